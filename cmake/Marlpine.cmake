@@ -1,0 +1,43 @@
+# Project-wide compile settings and the helper that registers a test executable.
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
+add_compile_definitions(
+  QT_NO_FOREACH
+  QT_DISABLE_DEPRECATED_BEFORE=0x050F00
+  MARLPINE_DEFAULT_SERVER_HOST="${MARLPINE_SERVER_HOST}"
+  MARLPINE_DEFAULT_WEB_HOST="${MARLPINE_WEB_HOST}")
+
+if(MARLPINE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(MARLPINE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+set(MARLPINE_LSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+
+# marlpine_add_tests(<target> SOURCES <files...> LIBS <libs...> [QT] [LABELS <labels...>])
+# Builds one GoogleTest executable and registers each of its tests with CTest.
+# QT: the executable gets a main that creates a QApplication on the offscreen
+# platform, for tests that need an event loop, timers or sockets.
+function(marlpine_add_tests target)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  if(ARG_QT)
+    target_link_libraries(${target} PRIVATE marlpine_qt_test_main Qt5::Widgets)
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  set(env
+    "QT_QPA_PLATFORM=offscreen"
+    "LSAN_OPTIONS=suppressions=${MARLPINE_LSAN_SUPPRESSIONS}:print_suppressions=0"
+    "MARLPINE_SERVER_HOST=127.0.0.1"
+    "MARLPINE_WEB_HOST=127.0.0.1:9"
+    "MARLPINE_NO_PORT_MAPPING=1")
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" TIMEOUT 120)
+endfunction()
