@@ -16,28 +16,26 @@ if(MARLPINE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-set(MARLPINE_LSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+
 
 # marlpine_add_tests(<target> SOURCES <files...> LIBS <libs...> [QT] [LABELS <labels...>])
 # Builds one GoogleTest executable and registers each of its tests with CTest.
 # QT: the executable gets a main that creates a QApplication on the offscreen
-# platform, for tests that need an event loop, timers or sockets.
+# platform, for tests that need an event loop, timers or sockets. Every test
+# executable carries its own environment (tests/support/test_environment.cpp),
+# so it behaves the same under ctest and when started by hand.
 function(marlpine_add_tests target)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   if(ARG_QT)
     target_link_libraries(${target} PRIVATE marlpine_qt_test_main Qt5::Widgets)
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
-  set(env
-    "QT_QPA_PLATFORM=offscreen"
-    "LSAN_OPTIONS=suppressions=${MARLPINE_LSAN_SUPPRESSIONS}:print_suppressions=0"
-    "MARLPINE_SERVER_HOST=127.0.0.1"
-    "MARLPINE_WEB_HOST=127.0.0.1:9"
-    "MARLPINE_NO_PORT_MAPPING=1")
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${ARG_LABELS}" TIMEOUT 120)
+  set(props TIMEOUT 120)
+  if(ARG_LABELS)
+    list(APPEND props LABELS ${ARG_LABELS})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

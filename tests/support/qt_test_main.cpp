@@ -9,14 +9,16 @@
 
 int main(int argc, char** argv)
 {
+    // Test discovery only lists names; no application object is needed. Checked
+    // before GoogleTest consumes its own flags.
+    bool listOnly = false;
+    for (int i = 1; i < argc; ++i)
+        listOnly = listOnly || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+
     ::testing::InitGoogleMock(&argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        // Test discovery only lists names; no application object is needed.
-        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
-            return RUN_ALL_TESTS();
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (listOnly)
+        return RUN_ALL_TESTS();
+
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,304 @@
+#include "itemrecord.h"
+
+#include "item.h"
+#include "type.h"
+
+size_t RecordBlocks::BlockFor(quint64 serial) const
+{
+    const size_t i = size_t(std::lower_bound(m_lastKeys.begin(), m_lastKeys.end(), serial) - m_lastKeys.begin());
+    return i < m_blocks.size() ? i : m_blocks.size() - 1;
+}
+
+namespace {
+
+bool EntryLess(const RecordBlocks::Entry& e, quint64 serial)
+{
+    return e.serial < serial;
+}
+
+} // namespace
+
+bool RecordBlocks::Insert(ItemRecord* r)
+{
+    const quint64 key = r->serial;
+    if (m_blocks.empty()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(kBlock);
+        m_blocks.back().push_back(Entry{key, r});
+        m_lastKeys.push_back(key);
+        m_count = 1;
+        return true;
+    }
+    const size_t b = BlockFor(key);
+    std::vector<Entry>& block = m_blocks[b];
+    auto it = std::lower_bound(block.begin(), block.end(), key, EntryLess);
+    if (it != block.end() && it->serial == key)
+        return false;
+    block.insert(it, Entry{key, r});
+    ++m_count;
+    m_lastKeys[b] = block.back().serial;
+    if (block.size() > 2 * kBlock) {
+        // Split in two halves; a block filled by appends keeps its tail half
+        // as room for more appends.
+        std::vector<Entry> tail(block.begin() + std::ptrdiff_t(kBlock), block.end());
+        block.resize(kBlock);
+        m_lastKeys[b] = block.back().serial;
+        const quint64 tailLast = tail.back().serial;
+        m_blocks.insert(m_blocks.begin() + std::ptrdiff_t(b + 1), std::move(tail));
+        m_lastKeys.insert(m_lastKeys.begin() + std::ptrdiff_t(b + 1), tailLast);
+    }
+    return true;
+}
+
+bool RecordBlocks::Erase(const ItemRecord* r)
+{
+    if (m_blocks.empty())
+        return false;
+    const quint64 key = r->serial;
+    const size_t b = BlockFor(key);
+    std::vector<Entry>& block = m_blocks[b];
+    auto it = std::lower_bound(block.begin(), block.end(), key, EntryLess);
+    if (it == block.end() || it->record != r)
+        return false;
+    block.erase(it);
+    --m_count;
+    if (block.empty()) {
+        m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(b));
+        m_lastKeys.erase(m_lastKeys.begin() + std::ptrdiff_t(b));
+        return true;
+    }
+    m_lastKeys[b] = block.back().serial;
+    // Merge a thin block into its successor so mass removals leave no dust.
+    if (b + 1 < m_blocks.size() && block.size() + m_blocks[b + 1].size() <= kBlock) {
+        std::vector<Entry>& next = m_blocks[b + 1];
+        next.insert(next.begin(), block.begin(), block.end());
+        m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(b));
+        m_lastKeys.erase(m_lastKeys.begin() + std::ptrdiff_t(b));
+    }
+    return true;
+}
+
+bool RecordBlocks::Contains(const ItemRecord* r) const
+{
+    if (m_blocks.empty())
+        return false;
+    const quint64 key = r->serial;
+    const std::vector<Entry>& block = m_blocks[BlockFor(key)];
+    auto it = std::lower_bound(block.begin(), block.end(), key, EntryLess);
+    return it != block.end() && it->record == r;
+}
+
+PartnerSet::PartnerSet(PartnerSet&& other) noexcept
+    : m_one(other.m_one)
+    , m_mode(other.m_mode)
+{
+    other.m_one = nullptr;
+    other.m_mode = Empty;
+}
+
+PartnerSet& PartnerSet::operator=(PartnerSet&& other) noexcept
+{
+    if (this != &other) {
+        Destroy();
+        m_one = other.m_one;
+        m_mode = other.m_mode;
+        other.m_one = nullptr;
+        other.m_mode = Empty;
+    }
+    return *this;
+}
+
+PartnerSet::~PartnerSet()
+{
+    Destroy();
+}
+
+void PartnerSet::Destroy()
+{
+    if (m_mode == Small)
+        delete m_small;
+    else if (m_mode == Big)
+        delete m_big;
+    m_one = nullptr;
+    m_mode = Empty;
+}
+
+int PartnerSet::Size() const
+{
+    switch (m_mode) {
+    case Empty:
+        return 0;
+    case One:
+        return 1;
+    case Small:
+        return int(m_small->size());
+    case Big:
+        return int(m_big->Size());
+    }
+    return 0;
+}
+
+bool PartnerSet::Insert(ItemRecord* r)
+{
+    switch (m_mode) {
+    case Empty:
+        m_one = r;
+        m_mode = One;
+        return true;
+    case One: {
+        if (m_one == r)
+            return false;
+        auto* small = new std::vector<ItemRecord*>;
+        small->reserve(4);
+        if (RecordLess()(m_one, r)) {
+            small->push_back(m_one);
+            small->push_back(r);
+        } else {
+            small->push_back(r);
+            small->push_back(m_one);
+        }
+        m_small = small;
+        m_mode = Small;
+        return true;
+    }
+    case Small: {
+        std::vector<ItemRecord*>& small = *m_small;
+        auto it = std::lower_bound(small.begin(), small.end(), r, RecordLess());
+        if (it != small.end() && *it == r)
+            return false;
+        small.insert(it, r);
+        if (small.size() > kPromoteAbove) {
+            auto* big = new RecordBlocks;
+            for (ItemRecord* member : small)
+                big->Insert(member);
+            delete m_small;
+            m_big = big;
+            m_mode = Big;
+        }
+        return true;
+    }
+    case Big:
+        return m_big->Insert(r);
+    }
+    return false;
+}
+
+bool PartnerSet::Erase(ItemRecord* r)
+{
+    switch (m_mode) {
+    case Empty:
+        return false;
+    case One:
+        if (m_one != r)
+            return false;
+        m_one = nullptr;
+        m_mode = Empty;
+        return true;
+    case Small: {
+        std::vector<ItemRecord*>& small = *m_small;
+        auto it = std::lower_bound(small.begin(), small.end(), r, RecordLess());
+        if (it == small.end() || *it != r)
+            return false;
+        small.erase(it);
+        if (small.size() == 1) {
+            ItemRecord* last = small.front();
+            delete m_small;
+            m_one = last;
+            m_mode = One;
+        }
+        return true;
+    }
+    case Big: {
+        if (!m_big->Erase(r))
+            return false;
+        if (m_big->Size() <= kDemoteAtOrBelow) {
+            auto* small = new std::vector<ItemRecord*>;
+            m_big->Any([small](ItemRecord* member) {
+                small->push_back(member);
+                return false;
+            });
+            delete m_big;
+            m_small = small;
+            m_mode = Small;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+bool PartnerSet::Contains(const ItemRecord* r) const
+{
+    switch (m_mode) {
+    case Empty:
+        return false;
+    case One:
+        return m_one == r;
+    case Small: {
+        ItemRecord* key = const_cast<ItemRecord*>(r);
+        auto it = std::lower_bound(m_small->begin(), m_small->end(), key, RecordLess());
+        return it != m_small->end() && *it == r;
+    }
+    case Big:
+        return m_big->Contains(r);
+    }
+    return false;
+}
+
+ItemRecord* PartnerSet::First() const
+{
+    switch (m_mode) {
+    case Empty:
+        return nullptr;
+    case One:
+        return m_one;
+    case Small:
+        return m_small->front();
+    case Big:
+        return m_big->First();
+    }
+    return nullptr;
+}
+
+void PartnerSet::AppendTo(std::vector<ItemRecord*>& out) const
+{
+    out.reserve(out.size() + size_t(Size()));
+    ForEach([&out](ItemRecord* r) { out.push_back(r); });
+}
+
+PartnerSet& ItemRecord::Ensure(Type* t)
+{
+    TypeLess less;
+    auto it = index.begin();
+    for (; it != index.end(); ++it) {
+        if (it->type == t)
+            return it->partners;
+        if (less(t, it->type))
+            break;
+    }
+    if (index.capacity() == 0) {
+        index.reserve(2); // most items carry one or two attributes
+        it = index.begin();
+    }
+    it = index.insert(it, IndexEntry{t, PartnerSet()});
+    return it->partners;
+}
+
+void ItemRecord::DropIfEmpty(const Type* t)
+{
+    for (auto it = index.begin(); it != index.end(); ++it) {
+        if (it->type == t) {
+            if (it->partners.IsEmpty())
+                index.erase(it);
+            return;
+        }
+    }
+}
+
+bool ItemRecord::IsRelatedTo(const ItemRecord* other) const
+{
+    const PartnerSet* mine = Find(other->type);
+    if (!mine)
+        return false;
+    return mine->Contains(other);
+}

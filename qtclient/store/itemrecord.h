@@ -1,0 +1,167 @@
+// Internal record of one item, shared by the store's sources only.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class ItemRecord;
+class Type;
+
+struct RecordLess {
+    bool operator()(const ItemRecord* a, const ItemRecord* b) const;
+};
+
+// A large ordered set of records keyed by their serial: sorted blocks of at
+// most 2 * kBlock entries plus the last key of each block. Keys sit next to
+// the pointers, so a search never touches the records themselves, and the
+// common insert (a new item, with the highest serial yet) appends.
+class RecordBlocks {
+public:
+    struct Entry {
+        quint64 serial;
+        ItemRecord* record;
+    };
+
+    bool Insert(ItemRecord* r);
+    bool Erase(const ItemRecord* r);
+    bool Contains(const ItemRecord* r) const;
+    size_t Size() const { return m_count; }
+    ItemRecord* First() const { return m_blocks.empty() ? nullptr : m_blocks.front().front().record; }
+    template <typename F>
+    bool Any(F f) const
+    {
+        for (const std::vector<Entry>& block : m_blocks)
+            for (const Entry& e : block)
+                if (f(e.record))
+                    return true;
+        return false;
+    }
+
+private:
+    static constexpr size_t kBlock = 256;
+    // The block that holds or would hold the key.
+    size_t BlockFor(quint64 serial) const;
+
+    std::vector<std::vector<Entry>> m_blocks; // each non-empty and sorted
+    std::vector<quint64> m_lastKeys;          // last serial of each block
+    size_t m_count = 0;
+};
+
+// The partners of one item of one type, in identity order. Most sets hold a
+// single partner (an attribute value), kept inline; a few hold a handful, in
+// a small sorted vector; shared value items (the one "yes", the one is_online
+// flag) may have millions, which move to RecordBlocks so that relating and
+// unrelating stay cheap.
+class PartnerSet {
+public:
+    PartnerSet() : m_one(nullptr) {}
+    PartnerSet(PartnerSet&& other) noexcept;
+    PartnerSet& operator=(PartnerSet&& other) noexcept;
+    PartnerSet(const PartnerSet&) = delete;
+    PartnerSet& operator=(const PartnerSet&) = delete;
+    ~PartnerSet();
+
+    bool Insert(ItemRecord* r);
+    bool Erase(ItemRecord* r);
+    bool Contains(const ItemRecord* r) const;
+    int Size() const;
+    bool IsEmpty() const { return m_mode == Empty; }
+    ItemRecord* First() const;
+    // Appends the members in order.
+    void AppendTo(std::vector<ItemRecord*>& out) const;
+    // Whether f holds for some member, stopping at the first that does.
+    template <typename F>
+    bool Any(F f) const
+    {
+        switch (m_mode) {
+        case Empty:
+            return false;
+        case One:
+            return f(m_one);
+        case Small:
+            for (ItemRecord* r : *m_small)
+                if (f(r))
+                    return true;
+            return false;
+        case Big:
+            return m_big->Any(f);
+        }
+        return false;
+    }
+    template <typename F>
+    void ForEach(F f) const
+    {
+        Any([&f](ItemRecord* r) {
+            f(r);
+            return false;
+        });
+    }
+
+private:
+    enum Mode : quint8 { Empty, One, Small, Big };
+    static constexpr size_t kPromoteAbove = 32;
+    static constexpr size_t kDemoteAtOrBelow = 8;
+    void Destroy();
+
+    union {
+        ItemRecord* m_one;
+        std::vector<ItemRecord*>* m_small;
+        RecordBlocks* m_big;
+    };
+    Mode m_mode = Empty;
+};
+
+struct IndexEntry {
+    Type* type;
+    PartnerSet partners;
+};
+
+class ItemRecord {
+public:
+    enum State : quint8 {
+        Alive,    // filed in its type's table
+        Removing, // taken out of the table; its removal is in progress
+        Dead,     // removal finished; freed when the outermost operation returns
+    };
+
+    ItemRecord(Type* t, const QByteArray& n, quint64 s) : serial(s), type(t), name(n) {}
+
+    PartnerSet* Find(const Type* t)
+    {
+        for (IndexEntry& e : index)
+            if (e.type == t)
+                return &e.partners;
+        return nullptr;
+    }
+    const PartnerSet* Find(const Type* t) const
+    {
+        for (const IndexEntry& e : index)
+            if (e.type == t)
+                return &e.partners;
+        return nullptr;
+    }
+    // The entry for t, made when absent (the index stays in type order).
+    PartnerSet& Ensure(Type* t);
+    // Drops t's entry when its set is empty.
+    void DropIfEmpty(const Type* t);
+    bool IsRelatedTo(const ItemRecord* other) const;
+
+    const quint64 serial;
+    Type* const type;
+    const QByteArray name;
+    ItemRecord* prev = nullptr;
+    ItemRecord* next = nullptr;
+    // Partner type to partners; an entry exists only while its set is non-empty.
+    std::vector<IndexEntry> index;
+    quint32 gcMark = 0;
+    State state = Alive;
+};
+
+inline bool RecordLess::operator()(const ItemRecord* a, const ItemRecord* b) const
+{
+    return a->serial < b->serial;
+}

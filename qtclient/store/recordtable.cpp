@@ -1,0 +1,78 @@
+#include "recordtable.h"
+
+#include "itemrecord.h"
+
+#include <functional>
+#include <string_view>
+
+quint64 RecordTable::Hash(const QByteArray& name)
+{
+    return std::hash<std::string_view>()(std::string_view(name.constData(), size_t(name.size())));
+}
+
+ItemRecord* RecordTable::Find(const QByteArray& name) const
+{
+    if (m_count == 0)
+        return nullptr;
+    const quint64 hash = Hash(name);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (!slot.record)
+            return nullptr;
+        if (slot.hash == hash && slot.record->name == name)
+            return slot.record;
+    }
+}
+
+void RecordTable::Place(quint64 hash, ItemRecord* record)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (m_slots[i].record)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, record};
+}
+
+void RecordTable::Grow()
+{
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, nullptr});
+    for (const Slot& slot : old)
+        if (slot.record)
+            Place(slot.hash, slot.record);
+}
+
+void RecordTable::Insert(ItemRecord* record)
+{
+    // Keep the load under 70 %, where linear probing stays short.
+    if ((m_count + 1) * 10 > m_slots.size() * 7)
+        Grow();
+    Place(Hash(record->name), record);
+    ++m_count;
+}
+
+void RecordTable::Remove(const ItemRecord* record)
+{
+    if (m_count == 0)
+        return;
+    const size_t mask = m_slots.size() - 1;
+    size_t i = size_t(Hash(record->name)) & mask;
+    while (m_slots[i].record != record) {
+        if (!m_slots[i].record)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Shift later members of the probe run back, so no tombstones are needed.
+    for (size_t j = (i + 1) & mask; m_slots[j].record; j = (j + 1) & mask) {
+        const size_t home = size_t(m_slots[j].hash) & mask;
+        const bool homeInGap = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+        if (homeInGap) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = Slot{0, nullptr};
+    --m_count;
+}

@@ -1,0 +1,123 @@
+#include "type.h"
+
+#include "datastore.h"
+#include "itemrecord.h"
+
+bool TypeLess::operator()(const Type* a, const Type* b) const
+{
+    return a->m_serial < b->m_serial;
+}
+
+Type::Type(DataStore* store, const QByteArray& name, TypeKind kind, bool autoCreate, quint64 serial)
+    : m_store(store)
+    , m_name(name)
+    , m_kind(kind)
+    , m_autoCreate(autoCreate)
+    , m_serial(serial)
+{
+}
+
+Type::~Type()
+{
+    // Only at the store's end: nobody is notified.
+    ItemRecord* r = m_first;
+    while (r) {
+        ItemRecord* next = r->next;
+        delete r;
+        r = next;
+    }
+}
+
+void Type::Relate(Type& other, int manyA, int manyB)
+{
+    if (m_relations.count(&other))
+        throw new AlreadyRelatedException();
+    m_relations[&other] = Cardinality{manyA, manyB};
+    // For a type related to itself this second write is the one kept.
+    other.m_relations[this] = Cardinality{manyB, manyA};
+    m_store->Notify(m_store->typesRelatedHandlers, TypeRelationInfo{this, &other, manyA, manyB});
+}
+
+void Type::RelateByName(const ItemKey& otherTypeName, int manyA, int manyB)
+{
+    Relate(m_store->GetType(otherTypeName), manyA, manyB);
+}
+
+Cardinality Type::GetRelation(const Type& other) const
+{
+    auto it = m_relations.find(const_cast<Type*>(&other));
+    if (it == m_relations.end())
+        throw new NotRelatedException();
+    return it->second;
+}
+
+bool Type::HasRelation(const Type& other) const
+{
+    return m_relations.count(const_cast<Type*>(&other)) != 0;
+}
+
+RelationMap Type::GetRelations() const
+{
+    return m_relations;
+}
+
+Item Type::FindItem(const ItemKey& name) const
+{
+    return Item(m_items.Find(name.bytes()));
+}
+
+Item Type::CreateItem(const ItemKey& name)
+{
+    if (ItemRecord* r = m_items.Find(name.bytes()))
+        return Item(r);
+    return Item(m_store->CreateItemRecord(*this, name.bytes()));
+}
+
+Item Type::GetItem(const ItemKey& name)
+{
+    return m_autoCreate ? CreateItem(name) : FindItem(name);
+}
+
+Item Type::NewItem()
+{
+    QByteArray name;
+    do {
+        const qint64 n = m_nextNumber++;
+        name = QByteArray::number(n);
+    } while (m_items.Find(name));
+    return Item(m_store->CreateItemRecord(*this, name));
+}
+
+Item Type::FirstItem()
+{
+    return m_first ? Item(m_first) : NewItem();
+}
+
+ItemSet Type::AllItems() const
+{
+    std::vector<Item> items;
+    items.reserve(size_t(m_items.Size()));
+    for (ItemRecord* r = m_first; r; r = r->next)
+        items.push_back(Item(r));
+    return ItemSet::FromSorted(std::move(items));
+}
+
+void Type::RemoveAllItems()
+{
+    DataStore::Pass pass(*m_store);
+    std::vector<ItemRecord*> items;
+    items.reserve(size_t(m_items.Size()));
+    for (ItemRecord* r = m_first; r; r = r->next)
+        items.push_back(r);
+    for (ItemRecord* r : items)
+        m_store->RemoveRecord(r); // skips items removed meanwhile
+}
+
+qint64 Type::RelationCount() const
+{
+    qint64 count = 0;
+    for (ItemRecord* r = m_first; r; r = r->next)
+        for (const IndexEntry& e : r->index)
+            count += e.partners.Size();
+    return count;
+}

@@ -1,0 +1,114 @@
+// Type: one item type of the store, with its items, its declared relations
+// and its four listener sets. Types are owned by their DataStore and live as
+// long as it does; they are handled by reference (Type&) or pointer.
+#pragma once
+
+#include "datahandler.h"
+#include "item.h"
+#include "itemkey.h"
+#include "itemset.h"
+#include "recordtable.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <map>
+
+class DataStore;
+
+// What the kind means to the clean-up (DataStore::CollectGarbage) only.
+enum class TypeKind : int {
+    Entity = 0, // a thing in its own right; never collected; the roots
+    Link = 1,   // joins entities; kept while an entity reaches it
+    Value = 2,  // an attribute value named by its text; kept while an entity
+                // or a link item holds it, never followed further
+};
+
+// The declared cardinality of a relation seen from one type (the "A" side)
+// toward another (the "B" side).
+struct Cardinality {
+    // 1: one item of the other type may be related to several of this type.
+    int manyA = 0;
+    // 1: one item of this type may be related to several of the other type;
+    // 0: to at most one, so relating a new partner replaces the old one.
+    int manyB = 0;
+    bool operator==(const Cardinality& o) const { return manyA == o.manyA && manyB == o.manyB; }
+};
+
+using RelationMap = std::map<Type*, Cardinality, TypeLess>;
+
+// Argument of the store's types-related listeners.
+struct TypeRelationInfo {
+    Type* type = nullptr;
+    Type* other = nullptr;
+    int manyA = 0;
+    int manyB = 0;
+};
+
+class Type {
+public:
+    Type(const Type&) = delete;
+    Type& operator=(const Type&) = delete;
+    ~Type();
+
+    DataStore& Store() const { return *m_store; }
+    const QByteArray& Name() const { return m_name; }
+    TypeKind Kind() const { return m_kind; }
+    bool AutoCreate() const { return m_autoCreate; }
+
+    // --- declared relations --------------------------------------------
+    // Declares that items of this type and of other may be related. Throws
+    // AlreadyRelatedException* when the pair is declared already.
+    void Relate(Type& other, int manyA, int manyB);
+    void RelateByName(const ItemKey& otherTypeName, int manyA, int manyB);
+    // Throws NotRelatedException* when the pair is not declared.
+    Cardinality GetRelation(const Type& other) const;
+    // The same test without throwing (for readers of outside data).
+    bool HasRelation(const Type& other) const;
+    RelationMap GetRelations() const;
+
+    // --- items -----------------------------------------------------------
+    // The item of that exact name, or null; never creates.
+    Item FindItem(const ItemKey& name) const;
+    // The item of that name, made (and announced) when absent.
+    Item CreateItem(const ItemKey& name);
+    // CreateItem when the type has autoCreate, else FindItem.
+    Item GetItem(const ItemKey& name);
+    Item operator[](const ItemKey& name) { return GetItem(name); }
+    // A new item named by the next free number (1, 2, 3 ...; the counter is
+    // per type, starts at 1 each run and skips names in use).
+    Item NewItem();
+    // The type's first item in identity order, or NewItem() when empty
+    // (for single records and flag types).
+    Item FirstItem();
+    ItemSet AllItems() const;
+    int ItemCount() const { return m_items.Size(); }
+    // Item::Remove on every item (a copy of the table; items removed by
+    // handlers meanwhile are skipped).
+    void RemoveAllItems();
+    // Sum over the items of their partner counts over all types.
+    qint64 RelationCount() const;
+
+    // --- listener sets (insert newly made handlers; the set owns them) ----
+    HandlerSet<Item> itemAddedHandlers;              // the new item, after it is filed
+    HandlerSet<Item> itemRemovedHandlers;            // the item, still related
+    HandlerSet<ConnectionInfo> relatedHandlers;      // (item of this type, new partner)
+    HandlerSet<ConnectionInfo> unrelatedHandlers;    // (item of this type, former partner)
+
+private:
+    friend class DataStore;
+    friend struct TypeLess;
+    Type(DataStore* store, const QByteArray& name, TypeKind kind, bool autoCreate, quint64 serial);
+
+    DataStore* m_store;
+    QByteArray m_name;
+    TypeKind m_kind;
+    bool m_autoCreate;
+    quint64 m_serial;
+    RelationMap m_relations;
+    RecordTable m_items;
+    // Items in creation order (= identity order), so AllItems needs no sort.
+    ItemRecord* m_first = nullptr;
+    ItemRecord* m_last = nullptr;
+    qint64 m_nextNumber = 1;
+};
