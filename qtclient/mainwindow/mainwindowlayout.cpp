@@ -1,0 +1,113 @@
+#include "mainwindowlayout.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename Layout>
+Layout* PageLayout(QWidget* page, const char* name)
+{
+    auto* layout = new Layout(page);
+    layout->setSpacing(6);
+    layout->setContentsMargins(11, 11, 11, 11);
+    layout->setObjectName(QString::fromLatin1(name));
+    return layout;
+}
+
+QWidget* Page(const char* name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    return page;
+}
+
+QString Translate(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text, nullptr);
+}
+
+} // namespace
+
+void Ui_MainWindow::setupUi(QMainWindow* window)
+{
+    if (window->objectName().isEmpty())
+        window->setObjectName(QStringLiteral("MainWindow"));
+    window->resize(1097, 706);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/offline_icon"), QSize(), QIcon::Normal, QIcon::Off);
+    window->setWindowIcon(icon);
+    window->setStyleSheet(QString());
+    window->setDockNestingEnabled(true);
+
+    centralWidget = new QWidget(window);
+    centralWidget->setObjectName(QStringLiteral("centralWidget"));
+    horizontalLayout_34 = PageLayout<QHBoxLayout>(centralWidget, "horizontalLayout_34");
+    tabControl = new QTabWidget(centralWidget);
+    tabControl->setObjectName(QStringLiteral("tabControl"));
+
+    // The working windows are hosted on these pages, each added to its page
+    // layout with the page as its parent, as their classes come to exist.
+    transfersTab = Page("transfersTab");
+    horizontalLayout_6 = PageLayout<QHBoxLayout>(transfersTab, "horizontalLayout_6");
+    tabControl->addTab(transfersTab, QString());
+    roomsTab = Page("roomsTab");
+    horizontalLayout = PageLayout<QHBoxLayout>(roomsTab, "horizontalLayout");
+    tabControl->addTab(roomsTab, QString());
+    chatTab = Page("chatTab");
+    horizontalLayout_2 = PageLayout<QHBoxLayout>(chatTab, "horizontalLayout_2");
+    tabControl->addTab(chatTab, QString());
+    searchTab = Page("searchTab");
+    verticalLayout_2 = PageLayout<QVBoxLayout>(searchTab, "verticalLayout_2");
+    tabControl->addTab(searchTab, QString());
+    tab_2 = Page("tab_2");
+    horizontalLayout_8 = PageLayout<QHBoxLayout>(tab_2, "horizontalLayout_8");
+    tabControl->addTab(tab_2, QString());
+    sharesTab = Page("sharesTab");
+    horizontalLayout_7 = PageLayout<QHBoxLayout>(sharesTab, "horizontalLayout_7");
+    tabControl->addTab(sharesTab, QString());
+
+    optionsTab = Page("optionsTab");
+    horizontalLayout_32 = PageLayout<QHBoxLayout>(optionsTab, "horizontalLayout_32");
+    optionsTabControl = new QTabWidget(optionsTab);
+    optionsTabControl->setObjectName(QStringLiteral("optionsTabControl"));
+    optionsTabControl->setTabShape(QTabWidget::Rounded);
+    horizontalLayout_32->addWidget(optionsTabControl);
+    tabControl->addTab(optionsTab, QString());
+
+    horizontalLayout_34->addWidget(tabControl);
+    window->setCentralWidget(centralWidget);
+
+    mainToolBar = new QToolBar(window);
+    mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
+    mainToolBar->setContextMenuPolicy(Qt::NoContextMenu);
+    mainToolBar->setMovable(false);
+    mainToolBar->setIconSize(QSize(16, 16));
+    mainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    window->addToolBar(Qt::TopToolBarArea, mainToolBar);
+
+    retranslateUi(window);
+
+    tabControl->setCurrentIndex(6);
+    optionsTabControl->setCurrentIndex(0);
+    QMetaObject::connectSlotsByName(window);
+}
+
+void Ui_MainWindow::retranslateUi(QMainWindow* window)
+{
+    window->setWindowTitle(Translate("MarlpineQt"));
+    tabControl->setTabText(tabControl->indexOf(transfersTab), Translate("Transfers"));
+    tabControl->setTabText(tabControl->indexOf(roomsTab), Translate("Rooms"));
+    tabControl->setTabText(tabControl->indexOf(chatTab), Translate("Chat"));
+    tabControl->setTabText(tabControl->indexOf(searchTab), Translate("Search"));
+    tabControl->setTabText(tabControl->indexOf(tab_2), Translate("Users"));
+    tabControl->setTabText(tabControl->indexOf(sharesTab), Translate("Browse"));
+    // The texts of the options page come here, before the Options caption.
+    tabControl->setTabText(tabControl->indexOf(optionsTab), Translate("Options"));
+}

@@ -1,0 +1,54 @@
+// Ui_MainWindow, the layout of the main window (written by hand; the file is
+// not named ui_*.h so that the build's form compiler does not look for a form
+// file behind it): one tab control filling the central area
+// with the six working windows and the options page, and the action-set tool
+// bar along the top. Holds a pointer to every widget it creates, named by the
+// widget's object name; owns none of them (the window's parent chain does).
+#pragma once
+
+class QHBoxLayout;
+class QMainWindow;
+class QTabWidget;
+class QToolBar;
+class QVBoxLayout;
+class QWidget;
+
+class Ui_MainWindow {
+public:
+    QWidget* centralWidget = nullptr;
+    QHBoxLayout* horizontalLayout_34 = nullptr;
+    QTabWidget* tabControl = nullptr;
+    QWidget* transfersTab = nullptr;
+    QHBoxLayout* horizontalLayout_6 = nullptr;
+    // transfersForm (TransfersForm) joins horizontalLayout_6 when it exists.
+    QWidget* roomsTab = nullptr;
+    QHBoxLayout* horizontalLayout = nullptr;
+    // roomsForm (RoomsForm)
+    QWidget* chatTab = nullptr;
+    QHBoxLayout* horizontalLayout_2 = nullptr;
+    // chatsForm (ChatsForm)
+    QWidget* searchTab = nullptr;
+    QVBoxLayout* verticalLayout_2 = nullptr;
+    // searchForm (SearchForm)
+    QWidget* tab_2 = nullptr;
+    QHBoxLayout* horizontalLayout_8 = nullptr;
+    // userListForm (UserListForm)
+    QWidget* sharesTab = nullptr;
+    QHBoxLayout* horizontalLayout_7 = nullptr;
+    // sharesForm (SharesForm)
+    QWidget* optionsTab = nullptr;
+    QHBoxLayout* horizontalLayout_32 = nullptr;
+    QTabWidget* optionsTabControl = nullptr;
+    // The members of the options page come here, built into optionsTabControl.
+    // The client's one action-set tool bar.
+    QToolBar* mainToolBar = nullptr;
+
+    // Builds the whole tree into the window.
+    void setupUi(QMainWindow* window);
+    // Sets every text, translated in the context "MainWindow".
+    void retranslateUi(QMainWindow* window);
+};
+
+namespace Ui {
+using MainWindow = Ui_MainWindow;
+}

@@ -1,0 +1,142 @@
+#include "servermessagereader.h"
+
+#include "datastore.h"
+#include "globalsettings.h"
+#include "type.h"
+
+#include <QDateTime>
+
+template <typename T, typename ReadFn>
+T ServerMessageReader::take(ReadFn read)
+{
+    T value{};
+    if (m_ok && !read(value)) {
+        m_ok = false;
+        value = T{};
+    }
+    return value;
+}
+
+quint8 ServerMessageReader::u8()
+{
+    return take<quint8>([this](quint8& v) { return m_body.readNumber(v); });
+}
+
+quint16 ServerMessageReader::u16()
+{
+    return take<quint16>([this](quint16& v) { return m_body.readNumber(v); });
+}
+
+quint32 ServerMessageReader::u32()
+{
+    return take<quint32>([this](quint32& v) { return m_body.readNumber(v); });
+}
+
+QString ServerMessageReader::str()
+{
+    return take<QString>([this](QString& v) { return m_body.readQString(v); });
+}
+
+UserStats ServerMessageReader::stats()
+{
+    return take<UserStats>([this](UserStats& v) { return v.read(m_body); });
+}
+
+std::list<QString> ServerMessageReader::strList()
+{
+    return take<std::list<QString>>([this](std::list<QString>& v) { return m_body.readStringList(v); });
+}
+
+std::set<QString> ServerMessageReader::strSet()
+{
+    return take<std::set<QString>>([this](std::set<QString>& v) { return m_body.readStringSet(v); });
+}
+
+std::list<quint32> ServerMessageReader::u32List()
+{
+    return take<std::list<quint32>>([this](std::list<quint32>& v) { return m_body.readNumberList(v); });
+}
+
+std::list<UserStats> ServerMessageReader::statsList()
+{
+    return take<std::list<UserStats>>([this](std::list<UserStats>& v) { return m_body.readUserStatsList(v); });
+}
+
+StringPairList ServerMessageReader::strPairList()
+{
+    return take<StringPairList>([this](StringPairList& v) { return m_body.readStringPairList(v); });
+}
+
+StringNumberList ServerMessageReader::strNumberList()
+{
+    return take<StringNumberList>([this](StringNumberList& v) { return m_body.readStringNumberList(v); });
+}
+
+UserAddressList ServerMessageReader::userAddressList()
+{
+    return take<UserAddressList>([this](UserAddressList& v) { return m_body.readUserAddressList(v); });
+}
+
+bool ServerMessageReader::tryStr(QString& value)
+{
+    if (!m_ok)
+        return false;
+    QString read;
+    if (!m_body.readQString(read))
+        return false;
+    value = read;
+    return true;
+}
+
+namespace serverstore {
+
+Item Named(const char* typeName, const QString& name)
+{
+    return DataStore::Instance()[typeName][name];
+}
+
+Item Find(const char* typeName, const QString& name)
+{
+    Type* type = DataStore::Instance().FindType(typeName);
+    return type ? type->FindItem(name) : Item();
+}
+
+void SetFlag(const Item& item, const char* flagType)
+{
+    if (!item.Has(flagType))
+        item.Ensure(flagType);
+}
+
+void ClearFlag(const Item& item, const char* flagType)
+{
+    item.ClearRelated(flagType);
+}
+
+void SetValue(const Item& item, const char* valueType, const ItemKey& value)
+{
+    item.Relate(DataStore::Instance()[valueType][value]);
+}
+
+QString NowText()
+{
+    return QDateTime::currentDateTime().toString(Qt::TextDate);
+}
+
+void RemoveSetting(const ItemKey& key)
+{
+    Type* global = DataStore::Instance().FindType("global");
+    if (global)
+        global->FindItem(key).ClearRelated("global_value");
+}
+
+bool HasTypes(std::initializer_list<const char*> names)
+{
+    const DataStore& store = DataStore::Instance();
+    for (const char* name : names) {
+        if (!store.FindType(name))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace serverstore

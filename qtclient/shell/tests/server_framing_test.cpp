@@ -1,0 +1,124 @@
+// Cutting the server's byte stream into messages, whatever chunks it arrives
+// in, and refusing a length that would have the client allocate without bound.
+#include "servertestsupport.h"
+
+using namespace servertest;
+
+namespace {
+
+class ServerFramingTest : public ServerFixture {
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        UseScripted();
+        LogIn();
+        // SM_RELOGGED carries no fields and announces itself with a signal:
+        // each one dispatched is one message cut from the stream.
+        QObject::connect(m_server.get(), &Server::LoggedInElsewhere, [this] { ++m_dispatched; });
+    }
+
+    // Writes the bytes and lets them through; when a count of dispatched
+    // messages is expected, waits for it first.
+    void Deliver(const QByteArray& bytes, int dispatched = -1)
+    {
+        m_scripted.Write(bytes);
+        if (dispatched >= 0) {
+            EXPECT_TRUE(WaitUntil([&] { return m_dispatched >= dispatched; }));
+        }
+        Settle();
+    }
+
+    static QByteArray Relogged() { return Body(SM_RELOGGED).frame(); }
+
+    int m_dispatched = 0;
+};
+
+TEST_F(ServerFramingTest, ALengthSplitInTwoIsReadOnceComplete)
+{
+    const QByteArray frame = Relogged();
+    Deliver(frame.left(2));
+    EXPECT_EQ(m_dispatched, 0);
+    Deliver(frame.mid(2, 2));
+    EXPECT_EQ(m_dispatched, 0);
+    Deliver(frame.mid(4), 1);
+    EXPECT_EQ(m_dispatched, 1);
+}
+
+TEST_F(ServerFramingTest, SeveralFramesInOneReadAndTheRestInTheNext)
+{
+    const QByteArray third = Relogged();
+    Deliver(Relogged() + Relogged() + third.left(6), 2);
+    EXPECT_EQ(m_dispatched, 2);
+    Deliver(third.mid(6), 3);
+    EXPECT_EQ(m_dispatched, 3);
+}
+
+TEST_F(ServerFramingTest, BodiesTooShortForACodeAreDiscarded)
+{
+    const QByteArray shortBodies[] = {QByteArray(), QByteArray("\x29\0\0", 3)};
+    for (const QByteArray& body : shortBodies) {
+        m_dispatched = 0;
+        Deliver(Frame(body) + Relogged(), 1);
+        EXPECT_EQ(m_dispatched, 1) << body.size();
+        // A short frame at the very end of a read is no obstacle either.
+        Deliver(Frame(body));
+        Deliver(Relogged(), 2);
+        EXPECT_EQ(m_dispatched, 2) << body.size();
+    }
+    EXPECT_TRUE(m_server->IsLoggedIn());
+}
+
+TEST_F(ServerFramingTest, TheBufferGrowsWithTheBytesThatArrive)
+{
+    // Small frames fit the initial storage.
+    Deliver(Relogged(), 1);
+    EXPECT_EQ(m_server->ReceiveBufferCapacity(), MemStream::kInitialCapacity);
+
+    // A whole frame of 1000 bytes arriving at once: storage of exactly 1000.
+    QByteArray big = Body(SM_RELOGGED).bytes() + QByteArray(996, 'x');
+    Deliver(Frame(big), 2);
+    EXPECT_EQ(m_dispatched, 2);
+    EXPECT_EQ(m_server->ReceiveBufferCapacity(), 1000);
+    Deliver(Relogged(), 3);
+    EXPECT_EQ(m_server->ReceiveBufferCapacity(), 1000);
+
+    // A length of 40 MB with only a few bytes behind it allocates for the
+    // bytes, not for the length.
+    QByteArray header(4, '\0');
+    qToLittleEndian<quint32>(40000000, header.data());
+    Deliver(header + QByteArray(2000, 'y'));
+    EXPECT_TRUE(m_server->IsLoggedIn());
+    EXPECT_LE(m_server->ReceiveBufferCapacity(), 4096);
+    EXPECT_EQ(m_dispatched, 3);
+}
+
+TEST_F(ServerFramingTest, ALengthAboveTheBoundClosesTheConnection)
+{
+    QByteArray header(4, '\0');
+    qToLittleEndian<quint32>(Server::kMaxFrameLength + 1, header.data());
+    m_scripted.Write(header + Relogged());
+    ASSERT_TRUE(WaitUntil([this] { return !m_server->IsLoggedIn(); }));
+    EXPECT_EQ(m_dispatched, 0);
+    EXPECT_EQ(m_events.last(), "Disconnected");
+    EXPECT_FALSE(m_server->IsLoggedIn());
+    EXPECT_TRUE(WaitUntil([this] { return !m_scripted.HasClient(); }));
+    EXPECT_LE(m_server->ReceiveBufferCapacity(), MemStream::kInitialCapacity);
+    // A lost connection, not a request to stay away: reconnection goes on.
+    EXPECT_TRUE(m_server->IsAutoReconnectEnabled());
+}
+
+TEST_F(ServerFramingTest, AFrameCutByALostConnectionLeavesNothingBehind)
+{
+    Deliver(Relogged().left(6));
+    m_scripted.CloseClient();
+    ASSERT_TRUE(WaitUntil([this] { return !m_server->IsLoggedIn(); }));
+
+    // The next connection's first message is read from its first byte.
+    m_server->Connect();
+    ASSERT_TRUE(WaitUntil([this] { return m_scripted.Connections() == 2 && !m_scripted.Codes().isEmpty(); }));
+    m_scripted.AcceptLogIn();
+    ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
+}
+
+}  // namespace

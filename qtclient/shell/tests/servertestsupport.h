@@ -1,0 +1,268 @@
+// Shared helpers of the server connection's tests: a fresh item store with the
+// types the connection and its neighbours declare, a scripted central server
+// on a loopback port, and a way to let socket traffic through the event loop.
+#pragma once
+
+#include "server.h"
+
+#include "datasaver.h"
+#include "datastore.h"
+#include "globalsettings.h"
+#include "log.h"
+#include "memstream.h"
+#include "periodictimers.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace servertest {
+
+// Lets the event loop run until the condition holds. The deadline only ends a
+// failing test; a passing one returns as soon as the bytes have travelled.
+inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > deadlineMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Lets queued work and bytes already sent get through.
+inline void Settle(int rounds = 20)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// Bytes as spaced hexadecimal text, which a failed comparison prints legibly.
+inline std::string Hex(const QByteArray& bytes)
+{
+    return bytes.toHex(' ').toStdString();
+}
+
+inline QByteArray Frame(const QByteArray& body)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian<quint32>(static_cast<quint32>(body.size()), out.data());
+    return out + body;
+}
+
+// A message body built field by field, as the server side writes it.
+class Body {
+public:
+    explicit Body(quint32 code) { u32(code); }
+    Body& u8(quint8 v) { m_bytes.append(char(v)); return *this; }
+    Body& u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian<quint32>(v, b);
+        m_bytes.append(b, 4);
+        return *this;
+    }
+    Body& str(const QByteArray& utf8)
+    {
+        u32(static_cast<quint32>(utf8.size()));
+        m_bytes.append(utf8);
+        return *this;
+    }
+    QByteArray frame() const { return Frame(m_bytes); }
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// A central server that records what the client writes and sends whatever
+// the test scripts.
+class ScriptedServer {
+public:
+    ScriptedServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                m_socket = s;
+                ++m_connections;
+                m_received.clear();
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                    if (s == m_socket)
+                        m_received.append(s->readAll());
+                });
+            }
+        });
+    }
+
+    quint16 Port() const { return m_server.serverPort(); }
+    int Connections() const { return m_connections; }
+    bool HasClient() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+    bool WaitForClient() { return WaitUntil([this] { return HasClient(); }); }
+
+    // Everything the current client has written so far.
+    const QByteArray& Received() const { return m_received; }
+    void ClearReceived() { m_received.clear(); }
+    bool WaitForBytes(int count)
+    {
+        return WaitUntil([this, count] { return m_received.size() >= count; });
+    }
+
+    // The frame bodies received so far (complete ones only).
+    QList<QByteArray> Bodies() const
+    {
+        QList<QByteArray> bodies;
+        int pos = 0;
+        while (m_received.size() - pos >= 4) {
+            const quint32 length = qFromLittleEndian<quint32>(m_received.constData() + pos);
+            if (m_received.size() - pos - 4 < int(length))
+                break;
+            bodies.append(m_received.mid(pos + 4, int(length)));
+            pos += 4 + int(length);
+        }
+        return bodies;
+    }
+    // The codes of the complete frames received so far.
+    QList<quint32> Codes() const
+    {
+        QList<quint32> codes;
+        for (const QByteArray& body : Bodies())
+            codes.append(body.size() >= 4 ? qFromLittleEndian<quint32>(body.constData()) : 0);
+        return codes;
+    }
+
+    void Write(const QByteArray& bytes)
+    {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+    void CloseClient()
+    {
+        if (m_socket)
+            m_socket->abort();
+    }
+    void AcceptLogIn() { Write(Body(SM_LOGIN).u8(1).str("hello").u32(0x7F000001).str("x").u8(0).frame()); }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket* m_socket = nullptr;
+    int m_connections = 0;
+    QByteArray m_received;
+};
+
+// Captures the program log.
+class LogCapture : public LogSink {
+public:
+    LogCapture() { SetLogSink(this); }
+    ~LogCapture() override { SetLogSink(nullptr); }
+    void ShowLogLine(const QString& area, const QString& line) override { lines.append(area + ": " + line); }
+    QStringList lines;
+};
+
+// A fresh store with the setting types, the types the connection registers
+// and those of its neighbours that its operations write (the searches, the
+// address requests), a data saver, and the periodic timers stopped so that
+// only the tests drive them.
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Never a real router, even when the tests run outside the test
+        // driver's environment.
+        qputenv("MARLPINE_NO_PORT_MAPPING", "1");
+        DeclareSettingTypes(m_store);
+        m_saver = std::make_unique<DataSaver>(1);
+        Type& request = m_store.CreateType("search_request", TypeKind::Entity, false);
+        Type& text = m_store.CreateType("search_request_text", TypeKind::Entity, true);
+        Type& wish = m_store.CreateType("wish_list_item", TypeKind::Entity, true);
+        request.Relate(text, 1, 0);
+        request.Relate(wish, 1, 0);
+        PeriodicTimers* timers = PeriodicTimers::Instance();
+        for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
+                          timers->TenMinuteTimer(), timers->HourTimer()})
+            t->stop();
+        m_server = std::make_unique<Server>();
+        m_server->RegisterItemTypes();
+        Server* server = m_server.get();
+        QObject::connect(server, &Server::Connecting, [this] { m_events << "Connecting"; });
+        QObject::connect(server, &Server::ConnectionFailed,
+                         [this](const QString& reason) { m_events << "ConnectionFailed:" + reason; });
+        QObject::connect(server, &Server::Connected, [this] { m_events << "Connected"; });
+        QObject::connect(server, &Server::Disconnected, [this] { m_events << "Disconnected"; });
+        SetGlobalSetting("show_diagnostics", "yes");
+    }
+
+    void TearDown() override
+    {
+        m_server.reset();
+        m_saver.reset();
+    }
+
+    // Points the connection at the scripted server with an account set.
+    void UseScripted(const QByteArray& user = "me", const QByteArray& password = "pw")
+    {
+        SetGlobalSetting("server_port", QString::number(m_scripted.Port()));
+        if (!user.isNull())
+            SetGlobalSetting("username", user);
+        if (!password.isNull())
+            SetGlobalSetting("password", password);
+    }
+
+    // Connects and logs in against the scripted server; the log-in message is
+    // cleared from what the server received.
+    void LogIn()
+    {
+        m_server->Connect();
+        ASSERT_TRUE(m_scripted.WaitForClient());
+        ASSERT_TRUE(WaitUntil([this] { return !m_scripted.Codes().isEmpty(); }));
+        m_scripted.ClearReceived();
+        m_scripted.AcceptLogIn();
+        ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
+        Settle();
+        m_scripted.ClearReceived();
+    }
+
+    // What a send writes while logged in, exactly: waits for the number of
+    // complete frames expected, then a little longer for any surplus.
+    QByteArray Sent(const std::function<void()>& send, int frames = 1)
+    {
+        m_scripted.ClearReceived();
+        send();
+        EXPECT_TRUE(WaitUntil([&] { return m_scripted.Codes().size() >= frames; }));
+        Settle();
+        return m_scripted.Received();
+    }
+    // True when the send wrote nothing.
+    bool NothingSent(const std::function<void()>& send)
+    {
+        m_scripted.ClearReceived();
+        send();
+        Settle(50);
+        return m_scripted.Received().isEmpty();
+    }
+
+    ScopedDataStore m_store;
+    std::unique_ptr<DataSaver> m_saver;
+    ScriptedServer m_scripted;
+    std::unique_ptr<Server> m_server;
+    // The connection's signals, in order of emission.
+    QStringList m_events;
+};
+
+}  // namespace servertest

@@ -1,0 +1,143 @@
+// The parts of the application object that can run inside a test process:
+// the single-instance guard, idle and activity tracking, the running-time
+// total and the termination signals.
+#include "activityeventfilter.h"
+#include "activitytracker.h"
+#include "datastore.h"
+#include "globalsettings.h"
+#include "singleinstanceguard.h"
+#include "terminationsignalwatcher.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QSysInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+TEST(SingleInstanceGuardTest, SecondHolderSeesTheFirstUntilItEnds)
+{
+    QTemporaryDir folder;
+    auto first = std::make_unique<SingleInstanceGuard>("MarlpineQt", folder.path());
+    EXPECT_FALSE(first->isRunning());
+    {
+        SingleInstanceGuard second("MarlpineQt", folder.path());
+        EXPECT_TRUE(second.isRunning());
+    }
+    // The refused second attempt did not disturb the first.
+    SingleInstanceGuard third("MarlpineQt", folder.path());
+    EXPECT_TRUE(third.isRunning());
+    SingleInstanceGuard otherId("SomethingElse", folder.path());
+    EXPECT_FALSE(otherId.isRunning());
+
+    first.reset();
+    EXPECT_FALSE(QFile::exists(folder.path() + "/MarlpineQt.lock"));
+    SingleInstanceGuard fourth("MarlpineQt", folder.path());
+    EXPECT_FALSE(fourth.isRunning());
+}
+
+TEST(SingleInstanceGuardTest, LockOfACrashedInstanceIsTakenOver)
+{
+    QTemporaryDir folder;
+    // A process that has ended leaves its lock behind.
+    QProcess gone;
+    gone.start("true", QStringList());
+    ASSERT_TRUE(gone.waitForStarted(30000));
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(30000));
+    QFile lock(folder.path() + "/MarlpineQt.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(pid) + "\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+
+    SingleInstanceGuard guard("MarlpineQt", folder.path());
+    EXPECT_FALSE(guard.isRunning());
+}
+
+class ActivityTrackerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_tracker.SetClock([this] { return m_now; });
+        QObject::connect(&m_tracker, &ActivityTracker::WindowActivated, [this] { m_events.append("activated"); });
+        QObject::connect(&m_tracker, &ActivityTracker::UserActivityIdle, [this] { m_events.append("idle"); });
+        QObject::connect(&m_tracker, &ActivityTracker::UserActivityResumed, [this] { m_events.append("resumed"); });
+    }
+    void Advance(int seconds) { m_now = m_now.addSecs(seconds); }
+
+    QDateTime m_now = QDateTime(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC);
+    ActivityTracker m_tracker;
+    QStringList m_events;
+};
+
+TEST_F(ActivityTrackerTest, NeverIdleWhileAWindowIsActive)
+{
+    for (int tick = 0; tick < 100; ++tick) {
+        Advance(30);
+        m_tracker.EveryHalfMinute();
+    }
+    EXPECT_TRUE(m_events.isEmpty());
+}
+
+TEST_F(ActivityTrackerTest, IdleFiveMinutesAfterTheLastWindowWentAndBackOnActivation)
+{
+    ActivityEventFilter filter(&m_tracker);
+    QObject window;
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QEvent activate(QEvent::WindowActivate);
+
+    EXPECT_FALSE(filter.eventFilter(&window, &deactivate));
+    Advance(299);
+    m_tracker.EveryHalfMinute();
+    EXPECT_TRUE(m_events.isEmpty());
+    Advance(1);
+    m_tracker.EveryHalfMinute();
+    Advance(30);
+    m_tracker.EveryHalfMinute();
+    EXPECT_EQ(m_events, QStringList({"idle"}));
+
+    EXPECT_FALSE(filter.eventFilter(&window, &activate));
+    // A second activation while one window is active changes nothing.
+    filter.eventFilter(&window, &activate);
+    EXPECT_EQ(m_events, QStringList({"idle", "activated", "resumed"}));
+    EXPECT_FALSE(m_tracker.IsIdle());
+}
+
+TEST_F(ActivityTrackerTest, RunningTimeIsCountedOncePerSecond)
+{
+    ScopedDataStore store;
+    DeclareSettingTypes(store);
+    SetGlobalSetting("total_session_seconds_elapsed", "not a number");
+
+    Advance(600);
+    m_tracker.OnDataAboutToBeSaved();
+    EXPECT_EQ(GlobalSetting("total_session_seconds_elapsed"), "600");
+    Advance(60);
+    m_tracker.OnDataAboutToBeSaved();
+    EXPECT_EQ(GlobalSetting("total_session_seconds_elapsed"), "660");
+}
+
+TEST(TerminationSignalWatcherTest, SigtermBecomesAQuitOnTheEventLoop)
+{
+    TerminationSignalWatcher watcher;
+    ASSERT_TRUE(watcher.isWatching());
+    QList<int> received;
+    QObject::connect(&watcher, &TerminationSignalWatcher::terminationRequested,
+                     [&received](int signalNumber) { received.append(signalNumber); });
+
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(received.isEmpty()); // nothing happens inside the handler
+    for (int i = 0; i < 100 && received.isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(received, QList<int>({SIGTERM}));
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "quitting.h"
+
+bool g_quitting = false;

@@ -1,0 +1,436 @@
+// The client data file: its layout, which copy a load picks, what a save keeps
+// and what a failed save must never cost.
+#include "datasaver.h"
+#include "datastore.h"
+#include "globalsettings.h"
+#include "quitting.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Counts the emissions of one signal.
+class SignalCount {
+public:
+    template <typename Sender, typename Signal>
+    SignalCount(Sender* sender, Signal signal)
+    {
+        m_connection = QObject::connect(sender, signal, [this] { ++m_count; });
+    }
+    ~SignalCount() { QObject::disconnect(m_connection); }
+    int count() const { return m_count; }
+
+private:
+    QMetaObject::Connection m_connection;
+    int m_count = 0;
+};
+
+// Builds file contents in the client data layout.
+class FileBuilder {
+public:
+    FileBuilder& Int(qint32 value)
+    {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        m_bytes.append(bytes, 4);
+        return *this;
+    }
+    FileBuilder& String(const QByteArray& text)
+    {
+        Int(text.size());
+        m_bytes.append(text);
+        return *this;
+    }
+    FileBuilder& Byte(char value)
+    {
+        m_bytes.append(value);
+        return *this;
+    }
+    FileBuilder& Raw(const QByteArray& bytes)
+    {
+        m_bytes.append(bytes);
+        return *this;
+    }
+    QByteArray bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// A version-1 copy holding one setting with its value.
+QByteArray SettingCopy(const QByteArray& key, const QByteArray& value)
+{
+    return FileBuilder()
+        .Int(2)
+        .String("global").Int(1).Int(1).String(key)
+        .String("global_value").Int(1).Int(2).String(value)
+        .Int(1).Int(1).Int(2)
+        .bytes();
+}
+
+// Sets the modification time of a file or folder.
+void SetModified(const QString& path, const QDateTime& modified)
+{
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ms / 1000;
+    times[0].tv_nsec = times[1].tv_nsec = (ms % 1000) * 1000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+void WriteFileAt(const QString& path, const QByteArray& bytes, const QDateTime& modified)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    SetModified(path, modified);
+}
+
+QStringList CopiesIn(const QString& folder)
+{
+    return QDir(folder).entryList({"marlpine-client.dat*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A file-size limit on this process: writes beyond it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+class DataSaverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_base.isValid());
+        Reset();
+    }
+
+    // A fresh store and data saver, declared as the program declares them.
+    void Reset()
+    {
+        m_saver.reset();
+        m_store.reset();
+        m_store = std::make_unique<ScopedDataStore>();
+        DeclareSettingTypes(*m_store);
+        Type& socket = m_store->CreateType("peer_socket", TypeKind::Entity, true);
+        socket.RelateByName("global", 1, 1);
+        m_saver = std::make_unique<DataSaver>(1);
+        m_saver->AddPersistentType("global");
+        m_saver->AddPersistentRelation("global_value", "global");
+    }
+
+    QString base() const { return m_base.path(); }
+    QString folder() const { return m_base.path() + "/1"; }
+
+    QTemporaryDir m_base;
+    std::unique_ptr<ScopedDataStore> m_store;
+    std::unique_ptr<DataSaver> m_saver;
+};
+
+TEST_F(DataSaverTest, WritesTheLayoutByteForByte)
+{
+    const QString path = base() + "/export.mvx1";
+
+    ASSERT_TRUE(m_saver->Write(path));
+    QFile empty(path);
+    ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+    // No item: both persistent types are still listed, with no items.
+    EXPECT_EQ(empty.readAll(), FileBuilder()
+                                   .Int(2)
+                                   .String("global").Int(0)
+                                   .String("global_value").Int(0)
+                                   .Int(0)
+                                   .bytes());
+    empty.close();
+
+    SetGlobalSetting("username", "alice");
+    SetVolatileSetting("default_application_font", "Sans");
+    m_store->GetType("global_value").CreateItem("unused");
+    m_store->GetType("peer_socket").CreateItem("140737488355328").Relate(Item::FromKey("global", "username"));
+
+    ASSERT_TRUE(m_saver->Write(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), SettingCopy("username", "alice"));
+}
+
+TEST_F(DataSaverTest, SaveAndLoadRoundTripThroughANewStore)
+{
+    SetGlobalSetting("username", "alice");
+    SetGlobalSetting("show_diagnostics", "yes");
+    SetGlobalSetting("log_room_chat", "yes");
+    SetVolatileSetting("finish_uploads_and_quit", "yes");
+    ASSERT_TRUE(m_saver->Save(base()));
+
+    Reset();
+    SignalCount loaded(m_saver.get(), &DataSaver::dataLoaded);
+    SignalCount noData(m_saver.get(), &DataSaver::noData);
+    m_saver->Load(base());
+
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(noData.count(), 0);
+    EXPECT_EQ(GlobalSetting("username"), "alice");
+    EXPECT_EQ(GlobalSetting("show_diagnostics"), "yes");
+    EXPECT_EQ(GlobalSetting("log_room_chat"), "yes");
+    EXPECT_EQ(VolatileSetting("finish_uploads_and_quit"), "");
+    // One shared value item for both settings that hold "yes".
+    EXPECT_EQ(m_store->GetType("global_value").FindItem("yes").CountRelated("global"), 2);
+}
+
+struct Copy {
+    int version;        // folder: 1 is base/1, 0 the base folder itself
+    int ageSeconds;     // how long ago it was modified
+    QByteArray bytes;
+};
+
+struct LoadCase {
+    const char* name;
+    std::vector<Copy> copies;
+    QString expectedUser; // empty: noData
+};
+
+class DataSaverLoadTest : public DataSaverTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(DataSaverLoadTest, PicksTheNewestReadableCopy)
+{
+    int n = 0;
+    for (const Copy& copy : GetParam().copies) {
+        const QString dir = DataSaver::CopyFolder(base(), copy.version);
+        WriteFileAt(QString("%1/marlpine-client.dat.%2").arg(dir).arg(++n), copy.bytes,
+                    QDateTime::currentDateTimeUtc().addSecs(-copy.ageSeconds));
+    }
+    SignalCount loaded(m_saver.get(), &DataSaver::dataLoaded);
+    SignalCount noData(m_saver.get(), &DataSaver::noData);
+
+    m_saver->Load(base());
+
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(noData.count(), GetParam().expectedUser.isEmpty() ? 1 : 0);
+    EXPECT_EQ(GlobalSetting("username"), GetParam().expectedUser);
+    // A copy that failed never left anything half-applied.
+    if (GetParam().expectedUser.isEmpty()) {
+        EXPECT_EQ(m_store->GetType("global").ItemCount(), 0);
+    }
+}
+
+const QByteArray kGood = SettingCopy("username", "older");
+const QByteArray kNewest = SettingCopy("username", "newest");
+// Cut short inside its relation records.
+const QByteArray kCutShort = SettingCopy("username", "cut").chopped(3);
+const QByteArray kHugeString =
+    FileBuilder().Int(1).Int(0x100001).Raw(QByteArray(16, 'x')).bytes();
+const QByteArray kNegativeString = FileBuilder().Int(1).Int(-1).Int(0).Int(0).bytes();
+// The older layout: numbered flag byte after each type name.
+const QByteArray kVersionZero = FileBuilder()
+                                    .Int(2)
+                                    .String("global").Byte(0).Int(1).Int(7).String("username")
+                                    .String("global_value").Byte(0).Int(1).Int(9).String("legacy")
+                                    .Int(1).Int(7).Int(9)
+                                    .bytes();
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, DataSaverLoadTest,
+    ::testing::Values(
+        LoadCase{"NewestWins", {{1, 100, kGood}, {1, 10, kNewest}}, "newest"},
+        LoadCase{"CorruptNewestFallsBack", {{1, 100, kGood}, {1, 10, kCutShort}}, "older"},
+        LoadCase{"OversizedStringFallsBack", {{1, 100, kGood}, {1, 10, kHugeString}}, "older"},
+        LoadCase{"NegativeLengthFallsBack", {{1, 100, kGood}, {1, 10, kNegativeString}}, "older"},
+        LoadCase{"EmptyFileFallsBack", {{1, 100, kGood}, {1, 10, QByteArray()}}, "older"},
+        LoadCase{"OnlyUnreadableCopies", {{1, 10, kCutShort}, {1, 20, kHugeString}}, ""},
+        LoadCase{"OlderLayoutWhenNewFolderIsEmpty", {{0, 10, kVersionZero}}, "legacy"},
+        // The older folder is not consulted while the newer one holds copies,
+        // even unreadable ones.
+        LoadCase{"OlderLayoutIgnoredBehindUnreadableCopies", {{0, 100, kVersionZero}, {1, 10, kCutShort}}, ""},
+        LoadCase{"NoCopyAtAll", {}, ""}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DataSaverTest, ReadAppliesOnlyPersistentTypes)
+{
+    // A diagnostics dump holds volatile types whose item names are addresses
+    // of live objects of another run; importing it must not recreate them.
+    SetGlobalSetting("username", "alice");
+    m_store->GetType("peer_socket").CreateItem("140737488355328").Relate(Item::FromKey("global", "username"));
+    m_store->CreateType("unknown_to_reader", TypeKind::Entity, true).CreateItem("x");
+    const QString dump = base() + "/dump.dat";
+    ASSERT_TRUE(m_saver->DumpAll(dump));
+
+    Reset();
+    SignalCount loaded(m_saver.get(), &DataSaver::dataLoaded);
+    ASSERT_TRUE(m_saver->Read(dump, 1));
+
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(GlobalSetting("username"), "alice");
+    EXPECT_EQ(m_store->GetType("peer_socket").ItemCount(), 0);
+    EXPECT_EQ(m_store->FindType("unknown_to_reader"), nullptr);
+}
+
+TEST_F(DataSaverTest, ReadOfVersionZeroGivesNumberedItemsNewNumbers)
+{
+    m_store->CreateType("note", TypeKind::Entity, false).CreateItem("1");
+    m_saver->AddPersistentType("note");
+    const QString path = base() + "/old.dat";
+    WriteFileAt(path, FileBuilder()
+                          .Int(1)
+                          .String("note").Byte(1).Int(2).Int(1).Int(2)
+                          .Int(0)
+                          .bytes(),
+                QDateTime::currentDateTimeUtc());
+
+    ASSERT_TRUE(m_saver->Read(path, 0));
+
+    EXPECT_EQ(m_store->GetType("note").ItemCount(), 3);
+    EXPECT_TRUE(m_store->GetType("note").FindItem("3"));
+}
+
+TEST_F(DataSaverTest, DumpLeavesOutThePassword)
+{
+    SetGlobalSetting("username", "alice");
+    SetGlobalSetting("password", "s3cret");
+    SetGlobalSetting("show_diagnostics", "yes");
+    SetGlobalSetting("other_yes", "yes");
+    SetGlobalSetting("password_shared", "yes");
+    const QString dump = base() + "/dump.dat";
+
+    ASSERT_TRUE(m_saver->DumpAll(dump));
+
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains("s3cret"));
+    EXPECT_FALSE(bytes.contains(QByteArray("\x08\0\0\0password", 12)));
+    EXPECT_TRUE(bytes.contains("alice"));
+    EXPECT_TRUE(bytes.contains("peer_socket"));
+}
+
+TEST_F(DataSaverTest, SaveIsOwnerOnly)
+{
+    SetGlobalSetting("password", "s3cret");
+    ASSERT_TRUE(m_saver->Save(base()));
+
+    const QStringList copies = CopiesIn(folder());
+    ASSERT_EQ(copies.size(), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder() + "/" + copies[0]).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const QString exported = base() + "/export.mvx1";
+    ASSERT_TRUE(m_saver->Write(exported));
+    ASSERT_EQ(::stat(QFile::encodeName(exported).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(DataSaverTest, SaveKeepsTheTwoNewestEarlierCopiesAndDropsFutureOnes)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    WriteFileAt(folder() + "/marlpine-client.dat.1", SettingCopy("username", "oldest"), now.addSecs(-300));
+    WriteFileAt(folder() + "/marlpine-client.dat.2", SettingCopy("username", "older"), now.addSecs(-200));
+    WriteFileAt(folder() + "/marlpine-client.dat.3", SettingCopy("username", "newer"), now.addSecs(-100));
+    WriteFileAt(folder() + "/marlpine-client.dat.9", SettingCopy("username", "ahead"), now.addDays(1));
+    // A folder entry matching the pattern counts as a copy but is never removed.
+    QDir().mkpath(folder() + "/marlpine-client.dat.dir");
+    SetModified(folder() + "/marlpine-client.dat.dir", now.addSecs(-150));
+    m_saver->SetClock([] { return qint64(1544711400123); });
+    SetGlobalSetting("username", "saved");
+    SignalCount about(m_saver.get(), &DataSaver::dataAboutToBeSaved);
+    SignalCount saved(m_saver.get(), &DataSaver::dataSaved);
+
+    ASSERT_TRUE(m_saver->Save(base()));
+
+    EXPECT_EQ(about.count(), 1);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(CopiesIn(folder()), QStringList({"marlpine-client.dat.1544711400123", "marlpine-client.dat.3",
+                                               "marlpine-client.dat.dir"}));
+}
+
+TEST_F(DataSaverTest, TwoSavesInOneMillisecondGetTwoNames)
+{
+    m_saver->SetClock([] { return qint64(1000); });
+    ASSERT_TRUE(m_saver->Save(base()));
+    ASSERT_TRUE(m_saver->Save(base()));
+    EXPECT_EQ(CopiesIn(folder()), QStringList({"marlpine-client.dat.1000", "marlpine-client.dat.1001"}));
+}
+
+TEST_F(DataSaverTest, FailedSavesNeverCostTheLastGoodCopy)
+{
+    SetGlobalSetting("username", "alice");
+    ASSERT_TRUE(m_saver->Save(base()));
+    const QStringList good = CopiesIn(folder());
+    // Enough data that the copy cannot be written within the limit.
+    for (int i = 0; i < 50; ++i)
+        SetGlobalSetting(QString("setting_%1").arg(i), QString("value_%1").arg(i));
+    SetGlobalSetting("username", "bob");
+
+    {
+        const FileSizeLimit limit(128);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            SignalCount saved(m_saver.get(), &DataSaver::dataSaved);
+            EXPECT_FALSE(m_saver->Save(base()));
+            EXPECT_EQ(saved.count(), 1);
+        }
+    }
+
+    // Nothing half-written is left, not even under its temporary name.
+    EXPECT_EQ(CopiesIn(folder()), good);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    Reset();
+    m_saver->Load(base());
+    EXPECT_EQ(GlobalSetting("username"), "alice");
+}
+
+TEST_F(DataSaverTest, WriteThatFailsReportsFalse)
+{
+    for (int i = 0; i < 50; ++i)
+        SetGlobalSetting(QString("setting_%1").arg(i), QString("value_%1").arg(i));
+    const FileSizeLimit limit(64);
+    EXPECT_FALSE(m_saver->Write(base() + "/export.mvx1"));
+    EXPECT_FALSE(m_saver->Write(base() + "/no/such/folder/export.mvx1"));
+}
+
+TEST_F(DataSaverTest, SaveClientDataDoesNothingWhileQuitting)
+{
+    // The program's save goes through the process-wide data saver.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base() + "/xdg"));
+    g_quitting = true;
+    SaveClientData();
+    EXPECT_FALSE(QFileInfo::exists(ClientDataLocation() + "/1"));
+    g_quitting = false;
+    SaveClientData();
+    EXPECT_EQ(CopiesIn(ClientDataLocation() + "/1").size(), 1);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace

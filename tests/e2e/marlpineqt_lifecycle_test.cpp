@@ -1,0 +1,204 @@
+// The real MarlpineQt program from start to end: it starts as the one
+// instance, loads its client data, turns away a second instance, and on
+// SIGTERM (a desktop session ending) quits through its normal shut-down,
+// leaving a readable copy of its data that only the owner can read.
+//
+// Each run gets its own HOME and XDG folders; the only address it may reach
+// is 127.0.0.1, on a port where nothing listens.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Int(qint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+QByteArray String(const QByteArray& text)
+{
+    return Int(text.size()) + text;
+}
+
+// A client data copy holding the given settings.
+QByteArray SettingsCopy(const QList<QPair<QByteArray, QByteArray>>& settings)
+{
+    QByteArray keys, values, pairs;
+    qint32 id = 1;
+    for (const auto& setting : settings) {
+        keys += Int(id) + String(setting.first);
+        values += Int(id + 1) + String(setting.second);
+        pairs += Int(id) + Int(id + 1);
+        id += 2;
+    }
+    return Int(2) + String("global") + Int(settings.size()) + keys + String("global_value") + Int(settings.size()) +
+           values + Int(settings.size()) + pairs;
+}
+
+// A loopback port on which nothing listens.
+quint16 ClosedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 9;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+mode_t Mode(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 0777;
+}
+
+// Waits for a condition while the process runs; false when it did not come
+// about in time or the process ended first.
+template <typename Condition>
+bool WaitFor(QProcess& process, Condition condition, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (process.state() == QProcess::NotRunning || timer.elapsed() > timeoutMs)
+            return false;
+        process.waitForFinished(50);
+    }
+    return true;
+}
+
+class MarlpineQtLifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
+            ASSERT_TRUE(QDir().mkpath(m_root.filePath(folder)));
+        ASSERT_TRUE(QFile::setPermissions(m_root.filePath("runtime"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("HOME", m_root.filePath("home"));
+        m_environment.insert("XDG_DATA_HOME", m_root.filePath("data"));
+        m_environment.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
+        m_environment.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
+        m_environment.insert("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
+        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
+        m_environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
+        m_environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
+        m_environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
+        // In a sanitised build the client's leak report excuses only Qt's own
+        // libraries, as the test executables do.
+        const QString suppressions = m_root.filePath("lsan.supp");
+        QFile file(suppressions);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libQt5Network.so\n"
+                   "leak:libqoffscreen.so\nleak:libfontconfig.so\n");
+        file.close();
+        m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
+    }
+
+    QString dataLocation() const { return m_root.filePath("data") + "/MarlpineQt/MarlpineQt"; }
+    QString copyFolder() const { return dataLocation() + "/1"; }
+
+    void Start(QProcess& process)
+    {
+        process.setProcessEnvironment(m_environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(MARLPINE_QT_BINARY, QStringList());
+        ASSERT_TRUE(process.waitForStarted(30000));
+    }
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+};
+
+TEST_F(MarlpineQtLifecycleTest, OneInstanceThenSigtermSavesThroughNormalShutdown)
+{
+    // The previous run left a copy with an account, so the start-up asks
+    // nothing, and with diagnostics on it reports its load in the area file.
+    const QString seeded = copyFolder() + "/marlpine-client.dat.1000";
+    ASSERT_TRUE(QDir().mkpath(copyFolder()));
+    {
+        QFile file(seeded);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(SettingsCopy({{"username", "e2e-user"},
+                                 {"server_port", QByteArray::number(ClosedPort())},
+                                 {"show_diagnostics", "yes"},
+                                 {"user_level_logging", "yes"},
+                                 {"use_upnp", "no"},
+                                 {"use_natpmp", "no"}}));
+    }
+    const QString logFolder = dataLocation() + "/mrpn-client-logs";
+    ASSERT_TRUE(QDir().mkpath(logFolder));
+    const QString configurationLog = logFolder + "/Configuration Data.log";
+
+    QProcess first;
+    Start(first);
+    const bool started = WaitFor(first, [&] {
+        QFile log(configurationLog);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("Data loaded successfully.");
+    });
+    ASSERT_TRUE(started) << first.readAll().toStdString();
+    QFile log(configurationLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    // The settings that switch the log on arrive with the load, so the line
+    // before it is not written and the one after it opens the file.
+    EXPECT_TRUE(log.readAll().startsWith("* Logging started at "));
+
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second instance did not give way";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the running instance was disturbed";
+
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    const QByteArray output = first.readAll();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(first.exitCode(), 0) << output.toStdString();
+
+    // The shut-down saved a new copy beside the old one.
+    const QFileInfoList copies = QDir(copyFolder()).entryInfoList({"marlpine-client.dat*"}, QDir::Files, QDir::Time);
+    ASSERT_EQ(copies.size(), 2);
+    const QString newest = copies.first().absoluteFilePath();
+    EXPECT_NE(newest, seeded);
+    QFile saved(newest);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.contains(String("e2e-user")));
+    // Written by this run: the running time is counted at every save.
+    EXPECT_TRUE(bytes.contains(String("total_session_seconds_elapsed")));
+    EXPECT_TRUE(bytes.contains(String("data_version")));
+    EXPECT_EQ(Mode(newest), mode_t(0600));
+    EXPECT_EQ(Mode(copyFolder()), mode_t(0700));
+
+    // Nothing of the instance is left behind for the next start.
+    EXPECT_TRUE(QDir(m_root.filePath("runtime")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

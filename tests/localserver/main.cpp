@@ -1,0 +1,106 @@
+// marlpine-localserver: a central server for tests and local runs. Listens on
+// 127.0.0.1 only; prints one "listening 127.0.0.1:<port>" line per port and
+// then "ready" on standard output, and logs every message it receives, by
+// name, on standard error.
+#include "centralserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+bool readNumber(const QCommandLineParser& parser, const QString& name, uint32_t* out)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const uint value = parser.value(name).toUInt(&ok);
+    if (!ok)
+        return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("marlpine-localserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local Marlpine central server (loopback only)."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("port"),
+         QStringLiteral("Listen on this port of 127.0.0.1; may be given several times; 0 picks a free port. "
+                        "Default: 2416 and 2240."),
+         QStringLiteral("port")},
+        {QStringLiteral("direct-search"),
+         QStringLiteral("Send every file search to every other user directly instead of through the "
+                        "roots of the distributed network.")},
+        {QStringLiteral("parent-min-speed"), QStringLiteral("Minimum parent speed sent to clients (default 20)."),
+         QStringLiteral("n")},
+        {QStringLiteral("parent-ratio"),
+         QStringLiteral("Parent speed-connection ratio sent to clients (default 2)."), QStringLiteral("n")},
+        {QStringLiteral("default-speed"),
+         QStringLiteral("Average speed reported for users that reported none (default 51200)."),
+         QStringLiteral("n")},
+        {QStringLiteral("wishlist-interval"),
+         QStringLiteral("Wish-list search interval in seconds sent to clients (default 720)."),
+         QStringLiteral("n")},
+        {QStringLiteral("quiet"), QStringLiteral("Do not log the messages received.")},
+    });
+    parser.process(app);
+
+    localserver::ServerOptions options;
+    options.directSearch = parser.isSet(QStringLiteral("direct-search"));
+    if (!readNumber(parser, QStringLiteral("parent-min-speed"), &options.parentMinSpeed) ||
+        !readNumber(parser, QStringLiteral("parent-ratio"), &options.parentSpeedRatio) ||
+        !readNumber(parser, QStringLiteral("default-speed"), &options.defaultSpeed) ||
+        !readNumber(parser, QStringLiteral("wishlist-interval"), &options.wishlistInterval)) {
+        std::fprintf(stderr, "marlpine-localserver: a number was expected\n");
+        return 2;
+    }
+
+    QList<quint16> ports;
+    const QStringList portTexts = parser.values(QStringLiteral("port"));
+    for (const QString& text : portTexts) {
+        bool ok = false;
+        const uint port = text.toUInt(&ok);
+        if (!ok || port > 65535) {
+            std::fprintf(stderr, "marlpine-localserver: bad port %s\n", qPrintable(text));
+            return 2;
+        }
+        ports.append(static_cast<quint16>(port));
+    }
+    if (ports.isEmpty())
+        ports = {2416, 2240};
+
+    localserver::CentralServer server(options);
+    if (!parser.isSet(QStringLiteral("quiet"))) {
+        server.setLogSink([](const QString& line) {
+            const QString stamped =
+                QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + line;
+            std::fprintf(stderr, "%s\n", stamped.toUtf8().constData());
+            std::fflush(stderr);
+        });
+    }
+
+    QTextStream out(stdout);
+    for (quint16 port : qAsConst(ports)) {
+        const quint16 bound = server.listen(port);
+        if (bound == 0) {
+            std::fprintf(stderr, "marlpine-localserver: cannot listen on 127.0.0.1:%u\n", port);
+            return 1;
+        }
+        out << "listening 127.0.0.1:" << bound << '\n';
+    }
+    out << "ready\n";
+    out.flush();
+    return app.exec();
+}
