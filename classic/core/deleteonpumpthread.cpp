@@ -1,0 +1,16 @@
+#include "referencecounted.h"
+
+#include "functor.h"
+#include "threadpump.h"
+
+void DeleteOnPumpThread(ReferenceCounted *object)
+{
+    ThreadPump *pump = GetApplicationPump();
+    if (!pump) {
+        // No pump runs (a tool, a test without one): nothing else could
+        // ever free the object.
+        delete object;
+        return;
+    }
+    pump->Post(new member_call1<ThreadPump, ReferenceCounted *>(pump, &ThreadPump::DeleteObject, object));
+}

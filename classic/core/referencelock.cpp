@@ -1,0 +1,7 @@
+#include "referencelock.h"
+
+std::recursive_mutex &ReferenceLock()
+{
+    static std::recursive_mutex *lock = new std::recursive_mutex;
+    return *lock;
+}

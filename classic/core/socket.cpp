@@ -1,0 +1,190 @@
+#include "socket.h"
+
+#include "functor.h"
+#include "threadpump.h"
+
+using plat::net::INVALID_SOCKET;
+using plat::net::SOCKET;
+
+namespace {
+// Seconds a lingering close lets unsent data drain.
+constexpr int kLingerSeconds = 30;
+} // namespace
+
+std::set<Socket *> &Socket::GetRegistry()
+{
+    static std::set<Socket *> *registry = new std::set<Socket *>;
+    return *registry;
+}
+
+Socket::Socket(SocketHandle *handle) : m_handle(handle)
+{
+    if (m_handle)
+        m_handle->UseSocket([](SOCKET s) { plat::net::SetNonBlocking(s, false); });
+    GetRegistry().insert(this);
+}
+
+Socket::~Socket()
+{
+    GetRegistry().erase(this);
+    CloseNow();
+    // No blocking call can be under way: it would hold a reference.
+    delete m_closedHandle;
+    m_closedHandle = nullptr;
+}
+
+bool Socket::BeginIo(SOCKET &sock)
+{
+    MutexLock lock(m_lock);
+    if (!m_open || !m_handle)
+        return false;
+    // After a lingering close the handle no longer owns its number, which
+    // may already name another connection.
+    if (!m_handle->UseSocket([&sock](SOCKET s) { sock = s; }))
+        return false;
+    ++m_busy;
+    return true;
+}
+
+void Socket::EndIo()
+{
+    SocketHandle *release = nullptr;
+    {
+        MutexLock lock(m_lock);
+        if (--m_busy == 0) {
+            release = m_closedHandle;
+            m_closedHandle = nullptr;
+        }
+    }
+    delete release;
+}
+
+bool Socket::Read(void *data, unsigned n)
+{
+    SOCKET sock;
+    if (!BeginIo(sock))
+        return false;
+    bool ok = true;
+    unsigned total = 0;
+    while (total < n) {
+        const int got = plat::net::Recv(sock, static_cast<char *>(data) + total, n - total);
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        total += static_cast<unsigned>(got);
+    }
+    EndIo();
+    if (!ok)
+        Close();
+    return ok;
+}
+
+bool Socket::Write(const void *data, unsigned n)
+{
+    SOCKET sock;
+    if (!BeginIo(sock))
+        return false;
+    bool ok = true;
+    unsigned total = 0;
+    while (total < n) {
+        const int sent = plat::net::Send(sock, static_cast<const char *>(data) + total, n - total);
+        if (sent < 0) {
+            ok = false;
+            break;
+        }
+        total += static_cast<unsigned>(sent);
+    }
+    EndIo();
+    if (!ok)
+        Close();
+    return ok;
+}
+
+void Socket::Close()
+{
+    {
+        MutexLock lock(m_lock);
+        if (!m_open)
+            return;
+    }
+    ThreadPump *pump = GetApplicationPump();
+    if (!pump || pump->IsPumpThread()) {
+        CloseNow();
+        return;
+    }
+    Shutdown(plat::net::SD_BOTH);
+    pump->Post(new member_call0<Socket>(this, &Socket::CloseNow));
+}
+
+void Socket::CloseWithLinger()
+{
+    SOCKET sock = INVALID_SOCKET;
+    {
+        MutexLock lock(m_lock);
+        if (!m_open || !m_handle)
+            return;
+        sock = m_handle->TakeSocket();
+    }
+    // The close may block while unsent data drains; no lock is held for it.
+    if (sock != INVALID_SOCKET) {
+        plat::net::SetLinger(sock, true, kLingerSeconds);
+        plat::net::CloseSocket(sock);
+    }
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Post(new member_call0<Socket>(this, &Socket::CloseNow));
+}
+
+void Socket::CloseNow()
+{
+    SocketHandle *release = nullptr;
+    {
+        MutexLock lock(m_lock);
+        if (!m_open)
+            return;
+        m_open = false;
+        if (m_handle && m_busy > 0) {
+            // A read or write blocks on another thread: the shutdown ends it,
+            // and it frees the handle on its way out.
+            m_handle->UseSocket([](SOCKET s) { plat::net::Shutdown(s, plat::net::SD_BOTH); });
+            m_closedHandle = m_handle;
+        } else {
+            release = m_handle;
+        }
+        m_handle = nullptr;
+    }
+    delete release;
+}
+
+void Socket::Shutdown(int how)
+{
+    MutexLock lock(m_lock);
+    if (m_open && m_handle)
+        m_handle->UseSocket([how](SOCKET s) { plat::net::Shutdown(s, how); });
+}
+
+SocketHandle *Socket::DetachHandle()
+{
+    MutexLock lock(m_lock);
+    SocketHandle *handle = m_open ? m_handle : nullptr;
+    m_open = false;
+    m_handle = nullptr;
+    return handle;
+}
+
+bool Socket::IsOpen() const
+{
+    MutexLock lock(m_lock);
+    return m_open;
+}
+
+std::string Socket::Describe() const
+{
+    std::string text;
+    {
+        MutexLock lock(m_lock);
+        text = m_open ? "open, " : "closed, ";
+        text += m_handle ? "has socket handle, " : "doesn't have socket handle, ";
+    }
+    return text + HasAttributes::ToString();
+}

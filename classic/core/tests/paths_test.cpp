@@ -1,0 +1,206 @@
+#include "file.h"
+#include "functor.h"
+#include "paths.h"
+#include "tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct PathCase
+{
+    std::string (*function)(std::string);
+    const char *name;
+    std::string input;
+    std::string expected;
+};
+
+TEST(PathsTest, StringHelpersOnBackslashPaths)
+{
+    const std::vector<PathCase> cases = {
+        {NormalizePath, "NormalizePath", "C:\\\\Music\\\\", "c:\\music"},
+        {NormalizePath, "NormalizePath", "", ""},
+        {NormalizePath, "NormalizePath", "\\\\Server\\Share\\", "\\server\\share"},
+        {NormalizePath, "NormalizePath", "a/B", "a/b"}, // '/' is no separator
+        {GetFileName, "GetFileName", "c:\\a\\Song.mp3", "Song.mp3"},
+        {GetFileName, "GetFileName", "c:\\a\\b\\", "b"},
+        {GetFileName, "GetFileName", "plain", "plain"},
+        {GetFileName, "GetFileName", "", ""},
+        {GetFileName, "GetFileName", "\\\\", ""},
+        {GetParentFolder, "GetParentFolder", "c:\\a\\b", "c:\\a"},
+        {GetParentFolder, "GetParentFolder", "c:\\a\\b\\", "c:\\a"},
+        {GetParentFolder, "GetParentFolder", "c:", "c:"},
+        {GetParentFolder, "GetParentFolder", "\\\\", ""},
+        {GetParentOfFolder, "GetParentOfFolder", "c:\\a\\b\\\\\\", "c:\\a"},
+        {GetParentOfFolder, "GetParentOfFolder", "\\\\\\", ""},
+        {GetExtension, "GetExtension", "Song.MP3", "mp3"},
+        {GetExtension, "GetExtension", "README", ""},
+        {GetExtension, "GetExtension", "c:\\my.dir\\file", "dir\\file"},
+        {ReversePathComponents, "ReversePathComponents", "c:\\a\\b", "b/a/c:"},
+        {ReversePathComponents, "ReversePathComponents", "c:\\a\\b\\\\", "b/a/c:"},
+        {ReversePathComponents, "ReversePathComponents", "\\\\host\\share", "share/host"},
+        {ReversePathComponents, "ReversePathComponents", "", ""},
+    };
+    for (const PathCase &c : cases)
+        EXPECT_EQ(c.function(c.input), c.expected) << c.name << "(" << c.input << ")";
+}
+
+TEST(PathsTest, IsPathPrefixIgnoresCaseAndIsAPlainStringTest)
+{
+    struct Case
+    {
+        const char *prefix;
+        const char *path;
+        bool expected;
+    };
+    for (Case c : {Case{"C:\\Music", "c:\\music\\rock", true}, Case{"c:\\music\\rock", "c:\\music", false},
+                   Case{"c:\\music", "c:\\musicbox\\x", true}, Case{"", "c:\\x", true},
+                   Case{"c:\\music\\", "C:\\MUSIC", true}})
+        EXPECT_EQ(IsPathPrefix(c.prefix, c.path), c.expected) << c.prefix << " / " << c.path;
+}
+
+// Flattens a tree as "parent>child" lines in visiting order.
+void Describe(const Tree<std::string>::Node *node, std::vector<std::string> &out)
+{
+    for (const auto *child : node->children) {
+        out.push_back((node->parent ? node->value : std::string("root")) + ">" + child->value);
+        Describe(child, out);
+    }
+}
+
+template <class Compare = std::less<std::string>>
+std::vector<std::string> TreeOf(const std::set<std::string, Compare> &folders)
+{
+    Tree<std::string> tree;
+    BuildFolderTree(folders, tree);
+    std::vector<std::string> out;
+    Describe(tree.GetRoot(), out);
+    return out;
+}
+
+TEST(PathsTest, BuildFolderTreeNestsEachFolderUnderItsNearestListedAncestor)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(TreeOf<>({"c:\\a", "c:\\a\\b", "c:\\a\\b\\c", "c:\\a\\d", "d:\\x"}),
+              (V{"root>c:\\a", "c:\\a>c:\\a\\b", "c:\\a\\b>c:\\a\\b\\c", "c:\\a>c:\\a\\d", "root>d:\\x"}));
+    EXPECT_EQ(TreeOf<>({"c:", "d:"}), (V{"root>c:", "root>d:"}));
+    // A folder that merely contains another's name is not its child.
+    EXPECT_EQ(TreeOf<>({"music", "other\\music\\jazz"}), (V{"root>music", "root>other\\music\\jazz"}));
+    // Names with characters that sort before the backslash come between a
+    // folder and its children.
+    EXPECT_EQ(TreeOf<>({"a", "a.x", "a\\b"}), (V{"root>a", "a>a\\b", "root>a.x"}));
+    // Case-insensitive sets find their parents case-insensitively.
+    EXPECT_EQ((TreeOf<CaseInsensitiveLess>({"C:\\Music", "c:\\music\\Rock"})),
+              (V{"root>C:\\Music", "C:\\Music>c:\\music\\Rock"}));
+}
+
+TEST(PathsTest, TreeNodesKnowTheirSiblingsAndPlace)
+{
+    Tree<std::string> tree;
+    auto *root = tree.GetRoot();
+    auto *a = tree.AddChild(root, "a");
+    auto *b = tree.AddChild(root, "b");
+    auto *c = tree.AddChild(root, "c");
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(c->previous, b);
+    EXPECT_EQ(b->parent, root);
+    EXPECT_EQ(*b->position, b);
+    EXPECT_EQ(a->previous, nullptr);
+    EXPECT_EQ(c->next, nullptr);
+}
+
+// A scratch folder for the file-system cases, addressed the way the program
+// addresses files: with backslashes.
+struct FileFixture : ::testing::Test
+{
+    std::string native;
+    std::string folder; // backslash form
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/varn-paths-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        native = pattern;
+        folder = native;
+        for (char &ch : folder)
+            if (ch == '/')
+                ch = '\\';
+    }
+    void TearDown() override { std::system(("rm -rf '" + native + "'").c_str()); }
+    void WriteNative(const std::string &name, const std::string &bytes)
+    {
+        std::ofstream(native + "/" + name, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(FileFixture, ReadsNeverPassTheEnd)
+{
+    WriteNative("Ten.bin", "0123456789");
+    File file;
+    ASSERT_TRUE(file.Open(folder + "\\Ten.bin", true, false)); // names keep their case
+    char out[8];
+    ASSERT_TRUE(file.Read(out, 6));
+    EXPECT_FALSE(file.Read(out, 5));
+    EXPECT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file.Read(out, 4));
+    EXPECT_EQ(std::string(out, 4), "6789");
+    EXPECT_EQ(file.GetPosition(), 10u);
+
+    File lowered;
+    EXPECT_FALSE(lowered.Open(folder + "\\ten.bin", true, false));
+    File neither;
+    EXPECT_FALSE(neither.Open(folder + "\\Ten.bin", false, false));
+    File missing;
+    EXPECT_FALSE(missing.Open(folder + "\\none", true, false));
+}
+
+TEST_F(FileFixture, OpenForWritingAppendsAndCreateEmpties)
+{
+    WriteNative("log", "abc");
+    {
+        File file;
+        ASSERT_TRUE(file.Open(folder + "\\log", true, true));
+        EXPECT_EQ(file.GetPosition(), 3u);
+        ASSERT_TRUE(file.Write("de", 2));
+        EXPECT_EQ(file.GetSize(), 5u);
+    }
+    std::ifstream in(native + "/log", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcde");
+
+    File created;
+    ASSERT_TRUE(created.Create(folder + "\\log", true));
+    EXPECT_EQ(created.GetSize(), 0u);
+    ASSERT_TRUE(created.Write("z", 1));
+    created.Close();
+    EXPECT_TRUE(FileExists(folder + "\\log"));
+    EXPECT_TRUE(FileExists(folder));
+    EXPECT_FALSE(FileExists(folder + "\\nothing"));
+
+    File secret;
+    ASSERT_TRUE(secret.Create(folder + "\\secret", true, true));
+    struct stat st;
+    ASSERT_EQ(stat((native + "/secret").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileFixture, CreateFolderPathMakesMissingParents)
+{
+    EXPECT_TRUE(CreateFolderPath(folder + "\\a\\b\\c"));
+    struct stat st;
+    ASSERT_EQ(stat((native + "/a/b/c").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(CreateFolderPath(folder + "\\a\\b")); // already there
+
+    WriteNative("plainfile", "x");
+    EXPECT_FALSE(CreateFolderPath(folder + "\\plainfile\\sub\\deeper"));
+}
+
+} // namespace

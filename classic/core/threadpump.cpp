@@ -1,0 +1,274 @@
+#include "threadpump.h"
+
+#include "platform/threads.h"
+#include "platform/tick.h"
+
+#include <cstdint>
+
+namespace {
+std::atomic<ThreadPump *> g_applicationPump{nullptr};
+}
+
+ThreadPump *GetApplicationPump()
+{
+    return g_applicationPump.load(std::memory_order_acquire);
+}
+
+void SetApplicationPump(ThreadPump *pump)
+{
+    g_applicationPump.store(pump, std::memory_order_release);
+}
+
+ThreadPump::ThreadPump() = default;
+
+ThreadPump::~ThreadPump()
+{
+    Stop();
+
+    // Posted calls still queued: run them first when asked to (their
+    // targets permitting), then delete them. Calls they post are taken too.
+    // A pending deletion of this very pump is dropped: it is being deleted.
+    for (;;) {
+        func_call *call;
+        {
+            MutexLock lock(m_lock);
+            if (m_posted.empty())
+                break;
+            call = m_posted.front();
+            m_posted.pop_front();
+        }
+        const bool selfDeletion =
+            dynamic_cast<delete_call_base *>(call) && call->GetTarget().Get() == static_cast<Weakable *>(this);
+        if (m_runPendingOnDestroy.load() && !selfDeletion && call->IsTargetAlive())
+            call->Invoke();
+        delete call;
+    }
+
+    MutexLock lock(m_lock);
+    for (TimedCall &entry : m_timed)
+        delete entry.call;
+    m_timed.clear();
+    for (func_call *call : m_loopCalls)
+        delete call;
+    m_loopCalls.clear();
+    ThreadPump *self = this;
+    g_applicationPump.compare_exchange_strong(self, nullptr);
+}
+
+void ThreadPump::Post(func_call *call)
+{
+    MutexLock lock(m_lock);
+    m_posted.push_back(call);
+    Posted.Fire(this, call);
+    m_work.Set(true);
+}
+
+void ThreadPump::Schedule(func_call *call, uint32_t intervalMs, bool repeat)
+{
+    MutexLock lock(m_lock);
+    m_timed.push_back(TimedCall{call, intervalMs, plat::TickCount(), repeat});
+    // A loop waiting for work recomputes its wait bound, which may now be
+    // shorter: a timed call never waits for an unrelated post to run.
+    Scheduled.Fire(this);
+    m_work.Set(true);
+}
+
+void ThreadPump::AddLoopCall(func_call *call)
+{
+    MutexLock lock(m_lock);
+    m_loopCalls.push_back(call);
+    m_work.Set(true);
+}
+
+void ThreadPump::Run(bool inNewThread)
+{
+    {
+        MutexLock lock(m_lock);
+        if (m_state.load() != kStopped || m_loopActive.load())
+            return;
+        m_stopRequested.store(false);
+        m_state.store(kRunning);
+        m_loopActive.store(true);
+        m_stoppedSignal.Set(false);
+    }
+    if (!inNewThread) {
+        RunLoop();
+        return;
+    }
+    if (!plat::StartDetachedThread(&ThreadPump::ThreadEntry, this)) {
+        MutexLock lock(m_lock);
+        m_state.store(kStopped);
+        m_loopActive.store(false);
+        m_stoppedSignal.Set(true);
+    }
+}
+
+void ThreadPump::ThreadEntry(void *self)
+{
+    static_cast<ThreadPump *>(self)->RunLoop();
+}
+
+void ThreadPump::RequestStop()
+{
+    m_stopRequested.store(true);
+    m_work.Set(true);
+}
+
+void ThreadPump::Stop()
+{
+    {
+        MutexLock lock(m_lock);
+        if (!m_loopActive.load()) {
+            m_state.store(kStopped);
+            return;
+        }
+        m_stopRequested.store(true);
+        m_work.Set(true);
+    }
+    if (m_pumpThread.load() == plat::CurrentThreadId())
+        return; // from inside the loop: waiting would wait for ourselves
+    m_stoppedSignal.Wait();
+    m_state.store(kStopped);
+}
+
+bool ThreadPump::HasPendingCalls()
+{
+    MutexLock lock(m_lock);
+    return !m_posted.empty();
+}
+
+bool ThreadPump::IsPumpThread() const
+{
+    const ThreadId id = m_pumpThread.load(std::memory_order_acquire);
+    return id == 0 || id == plat::CurrentThreadId();
+}
+
+uint32_t ThreadPump::TimeUntilNextTimedCall()
+{
+    MutexLock lock(m_lock);
+    return TimeUntilNextTimedCallLocked(plat::TickCount());
+}
+
+// An entry falls due once (now - base), as a signed number, exceeds its
+// interval; an entry scheduled after `now` was read counts from its base.
+uint32_t ThreadPump::TimeUntilNextTimedCallLocked(uint32_t now) const
+{
+    int64_t best = INT64_MAX;
+    for (const TimedCall &entry : m_timed) {
+        if (!entry.call)
+            continue;
+        const int64_t elapsed = static_cast<int32_t>(now - entry.baseTick);
+        const int64_t remaining = static_cast<int64_t>(entry.interval) + 1 - elapsed;
+        if (remaining < best)
+            best = remaining;
+    }
+    if (best == INT64_MAX)
+        return UINT32_MAX;
+    if (best <= 0)
+        return 0;
+    return best >= UINT32_MAX ? UINT32_MAX - 1 : static_cast<uint32_t>(best);
+}
+
+void ThreadPump::DeleteObject(ReferenceCounted *object)
+{
+    delete object;
+}
+
+void ThreadPump::RunLoop()
+{
+    m_pumpThread.store(plat::CurrentThreadId(), std::memory_order_release);
+    m_lock.Lock();
+    Started.Fire(this);
+
+    for (;;) {
+        const uint32_t now = plat::TickCount();
+
+        // Posted calls, oldest first; those posted meanwhile run in this pass.
+        while (!m_posted.empty()) {
+            if (m_stopRequested.load())
+                break;
+            func_call *call = m_posted.front();
+            m_posted.pop_front();
+            if (call->IsTargetAlive()) {
+                m_lock.Unlock();
+                call->Invoke();
+                m_lock.Lock();
+            }
+            delete call;
+        }
+
+        // Loop calls, in order; the list only grows while the loop runs.
+        for (auto it = m_loopCalls.begin(); it != m_loopCalls.end(); ++it) {
+            if (m_stopRequested.load())
+                break;
+            func_call *call = *it;
+            m_lock.Unlock();
+            if (call->IsTargetAlive())
+                call->Invoke();
+            m_lock.Lock();
+        }
+
+        // Timed calls, in scheduling order. Tick differences are taken in
+        // unsigned 32-bit arithmetic, so the counter's wrap is harmless.
+        for (auto it = m_timed.begin(); it != m_timed.end();) {
+            func_call *call = it->call;
+            if (!call) {
+                it = m_timed.erase(it);
+                continue;
+            }
+            const uint32_t elapsed = now - it->baseTick;
+            if (static_cast<int32_t>(elapsed) < 0 || elapsed <= it->interval) {
+                ++it;
+                continue;
+            }
+            const bool alive = call->IsTargetAlive();
+            if (alive) {
+                m_lock.Unlock();
+                call->Invoke();
+                m_lock.Lock();
+            }
+            if (alive && it->repeat) {
+                it->baseTick = now;
+                ++it;
+            } else {
+                delete call;
+                it = m_timed.erase(it);
+            }
+        }
+
+        if (m_stopRequested.load())
+            break;
+
+        // Sleep until there is work, but never past the earliest timed call.
+        const bool work = !m_posted.empty() || !m_loopCalls.empty();
+        m_work.Set(work);
+        const uint32_t wait = work ? 0 : TimeUntilNextTimedCallLocked(plat::TickCount());
+        m_lock.Unlock();
+        if (!work) {
+            if (wait == UINT32_MAX)
+                m_work.Wait();
+            else if (wait > 0)
+                m_work.WaitFor(wait);
+        }
+        m_lock.Lock();
+    }
+
+    for (func_call *call : m_loopCalls)
+        delete call;
+    m_loopCalls.clear();
+    m_lock.Unlock();
+
+    Stopped.Fire(this);
+
+    m_lock.Lock();
+    // A pump whose loop ended is deleted by the application pump (the
+    // application pump itself is deleted by its owner).
+    ThreadPump *application = GetApplicationPump();
+    if (application && application != this)
+        application->Post(new delete_call<ThreadPump>(this));
+    m_state.store(kStopped);
+    m_loopActive.store(false);
+    // Whoever waits in Stop may delete this pump once the lock is free.
+    m_stoppedSignal.Set(true);
+    m_lock.Unlock();
+}
