@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,16 +51,26 @@ private:
 };
 
 // Ends a pump run that lasts longer than a limit of real time, whatever the
-// tick clock says (tests may stop it).
+// tick clock says (tests may stop it). With a poller, it also has the pump
+// test the poller's condition every few milliseconds.
 class Watchdog
 {
 public:
-    Watchdog(ThreadPump &pump, uint32_t limitMs)
-        : m_thread([this, &pump, limitMs] {
+    Watchdog(ThreadPump &pump, uint32_t limitMs, PumpStopper *poller = nullptr)
+        : m_thread([this, &pump, limitMs, poller] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
               std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return m_cancelled; })) {
-                  expired = true;
-                  pump.RequestStop();
+              while (!m_cancelled) {
+                  if (std::chrono::steady_clock::now() >= deadline) {
+                      expired = true;
+                      pump.RequestStop();
+                      return;
+                  }
+                  if (poller)
+                      pump.Post(new member_call0<PumpStopper>(poller, &PumpStopper::Poll));
+                  m_done.wait_until(lock, poller ? std::min(deadline, std::chrono::steady_clock::now() +
+                                                                        std::chrono::milliseconds(2))
+                                                 : deadline);
               }
           })
     {
@@ -135,9 +146,8 @@ public:
             return true;
         PumpStopper stopper(pump);
         stopper.until = done;
-        pump.Schedule(new member_call0<PumpStopper>(&stopper, &PumpStopper::Poll), 2, true);
         {
-            Watchdog watchdog(pump, limitMs);
+            Watchdog watchdog(pump, limitMs, &stopper);
             pump.Run(false);
         }
         return done();

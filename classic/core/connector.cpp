@@ -1,0 +1,256 @@
+#include "connector.h"
+
+#include "functor.h"
+#include "threadpump.h"
+
+#include "platform/threads.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+std::atomic<Connector *> g_instance{nullptr};
+} // namespace
+
+// One connect request, handed to its thread; the thread frees it.
+struct Connector::ConnectWork
+{
+    Connector *connector;
+    uint32_t id;
+    uint32_t address;
+    uint16_t port;
+    uint32_t timeoutMs;
+};
+
+Connector::Connector()
+{
+    m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
+    g_instance.store(this, std::memory_order_release);
+}
+
+Connector::~Connector()
+{
+    StopListening();
+    {
+        // The connect threads use this object until they have posted their
+        // result; each ends within its bounded connect.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_threadsDone.wait(lock, [this] { return m_connectThreads == 0; });
+    }
+    // Results posted but not yet run are dropped with this object: their
+    // handles would reach nobody.
+    std::set<SocketHandle *> orphans;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        orphans.swap(m_inFlight);
+    }
+    for (SocketHandle *handle : orphans)
+        delete handle;
+    Connector *self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+Connector *Connector::GetInstance()
+{
+    return g_instance.load(std::memory_order_acquire);
+}
+
+uint16_t Connector::Listen(uint16_t port, uint32_t bindAddress)
+{
+    if (IsListening())
+        return 0;
+    const plat::net::SOCKET s = plat::net::CreateTcpSocket();
+    if (s == plat::net::INVALID_SOCKET)
+        return 0;
+    // Without SO_REUSEADDR a restart within TIME_WAIT could not bind the
+    // port again; it still refuses a port another socket listens on.
+    plat::net::SetReuseAddress(s, true);
+    uint16_t bound = port;
+    uint32_t boundAddress = 0;
+    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0 || !plat::net::Bind(s, bindAddress, port) || !plat::net::SetNonBlocking(s, true) ||
+        !plat::net::Listen(s, kListenBacklog) ||
+        (port == 0 && !plat::net::GetSocketName(s, boundAddress, bound))) {
+        plat::net::CloseSocket(s);
+        if (wake >= 0)
+            close(wake);
+        return 0;
+    }
+    m_listenSocket = s;
+    m_wakeFd = wake;
+    m_thread = new PollingThread(this, s, wake);
+    if (!m_thread->Start()) {
+        CloseListenSocket();
+        return 0;
+    }
+    return bound;
+}
+
+void Connector::StopListening()
+{
+    if (m_thread) {
+        m_thread->RequestStop();
+        if (m_wakeFd >= 0) {
+            const uint64_t one = 1;
+            const ssize_t written = write(m_wakeFd, &one, sizeof one);
+            (void)written;
+        }
+        // Waits for the current poll to return; the thread's deletion is
+        // posted to the application pump. Only then is the listening socket
+        // closed, so its number is never freed under a running poll.
+        m_thread->Stop();
+        m_thread = nullptr;
+    }
+    if (m_listenSocket != plat::net::INVALID_SOCKET) {
+        plat::net::CloseSocket(m_listenSocket);
+        m_listenSocket = plat::net::INVALID_SOCKET;
+    }
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+}
+
+void Connector::CloseListenSocket()
+{
+    if (m_thread) {
+        m_thread->Stop(); // not running: its deletion is posted at once
+        m_thread = nullptr;
+    }
+    StopListening();
+}
+
+void Connector::GetLocalAddress(char *buffer)
+{
+    const std::string text = plat::net::GetLocalAddress();
+    const size_t length = text.size() < 15 ? text.size() : 15;
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+SocketHandle *Connector::Connect(uint32_t address, uint16_t port, uint32_t timeoutMs)
+{
+    const plat::net::SOCKET s = plat::net::CreateTcpSocket();
+    if (s == plat::net::INVALID_SOCKET)
+        return nullptr;
+    auto *handle = new SocketHandle(s);
+    handle->UseSocket([](plat::net::SOCKET sock) {
+        plat::net::SetReuseAddress(sock, true);
+        plat::net::SetKeepAlive(sock, true);
+    });
+    // Only this thread knows the handle yet, so the socket is used outside
+    // the handle lock, which a connect of many seconds must not hold.
+    const plat::net::SOCKET sock = handle->GetSocket();
+    if (!plat::net::Bind(sock, 0, 0) || !plat::net::Connect(sock, address, port, timeoutMs)) {
+        delete handle;
+        return nullptr;
+    }
+    return handle;
+}
+
+void Connector::OnConnectRequest(uint32_t id, unsigned int address, unsigned short port)
+{
+    auto *work = new ConnectWork{this, id, address, port, m_connectTimeoutMs};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_connectThreads;
+    }
+    if (!plat::StartDetachedThread(&Connector::ConnectThreadEntry, work)) {
+        delete work;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_connectThreads;
+        }
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call2<Connector, uint32_t, SocketHandle *>(this, &Connector::OnConnected, id,
+                                                                              nullptr));
+    }
+}
+
+void Connector::ConnectThreadEntry(void *argument)
+{
+    auto *work = static_cast<ConnectWork *>(argument);
+    Connector *connector = work->connector;
+    SocketHandle *handle = Connect(work->address, work->port, work->timeoutMs);
+    connector->PostConnected(work->id, handle);
+    delete work;
+    std::lock_guard<std::mutex> lock(connector->m_mutex);
+    --connector->m_connectThreads;
+    // Notified under the lock: the destructor may free the connector as
+    // soon as it sees the count at 0.
+    connector->m_threadsDone.notify_all();
+}
+
+void Connector::PostConnected(uint32_t id, SocketHandle *handle)
+{
+    ThreadPump *pump = GetApplicationPump();
+    if (!pump) {
+        delete handle;
+        return;
+    }
+    if (handle) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_inFlight.insert(handle);
+    }
+    pump->Post(new member_call2<Connector, uint32_t, SocketHandle *>(this, &Connector::OnConnected, id, handle));
+}
+
+void Connector::PostAccepted(SocketHandle *handle)
+{
+    ThreadPump *pump = GetApplicationPump();
+    if (!pump) {
+        delete handle;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_inFlight.insert(handle);
+    }
+    pump->Post(new member_call1<Connector, SocketHandle *>(this, &Connector::OnAccepted, handle));
+}
+
+bool Connector::TakeInFlight(SocketHandle *handle)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_inFlight.erase(handle) != 0;
+}
+
+void Connector::OnAccepted(SocketHandle *handle)
+{
+    if (!TakeInFlight(handle))
+        return;
+    if (Accepted.GetSubscriberCount() == 0) {
+        delete handle; // nobody would ever close it
+        return;
+    }
+    Accepted.Fire(handle);
+}
+
+void Connector::OnConnected(uint32_t id, SocketHandle *handle)
+{
+    if (handle && !TakeInFlight(handle))
+        return;
+    if (!m_connectQueue.CompleteAndReport(id, handle))
+        delete handle; // the requester is gone: nothing else would close it
+}
+
+void Connector::PollingThread::Run()
+{
+    if (plat::net::PollReadable(m_listenSocket, kPollTimeoutMs, m_wakeFd) != 1)
+        return;
+    // The listening socket is non-blocking: a connection that vanished
+    // before this accept fails at once instead of blocking the thread.
+    const plat::net::SOCKET s = plat::net::Accept(m_listenSocket);
+    if (s == plat::net::INVALID_SOCKET)
+        return;
+    auto *handle = new SocketHandle(s);
+    handle->UseSocket([](plat::net::SOCKET sock) {
+        plat::net::SetReuseAddress(sock, true);
+        plat::net::SetKeepAlive(sock, true);
+    });
+    m_owner->PostAccepted(handle);
+}

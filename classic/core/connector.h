@@ -1,0 +1,188 @@
+#pragma once
+
+// The one place where the classic client makes TCP sockets. It listens on
+// the peer port and accepts on a polling thread of its own, and it opens
+// outgoing connections on request, each on a short-lived thread, so that the
+// window thread never blocks in accept or connect. Every socket is handed to
+// the window thread wrapped in a new SocketHandle: accepted ones through
+// Accepted, connected ones as the result of a connect request.
+
+#include "event.h"
+#include "request.h"
+#include "sockethandle.h"
+#include "thread.h"
+#include "weakref.h"
+
+#include "platform/net.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+
+class Connector;
+
+// Connect requests: (IPv4 address, port), both in host byte order; result
+// the connected SocketHandle (blocking, owned by the requester from then on)
+// or null. Requesters start a request with themselves as subscriber:
+//   GetConnectQueue().Start(address, port, this, &Requester::OnConnectDone)
+// OnConnectDone(uint32_t id, SocketHandle *handle) then runs once on the
+// window thread. A handle that reaches no requester (the requester was
+// destroyed meanwhile) is closed by the Connector.
+class ConnectQueue : public Request2<unsigned int, unsigned short, SocketHandle *>
+{
+    using Base = Request2<unsigned int, unsigned short, SocketHandle *>;
+
+public:
+    // Without a subscriber: whoever connects to Completed() later owns the
+    // handle; the Connector never closes it.
+    uint32_t Start(unsigned int address, unsigned short port, uint32_t tag = 0)
+    {
+        auto *info = new Request2Info<unsigned int, unsigned short>{tag, address, port, 0};
+        const uint32_t id = Register(info, nullptr, nullptr);
+        m_unwatched.insert(id);
+        Started().Fire(id, address, port);
+        return id;
+    }
+    template <class C, class D>
+    uint32_t Start(unsigned int address, unsigned short port, C *subscriber,
+                   void (D::*method)(uint32_t, SocketHandle *), uint32_t tag = 0)
+    {
+        auto *info = new Request2Info<unsigned int, unsigned short>{tag, address, port, 0};
+        const uint32_t id = Register(info, subscriber, new Delivery(this, MakeCompletion(subscriber, method)));
+        Started().Fire(id, address, port);
+        return id;
+    }
+
+private:
+    friend class Connector;
+
+    // Notes that the requester's callback ran before calling it.
+    class Delivery : public func_base<uint32_t, SocketHandle *>
+    {
+    public:
+        Delivery(ConnectQueue *queue, CompletionFunctor *inner) : m_queue(queue), m_inner(inner) {}
+        ~Delivery() override { delete m_inner; }
+        void Invoke(uint32_t id, SocketHandle *handle) override
+        {
+            m_queue->m_delivered = true;
+            m_inner->Invoke(id, handle);
+        }
+        WeakRef GetTarget() const override { return m_inner->GetTarget(); }
+
+    private:
+        ConnectQueue *m_queue;
+        CompletionFunctor *m_inner;
+    };
+
+    // Completes the request (window thread); false when the handle reached
+    // nobody and may be closed.
+    bool CompleteAndReport(uint32_t id, SocketHandle *handle)
+    {
+        if (m_unwatched.erase(id) != 0) {
+            Complete(id, handle);
+            return true;
+        }
+        m_delivered = false;
+        Complete(id, handle);
+        return m_delivered;
+    }
+
+    bool m_delivered = false;
+    std::set<uint32_t> m_unwatched; // requests started without a subscriber
+};
+
+class Connector : public Weakable
+{
+public:
+    // How long the polling thread waits in one step; a stop wakes it at once.
+    static constexpr int kPollTimeoutMs = 5000;
+    static constexpr int kListenBacklog = 5;
+
+    // Not yet listening; becomes the instance.
+    Connector();
+    // Stops listening, waits for the connect threads still running (each
+    // ends within its bounded connect) and closes every handle that never
+    // reached the window thread.
+    ~Connector() override;
+
+    Connector(const Connector &) = delete;
+    Connector &operator=(const Connector &) = delete;
+
+    // Listens on the port at bindAddress (host order; 0 is every local
+    // address) and starts accepting. Returns the port listened on (the one
+    // the system chose when port is 0), or 0 on failure; a failed attempt
+    // leaves no socket behind. 0 also while already listening.
+    uint16_t Listen(uint16_t port, uint32_t bindAddress = 0);
+    // Wakes and stops the polling thread, then closes the listening socket.
+    void StopListening();
+    bool IsListening() const { return m_listenSocket != plat::net::INVALID_SOCKET; }
+
+    // Writes the dotted IPv4 text of this host into buffer (at least 16
+    // characters): the first interface that is up and not loopback, else
+    // what the host name resolves to, else "127.0.0.1".
+    static void GetLocalAddress(char *buffer);
+
+    // Makes a socket and connects it to address:port (host order), waiting
+    // at most timeoutMs. The connected handle (owned, blocking, with
+    // SO_REUSEADDR and SO_KEEPALIVE) or null. Blocks: worker threads only.
+    static SocketHandle *Connect(uint32_t address, uint16_t port,
+                                 uint32_t timeoutMs = plat::net::kConnectTimeoutMs);
+
+    // The wait of the connects that requests start (tests shorten it).
+    void SetConnectTimeout(uint32_t timeoutMs) { m_connectTimeoutMs = timeoutMs; }
+
+    ConnectQueue &GetConnectQueue() { return m_connectQueue; }
+
+    // Fired on the window thread once per accepted connection; the
+    // subscriber takes ownership of the handle. Without subscribers the
+    // connection is closed.
+    event1<SocketHandle *> Accepted;
+
+    // The one instance, or null.
+    static Connector *GetInstance();
+
+    class PollingThread : public Thread
+    {
+    public:
+        PollingThread(Connector *owner, plat::net::SOCKET listenSocket, int wakeFd)
+            : m_owner(owner), m_listenSocket(listenSocket), m_wakeFd(wakeFd)
+        {
+        }
+
+    protected:
+        void OnFinish() override {}
+        void Run() override;
+
+    private:
+        Connector *m_owner;
+        plat::net::SOCKET m_listenSocket;
+        int m_wakeFd;
+    };
+
+private:
+    struct ConnectWork;
+
+    static void ConnectThreadEntry(void *work);
+    void OnConnectRequest(uint32_t id, unsigned int address, unsigned short port);
+    // On a worker thread: remembers the handle until the window thread has
+    // it, and posts it there.
+    void PostAccepted(SocketHandle *handle);
+    void PostConnected(uint32_t id, SocketHandle *handle);
+    // On the window thread.
+    void OnAccepted(SocketHandle *handle);
+    void OnConnected(uint32_t id, SocketHandle *handle);
+    bool TakeInFlight(SocketHandle *handle);
+    void CloseListenSocket();
+
+    ConnectQueue m_connectQueue;
+    plat::net::SOCKET m_listenSocket = plat::net::INVALID_SOCKET;
+    int m_wakeFd = -1;
+    PollingThread *m_thread = nullptr;
+    uint32_t m_connectTimeoutMs = plat::net::kConnectTimeoutMs;
+
+    std::mutex m_mutex;                    // guards what follows
+    std::condition_variable m_threadsDone; // a connect thread ended
+    int m_connectThreads = 0;              // connect threads still running
+    std::set<SocketHandle *> m_inFlight;   // posted to the window thread, not yet taken
+};

@@ -1,0 +1,272 @@
+#include "messagesocket.h"
+
+#include "functor.h"
+#include "overlappedsocketmanager.h"
+#include "threadpump.h"
+
+#include "platform/net.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <sys/socket.h>
+
+namespace {
+
+// Bounds the discard of unread bytes at close: a peer that keeps sending
+// cannot hold the window thread there.
+constexpr int kMaxDiscardReads = 1024;
+
+uint32_t ReadLittleEndian32(const unsigned char *bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+void WriteLittleEndian32(unsigned char *bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The socket number while the handle still owns it. A number that was
+// closed may already name another connection and is never used.
+bool OwnedSocket(const SocketHandle *handle, plat::net::SOCKET &sock)
+{
+    return handle && handle->UseSocket([&sock](plat::net::SOCKET s) { sock = s; });
+}
+
+} // namespace
+
+std::set<MessageSocket *> &MessageSocket::GetRegistry()
+{
+    static std::set<MessageSocket *> registry;
+    return registry;
+}
+
+MessageSocket::MessageSocket(SocketHandle *handle) : BlockingSocket(handle)
+{
+    m_sendQueue.Started().Connect(this, &MessageSocket::OnSendRequested);
+    GetRegistry().insert(this);
+    PostReceive(4);
+}
+
+MessageSocket::~MessageSocket()
+{
+    // Nothing below may close or delete this object a second time.
+    m_open = false;
+    m_deletePosted = true;
+    GetRegistry().erase(this);
+    // Sends that never finished still get their one completion.
+    std::map<uint32_t, uint32_t> pending;
+    pending.swap(m_sendsInFlight);
+    for (const auto &entry : pending)
+        m_sendQueue.Complete(entry.second, false);
+    DestroyHandle();
+}
+
+void MessageSocket::DeliverHeld(const WeakRef &subscriber,
+                                const std::function<void(MessageSocket *, MemStream &)> &call)
+{
+    while (!m_heldMessages.empty()) {
+        if (!subscriber.IsAlive())
+            return;
+        RCPtr<Buf> message = m_heldMessages.front();
+        m_heldMessages.pop_front();
+        MemStream body(message->GetData(), static_cast<unsigned>(message->GetSize()));
+        call(this, body);
+        if (MessageReceived.GetSubscriberCount() == 0)
+            return;
+    }
+}
+
+// ---------------------------------------------------------------- receiving
+
+void MessageSocket::PostReceive(uint32_t length)
+{
+    OverlappedSocketManager *manager = OverlappedSocketManager::GetInstance();
+    plat::net::SOCKET sock = plat::net::INVALID_SOCKET;
+    if (!manager || !OwnedSocket(GetSocketHandle(), sock)) {
+        // Nothing can be received any more. Handled from the pump, so that
+        // a socket made over a dead handle still lets its creator subscribe
+        // to Closed first.
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnReceiveFailed));
+        return;
+    }
+    void *buffer = OverlappedSocketManager::AllocateBuffer(length);
+    manager->GetReceiveQueue().Start(static_cast<unsigned int>(sock), buffer, static_cast<int>(length),
+                                                   this, &MessageSocket::OnReceiveDone);
+}
+
+void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
+{
+    if (!m_open)
+        return; // closed: what still arrives is not delivered
+    if (!result->success) {
+        OnReceiveFailed();
+        return;
+    }
+    NoteActivity();
+    const auto *bytes = static_cast<const unsigned char *>(result->buffer);
+
+    if (!m_awaitingBody) {
+        // The length is signed on the wire: the bound also refuses every
+        // negative value. An empty frame ends reception too.
+        const uint32_t length = ReadLittleEndian32(bytes);
+        if (length == 0 || length >= kMaxFrameLength) {
+            OnReceiveFailed();
+            return;
+        }
+        m_awaitingBody = true;
+        m_bodyLength = length;
+        m_body.clear();
+        PostReceive(std::min(length, kFirstBodyPart));
+        return;
+    }
+
+    m_body.insert(m_body.end(), bytes, bytes + result->length);
+    const uint32_t received = static_cast<uint32_t>(m_body.size());
+    if (received < m_bodyLength) {
+        const uint32_t part = std::min(m_bodyLength - received, std::max(kFirstBodyPart, received));
+        PostReceive(part);
+        return;
+    }
+    m_awaitingBody = false;
+    std::vector<unsigned char> body;
+    body.swap(m_body);
+    Deliver(body);
+    if (m_open)
+        PostReceive(4);
+}
+
+void MessageSocket::OnReceiveFailed()
+{
+    m_awaitingBody = false;
+    m_body.clear();
+    // The peer closed, the connection broke or sent a length we refuse:
+    // the users learn of it through Closed at once.
+    Close();
+}
+
+void MessageSocket::Deliver(std::vector<unsigned char> &body)
+{
+    if (MessageReceived.GetSubscriberCount() == 0) {
+        m_heldMessages.push_back(RCPtr<Buf>(new Buf(body.data(), body.size())));
+        return;
+    }
+    if (!m_open)
+        return;
+    MemStream message(body.data(), static_cast<unsigned>(body.size()));
+    MessageReceived.Fire(this, message);
+}
+
+// ------------------------------------------------------------------ sending
+
+void MessageSocket::OnSendRequested(uint32_t id, MemStream message)
+{
+    if (!m_open) {
+        m_sendQueue.Complete(id, false);
+        return;
+    }
+    OverlappedSocketManager *manager = OverlappedSocketManager::GetInstance();
+    plat::net::SOCKET sock = plat::net::INVALID_SOCKET;
+    if (!manager || !OwnedSocket(GetSocketHandle(), sock)) {
+        m_sendQueue.Complete(id, false);
+        Close();
+        return;
+    }
+    const uint32_t size = message.GetSize();
+    const uint64_t frameLength = static_cast<uint64_t>(size) + 4;
+    if (frameLength > static_cast<uint64_t>(INT32_MAX)) {
+        m_sendQueue.Complete(id, false);
+        return;
+    }
+    auto *frame = static_cast<unsigned char *>(OverlappedSocketManager::AllocateBuffer(frameLength));
+    WriteLittleEndian32(frame, size);
+    if (size > 0)
+        std::memcpy(frame + 4, message.GetData(), size);
+    const uint32_t overlappedId =
+        manager->GetSendQueue().Start(static_cast<unsigned int>(sock), frame, static_cast<int>(frameLength), this,
+                                      &MessageSocket::OnSendDone);
+    m_sendsInFlight[overlappedId] = id;
+}
+
+void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
+{
+    const auto found = m_sendsInFlight.find(overlappedId);
+    if (found == m_sendsInFlight.end())
+        return;
+    const uint32_t id = found->second;
+    m_sendsInFlight.erase(found);
+    const bool written = result->success;
+    if (written)
+        NoteActivity();
+    // The requester hears of the outcome before Closed fires for it.
+    m_sendQueue.Complete(id, written);
+    if (!written)
+        Close();
+    if (m_finishPending && m_sendsInFlight.empty())
+        FinishClose();
+}
+
+// ------------------------------------------------------------------ closing
+
+void MessageSocket::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_sendsInFlight.empty()) {
+        FinishClose();
+        Closed.Fire(this);
+        return;
+    }
+    // Frames already handed over still go out before the end of the
+    // stream, as far as the peer takes them within the linger time.
+    m_finishPending = true;
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Schedule(new member_call0<MessageSocket>(this, &MessageSocket::OnLingerExpired), kCloseLingerMs, false);
+    Closed.Fire(this);
+}
+
+void MessageSocket::OnLingerExpired()
+{
+    if (m_finishPending)
+        FinishClose();
+}
+
+void MessageSocket::FinishClose()
+{
+    m_finishPending = false;
+    // Only a socket the handle still owns is shut down: after a close its
+    // number may already belong to another connection.
+    if (SocketHandle *handle = GetSocketHandle()) {
+        handle->UseSocket([](plat::net::SOCKET sock) {
+            plat::net::Shutdown(sock, plat::net::SD_SEND);
+            char discard[128];
+            for (int i = 0; i < kMaxDiscardReads; ++i) {
+                if (plat::net::Recv(sock, discard, sizeof discard, MSG_DONTWAIT) <= 0)
+                    break;
+            }
+            plat::net::Shutdown(sock, plat::net::SD_BOTH);
+        });
+    }
+    if (m_deletePosted)
+        return;
+    if (ThreadPump *pump = GetApplicationPump()) {
+        m_deletePosted = true;
+        pump->Post(new delete_call<MessageSocket>(this));
+    }
+}
+
+bool MessageSocket::GetPeerAddress(uint32_t &address, uint16_t &port) const
+{
+    if (!m_open)
+        return false;
+    bool known = false;
+    const SocketHandle *handle = GetSocketHandle();
+    if (handle)
+        handle->UseSocket([&](plat::net::SOCKET sock) { known = plat::net::GetPeerName(sock, address, port); });
+    return known;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// Length-framed messages over one TCP connection: the server connection and
+// every "P" and "D" peer connection. Each frame is a u32 little-endian body
+// length, then the body. Frames are received continuously through the
+// overlapped socket manager and delivered one event per message on the
+// window thread; each message is sent as one frame through the same manager.
+// The socket closes itself when a send or a receive fails, on request, or
+// when its inactivity limit runs out, and then deletes itself on the window
+// thread. Everything here runs on the window thread.
+
+#include "blockingsocket.h"
+#include "event.h"
+#include "hasattributes.h"
+#include "memstream.h"
+#include "referencecounted.h"
+#include "request.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+struct OverlappedResult;
+
+// A received message body, kept while nobody listens for messages.
+class Buf : public ReferenceCounted, public Chartable
+{
+public:
+    Buf(const unsigned char *data, size_t size) : m_data(data, data + size) {}
+    const unsigned char *GetData() const { return m_data.data(); }
+    int32_t GetSize() const { return static_cast<int32_t>(m_data.size()); }
+
+private:
+    std::vector<unsigned char> m_data;
+};
+
+class MessageSocket : public BlockingSocket, public HasAttributes
+{
+public:
+    // Bodies of kMaxFrameLength bytes or more (and negative lengths, read as
+    // signed 32 bits) are refused: the connection is closed before anything
+    // is allocated for them.
+    static constexpr uint32_t kMaxFrameLength = 0xA00000;
+    // A body is received in parts that grow with what has arrived (never
+    // more than the bytes already received, after a first part of this
+    // size), so an announced length alone claims little memory.
+    static constexpr uint32_t kFirstBodyPart = 64 * 1024;
+    // How long a close waits for the frames already handed to the system
+    // before it gives up on them.
+    static constexpr uint32_t kCloseLingerMs = 30000;
+
+    // Takes ownership of the handle (blocking mode is set again), enters the
+    // registry and starts receiving. Needs the overlapped socket manager.
+    explicit MessageSocket(SocketHandle *handle);
+    // Leaves the registry, fails the sends still pending (their completions
+    // run with false) and frees the handle, which fails the overlapped
+    // operations still pending on it. Does not fire Closed.
+    ~MessageSocket() override;
+
+    // Fired once per received message, with the body (read position 0).
+    event2<MessageSocket *, MemStream &> MessageReceived;
+    // Fired once, by Close.
+    event1<MessageSocket *> Closed;
+
+    // Connects the subscriber to MessageReceived (replacing its earlier
+    // functor) and then hands it, oldest first, every message that arrived
+    // while nobody was connected.
+    template <class C, class D>
+    void ConnectMessageReceived(C *subscriber, void (D::*method)(MessageSocket *, MemStream &))
+    {
+        MessageReceived.Connect(subscriber, method);
+        const auto call = static_cast<void (C::*)(MessageSocket *, MemStream &)>(method);
+        DeliverHeld(WeakRef(static_cast<Weakable *>(subscriber)),
+                    [subscriber, call](MessageSocket *socket, MemStream &body) { (subscriber->*call)(socket, body); });
+    }
+
+    // Sends: start a request on the send queue with the message (every byte
+    // written to it, whatever its read position), optionally with a
+    // completion (uint32_t id, bool written) that runs once on the window
+    // thread:
+    //   GetSendQueue().Start(message, this, &Sender::OnSent)
+    // Frames leave in the order of their requests. A failed send closes the
+    // socket after its completion has run.
+    SendReq &GetSendQueue() { return m_sendQueue; }
+
+    // Closes gracefully: the frames already being sent still go out (for at
+    // most kCloseLingerMs), then the peer sees the end of the stream; Closed
+    // fires at once, and the object deletes itself at a later pump pass.
+    // Does nothing when already closed.
+    void Close() override;
+    bool IsOpen() const { return m_open; }
+
+    // The peer's IPv4 address and port (host order); false when closed or
+    // when the socket is gone.
+    bool GetPeerAddress(uint32_t &address, uint16_t &port) const;
+
+    // Every live MessageSocket (window thread only).
+    static std::set<MessageSocket *> &GetRegistry();
+
+private:
+    void DeliverHeld(const WeakRef &subscriber, const std::function<void(MessageSocket *, MemStream &)> &call);
+
+    void PostReceive(uint32_t length);
+    void OnReceiveDone(uint32_t id, OverlappedResult *result);
+    void OnReceiveFailed();
+    void Deliver(std::vector<unsigned char> &body);
+
+    void OnSendRequested(uint32_t id, MemStream message);
+    void OnSendDone(uint32_t id, OverlappedResult *result);
+
+    void FinishClose();
+    void OnLingerExpired();
+
+    bool m_open = true;
+    std::deque<RCPtr<Buf>> m_heldMessages;
+
+    // Receiving: one receive in flight at a time.
+    bool m_awaitingBody = false;
+    uint32_t m_bodyLength = 0;
+    std::vector<unsigned char> m_body; // the body bytes received so far
+
+    // Sending.
+    SendReq m_sendQueue;
+    std::map<uint32_t, uint32_t> m_sendsInFlight; // overlapped id -> send request id
+
+    bool m_finishPending = false; // closed, waiting for the sends in flight
+    bool m_deletePosted = false;
+};
