@@ -9,6 +9,7 @@
 #include "log.h"
 #include "periodictimers.h"
 #include "quitting.h"
+#include "awaymanager.h"
 #include "server.h"
 #include "mainwindowlayout.h"
 
@@ -157,7 +158,12 @@ void MainWindow::Initialize()
     qRegisterMetaType<Item>("Item");
     // Here: the server's Connected, Connecting and Disconnected to the main
     // window's status slots; the action-set tool bar's Initialize and the
-    // action sets shared_folders, login_options and user; the peer layer.
+    // action sets shared_folders, login_options and user.
+    // The tool bars' set-up is the away manager's first use; until they exist
+    // it is made here, so that it follows idleness and Connected before the
+    // client data file is read.
+    AwayManager::Instance();
+    // Here: the peer layer.
 
     DeclareItemTypes();
 

@@ -77,17 +77,6 @@ UserAddressList ServerMessageReader::userAddressList()
     return take<UserAddressList>([this](UserAddressList& v) { return m_body.readUserAddressList(v); });
 }
 
-bool ServerMessageReader::tryStr(QString& value)
-{
-    if (!m_ok)
-        return false;
-    QString read;
-    if (!m_body.readQString(read))
-        return false;
-    value = read;
-    return true;
-}
-
 namespace serverstore {
 
 Item Named(const char* typeName, const QString& name)

@@ -45,9 +45,9 @@ public:
     StringNumberList strNumberList();
     UserAddressList userAddressList();
 
-    // Reads an optional string at the end of a message: true and the text
-    // when a whole string could be read, false (and ok() untouched) when not.
-    bool tryStr(QString& value);
+    // No unread bytes are left (for a message whose last fields are
+    // optional).
+    bool atEnd() const { return m_body.bytesAvailable() <= 0; }
 
 private:
     template <typename T, typename ReadFn>

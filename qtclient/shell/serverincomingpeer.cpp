@@ -1,0 +1,110 @@
+// Incoming messages for the peer layer and the distributed network: address
+// answers, connection requests relayed by the server and their failures, and
+// the distributed network's parameters and messages, which leave as signals.
+#include "server.h"
+
+#include "servermessagereader.h"
+
+#include "datastore.h"
+#include "globalsettings.h"
+
+using namespace serverstore;
+
+void Server::HandlePeerAddress(MemStream& body)
+{
+    ServerMessageReader in(body);
+    const QString user = in.str();
+    const quint32 ip = in.u32();
+    const quint32 port = in.u32();
+    const quint32 obfuscated = in.u32();
+    const quint16 obfuscatedPort = in.u16();
+    if (!in.ok())
+        return;
+    // The own address is known better locally; the pending request stays.
+    if (user == GlobalSetting("username"))
+        return;
+    emit PeerAddressReceived(user, ip, static_cast<int>(port), obfuscated == 1 ? obfuscatedPort : 0);
+    Named("user", user).ClearRelated("user_address_request");
+}
+
+void Server::HandleConnectToPeer(MemStream& body)
+{
+    ServerMessageReader in(body);
+    const QString user = in.str();
+    const QString type = in.str();
+    const quint32 ip = in.u32();
+    const quint32 port = in.u32();
+    const quint32 token = in.u32();
+    const quint8 privileged = in.u8();
+    const quint32 obfuscated = in.u32();
+    // The obfuscated port is there only when the flag says so; anything else
+    // after the flag is not looked at.
+    const quint32 obfuscatedPort = obfuscated == 1 ? in.u32() : 0;
+    if (!in.ok())
+        return;
+
+    const Item userItem = Named("user", user);
+    // The peer layer declares the request types and follows new requests.
+    if (HasTypes({"peer_connection_request", "peer_connection_request_id", "peer_connection_type"})) {
+        DataStore& store = DataStore::Instance();
+        const Item request = store["peer_connection_request"].NewItem();
+        SetValue(request, "peer_connection_request_id", ItemKey(token));
+        SetValue(request, "peer_connection_type", type);
+        request.Relate(userItem);
+    }
+    emit PeerAddressReceived(user, ip, static_cast<int>(port), static_cast<int>(obfuscatedPort));
+    if (privileged)
+        SetFlag(userItem, "is_privileged");
+}
+
+void Server::HandleCantConnectToPeer(MemStream& body)
+{
+    ServerMessageReader in(body);
+    const quint32 token = in.u32();
+    if (in.ok())
+        emit IndirectPeerConnectionFailure(token);
+}
+
+void Server::HandleDNetMessage(quint32 code, MemStream& body)
+{
+    // The distributed network manager owns the meaning of these; the values
+    // are passed on as the server sent them (guarding against a zero ratio
+    // and the like is the capacity rule's business, see ParentCapacityRule).
+    ServerMessageReader in(body);
+    switch (code) {
+    case SM_SET_PARENT_MIN_SPEED: {
+        const qint32 speed = in.i32();
+        if (in.ok())
+            emit DNetParentMinSpeed(speed);
+        break;
+    }
+    case SM_SET_PARENT_SPEED_CONNECTION_RATIO: {
+        const qint32 ratio = in.i32();
+        if (in.ok())
+            emit DNetParentSpeedConnectionRatio(ratio);
+        break;
+    }
+    case SM_DNET_MESSAGE:
+        // The embedded message is read by the receiver, from the body itself.
+        emit DNetMessage(body);
+        break;
+    case SM_POSSIBLE_PARENTS: {
+        // At most the stream limit of entries; receivers copy what they keep.
+        UserAddressList parents = in.userAddressList();
+        if (in.ok())
+            emit DNetPossibleParents(parents);
+        break;
+    }
+    case SM_DNET_DELIVERY_REPORT: {
+        const qint32 request = in.i32();
+        if (in.ok())
+            emit DNetDeliveryReport(request);
+        break;
+    }
+    case SM_DNET_RESET:
+        emit DNetReset();
+        break;
+    default:
+        break;
+    }
+}
