@@ -18,6 +18,9 @@ endif()
 
 
 
+# The test executables labelled "threads", built alone for the ThreadSanitizer run.
+add_custom_target(marlpine_thread_tests)
+
 # marlpine_add_tests(<target> SOURCES <files...> LIBS <libs...> [QT] [LABELS <labels...>])
 # Builds one GoogleTest executable and registers each of its tests with CTest.
 # QT: the executable gets a main that creates a QApplication on the offscreen
@@ -36,6 +39,9 @@ function(marlpine_add_tests target)
   set(props TIMEOUT 120)
   if(ARG_LABELS)
     list(APPEND props LABELS ${ARG_LABELS})
+  endif()
+  if("threads" IN_LIST ARG_LABELS)
+    add_dependencies(marlpine_thread_tests ${target})
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

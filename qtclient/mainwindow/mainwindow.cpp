@@ -10,6 +10,7 @@
 #include "periodictimers.h"
 #include "quitting.h"
 #include "awaymanager.h"
+#include "peermessenger.h"
 #include "server.h"
 #include "mainwindowlayout.h"
 
@@ -126,7 +127,9 @@ MainWindow::~MainWindow()
     m_trayIcon.hide();
     // The shares manager is deleted here.
     delete DelayedInvoker::Instance();
-    // The distributed network, then the peer layer are deleted here.
+    // The distributed network is deleted here.
+    delete peerMessenger;
+    peerMessenger = nullptr;
     delete server;
     server = nullptr;
     delete DataSaver::Instance();
@@ -163,7 +166,13 @@ void MainWindow::Initialize()
     // it is made here, so that it follows idleness and Connected before the
     // client data file is read.
     AwayManager::Instance();
-    // Here: the peer layer.
+    peerMessenger = new PeerMessenger();
+    // Stored values read later replace these.
+    SetGlobalSetting("enable_listening_ports", "yes");
+    SetGlobalSetting("auto_disable_listening_ports", "no");
+    SetGlobalSetting("auto_disable_listening_ports_connection_count", "1000");
+    SetGlobalSetting("auto_disable_listening_ports_connection_seconds", "60");
+    SetGlobalSetting("auto_disable_listening_ports_for_seconds", "60");
 
     DeclareItemTypes();
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 class DiagnosticsForm;
+class PeerMessenger;
 class Server;
 class Ui_MainWindow;
 
@@ -85,6 +86,7 @@ private:
 
     Ui_MainWindow* ui = nullptr;
     Server* server = nullptr;
+    PeerMessenger* peerMessenger = nullptr;
     SizeProxy m_sizeProxy;
     QSystemTrayIcon m_trayIcon;
     bool m_initialized = false;

@@ -1,0 +1,264 @@
+// PeerMessenger: the one owner of the Qt client's peer-to-peer connections.
+//
+// It listens on a plain and an obfuscated port, identifies every accepted
+// connection by its first message, opens connections to other users (a direct
+// attempt and a request relayed by the central server, in parallel), frames and
+// obfuscates peer messages, delivers messages to users or queues them until a
+// messaging connection exists, and hands file ("F") and distributed ("D")
+// connections to their owners through its signals. A socket handed over
+// carries the dynamic property passed_off = "yes"; from then on its receiver
+// owns it and the messenger never closes, deletes or reads it.
+//
+// State lives in the item store (types registered by the constructor; none is
+// saved). Times are kept twice: the text attributes other components may read
+// (local time, Qt text date) and, for every age and time-out, a monotonic
+// clock that a test can replace (SetClock).
+//
+// Process-wide single object (Instance()); everything runs on the GUI thread.
+#pragma once
+
+#include "datahandler.h"
+#include "fileinfo.h"
+#include "item.h"
+#include "memstream.h"
+#include "socketreadstate.h"
+#include "stream.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+class QIODevice;
+class QTcpSocket;
+
+class PeerMessenger : public QObject, public DataHandler {
+    Q_OBJECT
+public:
+    // Housekeeping limits, in milliseconds: an age at or above the limit
+    // expires.
+    static constexpr qint64 kUnsentMessageLifetimeMs = 300000;
+    static constexpr qint64 kConnectAttemptLifetimeMs = 60000;
+    static constexpr qint64 kIdleConnectionLifetimeMs = 120000;
+    // An accepted connection must send its first message within this time.
+    static constexpr qint64 kFirstMessageWaitMs = 60000;
+    // The address recorded for the own user: 127.0.0.1 as a host-order u32.
+    static constexpr quint32 kLocalHostAddress = 2130706433;
+
+    // Registers the item types, subscribes to the store and connects the
+    // server connection, the periodic timers and the data saver when they
+    // exist. Sets the process-wide pointer.
+    PeerMessenger();
+    // Leaves handed-over sockets to their owners; later notifications of any
+    // socket do nothing.
+    ~PeerMessenger() override;
+
+    static PeerMessenger* Instance();
+
+    // --- clock (tests replace it) -------------------------------------------
+    // monotonicMs: a never-decreasing millisecond count for ages and
+    // time-outs; now: the local date and time written into text attributes.
+    void SetClock(std::function<qint64()> monotonicMs, std::function<QDateTime()> now);
+
+    // Where the listening servers bind: any address by default. Tests keep
+    // them on the loopback address.
+    void SetListenAddress(const QHostAddress& address) { m_listenAddress = address; }
+    const QTcpServer& PlainServer() const { return m_plainServer; }
+    const QTcpServer& ObfuscatedServer() const { return m_obfuscatedServer; }
+
+    // --- listening ports --------------------------------------------------------
+    // true: both servers listen at the current listening_port and
+    // obfuscated_listening_port; false: both servers close (open connections
+    // stay).
+    void EnableListeningPorts(bool enable);
+    // Kept for the options page; the flood guard reads its setting on every
+    // accepted connection.
+    void SetAutoDisableListeningPorts(bool enable);
+    // Whether a port can serve as a listening port: its obfuscated port (one
+    // above) must also be a port.
+    static bool IsValidListeningPort(int port) { return port >= 1 && port <= 65534; }
+
+    // --- reaching users -------------------------------------------------------
+    // Writes the message (u32 code, then the fields) on the user's newest
+    // messaging connection, or queues it and opens a messaging connection.
+    void SendMessageToUser(const QString& user, const MemStream& message);
+    // Writes the user's queued messages, in the order queued, on the user's
+    // first messaging connection; stops at a failed write.
+    void FlushUnsentMessages(const QString& user);
+    // Starts a direct and a server-relayed attempt of the type ("P", "F" or
+    // "D") unless one to that user of that type is under way.
+    void ConnectToUser(const QString& user, const QString& type);
+    // Records a user's address (host-order IPv4) and ports; the own user's
+    // record is never overwritten.
+    void SetUserAddress(const QString& user, quint32 address, int port);
+    // The port to connect to and whether it is the obfuscated one.
+    std::pair<int, bool> ChooseUserPort(const Item& user) const;
+
+    // --- frames ---------------------------------------------------------------
+    // Writes one frame holding the whole written content of the message;
+    // false (and a log line) when the socket reports an error.
+    bool WriteMessage(QIODevice* socket, const MemStream& message, bool obfuscated);
+    // One complete body received on the socket (read position 0); false ends
+    // the connection. The first message of an accepted connection identifies
+    // it; later messages are peer messages.
+    bool HandleMessage(QTcpSocket* socket, MemStream& message);
+    // The name of a peer message code for the log.
+    static QString MessageCodeName(int code);
+    // The last activity of the socket's messaging connection becomes now.
+    void TouchActivity(const QObject* socket);
+
+    // --- socket life cycle ----------------------------------------------------
+    void OnSocketGone(QObject* socket);
+    void DisposeSocket(QObject* socket);
+    // Removes every item named by the socket and its receive record.
+    void RemoveSocketItems(QObject* socket);
+
+    // --- store handlers ---------------------------------------------------------
+    void OnPeerSocketCreated(const Item& peerSocket);
+    void OnPeerSocketRemoved(const Item& peerSocket);
+    void OnUnsentMessageRemoved(const Item& unsentMessage);
+    void OnIndirectRequestRemoved(const Item& indirectRequest);
+    void OnPeerConnectionRequest(const Item& request);
+    void OnUserAddressKnown(const Item& user);
+    void CheckConnectToPeerRequest(const Item& request);
+    void DisposeConnectToPeerRequest(const Item& request);
+
+    // Receive records held (diagnostics and tests).
+    bool HasReadState(const QObject* socket) const { return m_readStates.count(socket) != 0; }
+    int ReadBufferCapacity(const QObject* socket) const;
+
+signals:
+    void ReceivedSearchResults(QString i_user, uint i_req, std::list<FileInfo> i_publicResults,
+                               std::list<FileInfo> i_privateResults, bool i_freeSlots, int i_uploadSpeed,
+                               int i_uploadsInQueue);
+    // An accepted file connection delivered its transfer token; the receiver
+    // owns the socket. Bytes after the token are still unread in it.
+    void FileConnectionRequested(QString i_user, QTcpSocket* ip_socket, uint i_requestID);
+    void UserShare(QString i_userName, FileInfoMapPtr ip_share, FileInfoMapPtr ip_privateShare,
+                   AttributeTranslationTable i_translationTable);
+    void FileTransferRequested(QString i_user, int i_direction, uint i_req, std::string i_file,
+                               qlonglong i_fileSize);
+    void QueueUploadRequested(QString i_user, QString i_file);
+    // A file connection this client asked for is up; the receiver owns the
+    // socket.
+    void FileConnectionAccepted(QString i_user, QTcpSocket* ip_socket);
+    void FileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool i_receivedFileSize,
+                              qlonglong i_fileSize, QString i_denialReason);
+    // Another user opened a distributed connection to us; the receiver owns
+    // the socket.
+    void DNetConnectionRequested(QString i_user, QTcpSocket* ip_socket);
+    // A distributed connection this client asked for is up; the receiver
+    // owns the socket.
+    void DNetConnectionAccepted(QString i_user, QTcpSocket* ip_socket);
+    void UploadFailed(QString i_user, std::string i_file);
+    void UploadDenied(QString i_user, std::string i_file, QString i_reason);
+    void SharedFilesInFolderRequested(QString i_user, uint i_req, QString i_folder);
+    void DownloadPlaceInLine(QString i_user, std::string i_file, int i_place);
+    // Both the direct and the relayed attempt of that type failed or expired.
+    void ConnectionToUserFailed(QString i_user, QString i_type);
+    void UploadPlaceInLineRequested(QString i_user, QString i_fileName);
+    void QueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize);
+    void UserInfoRequested(QString i_user);
+    void UserInfoReceived(QString i_user, QString i_description, bool i_hasPicture, char* ip_pictureBuffer,
+                          int i_pictureBufferLength, int i_uploadSlots, int i_queuedUPloads,
+                          bool i_freeUploadSlots);
+    void FilesInFolder(QString i_userName, std::string i_folder, FileInfoSet i_fileSet);
+
+public slots:
+    void OnNewConnection();
+    void OnNewObfuscatedConnection();
+    // Announces the ports to the server and records the own address.
+    void OnConnectedToServer();
+    void OnSocketReadyToRead();
+    void onSocketBytesWritten(qint64);
+    void OnSocketClosed();
+    void OnSocketError(QAbstractSocket::SocketError);
+    void OnIndirectResponseSocketConnected();
+    void OnConnectToPeerSocketConnected();
+    void OnConnectToPeerSocketError(QAbstractSocket::SocketError);
+    void OnIndirectPeerConnectionFailure(uint i_req);
+    // The housekeeping pass (every five seconds).
+    void everyFiveSeconds();
+    // Chooses and repairs the ports and starts listening.
+    void OnDataLoaded();
+    // The server connection's report of a user's address and ports.
+    void SetUserAddressAndPorts(const QString& user, quint32 address, int port, int obfuscatedPort);
+
+private:
+    // One queued message: a copy sharing the caller's bytes, and when it was
+    // queued on the monotonic clock. The unsent_message item is named by the
+    // address of the copy.
+    struct QueuedMessage {
+        MemStream message;
+        qint64 queuedAtMs = 0;
+    };
+    // The object a last_activity_time item is named by.
+    struct ActivityTime {
+        QDateTime at;
+        qint64 monotonicMs = 0;
+    };
+
+    void RegisterTypes();
+    void Subscribe();
+    void Accept(QTcpServer& server, bool obfuscated);
+    void CountIncomingConnection();
+    void ReadFrom(QTcpSocket* socket);
+    bool HandleFirstMessage(QTcpSocket* socket, MemStream& message);
+    // Messages on a messaging connection once it is identified.
+    bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
+    bool DispatchPeerMessage(const QString& user, quint32 code, MemStream& message);
+    // The messaging connection is up: the peer_socket item, then the queue.
+    void OpenMessagingConnection(QTcpSocket* socket, const QString& user, bool obfuscated);
+    // Gives the socket to another component: the messenger's connections
+    // go, passed_off is set and the socket no longer belongs to any parent of
+    // ours.
+    void HandOver(QTcpSocket* socket);
+    void StartDirectAttempt(const Item& request, const Item& user, const QString& type);
+    QTcpSocket* SocketOf(const Item& socketItem) const;
+
+    qint64 MonotonicNow() const { return m_monotonicMs(); }
+    QString NowText() const;
+    // How long ago a time was: from the monotonic stamp when one is known,
+    // else from the text attribute against the local clock.
+    qint64 AgeMs(const qint64* monotonicStamp, const Item& textValue) const;
+    // The socket's creation or opening time in its current role.
+    const qint64* SocketSince(const QObject* socket) const;
+
+    QTcpServer m_plainServer;
+    QTcpServer m_obfuscatedServer;
+    int m_sendOrderCounter = 0;
+    quint32 m_folderRequestToken = 0;
+    std::map<const QObject*, SocketReadState> m_readStates;
+    // Accepted connections counted by the flood guard (monotonic ms, oldest
+    // first).
+    std::deque<qint64> m_connectionTimes;
+    // When the flood guard closed the ports (monotonic ms), or -1.
+    qint64 m_portsPausedAtMs = -1;
+
+    std::unordered_map<const MemStream*, std::unique_ptr<QueuedMessage>> m_unsent;
+    std::unordered_map<const ActivityTime*, std::unique_ptr<ActivityTime>> m_activities;
+    QHash<const QObject*, qint64> m_socketSince;
+    QHash<quint32, qint64> m_indirectSentAt;
+
+    QHostAddress m_listenAddress = QHostAddress(QHostAddress::Any);
+    std::function<qint64()> m_monotonicMs;
+    std::function<QDateTime()> m_now;
+
+    static PeerMessenger* s_instance;
+    // Set while the messenger is being destroyed: socket notifications and
+    // receive failures then dispose of nothing.
+    static bool s_destroyed;
+};

@@ -1,0 +1,27 @@
+// What the peer messenger knows about the frame it is receiving on one socket.
+#pragma once
+
+#include "memstream.h"
+
+#include <QString>
+#include <QtGlobal>
+
+struct SocketReadState {
+    // The current frame's length is known.
+    bool headerRead = false;
+    // The current frame's body length.
+    quint32 messageLength = 0;
+    // The next four raw bytes are a file connection's transfer token.
+    bool awaitingFileToken = false;
+    // The socket went to another component; the receive loop stops reading it.
+    bool handedOver = false;
+    // The peer's user name, for the file connection's hand-over.
+    QString user;
+    // The current body; its write position counts the bytes received. Its
+    // storage grows with the bytes that actually arrive, never ahead of them.
+    MemStream body;
+    // Frames on this socket are obfuscated.
+    bool obfuscated = false;
+    // The running key of the current frame after its length field.
+    quint32 obfuscationKey = 0;
+};

@@ -1,0 +1,204 @@
+// End to end against the local central server program: the real server
+// connection and peer messenger ("alice") reach another user ("bob", a raw
+// client that logs in and listens like a client would) with a message queued
+// before any connection existed: directly, through the server's relay when
+// the direct way is refused, and on bob's obfuscated port.
+#include "peertestsupport.h"
+
+#include <QProcess>
+
+using namespace peertest;
+
+namespace {
+
+// marlpine-localserver in a child process on a free port.
+class LocalServerProcess {
+public:
+    ~LocalServerProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    quint16 Start()
+    {
+        m_process.start(QStringLiteral(MARLPINE_LOCALSERVER), {"--port", "0", "--quiet"});
+        if (!m_process.waitForStarted(10000))
+            return 0;
+        QByteArray out;
+        WaitUntil([&] {
+            out.append(m_process.readAllStandardOutput());
+            return out.contains("ready\n") || m_process.state() == QProcess::NotRunning;
+        }, 30000);
+        const int at = out.indexOf("listening 127.0.0.1:");
+        return at < 0 ? 0 : quint16(out.mid(at + 20, out.indexOf('\n', at) - at - 20).toUInt());
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The other user's client, as far as the central server sees it.
+class RawClient {
+public:
+    bool LogIn(quint16 serverPort, const QByteArray& user)
+    {
+        if (!m_connection.ConnectTo(serverPort))
+            return false;
+        m_connection.Write(PlainFrame(
+            Bytes().u32(SM_LOGIN).str(user).str("pw").u32(157).str("0123456789abcdef0123456789abcdef").u32(100)));
+        return !Next(SM_LOGIN).isNull();
+    }
+    void SetWaitPort(quint16 port, quint16 obfuscatedPort)
+    {
+        Bytes body;
+        body.u32(SM_SET_WAIT_PORT).u32(port);
+        body.u32(obfuscatedPort ? 1 : 0).u32(obfuscatedPort);
+        m_connection.Write(PlainFrame(body));
+    }
+    // The next body of that code (read position after the code), or null.
+    QByteArray Next(quint32 code)
+    {
+        QByteArray found;
+        WaitUntil([&] {
+            for (QByteArray body = m_reader.Next(m_connection.Received()); !body.isNull();
+                 body = m_reader.Next(m_connection.Received())) {
+                if (body.size() >= 4 && qFromLittleEndian<quint32>(body.constData()) == code) {
+                    found = body.mid(4);
+                    return true;
+                }
+            }
+            return false;
+        }, 20000);
+        return found;
+    }
+
+private:
+    RawPeer m_connection;
+    FrameReader m_reader;
+};
+
+struct RelayedRequest {
+    QString user;
+    QString type;
+    quint32 ip = 0;
+    quint32 port = 0;
+    quint32 token = 0;
+    quint32 obfuscatedPort = 0;
+};
+
+RelayedRequest ReadRelayedRequest(const QByteArray& fields)
+{
+    MemStream in;
+    in.write(fields.constData(), fields.size());
+    RelayedRequest r;
+    quint8 privileged = 0;
+    quint32 flag = 0;
+    in.readQString(r.user);
+    in.readQString(r.type);
+    in.readNumber(r.ip);
+    in.readNumber(r.port);
+    in.readNumber(r.token);
+    in.readNumber(privileged);
+    in.readNumber(flag);
+    if (flag == 1)
+        in.readNumber(r.obfuscatedPort);
+    return r;
+}
+
+class PeerLocalServerTest : public PeerFixture {
+protected:
+    void SetUp() override
+    {
+        PeerFixture::SetUp();
+        m_serverPort = m_local.Start();
+        ASSERT_NE(m_serverPort, 0);
+        SetGlobalSetting("server_port", QString::number(m_serverPort));
+        SetGlobalSetting("username", "alice");
+        Listen();
+        ASSERT_TRUE(m_bob.LogIn(m_serverPort, "bob"));
+    }
+    void LogInAlice()
+    {
+        m_server->Connect();
+        ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }, 20000));
+    }
+    // Queues the message before any connection to bob exists.
+    void SendToBob()
+    {
+        m_messenger->SendMessageToUser("bob", Message(36, Bytes().u32(5).str("music\\jazz")));
+        EXPECT_EQ(Unsent("bob"), 1);
+    }
+    QByteArray Expected() const { return MessageBody(36, Bytes().u32(5).str("music\\jazz")); }
+
+    LocalServerProcess m_local;
+    quint16 m_serverPort = 0;
+    RawClient m_bob;
+};
+
+TEST_F(PeerLocalServerTest, QueuedMessageTravelsOverADirectConnection)
+{
+    FakeListener bobListens;
+    m_bob.SetWaitPort(bobListens.Port(), 0);
+    LogInAlice();
+    SendToBob();
+
+    ASSERT_TRUE(bobListens.WaitForConnections(1));
+    RawPeer& fromAlice = bobListens.Peer(0);
+    EXPECT_EQ(Hex(fromAlice.NextBody(FrameReader(false))), Hex(PeerInitBody("alice", "P")));
+    EXPECT_EQ(Hex(fromAlice.NextBody(FrameReader(false))), Hex(Expected()));
+    EXPECT_EQ(Unsent("bob"), 0);
+}
+
+TEST_F(PeerLocalServerTest, QueuedMessageTravelsOverARelayedConnectionWhenTheDirectOneIsRefused)
+{
+    for (bool obfuscated : {false, true}) {
+        SCOPED_TRACE(obfuscated ? "reply on alice's obfuscated port" : "reply on alice's plain port");
+        m_bob.SetWaitPort(ClosedPort(), 0);
+        Settle();
+        if (!m_server->IsLoggedIn())
+            LogInAlice();
+        SendToBob();
+
+        // The server relays alice's request; bob connects to her and replies
+        // with its token.
+        const RelayedRequest request = ReadRelayedRequest(m_bob.Next(SM_CONNECT_TO_PEER));
+        EXPECT_EQ(request.user, "alice");
+        EXPECT_EQ(request.type, "P");
+        EXPECT_EQ(request.ip, 0x7F000001u);
+        EXPECT_EQ(request.port, quint32(m_plainPort));
+        EXPECT_EQ(request.obfuscatedPort, quint32(m_obfuscatedPort));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return m_log.Contains("Peer Messenger: Direct connection of type P to user bob failed"); }));
+
+        RawPeer toAlice;
+        ASSERT_TRUE(toAlice.ConnectTo(quint16(obfuscated ? request.obfuscatedPort : request.port)));
+        const QByteArray reply = Bytes().u8(0).u32(request.token);
+        toAlice.Write(obfuscated ? ObfuscatedFrame(reply) : PlainFrame(reply));
+        EXPECT_EQ(Hex(toAlice.NextBody(FrameReader(obfuscated))), Hex(Expected()));
+        EXPECT_EQ(Unsent("bob"), 0);
+        EXPECT_TRUE(m_failures.isEmpty());
+        toAlice.Socket()->abort();
+        ASSERT_TRUE(WaitUntil([&] { return PeerSockets("bob").IsEmpty(); }));
+    }
+}
+
+TEST_F(PeerLocalServerTest, QueuedMessageTravelsOverTheObfuscatedPort)
+{
+    FakeListener bobListens;
+    m_bob.SetWaitPort(ClosedPort(), bobListens.Port());
+    LogInAlice();
+    SendToBob();
+
+    ASSERT_TRUE(bobListens.WaitForConnections(1));
+    RawPeer& fromAlice = bobListens.Peer(0);
+    const FrameReader reader(true);
+    EXPECT_EQ(Hex(fromAlice.NextBody(reader)), Hex(PeerInitBody("alice", "P")));
+    EXPECT_EQ(Hex(fromAlice.NextBody(reader)), Hex(Expected()));
+    EXPECT_EQ(Unsent("bob"), 0);
+    ASSERT_EQ(PeerSockets("bob").Size(), 1);
+    EXPECT_TRUE(PeerSockets("bob").First().Has("is_obfuscated"));
+}
+
+} // namespace

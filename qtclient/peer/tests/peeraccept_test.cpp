@@ -1,0 +1,370 @@
+// Accepted connections: the first message identifies each one ("P" becomes a
+// messaging connection, "F" and "D" are handed over, a reply completes one of
+// our relayed attempts), bad first messages end the connection, and frames
+// are read however the bytes arrive, within their length limits.
+#include "peertestsupport.h"
+
+using namespace peertest;
+
+namespace {
+
+struct Handed {
+    QString kind;
+    QString user;
+    QTcpSocket* socket;
+    uint token;
+};
+
+class AcceptTest : public PeerFixture {
+protected:
+    void SetUp() override
+    {
+        PeerFixture::SetUp();
+        Listen();
+        PeerMessenger* m = m_messenger.get();
+        QObject::connect(m, &PeerMessenger::FileConnectionRequested, [this](QString u, QTcpSocket* s, uint t) {
+            m_handed.push_back({"FileConnectionRequested", u, s, t});
+        });
+        QObject::connect(m, &PeerMessenger::FileConnectionAccepted, [this](QString u, QTcpSocket* s) {
+            m_handed.push_back({"FileConnectionAccepted", u, s, 0});
+        });
+        QObject::connect(m, &PeerMessenger::DNetConnectionRequested, [this](QString u, QTcpSocket* s) {
+            m_handed.push_back({"DNetConnectionRequested", u, s, 0});
+        });
+        QObject::connect(m, &PeerMessenger::DNetConnectionAccepted, [this](QString u, QTcpSocket* s) {
+            m_handed.push_back({"DNetConnectionAccepted", u, s, 0});
+        });
+    }
+    void TearDown() override
+    {
+        // Whoever receives a socket owns it.
+        for (const Handed& h : m_handed)
+            delete h.socket;
+        PeerFixture::TearDown();
+    }
+
+    QByteArray Frame(const QByteArray& body, bool obfuscated) const
+    {
+        return obfuscated ? ObfuscatedFrame(body) : PlainFrame(body);
+    }
+    QStringList ReceivedLines() const
+    {
+        QStringList received;
+        for (const QString& line : m_log.lines) {
+            if (line.startsWith("Peer Messenger: Received "))
+                received << line;
+        }
+        return received;
+    }
+    static QTcpSocket* SocketNamedBy(const Item& item)
+    {
+        return static_cast<QTcpSocket*>(item.toPointer());
+    }
+
+    std::vector<Handed> m_handed;
+};
+
+struct MessagingCase {
+    const char* name;
+    bool obfuscatedPort;
+    quint8 firstByte;
+};
+
+TEST_F(AcceptTest, MessagingPeerInitOpensAConnectionAndWritesTheQueueInOrder)
+{
+    const MessagingCase cases[] = {
+        {"plain port", false, 1},
+        {"obfuscated port", true, 1},
+        {"any non-zero first byte", false, 7},
+    };
+    for (const MessagingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString user = QString("bob-%1").arg(c.name);
+        m_messenger->SendMessageToUser(user, Message(4));
+        m_messenger->SendMessageToUser(user, Message(15));
+        m_messenger->SendMessageToUser(user, Message(36, Bytes().u32(7).str("dir")));
+        ASSERT_EQ(Unsent(user), 3);
+
+        auto peer = Connect(c.obfuscatedPort);
+        peer->Write(Frame(Bytes().u8(c.firstByte).str(user.toUtf8()).str("P").u32(0), c.obfuscatedPort));
+
+        const FrameReader reader(c.obfuscatedPort);
+        EXPECT_EQ(Hex(peer->NextBody(reader)), Hex(MessageBody(4)));
+        EXPECT_EQ(Hex(peer->NextBody(reader)), Hex(MessageBody(15)));
+        EXPECT_EQ(Hex(peer->NextBody(reader)), Hex(MessageBody(36, Bytes().u32(7).str("dir"))));
+        EXPECT_EQ(Unsent(user), 0);
+        const ItemSet sockets = PeerSockets(user);
+        ASSERT_EQ(sockets.Size(), 1);
+        EXPECT_EQ(sockets.First().Has("is_obfuscated"), c.obfuscatedPort);
+        EXPECT_TRUE(sockets.First().Has("connection_open_time"));
+        EXPECT_TRUE(sockets.First().Has("last_activity_time"));
+        EXPECT_TRUE(ItemSet::AllOfType("uninitialized_socket").IsEmpty());
+        EXPECT_TRUE(peer->IsOpen());
+
+        // Later frames on the connection are read in the same form.
+        peer->Write(Frame(MessageBody(15), c.obfuscatedPort));
+        const QString line = QString("Peer Messenger: Received PM_USER_INFO_REQUEST message from user %1").arg(user);
+        EXPECT_TRUE(WaitUntil([&] { return m_log.Contains(line); }));
+    }
+}
+
+TEST_F(AcceptTest, FileConnectionIsHandedOverWithItsRawTokenAndLaterBytesUnread)
+{
+    for (bool tokenInPieces : {false, true}) {
+        SCOPED_TRACE(tokenInPieces ? "token in pieces" : "one write");
+        m_handed.clear();
+        // On the obfuscated port the first message is obfuscated but the
+        // token after it is not.
+        auto peer = Connect(true);
+        const QByteArray token = Bytes().u32(0xCAFEBABE);
+        if (tokenInPieces) {
+            peer->Write(ObfuscatedFrame(PeerInitBody("dora", "F")) + token.left(2));
+            Settle();
+            EXPECT_TRUE(m_handed.empty());
+            peer->Write(token.mid(2) + "payload");
+        } else {
+            peer->Write(ObfuscatedFrame(PeerInitBody("dora", "F")) + token + "payload");
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty(); }));
+        const Handed h = m_handed.front();
+        EXPECT_EQ(h.kind, "FileConnectionRequested");
+        EXPECT_EQ(h.user, "dora");
+        EXPECT_EQ(h.token, 0xCAFEBABEu);
+        EXPECT_EQ(h.socket->property("passed_off").toString(), "yes");
+        EXPECT_EQ(h.socket->parent(), nullptr);
+        EXPECT_FALSE(m_messenger->HasReadState(h.socket));
+        EXPECT_FALSE(m_store.GetType("uninitialized_socket").FindItem(ItemKey(static_cast<const void*>(h.socket))));
+        ASSERT_TRUE(WaitUntil([&] { return h.socket->bytesAvailable() >= 7; }));
+        EXPECT_EQ(h.socket->readAll(), QByteArray("payload"));
+        // The messenger no longer reacts to the socket.
+        peer->Write(PlainFrame("ignored"));
+        Settle();
+        EXPECT_EQ(h.socket->bytesAvailable(), 7 + 4);
+        delete h.socket;
+        m_handed.clear();
+    }
+}
+
+TEST_F(AcceptTest, DistributedConnectionIsHandedOverWithTheFramesAfterIt)
+{
+    auto peer = Connect(false);
+    const QByteArray later = PlainFrame(QByteArray::fromHex("0401000000"));
+    peer->Write(PlainFrame(PeerInitBody("eve", "D")) + later);
+    ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty(); }));
+    const Handed h = m_handed.front();
+    EXPECT_EQ(h.kind, "DNetConnectionRequested");
+    EXPECT_EQ(h.user, "eve");
+    EXPECT_EQ(h.socket->property("passed_off").toString(), "yes");
+    ASSERT_TRUE(WaitUntil([&] { return h.socket->bytesAvailable() >= 9; }));
+    EXPECT_EQ(Hex(h.socket->readAll()), Hex(later));
+    EXPECT_TRUE(PeerSockets("eve").IsEmpty());
+    EXPECT_TRUE(m_log.Contains("Peer Messenger: Accepted DNet connection to user eve"));
+    EXPECT_TRUE(m_log.Contains("Peer Messenger: Peer connection of type D opened from user eve"));
+}
+
+TEST_F(AcceptTest, ReplyToOurRelayedRequestCompletesTheAttempt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"P", nullptr}, {"F", "FileConnectionAccepted"}, {"D", "DNetConnectionAccepted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        m_handed.clear();
+        const QString user = QString("carl-%1").arg(c.first);
+        m_messenger->ConnectToUser(user, c.first);
+        const ItemSet indirect = ItemSet::AllOfType("indirect_connect_to_peer_request");
+        ASSERT_EQ(indirect.Size(), 1);
+        const quint32 token = indirect.First().toUInt();
+
+        auto peer = Connect(false);
+        peer->Write(PlainFrame(Bytes().u8(0).u32(token)));
+        if (c.second) {
+            ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty(); }));
+            EXPECT_EQ(m_handed.front().kind, c.second);
+            EXPECT_EQ(m_handed.front().user, user);
+            EXPECT_EQ(m_handed.front().socket->property("passed_off").toString(), "yes");
+            delete m_handed.front().socket;
+            m_handed.clear();
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return PeerSockets(user).Size() == 1; }));
+        }
+        // The attempt is over: its request and relayed half are gone.
+        EXPECT_TRUE(ItemSet::AllOfType("indirect_connect_to_peer_request").IsEmpty());
+        EXPECT_TRUE(ItemSet::AllOfType("connect_to_peer_request").IsEmpty());
+        EXPECT_TRUE(m_log.Contains(
+            QString("Peer Messenger: Found req, accepted indirect connection to user %1, connection type %2")
+                .arg(user, c.first)));
+    }
+}
+
+struct BadFirstMessage {
+    const char* name;
+    QByteArray body;
+    const char* line;  // logged before the failure line
+};
+
+TEST_F(AcceptTest, MalformedFirstMessageDisposesOfTheSocket)
+{
+    const BadFirstMessage cases[] = {
+        {"empty", QByteArray(""),
+         "Failed to read direction from new peer connection. message parameters: read index=0, write index=0"},
+        {"peer init without token", Bytes().u8(1).str("bob").str("P").u8(0).u8(0), nullptr},
+        {"string longer than the body", Bytes().u8(1).u32(50).raw("bob"), nullptr},
+        {"unknown type", PeerInitBody("bob", "X"), "Peer connection of type X opened from user bob"},
+        {"short reply", Bytes().u8(0).u8(1).u8(2), "Failed to read req from indirect peer connection"},
+        {"reply to nothing", Bytes().u8(0).u32(4242), "Req sent on indirect peer connection not found"},
+    };
+    for (const BadFirstMessage& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.lines.clear();
+        auto peer = Connect(false);
+        peer->Write(PlainFrame(c.body));
+        EXPECT_TRUE(peer->WaitClosed());
+        const int failure =
+            m_log.IndexOf("Peer Messenger: Failure initializing peer connection, disposing of socket");
+        EXPECT_GE(failure, 0);
+        if (c.line) {
+            const int at = m_log.IndexOf(QString("Peer Messenger: ") + c.line);
+            EXPECT_GE(at, 0);
+            EXPECT_LT(at, failure);
+        }
+        EXPECT_TRUE(m_log.Contains("Peer Messenger: Disposing of socket"));
+        EXPECT_TRUE(ItemSet::AllOfType("uninitialized_socket").IsEmpty());
+        EXPECT_TRUE(ItemSet::AllOfType("peer_socket").IsEmpty());
+    }
+}
+
+TEST_F(AcceptTest, FramesArriveInPiecesOrSeveralInOneRead)
+{
+    for (bool obfuscated : {false, true}) {
+        for (bool bytewise : {false, true}) {
+            SCOPED_TRACE(std::string(obfuscated ? "obfuscated" : "plain") + (bytewise ? ", byte by byte" : ", one write"));
+            m_log.lines.clear();
+            const QString user = QString("fay-%1-%2").arg(obfuscated).arg(bytewise);
+            QByteArray bytes = Frame(PeerInitBody(user.toUtf8(), "P"), obfuscated);
+            for (quint32 code : {4u, 15u, 36u})
+                bytes += Frame(MessageBody(code, QByteArray(code, 'x')), obfuscated);
+
+            auto peer = Connect(obfuscated);
+            if (bytewise) {
+                for (char byte : bytes) {
+                    peer->Write(QByteArray(1, byte));
+                    Settle(1);
+                }
+            } else {
+                peer->Write(bytes);
+            }
+            ASSERT_TRUE(WaitUntil([&] { return ReceivedLines().size() >= 3; }));
+            const QString tail = QString(" message from user %1").arg(user);
+            EXPECT_EQ(ReceivedLines(),
+                      (QStringList{"Peer Messenger: Received PM_GET_SHARED_FILE_LIST" + tail,
+                                   "Peer Messenger: Received PM_USER_INFO_REQUEST" + tail,
+                                   "Peer Messenger: Received PM_GET_SHARED_FILES_IN_FOLDER" + tail}));
+            EXPECT_TRUE(peer->IsOpen());
+        }
+    }
+}
+
+TEST_F(AcceptTest, MessagingFrameLimitAndMemoryFollowingTheBytes)
+{
+    auto peer = Connect(false);
+    peer->Write(PlainFrame(PeerInitBody("gil", "P")));
+    ASSERT_TRUE(WaitUntil([&] { return PeerSockets("gil").Size() == 1; }));
+    QTcpSocket* socket = SocketNamedBy(PeerSockets("gil").First());
+
+    // The largest length: a header and a little of the body hold only a
+    // little memory, however much the header announced.
+    const QByteArray start = MessageBody(15, QByteArray(996, 'a'));
+    peer->Write(Bytes().u32(PeerFrame::kMaxFrameLength).raw(start));
+    ASSERT_TRUE(WaitUntil([&] { return m_messenger->ReadBufferCapacity(socket) > 0; }));
+    Settle();
+    EXPECT_TRUE(peer->IsOpen());
+    EXPECT_LE(m_messenger->ReadBufferCapacity(socket), 64 * 1024);
+
+    // The rest arrives and the message is delivered.
+    peer->Write(QByteArray(int(PeerFrame::kMaxFrameLength) - start.size(), 'b'));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return m_log.Contains("Peer Messenger: Received PM_USER_INFO_REQUEST message from user gil"); },
+        60000));
+    EXPECT_TRUE(peer->IsOpen());
+
+    // One byte more ends the connection.
+    peer->Write(Bytes().u32(PeerFrame::kMaxFrameLength + 1));
+    EXPECT_TRUE(peer->WaitClosed());
+    EXPECT_TRUE(PeerSockets("gil").IsEmpty());
+}
+
+TEST_F(AcceptTest, FirstFrameOfAnUnidentifiedConnectionMustBeSmall)
+{
+    const std::pair<quint32, bool> cases[] = {
+        {PeerFrame::kMaxFirstMessageLength, true},
+        {PeerFrame::kMaxFirstMessageLength + 1, false},
+        {PeerFrame::kMaxFrameLength, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        auto peer = Connect(false);
+        peer->Write(Bytes().u32(c.first).u8(1));
+        if (c.second) {
+            Settle();
+            EXPECT_TRUE(peer->IsOpen());
+        } else {
+            EXPECT_TRUE(peer->WaitClosed());
+        }
+    }
+}
+
+TEST_F(AcceptTest, ConnectionWithoutAFirstMessageIsClosedAfterSixtySeconds)
+{
+    auto silent = Connect(false);
+    auto talking = Connect(true);
+    talking->Write(ObfuscatedFrame(PeerInitBody("hal", "P")));
+    ASSERT_TRUE(WaitUntil([&] { return PeerSockets("hal").Size() == 1; }));
+
+    m_clock.Advance(PeerMessenger::kFirstMessageWaitMs - 1);
+    m_messenger->everyFiveSeconds();
+    Settle();
+    EXPECT_TRUE(silent->IsOpen());
+
+    m_clock.Advance(1);
+    m_messenger->everyFiveSeconds();
+    EXPECT_TRUE(silent->WaitClosed());
+    EXPECT_TRUE(ItemSet::AllOfType("uninitialized_socket").IsEmpty());
+    // An identified connection is not affected.
+    EXPECT_TRUE(talking->IsOpen());
+    EXPECT_EQ(PeerSockets("hal").Size(), 1);
+}
+
+TEST_F(AcceptTest, HandedOverSocketIsNeverClosedByTheMessenger)
+{
+    auto peer = Connect(false);
+    peer->Write(PlainFrame(PeerInitBody("ida", "P")));
+    ASSERT_TRUE(WaitUntil([&] { return PeerSockets("ida").Size() == 1; }));
+    QTcpSocket* socket = SocketNamedBy(PeerSockets("ida").First());
+    socket->setProperty("passed_off", "yes");
+    m_messenger->DisposeSocket(socket);
+    Settle();
+    EXPECT_TRUE(PeerSockets("ida").IsEmpty());
+    EXPECT_TRUE(peer->IsOpen());
+    EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(AcceptTest, DestroyingTheMessengerLeavesHandedOverSocketsToTheirOwners)
+{
+    auto peer = Connect(false);
+    peer->Write(PlainFrame(PeerInitBody("jon", "D")));
+    auto messaging = Connect(false);
+    messaging->Write(PlainFrame(PeerInitBody("kim", "P")));
+    ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty() && PeerSockets("kim").Size() == 1; }));
+
+    m_messenger.reset();
+    Settle();
+    QTcpSocket* handed = m_handed.front().socket;
+    EXPECT_EQ(handed->state(), QAbstractSocket::ConnectedState);
+    handed->write("still mine");
+    ASSERT_TRUE(peer->WaitForBytes(10));
+    EXPECT_EQ(peer->Received(), QByteArray("still mine"));
+    // A socket the messenger kept went with it.
+    EXPECT_TRUE(messaging->WaitClosed());
+}
+
+} // namespace

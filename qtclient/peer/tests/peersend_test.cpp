@@ -1,0 +1,267 @@
+// Sending to users (the newest messaging connection, else the queue), the
+// housekeeping pass on the test's clock, the listening ports chosen at data
+// load and the flood guard.
+#include "peertestsupport.h"
+
+using namespace peertest;
+
+namespace {
+
+using SendTest = PeerFixture;
+
+struct PortCase {
+    const char* name;
+    const char* listening;      // stored values; null = absent
+    const char* obfuscated;
+    const char* newPort;
+    int expectedListening;      // 0 = a random port of the range
+    int expectedObfuscated;     // 0 = listening + 1
+};
+
+TEST_F(SendTest, PortsAreChosenAndRepairedAtDataLoad)
+{
+    const PortCase cases[] = {
+        {"nothing stored", nullptr, nullptr, nullptr, 0, 0},
+        {"obfuscated port missing", "50500", nullptr, nullptr, 50500, 50501},
+        {"stored pair kept", "50500", "40000", nullptr, 50500, 40000},
+        {"new port applied", "50500", "50501", "50000", 50000, 50001},
+        {"new port without an obfuscated port refused", "50500", "50501", "65535", 50500, 50501},
+        {"stored port without an obfuscated port repaired", "65535", "0", nullptr, 0, 0},
+        {"stored port out of range repaired", "70000", "70001", nullptr, 0, 0},
+    };
+    Type& global = m_store.GetType("global");
+    SetGlobalSetting("enable_listening_ports", "no");
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"listening_port", "obfuscated_listening_port", "new_listening_port"})
+            global.FindItem(key).Remove();
+        if (c.listening)
+            SetGlobalSetting("listening_port", c.listening);
+        if (c.obfuscated)
+            SetGlobalSetting("obfuscated_listening_port", c.obfuscated);
+        if (c.newPort)
+            SetGlobalSetting("new_listening_port", c.newPort);
+
+        m_messenger->OnDataLoaded();
+
+        const int listening = GlobalSetting("listening_port").toInt();
+        const int obfuscated = GlobalSetting("obfuscated_listening_port").toInt();
+        if (c.expectedListening) {
+            EXPECT_EQ(listening, c.expectedListening);
+        } else {
+            EXPECT_GE(listening, 49152);
+            EXPECT_LE(listening, 65533);
+        }
+        EXPECT_EQ(obfuscated, c.expectedObfuscated ? c.expectedObfuscated : listening + 1);
+        EXPECT_FALSE(global.FindItem("new_listening_port"));
+        EXPECT_FALSE(m_messenger->PlainServer().isListening());
+    }
+    EXPECT_TRUE(m_log.Contains("Peer Messenger: New listening port 65535 refused: its obfuscated port would be 65536"));
+}
+
+TEST_F(SendTest, ListensOnlyWhenTheSettingIsExactlyYes)
+{
+    for (const char* value : {"Yes", "no", "yes"}) {
+        SCOPED_TRACE(value);
+        SetGlobalSetting("listening_port", ClosedPort());
+        SetGlobalSetting("obfuscated_listening_port", ClosedPort());
+        SetGlobalSetting("enable_listening_ports", value);
+        m_messenger->OnDataLoaded();
+        const bool expected = QByteArray(value) == "yes";
+        EXPECT_EQ(m_messenger->PlainServer().isListening(), expected);
+        EXPECT_EQ(m_messenger->ObfuscatedServer().isListening(), expected);
+    }
+    m_messenger->EnableListeningPorts(false);
+    EXPECT_FALSE(m_messenger->PlainServer().isListening());
+    EXPECT_FALSE(m_messenger->ObfuscatedServer().isListening());
+    m_messenger->EnableListeningPorts(true);
+    EXPECT_EQ(m_messenger->PlainServer().serverPort(), GlobalSetting("listening_port").toInt());
+    EXPECT_EQ(m_messenger->ObfuscatedServer().serverPort(), GlobalSetting("obfuscated_listening_port").toInt());
+}
+
+TEST_F(SendTest, MessageGoesToTheConnectionOpenedLatest)
+{
+    Listen();
+    // Open times count in whole seconds: of two connections opened within
+    // one second the first is kept.
+    const std::pair<qint64, int> cases[] = {{1000, 1}, {300, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const QString user = QString("wes%1").arg(c.first);
+        std::unique_ptr<RawPeer> peers[2];
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1)
+                m_clock.Advance(c.first);
+            peers[i] = Connect(false);
+            peers[i]->Write(PlainFrame(PeerInitBody(user.toUtf8(), "P")));
+            ASSERT_TRUE(WaitUntil([&] { return PeerSockets(user).Size() == i + 1; }));
+        }
+        m_messenger->SendMessageToUser(user, Message(4));
+        ASSERT_TRUE(peers[c.second]->WaitForBytes(8));
+        Settle();
+        EXPECT_EQ(Hex(peers[c.second]->Received()), Hex(PlainFrame(MessageBody(4))));
+        EXPECT_TRUE(peers[1 - c.second]->Received().isEmpty());
+        // Back on a whole second for the next case.
+        m_clock.Advance(1000 - (m_clock.monotonicMs % 1000));
+    }
+}
+
+TEST_F(SendTest, QueuedMessagesExpireAfterFiveMinutes)
+{
+    m_messenger->SendMessageToUser("xan", Message(4));
+    m_clock.Advance(100000);
+    m_messenger->SendMessageToUser("xan", Message(15));
+    EXPECT_EQ(Unsent("xan"), 2);
+    // One attempt for both.
+    EXPECT_EQ(ItemSet::AllOfType("connect_to_peer_request").Size(), 1);
+
+    m_clock.Advance(PeerMessenger::kUnsentMessageLifetimeMs - 100000 - 1);
+    m_messenger->everyFiveSeconds();
+    EXPECT_EQ(Unsent("xan"), 2);
+    m_clock.Advance(1);
+    m_messenger->everyFiveSeconds();
+    ASSERT_EQ(Unsent("xan"), 1);
+    const Item left = m_store.GetType("user").FindItem("xan").Related("unsent_message").First();
+    EXPECT_EQ(left.Get("send_order").toInt(), 1);
+    m_clock.Advance(100000);
+    m_messenger->everyFiveSeconds();
+    EXPECT_EQ(Unsent("xan"), 0);
+}
+
+TEST_F(SendTest, FailedFlushKeepsTheFailedMessageAndTheRestQueued)
+{
+    Listen();
+    for (quint32 code : {4u, 15u, 36u})
+        m_messenger->SendMessageToUser("yan", Message(code));
+
+    // A messaging connection whose socket can no longer be written.
+    QTcpSocket broken;
+    const Item brokenItem = m_store.GetType("peer_socket").CreateItem(ItemKey(static_cast<const void*>(&broken)));
+    brokenItem.Relate(m_store.GetType("user").FindItem("yan"));
+    m_messenger->FlushUnsentMessages("yan");
+    EXPECT_EQ(Unsent("yan"), 3);
+    brokenItem.Remove();
+
+    // The next connection gets all three, in order.
+    auto peer = Connect(false);
+    peer->Write(PlainFrame(PeerInitBody("yan", "P")));
+    const FrameReader reader;
+    for (quint32 code : {4u, 15u, 36u})
+        EXPECT_EQ(Hex(peer->NextBody(reader)), Hex(MessageBody(code)));
+    EXPECT_EQ(Unsent("yan"), 0);
+}
+
+TEST_F(SendTest, IdleConnectionIsClosedAfterTwoMinutesOfSilence)
+{
+    Listen();
+    auto peer = Connect(false);
+    peer->Write(PlainFrame(PeerInitBody("yul", "P")));
+    ASSERT_TRUE(WaitUntil([&] { return PeerSockets("yul").Size() == 1; }));
+
+    // Sending and receiving both count as activity.
+    m_clock.Advance(60000);
+    m_messenger->SendMessageToUser("yul", Message(4));
+    ASSERT_TRUE(peer->WaitForBytes(8));
+    Settle();
+    m_clock.Advance(60000);
+    peer->Write(PlainFrame(MessageBody(15)));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_log.Contains("Peer Messenger: Received PM_USER_INFO_REQUEST message from user yul"); }));
+
+    m_clock.Advance(PeerMessenger::kIdleConnectionLifetimeMs - 1);
+    m_messenger->everyFiveSeconds();
+    Settle();
+    EXPECT_TRUE(peer->IsOpen());
+    m_clock.Advance(1);
+    m_messenger->everyFiveSeconds();
+    EXPECT_TRUE(peer->WaitClosed());
+    EXPECT_TRUE(m_log.Contains("Peer Messenger: Peer connection to user yul expired, closing."));
+    EXPECT_TRUE(PeerSockets("yul").IsEmpty());
+
+    // The next message waits for a new connection.
+    m_messenger->SendMessageToUser("yul", Message(4));
+    EXPECT_EQ(Unsent("yul"), 1);
+    EXPECT_TRUE(m_log.Contains("Peer Messenger: Attempting peer connection of type P to user yul"));
+}
+
+TEST_F(SendTest, WallClockJumpsExpireNothing)
+{
+    Listen();
+    auto peer = Connect(false);
+    peer->Write(PlainFrame(PeerInitBody("zed", "P")));
+    ASSERT_TRUE(WaitUntil([&] { return PeerSockets("zed").Size() == 1; }));
+    auto silent = Connect(true);
+    m_messenger->SendMessageToUser("zoe", Message(4));
+    m_messenger->ConnectToUser("zoe", "F");
+
+    // The local time moves by hours (a daylight-saving change, a corrected
+    // clock); only a few seconds really pass.
+    for (qint64 jump : {qint64(3600000) * 2, qint64(-3600000) * 4}) {
+        m_clock.wall = m_clock.wall.addMSecs(jump);
+        m_clock.monotonicMs += 5000;
+        m_messenger->everyFiveSeconds();
+        Settle();
+        EXPECT_EQ(Unsent("zoe"), 1);
+        EXPECT_EQ(ItemSet::AllOfType("indirect_connect_to_peer_request").Size(), 2);
+        EXPECT_EQ(ItemSet::AllOfType("connect_to_peer_request").Size(), 2);
+        EXPECT_TRUE(peer->IsOpen());
+        EXPECT_TRUE(silent->IsOpen());
+        EXPECT_TRUE(m_failures.isEmpty());
+    }
+    // The text attributes still carry the local time.
+    const Item queued = ItemSet::AllOfType("unsent_message").First();
+    EXPECT_TRUE(QDateTime::fromString(queued.Get("send_time").toQString(), Qt::TextDate).isValid());
+}
+
+TEST_F(SendTest, FloodGuardPausesTheListeningPortsAndHonoursTheSettingAfterwards)
+{
+    SetGlobalSetting("auto_disable_listening_ports", "yes");
+    SetGlobalSetting("auto_disable_listening_ports_connection_count", "3");
+    SetGlobalSetting("auto_disable_listening_ports_connection_seconds", "60");
+    SetGlobalSetting("auto_disable_listening_ports_for_seconds", "60");
+    for (bool stillWanted : {true, false}) {
+        SCOPED_TRACE(stillWanted ? "ports wanted" : "ports turned off meanwhile");
+        m_log.lines.clear();
+        Listen();
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        peers.push_back(Connect(false));
+        peers.push_back(Connect(true));
+        // Older than the window: no longer counted.
+        m_clock.Advance(60001);
+        peers.push_back(Connect(false));
+        peers.push_back(Connect(false));
+        EXPECT_TRUE(m_messenger->PlainServer().isListening());
+        peers.push_back(Connect(true));
+        EXPECT_FALSE(m_messenger->PlainServer().isListening());
+        EXPECT_FALSE(m_messenger->ObfuscatedServer().isListening());
+        EXPECT_TRUE(m_log.Contains("Auto Disable Ports: Disabling listening ports, 3 connection attempts in last 60 seconds"));
+        EXPECT_NE(VolatileSetting("auto_disable_ports_time").toLongLong(), 0);
+
+        if (!stillWanted)
+            SetGlobalSetting("enable_listening_ports", "no");
+        m_clock.Advance(60000);
+        m_messenger->everyFiveSeconds();
+        EXPECT_FALSE(m_messenger->PlainServer().isListening());
+        m_clock.Advance(1);
+        m_messenger->everyFiveSeconds();
+        EXPECT_EQ(m_messenger->PlainServer().isListening(), stillWanted);
+        EXPECT_EQ(m_messenger->ObfuscatedServer().isListening(), stillWanted);
+        EXPECT_EQ(m_log.Contains("Auto Disable Ports: Re-enabling listening ports"), stillWanted);
+        EXPECT_EQ(VolatileSetting("auto_disable_ports_time").toLongLong(), 0);
+        peers.clear();
+        m_clock.Advance(60001);
+    }
+}
+
+TEST_F(SendTest, FloodGuardIsOffUnlessItsSettingIsYes)
+{
+    SetGlobalSetting("auto_disable_listening_ports", "Yes");
+    SetGlobalSetting("auto_disable_listening_ports_connection_count", "1");
+    Listen();
+    auto a = Connect(false);
+    auto b = Connect(true);
+    EXPECT_TRUE(m_messenger->PlainServer().isListening());
+    EXPECT_TRUE(m_messenger->ObfuscatedServer().isListening());
+}
+
+} // namespace

@@ -1,0 +1,433 @@
+// Shared helpers of the peer layer's tests: a fresh store with the server
+// connection and the peer messenger, a clock the tests move, raw sockets that
+// play the other user, a scripted central server, and frame readers.
+#pragma once
+
+#include "peerframe.h"
+#include "peermessenger.h"
+
+#include "datasaver.h"
+#include "datastore.h"
+#include "globalsettings.h"
+#include "log.h"
+#include "memstream.h"
+#include "periodictimers.h"
+#include "server.h"
+#include "servercodes.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace peertest {
+
+// Lets the event loop run until the condition holds. The deadline only ends a
+// failing test; a passing one returns as soon as the bytes have travelled.
+inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > deadlineMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Lets bytes already sent and queued work get through.
+inline void Settle(int rounds = 20)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+inline std::string Hex(const QByteArray& bytes)
+{
+    return bytes.toHex(' ').toStdString();
+}
+
+// A body built field by field, little-endian, as another client writes it.
+class Bytes {
+public:
+    Bytes& u8(quint8 v) { m_bytes.append(char(v)); return *this; }
+    Bytes& u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian<quint32>(v, b);
+        m_bytes.append(b, 4);
+        return *this;
+    }
+    Bytes& u64(quint64 v)
+    {
+        char b[8];
+        qToLittleEndian<quint64>(v, b);
+        m_bytes.append(b, 8);
+        return *this;
+    }
+    Bytes& str(const QByteArray& text) { u32(quint32(text.size())); m_bytes.append(text); return *this; }
+    Bytes& raw(const QByteArray& bytes) { m_bytes.append(bytes); return *this; }
+    const QByteArray& bytes() const { return m_bytes; }
+    operator QByteArray() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+inline QByteArray PlainFrame(const QByteArray& body)
+{
+    return PeerFrame::Plain(body.constData(), body.size());
+}
+
+inline QByteArray ObfuscatedFrame(const QByteArray& body, quint32 key = 0x5A17C3E9)
+{
+    return PeerFrame::Obfuscated(body.constData(), body.size(), key);
+}
+
+inline QByteArray PeerInitBody(const QByteArray& user, const QByteArray& type, quint32 token = 0)
+{
+    return Bytes().u8(1).str(user).str(type).u32(token);
+}
+
+inline QByteArray MessageBody(quint32 code, const QByteArray& fields = QByteArray())
+{
+    return Bytes().u32(code).raw(fields);
+}
+
+// Cuts frames off the front of a byte buffer.
+class FrameReader {
+public:
+    explicit FrameReader(bool obfuscated = false) : m_obfuscated(obfuscated) {}
+    void SetObfuscated(bool obfuscated) { m_obfuscated = obfuscated; }
+
+    // The next complete body, or a null array when none is complete yet.
+    QByteArray Next(QByteArray& buffer) const
+    {
+        const int header = m_obfuscated ? 8 : 4;
+        if (buffer.size() < header)
+            return QByteArray();
+        quint32 key = 0;
+        quint32 length = 0;
+        if (m_obfuscated) {
+            key = qFromLittleEndian<quint32>(buffer.constData());
+            QByteArray lengthBytes = buffer.mid(4, 4);
+            PeerFrame::Mask(lengthBytes.data(), 4, key);
+            length = qFromLittleEndian<quint32>(lengthBytes.constData());
+        } else {
+            length = qFromLittleEndian<quint32>(buffer.constData());
+        }
+        if (quint32(buffer.size() - header) < length)
+            return QByteArray();
+        QByteArray body = buffer.mid(header, int(length));
+        if (m_obfuscated)
+            PeerFrame::Mask(body.data(), body.size(), key);
+        buffer.remove(0, header + int(length));
+        return body.isNull() ? QByteArray("") : body;
+    }
+
+private:
+    bool m_obfuscated;
+};
+
+// One raw TCP connection playing the other user's client.
+class RawPeer {
+public:
+    RawPeer() = default;
+    explicit RawPeer(QTcpSocket* adopted) : m_socket(adopted) { Wire(); }
+    ~RawPeer()
+    {
+        if (m_socket)
+            delete m_socket.data();
+    }
+
+    bool ConnectTo(quint16 port)
+    {
+        m_socket = new QTcpSocket;
+        Wire();
+        m_socket->connectToHost(QHostAddress::LocalHost, port);
+        return WaitUntil([this] { return m_socket->state() == QAbstractSocket::ConnectedState; });
+    }
+    void Write(const QByteArray& bytes)
+    {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+    bool IsOpen() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+    bool WaitClosed() { return WaitUntil([this] { return m_closed; }); }
+    bool Closed() const { return m_closed; }
+
+    QByteArray& Received() { return m_received; }
+    bool WaitForBytes(int count)
+    {
+        return WaitUntil([this, count] { return m_received.size() >= count; });
+    }
+    // The next complete frame body, waiting for it.
+    QByteArray NextBody(const FrameReader& reader)
+    {
+        QByteArray body;
+        WaitUntil([&] {
+            body = reader.Next(m_received);
+            return !body.isNull();
+        });
+        return body;
+    }
+    QTcpSocket* Socket() const { return m_socket; }
+
+private:
+    void Wire()
+    {
+        QObject::connect(m_socket, &QTcpSocket::readyRead, [this] { m_received.append(m_socket->readAll()); });
+        QObject::connect(m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
+        if (m_socket->bytesAvailable() > 0)
+            m_received.append(m_socket->readAll());
+    }
+
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_received;
+    bool m_closed = false;
+};
+
+// A listening socket of the other user's client: every accepted connection
+// becomes a RawPeer.
+class FakeListener {
+public:
+    FakeListener()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection())
+                m_peers.push_back(std::make_unique<RawPeer>(s));
+        });
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+    int Count() const { return int(m_peers.size()); }
+    bool WaitForConnections(int n) { return WaitUntil([this, n] { return Count() >= n; }); }
+    RawPeer& Peer(int i) { return *m_peers.at(size_t(i)); }
+    void Close() { m_server.close(); }
+
+private:
+    QTcpServer m_server;
+    std::vector<std::unique_ptr<RawPeer>> m_peers;
+};
+
+// A loopback port nothing listens on: connecting to it is refused.
+inline quint16 ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// The central server as the server connection sees it: accepts the log-in and
+// records the frames the client writes.
+class ScriptedCentral {
+public:
+    ScriptedCentral()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                m_socket = s;
+                m_received.clear();
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                    if (s == m_socket)
+                        m_received.append(s->readAll());
+                });
+            }
+        });
+    }
+    quint16 Port() const { return m_server.serverPort(); }
+    bool HasClient() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+
+    QList<QByteArray> Bodies() const
+    {
+        QList<QByteArray> bodies;
+        QByteArray rest = m_received;
+        FrameReader reader;
+        for (QByteArray body = reader.Next(rest); !body.isNull(); body = reader.Next(rest))
+            bodies.append(body);
+        return bodies;
+    }
+    // The bodies of the frames with that code, in order.
+    QList<QByteArray> BodiesOf(quint32 code) const
+    {
+        QList<QByteArray> found;
+        for (const QByteArray& body : Bodies()) {
+            if (body.size() >= 4 && qFromLittleEndian<quint32>(body.constData()) == code)
+                found.append(body);
+        }
+        return found;
+    }
+    void Clear() { m_received.clear(); }
+    void Write(const QByteArray& bytes)
+    {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+    void AcceptLogIn()
+    {
+        Write(PlainFrame(Bytes().u32(SM_LOGIN).u8(1).str("hello").u32(0x7F000001).str("x").u8(0)));
+    }
+
+private:
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_received;
+};
+
+class LogCapture : public LogSink {
+public:
+    LogCapture() { SetLogSink(this); }
+    ~LogCapture() override { SetLogSink(nullptr); }
+    void ShowLogLine(const QString& area, const QString& line) override
+    {
+        // Without the time stamp: "[...] text".
+        const int at = line.indexOf(QStringLiteral("] "));
+        lines.append(area + ": " + (at >= 0 ? line.mid(at + 2) : line));
+    }
+    bool Contains(const QString& text) const { return lines.contains(text); }
+    int IndexOf(const QString& text) const { return lines.indexOf(text); }
+    QStringList lines;
+};
+
+// The clock of the messenger under test: moves only when a test moves it.
+class FakeClock {
+public:
+    qint64 monotonicMs = 5000000;
+    QDateTime wall = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0));
+    void Advance(qint64 ms)
+    {
+        monotonicMs += ms;
+        wall = wall.addMSecs(ms);
+    }
+};
+
+// A fresh store with the setting types, the server connection (its types
+// registered) and the peer messenger on the test's clock, the periodic
+// timers stopped so that only the tests drive the housekeeping.
+class PeerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeclareSettingTypes(m_store);
+        m_saver = std::make_unique<DataSaver>(1);
+        PeriodicTimers* timers = PeriodicTimers::Instance();
+        for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
+                          timers->TenMinuteTimer(), timers->HourTimer()})
+            t->stop();
+        m_server = std::make_unique<Server>();
+        m_server->RegisterItemTypes();
+        SetGlobalSetting("show_diagnostics", "yes");
+        SetGlobalSetting("username", "me");
+        SetGlobalSetting("password", "pw");
+        SetGlobalSetting("server_port", QString::number(m_central.Port()));
+        m_messenger = std::make_unique<PeerMessenger>();
+        m_messenger->SetClock([this] { return m_clock.monotonicMs; }, [this] { return m_clock.wall; });
+        m_messenger->SetListenAddress(QHostAddress::LocalHost);
+        QObject::connect(m_messenger.get(), &PeerMessenger::ConnectionToUserFailed,
+                         [this](const QString& user, const QString& type) { m_failures << user + "/" + type; });
+    }
+
+    void TearDown() override
+    {
+        m_messenger.reset();
+        m_server.reset();
+        m_saver.reset();
+    }
+
+    // Both ports on free loopback ports chosen by the system, listening.
+    void Listen()
+    {
+        QTcpServer a;
+        QTcpServer b;
+        a.listen(QHostAddress::LocalHost, 0);
+        b.listen(QHostAddress::LocalHost, 0);
+        m_plainPort = a.serverPort();
+        m_obfuscatedPort = b.serverPort();
+        a.close();
+        b.close();
+        SetGlobalSetting("listening_port", m_plainPort);
+        SetGlobalSetting("obfuscated_listening_port", m_obfuscatedPort);
+        SetGlobalSetting("enable_listening_ports", "yes");
+        m_messenger->OnDataLoaded();
+        ASSERT_TRUE(m_messenger->PlainServer().isListening());
+        ASSERT_TRUE(m_messenger->ObfuscatedServer().isListening());
+    }
+
+    // Logs the server connection in at the scripted central server.
+    void LogIn()
+    {
+        m_server->Connect();
+        ASSERT_TRUE(WaitUntil([this] { return m_central.HasClient() && !m_central.Bodies().isEmpty(); }));
+        m_central.Clear();
+        m_central.AcceptLogIn();
+        ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
+        Settle();
+        m_central.Clear();
+    }
+
+    // A raw peer connected to one of the listening ports, once the messenger
+    // has accepted its connection.
+    std::unique_ptr<RawPeer> Connect(bool obfuscatedPort)
+    {
+        auto peer = std::make_unique<RawPeer>();
+        EXPECT_TRUE(peer->ConnectTo(obfuscatedPort ? m_obfuscatedPort : m_plainPort));
+        const quint16 port = peer->Socket()->localPort();
+        EXPECT_TRUE(WaitUntil([port] {
+            for (const Item& item : ItemSet::AllOfType("uninitialized_socket")) {
+                if (item.toPointer<QTcpSocket>()->peerPort() == port)
+                    return true;
+            }
+            return false;
+        }));
+        return peer;
+    }
+
+    // The user's messaging sockets.
+    ItemSet PeerSockets(const QString& user)
+    {
+        Type& users = m_store.GetType("user");
+        return users.FindItem(user).Related("peer_socket");
+    }
+    int Unsent(const QString& user)
+    {
+        return m_store.GetType("user").FindItem(user).CountRelated("unsent_message");
+    }
+    static MemStream Message(quint32 code, const QByteArray& fields = QByteArray())
+    {
+        MemStream m;
+        m.writeNumber<quint32>(code);
+        m.write(fields.constData(), fields.size());
+        return m;
+    }
+
+    ScopedDataStore m_store;
+    std::unique_ptr<DataSaver> m_saver;
+    ScriptedCentral m_central;
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<PeerMessenger> m_messenger;
+    FakeClock m_clock;
+    LogCapture m_log;
+    quint16 m_plainPort = 0;
+    quint16 m_obfuscatedPort = 0;
+    QStringList m_failures;
+};
+
+} // namespace peertest
