@@ -1,0 +1,190 @@
+#pragma once
+
+// The client's place in the distributed search network: it tells the
+// server whether it needs searches sent directly, connects to the possible
+// parents the server proposes and adopts the first that relays anything,
+// hands each distributed message to the subscribers of its inner code and
+// relays it unchanged to every child, accepts children on incoming "D"
+// connections within its capacity, pings them, and drops a parent that stops
+// relaying. One instance; window thread only.
+//
+// On a "D" connection every frame body begins with a one-byte code: 0 is a
+// keep-alive, 3 a distributed message (u32 inner code, then its payload;
+// inner code 49 is a search). Children get the parent's code-3 bodies byte
+// for byte.
+
+#include "loginmanager.h"
+#include "userstatusmanager.h"
+
+#include "dumpable.h"
+#include "event.h"
+#include "memstream.h"
+#include "referencecounted.h"
+#include "socket.h"
+#include "weakref.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+class MessageSocket;
+class Process;
+
+struct NodeInfo
+{
+    uint32_t lastSeen = 0; // tick
+    uint32_t address = 0;
+    int32_t failures = 0;
+};
+
+struct ChildParentEntry
+{
+    uint32_t address = 0;
+    uint32_t port = 0;
+    uint32_t parentAddress = 0; // 0: a root of the tree
+};
+
+using ChildParentMap = std::map<std::string, ChildParentEntry>;
+
+class DistributionManager : public Weakable, public Dumpable
+{
+public:
+    // Central-server codes.
+    static constexpr uint32_t SM_SEND_DISTRIBUTIONS = 71;
+    static constexpr uint32_t SM_NOTE_PARENT = 73;
+    static constexpr uint32_t SM_CHILD_PARENT_MAP = 82;
+    static constexpr uint32_t SM_SET_PARENT_MIN_SPEED = 83;
+    static constexpr uint32_t SM_SET_PARENT_SPEED_CONNECTION_RATIO = 84;
+    static constexpr uint32_t SM_SET_PARENT_INACTIVITY_BEFORE_DISCONNECT = 86;
+    static constexpr uint32_t SM_SET_SERVER_INACTIVITY_BEFORE_DISCONNECT = 87;
+    static constexpr uint32_t SM_NODES_IN_CACHE_BEFORE_DISCONNECT = 88;
+    static constexpr uint32_t SM_SET_SECONDS_BEFORE_PING_CHILDREN = 90;
+    static constexpr uint32_t SM_DNET_MESSAGE = 93;
+    static constexpr uint32_t SM_CAN_PARENT = 100;
+    static constexpr uint32_t SM_POSSIBLE_PARENTS = 102;
+
+    // Codes of the "D" connection messages.
+    static constexpr uint8_t kKeepAlive = 0;
+    static constexpr uint8_t kDistributedMessage = 3;
+
+    static constexpr uint32_t kCheckIntervalMs = 10000;
+    static constexpr uint32_t kNodeForgetMs = 600000;
+    // Counts above this in a server list mean an empty list.
+    static constexpr uint32_t kMaxListCount = 0x20000;
+    // Distributed messages are small (a search is a name, a token and a
+    // query); a parent or candidate that sends a longer body is dropped, so
+    // that no peer can make us buffer and relay large frames to our children.
+    static constexpr uint32_t kMaxMessageLength = 0x40000;
+    // Children beyond the announced capacity are still taken while the
+    // server may not have heard of the capacity yet, but only this many.
+    static constexpr int kChildrenBeyondCapacity = 10;
+
+    DistributionManager();
+    ~DistributionManager() override;
+
+    DistributionManager(const DistributionManager &) = delete;
+    DistributionManager &operator=(const DistributionManager &) = delete;
+
+    // Keyed by inner code; the stream holds the payload after the inner code.
+    keyed_event1<uint32_t, MemStream &> DistributedMessageReceived;
+    event1<ChildParentMap> ChildParentMapReceived;
+
+    // ---- operations
+    void DetachFromDistributedNetwork();
+    void RequestChildParentMap();
+    void StopShortOfDistributing() { m_stopShort = true; }
+    std::string Dump() override;
+
+    // Children a client with this average speed (bytes per second) takes:
+    // 0 below minSpeed x 1024 or with a ratio that is not positive,
+    // otherwise speed x 10 / (ratio x 1024), computed without overflow and
+    // kept within int range.
+    static int32_t ComputeCapacity(int64_t speed, int32_t minSpeed, int32_t ratio);
+
+    // ---- state (diagnostics, the status dialog, tests)
+    MessageSocket *GetParentSocket() const { return mp_parentSocket; }
+    uint32_t GetParentAddress() const { return m_parentAddress; }
+    const std::string &GetParentUser() const { return m_parentUser; }
+    bool IsServerParent() const { return m_serverIsParent; }
+    size_t GetChildCount() const { return m_childAddressSocketMap.size(); }
+    size_t GetCandidateCount() const { return m_candidateSockets.size(); }
+    int32_t GetCapacity() const { return m_capacity; }
+    bool IsAcceptingChildren() const { return m_acceptingChildren; }
+    bool IsAtCapacity() const;
+    const std::map<std::string, NodeInfo> &GetNodeInfoMap() const { return m_nodeInfoMap; }
+    int32_t GetParentTimeCredit() const { return m_parentTimeCredit; }
+    int32_t GetParentMinSpeed() const { return m_parentMinSpeed; }
+    int32_t GetParentSpeedConnectionRatio() const { return m_parentSpeedConnectionRatio; }
+    int32_t GetSecondsServerInactivityBeforeDisconnect() const { return m_secondsServerInactivityBeforeDisconnect; }
+    int32_t GetSecondsBeforePingChildren() const { return m_secondsBeforePingChildren; }
+    uint32_t GetLocalAddress() const { return m_localAddress; }
+    // Our own address (host order); each login replaces it.
+    void SetLocalAddress(uint32_t address) { m_localAddress = address; }
+
+    // ---- handlers (bound weakly; not for other components)
+    void WhenLoggedIn(LoginState state);
+    void OnOurStatsArrived(std::string user, UserStats stats);
+    void RecalculateCapacity();
+    void SetCapacity(int32_t capacity);
+    void CheckCanCurrentlyAcceptChildren();
+    void NotifyServerOfDistributionNeed();
+    void OnPossibleParents(MemStream &body);
+    void OnConnectionAttemptFinished(bool success, Process *process);
+    void OnParentCandidateMessage(MessageSocket *connection, MemStream &message);
+    void OnCandidateClosed(MessageSocket *connection);
+    void ProcessDNetMessage(uint8_t code, MemStream &message);
+    void OnServerDNetMessage(MemStream &body);
+    void OnParentConnectionCloses(MessageSocket *connection);
+    void OnConnectionAccepted(std::string user, RCPtr<Socket> socket);
+    void OnChildConnectionCloses(MessageSocket *connection);
+    void PingChildren();
+    void CheckStillConnectedToServer();
+    void FindParent();
+    void OnChildParentMap(MemStream &body);
+    void OnSetParentMinSpeed(MemStream &body);
+    void OnSetParentSpeedConnectionRatio(MemStream &body);
+    void OnSetParentInactivityBeforeDisconnect(MemStream &body);
+    void OnSetServerInactivityBeforeDisconnect(MemStream &body);
+    void OnNodesInCacheBeforeDisconnect(MemStream &body);
+    void OnSetSecondsBeforePingChildren(MemStream &body);
+
+    MessageSocket *GetConnection(uint32_t address) const;
+    uint32_t GetAddress(MessageSocket *connection) const;
+
+    static DistributionManager *GetInstance();
+
+private:
+    void StartAttempt(const std::string &user);
+    void SendToServer(uint32_t code, const MemStream &payload);
+    void SendByte(uint32_t code, uint8_t value);
+    // Sends the bytes as one frame to every child.
+    void SendToChildren(const MemStream &message);
+
+    MessageSocket *mp_parentSocket = nullptr;
+    uint32_t m_parentAddress = 0;
+    uint32_t m_serverAddress = 0;
+    uint32_t m_serverPort = 0;
+    std::map<uint32_t, MessageSocket *> m_childAddressSocketMap;
+    std::map<MessageSocket *, uint32_t> m_childSocketAddressMap;
+    std::map<std::string, NodeInfo> m_nodeInfoMap;
+    int32_t m_capacity = 0;
+    uint32_t m_localAddress = 0;
+    int32_t m_localPort = 0;
+    uint32_t m_lastDistributedTime = 0;
+    uint32_t m_lastPingTime = 0;
+    uint32_t m_lastCheckTime = 0;
+    int32_t m_pendingCreditDeduction = 0;
+    int32_t m_parentTimeCredit = 0;
+    int32_t m_parentMinSpeed = 20;
+    int32_t m_parentSpeedConnectionRatio = 2;
+    int32_t m_secondsParentInactivityBeforeDisconnect = 120;
+    int32_t m_secondsServerInactivityBeforeDisconnect = 60;
+    int32_t m_nodesInCacheBeforeDisconnect = 40;
+    int32_t m_secondsBeforePingChildren = 60;
+    bool m_acceptingChildren = false;
+    bool m_serverIsParent = true;
+    std::string m_parentUser;
+    bool m_stopShort = false;
+    std::set<MessageSocket *> m_candidateSockets;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+// The answering half of a relayed connection: the server told us that a
+// user could not reach us and asked us to connect to that user instead. The
+// process connects to the user's listening port, sends the reply carrying
+// the user's token and publishes the connection through the peer
+// connector's ConnectionAccepted, as if the user had connected to us. When
+// it cannot connect or send, it tells the server (SE_CANT_CONNECT_TO_PEER),
+// which tells the user. It deletes itself at the end. Window thread only.
+
+#include "process.h"
+
+#include "memstream.h"
+#include "referencecounted.h"
+#include "socket.h"
+#include "weakref.h"
+
+#include <cstdint>
+#include <string>
+
+class SocketHandle;
+struct OverlappedResult;
+
+class PeerIndirectConnectProcess : public Process, public Weakable
+{
+public:
+    // Enters the connector's indirect-connect-process set. The address is
+    // IPv4 with the first octet most significant.
+    PeerIndirectConnectProcess(const std::string &user, const std::string &type, uint32_t address, uint32_t port,
+                               uint32_t token);
+    // Leaves the set; closes a connection that was not published.
+    ~PeerIndirectConnectProcess() override;
+
+    PeerIndirectConnectProcess(const PeerIndirectConnectProcess &) = delete;
+    PeerIndirectConnectProcess &operator=(const PeerIndirectConnectProcess &) = delete;
+
+    // Builds the chart and starts connecting.
+    void Start();
+
+    // The callbacks; each acts only in the state that waits for it.
+    void OnConnected(uint32_t id, SocketHandle *handle);
+    void OnInitWritten(uint32_t id, OverlappedResult *result);
+    // Where OnConnected and OnInitWritten go on, at the next pump pass.
+    void OnConnectDone();
+    void OnInitWriteDone();
+    // Issues the connect request of "AttemptConnection".
+    void IssueConnect();
+
+    const std::string &GetUserName() const { return m_user; }
+    const std::string &GetConnectionType() const { return m_type; }
+    uint32_t GetAddress() const { return m_address; }
+    uint32_t GetPort() const { return m_port; }
+    uint32_t GetToken() const { return m_token; }
+
+    // The reply to a relayed request, framed: u32 body length 5, byte 0,
+    // u32 token.
+    static MemStream BuildRelayedReply(uint32_t token);
+
+protected:
+    virtual void BuildChart();
+
+private:
+    void Begin();
+    void AttemptConnection();
+    void ConnectionFailed();
+    void ConnectionSucceeded();
+    void SendConnectionInit();
+    void SendConnectionInitFailed();
+    void SendConnectionInitSucceeded();
+    void IncreaseDirectConnectRetryCounter();
+    void CheckDirectConnectRetryCounter();
+    void PublishAccepted();
+    void SendFailure();
+    void Succeeded();
+    void Failure();
+
+    void DropHandle();
+
+    std::string m_user;
+    std::string m_type;
+    uint32_t m_address;
+    uint32_t m_port;
+    uint32_t m_token;
+    SocketHandle *m_handle = nullptr;
+    RCPtr<Socket> m_socket;
+    bool m_initWritten = false;
+    uint32_t m_directConnectRetryCounter = 0;
+    std::string m_logCategory = "connect";
+};

@@ -1,0 +1,209 @@
+// The distributed network: a proposed parent is adopted by its first
+// non-keep-alive message, its distributed messages reach the subscribers of
+// their inner code and every child byte for byte, and the limits on
+// capacity, message length and child count hold.
+
+#include "distributionmanager.h"
+
+#include "peertestsupport.h"
+
+using namespace peertest;
+using sockettest::ReadFrame;
+using sockettest::WriteAll;
+
+namespace {
+
+class SearchSink : public Weakable
+{
+public:
+    void OnSearch(MemStream &payload)
+    {
+        std::string bytes(payload.GetRemaining(), '\0');
+        if (!bytes.empty())
+            payload.Read(&bytes[0], static_cast<unsigned>(bytes.size()));
+        searches.push_back(bytes);
+    }
+    std::vector<std::string> searches;
+};
+
+MemStream Body(const std::string &bytes)
+{
+    return MemStream(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+class DNetTest : public PeerTest
+{
+protected:
+    DNetTest()
+    {
+        AttachServer();
+        peers->Start();
+        dist.reset(new DistributionManager);
+        // Children must come from an address below ours.
+        dist->SetLocalAddress(kLoopback + 0x100);
+    }
+    ~DNetTest() override
+    {
+        dist.reset();
+        // Connections own themselves: close those still open so that they
+        // are freed before the pump goes.
+        const std::set<MessageSocket *> open = MessageSocket::GetRegistry();
+        for (MessageSocket *socket : open)
+            if (socket != messenger->GetSocket())
+                socket->Close();
+        env.RunPass();
+    }
+
+    // A peer connects to our listening port from `from` as a "D" child.
+    plat::net::SOCKET Child(const std::string &user, uint32_t from = kLoopback)
+    {
+        const plat::net::SOCKET s = Keep(plat::net::CreateTcpSocket());
+        EXPECT_TRUE(plat::net::Bind(s, from, 0));
+        EXPECT_TRUE(plat::net::Connect(s, kLoopback, static_cast<uint16_t>(peers->GetListenPort()), 5000));
+        WriteAll(s, Frame(std::string(1, '\1') + Str(user) + Str("D") + U32(0)));
+        return s;
+    }
+
+    // The server proposes `user` listening on a raw socket; returns our
+    // connection's far end once its peer init has arrived.
+    plat::net::SOCKET ProposedParent(const std::string &user)
+    {
+        uint16_t port = 0;
+        const plat::net::SOCKET listening = Keep(testnet::ListenAny(port));
+        SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, U32(1) + Str(user) + U32(kLoopback) + U32(port));
+        EXPECT_TRUE(Pump([&] { return sockettest::WaitReadable(listening, 0); }));
+        const plat::net::SOCKET parent = Keep(plat::net::Accept(listening));
+        EXPECT_EQ(NextFrame(parent), std::string(1, '\1') + Str("alice") + Str("D") + U32(0));
+        EXPECT_TRUE(Pump([&] { return dist->GetCandidateCount() == 1; }));
+        return parent;
+    }
+
+    // The next frame on a raw socket, pumping until its first bytes are there.
+    std::string NextFrame(plat::net::SOCKET s)
+    {
+        EXPECT_TRUE(Pump([&] { return sockettest::WaitReadable(s, 0); }));
+        return ReadFrame(s);
+    }
+
+    std::unique_ptr<DistributionManager> dist;
+};
+
+const std::string kSearch = std::string(1, '\3') + U32(49) + Str("seeker") + U32(77) + Str("blue train");
+
+TEST_F(DNetTest, ParentIsAdoptedAndItsSearchIsRelayedByteForByte)
+{
+    const plat::net::SOCKET child = Child("kid");
+    ASSERT_TRUE(Pump([&] { return dist->GetChildCount() == 1; }));
+    SearchSink sink;
+    dist->DistributedMessageReceived.Connect(&sink, &SearchSink::OnSearch, 49u);
+
+    const plat::net::SOCKET parent = ProposedParent("papa");
+    // A keep-alive never makes a parent.
+    WriteAll(parent, Frame(std::string(1, '\0')));
+    PumpAWhile();
+    EXPECT_TRUE(dist->IsServerParent());
+
+    WriteAll(parent, Frame(kSearch));
+    ASSERT_TRUE(Pump([&] { return !sink.searches.empty(); }));
+    EXPECT_FALSE(dist->IsServerParent());
+    EXPECT_EQ(dist->GetParentUser(), "papa");
+    EXPECT_EQ(dist->GetParentAddress(), kLoopback);
+    EXPECT_EQ(sink.searches, std::vector<std::string>{Str("seeker") + U32(77) + Str("blue train")});
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(child, 0); }));
+    EXPECT_EQ(sockettest::ReadBytes(child, 4 + kSearch.size()), Frame(kSearch));
+
+    uint32_t code = 0;
+    std::string payload;
+    ASSERT_TRUE(ReadServerMessage(code, payload));
+    EXPECT_EQ(code, DistributionManager::SM_SEND_DISTRIBUTIONS);
+    EXPECT_EQ(payload, std::string(1, '\0'));
+    ASSERT_TRUE(ReadServerMessage(code, payload));
+    EXPECT_EQ(code, DistributionManager::SM_NOTE_PARENT);
+    EXPECT_EQ(payload, U32(kLoopback));
+
+    // Not relayed: a code 3 without its inner code, an unknown code; a
+    // server-delivered message is relayed like the parent's.
+    const std::string other = std::string(1, '\3') + U32(50) + "opaque";
+    WriteAll(parent, Frame(std::string(1, '\3')) + Frame("\x09zz") + Frame(other));
+    EXPECT_EQ(NextFrame(child), other);
+    SendFromServer(DistributionManager::SM_DNET_MESSAGE, kSearch);
+    EXPECT_EQ(NextFrame(child), kSearch);
+    ASSERT_TRUE(Pump([&] { return sink.searches.size() == 2; }));
+
+    // A body over the limit drops the parent: the server sends again, and
+    // the lost parent is never tried again.
+    WriteAll(parent, Frame(std::string(1, '\3') + std::string(DistributionManager::kMaxMessageLength, 'x')));
+    ASSERT_TRUE(Pump([&] { return dist->IsServerParent(); }));
+    ASSERT_TRUE(ReadServerMessage(code, payload));
+    EXPECT_EQ(code, DistributionManager::SM_SEND_DISTRIBUTIONS);
+    EXPECT_EQ(payload, std::string(1, '\1'));
+    EXPECT_EQ(dist->GetNodeInfoMap().at("papa").failures, 1);
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(parent, 0); }));
+    EXPECT_TRUE(sockettest::AtEndOfStream(parent));
+}
+
+TEST_F(DNetTest, SilentParentExpiresByTheServerSetLimit)
+{
+    const plat::net::SOCKET parent = ProposedParent("papa");
+    WriteAll(parent, Frame(kSearch));
+    ASSERT_TRUE(Pump([&] { return dist->GetParentSocket() != nullptr; }));
+
+    MemStream shortBody = Body("\x05");
+    dist->OnSetServerInactivityBeforeDisconnect(shortBody); // too short: unchanged
+    EXPECT_EQ(dist->GetSecondsServerInactivityBeforeDisconnect(), 60);
+    MemStream five = Body(U32(5));
+    dist->OnSetServerInactivityBeforeDisconnect(five);
+    clock.Advance(5000);
+    dist->CheckStillConnectedToServer();
+    EXPECT_NE(dist->GetParentSocket(), nullptr);
+    clock.Advance(1001);
+    dist->CheckStillConnectedToServer();
+    EXPECT_EQ(dist->GetParentSocket(), nullptr);
+    EXPECT_TRUE(dist->IsServerParent());
+}
+
+TEST_F(DNetTest, ChildrenAreBoundedAndMustComeFromBelowOurAddress)
+{
+    // Capacity 0: a few children beyond it are taken, no more.
+    const int extra = 3;
+    for (int i = 0; i < DistributionManager::kChildrenBeyondCapacity + extra; ++i)
+        Child("kid" + std::to_string(i), kLoopback + 1 + static_cast<uint32_t>(i));
+    ASSERT_TRUE(Pump([&] { return AllProcessesGone() && dist->GetChildCount() > 0; }));
+    PumpAWhile();
+    EXPECT_EQ(dist->GetChildCount(), static_cast<size_t>(DistributionManager::kChildrenBeyondCapacity));
+
+    // From our own address or above: refused at once.
+    dist.reset(new DistributionManager);
+    dist->SetLocalAddress(kLoopback);
+    const plat::net::SOCKET same = Child("twin");
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(same, 0); }));
+    EXPECT_TRUE(sockettest::AtEndOfStream(same));
+    EXPECT_EQ(dist->GetChildCount(), 0u);
+}
+
+TEST(DNetCapacity, SpeedRatioAndBounds)
+{
+    struct Case
+    {
+        int64_t speed;
+        int32_t minSpeed;
+        int32_t ratio;
+        int32_t capacity;
+    };
+    const Case cases[] = {
+        {51200, 20, 2, 250},
+        {20480, 20, 2, 100},            // exactly the minimum
+        {20479, 20, 2, 0},              // one byte per second less
+        {51200, 20, 0, 0},              // a ratio of 0 divides by nothing
+        {51200, 20, -3, 0},
+        {INT32_MAX, 0, 1, 20971519},    // no 32-bit overflow on the way
+        {0, 0, 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.speed);
+        SCOPED_TRACE(c.ratio);
+        EXPECT_EQ(DistributionManager::ComputeCapacity(c.speed, c.minSpeed, c.ratio), c.capacity);
+    }
+}
+
+} // namespace

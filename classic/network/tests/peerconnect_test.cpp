@@ -1,0 +1,285 @@
+// Outgoing peer connections (direct, then relayed through the server) and
+// the connections made at the server's request.
+
+#include "peertestsupport.h"
+
+#include <set>
+
+using namespace peertest;
+using sockettest::ReadBytes;
+using sockettest::ReadFrame;
+using sockettest::WriteAll;
+
+namespace {
+
+class PeerConnectTest : public PeerTest
+{
+protected:
+    // Expects the client's relayed request for the user and type; returns
+    // its token.
+    uint32_t ExpectRelayedRequest(const std::string &user, const std::string &type)
+    {
+        uint32_t code = 0;
+        std::string payload;
+        EXPECT_TRUE(ReadServerMessage(code, payload));
+        EXPECT_EQ(code, PeerConnector::SM_CONNECT_TO_PEER);
+        EXPECT_EQ(payload.size(), 4 + 4 + user.size() + 4 + type.size());
+        EXPECT_EQ(payload.substr(4), Str(user) + Str(type));
+        return sockettest::ToU32(payload.substr(0, 4));
+    }
+
+    bool Finished() { return !recorder.finished.empty(); }
+};
+
+// The peer init of the Qt client for user "alice", type "P": length 19,
+// code 1, "alice", "P", token 0.
+const char kAlicePeerInitHex[] = "130000000105000000616c696365010000005000000000";
+
+TEST_F(PeerConnectTest, DirectConnectionSendsThePeerInitByteForByte)
+{
+    StartListening();
+    uint16_t port = 0;
+    const plat::net::SOCKET listening = Keep(testnet::ListenAny(port));
+    addresses->SetAddress("bob", kLoopback, port);
+
+    StartConnect("bob", "P");
+    ASSERT_TRUE(Pump([&] { return Finished(); }));
+    ASSERT_EQ(recorder.finished, std::vector<bool>{true});
+    EXPECT_EQ(recorder.tokens[0], 0u) << "no relayed request";
+
+    const plat::net::SOCKET peer = Keep(plat::net::Accept(listening));
+    ASSERT_NE(peer, plat::net::INVALID_SOCKET);
+    EXPECT_EQ(Hex(ReadBytes(peer, 23)), kAlicePeerInitHex);
+
+    const RCPtr<Socket> &socket = recorder.sockets[0];
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->GetAttribute("user").ToString(), "bob");
+    EXPECT_EQ(socket->GetAttribute("type").ToString(), "P");
+    EXPECT_EQ(socket->GetAttribute("outgoing").ToString(), "true");
+    ASSERT_TRUE(socket->Write("hi", 2));
+    EXPECT_EQ(ReadBytes(peer, 2), "hi");
+    EXPECT_TRUE(AllProcessesGone());
+}
+
+TEST_F(PeerConnectTest, RefusedDirectConnectionGoesThroughTheServer)
+{
+    StartListening();
+    AttachServer();
+    addresses->SetAddress("bob", kLoopback, ClosedPort());
+
+    StartConnect("bob", "F");
+    const uint32_t token = ExpectRelayedRequest("bob", "F");
+    UserAddress cached;
+    EXPECT_FALSE(addresses->LookupAddress("bob", cached)) << "a refused address is forgotten";
+
+    // Bob's client connects back with the token.
+    const plat::net::SOCKET bob = ConnectToListener();
+    WriteAll(bob, Frame(std::string(1, '\0') + U32(token)));
+    ASSERT_TRUE(Pump([&] { return Finished() && AllProcessesGone(); }));
+    ASSERT_EQ(recorder.finished, std::vector<bool>{true});
+    EXPECT_EQ(recorder.tokens[0], token);
+    const RCPtr<Socket> &socket = recorder.sockets[0];
+    EXPECT_EQ(socket->GetAttribute("user").ToString(), "bob");
+    EXPECT_EQ(socket->GetAttribute("type").ToString(), "F");
+    EXPECT_EQ(socket->GetAttribute("outgoing").ToString(), "true");
+    ASSERT_TRUE(socket->Write("z", 1));
+    EXPECT_EQ(ReadBytes(bob, 1), "z");
+}
+
+TEST_F(PeerConnectTest, RelayedTokensFollowOneAnotherAndWrap)
+{
+    StartListening();
+    AttachServer();
+    addresses->SetAddress("bob", 0, 0); // no listening port: relayed at once
+    addresses->SetAddress("carol", kLoopback, 0);
+
+    PeerConnectProcess::SetNextToken(0xFFFFFFFFu);
+    StartConnect("bob", "P");
+    StartConnect("carol", "D");
+    EXPECT_EQ(ExpectRelayedRequest("bob", "P"), 0xFFFFFFFFu);
+    EXPECT_EQ(ExpectRelayedRequest("carol", "D"), 0u);
+    EXPECT_EQ(peers->GetConnectProcesses().size(), 2u);
+
+    // The server's failure reports end each wait at once.
+    SendFromServer(PeerConnector::SE_CANT_CONNECT_TO_PEER, U32(0) + Str("carol"));
+    SendFromServer(PeerConnector::SE_CANT_CONNECT_TO_PEER, U32(0xFFFFFFFFu) + Str("bob"));
+    ASSERT_TRUE(Pump([&] { return recorder.finished.size() == 2; }));
+    EXPECT_EQ(recorder.finished, (std::vector<bool>{false, false}));
+    EXPECT_EQ(recorder.tokens, (std::vector<uint32_t>{0u, 0xFFFFFFFFu}));
+    EXPECT_TRUE(AllProcessesGone());
+}
+
+TEST_F(PeerConnectTest, TokensStartFromAnUnpredictableValue)
+{
+    // A token a stranger could guess (0 at start-up, the tick count) would
+    // let anyone who reaches our port answer a pending request.
+    std::set<uint32_t> draws;
+    for (int i = 0; i < 8; ++i)
+        draws.insert(PeerConnectProcess::DrawRandomToken());
+    EXPECT_GT(draws.size(), 4u);
+    EXPECT_NE(PeerConnectProcess::GetFirstToken(), 0u);
+}
+
+TEST_F(PeerConnectTest, RelayedWaitEndsOnlyForItsOwnToken)
+{
+    StartListening();
+    AttachServer();
+    addresses->SetAddress("bob", 0, 0);
+    StartConnect("bob", "P");
+    const uint32_t token = ExpectRelayedRequest("bob", "P");
+
+    SendFromServer(PeerConnector::SE_CANT_CONNECT_TO_PEER, U32(token + 1) + Str("bob"));
+    SendFromServer(PeerConnector::SE_CANT_CONNECT_TO_PEER, std::string(3, '\0')); // too short for a token
+    // A stranger answers with another token: not taken, and closed.
+    const plat::net::SOCKET stranger = ConnectToListener();
+    WriteAll(stranger, Frame(std::string(1, '\0') + U32(token + 1)));
+    ASSERT_TRUE(Pump([&] { return PeerClosed(stranger) && peers->GetAcceptProcesses().empty(); }));
+    PumpAWhile();
+    EXPECT_FALSE(Finished());
+    EXPECT_EQ(peers->GetConnectProcesses().size(), 1u);
+    EXPECT_EQ(peers->Dump(), "PeerConnector:\n\n"
+                             "IndirectConnectionFailed.subscriber_count () = 1\n"
+                             "IndirectConnectionAccepted.subscriber_count () = 1\n"
+                             "ConnectionAccepted.subscriber_count () = 3\n");
+
+    SendFromServer(PeerConnector::SE_CANT_CONNECT_TO_PEER, U32(token) + Str("bob"));
+    ASSERT_TRUE(Pump([&] { return Finished(); }));
+    EXPECT_EQ(recorder.finished, std::vector<bool>{false});
+    // The ended wait leaves no subscription behind.
+    EXPECT_NE(peers->Dump().find("IndirectConnectionAccepted.subscriber_count () = 0\n"), std::string::npos);
+}
+
+TEST_F(PeerConnectTest, RelayedWaitTimesOutAndALateConnectionIsNotTaken)
+{
+    StartListening();
+    AttachServer();
+    addresses->SetAddress("bob", 0, 0);
+    StartConnect("bob", "P");
+    const uint32_t token = ExpectRelayedRequest("bob", "P");
+    PumpAWhile();
+
+    clock.Advance(PeerConnectProcess::kIndirectTimeoutMs);
+    PumpAWhile();
+    EXPECT_FALSE(Finished()) << "not yet due";
+    clock.Advance(1);
+    ASSERT_TRUE(Pump([&] { return Finished(); }));
+    EXPECT_EQ(recorder.finished, std::vector<bool>{false});
+    EXPECT_TRUE(AllProcessesGone());
+
+    const plat::net::SOCKET late = ConnectToListener();
+    WriteAll(late, Frame(std::string(1, '\0') + U32(token)));
+    ASSERT_TRUE(Pump([&] { return PeerClosed(late) && peers->GetAcceptProcesses().empty(); }));
+    EXPECT_EQ(recorder.finished.size(), 1u);
+}
+
+TEST_F(PeerConnectTest, WithoutAListeningPortNothingGoesToTheServer)
+{
+    AttachServer();
+    addresses->SetAddress("bob", 0, 0);
+    // Ends inside Start.
+    StartConnect("bob", "P");
+    EXPECT_EQ(recorder.finished, std::vector<bool>{false});
+    EXPECT_TRUE(AllProcessesGone());
+    PumpAWhile();
+    EXPECT_FALSE(sockettest::WaitReadable(server, 0));
+}
+
+TEST_F(PeerConnectTest, WithoutAServerTheProcessFailsAtOnce)
+{
+    StartListening();
+    struct Case
+    {
+        const char *what;
+        bool cached; // the peer's address is cached as 0
+    };
+    const Case cases[] = {
+        {"no server for the relayed request", true},
+        {"no server to ask for the address", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.cached)
+            addresses->SetAddress("bob", 0, 0);
+        else
+            addresses->ForgetAddress("bob");
+        recorder.finished.clear();
+        StartConnect("bob", "P");
+        EXPECT_EQ(recorder.finished, std::vector<bool>{false});
+        EXPECT_TRUE(AllProcessesGone());
+    }
+}
+
+// ---------------------------------------------------------------- relayed
+// requests from the server: we connect to the requester.
+
+class PeerIndirectTest : public PeerTest
+{
+protected:
+    std::string ConnectToPeerRequest(const std::string &user, const std::string &type, uint32_t port,
+                                     uint32_t token)
+    {
+        return Str(user) + Str(type) + U32(kLoopback) + U32(port) + U32(token) + std::string(1, '\1');
+    }
+};
+
+TEST_F(PeerIndirectTest, ReachableRequesterGetsTheReplyAndTheConnectionIsPublished)
+{
+    StartListening();
+    AttachServer();
+    uint16_t port = 0;
+    const plat::net::SOCKET listening = Keep(testnet::ListenAny(port));
+
+    SendFromServer(PeerConnector::SM_CONNECT_TO_PEER, ConnectToPeerRequest("carol", "F", port, 0x01020304u));
+    ASSERT_TRUE(Pump([&] { return !recorder.accepted.empty() && AllProcessesGone(); }));
+
+    const plat::net::SOCKET carol = Keep(plat::net::Accept(listening));
+    EXPECT_EQ(Hex(ReadBytes(carol, 9)), "050000000004030201");
+    const Recorder::Accepted &got = recorder.accepted[0];
+    EXPECT_EQ(got.user, "carol");
+    EXPECT_EQ(got.socket->GetAttribute("user").ToString(), "carol");
+    EXPECT_EQ(got.socket->GetAttribute("type").ToString(), "F");
+    EXPECT_EQ(got.socket->GetAttribute("outgoing").ToString(), "false");
+    UserAddress cached;
+    ASSERT_TRUE(addresses->LookupAddress("carol", cached));
+    EXPECT_EQ(cached, UserAddress(2130706433u, port));
+}
+
+TEST_F(PeerIndirectTest, UnreachableRequesterIsReportedToTheServerOnce)
+{
+    StartListening();
+    AttachServer();
+    const uint16_t port = ClosedPort();
+    SendFromServer(PeerConnector::SM_CONNECT_TO_PEER, ConnectToPeerRequest("carol", "P", port, 42));
+
+    uint32_t code = 0;
+    std::string payload;
+    ASSERT_TRUE(ReadServerMessage(code, payload));
+    EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
+    EXPECT_EQ(payload, U32(42) + Str("carol"));
+    ASSERT_TRUE(Pump([&] { return AllProcessesGone(); }));
+    PumpAWhile();
+    EXPECT_FALSE(sockettest::WaitReadable(server, 0)) << "reported once";
+    EXPECT_TRUE(recorder.accepted.empty());
+    UserAddress cached;
+    ASSERT_TRUE(addresses->LookupAddress("carol", cached)) << "stored before connecting";
+    EXPECT_EQ(cached, UserAddress(kLoopback, port));
+}
+
+TEST_F(PeerIndirectTest, TruncatedRequestIsDropped)
+{
+    StartListening();
+    AttachServer();
+    // No token: nobody to connect to.
+    SendFromServer(PeerConnector::SM_CONNECT_TO_PEER, Str("carol") + Str("P") + U32(kLoopback) + U32(1234));
+    // A complete one behind it shows the first was handled (and dropped).
+    SendFromServer(PeerConnector::SM_CONNECT_TO_PEER, ConnectToPeerRequest("dave", "P", ClosedPort(), 9));
+    uint32_t code = 0;
+    std::string payload;
+    ASSERT_TRUE(ReadServerMessage(code, payload));
+    EXPECT_EQ(payload, U32(9) + Str("dave"));
+    UserAddress cached;
+    EXPECT_FALSE(addresses->LookupAddress("carol", cached));
+    ASSERT_TRUE(Pump([&] { return AllProcessesGone(); }));
+}
+
+} // namespace

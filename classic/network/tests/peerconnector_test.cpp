@@ -1,0 +1,306 @@
+// The peer connector: choosing the listening port, the "port" record, the
+// login announcement, the server's connection messages, the diagnostic
+// texts and the UPnP start.
+
+#include "peertestsupport.h"
+
+#include "upnpportmapper.h"
+#include "userstatusmanager.h"
+
+#include "platform/crtrand.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+using namespace peertest;
+
+namespace {
+
+// Records the connector's port events.
+class PortEvents : public Weakable
+{
+public:
+    void OnChosen(int port) { chosen.push_back(port); }
+    void OnUnavailable(int stored, int used) { unavailable.push_back({stored, used}); }
+    void OnConfiguredChanged(int oldPort, int newPort) { configured.push_back({oldPort, newPort}); }
+
+    std::vector<int> chosen;
+    std::vector<std::pair<int, int>> unavailable;
+    std::vector<std::pair<int, int>> configured;
+};
+
+class PeerConnectorTest : public PeerTest
+{
+protected:
+    PeerConnectorTest()
+    {
+        peers->ListenPortChosen.Connect(&events, &PortEvents::OnChosen);
+        peers->ListenPortUnavailable.Connect(&events, &PortEvents::OnUnavailable);
+        peers->ConfiguredListenPortChanged.Connect(&events, &PortEvents::OnConfiguredChanged);
+    }
+
+    // Loads a "port" record with the port and the UPnP flag.
+    void LoadRecord(uint32_t port, bool upnp)
+    {
+        MemStream record;
+        WriteValue(record, port);
+        WriteValue<uint8_t>(record, upnp ? 1 : 0);
+        ASSERT_TRUE(peers->ReadFrom(record));
+    }
+
+    std::string Record()
+    {
+        MemStream out;
+        EXPECT_TRUE(peers->WriteTo(out));
+        return std::string(reinterpret_cast<const char *>(out.GetData()), out.GetSize());
+    }
+
+    PortEvents events;
+};
+
+// The candidate search, over a listener that refuses the ports the case
+// calls taken and hands out 40000 for "any free port".
+TEST_F(PeerConnectorTest, ListeningPortChoice)
+{
+    struct Case
+    {
+        const char *what;
+        uint32_t stored; // 0: no record
+        std::string user;
+        std::set<int> taken;
+        bool nothingBinds;
+        int bound;
+        std::vector<int> chosen;
+        std::vector<std::pair<int, int>> unavailable;
+        int configured;
+    };
+    const Case cases[] = {
+        {"stored port free", 3000, "alice", {}, false, 3000, {}, {}, 3000},
+        {"stored port taken moves to the next", 2234, "alice", {2234}, false, 2235, {}, {{2234, 2235}}, 2234},
+        {"several taken", 5000, "alice", {5000, 5001, 5002}, false, 5003, {}, {{5000, 5003}}, 5000},
+        {"65535 taken asks the system", 65535, "alice", {65535}, false, 40000, {}, {{65535, 40000}}, 65535},
+        {"first run with a user name", 0, "alice", {}, false, 2234, {2234}, {}, 2234},
+        {"first run, 2234 taken", 0, "alice", {2234, 2235}, false, 2236, {2236}, {}, 2236},
+        {"a record above 65535 uses its low 16 bits", 70000, "alice", {4464}, false, 4465, {}, {{70000, 4465}},
+         70000},
+        {"nothing can be bound", 2234, "alice", {}, true, 0, {}, {}, 2234},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        peers.reset();
+        login->SetUserName(c.user);
+        peers.reset(new PeerConnector);
+        events = PortEvents();
+        peers->ListenPortChosen.Connect(&events, &PortEvents::OnChosen);
+        peers->ListenPortUnavailable.Connect(&events, &PortEvents::OnUnavailable);
+        std::vector<int> tried;
+        peers->SetListenFunction([&](uint16_t port) -> uint16_t {
+            tried.push_back(port);
+            if (c.nothingBinds || c.taken.count(port))
+                return 0;
+            return port == 0 ? 40000 : port;
+        });
+        if (c.stored)
+            LoadRecord(c.stored, false);
+        EXPECT_EQ(peers->GetListenPort(), static_cast<int>(c.stored)) << "before the start";
+
+        peers->Start();
+        EXPECT_EQ(peers->GetListenPort(), c.bound);
+        EXPECT_EQ(events.chosen, c.chosen);
+        EXPECT_EQ(events.unavailable, c.unavailable);
+        EXPECT_EQ(peers->GetConfiguredListenPort(), c.configured);
+        EXPECT_EQ(Record(), U32(c.configured) + std::string(1, '\0'));
+        // The search is bounded: it ends with the request for any port.
+        ASSERT_FALSE(tried.empty());
+        EXPECT_LE(tried.size(), 65536u);
+        if (c.nothingBinds) {
+            EXPECT_EQ(tried.back(), 0);
+        }
+    }
+}
+
+TEST_F(PeerConnectorTest, FirstRunWithoutAUserNameDrawsFromTheFifteenBitRange)
+{
+    EXPECT_EQ(PeerConnector::RandomCandidatePort(0), 1025);
+    EXPECT_EQ(PeerConnector::RandomCandidatePort(plat::kRandMax), 33792);
+    login->SetUserName("");
+    for (uint32_t tick : {0u, 1u, 123456u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(tick);
+        peers.reset();
+        peers.reset(new PeerConnector);
+        std::vector<int> tried;
+        peers->SetListenFunction([&](uint16_t port) -> uint16_t {
+            tried.push_back(port);
+            return port;
+        });
+        clock.Set(tick);
+        peers->Start();
+        // The generator is seeded with the tick count: its first value
+        // decides the port.
+        plat::Rand15 generator(tick);
+        const int expected = 1025 + generator.Next() % 58975;
+        ASSERT_EQ(tried.size(), 1u);
+        EXPECT_EQ(tried[0], expected);
+        EXPECT_GE(expected, 1025);
+        EXPECT_LE(expected, 33792);
+        EXPECT_EQ(peers->GetListenPort(), expected);
+    }
+}
+
+TEST_F(PeerConnectorTest, PortTakenByAnotherSocketMovesToTheNextOne)
+{
+    // A real listener on the loopback holds the stored port.
+    uint16_t taken = 0;
+    Keep(testnet::ListenAny(taken));
+    peers->SetListenFunction(nullptr); // the Connector's own bind
+    LoadRecord(taken, false);
+    peers->Start();
+    EXPECT_GT(peers->GetListenPort(), static_cast<int>(taken));
+    ASSERT_EQ(events.unavailable.size(), 1u);
+    EXPECT_EQ(events.unavailable[0], std::make_pair(static_cast<int>(taken), peers->GetListenPort()));
+    EXPECT_EQ(peers->GetConfiguredListenPort(), static_cast<int>(taken));
+    EXPECT_TRUE(connector->IsListening());
+}
+
+TEST_F(PeerConnectorTest, PortRecord)
+{
+    // A short record keeps what it had.
+    MemStream shortRecord;
+    WriteValue<uint32_t>(shortRecord, 4321);
+    EXPECT_FALSE(peers->ReadFrom(shortRecord));
+    EXPECT_EQ(peers->GetListenPort(), 4321);
+    EXPECT_FALSE(peers->IsUPnPEnabled());
+
+    LoadRecord(2500, true);
+    EXPECT_TRUE(peers->IsUPnPEnabled());
+    EXPECT_EQ(peers->GetListenPort(), 2500);
+
+    peers->SetConfiguredListenPort(2600);
+    peers->SetConfiguredListenPort(2600);
+    EXPECT_EQ(events.configured, (std::vector<std::pair<int, int>>{{0, 2600}}));
+    EXPECT_EQ(Record(), U32(2600) + std::string(1, '\1'));
+    EXPECT_EQ(peers->GetListenPort(), 2500) << "the listener keeps its port";
+    EXPECT_FALSE(peers->IsFirewalled());
+}
+
+TEST_F(PeerConnectorTest, LoginAnnouncesThePortAndOurLoopbackAddress)
+{
+    StartListening();
+    AttachServer();
+    login->SetState(LS_JUST_LOGGED_IN);
+
+    uint32_t code = 0;
+    std::string payload;
+    ASSERT_TRUE(ReadServerMessage(code, payload));
+    EXPECT_EQ(code, PeerConnector::SM_SET_WAIT_PORT);
+    EXPECT_EQ(payload, U32(static_cast<uint32_t>(peers->GetListenPort())));
+    UserAddress own;
+    ASSERT_TRUE(addresses->LookupAddress("alice", own));
+    EXPECT_EQ(own, UserAddress(2130706433u, peers->GetListenPort()));
+}
+
+TEST_F(PeerConnectorTest, ConnectToPeerRecordsAddressAndPrivilegeOfTheRequester)
+{
+    UserStatusManager status;
+    StartListening();
+    AttachServer();
+    const uint16_t port = ClosedPort();
+    SendFromServer(PeerConnector::SM_CONNECT_TO_PEER,
+                   Str("carol") + Str("F") + U32(kLoopback) + U32(port) + U32(5) + std::string(1, '\1'));
+    ASSERT_TRUE(Pump([&] { return status.IsPrivileged("carol"); }));
+    UserAddress cached;
+    ASSERT_TRUE(addresses->LookupAddress("carol", cached));
+    EXPECT_EQ(cached, UserAddress(kLoopback, port));
+    // Carol's port refuses: the server hears of it.
+    uint32_t code = 0;
+    std::string payload;
+    ASSERT_TRUE(ReadServerMessage(code, payload));
+    EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
+    EXPECT_EQ(payload, U32(5) + Str("carol"));
+    ASSERT_TRUE(Pump([&] { return AllProcessesGone(); }));
+}
+
+TEST_F(PeerConnectorTest, DumpAndStatusTexts)
+{
+    Recorder other;
+    peers->ConnectionAccepted.Connect(&recorder, &Recorder::OnAccepted, std::string("P"));
+    peers->ConnectionAccepted.Connect(&recorder, &Recorder::OnAccepted, std::string("D"));
+    peers->ConnectionAccepted.Connect(&other, &Recorder::OnAccepted, std::string("P"));
+    EXPECT_EQ(peers->Dump(), "PeerConnector:\n\n"
+                             "IndirectConnectionFailed.subscriber_count () = 0\n"
+                             "IndirectConnectionAccepted.subscriber_count () = 0\n"
+                             "ConnectionAccepted.subscriber_count () = 3\n");
+
+    EXPECT_EQ(peers->GetUPnPStatusText(), "UPnP Manager has been disabled by user.\n");
+    peers->Start();
+    peers->SetUPnPEnabled(true); // takes effect at the next start
+    EXPECT_EQ(peers->GetUPnPStatusText(), "UPnP Manager is inactive. No router found or portmapping already active.\n");
+    EXPECT_EQ(PeerConnector::GetPortMapper(), nullptr);
+}
+
+// A gateway that accepts every mapping, shared with the test through a lock
+// (the mapper works on a thread of its own).
+struct GatewayLog
+{
+    std::mutex mutex;
+    std::vector<PortMappingRequest> added;
+    std::vector<uint16_t> deleted;
+};
+
+class FakeControlPoint : public UPnPControlPoint
+{
+public:
+    explicit FakeControlPoint(GatewayLog &log) : m_log(log) {}
+    void Discover(const std::function<void(const UPnPDevice &)> &deviceAdded) override
+    {
+        deviceAdded(UPnPDevice{"gateway", UPnPPortMapper::kWanIpConnectionService, "/control"});
+    }
+    int AddPortMapping(const UPnPDevice &, const PortMappingRequest &request) override
+    {
+        std::lock_guard<std::mutex> lock(m_log.mutex);
+        m_log.added.push_back(request);
+        return 0;
+    }
+    int DeletePortMapping(const UPnPDevice &, const std::string &, uint16_t port, const std::string &) override
+    {
+        std::lock_guard<std::mutex> lock(m_log.mutex);
+        m_log.deleted.push_back(port);
+        return 0;
+    }
+
+private:
+    GatewayLog &m_log;
+};
+
+TEST_F(PeerConnectorTest, UPnPMapsTheBoundPortAndRemovesItAtExit)
+{
+    GatewayLog gateway;
+    GatewayLog *log = &gateway;
+    UPnPPortMapper::SetControlPointFactory(
+        [log] { return std::unique_ptr<UPnPControlPoint>(new FakeControlPoint(*log)); });
+    LoadRecord(0, true);
+    StartListening();
+    UPnPPortMapper::SetControlPointFactory(nullptr);
+
+    UPnPPortMapper *mapper = PeerConnector::GetPortMapper();
+    ASSERT_NE(mapper, nullptr);
+    mapper->WaitForDiscovery();
+    EXPECT_EQ(peers->GetUPnPStatusText(), "UPnP Manager is active and managing your router.\n");
+    const int port = peers->GetListenPort();
+    {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        ASSERT_EQ(log->added.size(), 1u);
+        EXPECT_EQ(log->added[0].externalPort, port);
+        EXPECT_EQ(log->added[0].internalPort, port);
+        EXPECT_EQ(log->added[0].protocol, "TCP");
+        EXPECT_EQ(log->added[0].description, "MARLPINE");
+        EXPECT_EQ(log->added[0].leaseDuration, 86400u);
+    }
+    peers.reset();
+    EXPECT_EQ(PeerConnector::GetPortMapper(), nullptr);
+    std::lock_guard<std::mutex> lock(log->mutex);
+    EXPECT_EQ(log->deleted, std::vector<uint16_t>{static_cast<uint16_t>(port)});
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#pragma once
+
+// The peer-connection tests' world: the window thread's pump with the
+// overlapped socket manager, the Connector, the server messenger, the login
+// manager (for our own user name), the user address manager and the peer
+// connector, listening on 127.0.0.1 on a port the system picks. A "server"
+// is the far end of a loopback connection that the test reads and writes
+// raw; "peers" are raw loopback sockets. The tick clock is a fake one that
+// only the test moves.
+
+#include "loginmanager.h"
+#include "peeracceptprocess.h"
+#include "peerconnector.h"
+#include "peerconnectprocess.h"
+#include "peerindirectconnectprocess.h"
+#include "useraddressmanager.h"
+
+#include "connector.h"
+#include "messagesocket.h"
+#include "servermessenger.h"
+#include "sockethandle.h"
+
+#include "networktestsupport.h"
+#include "platform/tick.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+namespace peertest {
+
+using nettest::Str;
+using sockettest::Frame;
+using sockettest::U32;
+using testnet::kLoopback;
+
+// True once the far end has closed the connection (without waiting).
+inline bool PeerClosed(plat::net::SOCKET s)
+{
+    pollfd pfd{s, POLLIN, 0};
+    if (poll(&pfd, 1, 0) != 1)
+        return false;
+    char byte;
+    const ssize_t n = recv(s, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+inline std::string Hex(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Records what the connector publishes and what connect processes report.
+class Recorder : public Weakable
+{
+public:
+    struct Accepted
+    {
+        std::string user;
+        RCPtr<Socket> socket;
+    };
+
+    void OnAccepted(std::string user, RCPtr<Socket> socket) { accepted.push_back({user, socket}); }
+    void OnIndirect(RCPtr<Socket> socket) { indirect.push_back(socket); }
+    void OnFinished(bool success, Process *process)
+    {
+        auto *connect = static_cast<PeerConnectProcess *>(process);
+        finished.push_back(success);
+        sockets.push_back(connect->GetSocket());
+        tokens.push_back(connect->HasToken() ? connect->GetToken() : 0);
+    }
+
+    std::vector<Accepted> accepted;
+    std::vector<RCPtr<Socket>> indirect;
+    std::vector<bool> finished;
+    std::vector<RCPtr<Socket>> sockets;
+    std::vector<uint32_t> tokens;
+};
+
+class PeerTest : public ::testing::Test
+{
+protected:
+    PeerTest() : m_clockScope(&clock)
+    {
+        // No test ever talks to a real gateway.
+        setenv("MARLPINE_NO_PORT_MAPPING", "1", 1);
+        connector.reset(new Connector);
+        connector->SetConnectTimeout(5000);
+        messenger.reset(new ServerMessenger);
+        login.reset(new LoginManager);
+        login->SetUserName("alice");
+        addresses.reset(new UserAddressManager);
+        peers.reset(new PeerConnector);
+        peers->SetBindAddress(kLoopback);
+        // Every candidate becomes a port the system picks on the loopback.
+        peers->SetListenFunction([this](uint16_t) { return connector->Listen(0, kLoopback); });
+    }
+
+    ~PeerTest() override
+    {
+        recorder.accepted.clear();
+        recorder.indirect.clear();
+        recorder.sockets.clear();
+        if (MessageSocket *socket = messenger->GetSocket())
+            socket->Close();
+        env.RunPass();
+        peers.reset();
+        addresses.reset();
+        login.reset();
+        messenger.reset();
+        env.RunPass();
+        connector.reset();
+        env.RunPass();
+        for (plat::net::SOCKET s : m_rawSockets)
+            plat::net::CloseSocket(s);
+    }
+
+    bool Pump(const std::function<bool()> &done, uint32_t limitMs = 20000)
+    {
+        return nettest::PumpUntil(env, done, limitMs);
+    }
+
+    // Runs the pump a little, for things that must not happen.
+    void PumpAWhile()
+    {
+        for (int i = 0; i < 20; ++i)
+            env.RunPass();
+    }
+
+    bool AllProcessesGone()
+    {
+        return peers->GetAcceptProcesses().empty() && peers->GetConnectProcesses().empty() &&
+               peers->GetIndirectConnectProcesses().empty();
+    }
+
+    // A raw socket the test closes at the end.
+    plat::net::SOCKET Keep(plat::net::SOCKET s)
+    {
+        m_rawSockets.push_back(s);
+        return s;
+    }
+
+    // Hands the server messenger a connection whose far end the test holds.
+    void AttachServer()
+    {
+        testnet::Pair pair = testnet::Connected();
+        server = Keep(pair.far);
+        auto *socket = new MessageSocket(new SocketHandle(pair.near));
+        messenger->SetSocket(socket);
+    }
+
+    // The next message the client sent to the server: code and payload.
+    bool ReadServerMessage(uint32_t &code, std::string &payload)
+    {
+        // What the client sends may wait for a result the pump delivers.
+        if (!Pump([&] { return sockettest::WaitReadable(server, 0); }))
+            return false;
+        const std::string body = sockettest::ReadFrame(server);
+        if (body.size() < 4)
+            return false;
+        code = sockettest::ToU32(body.substr(0, 4));
+        payload = body.substr(4);
+        return true;
+    }
+
+    void SendFromServer(uint32_t code, const std::string &payload)
+    {
+        sockettest::WriteAll(server, Frame(U32(code) + payload));
+    }
+
+    // A raw connection to the connector's listening port.
+    plat::net::SOCKET ConnectToListener()
+    {
+        const plat::net::SOCKET s = Keep(plat::net::CreateTcpSocket());
+        EXPECT_TRUE(plat::net::Connect(s, kLoopback, static_cast<uint16_t>(peers->GetListenPort()), 5000));
+        return s;
+    }
+
+    // A port on the loopback that refuses connections.
+    static uint16_t ClosedPort()
+    {
+        uint16_t port = 0;
+        const plat::net::SOCKET s = testnet::ListenAny(port);
+        plat::net::CloseSocket(s);
+        return port;
+    }
+
+    // Starts the connector (listening) and subscribes the recorder to the
+    // three connection types.
+    void StartListening()
+    {
+        peers->Start();
+        ASSERT_NE(peers->GetListenPort(), 0);
+        for (const char *type : {"P", "F", "D"})
+            peers->ConnectionAccepted.Connect(&recorder, &Recorder::OnAccepted, std::string(type));
+    }
+
+    // Creates and starts a connect process, the way its users do.
+    void StartConnect(const std::string &user, const std::string &type)
+    {
+        PeerConnectProcess *process = peers->Connect(user, type);
+        process->Finished.Connect(&recorder, &Recorder::OnFinished);
+        process->Start();
+    }
+
+    plat::FakeTickClock clock{1000};
+    sockettest::PumpEnv env;
+    std::unique_ptr<Connector> connector;
+    std::unique_ptr<ServerMessenger> messenger;
+    std::unique_ptr<LoginManager> login;
+    std::unique_ptr<UserAddressManager> addresses;
+    std::unique_ptr<PeerConnector> peers;
+    Recorder recorder;
+    plat::net::SOCKET server = -1;
+
+private:
+    plat::ScopedTickClock m_clockScope;
+    std::vector<plat::net::SOCKET> m_rawSockets;
+};
+
+} // namespace peertest
