@@ -10,6 +10,7 @@
 #include "periodictimers.h"
 #include "quitting.h"
 #include "awaymanager.h"
+#include "dnetmanager.h"
 #include "peermessenger.h"
 #include "server.h"
 #include "mainwindowlayout.h"
@@ -127,7 +128,8 @@ MainWindow::~MainWindow()
     m_trayIcon.hide();
     // The shares manager is deleted here.
     delete DelayedInvoker::Instance();
-    // The distributed network is deleted here.
+    delete dnetManager;
+    dnetManager = nullptr;
     delete peerMessenger;
     peerMessenger = nullptr;
     delete server;
@@ -177,7 +179,8 @@ void MainWindow::Initialize()
     DeclareItemTypes();
 
     new DelayedInvoker();
-    // Here: the distributed network, the shares manager, the tray icon and
+    dnetManager = new DNetManager();
+    // Here: the shares manager, the tray icon and
     // its menu.
 
     DataStore& store = DataStore::Instance();

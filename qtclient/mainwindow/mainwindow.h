@@ -14,6 +14,7 @@
 #include <memory>
 
 class DiagnosticsForm;
+class DNetManager;
 class PeerMessenger;
 class Server;
 class Ui_MainWindow;
@@ -87,6 +88,7 @@ private:
     Ui_MainWindow* ui = nullptr;
     Server* server = nullptr;
     PeerMessenger* peerMessenger = nullptr;
+    DNetManager* dnetManager = nullptr;
     SizeProxy m_sizeProxy;
     QSystemTrayIcon m_trayIcon;
     bool m_initialized = false;

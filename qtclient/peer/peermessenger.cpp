@@ -704,13 +704,6 @@ bool PeerMessenger::HandlePeerMessage(QTcpSocket* socket, MemStream& message)
     return DispatchPeerMessage(user, code, message);
 }
 
-bool PeerMessenger::DispatchPeerMessage(const QString&, quint32, MemStream&)
-{
-    // The messages this client acts on are read here, one case per code;
-    // every other code is dropped and the connection stays.
-    return true;
-}
-
 QString PeerMessenger::MessageCodeName(int code)
 {
     switch (code) {

@@ -107,6 +107,36 @@ public:
     // The port to connect to and whether it is the obfuscated one.
     std::pair<int, bool> ChooseUserPort(const Item& user) const;
 
+    // --- peer messages -------------------------------------------------------
+    // Each builder writes one message in a fresh stream and hands it to
+    // SendMessageToUser; none fails. Sizes travel as u64.
+    //
+    // PM_TRANSFER_REQUEST (upload direction); takes the next request number
+    // from the setting transfer_req_counter and returns it.
+    quint32 SendTransferRequest(const QString& user, const QString& file, qint64 size);
+    void SendGetSharedFileList(const QString& user);
+    // The file name as the other user sent it, byte for byte.
+    void SendQueueUpload(const QString& user, const std::string& file);
+    void SendTransferDenied(const QString& user, quint32 request, const QString& reason);
+    // The size follows only when hasSize is set.
+    void SendTransferAllowed(const QString& user, quint32 request, bool hasSize, qint64 size);
+    void SendUploadDenied(const QString& user, const QString& file, const QString& reason);
+    void SendUploadPlaceInLine(const QString& user, const QString& file, quint32 place);
+    // Code 60: offers the file to the user, who may queue it as a download.
+    void SendUploadNotice(const QString& user, const QString& file, qint64 size);
+    void SendUserInfoRequest(const QString& user);
+    // Returns the token the answer will carry (0, 1, 2 ... per run).
+    quint32 SendGetSharedFilesInFolder(const QString& user, const QString& folder);
+    // Connections of type "F" and "D" to the user (no message is sent).
+    void OpenFileConnection(const QString& user);
+    void OpenDNetConnection(const QString& user);
+
+    // Builds the complete PM_SHARED_FILE_LIST message (code and compressed
+    // body) for a user; the shares manager's SendSharedFileList. Without one,
+    // list requests go unanswered.
+    using SharedFileListBuilder = std::function<MemStream(const QString& user)>;
+    void SetSharedFileListBuilder(SharedFileListBuilder builder) { m_sharedFileListBuilder = std::move(builder); }
+
     // --- frames ---------------------------------------------------------------
     // Writes one frame holding the whole written content of the message;
     // false (and a log line) when the socket reports an error.
@@ -141,14 +171,16 @@ public:
     int ReadBufferCapacity(const QObject* socket) const;
 
 signals:
-    void ReceivedSearchResults(QString i_user, uint i_req, std::list<FileInfo> i_publicResults,
-                               std::list<FileInfo> i_privateResults, bool i_freeSlots, int i_uploadSpeed,
+    // The lists live only until the signal returns.
+    void ReceivedSearchResults(QString i_user, uint i_req, const std::list<FileInfo>& i_publicResults,
+                               const std::list<FileInfo>& i_privateResults, bool i_freeSlots, int i_uploadSpeed,
                                int i_uploadsInQueue);
     // An accepted file connection delivered its transfer token; the receiver
     // owns the socket. Bytes after the token are still unread in it.
     void FileConnectionRequested(QString i_user, QTcpSocket* ip_socket, uint i_requestID);
+    // The maps may be kept; the table lives only until the signal returns.
     void UserShare(QString i_userName, FileInfoMapPtr ip_share, FileInfoMapPtr ip_privateShare,
-                   AttributeTranslationTable i_translationTable);
+                   const AttributeTranslationTable& i_translationTable);
     void FileTransferRequested(QString i_user, int i_direction, uint i_req, std::string i_file,
                                qlonglong i_fileSize);
     void QueueUploadRequested(QString i_user, QString i_file);
@@ -172,10 +204,13 @@ signals:
     void UploadPlaceInLineRequested(QString i_user, QString i_fileName);
     void QueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize);
     void UserInfoRequested(QString i_user);
+    // The picture buffer (null without a picture) lives only until the
+    // signal returns: a receiver copies what it keeps.
     void UserInfoReceived(QString i_user, QString i_description, bool i_hasPicture, char* ip_pictureBuffer,
                           int i_pictureBufferLength, int i_uploadSlots, int i_queuedUPloads,
                           bool i_freeUploadSlots);
-    void FilesInFolder(QString i_userName, std::string i_folder, FileInfoSet i_fileSet);
+    // The set lives only until the signal returns.
+    void FilesInFolder(QString i_userName, std::string i_folder, const FileInfoSet& i_fileSet);
 
 public slots:
     void OnNewConnection();
@@ -220,6 +255,16 @@ private:
     // Messages on a messaging connection once it is identified.
     bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
     bool DispatchPeerMessage(const QString& user, quint32 code, MemStream& message);
+    // One reader per code; false for a malformed message.
+    bool ReadTransferRequest(const QString& user, MemStream& message);
+    bool ReadTransferResponse(const QString& user, MemStream& message);
+    bool ReadUserInfoReply(const QString& user, MemStream& message);
+    // Browsing and searching.
+    bool AnswerSharedFileListRequest(const QString& user);
+    bool ReadSharedFilesInFolderRequest(const QString& user, MemStream& message);
+    bool ReadSharedFileList(const QString& user, MemStream& message);
+    bool ReadSharedFilesInFolder(const QString& user, MemStream& message);
+    bool ReadSearchResults(const QString& user, MemStream& message);
     // The messaging connection is up: the peer_socket item, then the queue.
     void OpenMessagingConnection(QTcpSocket* socket, const QString& user, bool obfuscated);
     // Gives the socket to another component: the messenger's connections
@@ -241,6 +286,7 @@ private:
     QTcpServer m_obfuscatedServer;
     int m_sendOrderCounter = 0;
     quint32 m_folderRequestToken = 0;
+    SharedFileListBuilder m_sharedFileListBuilder;
     std::map<const QObject*, SocketReadState> m_readStates;
     // Accepted connections counted by the flood guard (monotonic ms, oldest
     // first).

@@ -241,8 +241,9 @@ TEST_F(AcceptTest, FramesArriveInPiecesOrSeveralInOneRead)
             m_log.lines.clear();
             const QString user = QString("fay-%1-%2").arg(obfuscated).arg(bytewise);
             QByteArray bytes = Frame(PeerInitBody(user.toUtf8(), "P"), obfuscated);
-            for (quint32 code : {4u, 15u, 36u})
-                bytes += Frame(MessageBody(code, QByteArray(code, 'x')), obfuscated);
+            for (const QByteArray& body :
+                 {MessageBody(4), MessageBody(15), MessageBody(36, Bytes().u32(36).str(QByteArray(36, 'x')))})
+                bytes += Frame(body, obfuscated);
 
             auto peer = Connect(obfuscated);
             if (bytewise) {

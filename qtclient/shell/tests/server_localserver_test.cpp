@@ -27,6 +27,9 @@ TEST_F(ServerLocalServerTest, LogsInToTheLocalServerAndReconnectsAfterItsRestart
     ASSERT_TRUE(WaitUntil([&] { return local.Received().size() >= 4; }, 20000));
     EXPECT_EQ(local.Received(),
               (QStringList{"SM_LOGIN", "SM_JOIN_ROOM", "SM_ADD_USER", "SM_GET_PEER_ADDRESS"}));
+    // The server's answer clears the pending request; only then is it known
+    // not to be repeated after the restart.
+    ASSERT_TRUE(WaitUntil([this] { return !m_store["user"]["friend"].Has("user_address_request"); }, 20000));
 
     local.Kill();
     ASSERT_TRUE(WaitUntil([this] { return m_events.contains("Disconnected"); }, 20000));

@@ -1,0 +1,193 @@
+// DNetManager: this client's place in the distributed search network.
+//
+// The central server's searches travel down a tree of clients. Without a
+// parent the node gets them from the server itself; with one it gets them
+// over a distributed ("D") connection from the parent and passes each on,
+// unchanged, to its own children. The manager chooses a parent among the
+// candidates the server proposes (the first candidate to send a search wins),
+// accepts children, keeps its level, group leader and child depth, reports
+// them to the server, and hands every search to the shares side through
+// DNetSearchRequest.
+//
+// State lives in the item store (nothing of it is saved): the dnet_global
+// items dnet_parent_user, dnet_parent_socket, dnet_level, dnet_group_leader
+// and dnet_child_depth, and one dnet_child / dnet_parent_candidate item per
+// connection, named by the connection object's address.
+//
+// Frames on a "D" connection: u32 length, then a body whose first byte is the
+// message code. Bounds against misbehaving peers: a frame length below 1 or
+// above kMaxFrameLength closes the connection; at most kMaxParentAttempts
+// parent attempts and candidates are open at once (the rest of a proposed
+// list waits); a child whose unsent output passes the output limit is
+// dropped.
+//
+// Process-wide single object (Instance()); GUI thread only.
+#pragma once
+
+#include "datahandler.h"
+#include "item.h"
+#include "memstream.h"
+#include "stream.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <utility>
+
+class QTcpSocket;
+
+class DNetManager : public QObject, public DataHandler {
+    Q_OBJECT
+public:
+    // Message codes of "D" connections (one byte).
+    static constexpr quint8 kDistributedMessage = 3;
+    static constexpr quint8 kLevelMessage = 4;
+    static constexpr quint8 kGroupLeaderMessage = 5;
+    static constexpr quint8 kChildDepthMessage = 7;
+    // Inner code of a distributed message that is a search request.
+    static constexpr quint32 kSearchRequest = 49;
+
+    // Longest frame body accepted on a "D" connection. A search holds two
+    // strings of at most 128 KiB each; 1 MiB leaves ample room.
+    static constexpr qint32 kMaxFrameLength = 1 << 20;
+    // Parent attempts under way plus open candidates, at most.
+    static constexpr int kMaxParentAttempts = 10;
+    // Proposed parents kept waiting for a free attempt slot.
+    static constexpr int kMaxQueuedParents = 100;
+    // An attempt the peer layer never reports on frees its slot after this.
+    static constexpr qint64 kParentAttemptLifetimeMs = 120000;
+    // Unsent bytes a child may hold back before it is dropped.
+    static constexpr qint64 kDefaultChildOutputLimit = 4 << 20;
+    // The parent must send a search at least this often (whole seconds).
+    static constexpr qint64 kParentSilenceLimitSeconds = 61;
+
+    // Declares the item types, connects the server connection, the peer
+    // layer and the 30-second timer when they exist, and sets the
+    // process-wide pointer.
+    DNetManager();
+    // Deletes the connections it owns, without running any closing logic.
+    ~DNetManager() override;
+
+    static DNetManager* Instance();
+
+    // A never-decreasing millisecond count; tests replace it.
+    void SetClock(std::function<qint64()> monotonicMs) { m_monotonicMs = std::move(monotonicMs); }
+    void SetChildOutputLimit(qint64 bytes) { m_childOutputLimit = bytes; }
+
+    // The capacity rule; reports SM_CAN_PARENT when its result changes.
+    void UpdateCanParent();
+    // Recomputes the own child depth from the children's reports.
+    void UpdateChildDepth();
+    // Writes one frame holding the bytes to every child.
+    void SendToChildren(const char* body, int size);
+    void SendToChildren(const MemStream& message) { SendToChildren(message.data(), message.size()); }
+    // A message from the parent, a candidate or (socket null) the server; the
+    // read position is on the code byte.
+    void HandleParentMessage(QTcpSocket* socket, MemStream& message);
+    void HandleChildMessage(QTcpSocket* socket, MemStream& message);
+
+    // State, for the diagnostics and tests.
+    bool HasParent() const;
+    QString ParentUser() const;
+    QTcpSocket* ParentSocket() const;
+    // -1 when the node has no level.
+    int Level() const;
+    QString GroupLeader() const;
+    int ChildDepth() const;
+    bool CanParent() const { return m_canParent; }
+    int ChildCount() const;
+    int CandidateCount() const;
+    // Parent attempts under way and proposed parents waiting.
+    int ParentAttemptsInFlight() const { return int(m_attempts.size()); }
+    int QueuedParents() const { return int(m_queuedParents.size()); }
+
+    void OnUploadSpeedChanged(const Item& setting);
+
+signals:
+    // One search request read from the tree or the server; the shares side
+    // answers it to the searching user directly.
+    void DNetSearchRequest(QString i_user, quint32 i_req, QString i_searchText);
+
+public slots:
+    void OnDNetParentMinSpeed(int i_speed);
+    void OnDNetParentSpeedConnectionRatio(int i_ratio);
+    void OnDNetPossibleParents(UserAddressList& i_parentList);
+    void OnDNetMessage(MemStream& i_message);
+    void OnDNetDeliveryReport(int i_req);
+    void OnDNetReset();
+    void OnDNetConnectionAccepted(QString i_user, QTcpSocket* ip_socket);
+    void OnSocketReadyToRead();
+    void OnSocketError(QAbstractSocket::SocketError);
+    void OnSocketClosed();
+    void OnConnected();
+    void OnDNetConnectionRequested(QString i_user, QTcpSocket* ip_socket);
+    void OnChildSocketReadyToRead();
+    void OnChildSocketError(QAbstractSocket::SocketError);
+    void OnChildSocketClosed();
+    void EveryHalfMinute();
+    // The peer layer gave up reaching a user: a parent attempt slot frees.
+    void OnConnectionToUserFailed(QString i_user, QString i_type);
+
+private:
+    enum class Source { Server, Candidate, Parent };
+
+    void DeclareTypes();
+    void ReadFrames(QTcpSocket* socket, bool fromChild);
+    void WriteFrame(QTcpSocket* socket, const char* body, int size);
+    void SendLevelMessage(QTcpSocket* socket, quint32 level);
+    void SendGroupLeaderMessage(QTcpSocket* socket, const QString& leader);
+    void SendLevelToChildren(quint32 level);
+    void SendGroupLeaderToChildren(const QString& leader);
+
+    void ApplyLevel(Source source, QTcpSocket* socket, quint32 announced);
+    void ApplyGroupLeader(Source source, QTcpSocket* socket, const QString& leader, const char* body, int size);
+    void AdoptParent(QTcpSocket* socket);
+
+    // Parent and candidate connections closed or failed.
+    void ParentOrCandidateGone(QTcpSocket* socket);
+    void ChildGone(QTcpSocket* socket);
+    // Ends a connection that broke the rules: no more notifications, then the
+    // closing of its role.
+    void CloseParentOrCandidate(QTcpSocket* socket);
+    void CloseChild(QTcpSocket* socket);
+    // Stops notifications, closes and schedules deletion.
+    void Discard(QTcpSocket* socket);
+    void Take(QTcpSocket* socket);
+
+    void StartParentAttempts();
+    void StartParentAttempt(const QString& user, const TCPAddress& address);
+    void ParentAttemptDone(const QString& user);
+
+    Item Global(const char* name) const;
+    QString GlobalValue(const char* name) const;
+    void SetGlobalValue(const char* name, const ItemKey& value);
+    void ClearGlobalValue(const char* name);
+    QTcpSocket* SocketNamed(const Item& item) const;
+    QString OwnUser() const;
+    qint64 Now() const { return m_monotonicMs(); }
+
+    MemStream m_receiveBuffer;
+    int m_parentMinSpeed = -1;
+    int m_parentSpeedConnectionRatio = -1;
+    bool m_canParent = false;
+    // Monotonic ms of the last search request, or -1.
+    qint64 m_lastSearchMs = -1;
+    qint64 m_childOutputLimit = kDefaultChildOutputLimit;
+
+    // Every "D" connection this object owns; a name read from the store is
+    // used as a connection only when it is in here.
+    QSet<QTcpSocket*> m_sockets;
+    // Parent attempts under way: user name to start time (monotonic ms).
+    QHash<QString, qint64> m_attempts;
+    std::deque<std::pair<QString, TCPAddress>> m_queuedParents;
+
+    std::function<qint64()> m_monotonicMs;
+
+    static DNetManager* s_instance;
+};

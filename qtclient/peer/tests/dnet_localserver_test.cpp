@@ -1,0 +1,155 @@
+// End to end against the local central server program: the real client
+// ("alice": server connection, peer messenger, distributed network) asks the
+// server for searches, gets them as server messages while it has no parent,
+// is offered "bob" (a raw client that may take children) as a parent, adopts
+// bob at bob's first search, and relays every search to its own child.
+#include "dnetmanager.h"
+#include "peertestsupport.h"
+
+#include <QProcess>
+
+using namespace peertest;
+
+namespace {
+
+class LocalServer {
+public:
+    ~LocalServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    quint16 Start()
+    {
+        m_process.start(QStringLiteral(MARLPINE_LOCALSERVER), {"--port", "0", "--quiet"});
+        if (!m_process.waitForStarted(10000))
+            return 0;
+        QByteArray out;
+        WaitUntil([&] {
+            out.append(m_process.readAllStandardOutput());
+            return out.contains("ready\n") || m_process.state() == QProcess::NotRunning;
+        }, 30000);
+        const int at = out.indexOf("listening 127.0.0.1:");
+        return at < 0 ? 0 : quint16(out.mid(at + 20, out.indexOf('\n', at) - at - 20).toUInt());
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Another user's client as the central server sees it.
+class ServerUser {
+public:
+    bool LogIn(quint16 serverPort, const QByteArray& user)
+    {
+        if (!m_connection.ConnectTo(serverPort))
+            return false;
+        Send(Bytes().u32(SM_LOGIN).str(user).str("pw").u32(157).str("0123456789abcdef0123456789abcdef").u32(100));
+        return WaitUntil([&] {
+            for (QByteArray body = m_reader.Next(m_connection.Received()); !body.isNull();
+                 body = m_reader.Next(m_connection.Received())) {
+                if (qFromLittleEndian<quint32>(body.constData()) == SM_LOGIN)
+                    return true;
+            }
+            return false;
+        }, 20000);
+    }
+    void Send(const QByteArray& body) { m_connection.Write(PlainFrame(body)); }
+
+private:
+    RawPeer m_connection;
+    FrameReader m_reader;
+};
+
+QByteArray SearchBody(const QByteArray& user, quint32 token, const QByteArray& query)
+{
+    return Bytes().u8(DNetManager::kDistributedMessage).u32(DNetManager::kSearchRequest).str(user).u32(token).str(query);
+}
+
+class DNetLocalServerTest : public PeerFixture {
+protected:
+    void SetUp() override
+    {
+        PeerFixture::SetUp();
+        m_serverPort = m_local.Start();
+        ASSERT_NE(m_serverPort, 0);
+        SetGlobalSetting("server_port", QString::number(m_serverPort));
+        SetGlobalSetting("username", "alice");
+        Listen();
+        m_dnet = std::make_unique<DNetManager>();
+        QObject::connect(m_dnet.get(), &DNetManager::DNetSearchRequest,
+                         [this](QString user, quint32 token, QString query) {
+                             m_searches << QString("%1/%2/%3").arg(user).arg(token).arg(query);
+                         });
+    }
+    void TearDown() override
+    {
+        m_dnet.reset();
+        Settle(2);
+        PeerFixture::TearDown();
+    }
+
+    LocalServer m_local;
+    quint16 m_serverPort = 0;
+    std::unique_ptr<DNetManager> m_dnet;
+    QStringList m_searches;
+};
+
+TEST_F(DNetLocalServerTest, SearchesReachTheChildFromServerAndThenFromTheAdoptedParent)
+{
+    // bob may take children and listens for them.
+    FakeListener bobListens;
+    ServerUser bob;
+    ASSERT_TRUE(bob.LogIn(m_serverPort, "bob"));
+    bob.Send(Bytes().u32(SM_SET_WAIT_PORT).u32(bobListens.Port()).u32(0).u32(0));
+    bob.Send(Bytes().u32(SM_CAN_PARENT).u8(1));
+    ServerUser carol;
+    ASSERT_TRUE(carol.LogIn(m_serverPort, "carol"));
+    Settle();
+
+    // alice logs in: it asks for searches and the server offers bob.
+    m_server->Connect();
+    ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }, 20000));
+    RawPeer child;
+    ASSERT_TRUE(child.ConnectTo(m_plainPort));
+    child.Write(PlainFrame(PeerInitBody("kid", "D")));
+    ASSERT_TRUE(WaitUntil([this] { return m_dnet->ChildCount() == 1; }));
+    FrameReader frames;
+    EXPECT_EQ(Hex(child.NextBody(frames)), Hex(Bytes().u8(DNetManager::kLevelMessage).u32(0)));
+
+    ASSERT_TRUE(bobListens.WaitForConnections(1));
+    RawPeer& bobToAlice = bobListens.Peer(0);
+    EXPECT_EQ(Hex(bobToAlice.NextBody(frames)), Hex(PeerInitBody("alice", "D")));
+    ASSERT_TRUE(WaitUntil([this] { return m_dnet->CandidateCount() == 1; }));
+
+    // Without a parent, carol's search comes from the server.
+    carol.Send(Bytes().u32(SM_FILE_SEARCH).u32(41).str("jazz"));
+    EXPECT_EQ(Hex(child.NextBody(frames)), Hex(SearchBody("carol", 41, "jazz")));
+    EXPECT_EQ(m_searches, QStringList{"carol/41/jazz"});
+    EXPECT_FALSE(m_dnet->HasParent());
+
+    // bob's first search makes bob the parent; alice stops asking the server.
+    bobToAlice.Write(PlainFrame(Bytes().u8(DNetManager::kLevelMessage).u32(0)));
+    bobToAlice.Write(PlainFrame(SearchBody("carol", 42, "blues")));
+    ASSERT_TRUE(WaitUntil([this] { return m_dnet->HasParent(); }));
+    EXPECT_EQ(m_dnet->ParentUser(), "bob");
+    EXPECT_EQ(m_dnet->Level(), 1);
+    EXPECT_EQ(Hex(child.NextBody(frames)), Hex(Bytes().u8(DNetManager::kLevelMessage).u32(1)));
+    EXPECT_EQ(Hex(child.NextBody(frames)), Hex(Bytes().u8(DNetManager::kGroupLeaderMessage).str("")));
+    EXPECT_EQ(Hex(child.NextBody(frames)), Hex(SearchBody("carol", 42, "blues")));
+
+    // The server now leaves alice to bob: carol's next search does not come
+    // from the server, and bob's copy is the only one.
+    Settle();
+    carol.Send(Bytes().u32(SM_FILE_SEARCH).u32(43).str("folk"));
+    Settle(50);
+    bobToAlice.Write(PlainFrame(SearchBody("carol", 43, "folk")));
+    EXPECT_EQ(Hex(child.NextBody(frames)), Hex(SearchBody("carol", 43, "folk")));
+    Settle();
+    EXPECT_EQ(m_searches, (QStringList{"carol/41/jazz", "carol/42/blues", "carol/43/folk"}));
+    EXPECT_TRUE(child.Received().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,498 @@
+// The distributed search network: a parent is adopted from the server's
+// proposals, searches are answered and relayed byte for byte to the children,
+// level and leader follow the parent, and misbehaving peers (bad frame
+// lengths, a child that stops reading, a silent parent) are dropped. Other
+// clients are raw sockets on the loopback address.
+#include "dnetmanager.h"
+#include "peertestsupport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace peertest;
+
+namespace {
+
+QByteArray LevelBody(quint32 level)
+{
+    return Bytes().u8(DNetManager::kLevelMessage).u32(level);
+}
+
+QByteArray LeaderBody(const QByteArray& leader)
+{
+    return Bytes().u8(DNetManager::kGroupLeaderMessage).str(leader);
+}
+
+QByteArray SearchBody(const QByteArray& user, quint32 token, const QByteArray& query)
+{
+    return Bytes().u8(DNetManager::kDistributedMessage).u32(DNetManager::kSearchRequest).str(user).u32(token).str(query);
+}
+
+QByteArray DepthBody(quint32 depth)
+{
+    return Bytes().u8(DNetManager::kChildDepthMessage).u32(depth);
+}
+
+struct Search {
+    QString user;
+    quint32 token;
+    QString query;
+    bool operator==(const Search& o) const { return user == o.user && token == o.token && query == o.query; }
+};
+
+class DNetTest : public PeerFixture {
+protected:
+    void SetUp() override
+    {
+        PeerFixture::SetUp();
+        m_dnet = std::make_unique<DNetManager>();
+        m_dnet->SetClock([this] { return m_clock.monotonicMs; });
+        QObject::connect(m_dnet.get(), &DNetManager::DNetSearchRequest,
+                         [this](QString user, quint32 token, QString query) { m_searches.push_back({user, token, query}); });
+        LogIn();
+    }
+    void TearDown() override
+    {
+        m_dnet.reset();
+        m_listeners.clear();
+        Settle(2);
+        PeerFixture::TearDown();
+    }
+
+    // The other side of a "D" connection that the peer layer handed over:
+    // as an outgoing connection (a candidate) or an incoming one (a child).
+    RawPeer& Hand(const QString& user, bool asChild)
+    {
+        m_listeners.push_back(std::make_unique<FakeListener>());
+        FakeListener& listener = *m_listeners.back();
+        auto* socket = new QTcpSocket;
+        socket->connectToHost(QHostAddress::LocalHost, listener.Port());
+        EXPECT_TRUE(WaitUntil([&] {
+            return listener.Count() == 1 && socket->state() == QAbstractSocket::ConnectedState;
+        }));
+        if (asChild)
+            m_dnet->OnDNetConnectionRequested(user, socket);
+        else
+            m_dnet->OnDNetConnectionAccepted(user, socket);
+        return listener.Peer(0);
+    }
+    RawPeer& Candidate(const QString& user) { return Hand(user, false); }
+    // A child, with its welcome messages already read.
+    RawPeer& Child(const QString& user)
+    {
+        RawPeer& child = Hand(user, true);
+        Settle(5);
+        child.Received().clear();
+        return child;
+    }
+    // A candidate that became the parent with its first search.
+    RawPeer& Parent(const QString& user)
+    {
+        RawPeer& parent = Candidate(user);
+        parent.Write(PlainFrame(SearchBody("first", 1, "x")));
+        EXPECT_TRUE(WaitUntil([this] { return m_dnet->HasParent(); }));
+        m_searches.clear();
+        return parent;
+    }
+    void DrainChildren(const std::vector<RawPeer*>& children)
+    {
+        Settle(5);
+        for (RawPeer* c : children)
+            c->Received().clear();
+        m_central.Clear();
+    }
+    QByteArray ServerPayload(quint32 code, int index = 0) const
+    {
+        const QList<QByteArray> bodies = m_central.BodiesOf(code);
+        return index < bodies.size() ? bodies[index].mid(4) : QByteArray();
+    }
+    // The codes of the server messages sent, in order.
+    QList<quint32> ServerCodes() const
+    {
+        QList<quint32> codes;
+        for (const QByteArray& body : m_central.Bodies())
+            codes.append(qFromLittleEndian<quint32>(body.constData()));
+        return codes;
+    }
+
+    std::unique_ptr<DNetManager> m_dnet;
+    std::vector<std::unique_ptr<FakeListener>> m_listeners;
+    std::vector<Search> m_searches;
+    FrameReader m_frames;
+};
+
+// The whole road: the server proposes two parents, the peer layer opens "D"
+// connections to both, the first to send a search becomes the parent with the
+// level and leader it announced, the other is closed, and a child connected
+// through the listening port hears everything in order, the search verbatim.
+TEST_F(DNetTest, AdoptsFirstCandidateToSearchAndRelaysToChild)
+{
+    Listen();
+    RawPeer child;
+    ASSERT_TRUE(child.ConnectTo(m_plainPort));
+    child.Write(PlainFrame(PeerInitBody("kid", "D")));
+    ASSERT_TRUE(WaitUntil([this] { return m_dnet->ChildCount() == 1; }));
+    EXPECT_EQ(Hex(child.NextBody(m_frames)), Hex(LevelBody(0)));
+
+    FakeListener p1;
+    FakeListener p2;
+    m_central.Write(PlainFrame(Bytes()
+                                   .u32(SM_POSSIBLE_PARENTS)
+                                   .u32(2)
+                                   .str("p1")
+                                   .u32(0x7F000001)
+                                   .u32(p1.Port())
+                                   .str("p2")
+                                   .u32(0x7F000001)
+                                   .u32(p2.Port())));
+    ASSERT_TRUE(WaitUntil([&] { return m_dnet->CandidateCount() == 2; }));
+    EXPECT_EQ(Hex(p1.Peer(0).NextBody(m_frames)), Hex(PeerInitBody("me", "D")));
+    EXPECT_EQ(Hex(p2.Peer(0).NextBody(m_frames)), Hex(PeerInitBody("me", "D")));
+    Settle();
+    m_central.Clear();
+
+    const QByteArray search = SearchBody("alice", 77, "blue song");
+    p1.Peer(0).Write(PlainFrame(LevelBody(7)) + PlainFrame(LeaderBody("ab")) + PlainFrame(search));
+    ASSERT_TRUE(WaitUntil([this] { return m_dnet->HasParent(); }));
+    EXPECT_TRUE(p2.Peer(0).WaitClosed());
+    EXPECT_FALSE(p1.Peer(0).Closed());
+
+    EXPECT_EQ(m_dnet->ParentUser(), "p1");
+    EXPECT_EQ(m_dnet->Level(), 8);
+    EXPECT_EQ(m_dnet->GroupLeader(), "ab");
+    EXPECT_EQ(m_dnet->CandidateCount(), 0);
+    ASSERT_EQ(m_searches.size(), 1u);
+    EXPECT_TRUE((m_searches[0] == Search{"alice", 77, "blue song"}));
+
+    EXPECT_EQ(Hex(child.NextBody(m_frames)), Hex(LevelBody(8)));
+    EXPECT_EQ(Hex(child.NextBody(m_frames)), Hex(LeaderBody("ab")));
+    EXPECT_EQ(Hex(child.NextBody(m_frames)), Hex(search));
+
+    Settle();
+    EXPECT_EQ(Hex(ServerPayload(SM_DNET_LEVEL)), Hex(Bytes().u32(8)));
+    EXPECT_EQ(Hex(ServerPayload(SM_DNET_GROUP_LEADER)), Hex(Bytes().str("ab")));
+    EXPECT_EQ(Hex(ServerPayload(SM_SEND_DISTRIBUTIONS)), Hex(Bytes().u8(0)));
+
+    // Proposals while a parent exists start nothing.
+    FakeListener p3;
+    m_central.Write(PlainFrame(Bytes().u32(SM_POSSIBLE_PARENTS).u32(1).str("p3").u32(0x7F000001).u32(p3.Port())));
+    Settle();
+    EXPECT_TRUE(m_log.Contains(
+        "Distributed Network: Received possible parents list, but already have a parent. Not processing."));
+    EXPECT_EQ(p3.Count(), 0);
+}
+
+// Whatever the source and whatever the inner code, the children get the
+// distributed message byte for byte; only a search (inner code 49) is also
+// handed to the shares side.
+TEST_F(DNetTest, RelaysDistributedMessagesUnchanged)
+{
+    RawPeer& parent = Parent("up");
+    RawPeer& a = Child("a");
+    RawPeer& b = Child("b");
+    struct Case {
+        const char* name;
+        bool fromServer;
+        QByteArray body;
+        bool isSearch;
+    };
+    const QByteArray search = SearchBody("bob", 0xFFFFFFF0u, QByteArray("caf\xc3\xa9 \x01\x02", 7));
+    const QByteArray other = Bytes().u8(DNetManager::kDistributedMessage).u32(50).raw(QByteArray("\x00\xff\x10", 3));
+    const Case cases[] = {
+        {"search from parent", false, search, true},
+        {"inner 50 from parent", false, other, false},
+        {"search from server", true, search, true},
+        {"inner 50 from server", true, other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrainChildren({&a, &b});
+        m_searches.clear();
+        if (c.fromServer)
+            m_central.Write(PlainFrame(Bytes().u32(SM_DNET_MESSAGE).raw(c.body)));
+        else
+            parent.Write(PlainFrame(c.body));
+        EXPECT_EQ(Hex(a.NextBody(m_frames)), Hex(c.body));
+        EXPECT_EQ(Hex(b.NextBody(m_frames)), Hex(c.body));
+        ASSERT_EQ(m_searches.size(), c.isSearch ? 1u : 0u);
+        if (c.isSearch) {
+            EXPECT_TRUE((m_searches[0] == Search{"bob", 0xFFFFFFF0u, QString::fromUtf8("caf\xc3\xa9 \x01\x02", 7)}));
+        }
+    }
+    // Level and leader from the server change nothing and go nowhere.
+    DrainChildren({&a, &b});
+    m_central.Write(PlainFrame(Bytes().u32(SM_DNET_MESSAGE).raw(LevelBody(40))));
+    m_central.Write(PlainFrame(Bytes().u32(SM_DNET_MESSAGE).raw(LeaderBody("zz"))));
+    Settle();
+    EXPECT_EQ(m_dnet->Level(), 0);
+    EXPECT_EQ(m_dnet->GroupLeader(), "");
+    EXPECT_TRUE(a.Received().isEmpty());
+}
+
+// The parent's level and leader: a change is taken, reported and passed on;
+// a repeat is not; "no level" clears the own level.
+TEST_F(DNetTest, FollowsParentLevelAndLeader)
+{
+    RawPeer& parent = Parent("up");
+    RawPeer& child = Child("c");
+    struct Step {
+        QByteArray body;
+        int level;               // own level afterwards (-1: none)
+        QByteArray toServer;     // payload of the server message, empty: none
+        quint32 serverCode;
+        QByteArray toChild;      // empty: nothing
+    };
+    const Step steps[] = {
+        {LevelBody(2), 3, Bytes().u32(3), SM_DNET_LEVEL, LevelBody(3)},
+        {LevelBody(2), 3, QByteArray(), SM_DNET_LEVEL, QByteArray()},
+        {LevelBody(0xFFFFFFFF), -1, Bytes().u32(0xFFFFFFFF), SM_DNET_LEVEL, LevelBody(0xFFFFFFFF)},
+        {LevelBody(0xFFFFFFFE), -1, QByteArray(), SM_DNET_LEVEL, QByteArray()},
+        {LeaderBody("boss"), -1, Bytes().str("boss"), SM_DNET_GROUP_LEADER, LeaderBody("boss")},
+        {LeaderBody("boss"), -1, QByteArray(), SM_DNET_GROUP_LEADER, QByteArray()},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(i++);
+        DrainChildren({&child});
+        parent.Write(PlainFrame(s.body));
+        if (!s.toChild.isEmpty()) {
+            EXPECT_EQ(Hex(child.NextBody(m_frames)), Hex(s.toChild));
+        }
+        Settle();
+        EXPECT_EQ(m_dnet->Level(), s.level);
+        EXPECT_EQ(Hex(ServerPayload(s.serverCode)), Hex(s.toServer));
+        EXPECT_TRUE(child.Received().isEmpty());
+    }
+}
+
+// Frames cut anywhere are read when complete; several in one write are all
+// read. The child depth follows the largest report.
+TEST_F(DNetTest, ReadsChildFramesHoweverTheyArrive)
+{
+    RawPeer& child = Child("c");
+    const QByteArray two = PlainFrame(DepthBody(2)) + PlainFrame(DepthBody(4));
+    child.Write(two.left(7));
+    Settle();
+    EXPECT_EQ(m_dnet->ChildDepth(), 0);
+    child.Write(two.mid(7));
+    ASSERT_TRUE(WaitUntil([this] { return m_dnet->ChildDepth() == 5; }));
+    Settle();
+    // Two changes (3, then 5), each reported as the flag "has grandchildren".
+    EXPECT_EQ(m_central.BodiesOf(SM_DNET_CHILD_DEPTH).size(), 2);
+    EXPECT_EQ(Hex(ServerPayload(SM_DNET_CHILD_DEPTH, 1)), Hex(Bytes().u8(1)));
+    EXPECT_TRUE(m_log.Contains("Distributed Network: Received child depth 4 from c"));
+}
+
+// A length that is no count (0, negative) or beyond the bound ends the
+// connection, whether it comes from a child or a would-be parent.
+TEST_F(DNetTest, BadFrameLengthClosesTheConnection)
+{
+    const quint32 lengths[] = {0, 0xFFFFFFFF, 0x80000000, quint32(DNetManager::kMaxFrameLength) + 1};
+    int i = 0;
+    for (quint32 length : lengths) {
+        for (bool asChild : {true, false}) {
+            SCOPED_TRACE(QString("length %1, %2").arg(length).arg(asChild ? "child" : "candidate").toStdString());
+            RawPeer& peer = Hand(QString("u%1").arg(i++), asChild);
+            peer.Write(Bytes().u32(length).raw("0123456789"));
+            EXPECT_TRUE(peer.WaitClosed());
+            EXPECT_EQ(m_dnet->ChildCount(), 0);
+            EXPECT_EQ(m_dnet->CandidateCount(), 0);
+        }
+    }
+    // The largest allowed frame is still read.
+    RawPeer& child = Child("big");
+    QByteArray big = DepthBody(1);
+    big.append(QByteArray(DNetManager::kMaxFrameLength - big.size(), 'x'));
+    child.Write(PlainFrame(big));
+    EXPECT_TRUE(WaitUntil([this] { return m_dnet->ChildDepth() == 2; }));
+    EXPECT_FALSE(child.Closed());
+}
+
+// A long proposal list opens at most kMaxParentAttempts connections at once
+// (attempts plus candidates); a slot that frees starts the next proposal.
+TEST_F(DNetTest, CapsConcurrentParentAttempts)
+{
+    FakeListener listener;
+    const int proposed = DNetManager::kMaxParentAttempts + 5;
+    Bytes list;
+    list.u32(SM_POSSIBLE_PARENTS).u32(proposed);
+    for (int i = 0; i < proposed; ++i)
+        list.str(QByteArray("p") + QByteArray::number(i)).u32(0x7F000001).u32(listener.Port());
+    m_central.Write(PlainFrame(list));
+    ASSERT_TRUE(WaitUntil([&] { return m_dnet->CandidateCount() == DNetManager::kMaxParentAttempts; }));
+    Settle();
+    EXPECT_EQ(listener.Count(), DNetManager::kMaxParentAttempts);
+    EXPECT_EQ(m_dnet->QueuedParents(), 5);
+    EXPECT_EQ(m_central.BodiesOf(SM_CONNECT_TO_PEER).size(), DNetManager::kMaxParentAttempts);
+
+    // A candidate going away lets the next proposal through.
+    listener.Peer(0).Socket()->close();
+    ASSERT_TRUE(WaitUntil([&] { return listener.Count() == DNetManager::kMaxParentAttempts + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_dnet->CandidateCount() == DNetManager::kMaxParentAttempts; }));
+    EXPECT_EQ(m_dnet->QueuedParents(), 4);
+
+    // So does an attempt the peer layer gives up on.
+    Settle();
+    const int before = m_central.BodiesOf(SM_CONNECT_TO_PEER).size();
+    m_dnet->OnConnectionToUserFailed("p0", "D");  // not in flight: nothing
+    m_dnet->OnConnectionToUserFailed("p11", "P"); // another kind: nothing
+    Settle();
+    EXPECT_EQ(m_central.BodiesOf(SM_CONNECT_TO_PEER).size(), before);
+}
+
+// A child that stops reading: its unsent output hits the bound and it is
+// dropped, while a child that reads gets every message.
+TEST_F(DNetTest, DropsChildThatStopsReading)
+{
+    RawPeer& good = Child("good");
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const int stuck = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(stuck, 0);
+    int small = 4096;
+    ::setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.serverPort());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(stuck, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
+    QTcpSocket* toStuck = server.nextPendingConnection();
+    toStuck->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+    m_dnet->OnDNetConnectionRequested("stuck", toStuck);
+    ASSERT_EQ(m_dnet->ChildCount(), 2);
+
+    const qint64 limit = 64 * 1024;
+    m_dnet->SetChildOutputLimit(limit);
+    const QByteArray message = Bytes().u8(DNetManager::kDistributedMessage).u32(50).raw(QByteArray(1000, 'q'));
+    int sent = 0;
+    while (m_dnet->ChildCount() == 2 && sent < 1000) {
+        m_dnet->SendToChildren(message.constData(), message.size());
+        ++sent;
+        if (sent % 8 == 0)
+            Settle(2);
+    }
+    EXPECT_EQ(m_dnet->ChildCount(), 1);
+    EXPECT_LT(sent, 1000);
+    EXPECT_TRUE(m_log.Contains("Distributed Network: Child socket closed"));
+
+    int received = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        for (QByteArray body = m_frames.Next(good.Received()); !body.isNull(); body = m_frames.Next(good.Received())) {
+            EXPECT_EQ(body, message);
+            ++received;
+        }
+        return received == sent;
+    }));
+    ::close(stuck);
+}
+
+// The capacity rule as reported to the server, including the values that
+// would divide by zero or overflow 32 bits.
+TEST_F(DNetTest, ReportsCanParentFromCapacityRule)
+{
+    struct Case {
+        qint64 speed;
+        int minSpeed;
+        int ratio;
+        bool canParent;
+    };
+    const Case cases[] = {
+        {51200, 20, 2, true},        // capacity 250
+        {20479, 20, 2, false},       // below the minimum
+        {20480, 20, 201, false},     // capacity 0
+        {51200, 20, 0, false},       // ratio 0: no capacity, no crash
+        {51200, 20, -3, false},      // ratio below 0
+        {2147483647, 20, 2, true},   // speed * 10 beyond 32 bits
+        {2147483647, 2097152, 1, false}, // minimum * 1024 beyond 32 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.speed).arg(c.minSpeed).arg(c.ratio).toStdString());
+        // Unknown parameters keep the rule from running; a log-in clears the
+        // reported state. So only the last parameter decides.
+        m_dnet->OnDNetParentMinSpeed(-1);
+        m_dnet->OnDNetParentSpeedConnectionRatio(-1);
+        m_dnet->OnConnected();
+        SetGlobalSetting("upload_speed", c.speed);
+        m_dnet->OnDNetParentMinSpeed(c.minSpeed);
+        Settle(2);
+        m_central.Clear();
+        m_dnet->OnDNetParentSpeedConnectionRatio(c.ratio);
+        Settle();
+        EXPECT_EQ(m_dnet->CanParent(), c.canParent);
+        const QList<QByteArray> reports = m_central.BodiesOf(SM_CAN_PARENT);
+        ASSERT_EQ(reports.size(), c.canParent ? 1 : 0);
+        if (c.canParent) {
+            EXPECT_EQ(Hex(reports[0].mid(4)), "01");
+        }
+    }
+    // A change of the own speed re-runs the rule, reporting only changes.
+    SetGlobalSetting("upload_speed", 10240);
+    m_dnet->OnDNetParentMinSpeed(20);
+    m_dnet->OnDNetParentSpeedConnectionRatio(2);
+    Settle(2);
+    m_central.Clear();
+    SetGlobalSetting("upload_speed", 40960);
+    SetGlobalSetting("upload_speed", 40961);
+    Settle();
+    EXPECT_EQ(m_central.BodiesOf(SM_CAN_PARENT).size(), 1);
+}
+
+// A parent that sends no search for more than a minute is closed, and the
+// server hears that the node is on its own again.
+TEST_F(DNetTest, WatchdogClosesSilentParent)
+{
+    RawPeer& parent = Parent("up");
+    parent.Write(PlainFrame(LevelBody(4)) + PlainFrame(LeaderBody("lead")));
+    ASSERT_TRUE(WaitUntil([this] { return m_dnet->Level() == 5; }));
+    Settle();
+    m_central.Clear();
+
+    m_clock.Advance(60999);
+    m_dnet->EveryHalfMinute();
+    EXPECT_TRUE(m_dnet->HasParent());
+
+    m_clock.Advance(1);
+    m_dnet->EveryHalfMinute();
+    EXPECT_FALSE(m_dnet->HasParent());
+    EXPECT_EQ(m_dnet->Level(), 0);
+    EXPECT_EQ(m_dnet->GroupLeader(), "");
+    EXPECT_TRUE(parent.WaitClosed());
+    Settle();
+    EXPECT_EQ(ServerCodes(), (QList<quint32>{SM_SEND_DISTRIBUTIONS, SM_DNET_GROUP_LEADER, SM_DNET_LEVEL}));
+    EXPECT_EQ(Hex(ServerPayload(SM_SEND_DISTRIBUTIONS)), "01");
+    EXPECT_EQ(Hex(ServerPayload(SM_DNET_GROUP_LEADER)), Hex(Bytes().str("me")));
+    EXPECT_EQ(Hex(ServerPayload(SM_DNET_LEVEL)), Hex(Bytes().u32(0)));
+}
+
+// The same user connecting again as a child replaces the old connection,
+// which is closed without running the child closing; only the new one hears
+// the searches.
+TEST_F(DNetTest, SecondConnectionOfAChildReplacesTheFirst)
+{
+    RawPeer& first = Child("c");
+    RawPeer& second = Child("c");
+    EXPECT_TRUE(first.WaitClosed());
+    EXPECT_EQ(m_dnet->ChildCount(), 1);
+    EXPECT_TRUE(m_log.Contains("Distributed Network:    Child connection already found, closing old connection."));
+    EXPECT_FALSE(m_log.Contains("Distributed Network: Child socket closed"));
+    const QByteArray search = SearchBody("x", 9, "y");
+    m_central.Write(PlainFrame(Bytes().u32(SM_DNET_MESSAGE).raw(search)));
+    EXPECT_EQ(Hex(second.NextBody(m_frames)), Hex(search));
+}
+
+// A truncated search from a candidate closes it: no adoption, no answer.
+TEST_F(DNetTest, TruncatedSearchFromCandidateClosesIt)
+{
+    RawPeer& candidate = Candidate("c");
+    const QByteArray search = SearchBody("x", 1, "query");
+    candidate.Write(PlainFrame(search.left(search.size() - 2)));
+    EXPECT_TRUE(candidate.WaitClosed());
+    EXPECT_FALSE(m_dnet->HasParent());
+    EXPECT_EQ(m_dnet->CandidateCount(), 0);
+    EXPECT_TRUE(m_searches.empty());
+}
+
+} // namespace
