@@ -12,6 +12,7 @@
 #include "awaymanager.h"
 #include "dnetmanager.h"
 #include "peermessenger.h"
+#include "sharedfoldersmanager.h"
 #include "server.h"
 #include "mainwindowlayout.h"
 
@@ -126,7 +127,8 @@ MainWindow::~MainWindow()
         server->Disconnect();
     // The transfer queue is deleted here.
     m_trayIcon.hide();
-    // The shares manager is deleted here.
+    delete sharesManager;
+    sharesManager = nullptr;
     delete DelayedInvoker::Instance();
     delete dnetManager;
     dnetManager = nullptr;
@@ -180,7 +182,9 @@ void MainWindow::Initialize()
 
     new DelayedInvoker();
     dnetManager = new DNetManager();
-    // Here: the shares manager, the tray icon and
+    sharesManager = new SharedFoldersManager(this);
+    ConnectSharesManager();
+    // Here: the tray icon and
     // its menu.
 
     DataStore& store = DataStore::Instance();
@@ -227,7 +231,8 @@ void MainWindow::Initialize()
     connect(PeriodicTimers::Instance()->FiveMinuteTimer(), &QTimer::timeout, this, &MainWindow::everyFiveMinutes);
     // Here: the tray icon's activation; the user-note dialog type.
     activateWindow();
-    // Here: the rescan of the shared folders; focus priorities; the chat-log
+    sharesManager->RescanShares();
+    // Here: focus priorities; the chat-log
     // types and action sets; the update check; the remaining option widgets;
     // the chat filter dialog and the style; the first-run login dialog and
     // share question when no user name is set.
@@ -240,6 +245,22 @@ void MainWindow::Initialize()
     StartSaveTimer();
     // Here: the save interval's spin box; the window's stored geometry; the
     // flood-guard spin boxes.
+}
+
+// The shares manager answers through the peer layer and the distributed
+// network, which know nothing of it.
+void MainWindow::ConnectSharesManager()
+{
+    SharedFoldersManager* shares = sharesManager;
+    PeerMessenger* peer = peerMessenger;
+    shares->SetMessageSender([peer](const QString& user, const MemStream& message) {
+        peer->SendMessageToUser(user, message);
+    });
+    peer->SetSharedFileListBuilder([shares](const QString& user) { return shares->SendSharedFileList(user); });
+    connect(peer, &PeerMessenger::ReceivedSearchResults, shares, &SharedFoldersManager::onReceivedSearchResults);
+    connect(peer, &PeerMessenger::SharedFilesInFolderRequested, shares,
+            &SharedFoldersManager::onFilesInFoldersRequested);
+    connect(dnetManager, &DNetManager::DNetSearchRequest, shares, &SharedFoldersManager::onDNetSearchRequest);
 }
 
 void MainWindow::DeclareItemTypes()

@@ -16,6 +16,7 @@
 class DiagnosticsForm;
 class DNetManager;
 class PeerMessenger;
+class SharedFoldersManager;
 class Server;
 class Ui_MainWindow;
 
@@ -81,6 +82,7 @@ protected:
 
 private:
     void DeclareItemTypes();
+    void ConnectSharesManager();
     void WriteDefaultSettings();
     void LoadClientData();
     void StartSaveTimer();
@@ -89,6 +91,7 @@ private:
     Server* server = nullptr;
     PeerMessenger* peerMessenger = nullptr;
     DNetManager* dnetManager = nullptr;
+    SharedFoldersManager* sharesManager = nullptr;
     SizeProxy m_sizeProxy;
     QSystemTrayIcon m_trayIcon;
     bool m_initialized = false;

@@ -1,0 +1,478 @@
+// The shares manager's object, item schema, share index (folder codes,
+// virtual paths, word index, attribute texts), visibility rules and what it
+// tells the server after a log-in.
+#include "sharedfoldersmanager.h"
+
+#include "searchquery.h"
+
+#include "datasaver.h"
+#include "datastore.h"
+#include "eventhandler.h"
+#include "eventpath.h"
+#include "globalsettings.h"
+#include "helpers.h"
+#include "server.h"
+
+SharedFoldersManager* SharedFoldersManager::s_instance = nullptr;
+
+namespace {
+
+const QString kCodeLetters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+
+Type& createType(const char* name, TypeKind kind, bool autoCreate)
+{
+    return DataStore::Instance().CreateType(name, kind, autoCreate);
+}
+
+Type& type(const char* name)
+{
+    return DataStore::Instance().GetType(name);
+}
+
+void persistentType(const char* name)
+{
+    if (DataSaver* saver = DataSaver::Instance())
+        saver->AddPersistentType(name);
+}
+
+void persistentRelation(const char* name, const char* related)
+{
+    if (DataSaver* saver = DataSaver::Instance())
+        saver->AddPersistentRelation(name, related);
+}
+
+} // namespace
+
+SharedFoldersManager::SharedFoldersManager(QObject* parent)
+    : QObject(parent)
+{
+    s_instance = this;
+    qRegisterMetaType<FolderListingPtr>("FolderListingPtr");
+    RegisterSchema();
+
+    m_thread.setObjectName(QStringLiteral("File Scanner"));
+    m_thread.start(QThread::InheritPriority);
+    m_scanner.moveToThread(&m_thread);
+    connect(this, &SharedFoldersManager::folderListingRequested, &m_scanner, &FileScanner::scanFolders,
+            Qt::QueuedConnection);
+    connect(this, &SharedFoldersManager::audioScanRequested, &m_scanner, &FileScanner::scanFile,
+            Qt::QueuedConnection);
+    connect(&m_scanner, &FileScanner::foldersScanned, this, &SharedFoldersManager::onFoldersScanned,
+            Qt::QueuedConnection);
+    connect(&m_scanner, &FileScanner::fileScanned, this, &SharedFoldersManager::onFileScanned,
+            Qt::QueuedConnection);
+
+    if (Server* server = Server::Instance()) {
+        connect(server, &Server::Connected, this, &SharedFoldersManager::onConnectedToServer);
+        connect(server, &Server::ReceivedUserStats, this, &SharedFoldersManager::onReceivedUserStats);
+        connect(server, &Server::DirectFileSearch, this, &SharedFoldersManager::onDirectFileSearch);
+    }
+}
+
+SharedFoldersManager::~SharedFoldersManager()
+{
+    // A walk under way ends at its next folder; queued requests are dropped
+    // with the thread's event loop.
+    m_scanner.Stop();
+    m_thread.quit();
+    m_thread.wait();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+SharedFoldersManager* SharedFoldersManager::Instance()
+{
+    return s_instance;
+}
+
+void SharedFoldersManager::SetMessageSender(MessageSender sender)
+{
+    m_sender = std::move(sender);
+}
+
+void SharedFoldersManager::SetUploadQueueState(std::function<bool()> hasFreeUploadSlot,
+                                               std::function<int()> queuedUploadCount)
+{
+    m_hasFreeUploadSlot = std::move(hasFreeUploadSlot);
+    m_queuedUploadCount = std::move(queuedUploadCount);
+}
+
+void SharedFoldersManager::SetUnshareUser(std::function<void(const QString&)> unshareUser)
+{
+    m_unshareUser = std::move(unshareUser);
+}
+
+void SharedFoldersManager::Send(const QString& user, const MemStream& message)
+{
+    if (m_sender)
+        m_sender(user, message);
+}
+
+// --- schema ------------------------------------------------------------------------
+
+void SharedFoldersManager::RegisterSchema()
+{
+    // Relate(a, b, manyA, manyB): manyA lets one b item serve many a items,
+    // manyB lets one a item hold many b items.
+    Type& sharedFolder = createType("shared_folder", TypeKind::Entity, true);
+    persistentType("shared_folder");
+
+    // Searches (their items are made by the server connection and filled by
+    // the received results).
+    Type& request = createType("search_request", TypeKind::Entity, false);
+    Type& requestText = createType("search_request_text", TypeKind::Entity, true);
+    Type& results = createType("search_results", TypeKind::Entity, true);
+    Type& result = createType("search_result", TypeKind::Link, true);
+    Type& available = createType("search_results_user_available", TypeKind::Value, true);
+    Type& speed = createType("search_results_user_speed", TypeKind::Value, true);
+    Type& inQueue = createType("search_results_uploads_in_queue", TypeKind::Value, true);
+    Type& resultName = createType("search_result_file_name", TypeKind::Value, true);
+    Type& resultFolder = createType("search_result_file_folder", TypeKind::Value, true);
+    Type& fileSize = createType("file_size", TypeKind::Value, true);
+    Type& stopped = createType("search_stopped", TypeKind::Value, true);
+    Type& discardRepeated = createType("discard_repeated_results", TypeKind::Value, true);
+    Type& wishListItem = createType("wish_list_item", TypeKind::Entity, true);
+    Type& wishListEnabled = createType("wish_list_item_enabled", TypeKind::Value, true);
+    Type& heardFrom = createType("received_results_from_users", TypeKind::Link, true);
+    Type& correlation = createType("search_correlation", TypeKind::Link, true);
+    Type& correlationText = createType("correlation_text", TypeKind::Value, true);
+    Type& correlationRank = createType("correlation_rank", TypeKind::Value, true);
+    Type& user = type("user");
+    request.Relate(requestText, 1, 0);
+    request.Relate(wishListItem, 1, 0);
+    request.Relate(results, 0, 1);
+    request.Relate(stopped, 1, 0);
+    results.Relate(result, 0, 1);
+    results.Relate(user, 1, 0);
+    results.Relate(available, 1, 0);
+    results.Relate(speed, 1, 0);
+    results.Relate(inQueue, 1, 0);
+    result.Relate(resultName, 1, 0);
+    result.Relate(resultFolder, 1, 0);
+    result.Relate(fileSize, 1, 0);
+    result.Relate(type("is_private"), 1, 0);
+    wishListItem.Relate(wishListEnabled, 1, 0);
+    wishListItem.Relate(discardRepeated, 1, 0);
+    wishListItem.Relate(heardFrom, 0, 0);
+    heardFrom.Relate(user, 1, 1);
+    requestText.Relate(correlation, 0, 1);
+    correlation.Relate(correlationText, 1, 0);
+    correlation.Relate(correlationRank, 1, 0);
+    persistentType("wish_list_item");
+    persistentType("wish_list_item_enabled");
+    persistentType("received_results_from_users");
+    persistentType("discard_repeated_results");
+    persistentRelation("user", "received_results_from_users");
+
+    // Audio attributes, shared by shared files and received results.
+    const char* const audio[] = {"bitrate_mode", "bitrate", "sample_rate", "bits_per_sample", "length_seconds"};
+    for (const char* name : audio)
+        result.Relate(createType(name, TypeKind::Value, true), 1, 0);
+
+    // The share tree.
+    Type& folder = createType("shared_file_folder", TypeKind::Link, true);
+    Type& file = createType("shared_file", TypeKind::Link, true);
+    Type& fileName = createType("shared_file_name", TypeKind::Link, true);
+    Type& size = createType("shared_file_size", TypeKind::Value, true);
+    Type& nameKey = createType("shared_file_lowercase_name", TypeKind::Value, true);
+    Type& folderKey = createType("shared_file_folder_lowercase_name", TypeKind::Value, true);
+    Type& scanned = createType("is_scanned", TypeKind::Value, true);
+    Type& isPublic = createType("shared_public", TypeKind::Value, true);
+    Type& userList = createType("shared_userlist", TypeKind::Value, true);
+    Type& visible = createType("visible_to_non_shared", TypeKind::Value, true);
+    sharedFolder.Relate(folder, 1, 1);
+    file.Relate(folder, 1, 0);
+    folder.Relate(folderKey, 1, 0);
+    file.Relate(fileName, 1, 0);
+    fileName.Relate(nameKey, 1, 0);
+    file.Relate(size, 1, 0);
+    sharedFolder.Relate(isPublic, 1, 0);
+    sharedFolder.Relate(userList, 1, 0);
+    sharedFolder.Relate(visible, 1, 0);
+    folder.Relate(scanned, 1, 0);
+    sharedFolder.Relate(type("user_list_group"), 1, 1);
+    persistentRelation("shared_public", "shared_folder");
+    persistentRelation("shared_userlist", "shared_folder");
+
+    // The lower-case keys are not saved: these handlers rebuild them as the
+    // client data file is loaded.
+    fileName.itemAddedHandlers.Insert(
+        new EventHandler<SharedFoldersManager, Item>(this, &SharedFoldersManager::OnSharedFileNameAdded));
+    folder.itemAddedHandlers.Insert(
+        new EventHandler<SharedFoldersManager, Item>(this, &SharedFoldersManager::OnSharedFileFolderAdded));
+
+    Type& folderName = createType("folder_name", TypeKind::Entity, true);
+    Type& folderCode = createType("folder_code", TypeKind::Value, true);
+    folderName.Relate(folderCode, 0, 0);
+    persistentType("folder_name");
+    persistentType("folder_code");
+
+    Type& token = createType("search_token", TypeKind::Value, true);
+    token.Relate(file, 1, 1);
+
+    for (const char* name : audio)
+        file.Relate(type(name), 1, 0);
+    file.Relate(scanned, 1, 0);
+    persistentType("is_scanned");
+    persistentRelation("shared_file", "shared_file_folder");
+    persistentRelation("shared_file_folder", "shared_folder");
+    persistentRelation("shared_file_name", "shared_file");
+    persistentRelation("shared_file_size", "shared_file");
+    for (const char* name : audio)
+        persistentRelation(name, "shared_file");
+
+    Type& unshared = createType("unshared", TypeKind::Value, true);
+    user.Relate(unshared, 1, 0);
+    persistentType("unshared");
+    persistentRelation("user", "unshared");
+    persistentType("visible_to_non_shared");
+
+    m_sharedFolder = &sharedFolder;
+    m_sharedFileFolder = &folder;
+    m_sharedFile = &file;
+    m_sharedFileName = &fileName;
+    m_sharedFileSize = &size;
+    m_searchToken = &token;
+}
+
+void SharedFoldersManager::OnSharedFileNameAdded(const Item& name)
+{
+    name.Relate(type("shared_file_lowercase_name").GetItem(SharedPathKey(name.toQString())));
+}
+
+void SharedFoldersManager::OnSharedFileFolderAdded(const Item& folder)
+{
+    folder.Relate(type("shared_file_folder_lowercase_name").GetItem(SharedPathKey(folder.toQString())));
+}
+
+// --- folder codes and paths ---------------------------------------------------------
+
+QString SharedFoldersManager::FolderCodeFor(const QString& path)
+{
+    const Item name = type("folder_name").GetItem(path);
+    const Item existing = name.Get("folder_code");
+    if (existing)
+        return existing.toQString();
+    Type& codes = type("folder_code");
+    for (;;) {
+        const QString code = QStringLiteral("@@") + RandomString(kCodeLetters, 5);
+        if (!codes.FindItem(code)) {
+            name.Relate(codes.CreateItem(code));
+            return code;
+        }
+    }
+}
+
+QString SharedFoldersManager::VirtualFolderPath(const Item& folder)
+{
+    if (!folder)
+        return QString();
+    const Item root = folder.Get("shared_folder");
+    if (!root)
+        return QString();
+    const QString prefix = QString::fromStdString(FolderPart(root.toQString().toStdString()));
+    const QString name = folder.toQString();
+    if (!name.startsWith(prefix))
+        return QString();
+    return FolderCodeFor(prefix) + name.mid(prefix.size());
+}
+
+QString SharedFoldersManager::VirtualFilePath(const Item& file)
+{
+    if (!file)
+        return QString();
+    const QString folder = VirtualFolderPath(file.Get("shared_file_folder"));
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + file.Get("shared_file_name").toQString();
+}
+
+QString SharedFoldersManager::LocalPathFromVirtual(const QString& path)
+{
+    if (!path.startsWith(QLatin1String("@@")))
+        return path;
+    const Item code = type("folder_code").FindItem(path.left(7));
+    const Item name = code.Get("folder_name");
+    // A known code stands for its folder even when that folder's name is
+    // empty: the parent of a root directly under "/".
+    if (!name)
+        return path;
+    return name.toQString() + path.mid(7);
+}
+
+QString SharedFoldersManager::SharedPathKey(const QString& path)
+{
+    const QString lower = path.toLower();
+    QString key;
+    key.reserve(lower.size());
+    for (QChar c : lower) {
+        if (c == QLatin1Char('\\'))
+            c = QLatin1Char('/');
+        if (c == QLatin1Char('/') && key.endsWith(QLatin1Char('/')))
+            continue;
+        key.append(c);
+    }
+    return key;
+}
+
+void SharedFoldersManager::IndexSharedFileTokens(const Item& file)
+{
+    if (!file)
+        return;
+    const QString text = (file.Get("shared_file_folder").toQString() + QLatin1Char('\\')
+                          + file.Get("shared_file_name").toQString())
+                             .toLower();
+    for (const QString& word : IndexableWords(text))
+        m_searchToken->GetItem(word).Relate(file);
+}
+
+bool SharedFoldersManager::IsAudioFileName(const QString& name)
+{
+    const QString extension = QString::fromStdString(FileExtensionLower(name.toStdString()));
+    static const QSet<QString> audio = {
+        QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("ogg"),
+        QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("ape"),
+        QStringLiteral("wv"),  QStringLiteral("wma"),  QStringLiteral("mp2"), QStringLiteral("aac"),
+    };
+    return audio.contains(extension);
+}
+
+namespace {
+
+QString attributesText(bool hasBitrate, int bitrate, bool hasSampleFormat, int sampleRate, int bitsPerSample,
+                       bool hasLength, int length)
+{
+    QString text;
+    if (hasBitrate)
+        text += QString::number(bitrate) + QStringLiteral("kbps");
+    if (hasSampleFormat) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += QStringLiteral("%1/%2kHz").arg(bitsPerSample).arg(sampleRate / 1000.0, 0, 'f', 1);
+    }
+    if (hasLength) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += FormatDuration(length);
+    }
+    return text;
+}
+
+} // namespace
+
+QString SharedFoldersManager::FileAttributesText(const Item& item)
+{
+    if (!item)
+        return QString();
+    const bool hasSampleFormat = item.Has("sample_rate") && item.Has("bits_per_sample");
+    return attributesText(item.Has("bitrate"), item.Get("bitrate").toInt(), hasSampleFormat,
+                          item.Get("sample_rate").toInt(), item.Get("bits_per_sample").toInt(),
+                          item.Has("length_seconds"), item.Get("length_seconds").toInt());
+}
+
+QString SharedFoldersManager::AudioAttributesText(const AttributeMap& attributes)
+{
+    bool has[6] = {};
+    int value[6] = {};
+    for (const AttributeMap::Attribute& a : attributes.m_attributes) {
+        if (a.first < 6) {
+            has[a.first] = true;
+            value[a.first] = int(a.second);
+        }
+    }
+    return attributesText(has[0], value[0], has[4] && has[5], value[4], value[5], has[1], value[1]);
+}
+
+int SharedFoldersManager::SharedFolderCount() const
+{
+    return m_sharedFileFolder->ItemCount();
+}
+
+int SharedFoldersManager::SharedFileCount() const
+{
+    return m_sharedFile->ItemCount();
+}
+
+// --- visibility ------------------------------------------------------------------------
+
+ItemSet SharedFoldersManager::VisibleSharedFolders(const QString& userName)
+{
+    const Item user = type("user").FindItem(userName);
+    if (user.Has("unshared"))
+        return ItemSet();
+    const ItemSet roots = m_sharedFolder->AllItems();
+    ItemSet visible = ItemSet::HavingRelated(roots, "shared_public");
+    if (user.Has("in_user_list")) {
+        visible.Add(ItemSet::HavingRelated(roots, "shared_userlist"));
+        const ItemSet groups = user.Get("in_user_list").Related("user_list_group");
+        visible.Add(ItemSet::Related(groups, "shared_folder"));
+    }
+    return visible;
+}
+
+ItemSet SharedFoldersManager::LockedSharedFolders(const QString& userName)
+{
+    const Item user = type("user").FindItem(userName);
+    if (user.Has("unshared"))
+        return ItemSet();
+    return ItemSet::Difference(ItemSet::HavingRelated(m_sharedFolder->AllItems(), "visible_to_non_shared"),
+                               VisibleSharedFolders(userName));
+}
+
+bool SharedFoldersManager::IsFileVisibleToUser(const Item& file, const QString& userName)
+{
+    const Item user = type("user").GetItem(userName);
+    if (user.Has("unshared"))
+        return false;
+    const ItemSet roots = file.Get("shared_file_folder").Related("shared_folder");
+    if (!ItemSet::HavingRelated(roots, "shared_public").IsEmpty())
+        return true;
+    if (!user.Has("in_user_list"))
+        return false;
+    if (!ItemSet::HavingRelated(roots, "shared_userlist").IsEmpty())
+        return true;
+    const ItemSet groups = user.Get("in_user_list").Related("user_list_group");
+    return !ItemSet::RelatedTo(groups, roots).IsEmpty();
+}
+
+bool SharedFoldersManager::SharesAddressWithUnsharedUser(const QString& userName)
+{
+    DataStore& store = DataStore::Instance();
+    if (!store.FindType("user_address"))
+        return false;
+    const Item address = type("user").GetItem(userName).Get("user_address");
+    if (!address)
+        return false;
+    return !ItemSet::HavingRelated(address.Related("user"), "unshared").IsEmpty();
+}
+
+void SharedFoldersManager::OnUserAddressSet(const Item& user)
+{
+    if (!user || user.Has("unshared"))
+        return;
+    const QString name = user.toQString();
+    if (!SharesAddressWithUnsharedUser(name))
+        return;
+    if (m_unshareUser)
+        m_unshareUser(name);
+    else
+        user.Ensure("unshared");
+}
+
+// --- server ----------------------------------------------------------------------------------
+
+void SharedFoldersManager::onConnectedToServer()
+{
+    Server* server = Server::Instance();
+    if (!server)
+        return;
+    server->SendSharedFoldersFiles(SharedFolderCount(), SharedFileCount());
+    server->SendGetUserStats(GlobalSetting("username"));
+}
+
+void SharedFoldersManager::onReceivedUserStats(QString i_user, UserStats i_stats)
+{
+    if (i_user != GlobalSetting("username"))
+        return;
+    SetGlobalSetting("upload_speed", ItemKey(static_cast<unsigned int>(i_stats.m_averageSpeed)));
+}

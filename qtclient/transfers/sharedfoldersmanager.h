@@ -1,0 +1,225 @@
+// SharedFoldersManager: the user's own shares. It keeps the index of the
+// shared roots, their folders and files (with a word index and the folder
+// codes that hide local paths from other users) in the item store, keeps it
+// in step with the disk through the FileScanner thread, decides which user
+// may see which root, answers other users' searches, shared-file-list and
+// folder-contents requests, and stores the results of the user's own
+// searches. One object exists (Instance()); everything but the scanner runs
+// on the GUI thread.
+//
+// Every walk of the disk runs on the scanner thread; the GUI thread only
+// merges the listings as they arrive, some thousand files per call, and
+// walks are merged strictly in the order they were asked for. So
+// AddSharedFolder and ReindexShares return at once and report their end with
+// folderScanningFinished (and ReindexShares with sharedFilesRescanned).
+//
+// Wiring that the peer layer and the transfer queue provide (see the Set...
+// operations): the manager builds its peer messages (code and zlib-compressed
+// body) and hands them to the message sender; the peer layer connects its
+// ReceivedSearchResults and SharedFilesInFolderRequested signals to
+// onReceivedSearchResults and onFilesInFoldersRequested, asks
+// SendSharedFileList for list replies, and the distributed network connects
+// its DNetSearchRequest to onDNetSearchRequest.
+#pragma once
+
+#include "filescanner.h"
+
+#include "attributemap.h"
+#include "datahandler.h"
+#include "fileinfo.h"
+#include "item.h"
+#include "itemset.h"
+#include "memstream.h"
+#include "stream.h"
+#include "userstats.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+#include <list>
+
+class Type;
+
+class SharedFoldersManager : public QObject, public DataHandler {
+    Q_OBJECT
+public:
+    // Registers the share and search item types (the server connection's
+    // schema must be registered already), starts the scanner thread and
+    // connects to the server connection when one exists.
+    explicit SharedFoldersManager(QObject* parent = nullptr);
+    // Stops the scanner and waits for its thread.
+    ~SharedFoldersManager() override;
+
+    static SharedFoldersManager* Instance();
+
+    // --- wiring to the peer layer and the transfer queue ----------------------
+    // Sends one finished peer message (u32 code, then the compressed body)
+    // to a user; PeerMessenger::SendMessageToUser. Without one nothing is sent.
+    using MessageSender = std::function<void(const QString& user, const MemStream& message)>;
+    void SetMessageSender(MessageSender sender);
+    // The upload queue's state that search answers carry; without them an
+    // answer says no free slot and an empty queue.
+    void SetUploadQueueState(std::function<bool()> hasFreeUploadSlot, std::function<int()> queuedUploadCount);
+    // Bars a user from the shares (TransferQueueManager::UnshareFilesFromUser).
+    // Without one the user is only marked unshared.
+    void SetUnshareUser(std::function<void(const QString& user)> unshareUser);
+
+    // --- share index ----------------------------------------------------------
+    // The folder code ("@@" and five lower-case letters) of a local folder,
+    // made on first use and never given to another folder.
+    QString FolderCodeFor(const QString& path);
+    // The path other users see: the code of the root's parent folder followed
+    // by the rest of the local path. Empty when the folder has no root.
+    QString VirtualFolderPath(const Item& folder);
+    QString VirtualFilePath(const Item& file);
+    // A path as other users send it back to the local path; a path that does
+    // not start with a known code comes back unchanged.
+    QString LocalPathFromVirtual(const QString& path);
+    // Lower case, "\" as "/", runs of "/" as one.
+    static QString SharedPathKey(const QString& path);
+    // Relates the file to the search_token of every indexable word of its
+    // lower-cased local path.
+    void IndexSharedFileTokens(const Item& file);
+    static bool IsAudioFileName(const QString& name);
+    // "320kbps, 16/44.1kHz, 4m12s" from an item's audio attributes, or from
+    // the attribute codes of a received record.
+    static QString FileAttributesText(const Item& item);
+    static QString AudioAttributesText(const AttributeMap& attributes);
+    // What the server is told after each log-in: every folder and file item.
+    int SharedFolderCount() const;
+    int SharedFileCount() const;
+
+    // --- visibility -------------------------------------------------------------
+    ItemSet VisibleSharedFolders(const QString& user);
+    ItemSet LockedSharedFolders(const QString& user);
+    bool IsFileVisibleToUser(const Item& file, const QString& user);
+    bool SharesAddressWithUnsharedUser(const QString& user);
+    // Store handler: a user's address became known.
+    void OnUserAddressSet(const Item& user);
+
+    // --- rescans ----------------------------------------------------------------
+    // The start-up pass: lists every root on the scanner thread and merges
+    // the listing; also starts following user addresses. Once per run, after
+    // the client data is loaded.
+    void RescanShares();
+    // The user's rescan command: every root walked again, counting the files
+    // added and removed.
+    void ReindexShares();
+    // The root of that path, made and walked when it is new.
+    Item AddSharedFolder(const QString& path);
+    // A shared file by its local or virtual path, letter case ignored (an
+    // exact match is preferred when several files differ only in case).
+    Item FindSharedFile(const QString& path);
+    // Whether a walk is waiting for the scanner or being merged.
+    bool IsScanning() const { return !m_walks.empty(); }
+
+    // --- replies ------------------------------------------------------------------
+    // The whole PM_SHARED_FILE_LIST message (code 5 and the compressed body)
+    // for a user.
+    MemStream SendSharedFileList(const QString& user);
+    void CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked);
+    void AddFolderFileInfos(const Item& folder, FileInfoMap& folders);
+    // Search-answer records: virtual paths with "\", one per name, by name.
+    // Files without a virtual path are left out.
+    void BuildResultFileInfos(const ItemSet& files, std::list<FileInfo>& results);
+    // The PM_FILE_SEARCH_RESULT answer; true when a message was sent.
+    bool AnswerSearch(const QString& user, quint32 token, const QString& query);
+
+    // --- received search results ----------------------------------------------
+    Item CreateSearchResult(const FileInfo& result, const QString& user, const Item& request,
+                            const Item& wishListItem);
+
+    // zlib-compressed body behind a u32 message code.
+    static MemStream CompressedMessage(quint32 code, const MemStream& body);
+
+signals:
+    void searchResults(Item i_searchResults);
+    void sharedFilesRescanned(int i_filesAdded, int i_filesRemoved);
+    void searchProcessed(QString i_query, bool i_answered);
+    void folderScanningStarted();
+    void indexedFileCountUpdated(QString i_folderScanned, qint64 i_count);
+    void folderScanningFinished();
+
+    // Towards the scanner thread (queued).
+    void folderListingRequested(quint64 i_request, QStringList i_folders, bool i_oneVisitedSet);
+    void audioScanRequested(QString i_file);
+
+public slots:
+    void onDNetSearchRequest(QString i_user, quint32 i_req, QString i_query);
+    void onFileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate, int i_bitsPerSample);
+    void onFilesInFoldersRequested(QString i_user, quint32 i_req, QString i_folder);
+    void onConnectedToServer();
+    void onReceivedUserStats(QString i_user, UserStats i_stats);
+    void onDirectFileSearch(QString i_user, quint32 i_req, QString i_query);
+    // Merges the listing at the head of the walks, one chunk per call.
+    void onFoldersRescanned();
+    void onReceivedSearchResults(QString i_user, quint32 i_req, const std::list<FileInfo>& i_publicResults,
+                                 const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
+                                 int i_uploadSpeed, int i_uploadsInQueue);
+
+private slots:
+    void onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last);
+
+private:
+    enum class WalkKind { Startup, Reindex, AddRoot };
+    struct Walk {
+        WalkKind kind = WalkKind::Startup;
+        quint64 id = 0;
+        std::deque<FolderListingPtr> parts; // listed, not yet merged
+        bool complete = false;              // the scanner sent the last part
+        size_t root = 0;                    // progress through the first part
+        size_t folder = 0;
+        bool inRoot = false;                // reindex: the root being merged
+        QString currentRoot;
+        QSet<QString> metFolders;           // reindex: its folders met so far
+    };
+
+    void RegisterSchema();
+    void OnSharedFileNameAdded(const Item& name);
+    void OnSharedFileFolderAdded(const Item& folder);
+    void HandleSearch(const QString& user, quint32 token, const QString& query);
+    void Send(const QString& user, const MemStream& message);
+
+    quint64 RequestWalk(WalkKind kind, const QStringList& roots);
+    void PostMerge();
+    // Merges one folder; returns the number of files handled.
+    int MergeFolder(Walk& walk, const Item& root, const ScannedFolder& folder, const Item& scanMark);
+    void EndRoot(Walk& walk);
+    void FinishWalk(const Walk& walk);
+    void RelateTokens(const Item& file, const std::vector<Item>& folderTokens, const QString& lowerName);
+    std::vector<Item> TokenItems(const QString& lowerText);
+
+    FileInfo InFolderRecord(const Item& file, bool withAttributes) const;
+
+    QThread m_thread;
+    FileScanner m_scanner;
+
+    MessageSender m_sender;
+    std::function<bool()> m_hasFreeUploadSlot;
+    std::function<int()> m_queuedUploadCount;
+    std::function<void(const QString&)> m_unshareUser;
+
+    // Counters of the walks (kept between walks; see ReindexShares and
+    // AddSharedFolder for what resets them).
+    int m_filesAdded = 0;
+    int m_filesRemoved = 0;
+    qint64 m_indexedFileCount = 0;
+
+    std::deque<Walk> m_walks;
+    quint64 m_nextWalk = 1;
+    bool m_mergePosted = false;
+    bool m_followingAddresses = false;
+
+    Type* m_sharedFolder = nullptr;
+    Type* m_sharedFileFolder = nullptr;
+    Type* m_sharedFile = nullptr;
+    Type* m_sharedFileName = nullptr;
+    Type* m_sharedFileSize = nullptr;
+    Type* m_searchToken = nullptr;
+
+    static SharedFoldersManager* s_instance;
+};

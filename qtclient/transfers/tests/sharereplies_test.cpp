@@ -1,0 +1,280 @@
+// What other users get: the shared-file list, folder contents and search
+// answers, byte for byte after decompression, for a user who may see
+// everything, one who sees only the public root (and a locked one), and a
+// barred user who sees nothing.
+#include "sharestestsupport.h"
+
+#include "helpers.h"
+
+#include <cstring>
+
+
+using namespace sharestest;
+
+namespace {
+
+using Pairs = std::vector<std::pair<quint32, quint32>>;
+
+// /home/me/Music (public): its own folder without files, Album with two
+// audio files, and a folder outside the root's parent (no virtual path).
+// /home/me/Private: group "friends", listed to others as locked.
+// /srv/Hidden: the user list only, never listed to others.
+class ShareRepliesTest : public SharesFixture {
+protected:
+    void SetUp() override
+    {
+        SharesFixture::SetUp();
+        Code("/home/me", "@@aaaaa");
+        Code("/srv", "@@bbbbb");
+        const Item music = Root("/home/me/Music");
+        Flag(music, "shared_public");
+        Folder("/home/me/Music", music);
+        const Item album = Folder("/home/me/Music/Album", music);
+        File(album, "b.mp3", 300, {{"bitrate", "320"}, {"length_seconds", "75"}, {"bitrate_mode", "VBR"}});
+        File(album, "a.flac", 100, {{"length_seconds", "60"}, {"sample_rate", "44100"}, {"bits_per_sample", "16"}});
+        File(Folder("/elsewhere/Music Odd", music), "music odd.txt", 7);
+        const Item priv = Root("/home/me/Private");
+        priv.Relate(m_store["user_list_group"]["friends"]);
+        Flag(priv, "visible_to_non_shared");
+        File(Folder("/home/me/Private", priv), "music notes.txt", 5);
+        const Item hidden = Root("/srv/Hidden");
+        Flag(hidden, "shared_userlist");
+        File(Folder("/srv/Hidden", hidden), "music.doc", 9);
+        Member("friend", {"friends"});
+        Flag(Member("barred", {"friends"}), "unshared");
+        m_shares->SetUploadQueueState([] { return true; }, [] { return 3; });
+        SetGlobalSetting("upload_speed", "1234");
+    }
+
+    static Body& AlbumRecords(Body& body)
+    {
+        return body.record("a.flac", 100, Pairs{{1, 60}, {4, 44100}, {5, 16}})
+            .record("b.mp3", 300, Pairs{{0, 320}, {2, 0}, {1, 75}});
+    }
+
+    QByteArray ListBody(const QString& user)
+    {
+        const SentMessage list = Unpack(user, m_shares->SendSharedFileList(user));
+        EXPECT_EQ(list.code, 5u);
+        return list.body;
+    }
+};
+
+TEST_F(ShareRepliesTest, SharedFileListHoldsWhatTheUserMaySee)
+{
+    Body everything;
+    everything.u32(4).str("@@aaaaa\\Music").u32(0).str("@@aaaaa\\Music\\Album").u32(2);
+    AlbumRecords(everything)
+        .str("@@aaaaa\\Private").u32(1).record("music notes.txt", 5)
+        .str("@@bbbbb\\Hidden").u32(1).record("music.doc", 9)
+        .u32(0)   // attribute table
+        .u32(0);  // no locked folder
+    EXPECT_EQ(Hex(ListBody("friend")), Hex(everything.bytes()));
+
+    Body publicOnly;
+    publicOnly.u32(2).str("@@aaaaa\\Music").u32(0).str("@@aaaaa\\Music\\Album").u32(2);
+    AlbumRecords(publicOnly).u32(0).u32(1).str("@@aaaaa\\Private").u32(1).record("music notes.txt", 5);
+    EXPECT_EQ(Hex(ListBody("stranger")), Hex(publicOnly.bytes()));
+
+    EXPECT_EQ(Hex(ListBody("barred")), Hex(Body().u32(0).u32(0).u32(0).bytes()));
+}
+
+TEST_F(ShareRepliesTest, AFolderUnderAnOpenAndALockedRootIsListedOnceAsOpen)
+{
+    const Item both = m_store["shared_file_folder"]["/home/me/Private"];
+    both.Relate(m_store["shared_folder"]["/home/me/Music"]);
+    Body expected;
+    expected.u32(3).str("@@aaaaa\\Music").u32(0).str("@@aaaaa\\Music\\Album").u32(2);
+    AlbumRecords(expected).str("@@aaaaa\\Private").u32(1).record("music notes.txt", 5).u32(0).u32(0);
+    EXPECT_EQ(Hex(ListBody("stranger")), Hex(expected.bytes()));
+}
+
+TEST_F(ShareRepliesTest, FolderContentsOnlyForAnOpenIndexedFolder)
+{
+    const struct {
+        const char* user;
+        const char* folder;
+        bool answered;
+    } cases[] = {
+        {"stranger", "@@aaaaa\\Music\\Album", true},
+        {"stranger", "@@aaaaa\\Music", true},            // no files: an empty entry
+        {"stranger", "@@aaaaa\\music\\album", false},    // letter case counts
+        {"stranger", "@@aaaaa\\Private", false},         // locked is not open
+        {"friend", "@@aaaaa\\Private", true},
+        {"barred", "@@aaaaa\\Music\\Album", false},
+        {"friend", "@@aaaaa\\Music\\Nothing", false},
+        {"friend", "@@zzzzz\\Music\\Album", false},
+    };
+    quint32 token = 100;
+    for (const auto& c : cases) {
+        sent.clear();
+        m_shares->onFilesInFoldersRequested(c.user, ++token, c.folder);
+        ASSERT_EQ(sent.size(), c.answered ? 1u : 0u) << c.user << " " << c.folder;
+        if (!c.answered)
+            continue;
+        EXPECT_EQ(sent[0].user, c.user);
+        EXPECT_EQ(sent[0].code, 37u);
+        Body expected;
+        expected.u32(token).str(c.folder).u32(1).str(c.folder);
+        if (QByteArray(c.folder).endsWith("Album"))
+            expected.u32(2).record("a.flac", 100).record("b.mp3", 300);  // never attributes
+        else if (QByteArray(c.folder).endsWith("Private"))
+            expected.u32(1).record("music notes.txt", 5);
+        else
+            expected.u32(0);
+        EXPECT_EQ(Hex(sent[0].body), Hex(expected.bytes())) << c.folder;
+    }
+}
+
+TEST_F(ShareRepliesTest, SearchAnswerCarriesOpenAndLockedFilesUnderVirtualPathsOnly)
+{
+    Spy processed(m_shares.get(), &SharedFoldersManager::searchProcessed);
+    m_shares->onDirectFileSearch("stranger", 5, "music");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].user, "stranger");
+    EXPECT_EQ(sent[0].code, 9u);
+    Body expected;
+    expected.str("me").u32(5).u32(2)
+        .record("@@aaaaa\\Music\\Album\\a.flac", 100, Pairs{{1, 60}, {4, 44100}, {5, 16}})
+        .record("@@aaaaa\\Music\\Album\\b.mp3", 300, Pairs{{0, 320}, {2, 0}, {1, 75}})
+        .u8(1)       // a free upload slot
+        .u32(1234)   // own upload speed
+        .u32(3)      // queued uploads
+        .u32(0)      // attribute table
+        .u32(1).record("@@aaaaa\\Private\\music notes.txt", 5);
+    EXPECT_EQ(Hex(sent[0].body), Hex(expected.bytes()));
+    // The file whose folder has no virtual path is left out, never sent
+    // under its local path.
+    EXPECT_EQ(sent[0].body.indexOf("elsewhere"), -1);
+    ASSERT_EQ(processed.size(), 1);
+    EXPECT_EQ(processed[0][0].toString(), "music");
+    EXPECT_TRUE(processed[0][1].toBool());
+}
+
+// The names of the records of an answer's two lists.
+struct Answer {
+    QStringList results;
+    QStringList locked;
+};
+
+Answer ReadAnswer(const QByteArray& body)
+{
+    MemStream stream;
+    stream.write(body.constData(), body.size());
+    Answer answer;
+    QString user;
+    quint32 token = 0;
+    std::list<FileInfo> results;
+    std::list<FileInfo> locked;
+    bool slot = false;
+    quint32 speed = 0;
+    quint32 queue = 0;
+    AttributeTranslationTable table;
+    EXPECT_TRUE(stream.readQString(user) && stream.readNumber(token) && stream.readFileInfoList(results)
+                && stream.readBool(slot) && stream.readNumber(speed) && stream.readNumber(queue)
+                && stream.readAttributeTranslationTable(table) && stream.readFileInfoList(locked));
+    EXPECT_EQ(stream.bytesAvailable(), 0);
+    for (const FileInfo& f : results)
+        answer.results << QString::fromStdString(NamePart(f.m_name));
+    for (const FileInfo& f : locked)
+        answer.locked << QString::fromStdString(NamePart(f.m_name));
+    return answer;
+}
+
+TEST_F(ShareRepliesTest, SearchTermsDecideWhatIsAnswered)
+{
+    const struct {
+        const char* user;
+        const char* query;
+        bool answered;
+        QStringList results;
+        QStringList locked;
+    } cases[] = {
+        {"friend", "music", true, {"a.flac", "b.mp3", "music notes.txt", "music.doc"}, {}},
+        {"barred", "music", false, {}, {}},
+        {"stranger", "MUSIC -ALBUM", true, {}, {"music notes.txt"}},  // the folder's "Album" excludes
+        {"stranger", "music \"notes.t\"", true, {}, {"music notes.txt"}},
+        {"stranger", "music *fla", true, {"a.flac"}, {}},
+        {"stranger", "music doc", false, {}, {}},   // only in a root the stranger cannot see
+        {"stranger", "odd music", false, {}, {}},   // only a file without a virtual path
+        {"stranger", "ab cd", false, {}, {}},       // no word the index can look up
+        {"stranger", "music nosuchword", false, {}, {}},
+        {"stranger", "-music", false, {}, {}},      // does not parse
+        {"stranger", "home music", true, {"a.flac", "b.mp3"}, {"music notes.txt"}},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        EXPECT_EQ(m_shares->AnswerSearch(c.user, 9, c.query), c.answered) << c.user << " " << c.query;
+        ASSERT_EQ(sent.size(), c.answered ? 1u : 0u) << c.query;
+        if (!c.answered)
+            continue;
+        const Answer answer = ReadAnswer(sent[0].body);
+        EXPECT_EQ(answer.results, c.results) << c.query;
+        EXPECT_EQ(answer.locked, c.locked) << c.query;
+    }
+}
+
+TEST_F(ShareRepliesTest, SearchesThatAreNeverAnswered)
+{
+    Spy processed(m_shares.get(), &SharedFoldersManager::searchProcessed);
+    m_shares->onDNetSearchRequest("me", 1, "music");  // our own search relayed back
+    EXPECT_EQ(processed.size(), 0);
+    EXPECT_TRUE(sent.empty());
+
+    SetVolatileSetting("finish_uploads_and_quit", "yes");
+    m_shares->onDNetSearchRequest("friend", 2, "music");
+    ASSERT_EQ(processed.size(), 1);
+    EXPECT_FALSE(processed[0][1].toBool());
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ShareRepliesTest, TooBroadASearchGetsNoAnswerAtAll)
+{
+    const Item root = m_store["shared_folder"]["/home/me/Music"];
+    const Item many = Folder("/home/me/Music/Many", root);
+    for (int i = 0; i < 2000; ++i)
+        File(many, QString("track %1.txt").arg(i), i);
+    EXPECT_TRUE(m_shares->AnswerSearch("stranger", 1, "many track"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ReadAnswer(sent[0].body).results.size(), 2000);
+    File(many, "track extra.txt", 1);
+    EXPECT_FALSE(m_shares->AnswerSearch("stranger", 2, "many track"));
+    // Narrowing the search by an exclusion does not make it answerable.
+    EXPECT_FALSE(m_shares->AnswerSearch("stranger", 3, "many track -extra"));
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(ShareRepliesTest, RepeatedNamesGiveOneRecordTheLaterOne)
+{
+    ItemSet files;
+    const Item root = m_store["shared_folder"]["/home/me/Music"];
+    const Item folder = Folder("/home/me/Music/Album", root);
+    files.Insert(File(folder, "same.mp3", 1));
+    files.Insert(File(folder, "same.mp3", 2));
+    std::list<FileInfo> records;
+    m_shares->BuildResultFileInfos(files, records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().m_size, 2);
+}
+
+TEST(CompressedMessageTest, IsTheCodeFollowedByWhatCompress2Makes)
+{
+    for (int size : {0, 1, 300, 70000, 1 << 20}) {
+        MemStream body;
+        for (int i = 0; i < size; ++i)
+            body.writeNumber<quint8>(quint8((i * 7) % 251 + (i / 1000)));
+        std::vector<Bytef> expected(size_t(2 * size + 12));
+        uLongf length = uLongf(expected.size());
+        ASSERT_EQ(compress2(expected.data(), &length, reinterpret_cast<const Bytef*>(body.data()), uLong(size),
+                            Z_DEFAULT_COMPRESSION),
+                  Z_OK);
+        for (int round = 0; round < 2; ++round) {  // the second time on reused memory
+            const MemStream message = SharedFoldersManager::CompressedMessage(37, body);
+            ASSERT_EQ(message.size(), int(4 + length)) << size;
+            EXPECT_EQ(qFromLittleEndian<quint32>(message.data()), 37u);
+            EXPECT_EQ(std::memcmp(message.data() + 4, expected.data(), length), 0) << size;
+        }
+    }
+}
+
+} // namespace
