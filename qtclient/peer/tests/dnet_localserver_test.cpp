@@ -6,78 +6,22 @@
 #include "dnetmanager.h"
 #include "peertestsupport.h"
 
-#include <QProcess>
-
 using namespace peertest;
 
 namespace {
-
-class LocalServer {
-public:
-    ~LocalServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    quint16 Start()
-    {
-        m_process.start(QStringLiteral(MARLPINE_LOCALSERVER), {"--port", "0", "--quiet"});
-        if (!m_process.waitForStarted(10000))
-            return 0;
-        QByteArray out;
-        WaitUntil([&] {
-            out.append(m_process.readAllStandardOutput());
-            return out.contains("ready\n") || m_process.state() == QProcess::NotRunning;
-        }, 30000);
-        const int at = out.indexOf("listening 127.0.0.1:");
-        return at < 0 ? 0 : quint16(out.mid(at + 20, out.indexOf('\n', at) - at - 20).toUInt());
-    }
-
-private:
-    QProcess m_process;
-};
-
-// Another user's client as the central server sees it.
-class ServerUser {
-public:
-    bool LogIn(quint16 serverPort, const QByteArray& user)
-    {
-        if (!m_connection.ConnectTo(serverPort))
-            return false;
-        Send(Bytes().u32(SM_LOGIN).str(user).str("pw").u32(157).str("0123456789abcdef0123456789abcdef").u32(100));
-        return WaitUntil([&] {
-            for (QByteArray body = m_reader.Next(m_connection.Received()); !body.isNull();
-                 body = m_reader.Next(m_connection.Received())) {
-                if (qFromLittleEndian<quint32>(body.constData()) == SM_LOGIN)
-                    return true;
-            }
-            return false;
-        }, 20000);
-    }
-    void Send(const QByteArray& body) { m_connection.Write(PlainFrame(body)); }
-
-private:
-    RawPeer m_connection;
-    FrameReader m_reader;
-};
 
 QByteArray SearchBody(const QByteArray& user, quint32 token, const QByteArray& query)
 {
     return Bytes().u8(DNetManager::kDistributedMessage).u32(DNetManager::kSearchRequest).str(user).u32(token).str(query);
 }
 
-class DNetLocalServerTest : public PeerFixture {
+class DNetLocalServerTest : public LocalServerFixture {
 protected:
     void SetUp() override
     {
-        PeerFixture::SetUp();
-        m_serverPort = m_local.Start();
-        ASSERT_NE(m_serverPort, 0);
-        SetGlobalSetting("server_port", QString::number(m_serverPort));
-        SetGlobalSetting("username", "alice");
-        Listen();
+        LocalServerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         m_dnet = std::make_unique<DNetManager>();
         QObject::connect(m_dnet.get(), &DNetManager::DNetSearchRequest,
                          [this](QString user, quint32 token, QString query) {
@@ -88,11 +32,9 @@ protected:
     {
         m_dnet.reset();
         Settle(2);
-        PeerFixture::TearDown();
+        LocalServerFixture::TearDown();
     }
 
-    LocalServer m_local;
-    quint16 m_serverPort = 0;
     std::unique_ptr<DNetManager> m_dnet;
     QStringList m_searches;
 };
@@ -101,11 +43,11 @@ TEST_F(DNetLocalServerTest, SearchesReachTheChildFromServerAndThenFromTheAdopted
 {
     // bob may take children and listens for them.
     FakeListener bobListens;
-    ServerUser bob;
+    RawClient bob;
     ASSERT_TRUE(bob.LogIn(m_serverPort, "bob"));
     bob.Send(Bytes().u32(SM_SET_WAIT_PORT).u32(bobListens.Port()).u32(0).u32(0));
     bob.Send(Bytes().u32(SM_CAN_PARENT).u8(1));
-    ServerUser carol;
+    RawClient carol;
     ASSERT_TRUE(carol.LogIn(m_serverPort, "carol"));
     Settle();
 

@@ -5,79 +5,9 @@
 // the direct way is refused, and on bob's obfuscated port.
 #include "peertestsupport.h"
 
-#include <QProcess>
-
 using namespace peertest;
 
 namespace {
-
-// marlpine-localserver in a child process on a free port.
-class LocalServerProcess {
-public:
-    ~LocalServerProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    quint16 Start()
-    {
-        m_process.start(QStringLiteral(MARLPINE_LOCALSERVER), {"--port", "0", "--quiet"});
-        if (!m_process.waitForStarted(10000))
-            return 0;
-        QByteArray out;
-        WaitUntil([&] {
-            out.append(m_process.readAllStandardOutput());
-            return out.contains("ready\n") || m_process.state() == QProcess::NotRunning;
-        }, 30000);
-        const int at = out.indexOf("listening 127.0.0.1:");
-        return at < 0 ? 0 : quint16(out.mid(at + 20, out.indexOf('\n', at) - at - 20).toUInt());
-    }
-
-private:
-    QProcess m_process;
-};
-
-// The other user's client, as far as the central server sees it.
-class RawClient {
-public:
-    bool LogIn(quint16 serverPort, const QByteArray& user)
-    {
-        if (!m_connection.ConnectTo(serverPort))
-            return false;
-        m_connection.Write(PlainFrame(
-            Bytes().u32(SM_LOGIN).str(user).str("pw").u32(157).str("0123456789abcdef0123456789abcdef").u32(100)));
-        return !Next(SM_LOGIN).isNull();
-    }
-    void SetWaitPort(quint16 port, quint16 obfuscatedPort)
-    {
-        Bytes body;
-        body.u32(SM_SET_WAIT_PORT).u32(port);
-        body.u32(obfuscatedPort ? 1 : 0).u32(obfuscatedPort);
-        m_connection.Write(PlainFrame(body));
-    }
-    // The next body of that code (read position after the code), or null.
-    QByteArray Next(quint32 code)
-    {
-        QByteArray found;
-        WaitUntil([&] {
-            for (QByteArray body = m_reader.Next(m_connection.Received()); !body.isNull();
-                 body = m_reader.Next(m_connection.Received())) {
-                if (body.size() >= 4 && qFromLittleEndian<quint32>(body.constData()) == code) {
-                    found = body.mid(4);
-                    return true;
-                }
-            }
-            return false;
-        }, 20000);
-        return found;
-    }
-
-private:
-    RawPeer m_connection;
-    FrameReader m_reader;
-};
 
 struct RelayedRequest {
     QString user;
@@ -107,16 +37,13 @@ RelayedRequest ReadRelayedRequest(const QByteArray& fields)
     return r;
 }
 
-class PeerLocalServerTest : public PeerFixture {
+class PeerLocalServerTest : public LocalServerFixture {
 protected:
     void SetUp() override
     {
-        PeerFixture::SetUp();
-        m_serverPort = m_local.Start();
-        ASSERT_NE(m_serverPort, 0);
-        SetGlobalSetting("server_port", QString::number(m_serverPort));
-        SetGlobalSetting("username", "alice");
-        Listen();
+        LocalServerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_bob.LogIn(m_serverPort, "bob"));
     }
     void LogInAlice()
@@ -132,8 +59,6 @@ protected:
     }
     QByteArray Expected() const { return MessageBody(36, Bytes().u32(5).str("music\\jazz")); }
 
-    LocalServerProcess m_local;
-    quint16 m_serverPort = 0;
     RawClient m_bob;
 };
 

@@ -12,11 +12,10 @@
 #include "log.h"
 #include "memstream.h"
 #include "periodictimers.h"
+#include "qttestsupport.h"
 #include "server.h"
 #include "servercodes.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -31,63 +30,16 @@
 
 namespace peertest {
 
-// Lets the event loop run until the condition holds. The deadline only ends a
-// failing test; a passing one returns as soon as the bytes have travelled.
+using qttest::Bytes;
+using qttest::Hex;
+using qttest::Settle;
+
+// The peer layer's exchanges take more round trips than one server reply,
+// hence the longer deadline.
 inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 10000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return qttest::WaitUntil(condition, deadlineMs);
 }
-
-// Lets bytes already sent and queued work get through.
-inline void Settle(int rounds = 20)
-{
-    for (int i = 0; i < rounds; ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
-inline std::string Hex(const QByteArray& bytes)
-{
-    return bytes.toHex(' ').toStdString();
-}
-
-// A body built field by field, little-endian, as another client writes it.
-class Bytes {
-public:
-    Bytes& u8(quint8 v) { m_bytes.append(char(v)); return *this; }
-    Bytes& u32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian<quint32>(v, b);
-        m_bytes.append(b, 4);
-        return *this;
-    }
-    Bytes& u64(quint64 v)
-    {
-        char b[8];
-        qToLittleEndian<quint64>(v, b);
-        m_bytes.append(b, 8);
-        return *this;
-    }
-    Bytes& str(const QByteArray& text) { u32(quint32(text.size())); m_bytes.append(text); return *this; }
-    Bytes& raw(const QByteArray& bytes) { m_bytes.append(bytes); return *this; }
-    const QByteArray& bytes() const { return m_bytes; }
-    operator QByteArray() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
 
 inline QByteArray PlainFrame(const QByteArray& body)
 {
@@ -429,5 +381,68 @@ protected:
     quint16 m_obfuscatedPort = 0;
     QStringList m_failures;
 };
+
+#ifdef MARLPINE_LOCALSERVER
+// Another user's client as far as the central server sees it: a raw
+// connection that logs in and reads the server's frames.
+class RawClient {
+public:
+    bool LogIn(quint16 serverPort, const QByteArray& user)
+    {
+        if (!m_connection.ConnectTo(serverPort))
+            return false;
+        Send(Bytes().u32(SM_LOGIN).str(user).str("pw").u32(157).str("0123456789abcdef0123456789abcdef").u32(100));
+        return !Next(SM_LOGIN).isNull();
+    }
+    void Send(const QByteArray& body) { m_connection.Write(PlainFrame(body)); }
+    void SetWaitPort(quint16 port, quint16 obfuscatedPort)
+    {
+        Bytes body;
+        body.u32(SM_SET_WAIT_PORT).u32(port);
+        body.u32(obfuscatedPort ? 1 : 0).u32(obfuscatedPort);
+        Send(body);
+    }
+    // The next body of that code (read position after the code), or null;
+    // bodies of other codes before it are dropped.
+    QByteArray Next(quint32 code)
+    {
+        QByteArray found;
+        WaitUntil([&] {
+            for (QByteArray body = m_reader.Next(m_connection.Received()); !body.isNull();
+                 body = m_reader.Next(m_connection.Received())) {
+                if (body.size() >= 4 && qFromLittleEndian<quint32>(body.constData()) == code) {
+                    found = body.mid(4);
+                    return true;
+                }
+            }
+            return false;
+        }, 20000);
+        return found;
+    }
+
+private:
+    RawPeer m_connection;
+    FrameReader m_reader;
+};
+
+// The peer fixture against marlpine-localserver in a child process on a free
+// port: the server connection points at it as "alice", and both listening
+// ports are open.
+class LocalServerFixture : public PeerFixture {
+protected:
+    void SetUp() override
+    {
+        PeerFixture::SetUp();
+        m_serverPort = m_local.Start(0, {"--quiet"}, 30000);
+        ASSERT_NE(m_serverPort, 0);
+        SetGlobalSetting("server_port", QString::number(m_serverPort));
+        SetGlobalSetting("username", "alice");
+        Listen();
+    }
+
+    qttest::LocalServerProcess m_local{QStringLiteral(MARLPINE_LOCALSERVER)};
+    quint16 m_serverPort = 0;
+};
+#endif
 
 } // namespace peertest

@@ -11,11 +11,9 @@
 #include "log.h"
 #include "memstream.h"
 #include "periodictimers.h"
+#include "qttestsupport.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -28,68 +26,16 @@
 
 namespace servertest {
 
-// Lets the event loop run until the condition holds. The deadline only ends a
-// failing test; a passing one returns as soon as the bytes have travelled.
-inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-// Lets queued work and bytes already sent get through.
-inline void Settle(int rounds = 20)
-{
-    for (int i = 0; i < rounds; ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
-// Bytes as spaced hexadecimal text, which a failed comparison prints legibly.
-inline std::string Hex(const QByteArray& bytes)
-{
-    return bytes.toHex(' ').toStdString();
-}
-
-inline QByteArray Frame(const QByteArray& body)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian<quint32>(static_cast<quint32>(body.size()), out.data());
-    return out + body;
-}
+using qttest::Frame;
+using qttest::Hex;
+using qttest::Settle;
+using qttest::WaitUntil;
 
 // A message body built field by field, as the server side writes it.
-class Body {
+class Body : public qttest::ByteWriter<Body> {
 public:
     explicit Body(quint32 code) { u32(code); }
-    Body& u8(quint8 v) { m_bytes.append(char(v)); return *this; }
-    Body& u32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian<quint32>(v, b);
-        m_bytes.append(b, 4);
-        return *this;
-    }
-    Body& str(const QByteArray& utf8)
-    {
-        u32(static_cast<quint32>(utf8.size()));
-        m_bytes.append(utf8);
-        return *this;
-    }
-    QByteArray frame() const { return Frame(m_bytes); }
-    const QByteArray& bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
+    QByteArray frame() const { return Frame(bytes()); }
 };
 
 // A central server that records what the client writes and sends whatever
@@ -176,57 +122,10 @@ public:
     QStringList lines;
 };
 
-// marlpine-localserver in a child process.
-class LocalServerProcess {
+// marlpine-localserver, as built next to these tests, in a child process.
+class LocalServerProcess : public qttest::LocalServerProcess {
 public:
-    ~LocalServerProcess() { Kill(); }
-
-    // Starts on the port (0: a free one); returns the port bound, or 0.
-    quint16 Start(quint16 port)
-    {
-        m_log.clear();
-        m_process = std::make_unique<QProcess>();
-        QObject::connect(m_process.get(), &QProcess::readyReadStandardError,
-                         [this] { m_log.append(m_process->readAllStandardError()); });
-        m_process->start(QStringLiteral(MARLPINE_LOCALSERVER), {"--port", QString::number(port)});
-        if (!m_process->waitForStarted(10000))
-            return 0;
-        QByteArray out;
-        quint16 bound = 0;
-        WaitUntil([&] {
-            out.append(m_process->readAllStandardOutput());
-            return out.contains("ready\n") || m_process->state() == QProcess::NotRunning;
-        }, 20000);
-        const int at = out.indexOf("listening 127.0.0.1:");
-        if (at >= 0)
-            bound = static_cast<quint16>(out.mid(at + 20, out.indexOf('\n', at) - at - 20).toUInt());
-        return bound;
-    }
-
-    void Kill()
-    {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(10000);
-        }
-    }
-
-    // The names of the messages received, in order, as the server logged them.
-    QStringList Received() const
-    {
-        QStringList names;
-        const QList<QByteArray> lines = m_log.split('\n');
-        for (const QByteArray& line : lines) {
-            const int at = line.indexOf(" SM_");
-            if (at >= 0 && line.indexOf(' ', at + 1) < 0)
-                names.append(QString::fromUtf8(line.mid(at + 1)));
-        }
-        return names;
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QByteArray m_log;
+    LocalServerProcess() : qttest::LocalServerProcess(QStringLiteral(MARLPINE_LOCALSERVER)) {}
 };
 
 // A fresh store with the setting types, the types the connection registers

@@ -4,12 +4,11 @@
 #include "messagecodes.h"
 #include "wire.h"
 
+#include "qttestsupport.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -22,22 +21,7 @@ using namespace localserver;
 
 namespace {
 
-// Runs the event loop until the condition holds or the deadline passes. The
-// deadline only bounds a failing test; passing tests return as soon as the
-// bytes have travelled.
-bool waitUntil(const std::function<bool()>& condition, int deadlineMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using qttest::WaitUntil;
 
 struct Message {
     uint32_t code = 0;
@@ -51,7 +35,7 @@ public:
     {
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { onRead(); });
-        waitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+        WaitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
     }
 
     void sendRaw(const QByteArray& bytes) { m_socket.write(bytes); m_socket.flush(); }
@@ -73,7 +57,7 @@ public:
     bool next(uint32_t code, Message* out = nullptr, int deadlineMs = 3000)
     {
         bool found = false;
-        waitUntil([&] {
+        WaitUntil([&] {
             for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it) {
                 if (it->code == code) {
                     if (out)
@@ -92,7 +76,7 @@ public:
 
     bool disconnected()
     {
-        return waitUntil([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
+        return WaitUntil([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
     }
     void close() { m_socket.disconnectFromHost(); }
 
@@ -166,7 +150,7 @@ TEST_F(CentralServerTest, LogInCreatesTheAccountAndRefusesAWrongPasswordLater)
     EXPECT_TRUE(first.receives(SM_SET_PARENT_MIN_SPEED));
     EXPECT_TRUE(first.receives(SM_SET_PARENT_SPEED_CONNECTION_RATIO));
     first.close();
-    ASSERT_TRUE(waitUntil([this] { return !m_server->isOnline("alice"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !m_server->isOnline("alice"); }));
 
     TestClient& wrong = client();
     wrong.login("alice", "guess");
@@ -242,7 +226,7 @@ TEST_F(CentralServerTest, FramesAreCutWhateverTheirChunksAndOverlongOnesClose)
     qToLittleEndian<quint32>(kMaxFrameLength + 1, huge.data());
     t.sendRaw(huge);
     EXPECT_TRUE(t.disconnected());
-    EXPECT_TRUE(waitUntil([this] { return !m_server->isOnline("dave"); }));
+    EXPECT_TRUE(WaitUntil([this] { return !m_server->isOnline("dave"); }));
 }
 
 TEST_F(CentralServerTest, PeerAddressCarriesBothPortsAsEachClientAnnouncedThem)
@@ -307,7 +291,7 @@ TEST_F(CentralServerTest, WatchersFollowStatusChanges)
     TestClient& watcher = loggedIn("watcher");
     TestClient& other = loggedIn("other");
     other.close();
-    ASSERT_TRUE(waitUntil([this] { return !m_server->isOnline("other"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !m_server->isOnline("other"); }));
 
     watcher.send(WireWriter(SM_ADD_USER).str("unknown"));
     Message m;
@@ -439,7 +423,7 @@ TEST_F(CentralServerTest, PrivateRoomsAdmitOnlyTheirMembers)
 TEST_F(CentralServerTest, PrivateMessagesWaitForTheirAcknowledgement)
 {
     loggedIn("receiver").close();
-    ASSERT_TRUE(waitUntil([this] { return !m_server->isOnline("receiver"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !m_server->isOnline("receiver"); }));
     TestClient& sender = loggedIn("sender");
     sender.send(WireWriter(SM_MESSAGE_USER).str("receiver").str("hi there"));
     // A round trip on the same connection: the message has been taken in.
@@ -463,7 +447,7 @@ TEST_F(CentralServerTest, PrivateMessagesWaitForTheirAcknowledgement)
     const uint32_t id = expectMessage(first, 0);
     ASSERT_NE(id, 0u);
     first.close();
-    ASSERT_TRUE(waitUntil([this] { return !m_server->isOnline("receiver"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !m_server->isOnline("receiver"); }));
 
     // Not acknowledged: offered again.
     TestClient& second = client();
@@ -471,7 +455,7 @@ TEST_F(CentralServerTest, PrivateMessagesWaitForTheirAcknowledgement)
     EXPECT_EQ(expectMessage(second, 0), id);
     second.send(WireWriter(SM_MESSAGE_ACKED).u32(id));
     second.close();
-    ASSERT_TRUE(waitUntil([this] { return !m_server->isOnline("receiver"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !m_server->isOnline("receiver"); }));
 
     TestClient& third = client();
     ASSERT_TRUE(third.loginOk("receiver", "receiver-pw"));

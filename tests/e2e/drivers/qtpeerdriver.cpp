@@ -1,0 +1,237 @@
+// qt-peer-driver: the Qt client's server connection and peer messenger
+// without windows, logged in at a central server and steered line by line
+// from stdin, so that a test in another process can exchange peer messages
+// with it.
+//
+//   qt-peer-driver <user> <password> <server port>
+//
+// The server host is MARLPINE_SERVER_HOST. Client data goes to a temporary
+// folder removed at the end.
+//
+// Commands (one per line):
+//   send <user> <code> <hex body>        a peer message to the user
+//   announce-port <port> <obfuscated>    tells the server other listening ports
+//   quit
+// Reports (one per line on stdout):
+//   listening <port> <obfuscated port> | connected | connection-failed <reason>
+//   peer-message <user> <code> <hex body>   for the messages this client reads
+//       as a file name and its numbers (codes 44, 46 and 60), the body built
+//       again from what the messenger read
+//   log <area>: <text>                    the messenger's and server's log lines
+#include "datasaver.h"
+#include "datastore.h"
+#include "globalsettings.h"
+#include "log.h"
+#include "memstream.h"
+#include "peermessenger.h"
+#include "server.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Say(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QByteArray Hex(const QByteArray& bytes)
+{
+    return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
+}
+
+QByteArray U32(quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+QByteArray U64(quint64 value)
+{
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 8);
+}
+
+QByteArray Str(const std::string& text)
+{
+    return U32(quint32(text.size())) + QByteArray(text.data(), int(text.size()));
+}
+
+void Report(const QString& user, int code, const QByteArray& body)
+{
+    Say("peer-message " + user.toUtf8() + " " + QByteArray::number(code) + " " + Hex(body));
+}
+
+class StdoutLog : public LogSink {
+public:
+    void ShowLogLine(const QString& area, const QString& line) override
+    {
+        Say("log " + area.toUtf8() + ": " + line.toUtf8());
+    }
+};
+
+// A free loopback port chosen by the system.
+int FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+class Driver : public QObject {
+public:
+    Driver()
+    {
+        DeclareSettingTypes(m_store);
+        m_saver = std::make_unique<DataSaver>(1);
+        m_server = std::make_unique<Server>();
+        m_server->RegisterItemTypes();
+        m_messenger = std::make_unique<PeerMessenger>();
+        m_messenger->SetListenAddress(QHostAddress::LocalHost);
+        SetLogSink(&m_log);
+
+        connect(m_server.get(), &Server::Connected, this, [] { Say("connected"); });
+        connect(m_server.get(), &Server::ConnectionFailed, this,
+                [](const QString& reason) { Say("connection-failed " + reason.toUtf8()); });
+        connect(m_messenger.get(), &PeerMessenger::UploadFailed, this,
+                [](const QString& user, const std::string& file) { Report(user, 46, Str(file)); });
+        connect(m_messenger.get(), &PeerMessenger::DownloadPlaceInLine, this,
+                [](const QString& user, const std::string& file, int place) {
+                    Report(user, 44, Str(file) + U32(quint32(place)));
+                });
+        connect(m_messenger.get(), &PeerMessenger::QueueDownloadRequested, this,
+                [](const QString& user, const std::string& file, qlonglong size) {
+                    Report(user, 60, Str(file) + U64(quint64(size)));
+                });
+        connect(m_messenger.get(), &PeerMessenger::ConnectionToUserFailed, this,
+                [](const QString& user, const QString& type) {
+                    Say("connection-to-user-failed " + user.toUtf8() + " " + type.toUtf8());
+                });
+
+        m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(m_input, &QSocketNotifier::activated, this, [this] { ReadInput(); });
+    }
+
+    ~Driver() override
+    {
+        m_messenger.reset();
+        m_server.reset();
+        m_saver.reset();
+        SetLogSink(nullptr);
+    }
+
+    void Start(const QString& user, const QString& password, const QString& serverPort)
+    {
+        SetGlobalSetting("show_diagnostics", "yes");
+        SetGlobalSetting("username", user);
+        SetGlobalSetting("password", password);
+        SetGlobalSetting("server_port", serverPort);
+        SetGlobalSetting("listening_port", FreePort());
+        SetGlobalSetting("obfuscated_listening_port", FreePort());
+        SetGlobalSetting("enable_listening_ports", "yes");
+        m_messenger->OnDataLoaded();
+        Say("listening " + QByteArray::number(m_messenger->PlainServer().serverPort()) + " " +
+            QByteArray::number(m_messenger->ObfuscatedServer().serverPort()));
+        m_server->Connect();
+    }
+
+private:
+    void ReadInput()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_input->setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        m_pending.append(buffer, int(n));
+        for (int end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
+            const QByteArray line = m_pending.left(end).trimmed();
+            m_pending.remove(0, end + 1);
+            Command(line);
+        }
+    }
+
+    void Command(const QByteArray& line)
+    {
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray verb = words.value(0);
+        if (verb == "send" && words.size() == 4) {
+            bool ok = false;
+            const quint32 code = words[2].toUInt(&ok);
+            const QByteArray body = words[3] == "-" ? QByteArray() : QByteArray::fromHex(words[3]);
+            if (!ok) {
+                Say("error " + line);
+                return;
+            }
+            MemStream message;
+            message.writeNumber<quint32>(code);
+            message.write(body.constData(), body.size());
+            m_messenger->SendMessageToUser(QString::fromUtf8(words[1]), message);
+        } else if (verb == "announce-port" && words.size() == 3) {
+            m_server->SendSetWaitPort(words[1].toInt(), words[2].toInt());
+            Say("announced " + words[1] + " " + words[2]);
+        } else if (verb == "quit") {
+            QCoreApplication::quit();
+        } else if (!verb.isEmpty()) {
+            Say("error " + line);
+        }
+    }
+
+    ScopedDataStore m_store;
+    std::unique_ptr<DataSaver> m_saver;
+    std::unique_ptr<Server> m_server;
+    std::unique_ptr<PeerMessenger> m_messenger;
+    StdoutLog m_log;
+    QSocketNotifier* m_input = nullptr;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <user> <password> <server port>\n", argv[0]);
+        return 2;
+    }
+    // This program runs only where nothing may reach a router.
+    if (!qEnvironmentVariableIsSet("MARLPINE_NO_PORT_MAPPING")) {
+        std::fprintf(stderr, "MARLPINE_NO_PORT_MAPPING must be set\n");
+        return 2;
+    }
+    // The client's data location lies in a folder of this run only.
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", data.path().toUtf8());
+    qputenv("XDG_CACHE_HOME", data.path().toUtf8());
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qt-peer-driver"));
+    int result = 0;
+    {
+        Driver driver;
+        driver.Start(QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
+        result = QCoreApplication::exec();
+    }
+    return result;
+}
