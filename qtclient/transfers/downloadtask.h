@@ -1,0 +1,67 @@
+// The downloader's side of one file connection: appends to the incomplete
+// file, tells the uploader how much it already holds (8-byte start offset)
+// and takes the rest, never more than the announced size.
+#pragma once
+
+#include "transferratemeter.h"
+
+#include <QAbstractSocket>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QTcpSocket;
+
+class DownloadTask : public QObject {
+    Q_OBJECT
+public:
+    // Takes ownership of the socket. pacing: the download speed share and
+    // carry of all downloads, or null for no limit.
+    DownloadTask(QTcpSocket* socket, const QString& folder, const QString& filePath, qint64 fileSize,
+                 TransferPacing* pacing = nullptr);
+    ~DownloadTask() override;
+
+    void Start();
+    void Fail(const QString& reason);
+    void Stop();
+    void Abort();
+    bool IsStopped() const { return m_stopped; }
+    qint64 Position() const { return m_position; }
+
+    // An uploader that sends nothing for this long is dropped.
+    static const int kIdleTimeoutMs = 120000;
+
+signals:
+    void downloadError(QString i_reason);
+    void downloadProgress(qlonglong i_offset, int l_bytesPerSecond);
+    void downloadComplete();
+
+public slots:
+    void onSocketReadyToRead();
+    void onSocketError(QAbstractSocket::SocketError);
+    void onSocketDisconnected();
+    void resumeReadSocket();
+    void onIdleTimeout();
+
+private:
+    void ReadAvailable();
+    void StopWithError(const QString& reason);
+
+    QTcpSocket* m_socket;
+    QString m_folder;
+    QString m_filePath;
+    qint64 m_fileSize;
+    QFile m_file;
+    qint64 m_position = 0;
+    QElapsedTimer m_progressClock;
+    qint64 m_windowStart = 0;
+    qint64 m_windowBytes = 0;
+    bool m_readingAllowed = false;
+    bool m_stopped = false;
+    TransferRateMeter m_meter;
+    TransferPacing* m_pacing;
+    int m_recordedShare = 0;
+    QTimer m_idleTimer;
+};

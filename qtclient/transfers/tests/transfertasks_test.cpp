@@ -1,0 +1,255 @@
+// Upload and download tasks on loopback file connections.
+#include "downloadtask.h"
+#include "transfertestsupport.h"
+#include "uploadtask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using transfertest::SocketPair;
+using transfertest::Spy;
+using transfertest::WaitUntil;
+
+namespace {
+
+QByteArray Pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 7) & 0xff);
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+QByteArray Offset(qint64 offset)
+{
+    uchar bytes[8];
+    qToLittleEndian<qint64>(offset, bytes);
+    return QByteArray(reinterpret_cast<const char*>(bytes), 8);
+}
+
+class TransferTasksTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    // Stopped tasks and their sockets go by deleteLater.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(TransferTasksTest, ResumedDownloadEndsByteIdentical)
+{
+    const QByteArray content = Pattern(300000); // several 64 KiB pieces
+    const QString source = dir.filePath("source.bin");
+    WriteFile(source, content);
+    const QString folder = dir.filePath("downloading/bob");
+    const QString target = folder + "/source.bin";
+    QDir().mkpath(folder);
+    WriteFile(target, content.left(123457)); // what an earlier attempt left
+
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    auto* upload = new UploadTask(pair.near, source, 0xA1B2C3D4u);
+    Spy<> uploadDone(upload, &UploadTask::uploadComplete);
+    Spy<QString> uploadFailed(upload, &UploadTask::uploadError);
+    upload->Start();
+
+    // The downloader side reads the token the way the peer layer does.
+    ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
+    const QByteArray token = pair.far->read(4);
+    EXPECT_EQ(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(token.constData())), 0xA1B2C3D4u);
+
+    auto* download = new DownloadTask(pair.far, folder, target, content.size());
+    Spy<> downloadDone(download, &DownloadTask::downloadComplete);
+    Spy<QString> downloadFailed(download, &DownloadTask::downloadError);
+    Spy<qlonglong, int> progress(download, &DownloadTask::downloadProgress);
+    download->Start();
+
+    ASSERT_TRUE(WaitUntil([&] { return uploadDone.count() + uploadFailed.count() > 0; }));
+    EXPECT_EQ(downloadDone.count(), 1);
+    EXPECT_EQ(downloadFailed.count(), 0);
+    EXPECT_EQ(uploadDone.count(), 1);
+    EXPECT_EQ(uploadFailed.count(), 0);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(std::get<0>(progress.last()), content.size());
+    EXPECT_TRUE(ReadFile(target) == content);
+}
+
+TEST_F(TransferTasksTest, OffsetArrivingInPiecesIsReadOnlyWhenComplete)
+{
+    const QByteArray content = Pattern(70000);
+    const QString source = dir.filePath("s.bin");
+    WriteFile(source, content);
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    QPointer<UploadTask> upload = new UploadTask(pair.near, source, 7);
+    Spy<QString> failed(upload.data(), &UploadTask::uploadError);
+    upload->Start();
+    ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
+    pair.far->read(4);
+
+    QPointer<QTcpSocket> uploaderSocket = pair.near;
+    const QByteArray offset = Offset(65536 + 3);
+    QByteArray received;
+    int sent = 0;
+    for (int split : {1, 3, 4}) { // 1 + 3 + 4 = 8 bytes, one write at a time
+        pair.far->write(offset.mid(sent, split));
+        sent += split;
+        // A partial offset stays unread on the uploader's socket.
+        if (sent < 8) {
+            ASSERT_TRUE(WaitUntil([&] {
+                return failed.count() > 0 || (uploaderSocket && uploaderSocket->bytesAvailable() == sent);
+            }));
+            ASSERT_EQ(failed.count(), 0) << std::get<0>(failed.first()).toStdString();
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        received += pair.far->readAll();
+        return received.size() >= content.size() - 65539;
+    }));
+    EXPECT_TRUE(received == content.mid(65539));
+    EXPECT_EQ(failed.count(), 0);
+    pair.far->close();
+    ASSERT_TRUE(WaitUntil([&] { return upload.isNull(); }));
+    delete pair.far;
+}
+
+TEST_F(TransferTasksTest, UploadRefusesOffsetsOutsideTheFile)
+{
+    const QString source = dir.filePath("s.bin");
+    WriteFile(source, Pattern(1000));
+    for (qint64 offset : {qint64(1000), qint64(5000), qint64(-1)}) {
+        SCOPED_TRACE(offset);
+        SocketPair pair;
+        ASSERT_TRUE(pair.Open());
+        auto* upload = new UploadTask(pair.near, source, 1);
+        Spy<QString> failed(upload, &UploadTask::uploadError);
+        upload->Start();
+        pair.far->write(Offset(offset));
+        ASSERT_TRUE(WaitUntil([&] { return failed.count() > 0; }));
+        EXPECT_TRUE(std::get<0>(failed.first()).startsWith(
+            QStringLiteral("Seeking to starting offset %1 failed. Error string: ").arg(offset)));
+        delete pair.far;
+    }
+}
+
+TEST_F(TransferTasksTest, ZeroSizeDownloadNeverTruncatesAnExistingFile)
+{
+    const QString target = dir.filePath("keep.txt");
+    WriteFile(target, "precious contents");
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    auto* download = new DownloadTask(pair.far, dir.path(), target, 0);
+    Spy<> done(download, &DownloadTask::downloadComplete);
+    Spy<QString> failed(download, &DownloadTask::downloadError);
+    download->Start();
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(ReadFile(target), QByteArray("precious contents"));
+    delete pair.near;
+}
+
+TEST_F(TransferTasksTest, IncompleteFileLongerThanAnnouncedIsNotComplete)
+{
+    const QString target = dir.filePath("long.bin");
+    WriteFile(target, Pattern(500));
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    auto* download = new DownloadTask(pair.far, dir.path(), target, 400);
+    Spy<> done(download, &DownloadTask::downloadComplete);
+    Spy<QString> failed(download, &DownloadTask::downloadError);
+    download->Start();
+    EXPECT_EQ(done.count(), 0);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(std::get<0>(failed.first()).contains("larger than the announced size"));
+    EXPECT_EQ(ReadFile(target).size(), 500);
+    delete pair.near;
+}
+
+TEST_F(TransferTasksTest, FullIncompleteFileCompletesWithoutOffsetAndUploaderSeesAnEarlyClose)
+{
+    const QByteArray content = Pattern(2000);
+    const QString source = dir.filePath("s.bin");
+    const QString target = dir.filePath("t.bin");
+    WriteFile(source, content);
+    WriteFile(target, content);
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    auto* upload = new UploadTask(pair.near, source, 1);
+    Spy<QString> uploadFailed(upload, &UploadTask::uploadError);
+    upload->Start();
+    ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
+    pair.far->read(4);
+    auto* download = new DownloadTask(pair.far, dir.path(), target, content.size());
+    Spy<> done(download, &DownloadTask::downloadComplete);
+    download->Start();
+    EXPECT_EQ(done.count(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return uploadFailed.count() > 0; }));
+    EXPECT_EQ(std::get<0>(uploadFailed.first()), QStringLiteral("socket disconnected"));
+}
+
+TEST_F(TransferTasksTest, BytesBeyondTheAnnouncedSizeAreNeverWritten)
+{
+    const QString target = dir.filePath("t.bin");
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    auto* download = new DownloadTask(pair.far, dir.path(), target, 100);
+    Spy<> done(download, &DownloadTask::downloadComplete);
+    download->Start();
+    ASSERT_TRUE(WaitUntil([&] { return pair.near->bytesAvailable() >= 8; }));
+    EXPECT_EQ(pair.near->read(8), Offset(0));
+    pair.near->write(Pattern(150));
+    ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));
+    EXPECT_TRUE(ReadFile(target) == Pattern(100));
+    delete pair.near;
+}
+
+TEST_F(TransferTasksTest, SilentPeersAreTimedOut)
+{
+    const QString source = dir.filePath("s.bin");
+    WriteFile(source, Pattern(100));
+    {
+        SocketPair pair;
+        ASSERT_TRUE(pair.Open());
+        auto* upload = new UploadTask(pair.near, source, 1);
+        Spy<QString> failed(upload, &UploadTask::uploadError);
+        upload->Start();
+        upload->onIdleTimeout(); // the idle timer's slot: no offset ever came
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(std::get<0>(failed.first()), QStringLiteral("Connection timed out"));
+        EXPECT_TRUE(upload->IsStopped());
+        delete pair.far;
+    }
+    {
+        SocketPair pair;
+        ASSERT_TRUE(pair.Open());
+        auto* download = new DownloadTask(pair.far, dir.path(), dir.filePath("t.bin"), 100);
+        Spy<QString> failed(download, &DownloadTask::downloadError);
+        download->Start();
+        download->onIdleTimeout();
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(std::get<0>(failed.first()), QStringLiteral("Connection timed out"));
+        delete pair.near;
+    }
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// Loopback socket pairs and event-loop helpers for the transfer tests.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+namespace transfertest {
+
+// Runs the event loop until the condition holds; the deadline only ends a
+// failing test.
+inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > deadlineMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// Two connected sockets on 127.0.0.1; the caller owns both.
+struct SocketPair {
+    QTcpSocket* near = nullptr;
+    QTcpSocket* far = nullptr;
+
+    bool Open()
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        near = new QTcpSocket;
+        near->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!WaitUntil([&] { return server.hasPendingConnections(); }))
+            return false;
+        far = server.nextPendingConnection();
+        far->setParent(nullptr);
+        return WaitUntil([&] { return near->state() == QAbstractSocket::ConnectedState; });
+    }
+};
+
+// Records every emission of one signal with its arguments.
+template <typename... Args>
+class Spy {
+public:
+    template <typename Sender, typename Signal>
+    Spy(Sender* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, &m_context, [this](Args... args) { calls.emplace_back(args...); });
+    }
+    int count() const { return int(calls.size()); }
+    bool isEmpty() const { return calls.empty(); }
+    const std::tuple<std::decay_t<Args>...>& first() const { return calls.front(); }
+    const std::tuple<std::decay_t<Args>...>& last() const { return calls.back(); }
+
+    std::vector<std::tuple<std::decay_t<Args>...>> calls;
+
+private:
+    QObject m_context;
+};
+
+} // namespace transfertest

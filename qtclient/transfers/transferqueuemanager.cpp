@@ -1,0 +1,534 @@
+#include "transferqueuemanager.h"
+
+#include "datasaver.h"
+#include "datastore.h"
+#include "downloadpaths.h"
+#include "downloadtask.h"
+#include "eventhandler.h"
+#include "globalsettings.h"
+#include "itemset.h"
+#include "log.h"
+#include "peermessenger.h"
+#include "server.h"
+#include "type.h"
+#include "uploadtask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTcpSocket>
+
+namespace {
+
+TransferQueueManager* g_transferQueue = nullptr;
+
+const char* const kArea = "Transfer Queue";
+
+DataStore& Store()
+{
+    return DataStore::Instance();
+}
+
+Type& CreateType(const char* name, TypeKind kind)
+{
+    return Store().CreateType(name, kind, true);
+}
+
+// shared: one value item may serve many entries; unique: one entry only.
+void Shared(Type& a, const char* b)
+{
+    a.RelateByName(b, 1, 0);
+}
+
+void Unique(Type& a, const char* b)
+{
+    a.RelateByName(b, 0, 0);
+}
+
+int SettingNumber(const char* key)
+{
+    return GlobalSetting(key).toInt();
+}
+
+bool HasSetting(const char* key)
+{
+    return !GlobalSetting(key).isEmpty();
+}
+
+QString NowText()
+{
+    return QDateTime::currentDateTime().toString(Qt::TextDate);
+}
+
+} // namespace
+
+TransferQueueManager* TransferQueueManager::Instance()
+{
+    return g_transferQueue;
+}
+
+TransferQueueManager::TransferQueueManager()
+{
+    g_transferQueue = this;
+    RegisterTypes();
+    SetDefaults();
+
+    if (PeerMessenger* peer = PeerMessenger::Instance()) {
+        connect(peer, &PeerMessenger::FileConnectionRequested, this, &TransferQueueManager::OnFileConnection);
+        connect(peer, &PeerMessenger::FileConnectionAccepted, this,
+                &TransferQueueManager::OnFileConnectionAccepted);
+    }
+    if (DataSaver* saver = DataSaver::Instance()) {
+        connect(saver, &DataSaver::dataLoaded, this, &TransferQueueManager::OnDataLoaded);
+        connect(saver, &DataSaver::noData, this, &TransferQueueManager::OnNoData);
+    }
+}
+
+TransferQueueManager::~TransferQueueManager()
+{
+    // Tasks still running read the manager's pacing state: end them first.
+    for (const char* taskType : {"upload_task", "download_task"}) {
+        if (Type* type = Store().FindType(taskType)) {
+            for (const Item& item : type->AllItems()) {
+                QObject* task = item.toPointer<QObject>();
+                if (auto* upload = qobject_cast<UploadTask*>(task))
+                    upload->Abort();
+                else if (auto* download = qobject_cast<DownloadTask*>(task))
+                    download->Abort();
+            }
+        }
+    }
+    // The live values' objects belong to this object; free them while the
+    // item-removed handlers still run.
+    for (const char* live : {"write_position", "read_position", "bytes_per_second", "last_receipt_time"}) {
+        if (Type* type = Store().FindType(live))
+            ItemSet::RemoveItems(type->AllItems());
+    }
+    if (g_transferQueue == this)
+        g_transferQueue = nullptr;
+}
+
+void TransferQueueManager::RegisterTypes()
+{
+    Type& download = CreateType("download_entry", TypeKind::Entity);
+    CreateType("file_name", TypeKind::Value);
+    CreateType("remote_folder", TypeKind::Link);
+    CreateType("download_folder", TypeKind::Link);
+    CreateType("transfer_req", TypeKind::Value);
+    CreateType("remote_transfer_req", TypeKind::Value);
+    Type& writePosition = CreateType("write_position", TypeKind::Value);
+    Type& downloadStatus = CreateType("download_entry_status", TypeKind::Entity);
+    CreateType("download_order", TypeKind::Value);
+    Type& readPosition = CreateType("read_position", TypeKind::Value);
+    Type& uploadStatus = CreateType("upload_entry_status", TypeKind::Entity);
+    CreateType("upload_order", TypeKind::Value);
+    CreateType("is_active", TypeKind::Value);
+    Type& receiptTime = CreateType("last_receipt_time", TypeKind::Value);
+    Type& rate = CreateType("bytes_per_second", TypeKind::Value);
+    CreateType("place_in_line", TypeKind::Value);
+    CreateType("last_queue_request_time", TypeKind::Value);
+    CreateType("next_place_in_line_request_time", TypeKind::Value);
+    CreateType("download_task", TypeKind::Entity);
+    CreateType("subfolder_save_level", TypeKind::Value);
+    CreateType("last_status_change_time", TypeKind::Value);
+    CreateType("single_download", TypeKind::Value);
+    CreateType("download_retry_count", TypeKind::Value);
+    CreateType("local_subfolder", TypeKind::Value);
+
+    for (const char* name : {"user", "file_name", "remote_folder", "file_size", "download_folder",
+                             "remote_transfer_req", "write_position", "download_entry_status",
+                             "place_in_line", "subfolder_save_level", "last_status_change_time",
+                             "single_download", "download_retry_count", "local_subfolder"})
+        Shared(download, name);
+    for (const char* name : {"transfer_req", "download_task", "download_order", "last_receipt_time",
+                             "bytes_per_second"})
+        Unique(download, name);
+    Type& user = Store().GetType("user");
+    Shared(user, "last_queue_request_time");
+    Shared(user, "next_place_in_line_request_time");
+
+    writePosition.itemRemovedHandlers.Insert(
+        new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::FreePositionValue));
+    readPosition.itemRemovedHandlers.Insert(
+        new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::FreePositionValue));
+    receiptTime.itemRemovedHandlers.Insert(
+        new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::FreeTimeValue));
+    rate.itemRemovedHandlers.Insert(
+        new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::FreeRateValue));
+
+    if (DataSaver* saver = DataSaver::Instance()) {
+        saver->AddPersistentType("download_entry");
+        for (const char* name : {"user", "file_name", "remote_folder", "file_size", "download_folder",
+                                 "download_entry_status", "download_order", "subfolder_save_level"})
+            saver->AddPersistentRelation(name, "download_entry");
+    }
+
+    Type& upload = CreateType("upload_entry", TypeKind::Entity);
+    CreateType("filename_as_requested", TypeKind::Value);
+    CreateType("upload_start_time", TypeKind::Value);
+    CreateType("upload_task", TypeKind::Entity);
+    CreateType("effective_upload_order", TypeKind::Value);
+    CreateType("immediate_upload", TypeKind::Value);
+    for (const char* name : {"user", "shared_file", "read_position", "upload_entry_status",
+                             "filename_as_requested", "upload_start_time", "last_status_change_time",
+                             "effective_upload_order", "immediate_upload"})
+        Shared(upload, name);
+    for (const char* name : {"upload_order", "transfer_req", "last_receipt_time", "bytes_per_second",
+                             "upload_task"})
+        Unique(upload, name);
+    Shared(downloadStatus, "is_active");
+    Shared(uploadStatus, "is_active");
+
+    CreateType("denial_reason", TypeKind::Value);
+    Shared(download, "denial_reason");
+    Shared(upload, "denial_reason");
+    CreateType("empty_share_check_status", TypeKind::Value);
+    CreateType("sent_empty_share_warning_message", TypeKind::Value);
+    Shared(user, "empty_share_check_status");
+    Shared(user, "sent_empty_share_warning_message");
+    CreateType("excluded_download_extension", TypeKind::Entity);
+
+    if (DataSaver* saver = DataSaver::Instance()) {
+        saver->AddPersistentType("single_download");
+        saver->AddPersistentType("local_subfolder");
+        saver->AddPersistentType("excluded_download_extension");
+    }
+
+    Store()["download_entry_status"]["downloading"].Relate(Store()["is_active"]["yes"]);
+    for (const char* status : {"connecting", "uploading", "requesting", "waiting for offset"})
+        Store()["upload_entry_status"][status].Relate(Store()["is_active"]["yes"]);
+}
+
+void TransferQueueManager::SetDefaults()
+{
+    if (!HasSetting("download_folder")) {
+        SetGlobalSetting("download_folder",
+                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                             + QStringLiteral("/Marlpine Downloads"));
+    }
+    if (!HasSetting("transfer_order_counter"))
+        SetGlobalSetting("transfer_order_counter", "1");
+    SetGlobalSetting("transfer_req_counter", "1");
+    if (!HasSetting("upload_speed_limit")) {
+        SetGlobalSetting("upload_speed_limit", "0");
+        SetGlobalSetting("upload_speed_limit_enabled", "no");
+    }
+    if (!HasSetting("download_speed_limit")) {
+        SetGlobalSetting("download_speed_limit", "0");
+        SetGlobalSetting("download_speed_limit_enabled", "no");
+    }
+    SetGlobalSetting("upload_slots", "1");
+    SetGlobalSetting("check_for_empty_shares", "no");
+    SetGlobalSetting("empty_share_message",
+                     "It looks like you're not sharing any files. Please share something before "
+                     "downloading anything from my own shares. Thanks.");
+    SetGlobalSetting("max_queued_uploads_per_user", "200");
+    SetGlobalSetting("max_queued_mb_per_user", "500");
+    SetGlobalSetting("max_queued_uploads_per_user_enabled", "yes");
+    SetGlobalSetting("max_queued_mb_per_user_enabled", "no");
+    SetGlobalSetting("immediately_upload_small_files_enabled", "yes");
+    SetGlobalSetting("immediately_upload_small_files_kb", "100");
+}
+
+// --- download paths ---------------------------------------------------------
+
+QString TransferQueueManager::BaseDownloadFolder(bool complete)
+{
+    return DownloadPaths::BaseFolder(DownloadPathSettings::Current(), complete);
+}
+
+QString TransferQueueManager::DownloadFolder(const Item& download, bool complete)
+{
+    return DownloadPaths::Folder(DownloadPathSettings::Current(), DownloadPathInput::FromEntry(download),
+                                 complete);
+}
+
+QString TransferQueueManager::DownloadFilePath(const Item& download, bool complete)
+{
+    return DownloadPaths::FilePath(DownloadPathSettings::Current(), DownloadPathInput::FromEntry(download),
+                                   complete);
+}
+
+void TransferQueueManager::RemoveEmptyFolders(const QString& folder)
+{
+    QDir dir(folder);
+    const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : subfolders) {
+        const QString path = dir.filePath(name);
+        if (QFileInfo(path).isSymLink())
+            continue;
+        RemoveEmptyFolders(path);
+        dir.rmdir(name);
+    }
+}
+
+// --- statuses ---------------------------------------------------------------
+
+bool TransferQueueManager::IsActiveStatus(const Item& status)
+{
+    return status.Has("is_active");
+}
+
+void TransferQueueManager::SetDownloadStatus(const Item& download, const QString& status)
+{
+    download.Relate(Store()["download_entry_status"][ItemKey(status)]);
+    download.Relate(Store()["last_status_change_time"][ItemKey(NowText())]);
+}
+
+void TransferQueueManager::SetUploadStatus(const Item& upload, const QString& status)
+{
+    upload.Relate(Store()["upload_entry_status"][ItemKey(status)]);
+    upload.Relate(Store()["last_status_change_time"][ItemKey(NowText())]);
+}
+
+QString TransferQueueManager::SharedFilePath(const Item& upload)
+{
+    const Item file = upload.Get("shared_file");
+    QString path = file.Get("shared_file_folder").toQString() + QLatin1Char('/')
+        + file.Get("shared_file_name").toQString();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+// --- live values ------------------------------------------------------------
+
+qint64* TransferQueueManager::PositionValue(const Item& entry, const char* typeName)
+{
+    return entry.Get(typeName).toPointer<qint64>();
+}
+
+int* TransferQueueManager::RateValue(const Item& entry)
+{
+    return entry.Get("bytes_per_second").toPointer<int>();
+}
+
+QDateTime* TransferQueueManager::TimeValue(const Item& entry)
+{
+    return entry.Get("last_receipt_time").toPointer<QDateTime>();
+}
+
+void TransferQueueManager::MakeLiveValues(const Item& entry, const char* positionType)
+{
+    auto* time = new QDateTime(QDateTime::currentDateTime());
+    entry.Relate(Store()["last_receipt_time"][ItemKey::FromPointer(time)]);
+    auto* rate = new int(0);
+    entry.Relate(Store()["bytes_per_second"][ItemKey::FromPointer(rate)]);
+    auto* position = new qint64(0);
+    entry.Relate(Store()[positionType][ItemKey::FromPointer(position)]);
+}
+
+void TransferQueueManager::FreePositionValue(const Item& item)
+{
+    delete item.toPointer<qint64>();
+}
+
+void TransferQueueManager::FreeRateValue(const Item& item)
+{
+    delete item.toPointer<int>();
+}
+
+void TransferQueueManager::FreeTimeValue(const Item& item)
+{
+    delete item.toPointer<QDateTime>();
+}
+
+// --- file connections -------------------------------------------------------
+
+void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* ip_socket)
+{
+    const Item user = Store()["user"].FindItem(ItemKey(i_user));
+    const Item connecting = Store()["upload_entry_status"].FindItem("connecting");
+    const Item upload = Store().CommonRelatedOfPair(user, connecting, "upload_entry").First();
+    if (!user || !connecting || !upload) {
+        ip_socket->deleteLater();
+        return;
+    }
+    MakeLiveValues(upload, "read_position");
+    SetUploadStatus(upload, QStringLiteral("uploading"));
+    ip_socket->disconnect();
+
+    auto* task = new UploadTask(ip_socket, SharedFilePath(upload), upload.Get("transfer_req").toUInt(),
+                                &m_uploadPacing);
+    upload.Relate(Store()["upload_task"][ItemKey::FromPointer(task)]);
+    connect(task, &UploadTask::uploadError, this, &TransferQueueManager::OnUploadError);
+    connect(task, &UploadTask::uploadProgress, this, &TransferQueueManager::OnUploadProgress);
+    connect(task, &UploadTask::uploadComplete, this, &TransferQueueManager::OnUploadComplete);
+    task->Start();
+}
+
+void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socket, uint i_requestID)
+{
+    const Item user = Store()["user"].FindItem(ItemKey(i_user));
+    Log(kArea, 1, QStringLiteral("File connection created by user %1 for req %2").arg(i_user).arg(i_requestID),
+        user);
+    const Item token = Store()["remote_transfer_req"].FindItem(ItemKey::FromUInt(i_requestID));
+    const Item download = user && token ? Store().FirstCommonRelatedOfPair(user, token, "download_entry") : Item();
+    if (!download) {
+        ip_socket->close();
+        ip_socket->deleteLater();
+        Log(kArea, 2, QStringLiteral("Download not found, aborting"), user);
+        return;
+    }
+    const QString folder = DownloadFolder(download, false);
+    const QString path = DownloadFilePath(download, false);
+    if (!DownloadPaths::IsInsideFolder(BaseDownloadFolder(false), path)) {
+        ip_socket->close();
+        ip_socket->deleteLater();
+        Log(kArea, 2, QStringLiteral("Download path %1 lies outside the download folder, aborting").arg(path),
+            user);
+        SetDownloadStatus(download, QStringLiteral("aborted"));
+        return;
+    }
+    MakeLiveValues(download, "write_position");
+    SetDownloadStatus(download, QStringLiteral("downloading"));
+    const qint64 size = download.Get("file_size").toLongLong();
+    ip_socket->disconnect();
+
+    auto* task = new DownloadTask(ip_socket, folder, path, size, &m_downloadPacing);
+    download.Relate(Store()["download_task"][ItemKey::FromPointer(task)]);
+    connect(task, &DownloadTask::downloadError, this, &TransferQueueManager::OnDownloadError);
+    connect(task, &DownloadTask::downloadProgress, this, &TransferQueueManager::OnDownloadProgress);
+    connect(task, &DownloadTask::downloadComplete, this, &TransferQueueManager::OnDownloadComplete);
+    task->Start();
+    Log(kArea, 2, QStringLiteral("Downloading"), user);
+}
+
+// --- progress, completion and errors -------------------------------------------
+
+Item TransferQueueManager::EntryOfSender(const char* taskType, const char* entryType) const
+{
+    const Item task = Store()[taskType].FindItem(ItemKey::FromPointer(sender()));
+    return task.Get(entryType);
+}
+
+void TransferQueueManager::OnUploadProgress(qlonglong i_offset, int i_bytesPerSecond)
+{
+    const Item upload = EntryOfSender("upload_task", "upload_entry");
+    if (!upload)
+        return;
+    if (qint64* position = PositionValue(upload, "read_position"))
+        *position = i_offset;
+    if (int* rate = RateValue(upload))
+        *rate = i_bytesPerSecond;
+    if (QDateTime* time = TimeValue(upload))
+        *time = QDateTime::currentDateTime();
+    emit UploadProgressed(upload);
+}
+
+void TransferQueueManager::OnDownloadProgress(qlonglong i_offset, int i_bytesPerSecond)
+{
+    const Item download = EntryOfSender("download_task", "download_entry");
+    if (!download)
+        return;
+    if (qint64* position = PositionValue(download, "write_position"))
+        *position = i_offset;
+    if (int* rate = RateValue(download))
+        *rate = i_bytesPerSecond;
+    if (QDateTime* time = TimeValue(download))
+        *time = QDateTime::currentDateTime();
+    emit DownloadProgressed(download);
+}
+
+void TransferQueueManager::OnUploadComplete()
+{
+    const Item upload = EntryOfSender("upload_task", "upload_entry");
+    if (!upload)
+        return;
+    const int* rate = RateValue(upload);
+    const int speed = rate ? *rate : 0;
+    const Item user = upload.Get("user");
+    Log(kArea, 1, QStringLiteral("Recording upload speed of %1").arg(speed), user);
+    const qint64 size = upload.Get("shared_file").Get("shared_file_size").toLongLong();
+    if (size > 1048576 && speed > 0) {
+        if (Server* server = Server::Instance())
+            server->SendUploadSpeed(speed);
+    }
+    SetUploadStatus(upload, QStringLiteral("complete"));
+}
+
+void TransferQueueManager::OnUploadError(QString i_reason)
+{
+    const Item upload = EntryOfSender("upload_task", "upload_entry");
+    if (!upload)
+        return;
+    const Item file = upload.Get("shared_file");
+    const Item user = upload.Get("user");
+    Log(kArea, 1,
+        QStringLiteral("Error uploading %1 to %2. %3")
+            .arg(file.Get("shared_file_folder").toQString() + QLatin1Char('/')
+                     + file.Get("shared_file_name").toQString(),
+                 user.toQString(), i_reason),
+        user);
+    SetUploadStatus(upload, QStringLiteral("aborted"));
+}
+
+void TransferQueueManager::OnDownloadError(QString i_reason)
+{
+    const Item download = EntryOfSender("download_task", "download_entry");
+    if (!download)
+        return;
+    const Item user = download.Get("user");
+    Log(kArea, 1,
+        QStringLiteral("Error downloading %1 from %2. %3")
+            .arg(download.Get("file_name").toQString(), user.toQString(), i_reason),
+        user);
+    SetDownloadStatus(download, QStringLiteral("aborted"));
+}
+
+void TransferQueueManager::OnDownloadComplete()
+{
+    const Item download = EntryOfSender("download_task", "download_entry");
+    if (!download)
+        return;
+    if (GlobalSetting("dont_split_downloads") != QLatin1String("yes")) {
+        const QString root = BaseDownloadFolder(false);
+        const QString completeFolder = DownloadFolder(download, true);
+        const QString incompletePath = DownloadFilePath(download, false);
+        QString completePath = DownloadFilePath(download, true);
+        QDir().mkpath(completeFolder);
+        // Never replace a finished file of the same name: take a free one.
+        if (QFileInfo::exists(completePath))
+            completePath = DownloadPaths::FreePathLike(completePath);
+        if (completePath.isEmpty() || !QFile::rename(incompletePath, completePath)) {
+            const Item user = download.Get("user");
+            Log(kArea, 1,
+                QStringLiteral("Error downloading %1 from %2. Moving %3 into the complete folder failed")
+                    .arg(download.Get("file_name").toQString(), user.toQString(), incompletePath),
+                user);
+            SetDownloadStatus(download, QStringLiteral("aborted"));
+            return;
+        }
+        RemoveEmptyFolders(root);
+    }
+    SetDownloadStatus(download, QStringLiteral("complete"));
+}
+
+// --- lifecycle ----------------------------------------------------------------
+
+void TransferQueueManager::OnDataLoaded()
+{
+    const Item queued = Store()["download_entry_status"]["queued"];
+    const ItemSet downloads = Store()["download_entry"].AllItems();
+    for (const Item& download : downloads) {
+        const QString status = download.Get("download_entry_status").toQString();
+        if (status != QLatin1String("complete") && status != QLatin1String("paused"))
+            download.Relate(queued);
+    }
+    if (Server* server = Server::Instance()) {
+        for (const Item& user : ItemSet::Related(downloads, "user"))
+            server->TrackUser(user.toQString());
+    }
+    emit TransfersLoaded();
+    if (SettingNumber("upload_slots") < 1)
+        SetGlobalSetting("upload_slots", "1");
+    if (SettingNumber("max_queued_uploads_per_user") < 10)
+        SetGlobalSetting("max_queued_uploads_per_user", "10");
+    if (SettingNumber("max_queued_mb_per_user") < 50)
+        SetGlobalSetting("max_queued_mb_per_user", "50");
+}
+
+void TransferQueueManager::OnNoData()
+{
+    Store()["excluded_download_extension"][".ini"];
+}

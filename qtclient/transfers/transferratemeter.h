@@ -1,0 +1,38 @@
+// Bytes moved by one transfer task and the rate derived from them.
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+struct TransferRateSample {
+    qint64 total = 0;
+    qint64 timeMs = 0;
+};
+
+class TransferRateMeter {
+public:
+    explicit TransferRateMeter(qint64 startMs = 0) : m_startMs(startMs) {}
+
+    void AddBytes(qint64 bytes, qint64 nowMs);
+    // Bytes per second over the recent samples (at most about 5 s back).
+    int Rate() const;
+    // Bytes per second since the start.
+    int Average(qint64 nowMs) const;
+    int SampleCount() const { return m_samples.size(); }
+    qint64 Total() const { return m_total; }
+    qint64 StartMs() const { return m_startMs; }
+
+    // bytes per second; an interval under one millisecond counts as one.
+    static int BytesPerSecond(qint64 bytes, qint64 ms);
+
+private:
+    qint64 m_startMs;
+    qint64 m_total = 0;
+    QList<TransferRateSample> m_samples;
+};
+
+// The speed-limit state one direction shares among its tasks.
+struct TransferPacing {
+    int share = 0;      // KiB/s for each task, 0 = no limit
+    qint64 carry = 0;   // ms a task got ahead of or behind its schedule
+};

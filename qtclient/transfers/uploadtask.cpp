@@ -1,0 +1,216 @@
+#include "uploadtask.h"
+
+#include "datastore.h"
+#include "type.h"
+
+#include <QDateTime>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+const qint64 kPieceBytes = 65536;
+const int kBlockingWaitMs = 30000;
+}
+
+UploadTask::UploadTask(QTcpSocket* socket, const QString& localPath, uint token, TransferPacing* pacing)
+    : m_socket(socket)
+    , m_localPath(localPath)
+    , m_token(token)
+    , m_file(localPath)
+    , m_meter(QDateTime::currentMSecsSinceEpoch())
+    , m_pacing(pacing)
+    , m_recordedShare(pacing ? pacing->share : 0)
+{
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(kIdleTimeoutMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, &UploadTask::onIdleTimeout);
+}
+
+UploadTask::~UploadTask()
+{
+    if (Type* type = DataStore::Instance().FindType("upload_task")) {
+        const Item item = type->FindItem(ItemKey::FromPointer(this));
+        if (item)
+            item.Remove();
+    }
+}
+
+void UploadTask::StopWithError(const QString& reason)
+{
+    if (!m_stopped)
+        Stop();
+    emit uploadError(reason);
+}
+
+void UploadTask::Start()
+{
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        StopWithError(QStringLiteral("Reading from file failed. Error string: ") + m_file.errorString());
+        return;
+    }
+    m_fileSize = m_file.size();
+    uchar token[4];
+    qToLittleEndian<quint32>(m_token, token);
+    m_socket->write(reinterpret_cast<const char*>(token), 4);
+    m_socket->waitForBytesWritten(kBlockingWaitMs);
+    connect(m_socket, &QTcpSocket::readyRead, this, &UploadTask::onSocketReadyToRead);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this,
+            &UploadTask::onSocketError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &UploadTask::onSocketDisconnected);
+    m_idleTimer.start();
+    if (m_socket->bytesAvailable() > 0)
+        onSocketReadyToRead();
+}
+
+void UploadTask::onSocketReadyToRead()
+{
+    if (m_stopped || m_offsetReceived)
+        return;
+    // The offset may come in pieces: take it only once all 8 bytes are here.
+    if (m_socket->bytesAvailable() < 8)
+        return;
+    uchar offset[8];
+    if (m_socket->read(reinterpret_cast<char*>(offset), 8) != 8) {
+        StopWithError(QStringLiteral("Socket read failed. Error string: ") + m_socket->errorString());
+        return;
+    }
+    m_position = qFromLittleEndian<qint64>(offset);
+    m_offsetReceived = true;
+    if (m_position < 0 || m_position >= m_fileSize || !m_file.seek(m_position)) {
+        StopWithError(QStringLiteral("Seeking to starting offset %1 failed. Error string: ").arg(m_position)
+                      + m_file.errorString());
+        return;
+    }
+    m_progressClock.start();
+    m_windowStart = QDateTime::currentMSecsSinceEpoch();
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &UploadTask::onBytesWritten);
+    m_idleTimer.start();
+    WriteNextChunk();
+}
+
+void UploadTask::onBytesWritten(qlonglong)
+{
+    if (m_stopped)
+        return;
+    m_idleTimer.start();
+    WriteNextChunk();
+}
+
+void UploadTask::resumeWriteToSocket()
+{
+    if (m_stopped)
+        return;
+    m_writingAllowed = true;
+    m_idleTimer.start();
+    WriteNextChunk();
+}
+
+void UploadTask::WriteNextChunk()
+{
+    if (m_stopped || !m_writingAllowed || m_position == m_fileSize)
+        return;
+    if (m_socket->bytesToWrite() != 0)
+        return;
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const int share = m_pacing ? m_pacing->share : 0;
+    qint64 elapsed = 0;
+    if (share != m_recordedShare) {
+        m_recordedShare = share;
+        m_windowStart = now;
+        m_windowBytes = 0;
+    } else {
+        elapsed = now - m_windowStart;
+    }
+    if (share > 0 && m_pacing) {
+        const qint64 due = qint64(double(m_windowBytes) * 1000.0 / (double(share) * 1024.0)) - m_pacing->carry;
+        m_pacing->carry = 0;
+        if (elapsed < due) {
+            m_writingAllowed = false;
+            QTimer::singleShot(int(std::min<qint64>(due - elapsed, kIdleTimeoutMs)), this,
+                               &UploadTask::resumeWriteToSocket);
+            return;
+        }
+        m_pacing->carry = elapsed - due;
+    }
+    if (elapsed > 10000) {
+        m_windowStart = now;
+        m_windowBytes = 0;
+    }
+
+    const qint64 piece = std::min(m_fileSize - m_position, kPieceBytes);
+    const QByteArray bytes = m_file.read(piece);
+    if (bytes.size() != piece) {
+        StopWithError(QStringLiteral("Reading from file failed. Error string: ") + m_file.errorString());
+        return;
+    }
+    if (m_socket->write(bytes) != piece) {
+        StopWithError(QStringLiteral("Writing to socket failed. Error string: ") + m_socket->errorString());
+        return;
+    }
+    m_position += piece;
+    m_windowBytes += piece;
+    m_meter.AddBytes(piece, now);
+    if (m_progressClock.elapsed() > 500) {
+        emit uploadProgress(m_position, m_meter.SampleCount() < 2 ? 0 : m_meter.Rate());
+        m_progressClock.restart();
+    }
+    if (m_position == m_fileSize)
+        emit uploadProgress(m_position, m_meter.Average(now));
+}
+
+void UploadTask::onSocketError(QAbstractSocket::SocketError)
+{
+    onSocketDisconnected();
+}
+
+void UploadTask::onSocketDisconnected()
+{
+    if (m_stopped)
+        return;
+    if (m_position == m_fileSize) {
+        Stop();
+        emit uploadComplete();
+    } else {
+        StopWithError(QStringLiteral("socket disconnected"));
+    }
+}
+
+void UploadTask::onIdleTimeout()
+{
+    if (m_stopped)
+        return;
+    // Every byte sent and acknowledged: only the downloader's close is missing.
+    if (m_offsetReceived && m_position == m_fileSize) {
+        Stop();
+        emit uploadComplete();
+        return;
+    }
+    StopWithError(QStringLiteral("Connection timed out"));
+}
+
+void UploadTask::Fail(const QString& reason)
+{
+    StopWithError(reason);
+}
+
+void UploadTask::Abort()
+{
+    if (!m_stopped)
+        Stop();
+}
+
+void UploadTask::Stop()
+{
+    m_stopped = true;
+    m_idleTimer.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    m_file.close();
+    deleteLater();
+}

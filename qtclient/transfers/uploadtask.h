@@ -1,0 +1,71 @@
+// The uploader's side of one file connection: sends the transfer token,
+// waits for the downloader's 8-byte start offset, then sends the file from
+// that offset in pieces of at most 64 KiB, one piece in flight at a time.
+#pragma once
+
+#include "transferratemeter.h"
+
+#include <QAbstractSocket>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QTcpSocket;
+
+class UploadTask : public QObject {
+    Q_OBJECT
+public:
+    // Takes ownership of the socket. pacing: the upload speed share and carry
+    // of all uploads, or null for no limit.
+    UploadTask(QTcpSocket* socket, const QString& localPath, uint token,
+               TransferPacing* pacing = nullptr);
+    ~UploadTask() override;
+
+    void Start();
+    // Ends the task and reports reason as its error (time-outs).
+    void Fail(const QString& reason);
+    // Ends the task without a signal; the task and its socket go later.
+    void Stop();
+    void Abort();
+    bool IsStopped() const { return m_stopped; }
+    qint64 Position() const { return m_position; }
+
+    // A peer that sends nothing, or stops reading, for this long is dropped.
+    static const int kIdleTimeoutMs = 120000;
+
+signals:
+    void uploadError(QString i_reason);
+    void uploadProgress(qlonglong i_offset, int l_bytesPerSecond);
+    void uploadComplete();
+
+public slots:
+    void onSocketReadyToRead();
+    void onSocketError(QAbstractSocket::SocketError);
+    void onSocketDisconnected();
+    void onBytesWritten(qlonglong);
+    void resumeWriteToSocket();
+    void onIdleTimeout();
+
+private:
+    void WriteNextChunk();
+    void StopWithError(const QString& reason);
+
+    QTcpSocket* m_socket;
+    QString m_localPath;
+    uint m_token;
+    QFile m_file;
+    qint64 m_fileSize = 0;
+    qint64 m_position = 0;
+    bool m_offsetReceived = false;
+    QElapsedTimer m_progressClock;
+    qint64 m_windowStart = 0;
+    qint64 m_windowBytes = 0;
+    bool m_writingAllowed = true;
+    bool m_stopped = false;
+    TransferRateMeter m_meter;
+    TransferPacing* m_pacing;
+    int m_recordedShare = 0;
+    QTimer m_idleTimer;
+};
