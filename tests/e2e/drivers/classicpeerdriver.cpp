@@ -16,7 +16,10 @@
 //   listening <port> | connected | login-failed
 //   sent <request id> ok|failed | announced <port> | address <user> <port>|failed
 //   peer-message <user> <code> <hex body>
+//   dnet-parent <user>                    the distributed network's parent, once adopted
+//   dnet-search <user> <token> <hex text>  each search the distributed network read
 #include "connector.h"
+#include "distributionmanager.h"
 #include "functor.h"
 #include "loginmanager.h"
 #include "memstream.h"
@@ -130,6 +133,7 @@ public:
         // A port the system picks, on the loopback only.
         m_peers.SetListenFunction([this](uint16_t) { return m_connector.Listen(0, kLoopbackAddress); });
         m_login.StateChanged.Connect(this, &Driver::OnState);
+        StartDNet();
     }
     ~Driver() override
     {
@@ -151,6 +155,34 @@ public:
         m_login.SetUserName(user);
         m_login.SetPassword(password);
         m_login.Login();
+    }
+
+    // The manager has no event for an adopted parent: it is looked at often.
+    void StartDNet()
+    {
+        m_distribution.DistributedMessageReceived.Connect(this, &Driver::OnDistributedSearch, kSearchCode);
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Schedule(new member_call0<Driver>(this, &Driver::CheckParent), 50, true);
+    }
+
+    void CheckParent()
+    {
+        const std::string &parent = m_distribution.GetParentUser();
+        if (parent != m_reportedParent) {
+            m_reportedParent = parent;
+            Say("dnet-parent " + (parent.empty() ? std::string("-") : parent));
+        }
+    }
+
+    void OnDistributedSearch(MemStream &payload)
+    {
+        std::string user, text;
+        uint32_t token = 0;
+        if (!(payload >> user) || !ReadValue(payload, token) || !(payload >> text)) {
+            Say("dnet-search unreadable");
+            return;
+        }
+        Say("dnet-search " + user + " " + std::to_string(token) + " " + ToHex(text));
     }
 
     void OnState(LoginState state)
@@ -227,6 +259,9 @@ private:
     UserStatusManager m_statuses;
     PeerConnector m_peers;
     PeerProxy m_proxy;
+    DistributionManager m_distribution;
+    std::string m_reportedParent;
+    static constexpr uint32_t kSearchCode = 49;
     std::vector<std::unique_ptr<CodeWatcher>> m_watchers;
     std::vector<RCPtr<GetAddressProcess>> m_addressRequests;
 };

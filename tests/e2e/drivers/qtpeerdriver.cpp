@@ -11,19 +11,30 @@
 // Commands (one per line):
 //   send <user> <code> <hex body>        a peer message to the user
 //   announce-port <port> <obfuscated>    tells the server other listening ports
+//                                        (an obfuscated port of 0: none)
+//   address <user>                       asks the server for the user's address
+//   upload-speed <bytes per second>      the own speed, which lets the node take children
+//   search <hex text>                    a file search through the server
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> <obfuscated port> | connected | connection-failed <reason>
+//   address <user> <port> <obfuscated port>   the server's answer (0: none)
 //   peer-message <user> <code> <hex body>   for the messages this client reads
 //       as a file name and its numbers (codes 44, 46 and 60), the body built
 //       again from what the messenger read
 //   log <area>: <text>                    the messenger's and server's log lines
+//   searched <token> <hex text>           the search sent, its text as sent
+//   dnet-parent <user> | dnet-child <user>   the distributed network's parent
+//       once adopted, and each child that connected
+//   dnet-search <user> <token> <hex text>  each search the distributed network read
 #include "datasaver.h"
 #include "datastore.h"
+#include "dnetmanager.h"
 #include "globalsettings.h"
 #include "log.h"
 #include "memstream.h"
 #include "peermessenger.h"
+#include "periodictimers.h"
 #include "server.h"
 
 #include <QCoreApplication>
@@ -31,6 +42,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cstdio>
@@ -109,6 +121,11 @@ public:
         connect(m_server.get(), &Server::Connected, this, [] { Say("connected"); });
         connect(m_server.get(), &Server::ConnectionFailed, this,
                 [](const QString& reason) { Say("connection-failed " + reason.toUtf8()); });
+        connect(m_server.get(), &Server::PeerAddressReceived, this,
+                [](const QString& user, quint32, int port, int obfuscatedPort) {
+                    Say("address " + user.toUtf8() + " " + QByteArray::number(port) + " " +
+                        QByteArray::number(obfuscatedPort));
+                });
         connect(m_messenger.get(), &PeerMessenger::UploadFailed, this,
                 [](const QString& user, const std::string& file) { Report(user, 46, Str(file)); });
         connect(m_messenger.get(), &PeerMessenger::DownloadPlaceInLine, this,
@@ -124,12 +141,16 @@ public:
                     Say("connection-to-user-failed " + user.toUtf8() + " " + type.toUtf8());
                 });
 
+        StartDNet();
+
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(m_input, &QSocketNotifier::activated, this, [this] { ReadInput(); });
     }
 
     ~Driver() override
     {
+        m_dnet.reset();
+        m_timers.reset();
         m_messenger.reset();
         m_server.reset();
         m_saver.reset();
@@ -152,6 +173,33 @@ public:
     }
 
 private:
+    // The distributed network node, on the timers of its own; its parent is
+    // reported once adopted (the manager has no signal for that).
+    void StartDNet()
+    {
+        // The shares side, absent here, declares where searches are kept.
+        DataStore& store = DataStore::Instance();
+        store.CreateType("search_request", TypeKind::Entity, false)
+            .Relate(store.CreateType("search_request_text", TypeKind::Entity, true), 1, 0);
+        m_timers = std::make_unique<PeriodicTimers>();
+        m_dnet = std::make_unique<DNetManager>();
+        connect(m_dnet.get(), &DNetManager::DNetSearchRequest, this,
+                [](const QString& user, quint32 token, const QString& text) {
+                    Say("dnet-search " + user.toUtf8() + " " + QByteArray::number(token) + " " + Hex(text.toUtf8()));
+                });
+        connect(m_messenger.get(), &PeerMessenger::DNetConnectionRequested, this,
+                [](const QString& user, QTcpSocket*) { Say("dnet-child " + user.toUtf8()); });
+        auto* parentWatch = new QTimer(this);
+        connect(parentWatch, &QTimer::timeout, this, [this] {
+            const QString parent = m_dnet->ParentUser();
+            if (parent != m_reportedParent) {
+                m_reportedParent = parent;
+                Say("dnet-parent " + (parent.isEmpty() ? QByteArray("-") : parent.toUtf8()));
+            }
+        });
+        parentWatch->start(50);
+    }
+
     void ReadInput()
     {
         char buffer[4096];
@@ -188,6 +236,15 @@ private:
         } else if (verb == "announce-port" && words.size() == 3) {
             m_server->SendSetWaitPort(words[1].toInt(), words[2].toInt());
             Say("announced " + words[1] + " " + words[2]);
+        } else if (verb == "upload-speed" && words.size() == 2) {
+            SetGlobalSetting("upload_speed", ItemKey(words[1].toUInt()));
+            Say("upload-speed " + words[1]);
+        } else if (verb == "search" && words.size() == 2) {
+            QString text = QString::fromUtf8(QByteArray::fromHex(words[1]));
+            const quint32 token = m_server->StartFileSearch(text);
+            Say("searched " + QByteArray::number(token) + " " + Hex(text.toUtf8()));
+        } else if (verb == "address" && words.size() == 2) {
+            m_server->RequestPeerAddress(QString::fromUtf8(words[1]));
         } else if (verb == "quit") {
             QCoreApplication::quit();
         } else if (!verb.isEmpty()) {
@@ -199,6 +256,9 @@ private:
     std::unique_ptr<DataSaver> m_saver;
     std::unique_ptr<Server> m_server;
     std::unique_ptr<PeerMessenger> m_messenger;
+    std::unique_ptr<PeriodicTimers> m_timers;
+    std::unique_ptr<DNetManager> m_dnet;
+    QString m_reportedParent;
     StdoutLog m_log;
     QSocketNotifier* m_input = nullptr;
     QByteArray m_pending;
