@@ -3,7 +3,10 @@
 // from stdin, so that a test in another process can exchange peer messages
 // with it.
 //
-//   qt-peer-driver <user> <password> <server port>
+//   qt-peer-driver <user> <password> <server port> [shares]
+//
+// With "shares" the client also keeps shares of its own and stores search
+// results (the share and browse commands and their reports).
 //
 // The server host is MARLPINE_SERVER_HOST. Client data goes to a temporary
 // folder removed at the end.
@@ -15,6 +18,9 @@
 //   address <user>                       asks the server for the user's address
 //   upload-speed <bytes per second>      the own speed, which lets the node take children
 //   search <hex text>                    a file search through the server
+//   share <folder>                       shares the folder with everyone once
+//                                        every walk of the disk has ended
+//   browse <user>                        asks the user for the shared-file list
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> <obfuscated port> | connected | connection-failed <reason>
@@ -27,6 +33,13 @@
 //   dnet-parent <user> | dnet-child <user>   the distributed network's parent
 //       once adopted, and each child that connected
 //   dnet-search <user> <token> <hex text>  each search the distributed network read
+//   shared <file count>                   the shares once the folder is indexed
+//   search-result <user> <token> <count> <hex first name>   each stored batch
+//       of results, then one line per folder in it, in name order:
+//   search-result-folder <user> <token> <hex folder> <count>
+//   user-share <user> <count>             a shared-file list received, then
+//       one line per folder in it, in name order:
+//   user-share-folder <user> <hex folder> <count>
 #include "datasaver.h"
 #include "datastore.h"
 #include "dnetmanager.h"
@@ -36,6 +49,7 @@
 #include "peermessenger.h"
 #include "periodictimers.h"
 #include "server.h"
+#include "sharedfoldersmanager.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -45,7 +59,9 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -108,7 +124,7 @@ int FreePort()
 
 class Driver : public QObject {
 public:
-    Driver()
+    explicit Driver(bool withShares)
     {
         DeclareSettingTypes(m_store);
         m_saver = std::make_unique<DataSaver>(1);
@@ -141,6 +157,8 @@ public:
                     Say("connection-to-user-failed " + user.toUtf8() + " " + type.toUtf8());
                 });
 
+        if (withShares)
+            StartShares();
         StartDNet();
 
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
@@ -151,6 +169,7 @@ public:
     {
         m_dnet.reset();
         m_timers.reset();
+        m_shares.reset();
         m_messenger.reset();
         m_server.reset();
         m_saver.reset();
@@ -167,22 +186,84 @@ public:
         SetGlobalSetting("obfuscated_listening_port", FreePort());
         SetGlobalSetting("enable_listening_ports", "yes");
         m_messenger->OnDataLoaded();
+        if (m_shares)
+            m_shares->RescanShares();
         Say("listening " + QByteArray::number(m_messenger->PlainServer().serverPort()) + " " +
             QByteArray::number(m_messenger->ObfuscatedServer().serverPort()));
         m_server->Connect();
     }
 
 private:
+    // The own shares, wired to the peer layer as the main window does.
+    void StartShares()
+    {
+        m_shares = std::make_unique<SharedFoldersManager>();
+        SharedFoldersManager* shares = m_shares.get();
+        PeerMessenger* peer = m_messenger.get();
+        shares->SetMessageSender([peer](const QString& user, const MemStream& message) {
+            peer->SendMessageToUser(user, message);
+        });
+        peer->SetSharedFileListBuilder([shares](const QString& user) { return shares->SendSharedFileList(user); });
+        connect(peer, &PeerMessenger::ReceivedSearchResults, shares, &SharedFoldersManager::onReceivedSearchResults);
+        connect(peer, &PeerMessenger::SharedFilesInFolderRequested, shares,
+                &SharedFoldersManager::onFilesInFoldersRequested);
+        // Queued: the walk that ends is still listed while the signal runs.
+        connect(shares, &SharedFoldersManager::folderScanningFinished, this, [this] {
+            if (m_sharing && !m_shares->IsScanning()) {
+                m_sharing = false;
+                Say("shared " + QByteArray::number(m_shares->SharedFileCount()));
+            }
+        }, Qt::QueuedConnection);
+        connect(shares, &SharedFoldersManager::searchResults, this, [](const Item& batch) {
+            const QByteArray user = batch.Get("user").toQString().toUtf8();
+            const QByteArray token = QByteArray::number(batch.Get("search_request").toUInt());
+            std::vector<std::pair<QByteArray, QByteArray>> files; // folder, name
+            for (const Item& result : batch.Related("search_result")) {
+                files.emplace_back(result.Get("search_result_file_folder").toByteArray(),
+                                   result.Get("search_result_file_name").toByteArray());
+            }
+            std::sort(files.begin(), files.end(),
+                      [](const auto& a, const auto& b) { return a.second < b.second; });
+            Say("search-result " + user + " " + token + " " + QByteArray::number(int(files.size())) + " " +
+                Hex(files.empty() ? QByteArray() : files.front().second));
+            std::map<QByteArray, int> folders;
+            for (const auto& file : files)
+                ++folders[file.first];
+            for (const auto& folder : folders) {
+                Say("search-result-folder " + user + " " + token + " " + Hex(folder.first) + " " +
+                    QByteArray::number(folder.second));
+            }
+        });
+        connect(peer, &PeerMessenger::UserShare, this,
+                [](const QString& user, FileInfoMapPtr share, FileInfoMapPtr, const AttributeTranslationTable&) {
+                    size_t count = 0;
+                    for (const auto& folder : *share)
+                        count += folder.second.size();
+                    Say("user-share " + user.toUtf8() + " " + QByteArray::number(qulonglong(count)));
+                    for (const auto& folder : *share) {
+                        Say("user-share-folder " + user.toUtf8() + " " +
+                            Hex(QByteArray(folder.first.data(), int(folder.first.size()))) + " " +
+                            QByteArray::number(qulonglong(folder.second.size())));
+                    }
+                });
+    }
+
     // The distributed network node, on the timers of its own; its parent is
     // reported once adopted (the manager has no signal for that).
     void StartDNet()
     {
-        // The shares side, absent here, declares where searches are kept.
-        DataStore& store = DataStore::Instance();
-        store.CreateType("search_request", TypeKind::Entity, false)
-            .Relate(store.CreateType("search_request_text", TypeKind::Entity, true), 1, 0);
+        // Without the shares side, which declares them, searches are kept here.
+        if (!m_shares) {
+            DataStore& store = DataStore::Instance();
+            store.CreateType("search_request", TypeKind::Entity, false)
+                .Relate(store.CreateType("search_request_text", TypeKind::Entity, true), 1, 0);
+        }
         m_timers = std::make_unique<PeriodicTimers>();
         m_dnet = std::make_unique<DNetManager>();
+        if (m_shares) {
+            connect(m_dnet.get(), &DNetManager::DNetSearchRequest, m_shares.get(),
+                    &SharedFoldersManager::onDNetSearchRequest);
+        }
         connect(m_dnet.get(), &DNetManager::DNetSearchRequest, this,
                 [](const QString& user, quint32 token, const QString& text) {
                     Say("dnet-search " + user.toUtf8() + " " + QByteArray::number(token) + " " + Hex(text.toUtf8()));
@@ -243,6 +324,12 @@ private:
             QString text = QString::fromUtf8(QByteArray::fromHex(words[1]));
             const quint32 token = m_server->StartFileSearch(text);
             Say("searched " + QByteArray::number(token) + " " + Hex(text.toUtf8()));
+        } else if (verb == "share" && words.size() >= 2 && m_shares) {
+            const QString folder = QString::fromUtf8(line.mid(line.indexOf(' ') + 1));
+            m_shares->AddSharedFolder(folder).Ensure("shared_public");
+            m_sharing = true;
+        } else if (verb == "browse" && words.size() == 2 && m_shares) {
+            m_messenger->SendGetSharedFileList(QString::fromUtf8(words[1]));
         } else if (verb == "address" && words.size() == 2) {
             m_server->RequestPeerAddress(QString::fromUtf8(words[1]));
         } else if (verb == "quit") {
@@ -256,6 +343,8 @@ private:
     std::unique_ptr<DataSaver> m_saver;
     std::unique_ptr<Server> m_server;
     std::unique_ptr<PeerMessenger> m_messenger;
+    std::unique_ptr<SharedFoldersManager> m_shares;
+    bool m_sharing = false;
     std::unique_ptr<PeriodicTimers> m_timers;
     std::unique_ptr<DNetManager> m_dnet;
     QString m_reportedParent;
@@ -268,8 +357,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <user> <password> <server port>\n", argv[0]);
+    const bool withShares = argc == 5 && qstrcmp(argv[4], "shares") == 0;
+    if (argc != 4 && !withShares) {
+        std::fprintf(stderr, "usage: %s <user> <password> <server port> [shares]\n", argv[0]);
         return 2;
     }
     // This program runs only where nothing may reach a router.
@@ -289,7 +379,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("qt-peer-driver"));
     int result = 0;
     {
-        Driver driver;
+        Driver driver(withShares);
         driver.Start(QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
         result = QCoreApplication::exec();
     }
