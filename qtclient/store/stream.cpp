@@ -112,109 +112,61 @@ bool InputStream::readQString(QString& value)
     return true;
 }
 
-bool InputStream::readStringList(std::list<QString>& values)
+template <typename Container, typename ReadOne>
+bool InputStream::readCountedList(Container& values, ReadOne readOne)
 {
     values.clear();
     quint32 count;
     if (!readCount(count))
         return false;
-    QString working;
+    typename Container::value_type working;
     for (quint32 i = 0; i < count; ++i) {
-        if (!readQString(working))
+        if (!readOne(working))
             return false;
-        values.push_back(working);
+        values.insert(values.end(), working);
     }
     return true;
+}
+
+bool InputStream::readStringList(std::list<QString>& values)
+{
+    return readCountedList(values, [this](QString& value) { return readQString(value); });
 }
 
 bool InputStream::readStringSet(std::set<QString>& values)
 {
-    values.clear();
-    quint32 count;
-    if (!readCount(count))
-        return false;
-    QString working;
-    for (quint32 i = 0; i < count; ++i) {
-        if (!readQString(working))
-            return false;
-        values.insert(working);
-    }
-    return true;
+    return readCountedList(values, [this](QString& value) { return readQString(value); });
 }
 
 bool InputStream::readNumberList(std::list<quint32>& values)
 {
-    values.clear();
-    quint32 count;
-    if (!readCount(count))
-        return false;
-    quint32 working;
-    for (quint32 i = 0; i < count; ++i) {
-        if (!readNumber(working))
-            return false;
-        values.push_back(working);
-    }
-    return true;
+    return readCountedList(values, [this](quint32& value) { return readNumber(value); });
 }
 
 bool InputStream::readUserStatsList(std::list<UserStats>& values)
 {
-    values.clear();
-    quint32 count;
-    if (!readCount(count))
-        return false;
-    UserStats working;
-    for (quint32 i = 0; i < count; ++i) {
-        if (!working.read(*this))
-            return false;
-        values.push_back(working);
-    }
-    return true;
+    return readCountedList(values, [this](UserStats& value) { return value.read(*this); });
 }
 
 bool InputStream::readUserAddressList(UserAddressList& values)
 {
-    values.clear();
-    quint32 count;
-    if (!readCount(count))
-        return false;
-    std::pair<QString, TCPAddress> working;
-    for (quint32 i = 0; i < count; ++i) {
-        if (!readQString(working.first) || !readNumber(working.second.m_ip) || !readNumber(working.second.m_port))
-            return false;
-        values.push_back(working);
-    }
-    return true;
+    return readCountedList(values, [this](std::pair<QString, TCPAddress>& value) {
+        return readQString(value.first) && readNumber(value.second.m_ip) && readNumber(value.second.m_port);
+    });
 }
 
 bool InputStream::readStringPairList(StringPairList& values)
 {
-    values.clear();
-    quint32 count;
-    if (!readCount(count))
-        return false;
-    std::pair<QString, QString> working;
-    for (quint32 i = 0; i < count; ++i) {
-        if (!readQString(working.first) || !readQString(working.second))
-            return false;
-        values.push_back(working);
-    }
-    return true;
+    return readCountedList(values, [this](std::pair<QString, QString>& value) {
+        return readQString(value.first) && readQString(value.second);
+    });
 }
 
 bool InputStream::readStringNumberList(StringNumberList& values)
 {
-    values.clear();
-    quint32 count;
-    if (!readCount(count))
-        return false;
-    std::pair<QString, quint32> working;
-    for (quint32 i = 0; i < count; ++i) {
-        if (!readQString(working.first) || !readNumber(working.second))
-            return false;
-        values.push_back(working);
-    }
-    return true;
+    return readCountedList(values, [this](std::pair<QString, quint32>& value) {
+        return readQString(value.first) && readNumber(value.second);
+    });
 }
 
 bool InputStream::readPair(std::pair<quint32, quint32>& value)

@@ -84,6 +84,12 @@ public:
 protected:
     // Reads a container count, refusing one above the limit.
     bool readCount(quint32& count);
+
+private:
+    // A count, then that many elements, each read by readOne into a working
+    // value and appended; one failing element fails the whole read.
+    template <typename Container, typename ReadOne>
+    bool readCountedList(Container& values, ReadOne readOne);
 };
 
 class OutputStream {
