@@ -73,6 +73,14 @@ protected:
         return payload;
     }
 
+    // A closing socket lets the frames already handed over go out first, and
+    // hears of their sending only on a later pass: the end of the stream
+    // reaches the server some passes after the login has gone offline.
+    bool PumpUntilServerSeesEnd()
+    {
+        return PumpUntil(m_client.env, [&] { return m_server.EndOfStreamArrived(); });
+    }
+
     bool PumpUntilOffline()
     {
         return PumpUntil(m_client.env, [&] { return m_login->GetState() == LS_OFFLINE; });
@@ -161,7 +169,7 @@ TEST_F(LoginTest, ReplyDecidesTheOutcome)
             EXPECT_TRUE(m_login->IsLoggedIn());
             m_login->Logout();
             ASSERT_TRUE(PumpUntilOffline());
-            EXPECT_TRUE(m_server.AtEndOfStream()) << "logout closes the connection";
+            EXPECT_TRUE(PumpUntilServerSeesEnd()) << "logout closes the connection";
             continue;
         }
         if (c.serverCloses) {
@@ -173,7 +181,7 @@ TEST_F(LoginTest, ReplyDecidesTheOutcome)
         EXPECT_EQ(m_login->GetFailureReason(), c.code);
         EXPECT_FALSE(m_login->IsLoggedIn());
         if (!c.serverCloses) {
-            EXPECT_TRUE(m_server.AtEndOfStream()) << "a failed login leaves no connection open";
+            EXPECT_TRUE(PumpUntilServerSeesEnd()) << "a failed login leaves no connection open";
         }
     }
 }
@@ -222,7 +230,7 @@ TEST_F(LoginTest, LoginWithoutReplyTimesOut)
     m_client.env.RunPass();
     EXPECT_EQ(m_recorder.states, (std::vector<LoginState>{LS_LOGGING_IN, LS_FAILED, LS_OFFLINE}));
     EXPECT_EQ(m_login->GetFailureReason(), LF_CONNECT_FAILED);
-    EXPECT_TRUE(m_server.AtEndOfStream());
+    EXPECT_TRUE(PumpUntilServerSeesEnd());
 
     // A new login starts cleanly and its own reply is not timed by the old one.
     m_recorder.states.clear();
@@ -256,7 +264,7 @@ TEST_F(LoginTest, ReloggedElsewhereLogsOut)
     m_server.Send(LoginManager::SM_RELOGGED, "");
     ASSERT_TRUE(PumpUntilOffline());
     EXPECT_EQ(m_recorder.states, (std::vector<LoginState>{LS_LOGGED_IN_ELSEWHERE, LS_DISCONNECTING, LS_OFFLINE}));
-    EXPECT_TRUE(m_server.AtEndOfStream());
+    EXPECT_TRUE(PumpUntilServerSeesEnd());
 }
 
 TEST_F(LoginTest, JustLoggedInSubscribersRunBeforeLoggedInOnesAfterTheReply)

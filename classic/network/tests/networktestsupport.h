@@ -194,6 +194,16 @@ public:
         m_conn = -1;
     }
     bool AtEndOfStream() { return sockettest::AtEndOfStream(m_conn); }
+    // Without waiting: true once the client's end of the stream has arrived.
+    // Any byte read meanwhile is lost, so only for a connection that has
+    // nothing more to say.
+    bool EndOfStreamArrived()
+    {
+        if (!sockettest::WaitReadable(m_conn, 0))
+            return false;
+        char byte;
+        return plat::net::Recv(m_conn, &byte, 1) <= 0;
+    }
 
 private:
     plat::net::SOCKET m_listen = -1;
