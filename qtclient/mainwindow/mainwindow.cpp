@@ -14,6 +14,7 @@
 #include "peermessenger.h"
 #include "sharedfoldersmanager.h"
 #include "server.h"
+#include "transferqueuemanager.h"
 #include "mainwindowlayout.h"
 
 #include <QApplication>
@@ -125,7 +126,9 @@ MainWindow::~MainWindow()
     g_quitting = true;
     if (server)
         server->Disconnect();
-    // The transfer queue is deleted here.
+    // Its running tasks end before the shares and the peer layer they use.
+    delete transferQueue;
+    transferQueue = nullptr;
     m_trayIcon.hide();
     delete sharesManager;
     sharesManager = nullptr;
@@ -198,11 +201,12 @@ void MainWindow::Initialize()
     if (store.FindType("user"))
         m_diagnosticsForm->AllowItemLogs(QStringLiteral("user"));
 
-    // Here: the transfer queue and the second stage of the transfers, shares
-    // and search forms; the wish-list searcher (and the window's own context
-    // menu policy); the event tool bar on a row of its own; the username
-    // subscription; the server's ConnectionFailed, LoggedInElsewhere and
-    // PasswordChanged.
+    transferQueue = new TransferQueueManager();
+    ConnectTransferQueue();
+    // Here: the second stage of the transfers, shares and search forms; the
+    // wish-list searcher (and the window's own context menu policy); the
+    // event tool bar on a row of its own; the username subscription; the
+    // server's ConnectionFailed, LoggedInElsewhere and PasswordChanged.
 
     WriteDefaultSettings();
 
@@ -261,6 +265,16 @@ void MainWindow::ConnectSharesManager()
     connect(peer, &PeerMessenger::SharedFilesInFolderRequested, shares,
             &SharedFoldersManager::onFilesInFoldersRequested);
     connect(dnetManager, &DNetManager::DNetSearchRequest, shares, &SharedFoldersManager::onDNetSearchRequest);
+}
+
+// Search answers carry the upload queue's state, and barring a user from the
+// shares also ends his uploads.
+void MainWindow::ConnectTransferQueue()
+{
+    TransferQueueManager* queue = transferQueue;
+    sharesManager->SetUploadQueueState([queue] { return queue->HasFreeUploadSlot(); },
+                                       [queue] { return queue->QueuedUploadCount(); });
+    sharesManager->SetUnshareUser([queue](const QString& user) { queue->UnshareFilesFromUser(user); });
 }
 
 void MainWindow::DeclareItemTypes()

@@ -17,6 +17,7 @@ class DiagnosticsForm;
 class DNetManager;
 class PeerMessenger;
 class SharedFoldersManager;
+class TransferQueueManager;
 class Server;
 class Ui_MainWindow;
 
@@ -83,6 +84,7 @@ protected:
 private:
     void DeclareItemTypes();
     void ConnectSharesManager();
+    void ConnectTransferQueue();
     void WriteDefaultSettings();
     void LoadClientData();
     void StartSaveTimer();
@@ -92,6 +94,7 @@ private:
     PeerMessenger* peerMessenger = nullptr;
     DNetManager* dnetManager = nullptr;
     SharedFoldersManager* sharesManager = nullptr;
+    TransferQueueManager* transferQueue = nullptr;
     SizeProxy m_sizeProxy;
     QSystemTrayIcon m_trayIcon;
     bool m_initialized = false;

@@ -56,11 +56,6 @@ bool HasSetting(const char* key)
     return !GlobalSetting(key).isEmpty();
 }
 
-QString NowText()
-{
-    return QDateTime::currentDateTime().toString(Qt::TextDate);
-}
-
 } // namespace
 
 TransferQueueManager* TransferQueueManager::Instance()
@@ -83,6 +78,8 @@ TransferQueueManager::TransferQueueManager()
         connect(saver, &DataSaver::dataLoaded, this, &TransferQueueManager::OnDataLoaded);
         connect(saver, &DataSaver::noData, this, &TransferQueueManager::OnNoData);
     }
+    ConnectUploadQueue();
+    ConnectDownloadQueue();
 }
 
 TransferQueueManager::~TransferQueueManager()
@@ -270,18 +267,6 @@ bool TransferQueueManager::IsActiveStatus(const Item& status)
     return status.Has("is_active");
 }
 
-void TransferQueueManager::SetDownloadStatus(const Item& download, const QString& status)
-{
-    download.Relate(Store()["download_entry_status"][ItemKey(status)]);
-    download.Relate(Store()["last_status_change_time"][ItemKey(NowText())]);
-}
-
-void TransferQueueManager::SetUploadStatus(const Item& upload, const QString& status)
-{
-    upload.Relate(Store()["upload_entry_status"][ItemKey(status)]);
-    upload.Relate(Store()["last_status_change_time"][ItemKey(NowText())]);
-}
-
 QString TransferQueueManager::SharedFilePath(const Item& upload)
 {
     const Item file = upload.Get("shared_file");
@@ -370,6 +355,9 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
         Log(kArea, 2, QStringLiteral("Download not found, aborting"), user);
         return;
     }
+    // One transfer per download: a second connection for the same request
+    // replaces the first instead of appending to the same file beside it.
+    AbortDownloadTask(download);
     const QString folder = DownloadFolder(download, false);
     const QString path = DownloadFilePath(download, false);
     if (!DownloadPaths::IsInsideFolder(BaseDownloadFolder(false), path)) {
@@ -445,6 +433,7 @@ void TransferQueueManager::OnUploadComplete()
             server->SendUploadSpeed(speed);
     }
     SetUploadStatus(upload, QStringLiteral("complete"));
+    StartNewUploads();
 }
 
 void TransferQueueManager::OnUploadError(QString i_reason)
@@ -461,6 +450,7 @@ void TransferQueueManager::OnUploadError(QString i_reason)
                  user.toQString(), i_reason),
         user);
     SetUploadStatus(upload, QStringLiteral("aborted"));
+    StartNewUploads();
 }
 
 void TransferQueueManager::OnDownloadError(QString i_reason)
@@ -486,11 +476,13 @@ void TransferQueueManager::OnDownloadComplete()
         const QString completeFolder = DownloadFolder(download, true);
         const QString incompletePath = DownloadFilePath(download, false);
         QString completePath = DownloadFilePath(download, true);
-        QDir().mkpath(completeFolder);
+        const bool inside = DownloadPaths::IsInsideFolder(BaseDownloadFolder(true), completePath);
+        if (inside)
+            QDir().mkpath(completeFolder);
         // Never replace a finished file of the same name: take a free one.
-        if (QFileInfo::exists(completePath))
+        if (inside && QFileInfo::exists(completePath))
             completePath = DownloadPaths::FreePathLike(completePath);
-        if (completePath.isEmpty() || !QFile::rename(incompletePath, completePath)) {
+        if (!inside || completePath.isEmpty() || !QFile::rename(incompletePath, completePath)) {
             const Item user = download.Get("user");
             Log(kArea, 1,
                 QStringLiteral("Error downloading %1 from %2. Moving %3 into the complete folder failed")
@@ -520,6 +512,8 @@ void TransferQueueManager::OnDataLoaded()
             server->TrackUser(user.toQString());
     }
     emit TransfersLoaded();
+    UpdateUploadSpeedShares();
+    UpdateDownloadSpeedShares();
     if (SettingNumber("upload_slots") < 1)
         SetGlobalSetting("upload_slots", "1");
     if (SettingNumber("max_queued_uploads_per_user") < 10)

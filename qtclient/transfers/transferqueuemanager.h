@@ -51,6 +51,96 @@ public:
     TransferPacing& UploadPacing() { return m_uploadPacing; }
     TransferPacing& DownloadPacing() { return m_downloadPacing; }
 
+    // --- upload queue: requests, order, slots, starting uploads -------------
+    // Where the upload queue's messages go: by default the peer layer and the
+    // server connection, when they exist. Tests put a recorder in its place.
+    class UploadOutput {
+    public:
+        virtual ~UploadOutput() = default;
+        // PM_TRANSFER_REQUEST; returns the token it carries.
+        virtual quint32 SendTransferRequest(const QString& user, const QString& file, qint64 size);
+        virtual void OpenFileConnection(const QString& user);
+        virtual void SendUploadDenied(const QString& user, const QString& file, const QString& reason);
+        virtual void SendUploadPlaceInLine(const QString& user, const QString& file, quint32 place);
+        virtual void SendUploadNotice(const QString& user, const QString& file, qint64 size);
+        virtual void SendGetSharedFileList(const QString& user);
+        virtual void SendMessageToUser(const QString& user, const MemStream& message);
+        virtual void TrackUser(const QString& user);
+        // A private message through the server.
+        virtual void SendMessageUser(const QString& user, const QString& text);
+    };
+    // Null restores the default output.
+    void SetUploadOutput(std::unique_ptr<UploadOutput> output);
+
+    // The user's push of one of our files (upload window).
+    void UploadFileToUser(const QString& user, const QString& path);
+    // Stops and removes the upload, then starts what may start.
+    void RemoveUpload(const Item& upload);
+    // Refuses and removes every upload of the user and bars him from the shares.
+    void UnshareFilesFromUser(const QString& user);
+    void ReshareFilesWithUser(const QString& user);
+
+    // Whether upload a is served before upload b: higher user-list group
+    // priority, then privileged users, then arrival.
+    static bool UploadEntryPrecedes(const Item& a, const Item& b);
+    // The largest group_download_priority of the user's user-list groups, at
+    // least 0.
+    static int GroupDownloadPriority(const QString& user);
+    // Gives a new upload entry its effective_upload_order.
+    void InsertIntoUploadOrder(const Item& upload);
+    // Divides the upload speed limit among the active uploads.
+    void UpdateUploadSpeedShares();
+    void SetUploadSpeedLimit(int value);
+    void SetUploadSpeedLimitEnabled(bool enabled);
+    // 1 to 99; raising the slots starts uploads at once.
+    void SetUploadSlots(int value);
+    // Active uploads (small files included) below upload_slots.
+    bool HasFreeUploadSlot() const;
+    // Queued uploads of all users.
+    int QueuedUploadCount() const;
+    int CountActiveUploads() const;
+    // Whether the user may send files to us.
+    bool AcceptsUploadsFrom(const QString& user) const;
+    // KiB/s each running upload may use; 0 = no limit.
+    int UploadSpeedShare() const { return m_uploadPacing.share; }
+
+    // --- download queue: entries, requests, housekeeping, speed limits ------
+    // Byte strings are the names exactly as the uploader sent them.
+    //
+    // The entry of (user, file name, remote folder), made when new: queued
+    // (and asked of the uploader when online), paused, or complete when the
+    // file is already there or has size 0. An existing entry comes back as it
+    // is.
+    Item AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder,
+                     qint64 size, bool single, int subfolderSaveLevel, const std::string& localSubfolder,
+                     bool addPaused);
+    // Null when there is none.
+    Item FindDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder) const;
+    // A file of at least the announced size lies at the complete path.
+    static bool IsDownloadComplete(const Item& download);
+    // Asks the uploader again (retry); complete, paused and running ones are left alone.
+    void QueueDownload(const Item& download);
+    void RequeueUserDownloads(const Item& user);
+    void RequestPlaceInLine(const Item& download);
+    void PauseDownload(const Item& download);
+    void ResumeDownload(const Item& download);
+    void RemoveDownload(const Item& download);
+    // Store handler: the user item just gained is_online.
+    void OnUserOnline(const Item& user);
+    bool IsDownloadingFrom(const QString& user) const;
+
+    void SetDownloadSpeedLimit(int kibPerSecond);
+    void SetDownloadSpeedLimitEnabled(bool on);
+    void UpdateDownloadSpeedShares();
+    // KiB/s each running download may take; 0 = unpaced.
+    int DownloadSpeedShare() const { return m_downloadPacing.share; }
+    int CountActiveDownloads() const;
+    static bool IsExcludedDownloadExtension(const QString& name);
+
+    // The local date and time the download queue and the housekeeping go by;
+    // the system clock unless a test sets another (null restores it).
+    void SetClock(std::function<QDateTime()> now) { m_clock = std::move(now); }
+
 signals:
     void DownloadProgressed(Item i_download);
     void UploadProgressed(Item i_upload);
@@ -70,7 +160,68 @@ public slots:
     void OnDataLoaded();
     void OnNoData();
 
+    // --- upload queue slots ---------------------------------------------------
+    void OnQueueUploadRequested(QString i_user, QString i_file);
+    void OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool i_receivedFileSize,
+                                qlonglong i_fileSize, QString i_denialReason);
+    // Renumbers every upload from 0 in serving order.
+    void DetermineUploadsEffectiveOrder();
+    void OnUploadPlaceInLineRequested(QString i_user, QString i_fileName);
+    // A user's shared-file list: the answer to the empty-share check.
+    void onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr i_privateShare,
+                     const AttributeTranslationTable& i_translationTable);
+    // Starts the queued uploads that may start now.
+    void StartNewUploads();
+
+    // --- download queue slots -------------------------------------------------
+    void OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file,
+                               qlonglong i_fileSize);
+    void OnQueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize);
+    void OnUploadFailedNotification(QString i_user, std::string i_file);
+    void OnUploadDeniedNotification(QString i_user, std::string i_file, QString i_reason);
+    void EveryFiveMinutes();
+    void EveryHalfMinute();
+    void OnDownloadPlaceInLine(QString i_user, std::string i_file, int i_place);
+
 private:
+    // Connections to the peer layer, the server and the store, made by the
+    // constructor; each queue half makes its own.
+    void ConnectUploadQueue();
+    void ConnectDownloadQueue();
+
+    // --- upload queue internals ---------------------------------------------
+    UploadOutput& Uploads();
+    // The upload's file is still in a shared root and visible to its user.
+    bool IsStillSharedWithUser(const Item& upload) const;
+    // Refuses the upload with "File not shared." and removes it.
+    void DropUnsharedUpload(const Item& upload);
+    // The answer to a request for a file the user already has an entry of.
+    void RequeueOrKeep(const Item& upload, const Item& user);
+    Item CreateUploadEntry(const Item& user, const Item& file, const QString& asRequested);
+    // Sends the transfer request; false when the file is no longer shared
+    // with the user (the entry is then refused and removed).
+    bool StartUpload(const Item& upload);
+    static bool HasActiveUpload(const Item& user);
+    void StopUploadTask(const Item& upload);
+    // RemoveUpload without starting the next uploads.
+    void DiscardUpload(const Item& upload);
+    void SendUploadFailedNotice(const Item& upload);
+    void OnUploadEntryRemoved(const Item& upload);
+
+    std::unique_ptr<UploadOutput> m_uploadOutput;
+
+    // --- download queue internals -------------------------------------------
+    QDateTime CurrentTime() const;
+    // A new queued-to-be entry with its identity, size, level and order.
+    Item CreateDownloadEntry(const QString& user, const std::string& fileName,
+                             const std::string& remoteFolder, qint64 size, int subfolderSaveLevel);
+    void RequeueFailedDownload(const Item& download);
+    // Ends the entry's running task without a signal, if it has one.
+    static void AbortDownloadTask(const Item& download);
+    void SendQueueUpload(const Item& download);
+
+    std::function<QDateTime()> m_clock;
+
     void RegisterTypes();
     void SetDefaults();
     void MakeLiveValues(const Item& entry, const char* positionType);
