@@ -50,7 +50,7 @@ void DownloadTask::StopWithError(const QString& reason)
 void DownloadTask::Start()
 {
     if (m_recordedShare > 0)
-        m_socket->setReadBufferSize(kPieceBytes);
+        m_socket->setReadBufferSize(TransferPacing::PieceBytes(m_recordedShare));
     connect(m_socket, &QTcpSocket::readyRead, this, &DownloadTask::onSocketReadyToRead);
     connect(m_socket, &QAbstractSocket::errorOccurred, this,
             &DownloadTask::onSocketError);
@@ -115,7 +115,7 @@ void DownloadTask::ReadAvailable()
         m_recordedShare = share;
         m_windowStart = now;
         m_windowBytes = 0;
-        m_socket->setReadBufferSize(share != 0 ? kPieceBytes : 0);
+        m_socket->setReadBufferSize(share != 0 ? TransferPacing::PieceBytes(share) : 0);
     }
     if (share > 0 && m_pacing) {
         const qint64 elapsed = now - m_windowStart;

@@ -295,7 +295,9 @@ QDateTime* TransferQueueManager::TimeValue(const Item& entry)
 
 void TransferQueueManager::MakeLiveValues(const Item& entry, const char* positionType)
 {
-    auto* time = new QDateTime(QDateTime::currentDateTime());
+    // The queue's own clock: the stall check of the housekeeping measures
+    // from this stamp with the same clock.
+    auto* time = new QDateTime(CurrentTime());
     entry.Relate(Store()["last_receipt_time"][ItemKey::FromPointer(time)]);
     auto* rate = new int(0);
     entry.Relate(Store()["bytes_per_second"][ItemKey::FromPointer(rate)]);
@@ -400,7 +402,7 @@ void TransferQueueManager::OnUploadProgress(qlonglong i_offset, int i_bytesPerSe
     if (int* rate = RateValue(upload))
         *rate = i_bytesPerSecond;
     if (QDateTime* time = TimeValue(upload))
-        *time = QDateTime::currentDateTime();
+        *time = CurrentTime();
     emit UploadProgressed(upload);
 }
 
@@ -414,7 +416,7 @@ void TransferQueueManager::OnDownloadProgress(qlonglong i_offset, int i_bytesPer
     if (int* rate = RateValue(download))
         *rate = i_bytesPerSecond;
     if (QDateTime* time = TimeValue(download))
-        *time = QDateTime::currentDateTime();
+        *time = CurrentTime();
     emit DownloadProgressed(download);
 }
 

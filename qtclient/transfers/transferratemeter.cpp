@@ -41,3 +41,11 @@ int TransferRateMeter::Average(qint64 nowMs) const
 {
     return BytesPerSecond(m_total, nowMs - m_startMs);
 }
+
+qint64 TransferPacing::PieceBytes(int shareKiB)
+{
+    const qint64 fullPiece = 65536;
+    if (shareKiB <= 0)
+        return fullPiece;
+    return std::clamp<qint64>(qint64(shareKiB) * 1024 * 5, 1024, fullPiece);
+}

@@ -35,4 +35,10 @@ private:
 struct TransferPacing {
     int share = 0;      // KiB/s for each task, 0 = no limit
     qint64 carry = 0;   // ms a task got ahead of or behind its schedule
+
+    // The most bytes a task moves at once under a share. At a low limit a
+    // whole 64 KiB piece would be followed by a pause longer than the
+    // half-minute in which a silent transfer counts as stalled, so pieces
+    // shrink to about five seconds' worth (never under 1 KiB).
+    static qint64 PieceBytes(int shareKiB);
 };

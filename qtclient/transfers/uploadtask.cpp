@@ -10,7 +10,6 @@
 #include <algorithm>
 
 namespace {
-const qint64 kPieceBytes = 65536;
 const int kBlockingWaitMs = 30000;
 }
 
@@ -140,7 +139,7 @@ void UploadTask::WriteNextChunk()
         m_windowBytes = 0;
     }
 
-    const qint64 piece = std::min(m_fileSize - m_position, kPieceBytes);
+    const qint64 piece = std::min(m_fileSize - m_position, TransferPacing::PieceBytes(share));
     const QByteArray bytes = m_file.read(piece);
     if (bytes.size() != piece) {
         StopWithError(QStringLiteral("Reading from file failed. Error string: ") + m_file.errorString());

@@ -168,16 +168,21 @@ TEST_F(HousekeepingTest, PlacesInLineArePolledEveryTenMinutes)
 
 TEST_F(HousekeepingTest, StalledTransfersAreEnded)
 {
+    // Measured on the queue's clock from the moment the file connection
+    // started: no data has come since.
     const struct {
         int secondsSinceData;
         const char* after;
-    } cases[] = {{30, "downloading"}, {31, "aborted"}};
+    } cases[] = {{0, "downloading"}, {30, "downloading"}, {31, "aborted"}};
+    const QDateTime start = now;
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].secondsSinceData);
+        now = start;
         const Item download = Add("bob", "Music", QStringLiteral("%1.mp3").arg(i).toStdString(), 100000);
         QTcpSocket* uploader = Run(download, uint(10 + i));
         ASSERT_NE(uploader, nullptr);
-        *TransferQueueManager::TimeValue(download) = now.addSecs(-cases[i].secondsSinceData);
+        EXPECT_EQ(*TransferQueueManager::TimeValue(download), start);
+        now = start.addSecs(cases[i].secondsSinceData);
         manager->EveryHalfMinute();
         EXPECT_EQ(Status(download), cases[i].after);
         EXPECT_EQ(log.Has(QStringLiteral("Transfer Queue: Error downloading %1.mp3 from bob. Timed out.").arg(i)),
@@ -195,9 +200,10 @@ TEST_F(HousekeepingTest, StalledTransfersAreEnded)
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
     std::unique_ptr<QTcpSocket> downloader(pair.far);
+    now = start;
     manager->OnFileConnectionAccepted("carol", pair.near);
     ASSERT_EQ(Text(upload, "upload_entry_status"), "uploading");
-    *TransferQueueManager::TimeValue(upload) = now.addSecs(-31);
+    now = start.addSecs(31);
     manager->EveryHalfMinute();
     EXPECT_EQ(Text(upload, "upload_entry_status"), "aborted");
     EXPECT_TRUE(log.Has(QStringLiteral("Transfer Queue: Error uploading %1/song.mp3 to carol. Timed out.")

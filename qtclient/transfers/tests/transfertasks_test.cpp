@@ -252,4 +252,37 @@ TEST_F(TransferTasksTest, SilentPeersAreTimedOut)
     }
 }
 
+// At 1 KiB/s a whole 64 KiB piece would be followed by a minute of silence,
+// and a transfer silent for half a minute counts as stalled: the uploader
+// sends about five seconds' worth at a time instead.
+TEST_F(TransferTasksTest, UnderALowLimitTheUploaderSendsSmallPieces)
+{
+    const QByteArray content = Pattern(65536);
+    const QString source = dir.filePath("slow.bin");
+    WriteFile(source, content);
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    TransferPacing pacing;
+    pacing.share = 1;
+    QPointer<UploadTask> upload = new UploadTask(pair.near, source, 3, &pacing);
+    upload->Start();
+    ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
+    pair.far->read(4);
+    pair.far->write(Offset(0));
+
+    QByteArray received;
+    ASSERT_TRUE(WaitUntil([&] {
+        received += pair.far->readAll();
+        return received.size() >= 5120;
+    }));
+    // Whatever else is under way has arrived by now; the next piece is due
+    // only seconds later.
+    WaitUntil([] { return false; }, 300);
+    received += pair.far->readAll();
+    EXPECT_EQ(received.size(), 5120);
+    EXPECT_TRUE(received == content.left(received.size()));
+    upload->Abort();
+    delete pair.far;
+}
+
 } // namespace
