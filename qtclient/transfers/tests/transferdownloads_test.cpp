@@ -5,26 +5,12 @@
 #include <QPointer>
 
 using namespace downloadtest;
+using transfertest::WriteFile;
+using transfertest::ReadFile;
 
 namespace {
 
 using DownloadQueueTest = DownloadQueueFixture;
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 TEST_F(DownloadQueueTest, AddingADownload)
 {
@@ -49,8 +35,10 @@ TEST_F(DownloadQueueTest, AddingADownload)
         const QString user = QString::fromLatin1(c.name).replace(' ', '_');
         if (c.online)
             SetOnline(user);
-        if (c.bytesAlreadyComplete >= 0)
-            WriteFile(dir.path() + "/complete/" + user + "/Album/a.mp3", QByteArray(c.bytesAlreadyComplete, 'x'));
+        if (c.bytesAlreadyComplete >= 0) {
+            ASSERT_TRUE(WriteFile(dir.path() + "/complete/" + user + "/Album/a.mp3",
+                                  QByteArray(c.bytesAlreadyComplete, 'x')));
+        }
         transfertest::Spy<Item> added(manager.get(), &TransferQueueManager::DownloadAdded);
 
         const Item download = Add(user, "Music\\Album", "a.mp3", 1000, c.paused);
@@ -107,7 +95,7 @@ TEST_F(DownloadQueueTest, FolderDownloadKeepsItsOptions)
 // name: an existing file is never emptied, and no name leaves the folder.
 TEST_F(DownloadQueueTest, ZeroSizeDownloadCreatesButNeverTruncates)
 {
-    WriteFile(dir.path() + "/complete/bob/Album/kept.txt", "earlier download");
+    ASSERT_TRUE(WriteFile(dir.path() + "/complete/bob/Album/kept.txt", "earlier download"));
     QDir().mkpath(dir.path() + "/complete/bob/Album");
     QDir().mkpath(dir.path() + "/complete/bob/_");
     const struct {

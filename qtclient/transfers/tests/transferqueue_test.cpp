@@ -21,35 +21,14 @@
 
 #include <memory>
 
+using transfertest::WriteFile;
+using transfertest::ReadFile;
+using transfertest::Pattern;
 using transfertest::SocketPair;
 using transfertest::Spy;
 using transfertest::WaitUntil;
 
 namespace {
-
-QByteArray Pattern(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xff);
-    return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 class TransferQueueTest : public ::testing::Test {
 protected:
@@ -196,9 +175,9 @@ TEST_F(TransferQueueTest, ResumedDownloadMovesIntoTheCompleteFolder)
     const QString incomplete = TransferQueueManager::DownloadFilePath(entry, false);
     const QString complete = TransferQueueManager::DownloadFilePath(entry, true);
     EXPECT_EQ(incomplete, dir.path() + "/downloading/bob/Album/01.mp3");
-    WriteFile(incomplete, content.left(70000));
+    ASSERT_TRUE(WriteFile(incomplete, content.left(70000)));
     // A sibling download of another user still in progress keeps its folder.
-    WriteFile(dir.path() + "/downloading/carol/x/part.bin", "partial");
+    ASSERT_TRUE(WriteFile(dir.path() + "/downloading/carol/x/part.bin", "partial"));
 
     Spy<Item> progressed(manager.get(), &TransferQueueManager::DownloadProgressed);
     SocketPair pair;
@@ -238,7 +217,7 @@ TEST_F(TransferQueueTest, FinishedFileNeverReplacesOneOfTheSameName)
     const QByteArray content = Pattern(5000);
     Item entry = Download("bob", "Album", "01.mp3", content.size(), 5);
     const QString complete = TransferQueueManager::DownloadFilePath(entry, true);
-    WriteFile(complete, "an earlier download");
+    ASSERT_TRUE(WriteFile(complete, "an earlier download"));
 
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
@@ -257,7 +236,7 @@ TEST_F(TransferQueueTest, FailedMoveIsNotReportedComplete)
     const QByteArray content = Pattern(3000);
     Item entry = Download("bob", "Album", "01.mp3", content.size(), 6);
     // A plain file where the complete folder should be: the move cannot succeed.
-    WriteFile(dir.path() + "/complete/bob", "in the way");
+    ASSERT_TRUE(WriteFile(dir.path() + "/complete/bob", "in the way"));
 
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
@@ -289,7 +268,7 @@ TEST_F(TransferQueueTest, AcceptedConnectionUploadsTheSharedFile)
 {
     StartManager();
     const QByteArray content = Pattern(90000);
-    WriteFile(dir.path() + "/share/song.mp3", content);
+    ASSERT_TRUE(WriteFile(dir.path() + "/share/song.mp3", content));
     Item file = store["shared_file"].NewItem();
     file.Relate(store["shared_file_folder"][ItemKey(dir.path() + "/share")]);
     file.Relate(store["shared_file_name"]["song.mp3"]);

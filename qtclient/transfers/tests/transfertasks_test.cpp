@@ -11,34 +11,14 @@
 
 #include <gtest/gtest.h>
 
+using transfertest::WriteFile;
+using transfertest::ReadFile;
+using transfertest::Pattern;
 using transfertest::SocketPair;
 using transfertest::Spy;
 using transfertest::WaitUntil;
 
 namespace {
-
-QByteArray Pattern(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + i / 7) & 0xff);
-    return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 QByteArray Offset(qint64 offset)
 {
@@ -60,7 +40,7 @@ TEST_F(TransferTasksTest, ResumedDownloadEndsByteIdentical)
 {
     const QByteArray content = Pattern(300000); // several 64 KiB pieces
     const QString source = dir.filePath("source.bin");
-    WriteFile(source, content);
+    ASSERT_TRUE(WriteFile(source, content));
     const QString folder = dir.filePath("downloading/bob");
     const QString target = folder + "/source.bin";
     QDir().mkpath(folder);
@@ -98,7 +78,7 @@ TEST_F(TransferTasksTest, OffsetArrivingInPiecesIsReadOnlyWhenComplete)
 {
     const QByteArray content = Pattern(70000);
     const QString source = dir.filePath("s.bin");
-    WriteFile(source, content);
+    ASSERT_TRUE(WriteFile(source, content));
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
     QPointer<UploadTask> upload = new UploadTask(pair.near, source, 7);
@@ -136,7 +116,7 @@ TEST_F(TransferTasksTest, OffsetArrivingInPiecesIsReadOnlyWhenComplete)
 TEST_F(TransferTasksTest, UploadRefusesOffsetsOutsideTheFile)
 {
     const QString source = dir.filePath("s.bin");
-    WriteFile(source, Pattern(1000));
+    ASSERT_TRUE(WriteFile(source, Pattern(1000)));
     for (qint64 offset : {qint64(1000), qint64(5000), qint64(-1)}) {
         SCOPED_TRACE(offset);
         SocketPair pair;
@@ -155,7 +135,7 @@ TEST_F(TransferTasksTest, UploadRefusesOffsetsOutsideTheFile)
 TEST_F(TransferTasksTest, ZeroSizeDownloadNeverTruncatesAnExistingFile)
 {
     const QString target = dir.filePath("keep.txt");
-    WriteFile(target, "precious contents");
+    ASSERT_TRUE(WriteFile(target, "precious contents"));
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
     auto* download = new DownloadTask(pair.far, dir.path(), target, 0);
@@ -171,7 +151,7 @@ TEST_F(TransferTasksTest, ZeroSizeDownloadNeverTruncatesAnExistingFile)
 TEST_F(TransferTasksTest, IncompleteFileLongerThanAnnouncedIsNotComplete)
 {
     const QString target = dir.filePath("long.bin");
-    WriteFile(target, Pattern(500));
+    ASSERT_TRUE(WriteFile(target, Pattern(500)));
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
     auto* download = new DownloadTask(pair.far, dir.path(), target, 400);
@@ -190,8 +170,8 @@ TEST_F(TransferTasksTest, FullIncompleteFileCompletesWithoutOffsetAndUploaderSee
     const QByteArray content = Pattern(2000);
     const QString source = dir.filePath("s.bin");
     const QString target = dir.filePath("t.bin");
-    WriteFile(source, content);
-    WriteFile(target, content);
+    ASSERT_TRUE(WriteFile(source, content));
+    ASSERT_TRUE(WriteFile(target, content));
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
     auto* upload = new UploadTask(pair.near, source, 1);
@@ -226,7 +206,7 @@ TEST_F(TransferTasksTest, BytesBeyondTheAnnouncedSizeAreNeverWritten)
 TEST_F(TransferTasksTest, SilentPeersAreTimedOut)
 {
     const QString source = dir.filePath("s.bin");
-    WriteFile(source, Pattern(100));
+    ASSERT_TRUE(WriteFile(source, Pattern(100)));
     {
         SocketPair pair;
         ASSERT_TRUE(pair.Open());
@@ -259,7 +239,7 @@ TEST_F(TransferTasksTest, UnderALowLimitTheUploaderSendsSmallPieces)
 {
     const QByteArray content = Pattern(65536);
     const QString source = dir.filePath("slow.bin");
-    WriteFile(source, content);
+    ASSERT_TRUE(WriteFile(source, content));
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
     TransferPacing pacing;

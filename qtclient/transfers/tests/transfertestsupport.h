@@ -1,9 +1,13 @@
 // Loopback socket pairs and event-loop helpers for the transfer tests.
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,6 +32,33 @@ inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 2
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// Distinct bytes with no short period, so that a piece written at the wrong
+// offset shows.
+inline QByteArray Pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 7) & 0xff);
+    return bytes;
+}
+
+// Writes the file whole, making its folder first.
+inline bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The file's bytes, or "<missing>" when it cannot be read.
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
 }
 
 // Two connected sockets on 127.0.0.1; the caller owns both.
