@@ -6,7 +6,9 @@
 //   qt-peer-driver <user> <password> <server port> [shares]
 //
 // With "shares" the client also keeps shares of its own and stores search
-// results (the share and browse commands and their reports).
+// results (the share and browse commands and their reports), and runs the
+// transfer queue as the main window wires it, downloading into the driver's
+// temporary folder.
 //
 // The server host is MARLPINE_SERVER_HOST. Client data goes to a temporary
 // folder removed at the end.
@@ -21,6 +23,18 @@
 //   share <folder>                       shares the folder with everyone once
 //                                        every walk of the disk has ended
 //   browse <user>                        asks the user for the shared-file list
+//   download <user> <hex folder> <hex name> <size>   queues a download of the
+//                                        file the user shares (hex "-": empty)
+//   retry <user> <hex folder> <hex name>  queues the download again, as the
+//                                        transfers window's retry does
+//   place <user> <hex folder> <hex name>  asks the user for the download's place
+//   set <setting> <value>                changes a transfer setting as the
+//                                        transfers window does (upload_slots,
+//                                        upload_speed_limit(_enabled),
+//                                        download_speed_limit(_enabled)) or
+//                                        any other global setting
+//   cut <user>                           ends the file connections with the user
+//                                        in both directions, as a broken network
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> <obfuscated port> | connected | connection-failed <reason>
@@ -40,9 +54,22 @@
 //   user-share <user> <count>             a shared-file list received, then
 //       one line per folder in it, in name order:
 //   user-share-folder <user> <hex folder> <count>
+//   search-result-file <user> <token> <hex folder> <hex name> <size>   after
+//       the folder lines, one line per file of the batch, in name order
+//   download-status <hex name> <status>   each status a download takes
+//   denied <hex name> <hex reason>         a download the uploader refused
+//   download-complete <hex path>           the finished file's place
+//   download-start <hex name> <offset>     a file connection for a download,
+//       with the bytes the incomplete file already holds
+//   download-progress <hex name> <offset>  each progress report of a download
+//   place-in-line <hex name> <place>       the place the uploader reported
+//   upload-status <user> <hex file> <status>   each status an upload takes
+//       (the file as the downloader asked for it)
+//   set <setting> <value> | cut <user> <count of connections dropped>
 #include "datasaver.h"
 #include "datastore.h"
 #include "dnetmanager.h"
+#include "eventhandler.h"
 #include "globalsettings.h"
 #include "log.h"
 #include "memstream.h"
@@ -50,11 +77,16 @@
 #include "periodictimers.h"
 #include "server.h"
 #include "sharedfoldersmanager.h"
+#include "transferqueuemanager.h"
+#include "type.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -64,6 +96,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -122,9 +157,20 @@ int FreePort()
     return port;
 }
 
-class Driver : public QObject {
+QByteArray FromHex(const QByteArray& word)
+{
+    return word == "-" ? QByteArray() : QByteArray::fromHex(word);
+}
+
+std::string Bytes(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+class Driver : public QObject, public DataHandler {
 public:
-    explicit Driver(bool withShares)
+    Driver(bool withShares, const QString& dataFolder)
+        : m_dataFolder(dataFolder)
     {
         DeclareSettingTypes(m_store);
         m_saver = std::make_unique<DataSaver>(1);
@@ -160,6 +206,8 @@ public:
         if (withShares)
             StartShares();
         StartDNet();
+        if (withShares)
+            StartTransfers();
 
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(m_input, &QSocketNotifier::activated, this, [this] { ReadInput(); });
@@ -167,6 +215,9 @@ public:
 
     ~Driver() override
     {
+        m_transfers.reset();
+        // Tasks the queue ended go with the deferred deletions.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_dnet.reset();
         m_timers.reset();
         m_shares.reset();
@@ -186,6 +237,11 @@ public:
         SetGlobalSetting("obfuscated_listening_port", FreePort());
         SetGlobalSetting("enable_listening_ports", "yes");
         m_messenger->OnDataLoaded();
+        if (m_transfers) {
+            SetGlobalSetting("download_folder", m_dataFolder + "/downloads");
+            m_transfers->OnDataLoaded();
+            m_transfers->OnNoData();
+        }
         if (m_shares)
             m_shares->RescanShares();
         Say("listening " + QByteArray::number(m_messenger->PlainServer().serverPort()) + " " +
@@ -218,9 +274,11 @@ private:
             const QByteArray user = batch.Get("user").toQString().toUtf8();
             const QByteArray token = QByteArray::number(batch.Get("search_request").toUInt());
             std::vector<std::pair<QByteArray, QByteArray>> files; // folder, name
+            std::map<std::pair<QByteArray, QByteArray>, qint64> sizes;
             for (const Item& result : batch.Related("search_result")) {
                 files.emplace_back(result.Get("search_result_file_folder").toByteArray(),
                                    result.Get("search_result_file_name").toByteArray());
+                sizes[files.back()] = result.Get("file_size").toLongLong();
             }
             std::sort(files.begin(), files.end(),
                       [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -232,6 +290,10 @@ private:
             for (const auto& folder : folders) {
                 Say("search-result-folder " + user + " " + token + " " + Hex(folder.first) + " " +
                     QByteArray::number(folder.second));
+            }
+            for (const auto& file : files) {
+                Say("search-result-file " + user + " " + token + " " + Hex(file.first) + " " + Hex(file.second) +
+                    " " + QByteArray::number(sizes[file]));
             }
         });
         connect(peer, &PeerMessenger::UserShare, this,
@@ -246,6 +308,125 @@ private:
                             QByteArray::number(qulonglong(folder.second.size())));
                     }
                 });
+    }
+
+    // The transfer queue, wired to the peer layer and the shares as the main
+    // window wires it; every change of an entry it makes is reported.
+    void StartTransfers()
+    {
+        PeerMessenger* peer = m_messenger.get();
+        // Before the queue takes the connection: what the incomplete file
+        // holds is the offset the download will start from.
+        connect(peer, &PeerMessenger::FileConnectionRequested, this,
+                [this](const QString& user, QTcpSocket* socket, uint token) {
+                    m_fileConnections.emplace_back(user, socket);
+                    DataStore& store = DataStore::Instance();
+                    const Item userItem = store["user"].FindItem(ItemKey(user));
+                    const Item tokenItem = store["remote_transfer_req"].FindItem(ItemKey::FromUInt(token));
+                    const Item download = userItem && tokenItem
+                        ? store.FirstCommonRelatedOfPair(userItem, tokenItem, "download_entry")
+                        : Item();
+                    if (!download)
+                        return;
+                    const QFileInfo incomplete(TransferQueueManager::DownloadFilePath(download, false));
+                    Say("download-start " + Hex(download.Get("file_name").toByteArray()) + " " +
+                        QByteArray::number(incomplete.exists() ? incomplete.size() : 0));
+                });
+        connect(peer, &PeerMessenger::FileConnectionAccepted, this,
+                [this](const QString& user, QTcpSocket* socket) { m_fileConnections.emplace_back(user, socket); });
+
+        m_transfers = std::make_unique<TransferQueueManager>();
+        connect(m_transfers.get(), &TransferQueueManager::DownloadProgressed, this, [](const Item& download) {
+            const qint64* position = TransferQueueManager::PositionValue(download, "write_position");
+            Say("download-progress " + Hex(download.Get("file_name").toByteArray()) + " " +
+                QByteArray::number(position ? *position : -1));
+        });
+        DataStore& store = DataStore::Instance();
+        store.GetType("download_entry_status")
+            .relatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnDownloadStatus));
+        store.GetType("upload_entry_status")
+            .relatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnUploadStatus));
+        store.GetType("place_in_line")
+            .relatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnPlaceInLine));
+    }
+
+    // (status item, download entry)
+    void OnDownloadStatus(const ConnectionInfo& change)
+    {
+        const Item& download = change.second;
+        if (download.GetType().Name() != "download_entry")
+            return;
+        const QByteArray name = Hex(download.Get("file_name").toByteArray());
+        const QString status = change.first.toQString();
+        Say("download-status " + name + " " + status.toUtf8());
+        if (status == QLatin1String("denied"))
+            Say("denied " + name + " " + Hex(download.Get("denial_reason").toByteArray()));
+        if (status == QLatin1String("complete"))
+            Say("download-complete " + Hex(TransferQueueManager::DownloadFilePath(download, true).toUtf8()));
+    }
+
+    // (status item, upload entry)
+    void OnUploadStatus(const ConnectionInfo& change)
+    {
+        const Item& upload = change.second;
+        if (upload.GetType().Name() != "upload_entry")
+            return;
+        Say("upload-status " + upload.Get("user").toQString().toUtf8() + " " +
+            Hex(upload.Get("filename_as_requested").toByteArray()) + " " + change.first.toQString().toUtf8());
+    }
+
+    // (place item, download entry)
+    void OnPlaceInLine(const ConnectionInfo& change)
+    {
+        const Item& download = change.second;
+        if (download.GetType().Name() != "download_entry")
+            return;
+        Say("place-in-line " + Hex(download.Get("file_name").toByteArray()) + " " +
+            QByteArray::number(change.first.toLongLong()));
+    }
+
+    // The download a command names: user, hex folder, hex name.
+    Item NamedDownload(const QList<QByteArray>& words) const
+    {
+        return m_transfers->FindDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])),
+                                         Bytes(FromHex(words[2])));
+    }
+
+    void SetTransferSetting(const QByteArray& key, const QByteArray& value)
+    {
+        const int number = value.toInt();
+        const bool yes = value == "yes";
+        if (key == "upload_slots")
+            m_transfers->SetUploadSlots(number);
+        else if (key == "upload_speed_limit")
+            m_transfers->SetUploadSpeedLimit(number);
+        else if (key == "upload_speed_limit_enabled")
+            m_transfers->SetUploadSpeedLimitEnabled(yes);
+        else if (key == "download_speed_limit")
+            m_transfers->SetDownloadSpeedLimit(number);
+        else if (key == "download_speed_limit_enabled")
+            m_transfers->SetDownloadSpeedLimitEnabled(yes);
+        else
+            SetGlobalSetting(QString::fromUtf8(key), QString::fromUtf8(value));
+        Say("set " + key + " " + value);
+    }
+
+    // Ends the user's file connections in both directions under the sockets'
+    // feet, as a broken network would; the report comes first, the
+    // transfers' reactions after it.
+    void Cut(const QString& user)
+    {
+        std::vector<QPointer<QTcpSocket>> cut;
+        for (const auto& connection : m_fileConnections) {
+            if (connection.first == user && connection.second &&
+                connection.second->state() == QAbstractSocket::ConnectedState)
+                cut.push_back(connection.second);
+        }
+        Say("cut " + user.toUtf8() + " " + QByteArray::number(int(cut.size())));
+        for (const QPointer<QTcpSocket>& socket : cut) {
+            if (socket)
+                ::shutdown(int(socket->socketDescriptor()), SHUT_RDWR);
+        }
     }
 
     // The distributed network node, on the timers of its own; its parent is
@@ -330,6 +511,21 @@ private:
             m_sharing = true;
         } else if (verb == "browse" && words.size() == 2 && m_shares) {
             m_messenger->SendGetSharedFileList(QString::fromUtf8(words[1]));
+        } else if (verb == "download" && words.size() == 5 && m_transfers) {
+            m_transfers->AddDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])), Bytes(FromHex(words[2])),
+                                     words[4].toLongLong(), true, 0, std::string(), false);
+        } else if ((verb == "retry" || verb == "place") && words.size() == 4 && m_transfers) {
+            const Item download = NamedDownload(words);
+            if (!download)
+                Say("error no such download: " + line);
+            else if (verb == "retry")
+                m_transfers->QueueDownload(download);
+            else
+                m_transfers->RequestPlaceInLine(download);
+        } else if (verb == "set" && words.size() == 3 && m_transfers) {
+            SetTransferSetting(words[1], words[2]);
+        } else if (verb == "cut" && words.size() == 2) {
+            Cut(QString::fromUtf8(words[1]));
         } else if (verb == "address" && words.size() == 2) {
             m_server->RequestPeerAddress(QString::fromUtf8(words[1]));
         } else if (verb == "quit") {
@@ -347,6 +543,9 @@ private:
     bool m_sharing = false;
     std::unique_ptr<PeriodicTimers> m_timers;
     std::unique_ptr<DNetManager> m_dnet;
+    std::unique_ptr<TransferQueueManager> m_transfers;
+    std::vector<std::pair<QString, QPointer<QTcpSocket>>> m_fileConnections;
+    QString m_dataFolder;
     QString m_reportedParent;
     StdoutLog m_log;
     QSocketNotifier* m_input = nullptr;
@@ -379,7 +578,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("qt-peer-driver"));
     int result = 0;
     {
-        Driver driver(withShares);
+        Driver driver(withShares, data.path());
         driver.Start(QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
         result = QCoreApplication::exec();
     }

@@ -1,0 +1,273 @@
+// A 1 GiB file moved over 127.0.0.1 between two processes, once with the
+// client's own file-connection code (UploadTask sending, DownloadTask
+// receiving, token and start offset as on the wire, speed limits off) and
+// once with a plain read-send / recv-write copy of the same bytes, in
+// alternating order, several times. Reported per copy: MiB/s, the CPU time
+// and the peak resident memory (VmHWM) of both processes; at the end the
+// medians, with the client's speed as a share of the plain copy (goal: at
+// least 80%, with no file-sized buffers on either side). Every received file
+// is compared with the source by size and CRC-32 before it is removed.
+//
+// Run by hand (scripts/bench); the machine should be otherwise idle, since
+// both copies are bound by the CPU and the kernel's copying.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kFileBytes = qint64(1) << 30;
+constexpr qint64 kBlock = 1 << 20;
+constexpr quint32 kToken = 0x5a17c3u;
+constexpr int kWaitMs = 600000;
+
+struct Source {
+    QTemporaryDir dir{QDir::tempPath() + "/marlpine-transfer-bench-XXXXXX"};
+    QString path;
+    quint32 crc = 0;
+    bool ok = false;
+
+    Source()
+    {
+        if (!dir.isValid())
+            return;
+        path = dir.filePath("source.bin");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        // Incompressible bytes from a xorshift generator.
+        std::vector<quint64> block(kBlock / sizeof(quint64));
+        quint64 state = 0x9e3779b97f4a7c15ull;
+        crc = quint32(crc32(0, nullptr, 0));
+        for (qint64 written = 0; written < kFileBytes; written += kBlock) {
+            for (quint64& word : block) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                word = state;
+            }
+            const char* bytes = reinterpret_cast<const char*>(block.data());
+            if (file.write(bytes, kBlock) != kBlock)
+                return;
+            crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(bytes), uInt(kBlock)));
+        }
+        ok = file.flush();
+    }
+};
+
+Source& TheSource()
+{
+    static Source source;
+    return source;
+}
+
+// Size and CRC-32 of a file; size -1 when it cannot be read.
+std::pair<qint64, quint32> Checksum(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {-1, 0};
+    std::vector<char> buffer(kBlock);
+    quint32 crc = quint32(crc32(0, nullptr, 0));
+    qint64 size = 0;
+    for (qint64 n; (n = file.read(buffer.data(), kBlock)) > 0; size += n)
+        crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n)));
+    return {size, crc};
+}
+
+// One side of a copy, as a process of its own; its closing lines by key.
+class Side {
+public:
+    bool Start(const QStringList& arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(MARLPINE_TRANSFER_BENCH_PEER), arguments);
+        return m_process.waitForStarted(kWaitMs);
+    }
+
+    // The port a receiving side listens on; 0 when none came.
+    quint16 Port()
+    {
+        while (m_process.canReadLine() || m_process.waitForReadyRead(kWaitMs)) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("port "))
+                return quint16(line.mid(5).toUInt());
+        }
+        return 0;
+    }
+
+    bool Finish()
+    {
+        if (!m_process.waitForFinished(kWaitMs)) {
+            m_process.kill();
+            m_process.waitForFinished();
+            return false;
+        }
+        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n')) {
+            const int space = line.indexOf(' ');
+            if (space > 0)
+                m_values[line.left(space)] = line.mid(space + 1);
+        }
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+    QByteArray Value(const QByteArray& key) const
+    {
+        const auto found = m_values.find(key);
+        return found == m_values.end() ? QByteArray() : found->second;
+    }
+    qint64 Number(const QByteArray& key) const { return Value(key).split(' ').value(0).toLongLong(); }
+    qint64 CpuMs() const
+    {
+        const QList<QByteArray> parts = Value("cpu_us").split(' ');
+        return (parts.value(0).toLongLong() + parts.value(1).toLongLong()) / 1000;
+    }
+
+private:
+    QProcess m_process;
+    std::map<QByteArray, QByteArray> m_values;
+};
+
+double MiBPerSecond(qint64 elapsedUs)
+{
+    return elapsedUs <= 0 ? 0 : double(kFileBytes) / double(1 << 20) / (double(elapsedUs) / 1e6);
+}
+
+struct Copy {
+    double mibPerSecond = 0;
+    qint64 elapsedUs = 0;
+    long senderKb = 0;
+    long receiverKb = 0;
+    qint64 senderCpuMs = 0;
+    qint64 receiverCpuMs = 0;
+};
+
+// Runs one copy; an empty text, or what went wrong.
+std::string RunCopy(bool client, Copy& copy)
+{
+    Source& source = TheSource();
+    const QString target = source.dir.filePath(client ? "incoming/received.bin" : "received-plain.bin");
+    QFile::remove(target);
+    Side receiver;
+    Side sender;
+    const QString size = QString::number(kFileBytes);
+    const bool receiving =
+        client ? receiver.Start({"client-recv", source.dir.filePath("incoming"), target, size, QString::number(kToken)})
+               : receiver.Start({"plain-recv", target, size});
+    const quint16 port = receiving ? receiver.Port() : 0;
+    if (port == 0)
+        return "the receiving side did not start";
+    const bool sending = client ? sender.Start({"client-send", QString::number(port), source.path,
+                                                QString::number(kToken)})
+                                : sender.Start({"plain-send", QString::number(port), source.path});
+    const bool received = receiver.Finish();
+    const bool sent = sending && sender.Finish();
+    if (!received || !sent)
+        return ("copy failed: receiver " + receiver.Value("result") + ", sender " + sender.Value("result"))
+            .toStdString();
+    const auto check = Checksum(target);
+    QFile::remove(target);
+    if (check.first != kFileBytes || check.second != source.crc)
+        return "the received file differs from the source";
+    copy.elapsedUs = receiver.Number("elapsed_us");
+    copy.mibPerSecond = MiBPerSecond(copy.elapsedUs);
+    copy.senderKb = long(sender.Number("vmhwm_kb"));
+    copy.receiverKb = long(receiver.Number("vmhwm_kb"));
+    copy.senderCpuMs = sender.CpuMs();
+    copy.receiverCpuMs = receiver.CpuMs();
+    std::printf("   %s copy: %5.0f MiB/s, peak RSS sender %ld KiB, receiver %ld KiB; CPU sender %lld ms, "
+                "receiver %lld ms\n",
+                client ? "client" : "plain ", copy.mibPerSecond, copy.senderKb, copy.receiverKb,
+                static_cast<long long>(copy.senderCpuMs), static_cast<long long>(copy.receiverCpuMs));
+    std::fflush(stdout);
+    return std::string();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string g_summary;
+
+// Each iteration copies the file both ways, the order alternating, so that
+// the load of the machine weighs on both alike; the time is the client's.
+void BM_LoopbackTransfer1GiB(benchmark::State& state)
+{
+    if (!TheSource().ok) {
+        state.SkipWithError("could not write the 1 GiB source file");
+        return;
+    }
+    std::vector<double> plainRates, clientRates, ratios, plainCpu, uploaderCpu, downloaderCpu;
+    long plainKb = 0, senderKb = 0, receiverKb = 0;
+    for (auto _ : state) {
+        Copy plain, client;
+        const bool clientFirst = clientRates.size() % 2 == 1;
+        std::string error = RunCopy(clientFirst, clientFirst ? client : plain);
+        if (error.empty())
+            error = RunCopy(!clientFirst, clientFirst ? plain : client);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(double(client.elapsedUs) / 1e6);
+        plainRates.push_back(plain.mibPerSecond);
+        clientRates.push_back(client.mibPerSecond);
+        ratios.push_back(client.mibPerSecond / plain.mibPerSecond);
+        plainCpu.push_back(double(plain.senderCpuMs + plain.receiverCpuMs) / 2);
+        uploaderCpu.push_back(double(client.senderCpuMs));
+        downloaderCpu.push_back(double(client.receiverCpuMs));
+        plainKb = std::max({plainKb, plain.senderKb, plain.receiverKb});
+        senderKb = std::max(senderKb, client.senderKb);
+        receiverKb = std::max(receiverKb, client.receiverKb);
+    }
+    const double ratio = Median(ratios);
+    state.counters["client_MiB_per_s"] = Median(clientRates);
+    state.counters["plain_MiB_per_s"] = Median(plainRates);
+    state.counters["client_vs_plain_pct"] = 100.0 * ratio;
+    state.counters["uploader_cpu_ms"] = Median(uploaderCpu);
+    state.counters["downloader_cpu_ms"] = Median(downloaderCpu);
+    state.counters["plain_side_cpu_ms"] = Median(plainCpu);
+    state.counters["uploader_peak_rss_KiB"] = double(senderKb);
+    state.counters["downloader_peak_rss_KiB"] = double(receiverKb);
+    char text[768];
+    std::snprintf(text, sizeof text,
+                  "1 GiB over loopback, medians of %d runs: client %.0f MiB/s, plain copy %.0f MiB/s, client at "
+                  "%.0f%% of the plain copy (goal: at least 80%%).\nCPU time (user + system): uploader %.0f ms, "
+                  "downloader %.0f ms, each plain side %.0f ms.\nPeak RSS: uploader %ld KiB, downloader %ld "
+                  "KiB (plain copy sides at most %ld KiB); the file is %lld KiB.\n",
+                  int(ratios.size()), Median(clientRates), Median(plainRates), 100.0 * ratio, Median(uploaderCpu),
+                  Median(downloaderCpu), Median(plainCpu), senderKb, receiverKb,
+                  plainKb, static_cast<long long>(kFileBytes / 1024));
+    g_summary = text;
+}
+BENCHMARK(BM_LoopbackTransfer1GiB)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fputs(g_summary.c_str(), stdout);
+    return 0;
+}
