@@ -16,6 +16,13 @@ using e2e::Child;
 
 class DNetTreeTest : public e2e::DriverTest {
 protected:
+    // Every client here has the address 127.0.0.1, and a classic client
+    // closes its parent's connection when a connection comes in from its
+    // parent's address: offered both alice and bob, carol's attempt on bob
+    // would cut bob off from alice. Each newcomer is offered the first
+    // user only.
+    QStringList ServerOptions() const override { return {"--max-possible-parents", "1"}; }
+
     void TearDown() override
     {
         for (Child* driver : {&m_carol, &m_bob, &m_alice})
@@ -73,6 +80,11 @@ TEST_F(DNetTreeTest, QtParentRelaysServerSearchesToClassicAndQtChildrenByteForBy
     // The second Qt client connects to her as well; it adopts her only at
     // her first search.
     ASSERT_NO_FATAL_FAILURE(Login(m_carol, MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", port}));
+    // She tries alice directly and, at once, through the server's indirect
+    // request; on loopback both succeed, and alice keeps the later one.
+    // A search relayed before that would go out on the connection about to
+    // be closed.
+    ASSERT_TRUE(m_alice.WaitForExact("dnet-child carol")) << Transcripts();
     ASSERT_TRUE(m_alice.WaitForExact("dnet-child carol")) << Transcripts();
 
     // Multi-byte UTF-8, punctuation and a long text travel unchanged.

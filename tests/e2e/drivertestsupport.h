@@ -176,6 +176,9 @@ private:
 // starts get the same environment.
 class DriverTest : public ::testing::Test {
 protected:
+    // Options of the local server beyond its port.
+    virtual QStringList ServerOptions() const { return {}; }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
@@ -199,7 +202,7 @@ protected:
         file.close();
         m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
 
-        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER, {"--port", "0"}, m_environment));
+        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER, QStringList{"--port", "0"} + ServerOptions(), m_environment));
         const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
         ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
         m_serverPort = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();

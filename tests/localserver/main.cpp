@@ -50,6 +50,8 @@ int main(int argc, char** argv)
         {QStringLiteral("default-speed"),
          QStringLiteral("Average speed reported for users that reported none (default 51200)."),
          QStringLiteral("n")},
+        {QStringLiteral("max-possible-parents"),
+         QStringLiteral("Most users offered in one list of possible parents (default 10)."), QStringLiteral("n")},
         {QStringLiteral("wishlist-interval"),
          QStringLiteral("Wish-list search interval in seconds sent to clients (default 720)."),
          QStringLiteral("n")},
@@ -59,13 +61,17 @@ int main(int argc, char** argv)
 
     localserver::ServerOptions options;
     options.directSearch = parser.isSet(QStringLiteral("direct-search"));
-    if (!readNumber(parser, QStringLiteral("parent-min-speed"), &options.parentMinSpeed) ||
+    uint32_t maxPossibleParents = uint32_t(options.maxPossibleParents);
+    if (!readNumber(parser, QStringLiteral("max-possible-parents"), &maxPossibleParents) ||
+        maxPossibleParents > 1000 ||
+        !readNumber(parser, QStringLiteral("parent-min-speed"), &options.parentMinSpeed) ||
         !readNumber(parser, QStringLiteral("parent-ratio"), &options.parentSpeedRatio) ||
         !readNumber(parser, QStringLiteral("default-speed"), &options.defaultSpeed) ||
         !readNumber(parser, QStringLiteral("wishlist-interval"), &options.wishlistInterval)) {
         std::fprintf(stderr, "marlpine-localserver: a number was expected\n");
         return 2;
     }
+    options.maxPossibleParents = int(maxPossibleParents);
 
     QList<quint16> ports;
     const QStringList portTexts = parser.values(QStringLiteral("port"));
