@@ -294,7 +294,7 @@ TEST_F(ServerIncomingTest, EveryPrivateMessageIsAcknowledgedAndShownUnlessIgnore
     for (const auto& c : cases) {
         Feed(c.body);
         EXPECT_EQ(m_signals, c.signalsExpected) << c.what;
-        const QList<QByteArray> sent = TakeSent();
+        const QList<QByteArray> sent = TakeSentAtLeast(c.sentCodes.size());
         QList<quint32> codes;
         for (const QByteArray& b : sent)
             codes << qFromLittleEndian<quint32>(b.constData());
@@ -342,7 +342,7 @@ TEST_F(ServerIncomingTest, AddressAnswersReachThePeerLayerAndEndThePendingReques
 {
     m_server->RequestPeerAddress("u");
     m_server->RequestPeerAddress("me");
-    TakeSent();
+    TakeSentAtLeast(2);
     const struct {
         const char* what;
         Body answer;
@@ -364,7 +364,7 @@ TEST_F(ServerIncomingTest, AddressAnswersReachThePeerLayerAndEndThePendingReques
     EXPECT_FALSE(User("u").Has("user_address_request"));
     // The marker is gone, so a new request goes out.
     m_server->RequestPeerAddress("u");
-    EXPECT_EQ(TakeSent().size(), 1);
+    EXPECT_EQ(TakeSentAtLeast(1).size(), 1);
 }
 
 TEST_F(ServerIncomingTest, ARelayedRequestIsRecordedBeforeTheAddressAndMarksPrivilege)

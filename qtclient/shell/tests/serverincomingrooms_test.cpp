@@ -218,7 +218,7 @@ TEST_F(ServerRoomsTest, OwnStandingFlagsAndTheJoinThatFollowsAMembership)
     Feed(Body(SM_ADD_ROOM_MEMBERSHIP).str("club"));
     EXPECT_TRUE(Room("club").Has("is_private"));
     EXPECT_TRUE(Room("club").Has("is_member"));
-    const QList<QByteArray> sent = TakeSent();
+    const QList<QByteArray> sent = TakeSentAtLeast(1);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(Hex(sent.first()), Hex(Body(SM_JOIN_ROOM).str("club").u32(0).bytes()));
 

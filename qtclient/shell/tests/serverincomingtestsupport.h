@@ -147,6 +147,13 @@ protected:
         m_scripted.ClearReceived();
         return bodies;
     }
+    // The same once at least count frames are in: on a loaded machine what
+    // the client sends may reach the scripted server only after many passes.
+    QList<QByteArray> TakeSentAtLeast(int count)
+    {
+        WaitUntil([this, count] { return m_scripted.Bodies().size() >= count; });
+        return TakeSent();
+    }
 
     Item User(const char* name) { return m_store["user"].FindItem(name); }
     Item Room(const char* name) { return m_store["room"].FindItem(name); }
