@@ -12,6 +12,8 @@
 
 #include <QtEndian>
 
+#include <initializer_list>
+
 #ifndef MARLPINE_DEFAULT_SERVER_HOST
 #define MARLPINE_DEFAULT_SERVER_HOST "127.0.0.1"
 #endif
@@ -27,6 +29,15 @@ MemStream Body(quint32 code)
 {
     MemStream body;
     body.writeNumber<quint32>(code);
+    return body;
+}
+
+// A message whose fields are all texts.
+MemStream TextsBody(quint32 code, std::initializer_list<QString> texts)
+{
+    MemStream body = Body(code);
+    for (const QString& text : texts)
+        body.writeQString(text);
     return body;
 }
 
@@ -493,9 +504,7 @@ void Server::RequestPeerAddress(const QString& user)
 
 void Server::SendAddUser(const QString& user)
 {
-    MemStream body = Body(SM_ADD_USER);
-    body.writeQString(user);
-    Send(body);
+    Send(TextsBody(SM_ADD_USER, {user}));
 }
 
 void Server::TrackUser(const QString& user)
@@ -520,17 +529,12 @@ void Server::UntrackUser(const QString& user)
 
 void Server::SendGetUserStatus(const QString& user)
 {
-    MemStream body = Body(SM_GET_USER_STATUS);
-    body.writeQString(user);
-    Send(body);
+    Send(TextsBody(SM_GET_USER_STATUS, {user}));
 }
 
 void Server::SendSayChatroom(const QString& room, const QString& text)
 {
-    MemStream body = Body(SM_SAY_CHATROOM);
-    body.writeQString(room);
-    body.writeQString(text);
-    Send(body);
+    Send(TextsBody(SM_SAY_CHATROOM, {room, text}));
 }
 
 void Server::SendJoinRoom(const QString& room, bool isPrivate)
@@ -651,9 +655,7 @@ void Server::SendSharedFoldersFiles(int folderCount, int fileCount)
 
 void Server::SendGetUserStats(const QString& user)
 {
-    MemStream body = Body(SM_GET_USER_STATS);
-    body.writeQString(user);
-    Send(body);
+    Send(TextsBody(SM_GET_USER_STATS, {user}));
 }
 
 void Server::RequestRoomList()
@@ -685,10 +687,7 @@ void Server::SendCanParent(bool canParent)
 
 void Server::SendSetTicker(const QString& room, const QString& text)
 {
-    MemStream body = Body(SM_SET_TICKER);
-    body.writeQString(room);
-    body.writeQString(text);
-    Send(body);
+    Send(TextsBody(SM_SET_TICKER, {room, text}));
 }
 
 void Server::SendUploadSpeed(int speed)
@@ -731,39 +730,27 @@ void Server::SendDNetChildDepth(int value)
 
 void Server::SendBanUser(const QString& user)
 {
-    MemStream body = Body(SM_BAN_USER);
-    body.writeQString(user);
-    Send(body);
+    Send(TextsBody(SM_BAN_USER, {user}));
 }
 
 void Server::SendAddRoomMember(const QString& room, const QString& user)
 {
-    MemStream body = Body(SM_ADD_ROOM_MEMBER);
-    body.writeQString(room);
-    body.writeQString(user);
-    Send(body);
+    Send(TextsBody(SM_ADD_ROOM_MEMBER, {room, user}));
 }
 
 void Server::SendRemoveRoomMember(const QString& room, const QString& user)
 {
-    MemStream body = Body(SM_REMOVE_ROOM_MEMBER);
-    body.writeQString(room);
-    body.writeQString(user);
-    Send(body);
+    Send(TextsBody(SM_REMOVE_ROOM_MEMBER, {room, user}));
 }
 
 void Server::SendRemoveOwnRoomMembership(const QString& room)
 {
-    MemStream body = Body(SM_REMOVE_OWN_ROOM_MEMBERSHIP);
-    body.writeQString(room);
-    Send(body);
+    Send(TextsBody(SM_REMOVE_OWN_ROOM_MEMBERSHIP, {room}));
 }
 
 void Server::SendGiveUpRoom(const QString& room)
 {
-    MemStream body = Body(SM_GIVE_UP_ROOM);
-    body.writeQString(room);
-    Send(body);
+    Send(TextsBody(SM_GIVE_UP_ROOM, {room}));
 }
 
 void Server::SendEnablePrivateRoomAdd(bool enable)
@@ -775,25 +762,17 @@ void Server::SendEnablePrivateRoomAdd(bool enable)
 
 void Server::SendChangePassword(const QString& newPassword)
 {
-    MemStream body = Body(SM_CHANGE_PASSWORD);
-    body.writeQString(newPassword);
-    Send(body);
+    Send(TextsBody(SM_CHANGE_PASSWORD, {newPassword}));
 }
 
 void Server::SendAddRoomOperator(const QString& room, const QString& user)
 {
-    MemStream body = Body(SM_ADD_ROOM_OPERATOR);
-    body.writeQString(room);
-    body.writeQString(user);
-    Send(body);
+    Send(TextsBody(SM_ADD_ROOM_OPERATOR, {room, user}));
 }
 
 void Server::SendRemoveRoomOperator(const QString& room, const QString& user)
 {
-    MemStream body = Body(SM_REMOVE_ROOM_OPERATOR);
-    body.writeQString(room);
-    body.writeQString(user);
-    Send(body);
+    Send(TextsBody(SM_REMOVE_ROOM_OPERATOR, {room, user}));
 }
 
 void Server::SendMessageUsers(const QStringList& users, const QString& text)
@@ -808,9 +787,7 @@ void Server::SendMessageUsers(const QStringList& users, const QString& text)
 
 void Server::SendSearchCorrelations(const QString& searchText)
 {
-    MemStream body = Body(SM_SEARCH_CORRELATIONS);
-    body.writeQString(searchText);
-    Send(body);
+    Send(TextsBody(SM_SEARCH_CORRELATIONS, {searchText}));
 }
 
 void Server::SendCantConnectToPeer(quint32 token, const QString& user)
