@@ -118,16 +118,12 @@ void DownloadTask::ReadAvailable()
         m_socket->setReadBufferSize(share != 0 ? TransferPacing::PieceBytes(share) : 0);
     }
     if (share > 0 && m_pacing) {
-        const qint64 elapsed = now - m_windowStart;
-        const qint64 due = qint64(double(m_windowBytes) * 1000.0 / (double(share) * 1024.0)) - m_pacing->carry;
-        m_pacing->carry = 0;
-        if (elapsed < due) {
+        const qint64 delay = m_pacing->Delay(m_windowBytes, now - m_windowStart);
+        if (delay > 0) {
             m_readingAllowed = false;
-            QTimer::singleShot(int(std::min<qint64>(due - elapsed, kIdleTimeoutMs)), this,
-                               &DownloadTask::resumeReadSocket);
+            QTimer::singleShot(int(std::min<qint64>(delay, kIdleTimeoutMs)), this, &DownloadTask::resumeReadSocket);
             return;
         }
-        m_pacing->carry = elapsed - due;
     }
     m_windowStart = now;
     m_windowBytes = 0;

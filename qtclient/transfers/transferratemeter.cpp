@@ -49,3 +49,13 @@ qint64 TransferPacing::PieceBytes(int shareKiB)
         return fullPiece;
     return std::clamp<qint64>(qint64(shareKiB) * 1024 * 5, 1024, fullPiece);
 }
+
+qint64 TransferPacing::Delay(qint64 windowBytes, qint64 elapsedMs)
+{
+    const qint64 due = qint64(double(windowBytes) * 1000.0 / (double(share) * 1024.0)) - carry;
+    carry = 0;
+    if (elapsedMs < due)
+        return due - elapsedMs;
+    carry = elapsedMs - due;
+    return 0;
+}

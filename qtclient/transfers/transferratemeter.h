@@ -41,4 +41,9 @@ struct TransferPacing {
     // half-minute in which a silent transfer counts as stalled, so pieces
     // shrink to about five seconds' worth (never under 1 KiB).
     static qint64 PieceBytes(int shareKiB);
+
+    // How long a task that moved windowBytes in elapsedMs must wait before
+    // it moves more, given the share; 0 when it may go on at once. A task
+    // that fell behind leaves the difference in the carry for the next one.
+    qint64 Delay(qint64 windowBytes, qint64 elapsedMs);
 };

@@ -124,15 +124,12 @@ void UploadTask::WriteNextChunk()
         elapsed = now - m_windowStart;
     }
     if (share > 0 && m_pacing) {
-        const qint64 due = qint64(double(m_windowBytes) * 1000.0 / (double(share) * 1024.0)) - m_pacing->carry;
-        m_pacing->carry = 0;
-        if (elapsed < due) {
+        const qint64 delay = m_pacing->Delay(m_windowBytes, elapsed);
+        if (delay > 0) {
             m_writingAllowed = false;
-            QTimer::singleShot(int(std::min<qint64>(due - elapsed, kIdleTimeoutMs)), this,
-                               &UploadTask::resumeWriteToSocket);
+            QTimer::singleShot(int(std::min<qint64>(delay, kIdleTimeoutMs)), this, &UploadTask::resumeWriteToSocket);
             return;
         }
-        m_pacing->carry = elapsed - due;
     }
     if (elapsed > 10000) {
         m_windowStart = now;
