@@ -16,39 +16,14 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "qttestsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray Int(qint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray String(const QByteArray& text)
-{
-    return Int(text.size()) + text;
-}
-
-// A client data copy holding the given settings.
-QByteArray SettingsCopy(const QList<QPair<QByteArray, QByteArray>>& settings)
-{
-    QByteArray keys, values, pairs;
-    qint32 id = 1;
-    for (const auto& setting : settings) {
-        keys += Int(id) + String(setting.first);
-        values += Int(id + 1) + String(setting.second);
-        pairs += Int(id) + Int(id + 1);
-        id += 2;
-    }
-    return Int(2) + String("global") + Int(settings.size()) + keys + String("global_value") + Int(settings.size()) +
-           values + Int(settings.size()) + pairs;
-}
 
 // A loopback port on which nothing listens.
 quint16 ClosedPort()
@@ -138,7 +113,7 @@ TEST_F(MarlpineQtLifecycleTest, OneInstanceThenSigtermSavesThroughNormalShutdown
     {
         QFile file(seeded);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(SettingsCopy({{"username", "e2e-user"},
+        file.write(qttest::ClientDataWithSettings({{"username", "e2e-user"},
                                  {"server_port", QByteArray::number(ClosedPort())},
                                  {"show_diagnostics", "yes"},
                                  {"user_level_logging", "yes"},
@@ -183,10 +158,10 @@ TEST_F(MarlpineQtLifecycleTest, OneInstanceThenSigtermSavesThroughNormalShutdown
     QFile saved(newest);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    EXPECT_TRUE(bytes.contains(String("e2e-user")));
+    EXPECT_TRUE(bytes.contains(qttest::Bytes().str("e2e-user")));
     // Written by this run: the running time is counted at every save.
-    EXPECT_TRUE(bytes.contains(String("total_session_seconds_elapsed")));
-    EXPECT_TRUE(bytes.contains(String("data_version")));
+    EXPECT_TRUE(bytes.contains(qttest::Bytes().str("total_session_seconds_elapsed")));
+    EXPECT_TRUE(bytes.contains(qttest::Bytes().str("data_version")));
     EXPECT_EQ(Mode(newest), mode_t(0600));
     EXPECT_EQ(Mode(copyFolder()), mode_t(0700));
 

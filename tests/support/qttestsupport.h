@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -108,6 +110,31 @@ class Bytes : public ByteWriter<Bytes> {
 public:
     operator QByteArray() const { return bytes(); }
 };
+
+// A copy of the client data file holding only the given global settings,
+// laid out as the data file's writer lays it out.
+inline QByteArray ClientDataWithSettings(const QList<QPair<QByteArray, QByteArray>>& settings)
+{
+    Bytes keys, values, pairs;
+    quint32 id = 1;
+    for (const auto& setting : settings) {
+        keys.u32(id).str(setting.first);
+        values.u32(id + 1).str(setting.second);
+        pairs.u32(id).u32(id + 1);
+        id += 2;
+    }
+    const auto count = quint32(settings.size());
+    return Bytes()
+        .u32(2)
+        .str("global")
+        .u32(count)
+        .raw(keys)
+        .str("global_value")
+        .u32(count)
+        .raw(values)
+        .u32(count)
+        .raw(pairs);
+}
 
 // marlpine-localserver in a child process; the program's path is given by the
 // test target that builds it next to the tests.

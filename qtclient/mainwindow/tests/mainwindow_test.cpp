@@ -19,37 +19,13 @@
 #include <QToolBar>
 #include <QtEndian>
 
+#include "qttestsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-QByteArray Int(qint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray String(const QByteArray& text)
-{
-    return Int(text.size()) + text;
-}
-
-QByteArray SettingsCopy(const QList<QPair<QByteArray, QByteArray>>& settings)
-{
-    QByteArray keys, values, pairs;
-    qint32 id = 1;
-    for (const auto& setting : settings) {
-        keys += Int(id) + String(setting.first);
-        values += Int(id + 1) + String(setting.second);
-        pairs += Int(id) + Int(id + 1);
-        id += 2;
-    }
-    return Int(2) + String("global") + Int(settings.size()) + keys + String("global_value") + Int(settings.size()) +
-           values + Int(settings.size()) + pairs;
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -180,7 +156,7 @@ protected:
 
 TEST_F(MainWindowTest, StartsFromTheStoredDataAndSavesAtTheEnd)
 {
-    WriteFile(copyFolder() + "/marlpine-client.dat.1000", SettingsCopy({{"save_data_every", "5"},
+    WriteFile(copyFolder() + "/marlpine-client.dat.1000", qttest::ClientDataWithSettings({{"save_data_every", "5"},
                                                                          {"show_diagnostics", "yes"},
                                                                          {"qt_style", "Windows"},
                                                                          {"data_version", "2"}}));
@@ -230,9 +206,9 @@ TEST_F(MainWindowTest, FirstStartWithoutDataRunsOnDefaults)
 
 TEST_F(MainWindowTest, PendingImportTakesThePlaceOfTheLoad)
 {
-    WriteFile(copyFolder() + "/marlpine-client.dat.1000", SettingsCopy({{"qt_style", "FromCopy"}}));
+    WriteFile(copyFolder() + "/marlpine-client.dat.1000", qttest::ClientDataWithSettings({{"qt_style", "FromCopy"}}));
     const QString imported = m_home.filePath("backup.mvx1");
-    WriteFile(imported, SettingsCopy({{"qt_style", "FromImport"}}));
+    WriteFile(imported, qttest::ClientDataWithSettings({{"qt_style", "FromImport"}}));
     {
         QSettings settings("MarlpineQt", "MarlpineQt");
         settings.setValue("ImportClientDataFrom", imported);
@@ -249,7 +225,7 @@ TEST_F(MainWindowTest, PendingImportTakesThePlaceOfTheLoad)
 
 TEST_F(MainWindowTest, FailedImportFallsBackToTheLoad)
 {
-    WriteFile(copyFolder() + "/marlpine-client.dat.1000", SettingsCopy({{"qt_style", "FromCopy"}}));
+    WriteFile(copyFolder() + "/marlpine-client.dat.1000", qttest::ClientDataWithSettings({{"qt_style", "FromCopy"}}));
     {
         QSettings settings("MarlpineQt", "MarlpineQt");
         settings.setValue("ImportClientDataFrom", m_home.filePath("missing.mvx1"));
