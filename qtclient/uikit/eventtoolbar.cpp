@@ -53,6 +53,12 @@ EventToolBar::EventToolBar(UiHost* host, QWidget* parent)
 
 EventToolBar::~EventToolBar()
 {
+    // The button records name this tool bar's actions; none may outlive them.
+    if (!g_quitting) {
+        DataStore& store = Store();
+        store["event_toolbar_action"].RemoveAllItems();
+        store["event_toolbar_widget"].RemoveAllItems();
+    }
     if (s_instance == this)
         s_instance = nullptr;
 }
