@@ -1,7 +1,6 @@
 #include "qtclient/forms/account/newversiondialog.h"
 
 #include "qtclient/forms/account/updatechecker.h"
-#include "qtclient/forms/account/website.h"
 #include "qtclient/store/globalsettings.h"
 
 #include <QCoreApplication>
@@ -89,10 +88,17 @@ void NewVersionDialog::OnDownloadButtonClicked()
     // The link came over plain HTTP: it is only ever shown in the desktop's
     // browser, and only when it is a web address; nothing is run from here.
     const QUrl url(m_downloadLink, QUrl::StrictMode);
-    if (website::IsBrowserAddress(url))
+    if (IsBrowserAddress(url))
         QDesktopServices::openUrl(url);
     // Leave through the normal shut-down, which saves the client data.
     QCoreApplication::exit(0);
+}
+
+bool NewVersionDialog::IsBrowserAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 void NewVersionDialog::OnSkipButtonClicked()

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QLineEdit;
+class QUrl;
 class QPushButton;
 class QTextEdit;
 
@@ -17,6 +18,9 @@ public:
 
     // "Build m/d/yyyy" for a build number yyyymmdd.
     static QString BuildText(qint64 build);
+    // True for a link that may be handed to the desktop's browser: an http
+    // or https URL with a host. A file, a program or another scheme never is.
+    static bool IsBrowserAddress(const QUrl& url);
 
 public slots:
     void OnDownloadButtonClicked();

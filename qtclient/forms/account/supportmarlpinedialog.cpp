@@ -1,13 +1,12 @@
 #include "qtclient/forms/account/supportmarlpinedialog.h"
 
 #include "qtclient/forms/account/supportmarlpinepopupmanager.h"
-#include "qtclient/forms/account/website.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/uikit/websitehost.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 SupportMarlpineDialog::SupportMarlpineDialog(QWidget* parent)
@@ -49,21 +48,15 @@ SupportMarlpineDialog::SupportMarlpineDialog(QWidget* parent)
 
 QUrl SupportMarlpineDialog::SupportPageAddress(const QString& username)
 {
-    QUrl url = website::Address(QStringLiteral("/qtlogin.php"));
-    if (url.isEmpty())
-        return url;
-    QUrlQuery query;
-    // Fully encoded, so that "&", "#", "+", "%" or blanks in a name stay part
-    // of the name.
-    query.addQueryItem(QStringLiteral("username"), QString::fromLatin1(QUrl::toPercentEncoding(username)));
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    return url;
+    // Percent-encoded, so that "&", "#", "+", "%" or blanks in a name stay
+    // part of the name.
+    return WebSitePage(QStringLiteral("qtlogin.php"), {{QStringLiteral("username"), username}});
 }
 
 void SupportMarlpineDialog::onTakeMeThere()
 {
     const QUrl url = SupportPageAddress(GlobalSetting("username"));
-    if (website::IsBrowserAddress(url))
+    if (url.isValid())
         QDesktopServices::openUrl(url);
     if (SupportMarlpinePopupManager* manager = SupportMarlpinePopupManager::Instance())
         manager->DisablePopup();

@@ -1,8 +1,8 @@
 #include "qtclient/forms/account/updatechecker.h"
 
-#include "qtclient/forms/account/website.h"
 #include "qtclient/shell/server.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/uikit/websitehost.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -24,6 +24,7 @@ QString ReadLine(QIODevice& file)
 
 UpdateChecker::UpdateChecker(QObject* parent)
     : QObject(parent)
+    , m_manager(this)
 {
 }
 
@@ -44,9 +45,9 @@ void UpdateChecker::RequestVersionFile()
     if (m_requestMade)
         return;
     m_requestMade = true;
-    const QUrl url = website::Address(QStringLiteral("/qtversion.txt"));
+    const QUrl url = WebSitePage(QStringLiteral("qtversion.txt"));
     // Without a configured web site there is nothing to ask.
-    if (url.isEmpty())
+    if (!url.isValid())
         return;
     m_manager.get(QNetworkRequest(url));
 }
