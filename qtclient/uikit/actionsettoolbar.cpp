@@ -7,6 +7,7 @@
 #include "qtclient/store/quitting.h"
 #include "qtclient/uikit/storetypes.h"
 #include "qtclient/uikit/uihost.h"
+#include "qtclient/uikit/uikitresources.h"
 #include "qtclient/uikit/websitehost.h"
 
 #include <QAction>
@@ -44,6 +45,7 @@ qint64 PrivilegesSecondsLeft()
 ActionSetToolBar::ActionSetToolBar(QWidget* parent)
     : QToolBar(parent)
 {
+    InitUiKitResources();
     s_instance = this;
     connect(qApp, &QApplication::focusChanged, this, &ActionSetToolBar::onApplicationFocusChanged);
     DeclareItemTypes();
@@ -52,6 +54,9 @@ ActionSetToolBar::ActionSetToolBar(QWidget* parent)
 
 ActionSetToolBar::~ActionSetToolBar()
 {
+    // The records of the buttons name this tool bar's actions.
+    if (!g_quitting)
+        Store()["toolbar_action_object"].RemoveAllItems();
     if (s_instance == this)
         s_instance = nullptr;
 }

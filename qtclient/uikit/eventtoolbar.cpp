@@ -6,6 +6,7 @@
 #include "qtclient/uikit/soundplayer.h"
 #include "qtclient/uikit/storetypes.h"
 #include "qtclient/uikit/uihost.h"
+#include "qtclient/uikit/uikitresources.h"
 #include "qtclient/uikit/widgetchain.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@ EventToolBar::EventToolBar(UiHost* host, QWidget* parent)
     , m_host(host)
     , m_soundPlayer(std::make_unique<SystemSoundPlayer>())
 {
+    InitUiKitResources();
     s_instance = this;
     setMovable(false);
 
