@@ -91,13 +91,13 @@ int MainWindow::SizeProxy::GetHeight()
     return g_mainWindow->geometry().height();
 }
 
-void MainWindow::SizeProxy::MoveTo(int x, int y)
+void MainWindow::SizeProxy::SetPosition(int x, int y)
 {
     const QRect current = g_mainWindow->geometry();
     g_mainWindow->setGeometry(x, y, current.width(), current.height());
 }
 
-void MainWindow::SizeProxy::ResizeTo(int width, int height)
+void MainWindow::SizeProxy::SetSize(int width, int height)
 {
     const QRect current = g_mainWindow->geometry();
     g_mainWindow->setGeometry(current.x(), current.y(), width, height);
@@ -112,7 +112,7 @@ MainWindow::MainWindow(QWidget* parent)
     g_mainWindow = this;
     ui->setupUi(this);
     m_initialized = false;
-    setWindowIcon(QIcon(QStringLiteral(":/icons/offline_icon")));
+    SetApplicationIcon(QStringLiteral(":/icons/offline_icon"));
     // The shared-folder list of the options page gets its column width and
     // headers here once the options page is built.
     g_buildNumber = 20181116;
@@ -166,13 +166,10 @@ void MainWindow::Initialize()
     server = new Server();
     server->RegisterItemTypes();
     qRegisterMetaType<Item>("Item");
-    // Here: the server's Connected, Connecting and Disconnected to the main
-    // window's status slots; the action-set tool bar's Initialize and the
-    // action sets shared_folders, login_options and user.
-    // The tool bars' set-up is the away manager's first use; until they exist
-    // it is made here, so that it follows idleness and Connected before the
-    // client data file is read.
-    AwayManager::Instance();
+    ConnectServerStatus();
+    // The tool bar's set-up is the away manager's first use, so that it
+    // follows idleness and Connected before the client data file is read.
+    CreateToolBars();
     peerMessenger = new PeerMessenger();
     // Stored values read later replace these.
     SetGlobalSetting("enable_listening_ports", "yes");
@@ -187,8 +184,7 @@ void MainWindow::Initialize()
     dnetManager = new DNetManager();
     sharesManager = new SharedFoldersManager(this);
     ConnectSharesManager();
-    // Here: the tray icon and
-    // its menu.
+    CreateTray();
 
     DataStore& store = DataStore::Instance();
     if (store.FindType("user"))
@@ -204,9 +200,10 @@ void MainWindow::Initialize()
     transferQueue = new TransferQueueManager();
     ConnectTransferQueue();
     // Here: the second stage of the transfers, shares and search forms; the
-    // wish-list searcher (and the window's own context menu policy); the
-    // event tool bar on a row of its own; the username subscription; the
-    // server's ConnectionFailed, LoggedInElsewhere and PasswordChanged.
+    // wish-list searcher (and the window's own context menu policy).
+    CreateEventToolBar();
+    FollowUsername();
+    ConnectServerNotices();
 
     WriteDefaultSettings();
 
@@ -233,19 +230,23 @@ void MainWindow::Initialize()
     // Here: the options page filled from the settings; the first tab shown.
 
     connect(PeriodicTimers::Instance()->FiveMinuteTimer(), &QTimer::timeout, this, &MainWindow::everyFiveMinutes);
-    // Here: the tray icon's activation; the user-note dialog type.
+    ConnectTrayActivation();
+    // Here: the user-note dialog type.
     activateWindow();
     sharesManager->RescanShares();
-    // Here: focus priorities; the chat-log
-    // types and action sets; the update check; the remaining option widgets;
-    // the chat filter dialog and the style; the first-run login dialog and
-    // share question when no user name is set.
+    // Here: the chat-log types and action sets.
+    StartUpdateCheck();
+    // Here: the remaining option widgets.
+    connect(server, &Server::AdminMessage, this, &MainWindow::onAdminMessage);
+    // Here: the chat filter dialog and the style.
+    ShowFirstRunLogIn();
 
     if (!GlobalSetting("username").isEmpty())
         server->Connect();
     m_initialized = true;
 
-    // Here: the language box; the message-list tab; the support prompt.
+    // Here: the language box; the message-list tab.
+    CreateSupportPrompt();
     StartSaveTimer();
     // Here: the save interval's spin box; the window's stored geometry; the
     // flood-guard spin boxes.

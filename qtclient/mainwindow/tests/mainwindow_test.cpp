@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "quitting.h"
 #include "mainwindowlayout.h"
+#include "qtclient/uikit/actionsettoolbar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,11 +144,18 @@ protected:
     {
         return QDir(copyFolder()).entryList({"marlpine-client.dat*"}, QDir::Files, QDir::Time);
     }
+    // Without a user name the start-up asks for one and offers to share a
+    // folder; the closer answers every question by closing it.
     void Start()
     {
+        ModalCloser closer;
         m_window = std::make_unique<MainWindow>();
         m_window->Initialize();
+        titles = closer.titles;
     }
+
+    const QStringList kFirstRun = {"Set Username/Password", "Share a folder?", "In the future"};
+    QStringList titles;
 
     QTemporaryDir m_home;
     std::unique_ptr<ScopedDataStore> m_store;
@@ -196,6 +204,11 @@ TEST_F(MainWindowTest, StartsFromTheStoredDataAndSavesAtTheEnd)
 TEST_F(MainWindowTest, FirstStartWithoutDataRunsOnDefaults)
 {
     Start();
+    // Cancelling the log-in still asks about sharing; without a user name
+    // nothing connects, and the start-up ends all the same.
+    EXPECT_EQ(titles, kFirstRun);
+    EXPECT_TRUE(m_window->IsInitialized());
+    EXPECT_TRUE(GlobalSetting("username").isEmpty());
     EXPECT_EQ(GlobalSetting("save_data_every"), "60");
     EXPECT_EQ(m_window->saveTimer()->interval(), 3600000);
     EXPECT_EQ(GlobalSetting("data_version"), "1");
@@ -213,11 +226,10 @@ TEST_F(MainWindowTest, PendingImportTakesThePlaceOfTheLoad)
         QSettings settings("MarlpineQt", "MarlpineQt");
         settings.setValue("ImportClientDataFrom", imported);
     }
-    ModalCloser closer;
     Start();
 
     EXPECT_EQ(GlobalSetting("qt_style"), "FromImport");
-    EXPECT_EQ(closer.titles, QStringList({"Data successfully imported"}));
+    EXPECT_EQ(titles, QStringList{"Data successfully imported"} + kFirstRun);
     EXPECT_FALSE(QSettings("MarlpineQt", "MarlpineQt").contains("ImportClientDataFrom"));
     // Saved at once as the newest copy.
     EXPECT_EQ(Copies().size(), 2);
@@ -230,11 +242,10 @@ TEST_F(MainWindowTest, FailedImportFallsBackToTheLoad)
         QSettings settings("MarlpineQt", "MarlpineQt");
         settings.setValue("ImportClientDataFrom", m_home.filePath("missing.mvx1"));
     }
-    ModalCloser closer;
     Start();
 
     EXPECT_EQ(GlobalSetting("qt_style"), "FromCopy");
-    EXPECT_EQ(closer.titles, QStringList({"Data import failed"}));
+    EXPECT_EQ(titles, QStringList{"Data import failed"} + kFirstRun);
     EXPECT_FALSE(QSettings("MarlpineQt", "MarlpineQt").contains("ImportClientDataFrom"));
 }
 
