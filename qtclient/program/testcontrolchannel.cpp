@@ -39,7 +39,8 @@ TestControlChannel::TestControlChannel()
 
 TestControlChannel::~TestControlChannel()
 {
-    if (m_notifier)
+    // The application object may be gone already; it took its filters along.
+    if (m_notifier && qApp)
         qApp->removeEventFilter(this);
 }
 
@@ -158,6 +159,19 @@ void TestControlChannel::Run(const QStringList& command)
             }
         }
         Write(QStringLiteral("error\tno such action"));
+        return;
+    }
+    if (verb == QLatin1String("toolbar")) {
+        QStringList texts;
+        if (QWidget* window = Window(QStringLiteral("MainWindow"))) {
+            if (auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("mainToolBar"))) {
+                const QList<QAction*> actions = toolBar->actions();
+                for (QAction* action : actions)
+                    if (action->isVisible() && !action->text().isEmpty())
+                        texts.append(action->text());
+            }
+        }
+        Write(QStringLiteral("ok\t") + texts.join(QLatin1Char(',')));
         return;
     }
     if (verb == QLatin1String("grab")) {

@@ -16,6 +16,7 @@
 //   press <window> <caption>         the same, for a button named by its text
 //   focus <window> <child>           gives the child the keyboard focus
 //   tab <window> <tab widget> <page> shows a tab page
+//   toolbar                          the main tool bar's action captions
 //   action <text>                    triggers a main tool-bar action after
 //                                    the reply
 //   setting <key> [<value>]          reads or writes a global setting
