@@ -111,6 +111,20 @@ QWidget* TestControlChannel::Window(const QString& name) const
     return nullptr;
 }
 
+QObject* TestControlChannel::Object(const QString& name) const
+{
+    QWidget* main = Window(QStringLiteral("MainWindow"));
+    if (!main)
+        return nullptr;
+    if (name == QLatin1String("MainWindow"))
+        return main;
+    const QList<QObject*> objects = main->findChildren<QObject*>();
+    for (QObject* object : objects)
+        if (object->objectName() == name || QLatin1String(object->metaObject()->className()) == name)
+            return object;
+    return nullptr;
+}
+
 QWidget* TestControlChannel::Child(const QString& window, const QString& child) const
 {
     QWidget* parent = Window(window);
@@ -159,6 +173,27 @@ void TestControlChannel::Run(const QStringList& command)
             }
         }
         Write(QStringLiteral("error\tno such action"));
+        return;
+    }
+    if (verb == QLatin1String("invoke")) {
+        QObject* target = Object(command.value(1));
+        const QByteArray slot = command.value(2).toLatin1();
+        Write(target ? QStringLiteral("ok\t") : QStringLiteral("error\tno such object"));
+        if (!target)
+            return;
+        // After the reply: the slot may open a window that waits for the user.
+        const QStringList arguments = command.mid(3);
+        QTimer::singleShot(0, target, [target, slot, arguments] {
+            if (slot == "onNewVersion") {
+                QMetaObject::invokeMethod(target, slot.constData(), Q_ARG(qint64, arguments.value(0).toLongLong()),
+                                          Q_ARG(QString, arguments.value(1)),
+                                          Q_ARG(QStringList, arguments.mid(2)));
+            } else if (arguments.isEmpty()) {
+                QMetaObject::invokeMethod(target, slot.constData());
+            } else {
+                QMetaObject::invokeMethod(target, slot.constData(), Q_ARG(QString, arguments.value(0)));
+            }
+        });
         return;
     }
     if (verb == QLatin1String("toolbar")) {

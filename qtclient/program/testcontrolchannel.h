@@ -21,6 +21,10 @@
 //                                    the reply
 //   setting <key> [<value>]          reads or writes a global setting
 //   grab <window> <file.png>         saves a picture of the window
+//   invoke <object> <slot> [args]    calls a slot of the main window or of an
+//                                    object inside it, after the reply: text
+//                                    arguments, or for onNewVersion a build,
+//                                    a link and description lines
 //
 // A password field's text is never given out.
 #pragma once
@@ -48,6 +52,8 @@ private:
     void Write(const QString& line);
     QWidget* Window(const QString& name) const;
     QWidget* Child(const QString& window, const QString& child) const;
+    // The main window, or an object inside it named by object or class name.
+    QObject* Object(const QString& name) const;
 
     QSocketNotifier* m_notifier = nullptr;
     QByteArray m_input;
