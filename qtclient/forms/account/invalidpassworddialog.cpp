@@ -21,7 +21,8 @@ InvalidPasswordDialog::InvalidPasswordDialog(QWidget* parent)
     textEdit->setObjectName(QStringLiteral("textEdit"));
     textEdit->setReadOnly(true);
     textEdit->setHtml(
-        QStringLiteral("<p align=\"center\" style=\"font-family:'.SF NS Text'; font-size:13pt;\">%1</p>")
+        // Centred in the desktop's own font, which fits the dialog's size.
+        QStringLiteral("<p align=\"center\">%1</p>")
             .arg(tr("Login failed due to a wrong username/password combination. If you haven't logged in in a "
                     "while, it's possible your username was recycled and taken by another user. Please try logging "
                     "in with a different username and password using the button below, or via the 'Login As' "

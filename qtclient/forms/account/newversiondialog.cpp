@@ -65,6 +65,17 @@ NewVersionDialog::NewVersionDialog(qint64 version, const QString& downloadLink, 
     setWindowTitle(tr("MarlpineQt Update"));
     currentVersionEdit->setText(BuildText(UpdateChecker::kRunningBuild));
     newVersionEdit->setText(BuildText(version));
+    // 100 pixels unless the font needs more to show a whole build; both
+    // fields get the same width so that they line up.
+    int needed = 100;
+    for (QLineEdit* edit : {currentVersionEdit, newVersionEdit}) {
+        const QFontMetrics metrics = edit->fontMetrics();
+        needed = qMax(needed, metrics.horizontalAdvance(edit->text()) + 2 * metrics.averageCharWidth() + 8);
+    }
+    for (QLineEdit* edit : {currentVersionEdit, newVersionEdit}) {
+        edit->setFixedWidth(needed);
+        edit->setCursorPosition(0);
+    }
     descriptionEdit->setUpdatesEnabled(false);
     // The description comes from the network: each entry is one plain-text
     // paragraph.
