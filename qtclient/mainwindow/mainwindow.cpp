@@ -16,6 +16,7 @@
 #include "server.h"
 #include "transferqueuemanager.h"
 #include "mainwindowlayout.h"
+#include "qtclient/uikit/sizemanager.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -120,8 +121,14 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // The size records are cleared here when the user asked for it (with the
-    // window-size manager).
+    // A reset of the size records chosen on the options page takes effect now,
+    // so that the next start finds none.
+    if (GlobalSettingIs("reset_size_settings", "yes")) {
+        if (SizeManager* sizes = SizeManager::Instance())
+            sizes->ResetSizeSettings();
+        if (Type* settings = DataStore::Instance().FindType("global"))
+            settings->FindItem("reset_size_settings").Remove();
+    }
     SaveClientData();
     g_quitting = true;
     if (server)
@@ -144,7 +151,7 @@ MainWindow::~MainWindow()
     delete ExtendedAsciiTranslator::Instance();
     delete ui;
     ui = nullptr;
-    // The window-size manager is deleted here.
+    delete SizeManager::Instance();
     // The diagnostics window goes with the window's widgets when it is one of
     // its tabs; otherwise it has no parent and is deleted here.
     if (m_diagnosticsForm && !m_diagnosticsForm->parent())
@@ -189,8 +196,8 @@ void MainWindow::Initialize()
     DataStore& store = DataStore::Instance();
     if (store.FindType("user"))
         store.CreateType("user_chat_widget", TypeKind::Entity, true).RelateByName("user", 0, 0);
-    // Here: the server's PrivateChat; the shared-folder list subscriptions;
-    // the window-size manager.
+    // Here: the server's PrivateChat; the shared-folder list subscriptions.
+    new SizeManager();
 
     m_diagnosticsForm = new DiagnosticsForm();
     m_diagnosticsForm->Initialize();
@@ -248,8 +255,9 @@ void MainWindow::Initialize()
     // Here: the language box; the message-list tab.
     CreateSupportPrompt();
     StartSaveTimer();
-    // Here: the save interval's spin box; the window's stored geometry; the
-    // flood-guard spin boxes.
+    // Here: the save interval's spin box.
+    SizeManager::Instance()->ManageWindow(QStringLiteral("main_window"), &m_sizeProxy);
+    // Here: the flood-guard spin boxes.
 }
 
 // The shares manager answers through the peer layer and the distributed
