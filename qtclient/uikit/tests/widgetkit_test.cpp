@@ -1,6 +1,7 @@
 // The shared widgets: numeric and text row order, focus priorities, and the
 // walks through enclosing tabs.
 #include "qtclient/uikit/tabwidget.h"
+#include "qtclient/uikit/textbrowser.h"
 #include "qtclient/uikit/treewidget.h"
 #include "qtclient/uikit/treewidgetitem.h"
 #include "qtclient/uikit/widgetchain.h"
@@ -8,6 +9,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -174,6 +177,23 @@ TEST(TreeWidgetKeys, ReportsEveryKeyBeforeTheTreeActsOnIt)
     EXPECT_EQ(keys, QList<int>{Qt::Key_Down});
     EXPECT_EQ(currentWhenReported, first);
     EXPECT_EQ(tree.currentItem(), second);
+}
+
+TEST(TextBrowserEnd, AResizeKeepsTheNewestLinesInView)
+{
+    TextBrowser browser;
+    browser.resize(300, 100);
+    for (int line = 0; line < 200; ++line)
+        browser.append(QStringLiteral("line %1").arg(line));
+    browser.show();
+    browser.moveCursor(QTextCursor::Start);
+    browser.verticalScrollBar()->setValue(0);
+
+    browser.resize(320, 120);
+    EXPECT_TRUE(browser.textCursor().atEnd());
+    EXPECT_FALSE(browser.textCursor().hasSelection());
+    EXPECT_GT(browser.verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(browser.viewport()->rect().contains(browser.cursorRect()));
 }
 
 } // namespace
