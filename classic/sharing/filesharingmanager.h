@@ -122,6 +122,9 @@ public:
     keyed_event1<std::string, std::string> ShareListFailed;
     // Keyed by token: (token, user, folder as echoed).
     keyed_event3<uint32_t, uint32_t, std::string, std::string> FolderContentsReceived;
+    // Every peer message this manager sends, (user, code, body), fired just
+    // before it goes to the peer layer (diagnostics and tests).
+    event3<std::string, int, MemStream> PeerMessageSent;
 
     // ---- persistence ("shared")
     bool ReadFrom(InputStream &in) override;

@@ -190,6 +190,7 @@ bool SearchManager::AnswerSearch(const std::string &user, uint32_t token, const 
     if (!CompressStream(body))
         return false;
     SearchResultsReturned.Fire(user, term);
+    PeerMessageSent.Fire(user, PM_FILE_SEARCH_RESULT, body);
     PeerProxy *proxy = PeerProxy::GetInstance();
     if (!proxy)
         return false;

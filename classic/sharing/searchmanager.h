@@ -80,6 +80,9 @@ public:
     event1<std::string> DistributedSearchReceived;
     // (user, term) just before a reply goes out.
     event2<std::string, std::string> SearchResultsReturned;
+    // Every search reply, (user, code, body), just before it goes to the
+    // peer layer (diagnostics and tests).
+    event3<std::string, int, MemStream> PeerMessageSent;
 
     // ---- answering
     // Answers one admitted search; false when no reply goes out.

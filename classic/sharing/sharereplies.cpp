@@ -20,6 +20,7 @@ void FileSharingManager::CollectVisible(const FolderIndex &from, const std::stri
 
 bool FileSharingManager::SendToUser(const std::string &user, int code, const MemStream &body)
 {
+    PeerMessageSent.Fire(user, code, body);
     PeerProxy *proxy = PeerProxy::GetInstance();
     if (!proxy)
         return false;
@@ -65,10 +66,11 @@ void FileSharingManager::OnShareList(std::string user, MemStream &body)
 void FileSharingManager::OnShareListRequestStarted(uint32_t id, std::string user)
 {
     ShareListRequested.Fire(id, user);
+    PeerMessageSent.Fire(user, PM_GET_SHARED_FILE_LIST, MemStream());
     PeerProxy *proxy = PeerProxy::GetInstance();
     if (!proxy) {
-        OnShareListRequestSendDone(0, false);
         m_shareListRequest.Complete(id, false);
+        ShareListRequestSent.Fire(id, user, false);
         return;
     }
     // Should the send complete inside Start, its send id is not known yet:
