@@ -165,9 +165,26 @@ bool CompressStream(MemStream &stream)
     CompactStream(stream);
     if (stream.GetSize() == 0)
         return true;
-    uLongf length = compressBound(stream.GetSize());
-    std::vector<unsigned char> out(length);
-    if (compress2(out.data(), &length, stream.GetData(), stream.GetSize(), 9) != Z_OK)
+    // Level 9 throughout; the window and hash tables are only as large as
+    // the body needs, so a small reply does not pay for clearing tables
+    // sized for 32 KiB. Any zlib reader takes a smaller window.
+    int windowBits = 9;
+    while (windowBits < 15 && (1u << windowBits) < stream.GetSize())
+        ++windowBits;
+    const int memLevel = std::max(1, std::min(8, windowBits - 6));
+    z_stream z;
+    std::memset(&z, 0, sizeof(z));
+    if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    std::vector<unsigned char> out(deflateBound(&z, stream.GetSize()));
+    z.next_in = const_cast<Bytef *>(stream.GetData());
+    z.avail_in = stream.GetSize();
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    const uLong length = z.total_out;
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
         return false;
     stream = MemStream(out.data(), static_cast<unsigned>(length));
     return true;

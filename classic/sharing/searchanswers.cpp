@@ -136,20 +136,38 @@ std::list<FileInfo> SearchManager::FindFiles(const std::string &user, const std:
         sets.push_back(&found->second);
     }
     std::sort(sets.begin(), sets.end(), [](auto *a, auto *b) { return a->size() < b->size(); });
-    std::vector<FileRef> candidates = *sets[0];
-    for (size_t i = 1; i < sets.size() && !candidates.empty(); ++i) {
-        std::vector<FileRef> kept;
-        std::set_intersection(candidates.begin(), candidates.end(), sets[i]->begin(), sets[i]->end(),
-                              std::back_inserter(kept));
-        candidates.swap(kept);
+    // The rarest word's files, narrowed by each further word: a long list
+    // is searched for each candidate rather than walked whole.
+    const std::vector<FileRef> *candidates = sets[0];
+    std::vector<FileRef> kept;
+    for (size_t i = 1; i < sets.size() && !candidates->empty(); ++i) {
+        std::vector<FileRef> narrowed;
+        if (sets[i]->size() / 16 > candidates->size()) {
+            for (const FileRef &candidate : *candidates) {
+                if (std::binary_search(sets[i]->begin(), sets[i]->end(), candidate))
+                    narrowed.push_back(candidate);
+            }
+        } else {
+            std::set_intersection(candidates->begin(), candidates->end(), sets[i]->begin(), sets[i]->end(),
+                                  std::back_inserter(narrowed));
+        }
+        kept.swap(narrowed);
+        candidates = &kept;
     }
 
     const bool inList = shares->IsInUserList(user);
     std::string text;
-    for (const FileRef &candidate : candidates) {
+    // Candidates are ordered by folder entry: one access test per folder.
+    const void *lastFolder = nullptr;
+    bool folderAdmitted = false;
+    for (const FileRef &candidate : *candidates) {
         const std::string &folder = candidate.first->first;
-        const int32_t level = shares->GetFolderAccess(folder);
-        if (level == FileSharingManager::kNotIndexed || !FileSharingManager::MayAccess(level, inList))
+        if (candidate.first != lastFolder) {
+            lastFolder = candidate.first;
+            const int32_t level = shares->GetFolderAccess(folder);
+            folderAdmitted = level != FileSharingManager::kNotIndexed && FileSharingManager::MayAccess(level, inList);
+        }
+        if (!folderAdmitted)
             continue;
         text.assign(folder);
         text.push_back('\\');
@@ -191,11 +209,10 @@ bool SearchManager::AnswerSearch(const std::string &user, uint32_t token, const 
         return false;
     SearchResultsReturned.Fire(user, term);
     PeerMessageSent.Fire(user, PM_FILE_SEARCH_RESULT, body);
-    PeerProxy *proxy = PeerProxy::GetInstance();
-    if (!proxy)
-        return false;
-    ++m_repliesInProgress;
-    proxy->SendToUser.Start(user, PM_FILE_SEARCH_RESULT, body, this, &SearchManager::OnReplySent);
+    if (PeerProxy *proxy = PeerProxy::GetInstance()) {
+        ++m_repliesInProgress;
+        proxy->SendToUser.Start(user, PM_FILE_SEARCH_RESULT, body, this, &SearchManager::OnReplySent);
+    }
     return true;
 }
 
