@@ -1,6 +1,7 @@
 #include "classic/sharing/downloadbanmanager.h"
 
 #include "classic/core/persistencemanager.h"
+#include "classic/sharing/filetransfermanager.h"
 
 namespace {
 DownloadBanManager *g_instance = nullptr;
@@ -9,6 +10,8 @@ DownloadBanManager *g_instance = nullptr;
 DownloadBanManager::DownloadBanManager()
 {
     g_instance = this;
+    if (FileTransferManager *engine = FileTransferManager::GetInstance())
+        engine->RequestVetoEvent.Connect(this, &DownloadBanManager::OnRequestVeto);
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register("dlbans", this);
 }
@@ -38,7 +41,7 @@ void DownloadBanManager::Unban(const std::string &user)
     SavePersistent(this);
 }
 
-void DownloadBanManager::OnRequestVeto(int direction, const std::string &user, const std::string &, std::string &reason)
+void DownloadBanManager::OnRequestVeto(int direction, std::string user, std::string, std::string &reason)
 {
     if (direction == 1 && IsBanned(user))
         reason = "Banned";

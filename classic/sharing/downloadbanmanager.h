@@ -14,7 +14,8 @@
 class DownloadBanManager : public Persistent, public Weakable
 {
 public:
-    // Registers under "dlbans"; becomes the instance.
+    // Vetoes the engine's transfers; registers under "dlbans"; becomes the
+    // instance.
     DownloadBanManager();
     ~DownloadBanManager() override;
     DownloadBanManager(const DownloadBanManager &) = delete;
@@ -30,7 +31,7 @@ public:
     const std::set<std::string> &GetBannedUsers() const { return m_banned; }
 
     // The transfer engine's veto: direction 1 is an upload.
-    void OnRequestVeto(int direction, const std::string &user, const std::string &file, std::string &reason);
+    void OnRequestVeto(int direction, std::string user, std::string file, std::string &reason);
 
     bool ReadFrom(InputStream &in) override;
     bool WriteTo(OutputStream &out) const override;

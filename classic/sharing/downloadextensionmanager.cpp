@@ -2,6 +2,8 @@
 
 #include "classic/core/paths.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/transfer.h"
 
 namespace {
 DownloadExtensionManager *g_instance = nullptr;
@@ -11,6 +13,8 @@ DownloadExtensionManager::DownloadExtensionManager()
     : m_disallowed{"bat", "cmd", "com", "exe", "pif", "scr"}
 {
     g_instance = this;
+    if (FileTransferManager *engine = FileTransferManager::GetInstance())
+        engine->NewTransferEvent.Connect(this, &DownloadExtensionManager::OnNewTransfer);
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register("extensions", this);
 }
@@ -94,4 +98,11 @@ bool DownloadExtensionManager::ReadFrom(InputStream &in)
 bool DownloadExtensionManager::WriteTo(OutputStream &out) const
 {
     return WriteValue(out, static_cast<uint32_t>(m_mode)) && (out << m_allowed) && (out << m_disallowed);
+}
+
+void DownloadExtensionManager::OnNewTransfer(Transfer *transfer)
+{
+    const std::string reason = Check(transfer->GetDirection(), transfer->GetRemotePath());
+    if (!reason.empty())
+        transfer->Deny(reason);
 }

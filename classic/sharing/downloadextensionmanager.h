@@ -18,6 +18,8 @@ enum ExtensionFilterMode : int32_t
     EFM_ALLOW = 2,
 };
 
+class Transfer;
+
 class DownloadExtensionManager : public Persistent, public Weakable
 {
 public:
@@ -48,6 +50,10 @@ public:
     // The denial reason for a new transfer (direction 1 is an upload), or
     // empty when the filter lets it through.
     std::string Check(int direction, const std::string &remoteName) const;
+
+    // Every new transfer of the engine: a refused download is denied
+    // before it is requested.
+    void OnNewTransfer(Transfer *transfer);
 
     bool ReadFrom(InputStream &in) override;
     bool WriteTo(OutputStream &out) const override;
