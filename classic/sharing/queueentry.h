@@ -35,6 +35,8 @@ enum QueueEntryState : int32_t
 };
 
 class QueueManager;
+class Transfer;
+enum TransferState : uint32_t;
 
 class QueueEntry : public Weakable
 {
@@ -78,6 +80,20 @@ public:
     void SetAbortedByUser(bool aborted) { m_abortedByUser = aborted; }
     void ResetRetryCount() { m_retryCount = 0; }
     void SetState(QueueEntryState state);
+    // Follows the transfer (stopping the one followed before); none lets go.
+    void SetTransfer(Transfer *transfer);
+    Transfer *GetTransfer() const { return m_transfer; }
+    // Stops an active attached transfer, marking the entry aborted by the
+    // user; nothing otherwise.
+    void Abort();
+    // A fresh count of retries and, without an active transfer, a new one.
+    void Retry();
+    // The entry state a transfer's state and denial reason stand for.
+    static QueueEntryState StateFromTransfer(TransferState state, const std::string &reason);
+    void OnTransferStateChanged(Transfer *transfer, TransferState state, TransferState old);
+    void OnTransferSize(Transfer *transfer, uint64_t size);
+    void OnTransferAborted(Transfer *transfer);
+
     // The queue that holds the entry (set by QueueManager::AddEntry, cleared
     // when the queue lets go of it); none before the entry is added.
     void SetQueue(QueueManager *queue) { m_queue = queue; }
@@ -104,4 +120,8 @@ private:
     bool m_initiatedLocally = false;
     TrackedUserRef m_trackedUser;
     QueueManager *m_queue = nullptr;
+    Transfer *m_transfer = nullptr;
+
+    void UpdateFromTransfer();
+    void ForgetTransfer();
 };

@@ -8,6 +8,8 @@
 #include "classic/network/peerproxy.h"
 #include "classic/network/userprivilegesinformer.h"
 #include "classic/platform/tick.h"
+#include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/transfer.h"
 
 #include <algorithm>
 #include <vector>
@@ -30,6 +32,8 @@ struct DownloadSaveInfo
 QueueManager::QueueManager()
 {
     g_instance = this;
+    if (FileTransferManager *engine = FileTransferManager::GetInstance())
+        engine->TransferReadyEvent.Connect(this, &QueueManager::OnTransferReady);
     if (UserStatusManager *statuses = UserStatusManager::GetInstance()) {
         statuses->UserCameOnline.Connect(this, &QueueManager::OnUserOnline);
         statuses->UserWentOffline.Connect(this, &QueueManager::OnUserOffline);
@@ -236,8 +240,86 @@ void QueueManager::ProcessQueue(TransferDirection direction)
 
 void QueueManager::RequestTransfer(QueueEntry *entry)
 {
-    if (m_starter)
+    if (m_starter) {
         m_starter(entry);
+        return;
+    }
+    if (FileTransferManager *engine = FileTransferManager::GetInstance())
+        engine->CreateTransfer(entry->GetDirection(), entry->GetUser(), entry->GetFileName(), entry->GetSaveFolder());
+}
+
+void QueueManager::OnTransferReady(Transfer *transfer)
+{
+    const TransferDirection direction = transfer->GetDirection();
+    const std::string &user = transfer->GetUser();
+    const std::string name = direction == TD_UPLOAD ? transfer->GetLocalPath() : transfer->GetRemotePath();
+    QueueEntry *entry = FindEntry(direction, user, name);
+    if (!entry) {
+        std::string folder = transfer->GetRelativePath();
+        if (direction == TD_DOWNLOAD && !transfer->IsInitiatedLocally()) {
+            // A file pushed to us without our asking.
+            bool accepted = m_acceptUploadsFrom == 3 || (m_acceptUploadsFrom == 2 && IsInUserList(user)) ||
+                            (m_acceptUploadsFrom == 1 && IsUploadPermitted(user));
+            if (!accepted) {
+                transfer->Deny("Cancelled");
+                return;
+            }
+            folder = "upload\\" + user + "\\" + transfer->GetRelativePath();
+            transfer->SetRelativePath(folder);
+        }
+        entry = new QueueEntry(direction, user, name);
+        if (direction == TD_DOWNLOAD)
+            entry->SetSaveFolder(folder);
+        AddEntry(entry);
+    }
+    if (direction == TD_DOWNLOAD && transfer->IsInitiatedLocally() && !IsOnline(user) &&
+        UserStatusManager::GetInstance()) {
+        entry->SetState(QES_AWAITING_USER);
+        return;
+    }
+    entry->SetTransfer(transfer);
+    if (direction == TD_DOWNLOAD && !transfer->IsInitiatedLocally()) {
+        // The uploader starts a queued download now: the newest transfer
+        // from a user wins over the others from that user.
+        std::vector<QueueEntry *> others;
+        for (QueueEntry *other : m_downloadQueue)
+            if (other != entry && other->GetUser() == user && other->IsActive())
+                others.push_back(other);
+        m_processingEnabled = false;
+        for (QueueEntry *other : others) {
+            other->Abort();
+            other->SetTransfer(nullptr);
+            other->SetState(QES_REMOTELY_QUEUED);
+            SendFileMessage(user, PM_QUEUE_UPLOAD, other->GetFileName());
+        }
+        m_processingEnabled = true;
+    }
+    if (direction == TD_DOWNLOAD && IsSameFileDownloading(entry)) {
+        transfer->Deny("Queued");
+        entry->SetTransfer(nullptr);
+        entry->SetState(QES_LOCALLY_QUEUED);
+        return;
+    }
+    if (!HasFreeSlot(direction, user)) {
+        const bool downloadActive = m_activeDownloadUsers.count(user) != 0;
+        transfer->Deny("Queued");
+        if (direction == TD_DOWNLOAD && transfer->IsInitiatedLocally()) {
+            if (!downloadActive) {
+                SendFileMessage(user, PM_PLACEHOLD_UPLOAD, transfer->GetRemotePath());
+            } else {
+                SendFileMessage(user, PM_QUEUE_UPLOAD, transfer->GetRemotePath());
+                entry->SetTransfer(nullptr);
+                entry->SetState(QES_REMOTELY_QUEUED);
+            }
+        }
+        return;
+    }
+    if (transfer->IsDenied())
+        return;
+    if (direction == TD_DOWNLOAD && !transfer->IsInitiatedLocally())
+        transfer->SetRelativePath(entry->GetSaveFolder());
+    else if (direction == TD_DOWNLOAD)
+        SendFileMessage(user, PM_PLACEHOLD_UPLOAD, transfer->GetRemotePath());
 }
 
 void QueueManager::OnEntryActivated(QueueEntry *entry)

@@ -23,6 +23,7 @@
 #include <tuple>
 
 class InformUserOfPrivilegesProcess;
+class Transfer;
 
 class QueueManager : public Persistent, public Weakable
 {
@@ -39,8 +40,8 @@ public:
     static constexpr uint32_t kPlaceholderLifetimeMs = 300000;
 
     using EntryKey = std::tuple<int32_t, std::string, std::string>;
-    // Starts a transfer for an entry: the transfer engine's CreateTransfer
-    // (direction, user, file name, save folder).
+    // Starts a transfer for an entry; by default the transfer engine's
+    // CreateTransfer (direction, user, file name, save folder).
     using TransferStarter = std::function<void(QueueEntry *)>;
 
     // Listens to the users' comings and goings, registers under "queue2"
@@ -111,6 +112,9 @@ public:
     void UpdatePlacesInLine();
 
     // ---- handlers
+    // Every new transfer of the engine, before it is requested or answered:
+    // attached to its entry, or denied with "Queued" or "Cancelled".
+    void OnTransferReady(Transfer *transfer);
     void OnUserOnline(std::string user);
     void OnUserOffline(std::string user);
     void OnPrivilegesInformed(InformUserOfPrivilegesProcess *process, bool success);
