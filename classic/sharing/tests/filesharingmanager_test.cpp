@@ -214,8 +214,9 @@ TEST_F(FileSharingManagerTest, SharedFileListHidesUserListFoldersFromOthers)
             std::string reason;
             const bool allowed = shares.CheckUpload(c.user, Key(folder) + "\\x.txt", reason);
             EXPECT_EQ(allowed, c.folders.count(Key(folder)) != 0) << c.user << " " << folder;
-            if (!allowed)
+            if (!allowed) {
                 EXPECT_EQ(reason, "File not shared.");
+            }
         }
     }
     std::string reason;
