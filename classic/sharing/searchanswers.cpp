@@ -52,9 +52,12 @@ void SearchManager::OnDistributedSearchRequest(MemStream &body)
         return;
     if (m_services.uploadCount && m_services.uploadCount() >= m_maxUploadsForDistributedSearch)
         return;
+    // Other followers of distributed searches read the same message: this
+    // reading leaves it as it was.
+    MemStream own(body.GetData() + body.GetReadPosition(), body.GetRemaining());
     std::string user, term;
     uint32_t token = 0;
-    if (!(body >> user) || !ReadValue(body, token) || !(body >> term))
+    if (!(own >> user) || !ReadValue(own, token) || !(own >> term))
         return;
     if (user == m_lastDistributedSearchUser) {
         if (DistributionManager *distribution = DistributionManager::GetInstance())
