@@ -269,3 +269,49 @@ TEST_F(FileSharingManagerTest, SharedFileListRequestGoesOutAndCompletes)
 }
 
 } // namespace
+
+namespace {
+
+using namespace sharingtest;
+
+class AttributeCacheTest : public PumpFixture {
+protected:
+    TempTree data;
+    TempTree tree;
+    FileAttributeManager registry;
+    StringAttributeTranslator translator;
+    MP3AttributeExtractor mp3;
+};
+
+// The attributes of an unchanged file come from the cache of the previous
+// run, merged at once without reading the file; a changed size reads it again.
+TEST_F(AttributeCacheTest, UnchangedFilesAreNotReadAgain)
+{
+    // Ten seconds of 128 kbit/s MPEG-1 Layer III frames.
+    std::string frames;
+    for (int f = 0; f < 383; ++f)
+        frames += std::string("\xFF\xFB\x90\x00", 4) + std::string(413, '\0');
+    tree.File("music/tune.mp3", frames);
+
+    auto run = [&](bool expectCached) {
+        PersistenceManager persistence(data.Native());
+        FileSharingManager shares;
+        Recorder recorder;
+        recorder.Follow(shares);
+        persistence.LoadAll();
+        ASSERT_TRUE(shares.ScanFolder(tree.Path("music"), 0, true));
+        const FileInfo &file = *shares.GetFolderIndex().begin()->second.files.begin();
+        int32_t bitrate = 0;
+        EXPECT_EQ(file.attributes.GetAttribute(ATTR_BITRATE, bitrate), expectCached);
+        ASSERT_TRUE(PumpUntil([&] { return recorder.finished == 1; }));
+        EXPECT_TRUE(file.attributes.GetAttribute(ATTR_BITRATE, bitrate));
+        EXPECT_EQ(bitrate, 128);
+        persistence.SaveAll();
+    };
+    run(false);
+    run(true);
+    tree.File("music/tune.mp3", frames + std::string(417, '\0'));
+    run(false);
+}
+
+} // namespace
