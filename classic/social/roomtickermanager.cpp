@@ -64,6 +64,32 @@ RoomTickerManager *RoomTickerManager::GetInstance()
     return g_instance;
 }
 
+RoomTickerManager::TickerCheck RoomTickerManager::CheckTickerText(const std::string &text)
+{
+    if (text.size() > kMaxTickerLength)
+        return TickerTooLong;
+    // Texts are UTF-8 or a single-byte code page: a bracket byte is never
+    // part of another character, so a byte search finds only brackets.
+    if (text.find_first_of("[]") != std::string::npos)
+        return TickerHasBracket;
+    return text.empty() ? TickerEmpty : TickerAccepted;
+}
+
+const char *RoomTickerManager::TickerCheckText(TickerCheck check)
+{
+    switch (check) {
+    case TickerTooLong:
+        return "Ticker cannot be longer than 1024 characters.";
+    case TickerHasBracket:
+        return "Ticker may not contain the characters '[' or ']'.";
+    case TickerEmpty:
+        return "Would you like to reset your ticker?";
+    case TickerAccepted:
+        break;
+    }
+    return "";
+}
+
 void RoomTickerManager::SetDefaultTicker(const std::string &text)
 {
     m_defaultTicker = Storable(text);

@@ -65,6 +65,14 @@ public:
 
     static RoomTickerManager *GetInstance();
 
+    // What the "Set Ticker" dialog accepts: at most 1024 bytes, no square
+    // brackets; an empty text resets the ticker once the user confirms.
+    enum TickerCheck { TickerAccepted, TickerTooLong, TickerHasBracket, TickerEmpty };
+    static constexpr size_t kMaxTickerLength = 1024;
+    static TickerCheck CheckTickerText(const std::string &text);
+    // The dialog's words for each refusal, and its question for an empty text.
+    static const char *TickerCheckText(TickerCheck check);
+
 private:
     std::string m_defaultTicker;
     std::map<std::string, std::string> m_ownTickers;

@@ -423,3 +423,30 @@ TEST(UserInfoTest, OneReplyCompletesEveryRequestForItsUserOnceAndLateOnesChangeN
 }
 
 } // namespace
+
+namespace {
+
+TEST(TickerTextTest, TheDialogsRulesForATickerText)
+{
+    const struct {
+        std::string text;
+        RoomTickerManager::TickerCheck check;
+    } cases[] = {
+        {"now playing", RoomTickerManager::TickerAccepted},
+        {std::string(1024, 'x'), RoomTickerManager::TickerAccepted},
+        {std::string(1025, 'x'), RoomTickerManager::TickerTooLong},
+        {std::string(1025, '['), RoomTickerManager::TickerTooLong},
+        {"a [link]", RoomTickerManager::TickerHasBracket},
+        {"]", RoomTickerManager::TickerHasBracket},
+        {"caf\xc3\xa9", RoomTickerManager::TickerAccepted},
+        {"", RoomTickerManager::TickerEmpty},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(RoomTickerManager::CheckTickerText(c.text), c.check);
+    }
+    EXPECT_STREQ(RoomTickerManager::TickerCheckText(RoomTickerManager::TickerHasBracket),
+                 "Ticker may not contain the characters '[' or ']'.");
+}
+
+} // namespace
