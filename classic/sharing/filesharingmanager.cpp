@@ -12,6 +12,7 @@
 
 #include "classic/platform/files.h"
 
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -131,19 +132,24 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
             continue;
         ++m_filesFound;
         const int64_t size = static_cast<int64_t>(entry.size);
-        const std::string path = NormalizePath(key + "\\" + entry.name);
-        info.files.insert(FileInfo(entry.name, size));
-        auto cached = m_attributeCache.find(path);
+        // The key is normalized already and a listed name holds no backslash.
+        std::string path;
+        path.reserve(key.size() + 1 + entry.name.size());
+        path.append(key).push_back('\\');
+        for (char c : entry.name)
+            path.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        const FileInfo &file = *info.files.emplace(entry.name, size).first;
+        auto cached = m_attributeCache.empty() ? m_attributeCache.end() : m_attributeCache.find(path);
         if (cached != m_attributeCache.end() && cached->second.size == size) {
-            OnFileAttributes(key, entry.name, size, true,
-                             std::make_shared<AttributeMap>(cached->second.attributes), false);
+            MergeAttributes(&info, path, file.name, size, cached->second.attributes, false);
         } else if (registry && registry->HasExtractorFor(entry.name)) {
             m_indexPump->Post(new member_call4<FileSharingManager, std::string, std::string, std::string, int64_t>(
                 this, &FileSharingManager::ExtractFileAttributes, key, localPath, entry.name, size));
         } else {
-            // Nothing would read the file: the merge of an empty result
-            // needs no trip through the indexing thread.
-            OnFileAttributes(key, entry.name, size, true, std::make_shared<AttributeMap>(), false);
+            // Nothing would read the file, so there is nothing to extract
+            // or to keep in the attribute cache: it counts as indexed.
+            ++m_filesIndexed;
+            IndexingProgress.Fire(m_filesIndexed, m_filesFound, path);
         }
     }
     if (!topLevel)
@@ -190,22 +196,32 @@ void FileSharingManager::OnFileAttributes(std::string key, std::string name, int
                                           std::shared_ptr<AttributeMap> attributes, bool ownsAttributes)
 {
     const std::string path = NormalizePath(key + "\\" + name);
-    if (extracted) {
-        // A folder removed while its extractions were queued stays out: an
-        // entry made here would have no level that any scan set.
-        auto folder = m_folderIndex.find(key);
-        if (folder != m_folderIndex.end()) {
-            FileInfo &cached = m_newAttributes[path];
-            cached.name = name;
-            cached.size = size;
-            cached.attributes = *attributes;
-            auto first = folder->second.files.lower_bound(FileInfo(name, INT64_MIN));
-            if (first != folder->second.files.end() && first->name == name)
-                first->attributes = *attributes;
-        }
+    // A folder removed while its extractions were queued stays out: an entry
+    // made here would have no level that any scan set.
+    auto folder = m_folderIndex.find(key);
+    SharedFolderInfo *info = extracted && folder != m_folderIndex.end() ? &folder->second : nullptr;
+    if (extracted && !info) {
+        ++m_filesIndexed;
+        IndexingProgress.Fire(m_filesIndexed, m_filesFound, path);
+        return;
+    }
+    MergeAttributes(info, path, name, size, *attributes, ownsAttributes);
+}
+
+void FileSharingManager::MergeAttributes(SharedFolderInfo *folder, const std::string &path, const std::string &name,
+                                         int64_t size, const AttributeMap &attributes, bool fresh)
+{
+    if (folder) {
+        FileInfo &cached = m_newAttributes[path];
+        cached.name = name;
+        cached.size = size;
+        cached.attributes = attributes;
+        auto first = folder->files.lower_bound(FileInfo(name, INT64_MIN));
+        if (first != folder->files.end() && first->name == name)
+            first->attributes = attributes;
     }
     ++m_filesIndexed;
-    if (ownsAttributes && m_filesIndexed % kSaveEveryMerges == 0) {
+    if (fresh && m_filesIndexed % kSaveEveryMerges == 0) {
         if (PersistenceManager *persistence = PersistenceManager::GetInstance())
             persistence->Save("attributes", &m_newAttributes);
     }

@@ -149,6 +149,11 @@ public:
 private:
     bool ScanFolderAs(const std::string &key, const std::string &localPath, int32_t access, bool topLevel);
     void RemoveFromIndex(const std::string &key);
+    // Merges a file's attributes into its record (folder null: the folder
+    // has left the index) and the attribute cache; fresh results of an
+    // extractor save the cache now and then.
+    void MergeAttributes(SharedFolderInfo *folder, const std::string &path, const std::string &name, int64_t size,
+                         const AttributeMap &attributes, bool fresh);
     // Copies the folders of the index the user may see.
     void CollectVisible(const FolderIndex &from, const std::string &user, FolderListing &out) const;
     bool SendToUser(const std::string &user, int code, const MemStream &body);

@@ -52,9 +52,12 @@ void SearchManager::OnDistributedSearchRequest(MemStream &body)
         return;
     if (m_services.uploadCount && m_services.uploadCount() >= m_maxUploadsForDistributedSearch)
         return;
+    // Other followers of distributed searches read the same message: this
+    // reading leaves it as it was.
+    MemStream own(body.GetData() + body.GetReadPosition(), body.GetRemaining());
     std::string user, term;
     uint32_t token = 0;
-    if (!(body >> user) || !ReadValue(body, token) || !(body >> term))
+    if (!(own >> user) || !ReadValue(own, token) || !(own >> term))
         return;
     if (user == m_lastDistributedSearchUser) {
         if (DistributionManager *distribution = DistributionManager::GetInstance())
@@ -80,39 +83,48 @@ void SearchManager::OnFolderRemoved(std::string)
     RebuildWordIndex();
 }
 
+namespace {
+
+// Appends the words of the text (runs of ASCII letters and digits, folded)
+// that the list does not hold yet.
+void CollectWords(const std::string &text, std::vector<std::string> &words)
+{
+    std::string word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? Fold(text[i]) : '\0';
+        if (IsWordByte(static_cast<unsigned char>(c))) {
+            word.push_back(c);
+            continue;
+        }
+        if (!word.empty() && std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+        word.clear();
+    }
+}
+
+} // namespace
+
 void SearchManager::RebuildWordIndex()
 {
     m_wordIndex.clear();
+    m_files.clear();
     FileSharingManager *shares = FileSharingManager::GetInstance();
     if (!shares)
         return;
-    std::string text;
-    std::vector<std::string> words;
+    std::vector<std::string> folderWords, words;
     for (const auto &folder : shares->GetFolderIndex()) {
+        // The folder's words are every file's words: gathered once.
+        folderWords.clear();
+        CollectWords(folder.first, folderWords);
         for (const FileInfo &file : folder.second.files) {
-            text.assign(folder.first);
-            text.push_back('\\');
-            text.append(file.name);
-            words.clear();
-            for (size_t i = 0; i < text.size();) {
-                const char c = Fold(text[i]);
-                if (!IsWordByte(static_cast<unsigned char>(c))) {
-                    ++i;
-                    continue;
-                }
-                std::string word;
-                while (i < text.size() && IsWordByte(static_cast<unsigned char>(Fold(text[i]))))
-                    word.push_back(Fold(text[i++]));
-                if (std::find(words.begin(), words.end(), word) == words.end())
-                    words.push_back(std::move(word));
-            }
-            const FileRef ref(&folder, &file);
+            const uint32_t place = static_cast<uint32_t>(m_files.size());
+            m_files.emplace_back(&folder, &file);
+            words = folderWords;
+            CollectWords(file.name, words);
             for (const std::string &word : words)
-                m_wordIndex[word].push_back(ref);
+                m_wordIndex[word].push_back(place);
         }
     }
-    for (auto &entry : m_wordIndex)
-        std::sort(entry.second.begin(), entry.second.end());
 }
 
 std::list<FileInfo> SearchManager::FindFiles(const std::string &user, const std::string &term) const
@@ -127,23 +139,22 @@ std::list<FileInfo> SearchManager::FindFiles(const std::string &user, const std:
     if (words.empty())
         return results;
 
-    // The rarest word first keeps every intersection small.
-    std::vector<const std::vector<FileRef> *> sets;
+    std::vector<const std::vector<uint32_t> *> sets;
     for (const std::string &word : words) {
         auto found = m_wordIndex.find(word);
         if (found == m_wordIndex.end())
             return results;
         sets.push_back(&found->second);
     }
+    // The rarest word's files, narrowed by each further word; a much longer
+    // list is searched for each candidate rather than walked whole.
     std::sort(sets.begin(), sets.end(), [](auto *a, auto *b) { return a->size() < b->size(); });
-    // The rarest word's files, narrowed by each further word: a long list
-    // is searched for each candidate rather than walked whole.
-    const std::vector<FileRef> *candidates = sets[0];
-    std::vector<FileRef> kept;
+    const std::vector<uint32_t> *candidates = sets[0];
+    std::vector<uint32_t> kept;
     for (size_t i = 1; i < sets.size() && !candidates->empty(); ++i) {
-        std::vector<FileRef> narrowed;
+        std::vector<uint32_t> narrowed;
         if (sets[i]->size() / 16 > candidates->size()) {
-            for (const FileRef &candidate : *candidates) {
+            for (uint32_t candidate : *candidates) {
                 if (std::binary_search(sets[i]->begin(), sets[i]->end(), candidate))
                     narrowed.push_back(candidate);
             }
@@ -157,10 +168,11 @@ std::list<FileInfo> SearchManager::FindFiles(const std::string &user, const std:
 
     const bool inList = shares->IsInUserList(user);
     std::string text;
-    // Candidates are ordered by folder entry: one access test per folder.
+    // Candidates come folder by folder: one access test per folder.
     const void *lastFolder = nullptr;
     bool folderAdmitted = false;
-    for (const FileRef &candidate : *candidates) {
+    for (uint32_t place : *candidates) {
+        const FileRef &candidate = m_files[place];
         const std::string &folder = candidate.first->first;
         if (candidate.first != lastFolder) {
             lastFolder = candidate.first;

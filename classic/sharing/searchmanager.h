@@ -116,9 +116,11 @@ private:
     uint32_t m_nextSearchToken = 1;
     bool m_searchThroughServer = false;
 
-    // Word -> the files whose text holds it, sorted so that candidates are
-    // intersected by merging.
-    std::unordered_map<std::string, std::vector<FileRef>> m_wordIndex;
+    // Every indexed file, in the order of the share index; the word index
+    // names files by their place here, so each word's list is sorted as it
+    // is built and candidates are intersected by merging.
+    std::vector<FileRef> m_files;
+    std::unordered_map<std::string, std::vector<uint32_t>> m_wordIndex;
     size_t m_repliesInProgress = 0;
     int m_maxUploadsForDistributedSearch = 500;
     std::string m_lastDistributedSearchUser;

@@ -214,8 +214,9 @@ TEST_F(FileSharingManagerTest, SharedFileListHidesUserListFoldersFromOthers)
             std::string reason;
             const bool allowed = shares.CheckUpload(c.user, Key(folder) + "\\x.txt", reason);
             EXPECT_EQ(allowed, c.folders.count(Key(folder)) != 0) << c.user << " " << folder;
-            if (!allowed)
+            if (!allowed) {
                 EXPECT_EQ(reason, "File not shared.");
+            }
         }
     }
     std::string reason;
@@ -265,6 +266,52 @@ TEST_F(FileSharingManagerTest, SharedFileListRequestGoesOutAndCompletes)
     EXPECT_EQ(recorder.sent[0].code, FileSharingManager::PM_GET_SHARED_FILE_LIST);
     // Without a peer layer the request ends unsent.
     EXPECT_FALSE(shares.m_shareListRequest.IsPending(id));
+}
+
+} // namespace
+
+namespace {
+
+using namespace sharingtest;
+
+class AttributeCacheTest : public PumpFixture {
+protected:
+    TempTree data;
+    TempTree tree;
+    FileAttributeManager registry;
+    StringAttributeTranslator translator;
+    MP3AttributeExtractor mp3;
+};
+
+// The attributes of an unchanged file come from the cache of the previous
+// run, merged at once without reading the file; a changed size reads it again.
+TEST_F(AttributeCacheTest, UnchangedFilesAreNotReadAgain)
+{
+    // Ten seconds of 128 kbit/s MPEG-1 Layer III frames.
+    std::string frames;
+    for (int f = 0; f < 383; ++f)
+        frames += std::string("\xFF\xFB\x90\x00", 4) + std::string(413, '\0');
+    tree.File("music/tune.mp3", frames);
+
+    auto run = [&](bool expectCached) {
+        PersistenceManager persistence(data.Native());
+        FileSharingManager shares;
+        Recorder recorder;
+        recorder.Follow(shares);
+        persistence.LoadAll();
+        ASSERT_TRUE(shares.ScanFolder(tree.Path("music"), 0, true));
+        const FileInfo &file = *shares.GetFolderIndex().begin()->second.files.begin();
+        int32_t bitrate = 0;
+        EXPECT_EQ(file.attributes.GetAttribute(ATTR_BITRATE, bitrate), expectCached);
+        ASSERT_TRUE(PumpUntil([&] { return recorder.finished == 1; }));
+        EXPECT_TRUE(file.attributes.GetAttribute(ATTR_BITRATE, bitrate));
+        EXPECT_EQ(bitrate, 128);
+        persistence.SaveAll();
+    };
+    run(false);
+    run(true);
+    tree.File("music/tune.mp3", frames + std::string(417, '\0'));
+    run(false);
 }
 
 } // namespace

@@ -278,8 +278,9 @@ TEST_F(RecordsTest, TranslatorIdsAreProcessLocalAndUnknownIdsNameNothing)
         EXPECT_EQ(registry.TranslateAttributes("x\\song.mp3", &map, &peer), &mp3);
         int32_t id = 0;
         EXPECT_EQ(map.GetAttribute(ATTR_ENCODER, id), c.kept) << c.peerId;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(id, lame);
+        }
         EXPECT_TRUE(map.GetAttribute(ATTR_BITRATE, id));
     }
 

@@ -198,6 +198,7 @@ TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)
         MemStream body = Request(step.user, 7, "grove");
         search.OnDistributedSearchRequest(body);
         EXPECT_EQ(recorder.sent.size(), step.answered ? 1u : 0u) << step.user;
+        EXPECT_EQ(body.GetReadPosition(), 0u) << "left unread for the message's other followers";
     }
     EXPECT_EQ(collector.logged.size(), 3u);
 
