@@ -2,6 +2,8 @@
 
 #include "classic/core/memstream.h"
 #include "classic/core/servermessenger.h"
+#include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/transfer.h"
 
 #include <limits>
 
@@ -12,6 +14,19 @@ SpeedRecorder *g_instance = nullptr;
 SpeedRecorder::SpeedRecorder()
 {
     g_instance = this;
+    if (FileTransferManager *engine = FileTransferManager::GetInstance())
+        engine->NewTransferEvent.Connect(this, &SpeedRecorder::OnNewTransfer);
+}
+
+void SpeedRecorder::OnNewTransfer(Transfer *transfer)
+{
+    if (transfer->GetDirection() == TD_UPLOAD)
+        transfer->StateEvent.Connect(this, &SpeedRecorder::OnUploadFinished, TS_FINISHED);
+}
+
+void SpeedRecorder::OnUploadFinished(Transfer *transfer, TransferState)
+{
+    ReportUploadSpeed(transfer->GetSpeed());
 }
 
 SpeedRecorder::~SpeedRecorder()

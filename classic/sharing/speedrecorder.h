@@ -8,11 +8,15 @@
 
 #include <cstdint>
 
+class Transfer;
+enum TransferState : uint32_t;
+
 class SpeedRecorder : public Weakable
 {
 public:
     static constexpr uint32_t SM_UPLOAD_SPEED = 121;
 
+    // Follows the engine's new transfers; becomes the instance.
     SpeedRecorder();
     ~SpeedRecorder() override;
     SpeedRecorder(const SpeedRecorder &) = delete;
@@ -24,6 +28,10 @@ public:
     // slow link does not read as 0 and a fast one does not wrap; 0 for an
     // empty window; at most UINT32_MAX.
     static uint32_t SampleSpeed(uint64_t bytes, uint64_t elapsedMs);
+
+    // Every new transfer of the engine: uploads are followed to their end.
+    void OnNewTransfer(Transfer *transfer);
+    void OnUploadFinished(Transfer *transfer, TransferState state);
 
     // A finished upload's last speed sample goes to the server; nothing is
     // sent while there is no server connection.

@@ -80,6 +80,9 @@ public:
     AbortReason GetAbortReason() const { return m_abortReason; }
     const std::string &GetDenialReason() const { return m_denialReason; }
     bool IsClosed() const { return m_closed; }
+    // Bytes per second of the last speed sample of the data phase.
+    uint32_t GetSpeed() const { return m_speed; }
+    void SetSpeed(uint32_t speed) { m_speed = speed; }
 
     void Initiate();
     // The first reason wins.
@@ -129,5 +132,6 @@ private:
     bool m_permitted = true;
     bool m_closed = false;
     bool m_stopRequested = false;
+    uint32_t m_speed = 0;
     TrackedUserRef m_trackedUser;
 };
