@@ -34,6 +34,14 @@ QueueManager::QueueManager()
     g_instance = this;
     if (FileTransferManager *engine = FileTransferManager::GetInstance())
         engine->TransferReadyEvent.Connect(this, &QueueManager::OnTransferReady);
+    if (PeerProxy *proxy = PeerProxy::GetInstance()) {
+        proxy->MessageReceived.Connect(this, &QueueManager::OnPlaceholdUpload, PM_PLACEHOLD_UPLOAD);
+        proxy->MessageReceived.Connect(this, &QueueManager::OnQueueUpload, PM_QUEUE_UPLOAD);
+        proxy->MessageReceived.Connect(this, &QueueManager::OnUploadFailed, PM_UPLOAD_FAILED);
+        proxy->MessageReceived.Connect(this, &QueueManager::OnUploadDenied, PM_UPLOAD_DENIED);
+        proxy->MessageReceived.Connect(this, &QueueManager::OnPlaceInLineRequest, PM_UPLOAD_PLACE_IN_LINE_REQUEST);
+        proxy->MessageReceived.Connect(this, &QueueManager::OnPlaceInLine, PM_UPLOAD_PLACE_IN_LINE);
+    }
     if (UserStatusManager *statuses = UserStatusManager::GetInstance()) {
         statuses->UserCameOnline.Connect(this, &QueueManager::OnUserOnline);
         statuses->UserWentOffline.Connect(this, &QueueManager::OnUserOffline);
@@ -625,4 +633,104 @@ bool QueueManager::ReadFrom(InputStream &in)
         return false;
     m_acceptUploadsFrom = static_cast<int32_t>(value);
     return true;
+}
+
+// ---- queue messages
+
+bool QueueManager::MayUpload(const std::string &user, const std::string &file, std::string &reason)
+{
+    FileTransferManager *engine = FileTransferManager::GetInstance();
+    if (!engine) {
+        reason = "File not shared.";
+        return false;
+    }
+    return engine->CheckRequest(TD_UPLOAD, user, file, &reason);
+}
+
+void QueueManager::OnPlaceholdUpload(std::string user, MemStream &body)
+{
+    std::string file, reason;
+    if (!(body >> file) || !MayUpload(user, file, reason) || FindEntry(TD_UPLOAD, user, file))
+        return;
+    QueueEntry *entry = new QueueEntry(TD_UPLOAD, user, file);
+    entry->SetState(QES_REMOTELY_QUEUED);
+    AddEntry(entry);
+}
+
+void QueueManager::OnQueueUpload(std::string user, MemStream &body)
+{
+    std::string file, reason;
+    if (!(body >> file))
+        return;
+    if (!MayUpload(user, file, reason)) {
+        SendFileMessage(user, PM_UPLOAD_DENIED, file, &reason);
+        return;
+    }
+    QueueEntry *entry = FindEntry(TD_UPLOAD, user, file);
+    if (!entry) {
+        entry = new QueueEntry(TD_UPLOAD, user, file);
+        AddEntry(entry);
+        entry->SetState(QES_LOCALLY_QUEUED);
+    } else if (entry->GetState() == QES_REMOTELY_QUEUED || entry->GetState() == QES_FAILED ||
+               entry->GetState() == QES_FINISHED) {
+        entry->SetState(QES_LOCALLY_QUEUED);
+    }
+    ProcessQueue(TD_UPLOAD);
+}
+
+void QueueManager::OnPlaceInLine(std::string user, MemStream &body)
+{
+    std::string file;
+    uint32_t place = 0;
+    if (!(body >> file) || !ReadValue(body, place))
+        return;
+    QueueEntry *entry = FindEntry(TD_DOWNLOAD, user, file);
+    if (!entry)
+        return;
+    entry->SetPlaceInLine(static_cast<int32_t>(place));
+    DownloadPlaceChangedEvent.Fire(entry, static_cast<int>(place));
+}
+
+void QueueManager::OnUploadFailed(std::string user, MemStream &body)
+{
+    std::string file;
+    if (!(body >> file))
+        return;
+    QueueEntry *entry = FindEntry(TD_DOWNLOAD, user, file);
+    if (entry && entry->GetState() == QES_REMOTELY_QUEUED)
+        entry->SetState(QES_FAILED);
+}
+
+void QueueManager::OnUploadDenied(std::string user, MemStream &body)
+{
+    std::string file, reason;
+    if (!(body >> file) || !(body >> reason))
+        return;
+    QueueEntry *entry = FindEntry(TD_DOWNLOAD, user, file);
+    if (entry && entry->GetState() == QES_REMOTELY_QUEUED) {
+        entry->SetReason(reason);
+        entry->SetState(QES_REMOTE_REASON);
+    }
+}
+
+void QueueManager::OnPlaceInLineRequest(std::string user, MemStream &body)
+{
+    std::string file;
+    if (!(body >> file))
+        return;
+    QueueEntry *entry = FindEntry(TD_UPLOAD, user, file);
+    if (!entry || entry->GetState() != QES_LOCALLY_QUEUED || entry->GetPlaceInLine() == -1)
+        return;
+    MemStream answer;
+    answer << file;
+    WriteValue(answer, static_cast<uint32_t>(entry->GetPlaceInLine()));
+    PeerMessageSent.Fire(user, PM_UPLOAD_PLACE_IN_LINE, answer);
+    if (PeerProxy *proxy = PeerProxy::GetInstance())
+        proxy->SendToUser.Start(user, PM_UPLOAD_PLACE_IN_LINE, answer);
+}
+
+void QueueManager::RequestPlaceInLine(QueueEntry *entry)
+{
+    if (entry->GetDirection() == TD_DOWNLOAD)
+        SendFileMessage(entry->GetUser(), PM_UPLOAD_PLACE_IN_LINE_REQUEST, entry->GetFileName());
 }

@@ -119,6 +119,15 @@ public:
     void OnUserOffline(std::string user);
     void OnPrivilegesInformed(InformUserOfPrivilegesProcess *process, bool success);
     void OnTimer();
+    // Peer messages 42, 43, 44, 46, 50 and 51 (user, body).
+    void OnPlaceholdUpload(std::string user, MemStream &body);
+    void OnQueueUpload(std::string user, MemStream &body);
+    void OnPlaceInLine(std::string user, MemStream &body);
+    void OnUploadFailed(std::string user, MemStream &body);
+    void OnUploadDenied(std::string user, MemStream &body);
+    void OnPlaceInLineRequest(std::string user, MemStream &body);
+    // Asks the uploader of a download for its place in line.
+    void RequestPlaceInLine(QueueEntry *entry);
 
     bool ReadFrom(InputStream &in) override;
     bool WriteTo(OutputStream &out) const override;
@@ -138,6 +147,8 @@ private:
     void ReportOwnFreeSlot(bool free);
     void SetUploadPlaceInLine(QueueEntry *entry, int32_t place);
     bool ReadEntries(InputStream &in, TransferDirection direction);
+    // The engine's veto for an upload a peer asks for; the reason when refused.
+    static bool MayUpload(const std::string &user, const std::string &file, std::string &reason);
 
     std::set<QueueEntry *> m_entries;
     std::map<EntryKey, QueueEntry *> m_entryIndex;

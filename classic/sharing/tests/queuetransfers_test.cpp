@@ -156,3 +156,66 @@ TEST_F(QueueTransfersTest, EntryStateFromTransfer)
 }
 
 } // namespace
+
+namespace {
+
+MemStream Body(const std::string &file, const std::string *reason = nullptr)
+{
+    MemStream body;
+    body << file;
+    if (reason)
+        body << *reason;
+    return body;
+}
+
+TEST_F(QueueTransfersTest, QueueMessages)
+{
+    // 43 for a shared file queues it; for a file outside the shares it is
+    // answered with 50 and the veto's reason.
+    MemStream queued = Body(Shared("a.mp3"));
+    queue.SetMaxUploads(0);
+    queue.OnQueueUpload("u1", queued);
+    QueueEntry *upload = queue.FindEntry(TD_UPLOAD, "u1", Shared("a.mp3"));
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->GetState(), QES_LOCALLY_QUEUED);
+    MemStream outside = Body(tree.Path("outside.txt"));
+    queue.OnQueueUpload("u1", outside);
+    ASSERT_FALSE(wire.sent.empty());
+    EXPECT_EQ(wire.sent.back(), "u1 50 outside.txt");
+
+    // 51 is answered only once a place is known.
+    MemStream ask = Body(Shared("a.mp3"));
+    const size_t before = wire.sent.size();
+    queue.OnPlaceInLineRequest("u1", ask);
+    EXPECT_EQ(wire.sent.size(), before);
+    upload->SetPlaceInLine(3);
+    MemStream askAgain = Body(Shared("a.mp3"));
+    queue.OnPlaceInLineRequest("u1", askAgain);
+    EXPECT_EQ(wire.sent.back(), "u1 44 a.mp3");
+
+    // 42 holds a place; a second 42 adds nothing.
+    MemStream hold = Body(Shared("b.mp3"));
+    queue.OnPlaceholdUpload("u2", hold);
+    QueueEntry *held = queue.FindEntry(TD_UPLOAD, "u2", Shared("b.mp3"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetState(), QES_REMOTELY_QUEUED);
+
+    // 46 and 50 act only on a remotely queued download.
+    QueueEntry *download = new QueueEntry(TD_DOWNLOAD, "up", "x\\f.mp3");
+    queue.AddEntry(download);
+    MemStream failedEarly = Body("x\\f.mp3");
+    queue.OnUploadFailed("up", failedEarly);
+    EXPECT_EQ(download->GetState(), QES_NEW);
+    download->SetState(QES_REMOTELY_QUEUED);
+    const std::string reason = "Too many files";
+    MemStream denied = Body("x\\f.mp3", &reason);
+    queue.OnUploadDenied("up", denied);
+    EXPECT_EQ(download->DescribeState(), "Remote: Too many files");
+    MemStream place;
+    place << std::string("x\\f.mp3");
+    WriteValue(place, uint32_t(7));
+    queue.OnPlaceInLine("up", place);
+    EXPECT_EQ(download->GetPlaceInLine(), 7);
+}
+
+} // namespace
