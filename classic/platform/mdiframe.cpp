@@ -67,6 +67,8 @@ ChildFrame *MdiFrame::ActiveChild() const
 void MdiFrame::SetStatusText(const QString &text)
 {
     m_status->setText(text);
+    if (onStatusText)
+        onStatusText(text);
 }
 
 QString MdiFrame::StatusText() const

@@ -67,6 +67,8 @@ public:
 
     void SetStatusText(const QString &text);
     QString StatusText() const;
+    // Told every status text set (the program's test hook follows it).
+    std::function<void(const QString &)> onStatusText;
 
     // The menu bar from a table; commands go through RouteCommand.
     void SetMenuTable(const std::vector<MenuItem> &popups);

@@ -1,0 +1,62 @@
+#pragma once
+
+// The classic client's application object: finds (and makes) the
+// installation folder, creates every manager in a fixed order, creates the
+// main frame, loads every component's state and starts the listener and the
+// login; when the pump stops it saves everything and deletes the managers in
+// a fixed order.
+
+#include "classic/core/pumpapp.h"
+
+#include <string>
+
+class CMainFrame;
+class Connector;
+class DistributionManager;
+class LoginManager;
+class OverlappedSocketManager;
+class PeerConnector;
+class PeerProxy;
+class PersistenceManager;
+class ServerMessenger;
+class StatusIconMap;
+class AlertManager;
+class UserAddressManager;
+class UserPrivilegesInformer;
+class UserStatusManager;
+
+class CVarnApp : public CPumpApp
+{
+public:
+    explicit CVarnApp(plat::EventSource *events = nullptr);
+    ~CVarnApp() override;
+
+    bool InitInstance() override;
+    void CreateManagers();
+    void OnPumpStopped(ThreadPump *pump);
+
+    std::string GetInstallFolder() const { return m_installFolder; }
+    CMainFrame *MainFrame() const { return m_frame; }
+
+    // The installation folder: "MarlPine" in the XDG config home, made
+    // (owner only) when missing; empty when it cannot be made.
+    static std::string FindInstallFolder();
+
+private:
+    std::string m_installFolder;
+    CMainFrame *m_frame = nullptr;
+
+    OverlappedSocketManager *m_sockets = nullptr;
+    Connector *m_connector = nullptr;
+    PersistenceManager *m_persistence = nullptr;
+    ServerMessenger *m_messenger = nullptr;
+    LoginManager *m_login = nullptr;
+    PeerConnector *m_peers = nullptr;
+    PeerProxy *m_proxy = nullptr;
+    UserStatusManager *m_statuses = nullptr;
+    UserAddressManager *m_addresses = nullptr;
+    DistributionManager *m_distribution = nullptr;
+    StatusIconMap *m_icons = nullptr;
+    AlertManager *m_alerts = nullptr;
+    UserPrivilegesInformer *m_privileges = nullptr;
+};
