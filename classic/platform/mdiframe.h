@@ -87,6 +87,10 @@ public:
 
     bool IsActiveWindow() const { return isActiveWindow(); }
 
+    // The frame's own commands: none by default.
+    bool HandlesCommand(int) const override { return false; }
+    void OnCommand(int) override {}
+
 protected:
     // Asked before the window closes; false keeps it open.
     virtual bool CanClose() { return true; }

@@ -105,9 +105,11 @@ public:
 
     static CMainFrame *GetInstance();
 
+    // The user minimised the window: into the tray when there is one.
+    bool OnMinimize() override;
+
 protected:
     bool CanClose() override;
-    bool OnMinimize() override;
 
 private:
     void SaveUi();
