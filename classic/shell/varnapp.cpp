@@ -82,7 +82,7 @@ bool CVarnApp::InitInstance()
     // The frame goes before the pump stops, as the shut-down expects.
     QObject::connect(m_frame, &QObject::destroyed, [this] {
         m_frame = nullptr;
-        RequestQuit();
+        OnMainFrameGone();
     });
 
     auto *web = new CBrowserView;
@@ -96,6 +96,25 @@ bool CVarnApp::InitInstance()
     if (m_login->GetConnectOnStartup())
         GetPump()->Post(new member_call0<LoginManager>(m_login, &LoginManager::Login));
     return true;
+}
+
+void CVarnApp::OnMainFrameGone()
+{
+    m_quitting = true;
+    if (!m_login || m_login->GetState() == LS_OFFLINE) {
+        RequestQuit();
+        return;
+    }
+    m_login->StateChanged.Connect(this, &CVarnApp::OnLoginStateChanged);
+    m_login->Logout();
+    // A server that never closes its side does not keep the program.
+    GetPump()->Schedule(new member_call0<CPumpApp>(this, &CPumpApp::RequestQuit), kLogoutWaitMs, false);
+}
+
+void CVarnApp::OnLoginStateChanged(LoginState state)
+{
+    if (m_quitting && state == LS_OFFLINE)
+        RequestQuit();
 }
 
 void CVarnApp::CreateManagers()

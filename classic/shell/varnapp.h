@@ -7,13 +7,13 @@
 // a fixed order.
 
 #include "classic/core/pumpapp.h"
+#include "classic/network/loginmanager.h"
 
 #include <string>
 
 class CMainFrame;
 class Connector;
 class DistributionManager;
-class LoginManager;
 class OverlappedSocketManager;
 class PeerConnector;
 class PeerProxy;
@@ -35,6 +35,11 @@ public:
     void CreateManagers();
     void OnPumpStopped(ThreadPump *pump);
 
+    // The main window is gone: the program ends once the server
+    // connection is closed, so exchanges waiting on it finish first.
+    void OnMainFrameGone();
+    void OnLoginStateChanged(LoginState state);
+
     std::string GetInstallFolder() const { return m_installFolder; }
     CMainFrame *MainFrame() const { return m_frame; }
 
@@ -43,7 +48,10 @@ public:
     static std::string FindInstallFolder();
 
 private:
+    static constexpr uint32_t kLogoutWaitMs = 3000;
+
     std::string m_installFolder;
+    bool m_quitting = false;
     CMainFrame *m_frame = nullptr;
 
     OverlappedSocketManager *m_sockets = nullptr;
