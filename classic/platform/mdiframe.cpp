@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindowStateChangeEvent>
 
 namespace ui {
@@ -115,6 +116,19 @@ QDockWidget *MdiFrame::AddDockBar(QWidget *content, const QString &title, const 
         dock->setTitleBarWidget(new QWidget(dock));
     addDockWidget(area, dock);
     return dock;
+}
+
+QToolBar *MdiFrame::AddRowBar(QWidget *content, const QString &title, const QString &objectName)
+{
+    if (!findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+        addToolBarBreak(Qt::TopToolBarArea);
+    auto *bar = new QToolBar(title, this);
+    bar->setObjectName(objectName);
+    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    bar->setFloatable(false);
+    bar->addWidget(content);
+    addToolBar(Qt::TopToolBarArea, bar);
+    return bar;
 }
 
 void MdiFrame::DockBelow(QDockWidget *upper, QDockWidget *lower)

@@ -15,6 +15,7 @@
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QToolBar;
 
 namespace ui {
 
@@ -79,6 +80,9 @@ public:
     // A docking bar holding the content, docked at the area.
     QDockWidget *AddDockBar(QWidget *content, const QString &title, const QString &objectName,
                             Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area);
+    // A thin bar across the top in a row of its own (a tool bar that can be
+    // moved to the bottom), below the rows already there.
+    QToolBar *AddRowBar(QWidget *content, const QString &title, const QString &objectName);
     // Docks the second bar directly below the first, in its dock row.
     void DockBelow(QDockWidget *upper, QDockWidget *lower);
 

@@ -6,6 +6,7 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,20 +34,19 @@ std::string UrlEncode(const std::string &text)
 }
 
 CBrowserView::CBrowserView(QWidget *parent)
-    : CFormViewBase(kKind, parent), m_label(new QLabel(this)), m_open(new QPushButton(this))
+    : CFormViewBase(kKind, parent), m_addressEdit(new QLineEdit(this)), m_open(new QPushButton(this))
 {
     g_view = this;
     setObjectName(QStringLiteral("browserView"));
-    m_label->setObjectName(QStringLiteral("webAddress"));
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_label->setWordWrap(true);
+    m_addressEdit->setObjectName(QStringLiteral("webAddress"));
+    m_addressEdit->setReadOnly(true);
+    m_addressEdit->setMinimumWidth(420);
     m_open->setObjectName(QStringLiteral("openInBrowser"));
     m_open->setText(QStringLiteral("&Open in Browser"));
     m_open->setEnabled(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Your page on the network's web site:"), this));
-    layout->addWidget(m_label);
+    layout->addWidget(m_addressEdit);
     layout->addWidget(m_open, 0, Qt::AlignLeft);
     layout->addStretch(1);
     connect(m_open, &QPushButton::clicked, this, [this] {
@@ -55,7 +55,7 @@ CBrowserView::CBrowserView(QWidget *parent)
     });
     if (LoginManager *login = LoginManager::GetInstance())
         login->StateChanged.Connect(this, &CBrowserView::OnLoginStateChanged);
-    m_label->setText(QStringLiteral("(no web site is set up)"));
+    m_addressEdit->setPlaceholderText(QStringLiteral("No web site is set up."));
 }
 
 CBrowserView::~CBrowserView()
@@ -84,7 +84,8 @@ void CBrowserView::OnLoginStateChanged(LoginState)
     if (address == m_address)
         return;
     m_address = address;
-    m_label->setText(ui::Ui(address));
+    m_addressEdit->setText(ui::Ui(address));
+    m_addressEdit->setCursorPosition(0);
     m_open->setEnabled(true);
 }
 

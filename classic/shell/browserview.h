@@ -8,7 +8,7 @@
 
 #include <string>
 
-class QLabel;
+class QLineEdit;
 class QPushButton;
 
 std::string UrlEncode(const std::string &text);
@@ -28,7 +28,7 @@ public:
     static CBrowserView *GetInstance();
 
 private:
-    QLabel *m_label;
+    QLineEdit *m_addressEdit;
     QPushButton *m_open;
     std::string m_address;
 };

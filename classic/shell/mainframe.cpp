@@ -101,13 +101,10 @@ bool CMainFrame::Create()
 
     m_commandBar = new CCommandBar(this);
     m_commandBar->Dialog()->onExit = [this] { close(); };
-    m_commandDock = AddDockBar(m_commandBar, QStringLiteral("Views"), QStringLiteral("commandDock"),
-                               Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea, Qt::TopDockWidgetArea);
-    m_viewsBar = new CViewsBar(this);
-    m_viewsDock = AddDockBar(m_viewsBar, QStringLiteral("Views"), QStringLiteral("viewsDock"),
-                             Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea, Qt::TopDockWidgetArea);
     // The two thin bars sit in rows of their own, the command bar first.
-    splitDockWidget(m_commandDock, m_viewsDock, Qt::Vertical);
+    AddRowBar(m_commandBar, QStringLiteral("Views"), QStringLiteral("commandRowBar"));
+    m_viewsBar = new CViewsBar(this);
+    AddRowBar(m_viewsBar, QStringLiteral("Views"), QStringLiteral("viewsRowBar"));
     m_commandBar->SetDefaultTarget(this);
 
     CCommandDialog *commands = m_commandBar->Dialog();

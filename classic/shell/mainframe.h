@@ -129,7 +129,5 @@ private:
     CSystemTray *m_tray = nullptr;
     CCommandBar *m_commandBar = nullptr;
     CViewsBar *m_viewsBar = nullptr;
-    QDockWidget *m_commandDock = nullptr;
-    QDockWidget *m_viewsDock = nullptr;
     QTimer m_timer;
 };

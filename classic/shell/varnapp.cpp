@@ -86,7 +86,7 @@ bool CVarnApp::InitInstance()
     });
 
     auto *web = new CBrowserView;
-    m_frame->OpenView(web);
+    m_frame->OpenView(web)->resize(640, 220);
     web->ShowWeb();
 
     m_frame->show();
