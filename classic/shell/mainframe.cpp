@@ -8,6 +8,7 @@
 #include "classic/network/peerconnector.h"
 #include "classic/network/socketdumper.h"
 #include "classic/platform/modal.h"
+#include "classic/social/messagingmanager.h"
 #include "classic/platform/tick.h"
 #include "classic/platform/uitext.h"
 #include "classic/shell/browserview.h"
@@ -74,6 +75,8 @@ CMainFrame::CMainFrame()
     }
     if (AlertManager *alerts = AlertManager::GetInstance())
         alerts->m_alertEvent.Connect(this, &CMainFrame::OnAlert);
+    if (MessagingManager *messaging = MessagingManager::GetInstance())
+        messaging->AdminMessageReceived.Connect(this, &CMainFrame::OnAdminMessage);
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Load(kPersistenceKey, this);
     if (!m_ui[kDisclaimer]) {
@@ -393,6 +396,15 @@ void CMainFrame::OnActivation(bool active)
         m_flashing = false;
     }
     m_activation = active ? 1 : 0;
+}
+
+void CMainFrame::OnAdminMessage(std::string text)
+{
+    auto *pane = new CTextPaneDialog(ui::Ui(text), this);
+    pane->setWindowTitle(QStringLiteral("Admin message"));
+    pane->resize(300, 200);
+    pane->setWindowFlag(Qt::WindowStaysOnTopHint);
+    pane->show();
 }
 
 void CMainFrame::OnFirstPort(int port)

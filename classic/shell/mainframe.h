@@ -71,6 +71,7 @@ public:
     void OnOwnStatusChanged(UserStatus status);
     void OnPrivilegesTimeLeft(int seconds);
     void OnAlert(int);
+    void OnAdminMessage(std::string text);
     void OnFirstPort(int port);
     void OnPortTaken(int configured, int used);
     void OnPortChanged(int oldPort, int newPort);

@@ -14,6 +14,16 @@
 #include "classic/network/userprivilegesinformer.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/shell/dnetdialog.h"
+#include "classic/social/autoawaysetter.h"
+#include "classic/social/chatroommanager.h"
+#include "classic/social/ignoremanager.h"
+#include "classic/social/messagingmanager.h"
+#include "classic/social/recommendmanager.h"
+#include "classic/social/roomtickermanager.h"
+#include "classic/social/userinfomanager.h"
+#include "classic/social/userlistmanager.h"
+#include "classic/social/usernotemanager.h"
 #include "classic/shell/browserview.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/statusiconmap.h"
@@ -91,6 +101,14 @@ bool CVarnApp::InitInstance()
 
     m_frame->show();
 
+    m_autoAway = new AutoAwaySetter;
+    CMainFrame *frame = m_frame;
+    AutoAwaySetter::Hooks hooks;
+    hooks.isHidden = [this] { return m_frame && m_frame->IsHidden(); };
+    m_autoAway->SetHooks(hooks);
+    frame->m_hiddenEvent.Connect(m_autoAway, &AutoAwaySetter::OnMainFrameHidden);
+    frame->m_shownEvent.Connect(m_autoAway, &AutoAwaySetter::OnMainFrameShown);
+
     m_persistence->LoadAll();
     GetPump()->Post(new member_call0<PeerConnector>(m_peers, &PeerConnector::Start));
     if (m_login->GetConnectOnStartup())
@@ -136,13 +154,30 @@ void CVarnApp::CreateManagers()
     m_proxy = new PeerProxy;
     m_statuses = new UserStatusManager;
     m_addresses = new UserAddressManager;
+    m_messaging = new MessagingManager;
+    m_ignores = new IgnoreManager;
     m_distribution = new DistributionManager;
+    m_rooms = new ChatroomManager;
 
     GetPump()->Stopped.Connect(this, &CVarnApp::OnPumpStopped);
 
     m_icons = new StatusIconMap;
     m_alerts = new AlertManager;
+    m_userList = new UserListManager;
+    m_userInfo = new UserInfoManager;
+    m_recommendations = new RecommendManager;
+    m_tickers = new RoomTickerManager;
+    m_notes = new UserNoteManager;
     m_privileges = new UserPrivilegesInformer;
+
+    // The rooms' window manager opens these; until it exists, the
+    // application does.
+    m_distribution->ChildParentMapReceived.Connect(this, &CVarnApp::OnChildParentMap);
+}
+
+void CVarnApp::OnChildParentMap(ChildParentMap map)
+{
+    CDNetDialog::Open(map);
 }
 
 void CVarnApp::OnPumpStopped(ThreadPump *)
@@ -151,14 +186,23 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
         m_persistence->SaveAll();
 
     Delete(m_privileges);
+    Delete(m_notes);
+    Delete(m_tickers);
+    Delete(m_autoAway);
+    Delete(m_recommendations);
+    Delete(m_userInfo);
+    Delete(m_userList);
     Delete(m_alerts);
     Delete(m_icons);
 
     if (m_connector)
         m_connector->StopListening();
 
+    Delete(m_rooms);
     Delete(m_distribution);
+    Delete(m_ignores);
     Delete(m_addresses);
+    Delete(m_messaging);
     Delete(m_statuses);
     Delete(m_proxy);
     Delete(m_peers);

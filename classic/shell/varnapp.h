@@ -7,13 +7,13 @@
 // a fixed order.
 
 #include "classic/core/pumpapp.h"
+#include "classic/network/distributionmanager.h"
 #include "classic/network/loginmanager.h"
 
 #include <string>
 
 class CMainFrame;
 class Connector;
-class DistributionManager;
 class OverlappedSocketManager;
 class PeerConnector;
 class PeerProxy;
@@ -21,6 +21,15 @@ class PersistenceManager;
 class ServerMessenger;
 class StatusIconMap;
 class AlertManager;
+class AutoAwaySetter;
+class ChatroomManager;
+class IgnoreManager;
+class MessagingManager;
+class RecommendManager;
+class RoomTickerManager;
+class UserInfoManager;
+class UserListManager;
+class UserNoteManager;
 class UserAddressManager;
 class UserPrivilegesInformer;
 class UserStatusManager;
@@ -39,6 +48,8 @@ public:
     // connection is closed, so exchanges waiting on it finish first.
     void OnMainFrameGone();
     void OnLoginStateChanged(LoginState state);
+    // The server's child-parent map of the distributed network: a window.
+    void OnChildParentMap(ChildParentMap map);
 
     std::string GetInstallFolder() const { return m_installFolder; }
     CMainFrame *MainFrame() const { return m_frame; }
@@ -63,8 +74,17 @@ private:
     PeerProxy *m_proxy = nullptr;
     UserStatusManager *m_statuses = nullptr;
     UserAddressManager *m_addresses = nullptr;
+    MessagingManager *m_messaging = nullptr;
+    IgnoreManager *m_ignores = nullptr;
     DistributionManager *m_distribution = nullptr;
+    ChatroomManager *m_rooms = nullptr;
     StatusIconMap *m_icons = nullptr;
     AlertManager *m_alerts = nullptr;
+    UserListManager *m_userList = nullptr;
+    UserInfoManager *m_userInfo = nullptr;
+    RecommendManager *m_recommendations = nullptr;
+    RoomTickerManager *m_tickers = nullptr;
+    UserNoteManager *m_notes = nullptr;
     UserPrivilegesInformer *m_privileges = nullptr;
+    AutoAwaySetter *m_autoAway = nullptr;
 };
