@@ -3,6 +3,7 @@
 // tabs and labels, the command bar's rows and targets, the ticker strip,
 // tree expansion and the distributed network tree.
 #include "classic/platform/modal.h"
+#include "classic/shell/browserview.h"
 #include "classic/shell/commandbar.h"
 #include "classic/shell/dnetdialog.h"
 #include "classic/shell/formviewbase.h"
@@ -419,6 +420,28 @@ TEST(DNetDialog, LongChainsDoNotExhaustTheStack)
         ++depth;
     }
     EXPECT_EQ(depth, 50000);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UrlEncode, KeepsLettersAndDigitsAndEscapesTheRest)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a b", "a+b"},
+        {"Abc123", "Abc123"},
+        {"caf\xe9", "caf%e9"},
+        {"tab\there", "tab%09here"},
+        {"a&b=c", "a%26b%3dc"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UrlEncode(c.in), c.out) << c.in;
 }
 
 } // namespace
