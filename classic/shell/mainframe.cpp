@@ -123,10 +123,13 @@ bool CMainFrame::Create()
     m_viewsBar->Attach();
 
     // A view takes the focus when its frame becomes the active one.
-    connect(Mdi(), &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *window) {
-        if (!window)
-            return;
-        if (auto *view = dynamic_cast<CFormViewBase *>(window->widget()))
+    connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+        auto *view = window ? dynamic_cast<CFormViewBase *>(window->widget()) : nullptr;
+        // The window title names the active view after the program.
+        setWindowTitle(view && !view->GetTitle().empty()
+                           ? QStringLiteral("MarlPine - ") + ui::Ui(view->GetTitle())
+                           : QStringLiteral("MarlPine"));
+        if (view)
             view->OnSetFocus();
     });
 

@@ -14,6 +14,12 @@
 CViewsBar *CViewsBar::s_instance = nullptr;
 
 namespace {
+// Titles hold names from the network: an "&" is shown, never a shortcut.
+QString TabText(const std::string &title)
+{
+    return ui::Ui(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QColor FromColorRef(uint32_t value)
 {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
@@ -99,7 +105,7 @@ QStringList CViewsBar::TabTitles() const
 {
     QStringList titles;
     for (int i = 0; i < m_tabs->count(); ++i)
-        titles << m_tabs->tabText(i);
+        titles << m_tabs->tabText(i).replace(QLatin1String("&&"), QLatin1String("&"));
     return titles;
 }
 
@@ -115,7 +121,7 @@ void CViewsBar::AddView(CFormViewBase *view)
 {
     const auto data = reinterpret_cast<quintptr>(view);
     m_selecting = true;
-    const int index = m_tabs->addTab(view->windowIcon(), ui::Ui(view->GetTitle()));
+    const int index = m_tabs->addTab(view->windowIcon(), TabText(view->GetTitle()));
     m_tabs->setTabData(index, QVariant::fromValue(data));
     m_selecting = false;
     m_tabs->SetItemColor(data, 0);
@@ -176,7 +182,7 @@ void CViewsBar::OnViewTitle(CFormViewBase *view, std::string title)
 {
     const int index = m_tabs->FindTab(reinterpret_cast<quintptr>(view));
     if (index >= 0)
-        m_tabs->setTabText(index, ui::Ui(title));
+        m_tabs->setTabText(index, TabText(title));
 }
 
 void CViewsBar::OnViewAttention(CFormViewBase *view)

@@ -224,11 +224,12 @@ TEST(ViewsBar, TabsFollowTheViewsAndMarkWhatIsNew)
     first->Attention();
     EXPECT_EQ(colorOf(first.get()), CViewsBar::kAttentionColor);
 
-    first->SetTitle("Search: two");
-    EXPECT_EQ(bar.TabTitles(), (QStringList{"Search: two", "Transfers"}));
+    first->SetTitle("Search: R&B");
+    EXPECT_EQ(bar.TabTitles(), (QStringList{"Search: R&B", "Transfers"}));
+    EXPECT_EQ(bar.Tabs()->tabText(0), QStringLiteral("Search: R&&B")); // shown, not a shortcut
 
     second.reset();
-    EXPECT_EQ(bar.TabTitles(), QStringList{"Search: two"});
+    EXPECT_EQ(bar.TabTitles(), QStringList{"Search: R&B"});
     EXPECT_EQ(colorOf(first.get()), CViewsBar::kAttentionColor);
 }
 
