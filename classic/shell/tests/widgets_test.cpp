@@ -4,6 +4,9 @@
 // tree expansion and the distributed network tree.
 #include "classic/platform/modal.h"
 #include "classic/shell/browserview.h"
+#include "classic/shell/menus.h"
+#include "classic/shell/systemtray.h"
+#include "classic/shell/textpanedialog.h"
 #include "classic/shell/commandbar.h"
 #include "classic/shell/dnetdialog.h"
 #include "classic/shell/formviewbase.h"
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -443,6 +447,51 @@ TEST(UrlEncode, KeepsLettersAndDigitsAndEscapesTheRest)
     };
     for (const Case &c : cases)
         EXPECT_EQ(UrlEncode(c.in), c.out) << c.in;
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextPaneDialog, ShowsTextAsItStandsAndGoesWhenClosed)
+{
+    QPointer<CTextPaneDialog> pane = new CTextPaneDialog(QStringLiteral("<b>not bold</b>\nline two"));
+    pane->show();
+    EXPECT_EQ(pane->Text(), QStringLiteral("<b>not bold</b>\nline two"));
+    pane->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pane.isNull());
+}
+
+TEST(SystemTray, DefaultCommandAnimationAndIconList)
+{
+    CSystemTray::SetAvailableForTests(0);
+    CSystemTray none;
+    EXPECT_FALSE(none.Create(QStringLiteral("MarlPine"), QIcon(), menus::TrayMenu(), nullptr));
+    none.SetIcon(220); // disabled: nothing happens
+    EXPECT_TRUE(none.GetIcon().isNull());
+
+    CSystemTray::SetAvailableForTests(1);
+    CSystemTray tray;
+    std::vector<int> commands;
+    ASSERT_TRUE(tray.Create(QStringLiteral("MarlPine"), QIcon(), menus::TrayMenu(),
+                            [&](int id) { commands.push_back(id); }));
+    EXPECT_EQ(tray.DefaultCommand(), 32793);
+    tray.OnDoubleClick();
+    EXPECT_EQ(commands, std::vector<int>{32793});
+
+    tray.SetIcon(220);
+    const qint64 online = tray.GetIcon().cacheKey();
+    EXPECT_FALSE(tray.SetIconList(191, 190));
+    ASSERT_TRUE(tray.SetIconList(190, 191));
+    ASSERT_TRUE(tray.Animate(500, -1));
+    tray.StepAnimation();
+    EXPECT_NE(tray.GetIcon().cacheKey(), online);
+    ASSERT_TRUE(tray.Animate(500, -1)); // a second alert: the icon before the first comes back
+    tray.StopAnimation();
+    EXPECT_FALSE(tray.IsAnimating());
+    EXPECT_EQ(tray.GetIcon().cacheKey(), online);
+    CSystemTray::SetAvailableForTests(-1);
 }
 
 } // namespace
