@@ -14,7 +14,13 @@
 #include "classic/network/userprivilegesinformer.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/sharing/fileattributemanager.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/searchmanager.h"
+#include "classic/sharing/stringattributetranslator.h"
 #include "classic/shell/dnetdialog.h"
+#include "classic/shell/statusbarlogger.h"
 #include "classic/social/autoawaysetter.h"
 #include "classic/social/chatroommanager.h"
 #include "classic/social/ignoremanager.h"
@@ -155,8 +161,10 @@ void CVarnApp::CreateManagers()
     m_statuses = new UserStatusManager;
     m_addresses = new UserAddressManager;
     m_messaging = new MessagingManager;
+    m_shares = new FileSharingManager;
     m_ignores = new IgnoreManager;
     m_distribution = new DistributionManager;
+    m_searches = new SearchManager;
     m_rooms = new ChatroomManager;
 
     GetPump()->Stopped.Connect(this, &CVarnApp::OnPumpStopped);
@@ -166,8 +174,12 @@ void CVarnApp::CreateManagers()
     m_userList = new UserListManager;
     m_userInfo = new UserInfoManager;
     m_recommendations = new RecommendManager;
+    m_attributes = new FileAttributeManager;
+    m_translator = new StringAttributeTranslator;
+    m_mp3 = new MP3AttributeExtractor;
     m_tickers = new RoomTickerManager;
     m_notes = new UserNoteManager;
+    m_statusLogger = new StatusBarLogger;
     m_privileges = new UserPrivilegesInformer;
 
     // The rooms' window manager opens these; until it exists, the
@@ -185,10 +197,14 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     if (m_persistence)
         m_persistence->SaveAll();
 
+    Delete(m_statusLogger);
     Delete(m_privileges);
     Delete(m_notes);
     Delete(m_tickers);
     Delete(m_autoAway);
+    Delete(m_mp3);
+    Delete(m_translator);
+    Delete(m_attributes);
     Delete(m_recommendations);
     Delete(m_userInfo);
     Delete(m_userList);
@@ -199,8 +215,10 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
         m_connector->StopListening();
 
     Delete(m_rooms);
+    Delete(m_searches);
     Delete(m_distribution);
     Delete(m_ignores);
+    Delete(m_shares);
     Delete(m_addresses);
     Delete(m_messaging);
     Delete(m_statuses);
