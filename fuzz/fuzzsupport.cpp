@@ -1,6 +1,8 @@
 #include "fuzz/fuzzsupport.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,16 +20,39 @@ const char* __lsan_default_suppressions()
 }
 
 namespace fuzz {
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return remove(path);
+}
+
+void RemoveScratchFolder()
+{
+    nftw(ScratchFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace
 
 const std::string& ScratchFolder()
 {
-    static const std::string folder = [] {
+    static const std::string& folder = *new std::string([] {
+        // Memory-backed where the system has it: targets rewrite a file per
+        // input, and a disk pays for every truncation.
+        // MARLPINE_FUZZ_SCRATCH, when set, is the folder to use instead.
+        struct stat st;
         const char* tmp = std::getenv("TMPDIR");
         std::string base = (tmp && *tmp) ? tmp : "/tmp";
+        if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0)
+            base = "/dev/shm";
+        const char* chosen = std::getenv("MARLPINE_FUZZ_SCRATCH");
+        if (chosen && *chosen)
+            base = chosen;
         std::string path = base + "/marlpine-fuzz-" + std::to_string(getpid());
         mkdir(path.c_str(), 0700);
+        std::atexit(RemoveScratchFolder);
         return path;
-    }();
+    }());
     return folder;
 }
 

@@ -27,8 +27,9 @@ void ForEachFrame(const uint8_t* data, size_t size, Fn&& fn, int maxFrames = 64)
     }
 }
 
-// A folder of this process's own under the system's temporary folder,
-// created at the first call; the data and log locations point into it.
+// A folder of this process's own (in /dev/shm when there is one, else under
+// TMPDIR), created at the first call and removed at exit; the data and log
+// locations point into it.
 const std::string& ScratchFolder();
 
 }  // namespace fuzz

@@ -2,8 +2,9 @@
 // reads its newest copy): the layout of version 0 or 1 into a store that
 // holds the client's persistent types. Each input: one byte choosing the
 // version (bit 0), then the file's bytes, written to a scratch file and read
-// by DataSaver::Read. Per input a fresh store, so no input sees what an
-// earlier one loaded.
+// by DataSaver::Read. The store is made afresh every few hundred inputs: a
+// read changes it only once the whole file was read, so what earlier inputs
+// loaded is items a later file may find there, as a second import would.
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/qtfuzzsupport.h"
 
@@ -26,6 +27,7 @@ struct Harness {
     std::unique_ptr<Server> server;
     std::unique_ptr<ScopedDataStore> store;
     std::unique_ptr<DataSaver> saver;
+    int inputsSinceRebuild = 0;
 
     Harness()
     {
@@ -46,6 +48,7 @@ struct Harness {
         saver = std::make_unique<DataSaver>(1);
         DeclareSettingTypes(*store);
         server->RegisterItemTypes();
+        inputsSinceRebuild = 0;
     }
 };
 
@@ -62,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
     }
-    h->FreshStore();
+    if (!h->store || ++h->inputsSinceRebuild > 256)
+        h->FreshStore();
     h->saver->Read(h->path, data[0] & 1);
     return 0;
 }

@@ -3,9 +3,9 @@
 // Server::HandleMessage on a logged-in connection, as the receive loop does.
 //
 // Set up once: the application, a loopback listener standing for the
-// server, the connection logged in. Per input: a fresh store holding the
-// types the connection and its neighbours declare, so no input sees what an
-// earlier one left.
+// server, the connection logged in. Every few hundred inputs a fresh store
+// holding the types the connection and its neighbours declare, so what
+// earlier inputs left (users, rooms) stays bounded.
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/qtfuzzsupport.h"
 
@@ -58,6 +58,7 @@ struct Harness {
     std::unique_ptr<DataSaver> saver;
     std::unique_ptr<Server> server;
     std::unique_ptr<ScopedDataStore> store;
+    int inputsSinceRebuild = 0;
 
     Harness()
     {
@@ -92,6 +93,7 @@ struct Harness {
         SetGlobalSetting("server_port", QString::number(listener.serverPort()));
         SetGlobalSetting("username", "me");
         SetGlobalSetting("password", "pw");
+        inputsSinceRebuild = 0;
     }
 
     // The connection attempt stands at "connecting" at once; the server's
@@ -116,7 +118,8 @@ struct Harness {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Harness* h = new Harness;
-    h->FreshStore();
+    if (++h->inputsSinceRebuild > 256)
+        h->FreshStore();
     if (!h->server->IsLoggedIn())
         h->LogIn();
     fuzz::ForEachFrame(data, size, [](const uint8_t* body, size_t length) {
