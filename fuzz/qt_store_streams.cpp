@@ -4,10 +4,10 @@
 // failed read ends the run, as it ends a handler.
 #include "fuzz/fuzzsupport.h"
 
-#include "fileinfo.h"
-#include "memstream.h"
-#include "stream.h"
-#include "userstats.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/stream.h"
+#include "qtclient/store/userstats.h"
 
 #include <list>
 #include <set>
