@@ -94,6 +94,7 @@ void CentralServer::registerHandlers()
         {SM_SEARCH_CORRELATIONS, &CentralServer::onSearchCorrelations},
         {SE_CANT_CONNECT_TO_PEER, &CentralServer::onCantConnectToPeer},
     };
+    registerInterestHandlers();
 }
 
 quint16 CentralServer::listen(quint16 port)

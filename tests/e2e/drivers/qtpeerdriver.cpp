@@ -35,6 +35,12 @@
 //                                        any other global setting
 //   cut <user>                           ends the file connections with the user
 //                                        in both directions, as a broken network
+//   join <room> | leave <room>           enters or leaves a chat room
+//   say <room> <hex text>                a line in the room
+//   pm <user> <hex text>                 a private message
+//   user-info <user>                     asks the user for the user information
+//   my-info <hex description> <hex picture> <upload slots>   what this client
+//                                        answers user information requests with
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> <obfuscated port> | connected | connection-failed <reason>
@@ -66,6 +72,11 @@
 //   upload-status <user> <hex file> <status>   each status an upload takes
 //       (the file as the downloader asked for it)
 //   set <setting> <value> | cut <user> <count of connections dropped>
+//   room-user-joined <room> <user> | room-user-left <room> <user>
+//   room-chat <room> <user> <hex text>     a line shown in the room
+//   pm <user> <hex text> <1 sent while online | 0 kept by the server>
+//   user-info <user> <hex description> <hex picture> <slots> <queued> <free slot 1|0>
+//   user-info-answered <user>             the answer sent to a request
 #include "datasaver.h"
 #include "datastore.h"
 #include "dnetmanager.h"
@@ -208,6 +219,7 @@ public:
         StartDNet();
         if (withShares)
             StartTransfers();
+        StartSocial();
 
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(m_input, &QSocketNotifier::activated, this, [this] { ReadInput(); });
@@ -462,6 +474,81 @@ private:
         parentWatch->start(50);
     }
 
+    // Rooms, private messages and user information as the windows use
+    // them, reported as lines.
+    void StartSocial()
+    {
+        connect(m_server.get(), &Server::RoomChat, this, [](const QString& room, const QString& user, const QString& text) {
+            Say("room-chat " + room.toUtf8() + " " + user.toUtf8() + " " + Hex(text.toUtf8()));
+        });
+        connect(m_server.get(), &Server::PrivateChat, this,
+                [](const QString& user, const QString& text, time_t, bool spontaneous) {
+                    Say("pm " + user.toUtf8() + " " + Hex(text.toUtf8()) + (spontaneous ? " 1" : " 0"));
+                });
+        connect(m_messenger.get(), &PeerMessenger::UserInfoReceived, this,
+                [](const QString& user, const QString& description, bool hasPicture, char* picture, int length,
+                   int uploadSlots, int queued, bool freeSlot) {
+                    const QByteArray bytes = hasPicture && picture ? QByteArray(picture, length) : QByteArray();
+                    Say("user-info " + user.toUtf8() + " " + Hex(description.toUtf8()) + " " + Hex(bytes) + " " +
+                        QByteArray::number(uploadSlots) + " " + QByteArray::number(queued) + (freeSlot ? " 1" : " 0"));
+                });
+        connect(m_messenger.get(), &PeerMessenger::UserInfoRequested, this, [this](const QString& user) {
+            MemStream answer;
+            answer.writeNumber<quint32>(16);
+            answer.writeQString(m_infoDescription);
+            answer.writeNumber<quint8>(m_infoPicture.isEmpty() ? 0 : 1);
+            if (!m_infoPicture.isEmpty()) {
+                answer.writeNumber<quint32>(quint32(m_infoPicture.size()));
+                answer.write(m_infoPicture.constData(), m_infoPicture.size());
+            }
+            answer.writeNumber<quint32>(m_infoSlots);
+            answer.writeNumber<quint32>(0);  // queued uploads
+            answer.writeNumber<quint8>(1);   // a slot is free
+            answer.writeNumber<quint32>(1);  // uploads from everyone
+            m_messenger->SendMessageToUser(user, answer);
+            Say("user-info-answered " + user.toUtf8());
+        });
+        Type& rooms = DataStore::Instance().GetType("room");
+        rooms.relatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnRoomUserJoined));
+        rooms.unrelatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnRoomUserLeft));
+    }
+
+    // (room, partner)
+    void OnRoomUserJoined(const ConnectionInfo& change)
+    {
+        if (change.second.GetType().Name() == "user")
+            Say("room-user-joined " + change.first.toByteArray() + " " + change.second.toByteArray());
+    }
+    void OnRoomUserLeft(const ConnectionInfo& change)
+    {
+        if (change.second.GetType().Name() == "user")
+            Say("room-user-left " + change.first.toByteArray() + " " + change.second.toByteArray());
+    }
+
+    bool SocialCommand(const QList<QByteArray>& words)
+    {
+        const QByteArray verb = words.value(0);
+        if (verb == "join" && words.size() == 2)
+            m_server->SendJoinRoom(QString::fromUtf8(words[1]), false);
+        else if (verb == "leave" && words.size() == 2)
+            m_server->LeaveRoom(QString::fromUtf8(words[1]));
+        else if (verb == "say" && words.size() == 3)
+            m_server->SendSayChatroom(QString::fromUtf8(words[1]), QString::fromUtf8(FromHex(words[2])));
+        else if (verb == "pm" && words.size() == 3) {
+            QString text = QString::fromUtf8(FromHex(words[2]));
+            m_server->SendMessageUser(QString::fromUtf8(words[1]), text);
+        } else if (verb == "user-info" && words.size() == 2)
+            m_messenger->SendUserInfoRequest(QString::fromUtf8(words[1]));
+        else if (verb == "my-info" && words.size() == 4) {
+            m_infoDescription = QString::fromUtf8(FromHex(words[1]));
+            m_infoPicture = FromHex(words[2]);
+            m_infoSlots = words[3].toUInt();
+            Say("my-info set");
+        } else
+            return false;
+        return true;
+    }
+
     void ReadInput()
     {
         char buffer[4096];
@@ -528,6 +615,7 @@ private:
             Cut(QString::fromUtf8(words[1]));
         } else if (verb == "address" && words.size() == 2) {
             m_server->RequestPeerAddress(QString::fromUtf8(words[1]));
+        } else if (SocialCommand(words)) {
         } else if (verb == "quit") {
             QCoreApplication::quit();
         } else if (!verb.isEmpty()) {
@@ -550,6 +638,9 @@ private:
     StdoutLog m_log;
     QSocketNotifier* m_input = nullptr;
     QByteArray m_pending;
+    QString m_infoDescription;
+    QByteArray m_infoPicture;
+    quint32 m_infoSlots = 0;
 };
 
 } // namespace
