@@ -2,7 +2,9 @@
 // is a run of frames (u32 length, body starting with the u32 code) handed to
 // the server messenger as its socket delivers them, and from there to every
 // component subscribed to the code (user status and statistics, privileges,
-// peer addresses). Set up once: the messenger and the components; they are
+// peer addresses, chat rooms, tickers, private and admin messages, the
+// ignore list, interests and recommendations). What they send back goes
+// nowhere. Set up once: the messenger and the components; they are
 // rebuilt every few thousand inputs so that what earlier inputs left stays
 // bounded.
 //
@@ -16,6 +18,12 @@
 #include "classic/network/useraddressmanager.h"
 #include "classic/network/userprivilegesinformer.h"
 #include "classic/network/userstatusmanager.h"
+#include "classic/social/chatroommanager.h"
+#include "classic/social/ignoremanager.h"
+#include "classic/social/messagingmanager.h"
+#include "classic/social/recommendmanager.h"
+#include "classic/social/roomtickermanager.h"
+#include "classic/social/serverlink.h"
 
 #include <memory>
 
@@ -26,6 +34,11 @@ struct Components {
     UserStatusManager status;
     UserAddressManager addresses;
     UserPrivilegesInformer privileges;
+    MessagingManager messaging;
+    IgnoreManager ignores;
+    ChatroomManager rooms;
+    RecommendManager interests;
+    RoomTickerManager tickers;
 };
 
 }  // namespace
@@ -34,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::unique_ptr<Components> components;
     static int inputsSinceRebuild = 0;
+    if (!components) {
+        social::SetServerSendHook([](uint32_t, const MemStream&) { return true; });
+    }
     if (!components || ++inputsSinceRebuild > 4096) {
         components.reset();
         components = std::make_unique<Components>();
