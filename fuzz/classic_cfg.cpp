@@ -6,10 +6,10 @@
 // its own key, so a new saved file is one more line in kFiles.
 #include "fuzz/fuzzsupport.h"
 
+#include "classic/core/memstream.h"
 #include "classic/core/persistencemanager.h"
 #include "classic/network/loginmanager.h"
 #include "classic/network/peerconnector.h"
-#include "classic/core/memstream.h"
 #include "classic/platform/files.h"
 #include "classic/social/autoawaysetter.h"
 #include "classic/social/chatroommanager.h"

@@ -8,11 +8,11 @@
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/qtfuzzsupport.h"
 
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
 
 #include <QFile>
 #include <QString>

@@ -11,13 +11,13 @@
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/qtfuzzsupport.h"
 
+#include "qtclient/peer/dnetmanager.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
-#include "qtclient/peer/dnetmanager.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
 
 #include <QPointer>
 #include <QTcpSocket>

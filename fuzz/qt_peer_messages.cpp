@@ -17,15 +17,15 @@
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/qtfuzzsupport.h"
 
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/peer/peersocket.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemkey.h"
 #include "qtclient/store/memstream.h"
-#include "qtclient/peer/peermessenger.h"
-#include "qtclient/peer/peersocket.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
 
 #include <QPointer>
 #include <QTimer>

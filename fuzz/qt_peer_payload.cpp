@@ -6,9 +6,9 @@
 // shipped limits).
 #include "fuzz/fuzzsupport.h"
 
+#include "qtclient/peer/peerpayload.h"
 #include "qtclient/store/fileinfo.h"
 #include "qtclient/store/memstream.h"
-#include "qtclient/peer/peerpayload.h"
 
 #include <list>
 

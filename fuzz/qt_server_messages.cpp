@@ -9,13 +9,13 @@
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/qtfuzzsupport.h"
 
+#include "qtclient/shell/server.h"
+#include "qtclient/shell/servercodes.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
-#include "qtclient/shell/servercodes.h"
 #include "qtclient/store/type.h"
 
 #include <QHostAddress>
