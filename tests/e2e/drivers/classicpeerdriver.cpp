@@ -11,6 +11,9 @@
 //   send <user> <code> <hex body>   a peer message to the user
 //   announce-port <port>            tells the server another listening port
 //   address <user>                  asks the server for the user's address
+//   share <native folder>           shares the folder (access: everyone)
+//   search <hex text>               a file search through the server
+//   browse <user>                   asks the user for the shared-file list
 //   join <room> | leave <room>      enters or leaves a chat room
 //   say <room> <hex text>           a line in the room
 //   pm <user> <hex text>            a private message
@@ -26,6 +29,13 @@
 //   peer-message <user> <code> <hex body>
 //   dnet-parent <user>                    the distributed network's parent, once adopted
 //   dnet-search <user> <token> <hex text>  each search the distributed network read
+//   shared <files>                        the share indexed, with its file count
+//   searched <token> <hex text>           the search sent
+//   search-result <user> <token> <count>  each reply received, then per folder:
+//   search-result-folder <user> <token> <hex folder> <count>
+//   user-share <user> <count>             a shared-file list received, then
+//   user-share-folder <user> <hex folder> <count>
+//   user-share-failed <user>              a list that could not be decoded
 //   room-joined <room> <member,member...> | room-left <room>
 //   room-user-joined <room> <user> | room-user-left <room> <user>
 //   room-chat <room> <user> <hex text>     a line the room shows
@@ -54,6 +64,13 @@
 #include "useraddressmanager.h"
 #include "userstatusmanager.h"
 
+#include "classic/core/paths.h"
+#include "classic/sharing/fileattributemanager.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/searchmanager.h"
+#include "classic/sharing/stringattributetranslator.h"
+
 #include "platform/headlesseventsource.h"
 
 #include "classic/social/chatroommanager.h"
@@ -67,6 +84,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -191,7 +210,11 @@ public:
         m_peers.SetListenFunction([this](uint16_t) { return m_connector.Listen(0, kLoopbackAddress); });
         m_login.StateChanged.Connect(this, &Driver::OnState);
         StartDNet();
+        m_shares.IndexingFinished.Connect(this, &Driver::OnIndexed);
         StartSocial(folder);
+        SearchManager::Services services;
+        services.isInRoom = [this](const std::string &room) { return m_rooms.IsInRoom(room); };
+        m_search.SetServices(services);
     }
     ~Driver() override
     {
@@ -242,6 +265,41 @@ public:
         }
         Say("dnet-search " + user + " " + std::to_string(token) + " " + ToHex(text));
     }
+
+    void OnIndexed(int32_t)
+    {
+        if (!m_sharing || m_shares.IsIndexing())
+            return;
+        m_sharing = false;
+        size_t files = 0;
+        for (const auto &folder : m_shares.GetFolderIndex())
+            files += folder.second.files.size();
+        Say("shared " + std::to_string(files));
+    }
+
+    void OnSearchResults(uint32_t token, std::string user, std::list<FileInfo> &files, bool, int, int)
+    {
+        Say("search-result " + user + " " + std::to_string(token) + " " + std::to_string(files.size()));
+        std::map<std::string, int> folders;
+        for (const FileInfo &file : files)
+            ++folders[GetParentFolder(file.name)];
+        for (const auto &folder : folders)
+            Say("search-result-folder " + user + " " + std::to_string(token) + " " + ToHex(folder.first) + " " +
+                std::to_string(folder.second));
+    }
+
+    void OnShareList(std::string user)
+    {
+        const FolderListing *listing = m_shares.GetReceivedFileList();
+        size_t files = 0;
+        for (const auto &folder : *listing)
+            files += folder.second.size();
+        Say("user-share " + user + " " + std::to_string(files));
+        for (const auto &folder : *listing)
+            Say("user-share-folder " + user + " " + ToHex(folder.first) + " " + std::to_string(folder.second.size()));
+    }
+
+    void OnShareListFailed(std::string user) { Say("user-share-failed " + user); }
 
     void OnState(LoginState state)
     {
@@ -402,6 +460,29 @@ public:
             m_addressRequests.push_back(request);
             request->Finished.Connect(this, &Driver::OnAddress);
             request->Start();
+        } else if (verb == "share") {
+            const std::string folder = line.substr(line.find(' ') + 1);
+            m_sharing = true;
+            if (!m_shares.ScanFolder(folder, 0, true))
+                Say("share-failed " + ToHex(folder));
+        } else if (verb == "search") {
+            std::string hex, text;
+            if (!(in >> hex) || !FromHex(hex, text)) {
+                Say("error " + line);
+                return;
+            }
+            const uint32_t token = m_search.Search(text);
+            m_search.SearchResults.Connect(this, &Driver::OnSearchResults, token);
+            Say("searched " + std::to_string(token) + " " + ToHex(text));
+        } else if (verb == "browse") {
+            std::string user;
+            if (!(in >> user)) {
+                Say("error " + line);
+                return;
+            }
+            m_shares.ShareListReceived.Connect(this, &Driver::OnShareList, user);
+            m_shares.ShareListFailed.Connect(this, &Driver::OnShareListFailed, user);
+            m_shares.m_shareListRequest.Start(user);
         } else if (verb == "quit") {
             m_app.RequestQuit();
         } else if (!verb.empty()) {
@@ -420,6 +501,14 @@ private:
     PeerConnector m_peers;
     PeerProxy m_proxy;
     DistributionManager m_distribution;
+    // The sharing side, made after the peer layer and the distributed
+    // network whose messages it follows.
+    FileAttributeManager m_attributes;
+    StringAttributeTranslator m_translator;
+    MP3AttributeExtractor m_mp3;
+    FileSharingManager m_shares;
+    SearchManager m_search;
+    bool m_sharing = false;
     std::string m_reportedParent;
     static constexpr uint32_t kSearchCode = 49;
     std::vector<std::unique_ptr<CodeWatcher>> m_watchers;
