@@ -3,9 +3,9 @@
 // starts the periodic save; its destructor is the program's shut-down order.
 #pragma once
 
-#include "datahandler.h"
-#include "item.h"
-#include "resizablewindow.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
+#include "qtclient/mainwindow/resizablewindow.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>

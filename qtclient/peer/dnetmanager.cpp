@@ -1,14 +1,14 @@
-#include "dnetmanager.h"
+#include "qtclient/peer/dnetmanager.h"
 
-#include "datastore.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "parentcapacityrule.h"
-#include "peermessenger.h"
-#include "periodictimers.h"
-#include "server.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/shell/parentcapacityrule.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>

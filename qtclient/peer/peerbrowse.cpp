@@ -5,12 +5,12 @@
 // expand within the cap reads as empty, so every required read fails, and a
 // message whose records run past the budget is dropped whole. Running out of
 // memory all the same drops the message and keeps the connection.
-#include "peermessenger.h"
+#include "qtclient/peer/peermessenger.h"
 
-#include "peerpayload.h"
+#include "qtclient/peer/peerpayload.h"
 
-#include "datastore.h"
-#include "log.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/log.h"
 
 #include <list>
 #include <memory>

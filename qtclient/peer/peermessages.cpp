@@ -1,9 +1,9 @@
 // The peer messages this client builds, the dispatch of received ones and
 // the reading of the transfer, queue and user-info messages. Browsing and
 // searching are read in peerbrowse.cpp.
-#include "peermessenger.h"
+#include "qtclient/peer/peermessenger.h"
 
-#include "globalsettings.h"
+#include "qtclient/store/globalsettings.h"
 
 #include <QByteArray>
 

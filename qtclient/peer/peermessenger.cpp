@@ -1,14 +1,14 @@
-#include "peermessenger.h"
+#include "qtclient/peer/peermessenger.h"
 
-#include "peerframe.h"
-#include "peersocket.h"
+#include "qtclient/peer/peerframe.h"
+#include "qtclient/peer/peersocket.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "periodictimers.h"
-#include "server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
 
 #include <QElapsedTimer>
 #include <QIODevice>

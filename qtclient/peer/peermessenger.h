@@ -17,12 +17,12 @@
 // Process-wide single object (Instance()); everything runs on the GUI thread.
 #pragma once
 
-#include "datahandler.h"
-#include "fileinfo.h"
-#include "item.h"
-#include "memstream.h"
-#include "socketreadstate.h"
-#include "stream.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/peer/socketreadstate.h"
+#include "qtclient/store/stream.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

@@ -1,5 +1,5 @@
 // miniupnpc and libnatpmp behind PortMappingBackend.
-#include "portmappingbackend.h"
+#include "qtclient/shell/portmappingbackend.h"
 
 #include <QThread>
 

@@ -1,14 +1,14 @@
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "portforwarder.h"
+#include "qtclient/shell/portforwarder.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "md5/md5.h"
-#include "periodictimers.h"
-#include "quitting.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/md5/md5.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/store/quitting.h"
 
 #include <QtEndian>
 

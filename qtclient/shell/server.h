@@ -12,11 +12,11 @@
 // Connected, which the post-log-in routine emits last.
 #pragma once
 
-#include "memstream.h"
-#include "portmappingbackend.h"
-#include "servercodes.h"
-#include "stream.h"
-#include "userstats.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/shell/portmappingbackend.h"
+#include "qtclient/shell/servercodes.h"
+#include "qtclient/store/stream.h"
+#include "qtclient/store/userstats.h"
 
 #include <QAbstractSocket>
 #include <QObject>

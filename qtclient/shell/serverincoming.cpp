@@ -5,12 +5,12 @@
 // when all of it could be read: a body that ends early, or a string or list
 // above the stream limit, drops the message without a trace. Bytes after the
 // last field are ignored.
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "servermessagereader.h"
+#include "qtclient/shell/servermessagereader.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
 
 using namespace serverstore;
 

@@ -1,12 +1,12 @@
 // Incoming messages for the peer layer and the distributed network: address
 // answers, connection requests relayed by the server and their failures, and
 // the distributed network's parameters and messages, which leave as signals.
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "servermessagereader.h"
+#include "qtclient/shell/servermessagereader.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
 
 using namespace serverstore;
 

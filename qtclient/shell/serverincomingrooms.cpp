@@ -3,13 +3,13 @@
 // standing, tickers and room chat. Rooms live in the store, where the room
 // windows follow them; only room chat and the private-room-add setting also
 // leave as signals.
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "servermessagereader.h"
+#include "qtclient/shell/servermessagereader.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
-#include "itemset.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
 
 using namespace serverstore;
 

@@ -1,12 +1,12 @@
 // Incoming private messages (each acknowledged to the server), administrator
 // messages, searches passed on by the server, the wish-list interval and
 // related searches.
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "servermessagereader.h"
+#include "qtclient/shell/servermessagereader.h"
 
-#include "datastore.h"
-#include "itemset.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/itemset.h"
 
 using namespace serverstore;
 

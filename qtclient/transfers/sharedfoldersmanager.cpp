@@ -1,17 +1,17 @@
 // The shares manager's object, item schema, share index (folder codes,
 // virtual paths, word index, attribute texts), visibility rules and what it
 // tells the server after a log-in.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "searchquery.h"
+#include "qtclient/transfers/searchquery.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "globalsettings.h"
-#include "helpers.h"
-#include "server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/shell/server.h"
 
 SharedFoldersManager* SharedFoldersManager::s_instance = nullptr;
 

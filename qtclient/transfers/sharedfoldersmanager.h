@@ -22,16 +22,16 @@
 // its DNetSearchRequest to onDNetSearchRequest.
 #pragma once
 
-#include "filescanner.h"
+#include "qtclient/transfers/filescanner.h"
 
-#include "attributemap.h"
-#include "datahandler.h"
-#include "fileinfo.h"
-#include "item.h"
-#include "itemset.h"
-#include "memstream.h"
-#include "stream.h"
-#include "userstats.h"
+#include "qtclient/store/attributemap.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/stream.h"
+#include "qtclient/store/userstats.h"
 
 #include <QObject>
 #include <QSet>

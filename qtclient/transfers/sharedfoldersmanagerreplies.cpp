@@ -6,13 +6,13 @@
 // Other users only ever see virtual paths (a folder code in place of the
 // folders above a root); a file or folder without one is left out rather
 // than shown under its local path.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "searchquery.h"
+#include "qtclient/transfers/searchquery.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
 
 #include <zlib.h>
 

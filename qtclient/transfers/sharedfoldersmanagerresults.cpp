@@ -1,15 +1,15 @@
 // Results of the user's own searches as other users send them: filtered
 // against the search text, repeats and limits, and stored as items under the
 // search for the search windows.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "searchquery.h"
+#include "qtclient/transfers/searchquery.h"
 
-#include "datastore.h"
-#include "decodetext.h"
-#include "globalsettings.h"
-#include "helpers.h"
-#include "log.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/log.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 // the merge keeps pace with the disk. Walks are merged one after another in
 // the order they were asked for, so a root shared during the start-up pass is
 // merged after that pass has swept the folders it did not meet.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "searchquery.h"
+#include "qtclient/transfers/searchquery.h"
 
-#include "datastore.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "globalsettings.h"
-#include "helpers.h"
-#include "log.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/log.h"
 
 #include <QHash>
 

@@ -5,10 +5,10 @@
 // store subscriptions and the progress signals.
 #pragma once
 
-#include "datahandler.h"
-#include "item.h"
-#include "memstream.h"
-#include "transferratemeter.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/transfers/transferratemeter.h"
 
 #include <QDateTime>
 #include <QObject>

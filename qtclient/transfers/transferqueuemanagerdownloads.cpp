@@ -3,22 +3,22 @@
 // sent to that user, the uploader's notices, files pushed to us, the user's
 // pause, resume, retry and remove commands, and the uploader's transfer
 // requests that precede each file connection.
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 
-#include "datastore.h"
-#include "decodetext.h"
-#include "downloadpaths.h"
-#include "downloadtask.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "globalsettings.h"
-#include "helpers.h"
-#include "itemset.h"
-#include "log.h"
-#include "periodictimers.h"
-#include "peermessenger.h"
-#include "server.h"
-#include "type.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/store/type.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,15 +2,15 @@
 // stall, uploaders asked again, places in line polled, the finish-and-quit
 // request, retry counts reset) and the download speed limit with the small
 // counting queries the windows use.
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 
-#include "datastore.h"
-#include "downloadtask.h"
-#include "globalsettings.h"
-#include "itemset.h"
-#include "log.h"
-#include "type.h"
-#include "uploadtask.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/type.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QCoreApplication>
 

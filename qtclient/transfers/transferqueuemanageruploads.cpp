@@ -2,18 +2,18 @@
 // user's pushes become upload_entry items, ranked into one serving order,
 // started within the upload slots with a transfer request each, and carried
 // through the peer's answer up to the file connection.
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 
-#include "datastore.h"
-#include "eventhandler.h"
-#include "globalsettings.h"
-#include "itemset.h"
-#include "log.h"
-#include "peermessenger.h"
-#include "server.h"
-#include "sharedfoldersmanager.h"
-#include "type.h"
-#include "uploadtask.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
+#include "qtclient/store/type.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QFile>
 

@@ -16,7 +16,7 @@
 #include <QThread>
 #include <QtEndian>
 
-#include "qttestsupport.h"
+#include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>
 

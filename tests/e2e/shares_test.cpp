@@ -5,7 +5,7 @@
 // the sharer sends every file of the share, folder by folder.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
-#include "drivertestsupport.h"
+#include "tests/e2e/drivertestsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 // Uploads are slowed down by the uploader's speed limit only where a test
 // needs a transfer to be still running; nothing waits for a timer.
-#include "drivertestsupport.h"
+#include "tests/e2e/drivertestsupport.h"
 
 #include <QDir>
 #include <QFile>

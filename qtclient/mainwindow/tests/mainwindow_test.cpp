@@ -1,12 +1,12 @@
 // The main window: its layout, its start-up over a stored client data file,
 // the save interval, the import of client data and the final save.
-#include "datasaver.h"
-#include "datastore.h"
-#include "diagnosticsform.h"
-#include "globalsettings.h"
-#include "mainwindow.h"
-#include "quitting.h"
-#include "mainwindowlayout.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/ui/diagnosticsform.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/mainwindow/mainwindow.h"
+#include "qtclient/store/quitting.h"
+#include "qtclient/mainwindow/mainwindowlayout.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +19,7 @@
 #include <QToolBar>
 #include <QtEndian>
 
-#include "qttestsupport.h"
+#include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The away manager: the user's choice, idleness and activity, the automatic
 // switch, and what reaches the server.
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
-#include "awaymanager.h"
+#include "qtclient/shell/awaymanager.h"
 
 using namespace servertest;
 

@@ -1,6 +1,6 @@
 // The connection's states: attempts, log-in, refusal, time-out, loss,
 // reconnection, the post-log-in routine and the setting migrations.
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
 using namespace servertest;
 

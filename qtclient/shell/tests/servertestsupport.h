@@ -3,15 +3,15 @@
 // on a loopback port, and a way to let socket traffic through the event loop.
 #pragma once
 
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "memstream.h"
-#include "periodictimers.h"
-#include "qttestsupport.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/periodictimers.h"
+#include "tests/support/qttestsupport.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,6 +1,6 @@
 // Path, text and number helpers, and ActivateWidget.
-#include "helpers.h"
-#include "widgethelpers.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/widgethelpers.h"
 
 #include <QApplication>
 #include <QLineEdit>

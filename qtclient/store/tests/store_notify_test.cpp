@@ -1,6 +1,6 @@
 // Change notification: listener order, re-entrant handlers, disabling and
 // deferred release, and path subscriptions.
-#include "store_test_support.h"
+#include "qtclient/store/tests/store_test_support.h"
 
 #include <memory>
 

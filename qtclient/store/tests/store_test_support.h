@@ -1,7 +1,7 @@
 // Shared helpers for the item store tests.
 #pragma once
 
-#include "datastore.h"
+#include "qtclient/store/datastore.h"
 
 #include <gtest/gtest.h>
 

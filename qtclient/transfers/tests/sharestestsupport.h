@@ -4,15 +4,15 @@
 // expected message bodies written field by field.
 #pragma once
 
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "memstream.h"
-#include "periodictimers.h"
-#include "server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -66,19 +66,19 @@
 //   upload-status <user> <hex file> <status>   each status an upload takes
 //       (the file as the downloader asked for it)
 //   set <setting> <value> | cut <user> <count of connections dropped>
-#include "datasaver.h"
-#include "datastore.h"
-#include "dnetmanager.h"
-#include "eventhandler.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "memstream.h"
-#include "peermessenger.h"
-#include "periodictimers.h"
-#include "server.h"
-#include "sharedfoldersmanager.h"
-#include "transferqueuemanager.h"
-#include "type.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/peer/dnetmanager.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
+#include "qtclient/store/type.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
