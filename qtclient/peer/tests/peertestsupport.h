@@ -34,12 +34,7 @@ using qttest::Bytes;
 using qttest::Hex;
 using qttest::Settle;
 
-// The peer layer's exchanges take more round trips than one server reply,
-// hence the longer deadline.
-inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 10000)
-{
-    return qttest::WaitUntil(condition, deadlineMs);
-}
+using qttest::WaitUntil;
 
 inline QByteArray PlainFrame(const QByteArray& body)
 {

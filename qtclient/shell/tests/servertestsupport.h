@@ -11,6 +11,7 @@
 #include "qtclient/store/log.h"
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/periodictimers.h"
+#include "qtclient/store/quitting.h"
 #include "tests/support/qttestsupport.h"
 
 #include <QHostAddress>
@@ -72,15 +73,17 @@ public:
     }
 
     // The frame bodies received so far (complete ones only).
-    QList<QByteArray> Bodies() const
+    QList<QByteArray> Bodies() const { return BodiesOf(m_received); }
+    // The bodies of the complete frames in the bytes.
+    static QList<QByteArray> BodiesOf(const QByteArray& bytes)
     {
         QList<QByteArray> bodies;
         int pos = 0;
-        while (m_received.size() - pos >= 4) {
-            const quint32 length = qFromLittleEndian<quint32>(m_received.constData() + pos);
-            if (m_received.size() - pos - 4 < int(length))
+        while (bytes.size() - pos >= 4) {
+            const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + pos);
+            if (bytes.size() - pos - 4 < int(length))
                 break;
-            bodies.append(m_received.mid(pos + 4, int(length)));
+            bodies.append(bytes.mid(pos + 4, int(length)));
             pos += 4 + int(length);
         }
         return bodies;
@@ -187,26 +190,49 @@ protected:
         m_scripted.ClearReceived();
         m_scripted.AcceptLogIn();
         ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
-        Settle();
+        // What the log-in routine sends comes before the marker.
+        UpToMarker();
         m_scripted.ClearReceived();
     }
 
-    // What a send writes while logged in, exactly: waits for the number of
-    // complete frames expected, then a little longer for any surplus.
+    // Sends a marker message behind whatever the connection wrote before and
+    // waits for it: the socket keeps the order, so everything written earlier
+    // has arrived once the marker has. What arrived before the marker (the
+    // marker itself left out). The marker goes out even while the quitting
+    // flag is set, which drops every other send.
+    QByteArray UpToMarker()
+    {
+        const quint32 kMarkerLevel = 0x4b52414d;
+        const QByteArray marker = Body(SM_DNET_LEVEL).u32(kMarkerLevel).frame();
+        const bool quitting = g_quitting;
+        g_quitting = false;
+        m_server->SendDNetLevel(int(kMarkerLevel));
+        g_quitting = quitting;
+        if (!WaitUntil([&] { return m_scripted.Received().contains(marker); }))
+            return "no marker after: " + m_scripted.Received().toHex();
+        return m_scripted.Received().left(m_scripted.Received().indexOf(marker));
+    }
+
+    // What a send writes while logged in, exactly; it must be that many
+    // complete frames.
     QByteArray Sent(const std::function<void()>& send, int frames = 1)
     {
         m_scripted.ClearReceived();
         send();
-        EXPECT_TRUE(WaitUntil([&] { return m_scripted.Codes().size() >= frames; }));
-        Settle();
-        return m_scripted.Received();
+        const QByteArray sent = UpToMarker();
+        EXPECT_EQ(ScriptedServer::BodiesOf(sent).size(), frames) << Hex(sent);
+        return sent;
     }
-    // True when the send wrote nothing.
+    // True when the send wrote nothing. Without a log-in the connection is
+    // ending: whatever it wrote before has arrived once the server sees the
+    // end.
     bool NothingSent(const std::function<void()>& send)
     {
         m_scripted.ClearReceived();
         send();
-        Settle(50);
+        if (m_server->IsLoggedIn())
+            return UpToMarker().isEmpty();
+        EXPECT_TRUE(WaitUntil([this] { return !m_scripted.HasClient(); }));
         return m_scripted.Received().isEmpty();
     }
 

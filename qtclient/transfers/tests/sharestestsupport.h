@@ -14,6 +14,8 @@
 #include "qtclient/store/periodictimers.h"
 #include "qtclient/shell/server.h"
 
+#include "tests/support/qttestsupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,19 +33,7 @@
 
 namespace sharestest {
 
-// Runs the event loop until the condition holds; the deadline only ends a
-// failing test.
-inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using qttest::WaitUntil;
 
 inline std::string Hex(const QByteArray& bytes)
 {
