@@ -186,7 +186,7 @@ TEST_F(ServerConnectionTest, PostLogInRejoinsRoomsOnceThenAnnouncesUsersAndPendi
     ASSERT_TRUE(WaitUntil([this] { return m_scripted.Codes().size() >= 4; }));
     UpToMarker();
     EXPECT_EQ(m_scripted.Codes(),
-              (QList<quint32>{SM_ADD_USER, SM_ADD_USER, SM_ADD_USER, SM_GET_PEER_ADDRESS, SM_DNET_LEVEL}));
+              (QList<quint32>{SM_ADD_USER, SM_ADD_USER, SM_ADD_USER, SM_GET_PEER_ADDRESS}));
 }
 
 TEST_F(ServerConnectionTest, ThePasswordIsNeverLogged)

@@ -67,6 +67,7 @@ public:
     // Everything the current client has written so far.
     const QByteArray& Received() const { return m_received; }
     void ClearReceived() { m_received.clear(); }
+    void Take(int at, int length) { m_received.remove(at, length); }
     bool WaitForBytes(int count)
     {
         return WaitUntil([this, count] { return m_received.size() >= count; });
@@ -197,20 +198,21 @@ protected:
 
     // Sends a marker message behind whatever the connection wrote before and
     // waits for it: the socket keeps the order, so everything written earlier
-    // has arrived once the marker has. What arrived before the marker (the
-    // marker itself left out). The marker goes out even while the quitting
-    // flag is set, which drops every other send.
+    // has arrived once the marker has. What arrived before the marker; the
+    // marker itself is taken out of what the server received. It goes out
+    // even while the quitting flag is set, which drops every other send.
     QByteArray UpToMarker()
     {
-        const quint32 kMarkerLevel = 0x4b52414d;
-        const QByteArray marker = Body(SM_DNET_LEVEL).u32(kMarkerLevel).frame();
+        const QByteArray marker = Body(SM_SET_TICKER).str("marker room").str("marker").frame();
         const bool quitting = g_quitting;
         g_quitting = false;
-        m_server->SendDNetLevel(int(kMarkerLevel));
+        m_server->SendSetTicker(QStringLiteral("marker room"), QStringLiteral("marker"));
         g_quitting = quitting;
         if (!WaitUntil([&] { return m_scripted.Received().contains(marker); }))
             return "no marker after: " + m_scripted.Received().toHex();
-        return m_scripted.Received().left(m_scripted.Received().indexOf(marker));
+        const int at = m_scripted.Received().indexOf(marker);
+        m_scripted.Take(at, marker.size());
+        return m_scripted.Received().left(at);
     }
 
     // What a send writes while logged in, exactly; it must be that many
