@@ -1,3 +1,6 @@
+// Slightly above the usual size: the parent, candidate and child connections
+// share one frame reader, one closing path and the tree's state items, and
+// splitting them would spread one connection's life over several classes.
 #include "qtclient/peer/dnetmanager.h"
 
 #include "qtclient/store/datastore.h"

@@ -1,4 +1,4 @@
-// miniupnpc and libnatpmp behind PortMappingBackend.
+// The router backend of PortMappingBackend: miniupnpc and libnatpmp.
 #include "qtclient/shell/portmappingbackend.h"
 
 #include <QThread>
