@@ -1,4 +1,4 @@
-#include "mainwindowlayout.h"
+#include "qtclient/mainwindow/mainwindowlayout.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

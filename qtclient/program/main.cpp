@@ -1,7 +1,7 @@
 // Program entry of MarlpineQt. The command line has no options of its own.
-#include "application.h"
-#include "mainwindow.h"
-#include "terminationsignalwatcher.h"
+#include "qtclient/shell/ui/application.h"
+#include "qtclient/mainwindow/mainwindow.h"
+#include "qtclient/shell/ui/terminationsignalwatcher.h"
 
 #include <QLocale>
 #include <QSettings>

@@ -56,7 +56,7 @@ protected:
         e2e::DriverTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(m_qt.Start(MARLPINE_QT_PEER_DRIVER, {"alice", "alicepw", QString::number(m_serverPort), "shares"},
+        ASSERT_TRUE(m_qt.Start(MARLPINE_QT_PEER_DRIVER, {"alice", "alicepw", QString::number(m_serverPort)},
                                m_environment));
         ASSERT_TRUE(m_classic.Start(MARLPINE_CLASSIC_PEER_DRIVER, {"bob", "bobpw"}, m_environment));
         ASSERT_TRUE(m_qt.WaitForExact("connected")) << m_qt.Transcript();

@@ -1,6 +1,6 @@
-#include "centralserver.h"
+#include "tests/localserver/centralserver.h"
 
-#include "messagecodes.h"
+#include "tests/localserver/messagecodes.h"
 
 #include <QDateTime>
 #include <QHostAddress>

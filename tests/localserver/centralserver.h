@@ -3,9 +3,9 @@
 // offers, on loopback only. Each received message code has one handler.
 #pragma once
 
-#include "clientsession.h"
-#include "interesttable.h"
-#include "wire.h"
+#include "tests/localserver/clientsession.h"
+#include "tests/localserver/interesttable.h"
+#include "tests/localserver/wire.h"
 
 #include <QHash>
 #include <QList>

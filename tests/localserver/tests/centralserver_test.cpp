@@ -1,10 +1,10 @@
 // The local central server, driven over loopback sockets by small scripted
 // clients that speak the wire format byte by byte.
-#include "centralserver.h"
-#include "messagecodes.h"
-#include "wire.h"
+#include "tests/localserver/centralserver.h"
+#include "tests/localserver/messagecodes.h"
+#include "tests/localserver/wire.h"
 
-#include "qttestsupport.h"
+#include "tests/support/qttestsupport.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -3,22 +3,24 @@
 // sent to that user, the uploader's notices, files pushed to us, the user's
 // pause, resume, retry and remove commands, and the uploader's transfer
 // requests that precede each file connection.
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/downloadqueue.h"
 
-#include "datastore.h"
-#include "decodetext.h"
-#include "downloadpaths.h"
-#include "downloadtask.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "globalsettings.h"
-#include "helpers.h"
-#include "itemset.h"
-#include "log.h"
-#include "periodictimers.h"
-#include "peermessenger.h"
-#include "server.h"
-#include "type.h"
+#include "qtclient/transfers/transferqueuemanager.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/store/type.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,37 +59,42 @@ std::string RemotePath(const Item& download)
 
 } // namespace
 
-void TransferQueueManager::ConnectDownloadQueue()
+DownloadQueue::DownloadQueue(TransferQueueManager& manager)
+    : m_manager(manager)
+{
+}
+
+void DownloadQueue::ConnectDownloadQueue()
 {
     if (PeerMessenger* peer = PeerMessenger::Instance()) {
-        connect(peer, &PeerMessenger::FileTransferRequested, this, &TransferQueueManager::OnFileTransferRequest);
-        connect(peer, &PeerMessenger::QueueDownloadRequested, this,
+        QObject::connect(peer, &PeerMessenger::FileTransferRequested, &m_manager, &TransferQueueManager::OnFileTransferRequest);
+        QObject::connect(peer, &PeerMessenger::QueueDownloadRequested, &m_manager,
                 &TransferQueueManager::OnQueueDownloadRequested);
-        connect(peer, &PeerMessenger::UploadFailed, this, &TransferQueueManager::OnUploadFailedNotification);
-        connect(peer, &PeerMessenger::UploadDenied, this, &TransferQueueManager::OnUploadDeniedNotification);
-        connect(peer, &PeerMessenger::DownloadPlaceInLine, this, &TransferQueueManager::OnDownloadPlaceInLine);
+        QObject::connect(peer, &PeerMessenger::UploadFailed, &m_manager, &TransferQueueManager::OnUploadFailedNotification);
+        QObject::connect(peer, &PeerMessenger::UploadDenied, &m_manager, &TransferQueueManager::OnUploadDeniedNotification);
+        QObject::connect(peer, &PeerMessenger::DownloadPlaceInLine, &m_manager, &TransferQueueManager::OnDownloadPlaceInLine);
     }
     PeriodicTimers* timers = PeriodicTimers::Instance();
-    connect(timers->FiveMinuteTimer(), &QTimer::timeout, this, &TransferQueueManager::EveryFiveMinutes);
-    connect(timers->ThirtySecondTimer(), &QTimer::timeout, this, &TransferQueueManager::EveryHalfMinute);
+    QObject::connect(timers->FiveMinuteTimer(), &QTimer::timeout, &m_manager, &TransferQueueManager::EveryFiveMinutes);
+    QObject::connect(timers->ThirtySecondTimer(), &QTimer::timeout, &m_manager, &TransferQueueManager::EveryHalfMinute);
 
     // The online flag belongs to the server connection; without it nobody
     // ever comes online.
     if (Store().FindType("is_online")) {
         EventPath* users = EventPath::FromType(Store(), "user");
         EventPath::Step(users, "is_online", MaskRelatedOnly);
-        Store().Subscribe(users, new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::OnUserOnline));
+        Store().Subscribe(users, new EventHandler<TransferQueueManager, Item>(&m_manager, &TransferQueueManager::OnUserOnline));
     }
 }
 
-QDateTime TransferQueueManager::CurrentTime() const
+QDateTime DownloadQueue::CurrentTime() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
+    return m_manager.m_clock ? m_manager.m_clock() : QDateTime::currentDateTime();
 }
 
 // --- entries ----------------------------------------------------------------------
 
-Item TransferQueueManager::FindDownload(const QString& user, const std::string& fileName,
+Item DownloadQueue::FindDownload(const QString& user, const std::string& fileName,
                                         const std::string& remoteFolder) const
 {
     const Item userItem = Store()["user"].FindItem(ItemKey(user));
@@ -98,13 +105,13 @@ Item TransferQueueManager::FindDownload(const QString& user, const std::string& 
     return Store().FirstCommonRelated(ItemSet{userItem, name, folder}, "download_entry");
 }
 
-bool TransferQueueManager::IsDownloadComplete(const Item& download)
+bool DownloadQueue::IsDownloadComplete(const Item& download)
 {
-    const QFileInfo file(DownloadFilePath(download, true));
+    const QFileInfo file(TransferQueueManager::DownloadFilePath(download, true));
     return file.exists() && file.size() >= download.Get("file_size").toLongLong();
 }
 
-Item TransferQueueManager::CreateDownloadEntry(const QString& user, const std::string& fileName,
+Item DownloadQueue::CreateDownloadEntry(const QString& user, const std::string& fileName,
                                                const std::string& remoteFolder, qint64 size,
                                                int subfolderSaveLevel)
 {
@@ -120,7 +127,7 @@ Item TransferQueueManager::CreateDownloadEntry(const QString& user, const std::s
     return download;
 }
 
-Item TransferQueueManager::AddDownload(const QString& user, const std::string& fileName,
+Item DownloadQueue::AddDownload(const QString& user, const std::string& fileName,
                                        const std::string& remoteFolder, qint64 size, bool single,
                                        int subfolderSaveLevel, const std::string& localSubfolder,
                                        bool addPaused)
@@ -136,8 +143,8 @@ Item TransferQueueManager::AddDownload(const QString& user, const std::string& f
     if (size == 0) {
         // Nothing to fetch: leave an empty file, but never empty one that is
         // already there (a peer may announce size 0 for any name).
-        const QString path = DownloadFilePath(download, true);
-        if (DownloadPaths::IsInsideFolder(BaseDownloadFolder(true), path) && !QFileInfo::exists(path)) {
+        const QString path = TransferQueueManager::DownloadFilePath(download, true);
+        if (DownloadPaths::IsInsideFolder(TransferQueueManager::BaseDownloadFolder(true), path) && !QFileInfo::exists(path)) {
             QFile file(path);
             if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 file.close();
@@ -160,17 +167,17 @@ Item TransferQueueManager::AddDownload(const QString& user, const std::string& f
             SendQueueUpload(download);
         userItem.Relate(Store()["next_place_in_line_request_time"][ItemKey(TimeText(CurrentTime().addSecs(10)))]);
     }
-    emit DownloadAdded(download);
+    emit m_manager.DownloadAdded(download);
     return download;
 }
 
-void TransferQueueManager::SendQueueUpload(const Item& download)
+void DownloadQueue::SendQueueUpload(const Item& download)
 {
     if (PeerMessenger* peer = PeerMessenger::Instance())
         peer->SendQueueUpload(download.Get("user").toQString(), RemotePath(download));
 }
 
-void TransferQueueManager::AbortDownloadTask(const Item& download)
+void DownloadQueue::AbortDownloadTask(const Item& download)
 {
     if (auto* task = download.Get("download_task").toPointer<DownloadTask>())
         task->Abort();
@@ -178,31 +185,31 @@ void TransferQueueManager::AbortDownloadTask(const Item& download)
 
 // --- statuses -----------------------------------------------------------------------
 
-void TransferQueueManager::SetDownloadStatus(const Item& download, const QString& status)
+void DownloadQueue::SetDownloadStatus(const Item& download, const QString& status)
 {
     const Item previous = download.Get("download_entry_status");
-    const bool wasActive = previous && IsActiveStatus(previous);
+    const bool wasActive = previous && TransferQueueManager::IsActiveStatus(previous);
     const Item next = Store()["download_entry_status"][ItemKey(status)];
     download.Relate(next);
     const QDateTime now = CurrentTime();
     download.Relate(Store()["last_status_change_time"][ItemKey(TimeText(now))]);
-    const bool nowActive = IsActiveStatus(next);
+    const bool nowActive = TransferQueueManager::IsActiveStatus(next);
     if (wasActive && !nowActive) {
         AbortDownloadTask(download);
         download.Get("user").Relate(Store()["last_queue_request_time"][ItemKey(TimeText(now))]);
-        UpdateDownloadSpeedShares();
+        m_manager.UpdateDownloadSpeedShares();
     } else if (!wasActive && nowActive) {
-        UpdateDownloadSpeedShares();
+        m_manager.UpdateDownloadSpeedShares();
     }
 }
 
 // --- the user's commands ----------------------------------------------------------------
 
-void TransferQueueManager::QueueDownload(const Item& download)
+void DownloadQueue::QueueDownload(const Item& download)
 {
     const Item status = download.Get("download_entry_status");
     const QString text = status.toQString();
-    if (text == QLatin1String("complete") || text == QLatin1String("paused") || (status && IsActiveStatus(status)))
+    if (text == QLatin1String("complete") || text == QLatin1String("paused") || (status && TransferQueueManager::IsActiveStatus(status)))
         return;
     if (IsDownloadComplete(download)) {
         SetDownloadStatus(download, QStringLiteral("complete"));
@@ -213,7 +220,7 @@ void TransferQueueManager::QueueDownload(const Item& download)
     Log(kArea, 2, QStringLiteral("Queueing %1").arg(download.Get("file_name").toQString()), download.Get("user"));
 }
 
-void TransferQueueManager::RequeueUserDownloads(const Item& user)
+void DownloadQueue::RequeueUserDownloads(const Item& user)
 {
     const ItemSet downloads = user.Related("download_entry");
     if (!downloads.IsEmpty())
@@ -231,14 +238,14 @@ void TransferQueueManager::RequeueUserDownloads(const Item& user)
     }
 }
 
-void TransferQueueManager::OnUserOnline(const Item& user)
+void DownloadQueue::OnUserOnline(const Item& user)
 {
     Log(kArea, 1, QStringLiteral("User %1 went online").arg(user.toQString()), user);
     RequeueUserDownloads(user);
-    StartNewUploads();
+    m_manager.StartNewUploads();
 }
 
-void TransferQueueManager::PauseDownload(const Item& download)
+void DownloadQueue::PauseDownload(const Item& download)
 {
     if (StatusOf(download) == QLatin1String("complete"))
         return;
@@ -246,7 +253,7 @@ void TransferQueueManager::PauseDownload(const Item& download)
     download.Relate(Store()["download_entry_status"]["paused"]);
 }
 
-void TransferQueueManager::ResumeDownload(const Item& download)
+void DownloadQueue::ResumeDownload(const Item& download)
 {
     if (StatusOf(download) != QLatin1String("paused"))
         return;
@@ -255,19 +262,19 @@ void TransferQueueManager::ResumeDownload(const Item& download)
         QueueDownload(download);
 }
 
-void TransferQueueManager::RemoveDownload(const Item& download)
+void DownloadQueue::RemoveDownload(const Item& download)
 {
     if (!download)
         return;
     AbortDownloadTask(download);
     const Item status = download.Get("download_entry_status");
-    const bool wasActive = status && IsActiveStatus(status);
+    const bool wasActive = status && TransferQueueManager::IsActiveStatus(status);
     download.Remove();
     if (wasActive)
-        UpdateDownloadSpeedShares();
+        m_manager.UpdateDownloadSpeedShares();
 }
 
-void TransferQueueManager::RequestPlaceInLine(const Item& download)
+void DownloadQueue::RequestPlaceInLine(const Item& download)
 {
     const Item user = download.Get("user");
     const QString fileName = download.Get("file_name").toQString();
@@ -282,14 +289,14 @@ void TransferQueueManager::RequestPlaceInLine(const Item& download)
 
 // --- the uploader's notices ---------------------------------------------------------------
 
-void TransferQueueManager::OnDownloadPlaceInLine(QString i_user, std::string i_file, int i_place)
+void DownloadQueue::OnDownloadPlaceInLine(QString i_user, std::string i_file, int i_place)
 {
     const Item download = FindDownload(i_user, NamePart(i_file), FolderPart(i_file));
     if (download)
         download.Relate(Store()["place_in_line"][ItemKey(i_place)]);
 }
 
-void TransferQueueManager::OnUploadFailedNotification(QString i_user, std::string i_file)
+void DownloadQueue::OnUploadFailedNotification(QString i_user, std::string i_file)
 {
     const Item user = Store()["user"].FindItem(ItemKey(i_user));
     Log(kArea, 1,
@@ -311,7 +318,7 @@ void TransferQueueManager::OnUploadFailedNotification(QString i_user, std::strin
     download.Relate(Store()["download_retry_count"][ItemKey(retries + 1)]);
 }
 
-void TransferQueueManager::RequeueFailedDownload(const Item& download)
+void DownloadQueue::RequeueFailedDownload(const Item& download)
 {
     const Item user = download.Get("user");
     const std::string path = RemotePath(download);
@@ -326,7 +333,7 @@ void TransferQueueManager::RequeueFailedDownload(const Item& download)
     }
 }
 
-void TransferQueueManager::OnUploadDeniedNotification(QString i_user, std::string i_file, QString i_reason)
+void DownloadQueue::OnUploadDeniedNotification(QString i_user, std::string i_file, QString i_reason)
 {
     const Item user = Store()["user"].FindItem(ItemKey(i_user));
     Log(kArea, 1,
@@ -349,17 +356,17 @@ void TransferQueueManager::OnUploadDeniedNotification(QString i_user, std::strin
     SetDownloadStatus(download, QStringLiteral("denied"));
 }
 
-void TransferQueueManager::OnQueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize)
+void DownloadQueue::OnQueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize)
 {
     const std::string folder = FolderPart(i_fileName);
     const std::string name = NamePart(i_fileName);
-    if (AcceptsUploadsFrom(i_user))
+    if (m_manager.AcceptsUploadsFrom(i_user))
         AddDownload(i_user, name, folder, i_fileSize, false, 0, std::string(), false);
 }
 
 // --- the uploader's transfer requests ----------------------------------------------------
 
-void TransferQueueManager::OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file,
+void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file,
                                                  qlonglong i_fileSize)
 {
     const std::string folder = FolderPart(i_file);
@@ -369,7 +376,7 @@ void TransferQueueManager::OnFileTransferRequest(QString i_user, int i_direction
     if (i_direction != 1) {
         if (peer)
             peer->SendTransferDenied(i_user, i_req, QStringLiteral("Queued"));
-        OnQueueUploadRequested(i_user, DecodeText(i_file));
+        m_manager.OnQueueUploadRequested(i_user, DecodeText(i_file));
         return;
     }
 
@@ -379,7 +386,7 @@ void TransferQueueManager::OnFileTransferRequest(QString i_user, int i_direction
         user);
     Item download = FindDownload(i_user, name, folder);
     if (!download) {
-        if (!AcceptsUploadsFrom(i_user)) {
+        if (!m_manager.AcceptsUploadsFrom(i_user)) {
             Log(kArea, 2, QStringLiteral("Denied, Cancelled"), user);
             if (peer)
                 peer->SendTransferDenied(i_user, i_req, QStringLiteral("Cancelled"));

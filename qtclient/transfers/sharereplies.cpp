@@ -6,13 +6,15 @@
 // Other users only ever see virtual paths (a folder code in place of the
 // folders above a root); a file or folder without one is left out rather
 // than shown under its local path.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharereplies.h"
 
-#include "searchquery.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
+#include "qtclient/transfers/searchquery.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
 
 #include <zlib.h>
 
@@ -106,7 +108,12 @@ private:
 
 } // namespace
 
-MemStream SharedFoldersManager::CompressedMessage(quint32 code, const MemStream& body)
+ShareReplies::ShareReplies(SharedFoldersManager& manager)
+    : m_manager(manager)
+{
+}
+
+MemStream ShareReplies::CompressedMessage(quint32 code, const MemStream& body)
 {
     // The same stream as compress2 at the default level (the zlib header,
     // the deflate data at level 6 and the checksum), written straight behind
@@ -136,7 +143,7 @@ MemStream SharedFoldersManager::CompressedMessage(quint32 code, const MemStream&
     return message;
 }
 
-FileInfo SharedFoldersManager::InFolderRecord(const Item& file, bool withAttributes) const
+FileInfo ShareReplies::InFolderRecord(const Item& file, bool withAttributes) const
 {
     FileInfo record;
     record.m_name = file.Get(kSharedFileName).toStdString();
@@ -159,9 +166,9 @@ FileInfo SharedFoldersManager::InFolderRecord(const Item& file, bool withAttribu
 
 // --- shared-file list -----------------------------------------------------------------------
 
-void SharedFoldersManager::AddFolderFileInfos(const Item& folder, FileInfoMap& folders)
+void ShareReplies::AddFolderFileInfos(const Item& folder, FileInfoMap& folders)
 {
-    const QString name = VirtualFolderPath(folder);
+    const QString name = m_manager.VirtualFolderPath(folder);
     if (name.isEmpty())
         return;
     FileInfoSet& files = folders[wirePath(name, false)];
@@ -169,18 +176,18 @@ void SharedFoldersManager::AddFolderFileInfos(const Item& folder, FileInfoMap& f
         files.insert(InFolderRecord(file, true));
 }
 
-void SharedFoldersManager::CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked)
+void ShareReplies::CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked)
 {
-    const ItemSet accessibleFolders = ItemSet::Related(VisibleSharedFolders(user), kSharedFileFolder);
+    const ItemSet accessibleFolders = ItemSet::Related(m_manager.VisibleSharedFolders(user), kSharedFileFolder);
     const ItemSet lockedFolders =
-        ItemSet::Difference(ItemSet::Related(LockedSharedFolders(user), kSharedFileFolder), accessibleFolders);
+        ItemSet::Difference(ItemSet::Related(m_manager.LockedSharedFolders(user), kSharedFileFolder), accessibleFolders);
     for (const Item& folder : accessibleFolders)
         AddFolderFileInfos(folder, accessible);
     for (const Item& folder : lockedFolders)
         AddFolderFileInfos(folder, locked);
 }
 
-MemStream SharedFoldersManager::SendSharedFileList(const QString& user)
+MemStream ShareReplies::SendSharedFileList(const QString& user)
 {
     Log(QStringLiteral("Shared"), 1, QStringLiteral("Shared file list requested by user %1").arg(user));
     FileInfoMap accessible;
@@ -195,14 +202,14 @@ MemStream SharedFoldersManager::SendSharedFileList(const QString& user)
 
 // --- folder contents -------------------------------------------------------------------------
 
-void SharedFoldersManager::onFilesInFoldersRequested(QString i_user, quint32 i_req, QString i_folder)
+void ShareReplies::onFilesInFoldersRequested(QString i_user, quint32 i_req, QString i_folder)
 {
-    QString local = LocalPathFromVirtual(i_folder);
+    QString local = m_manager.LocalPathFromVirtual(i_folder);
     local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const Item folder = m_sharedFileFolder->FindItem(local);
+    const Item folder = m_manager.m_sharedFileFolder->FindItem(local);
     if (!folder)
         return;
-    if (ItemSet::RelatedToItem(VisibleSharedFolders(i_user), folder).IsEmpty())
+    if (ItemSet::RelatedToItem(m_manager.VisibleSharedFolders(i_user), folder).IsEmpty())
         return;
 
     FileInfoSet files;
@@ -214,12 +221,12 @@ void SharedFoldersManager::onFilesInFoldersRequested(QString i_user, quint32 i_r
     body.writeNumber<quint32>(1);
     body.writeQString(i_folder);
     body.writeFileInfoSet(files);
-    Send(i_user, CompressedMessage(kSharedFilesInFolderCode, body));
+    m_manager.Send(i_user, CompressedMessage(kSharedFilesInFolderCode, body));
 }
 
 // --- search answers ----------------------------------------------------------------------------
 
-void SharedFoldersManager::BuildResultFileInfos(const ItemSet& files, std::list<FileInfo>& results)
+void ShareReplies::BuildResultFileInfos(const ItemSet& files, std::list<FileInfo>& results)
 {
     // One record per name, the later file replacing the earlier; by name.
     std::map<std::string, FileInfo> byName;
@@ -228,7 +235,7 @@ void SharedFoldersManager::BuildResultFileInfos(const ItemSet& files, std::list<
         const Item folder = file.Get(kSharedFileFolder);
         auto known = folderPaths.find(folder);
         if (known == folderPaths.end())
-            known = folderPaths.insert(folder, QByteArray::fromStdString(wirePath(VirtualFolderPath(folder), false)));
+            known = folderPaths.insert(folder, QByteArray::fromStdString(wirePath(m_manager.VirtualFolderPath(folder), false)));
         if (known.value().isEmpty())
             continue; // never a local path instead
         QByteArray name = known.value() + '\\' + file.Get(kSharedFileName).toByteArray().replace('/', '\\');
@@ -243,26 +250,26 @@ void SharedFoldersManager::BuildResultFileInfos(const ItemSet& files, std::list<
         results.push_back(std::move(entry.second));
 }
 
-void SharedFoldersManager::onDirectFileSearch(QString i_user, quint32 i_req, QString i_query)
+void ShareReplies::onDirectFileSearch(QString i_user, quint32 i_req, QString i_query)
 {
     HandleSearch(i_user, i_req, i_query);
 }
 
-void SharedFoldersManager::onDNetSearchRequest(QString i_user, quint32 i_req, QString i_query)
+void ShareReplies::onDNetSearchRequest(QString i_user, quint32 i_req, QString i_query)
 {
     HandleSearch(i_user, i_req, i_query);
 }
 
-void SharedFoldersManager::HandleSearch(const QString& user, quint32 token, const QString& query)
+void ShareReplies::HandleSearch(const QString& user, quint32 token, const QString& query)
 {
     // Our own search, relayed back to us.
     if (user == GlobalSetting("username"))
         return;
     const bool answered = AnswerSearch(user, token, query);
-    emit searchProcessed(query, answered);
+    emit m_manager.searchProcessed(query, answered);
 }
 
-bool SharedFoldersManager::AnswerSearch(const QString& user, quint32 token, const QString& query)
+bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QString& query)
 {
     if (VolatileSetting("finish_uploads_and_quit") == QLatin1String("yes"))
         return false;
@@ -272,7 +279,7 @@ bool SharedFoldersManager::AnswerSearch(const QString& user, quint32 token, cons
 
     ItemSet tokens;
     for (const QString& word : parsed.RequiredWords()) {
-        const Item token = m_searchToken->FindItem(word);
+        const Item token = m_manager.m_searchToken->FindItem(word);
         if (!token)
             return false;
         tokens.Insert(token);
@@ -284,8 +291,8 @@ bool SharedFoldersManager::AnswerSearch(const QString& user, quint32 token, cons
     // The required words are in the index; the other terms are tested
     // against each candidate's local path. What the user may not even see
     // as locked is passed over first.
-    const ItemSet visibleRoots = VisibleSharedFolders(user);
-    const ItemSet lockedRoots = LockedSharedFolders(user);
+    const ItemSet visibleRoots = m_manager.VisibleSharedFolders(user);
+    const ItemSet lockedRoots = m_manager.LockedSharedFolders(user);
     struct FolderFacts {
         int access = -1; // 0 none, 1 open, 2 locked
         QString lowerPath;
@@ -330,14 +337,14 @@ bool SharedFoldersManager::AnswerSearch(const QString& user, quint32 token, cons
     body.writeQString(GlobalSetting("username"));
     body.writeNumber<quint32>(token);
     body.writeList(records);
-    body.writeBool(m_hasFreeUploadSlot ? m_hasFreeUploadSlot() : false);
+    body.writeBool(m_manager.m_hasFreeUploadSlot ? m_manager.m_hasFreeUploadSlot() : false);
     body.writeNumber<quint32>(GlobalSetting("upload_speed").toUInt());
-    body.writeNumber<quint32>(quint32(m_queuedUploadCount ? m_queuedUploadCount() : 0));
+    body.writeNumber<quint32>(quint32(m_manager.m_queuedUploadCount ? m_manager.m_queuedUploadCount() : 0));
     body.writeAttributeTranslationTable(AttributeTranslationTable());
     body.writeList(lockedRecords);
 
     Log(QStringLiteral("Search"), 1,
         QStringLiteral("Sending search results to user %1 for search string %2").arg(user, query));
-    Send(user, CompressedMessage(kFileSearchResultCode, body));
+    m_manager.Send(user, CompressedMessage(kFileSearchResultCode, body));
     return true;
 }

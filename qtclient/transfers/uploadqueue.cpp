@@ -2,18 +2,20 @@
 // user's pushes become upload_entry items, ranked into one serving order,
 // started within the upload slots with a transfer request each, and carried
 // through the peer's answer up to the file connection.
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/uploadqueue.h"
 
-#include "datastore.h"
-#include "eventhandler.h"
-#include "globalsettings.h"
-#include "itemset.h"
-#include "log.h"
-#include "peermessenger.h"
-#include "server.h"
-#include "sharedfoldersmanager.h"
-#include "type.h"
-#include "uploadtask.h"
+#include "qtclient/transfers/transferqueuemanager.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
+#include "qtclient/store/type.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QFile>
 
@@ -151,44 +153,49 @@ void TransferQueueManager::UploadOutput::SendMessageUser(const QString& user, co
     }
 }
 
-void TransferQueueManager::SetUploadOutput(std::unique_ptr<UploadOutput> output)
+UploadQueue::UploadQueue(TransferQueueManager& manager)
+    : m_manager(manager)
 {
-    m_uploadOutput = std::move(output);
 }
 
-TransferQueueManager::UploadOutput& TransferQueueManager::Uploads()
+void UploadQueue::SetUploadOutput(std::unique_ptr<TransferQueueManager::UploadOutput> output)
 {
-    if (!m_uploadOutput)
-        m_uploadOutput = std::make_unique<UploadOutput>();
-    return *m_uploadOutput;
+    m_manager.m_uploadOutput = std::move(output);
+}
+
+TransferQueueManager::UploadOutput& UploadQueue::Uploads()
+{
+    if (!m_manager.m_uploadOutput)
+        m_manager.m_uploadOutput = std::make_unique<TransferQueueManager::UploadOutput>();
+    return *m_manager.m_uploadOutput;
 }
 
 // --- wiring -------------------------------------------------------------------
 
-void TransferQueueManager::ConnectUploadQueue()
+void UploadQueue::ConnectUploadQueue()
 {
     Store()["upload_entry"].itemRemovedHandlers.Insert(
-        new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::OnUploadEntryRemoved));
+        new EventHandler<TransferQueueManager, Item>(&m_manager, &TransferQueueManager::OnUploadEntryRemoved));
 
     if (PeerMessenger* peer = PeerMessenger::Instance()) {
-        connect(peer, &PeerMessenger::QueueUploadRequested, this, &TransferQueueManager::OnQueueUploadRequested);
-        connect(peer, &PeerMessenger::FileTransferResponse, this, &TransferQueueManager::OnFileTransferResponse);
-        connect(peer, &PeerMessenger::UploadPlaceInLineRequested, this,
+        QObject::connect(peer, &PeerMessenger::QueueUploadRequested, &m_manager, &TransferQueueManager::OnQueueUploadRequested);
+        QObject::connect(peer, &PeerMessenger::FileTransferResponse, &m_manager, &TransferQueueManager::OnFileTransferResponse);
+        QObject::connect(peer, &PeerMessenger::UploadPlaceInLineRequested, &m_manager,
                 &TransferQueueManager::OnUploadPlaceInLineRequested);
-        connect(peer, &PeerMessenger::UserShare, this, &TransferQueueManager::onUserShare);
+        QObject::connect(peer, &PeerMessenger::UserShare, &m_manager, &TransferQueueManager::onUserShare);
     }
 }
 
-void TransferQueueManager::OnUploadEntryRemoved(const Item& upload)
+void UploadQueue::OnUploadEntryRemoved(const Item& upload)
 {
     // However an entry goes, the order must not append behind a dead one.
-    if (upload == m_lastPlacedUpload)
-        m_lastPlacedUpload = Item();
+    if (upload == m_manager.m_lastPlacedUpload)
+        m_manager.m_lastPlacedUpload = Item();
 }
 
 // --- queue requests -------------------------------------------------------------
 
-void TransferQueueManager::OnQueueUploadRequested(QString i_user, QString i_file)
+void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
 {
     const Item user = Store()["user"][ItemKey(i_user)];
     Log(kArea, 1, QStringLiteral("Queue upload requested by %1 for file %2").arg(i_user, i_file), user);
@@ -241,7 +248,7 @@ void TransferQueueManager::OnQueueUploadRequested(QString i_user, QString i_file
     StartNewUploads();
 }
 
-void TransferQueueManager::UploadFileToUser(const QString& userName, const QString& path)
+void UploadQueue::UploadFileToUser(const QString& userName, const QString& path)
 {
     const Item user = Store()["user"][ItemKey(userName)];
     Log(kArea, 1, QStringLiteral("Initiating upload to %1 of file %2").arg(userName, path), user);
@@ -263,10 +270,10 @@ void TransferQueueManager::UploadFileToUser(const QString& userName, const QStri
     StartNewUploads();
 }
 
-void TransferQueueManager::RequeueOrKeep(const Item& upload, const Item& user)
+void UploadQueue::RequeueOrKeep(const Item& upload, const Item& user)
 {
     const Item status = upload.Get("upload_entry_status");
-    if (status.toQString() == QLatin1String("queued") || IsActiveStatus(status)) {
+    if (status.toQString() == QLatin1String("queued") || TransferQueueManager::IsActiveStatus(status)) {
         Log(kArea, 2, QStringLiteral("Already queued"), user);
         return;
     }
@@ -275,7 +282,7 @@ void TransferQueueManager::RequeueOrKeep(const Item& upload, const Item& user)
     StartNewUploads();
 }
 
-Item TransferQueueManager::CreateUploadEntry(const Item& user, const Item& file, const QString& asRequested)
+Item UploadQueue::CreateUploadEntry(const Item& user, const Item& file, const QString& asRequested)
 {
     const Item upload = Store()["upload_entry"].NewItem();
     upload.Relate(user);
@@ -293,30 +300,30 @@ Item TransferQueueManager::CreateUploadEntry(const Item& user, const Item& file,
     return upload;
 }
 
-void TransferQueueManager::RemoveUpload(const Item& upload)
+void UploadQueue::RemoveUpload(const Item& upload)
 {
     DiscardUpload(upload);
     StartNewUploads();
 }
 
-void TransferQueueManager::DiscardUpload(const Item& upload)
+void UploadQueue::DiscardUpload(const Item& upload)
 {
     if (!upload)
         return;
     StopUploadTask(upload);
-    if (upload == m_lastPlacedUpload)
-        m_lastPlacedUpload = Item();
+    if (upload == m_manager.m_lastPlacedUpload)
+        m_manager.m_lastPlacedUpload = Item();
     upload.Remove();
 }
 
-void TransferQueueManager::StopUploadTask(const Item& upload)
+void UploadQueue::StopUploadTask(const Item& upload)
 {
     UploadTask* task = upload.Get("upload_task").toPointer<UploadTask>();
     if (task && !task->IsStopped())
         task->Stop();
 }
 
-void TransferQueueManager::OnUploadPlaceInLineRequested(QString i_user, QString i_fileName)
+void UploadQueue::OnUploadPlaceInLineRequested(QString i_user, QString i_fileName)
 {
     const Item user = FindUser(i_user);
     const Item name = Store()["filename_as_requested"].FindItem(ItemKey(i_fileName));
@@ -329,7 +336,7 @@ void TransferQueueManager::OnUploadPlaceInLineRequested(QString i_user, QString 
     Uploads().SendUploadPlaceInLine(i_user, i_fileName, quint32(place.toInt()));
 }
 
-void TransferQueueManager::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr,
+void UploadQueue::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr,
                                        const AttributeTranslationTable&)
 {
     const Item user = FindUser(i_user);
@@ -350,7 +357,7 @@ void TransferQueueManager::onUserShare(QString i_user, FileInfoMapPtr i_share, F
     }
 }
 
-void TransferQueueManager::UnshareFilesFromUser(const QString& userName)
+void UploadQueue::UnshareFilesFromUser(const QString& userName)
 {
     const Item user = Store()["user"][ItemKey(userName)];
     if (Store().FindType("unshared"))
@@ -363,7 +370,7 @@ void TransferQueueManager::UnshareFilesFromUser(const QString& userName)
     }
 }
 
-void TransferQueueManager::ReshareFilesWithUser(const QString& userName)
+void UploadQueue::ReshareFilesWithUser(const QString& userName)
 {
     if (Store().FindType("unshared"))
         Store()["user"][ItemKey(userName)].ClearRelated("unshared");
@@ -371,7 +378,7 @@ void TransferQueueManager::ReshareFilesWithUser(const QString& userName)
 
 // --- order, slots and speed limits ------------------------------------------------
 
-int TransferQueueManager::GroupDownloadPriority(const QString& userName)
+int UploadQueue::GroupDownloadPriority(const QString& userName)
 {
     const Item member = Attribute(FindUser(userName), "in_user_list");
     if (!member)
@@ -382,7 +389,7 @@ int TransferQueueManager::GroupDownloadPriority(const QString& userName)
     return priority;
 }
 
-bool TransferQueueManager::UploadEntryPrecedes(const Item& a, const Item& b)
+bool UploadQueue::UploadEntryPrecedes(const Item& a, const Item& b)
 {
     const Item userA = a.Get("user");
     const Item userB = b.Get("user");
@@ -400,20 +407,20 @@ bool TransferQueueManager::UploadEntryPrecedes(const Item& a, const Item& b)
     return a.Get("upload_order").toLongLong() < b.Get("upload_order").toLongLong();
 }
 
-void TransferQueueManager::InsertIntoUploadOrder(const Item& upload)
+void UploadQueue::InsertIntoUploadOrder(const Item& upload)
 {
     Type& places = Store()["effective_upload_order"];
     // The common case, a newcomer behind everyone: no renumbering.
-    if (m_lastPlacedUpload && UploadEntryPrecedes(m_lastPlacedUpload, upload)) {
-        upload.Relate(places[ItemKey(m_lastPlacedUpload.Get("effective_upload_order").toInt() + 1)]);
-        m_lastPlacedUpload = upload;
+    if (m_manager.m_lastPlacedUpload && UploadEntryPrecedes(m_manager.m_lastPlacedUpload, upload)) {
+        upload.Relate(places[ItemKey(m_manager.m_lastPlacedUpload.Get("effective_upload_order").toInt() + 1)]);
+        m_manager.m_lastPlacedUpload = upload;
         return;
     }
     ItemList order = ItemSet::SortedByNumber(Store()["upload_entry"].AllItems(), "effective_upload_order", true);
     order.erase(std::remove(order.begin(), order.end(), upload), order.end());
     if (order.empty()) {
         upload.Relate(places[ItemKey(1)]);
-        m_lastPlacedUpload = upload;
+        m_manager.m_lastPlacedUpload = upload;
         return;
     }
     const auto before = std::find_if(order.begin(), order.end(),
@@ -424,7 +431,7 @@ void TransferQueueManager::InsertIntoUploadOrder(const Item& upload)
         entry.Relate(places[ItemKey(place++)]);
 }
 
-void TransferQueueManager::DetermineUploadsEffectiveOrder()
+void UploadQueue::DetermineUploadsEffectiveOrder()
 {
     std::vector<Item> order = Store()["upload_entry"].AllItems().ToVector();
     std::stable_sort(order.begin(), order.end(), &TransferQueueManager::UploadEntryPrecedes);
@@ -434,33 +441,33 @@ void TransferQueueManager::DetermineUploadsEffectiveOrder()
         entry.Relate(places[ItemKey(place++)]);
 }
 
-void TransferQueueManager::UpdateUploadSpeedShares()
+void UploadQueue::UpdateUploadSpeedShares()
 {
     const int limit = GlobalSetting("upload_speed_limit").toInt();
     if (limit > 0 && GlobalSettingIs("upload_speed_limit_enabled", "yes")) {
-        m_uploadLimit = limit;
+        m_manager.m_uploadLimit = limit;
         const int active = CountActiveUploads();
-        m_uploadPacing.share = active > 0 ? std::max(limit / active, 1) : limit;
-        m_uploadPacing.carry = 0;
+        m_manager.m_uploadPacing.share = active > 0 ? std::max(limit / active, 1) : limit;
+        m_manager.m_uploadPacing.carry = 0;
     } else {
-        m_uploadLimit = 0;
-        m_uploadPacing.share = 0;
+        m_manager.m_uploadLimit = 0;
+        m_manager.m_uploadPacing.share = 0;
     }
 }
 
-void TransferQueueManager::SetUploadSpeedLimit(int value)
+void UploadQueue::SetUploadSpeedLimit(int value)
 {
     SetGlobalSetting("upload_speed_limit", ItemKey(value));
     UpdateUploadSpeedShares();
 }
 
-void TransferQueueManager::SetUploadSpeedLimitEnabled(bool enabled)
+void UploadQueue::SetUploadSpeedLimitEnabled(bool enabled)
 {
     SetGlobalSetting("upload_speed_limit_enabled", enabled ? "yes" : "no");
     UpdateUploadSpeedShares();
 }
 
-void TransferQueueManager::SetUploadSlots(int value)
+void UploadQueue::SetUploadSlots(int value)
 {
     if (value < 1 || value > 99)
         return;
@@ -470,22 +477,22 @@ void TransferQueueManager::SetUploadSlots(int value)
         StartNewUploads();
 }
 
-bool TransferQueueManager::HasFreeUploadSlot() const
+bool UploadQueue::HasFreeUploadSlot() const
 {
     return CountActiveUploads() < GlobalSetting("upload_slots").toInt();
 }
 
-int TransferQueueManager::QueuedUploadCount() const
+int UploadQueue::QueuedUploadCount() const
 {
     return QueuedUploads(Store()["upload_entry"].AllItems()).Size();
 }
 
-int TransferQueueManager::CountActiveUploads() const
+int UploadQueue::CountActiveUploads() const
 {
     return ActiveUploads().Size();
 }
 
-bool TransferQueueManager::AcceptsUploadsFrom(const QString& userName) const
+bool UploadQueue::AcceptsUploadsFrom(const QString& userName) const
 {
     const Item member = Attribute(FindUser(userName), "in_user_list");
     if (!member)
@@ -497,7 +504,7 @@ bool TransferQueueManager::AcceptsUploadsFrom(const QString& userName) const
 
 // --- starting uploads ---------------------------------------------------------------
 
-bool TransferQueueManager::HasActiveUpload(const Item& user)
+bool UploadQueue::HasActiveUpload(const Item& user)
 {
     for (const Item& upload : user.Related("upload_entry")) {
         if (IsActiveUpload(upload))
@@ -506,7 +513,7 @@ bool TransferQueueManager::HasActiveUpload(const Item& user)
     return false;
 }
 
-void TransferQueueManager::StartNewUploads()
+void UploadQueue::StartNewUploads()
 {
     if (!Store().FindType("is_online"))
         return; // no server connection: nobody is online
@@ -539,12 +546,12 @@ void TransferQueueManager::StartNewUploads()
     }
 }
 
-bool TransferQueueManager::IsStillSharedWithUser(const Item& upload) const
+bool UploadQueue::IsStillSharedWithUser(const Item& upload) const
 {
     return IsVisibleTo(upload.Get("shared_file"), upload.Get("user").toQString());
 }
 
-void TransferQueueManager::DropUnsharedUpload(const Item& upload)
+void UploadQueue::DropUnsharedUpload(const Item& upload)
 {
     const Item user = upload.Get("user");
     Log(kArea, 2, QStringLiteral("Denied, file not shared"), user);
@@ -552,7 +559,7 @@ void TransferQueueManager::DropUnsharedUpload(const Item& upload)
     DiscardUpload(upload);
 }
 
-bool TransferQueueManager::StartUpload(const Item& upload)
+bool UploadQueue::StartUpload(const Item& upload)
 {
     // The folder may have been unshared, or narrowed, since the request.
     if (!IsStillSharedWithUser(upload)) {
@@ -568,15 +575,15 @@ bool TransferQueueManager::StartUpload(const Item& upload)
     return true;
 }
 
-void TransferQueueManager::SetUploadStatus(const Item& upload, const QString& status)
+void UploadQueue::SetUploadStatus(const Item& upload, const QString& status)
 {
     const bool wasActive = IsActiveUpload(upload);
     const Item statusItem = Store()["upload_entry_status"][ItemKey(status)];
     upload.Relate(statusItem);
     // The queue's own clock, which the time-outs of the housekeeping read.
-    const QString now = CurrentTime().toString(Qt::TextDate);
+    const QString now = m_manager.CurrentTime().toString(Qt::TextDate);
     upload.Relate(Store()["last_status_change_time"][ItemKey(now)]);
-    if (wasActive && !IsActiveStatus(statusItem)) {
+    if (wasActive && !TransferQueueManager::IsActiveStatus(statusItem)) {
         StopUploadTask(upload);
         if (status == QLatin1String("aborted"))
             SendUploadFailedNotice(upload);
@@ -585,7 +592,7 @@ void TransferQueueManager::SetUploadStatus(const Item& upload, const QString& st
     SetVolatileSetting("last_upload_state_change", ItemKey(now));
 }
 
-void TransferQueueManager::SendUploadFailedNotice(const Item& upload)
+void UploadQueue::SendUploadFailedNotice(const Item& upload)
 {
     const Item user = upload.Get("user");
     Log(kArea, 1,
@@ -600,7 +607,7 @@ void TransferQueueManager::SendUploadFailedNotice(const Item& upload)
 
 // --- negotiation ----------------------------------------------------------------------
 
-void TransferQueueManager::OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool, qlonglong,
+void UploadQueue::OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool, qlonglong,
                                                   QString i_denialReason)
 {
     const Item user = Store()["user"][ItemKey(i_user)];
@@ -655,7 +662,7 @@ void TransferQueueManager::OnFileTransferResponse(QString i_user, uint i_req, bo
         StartNewUploads();
         return;
     }
-    QFile file(SharedFilePath(upload));
+    QFile file(TransferQueueManager::SharedFilePath(upload));
     if (file.open(QIODevice::ReadOnly)) {
         file.close();
         Log(kArea, 2, QStringLiteral("Requesting file connection to user"), user);

@@ -1,5 +1,4 @@
-// Helpers for widgets. Header-only so that the store library itself needs no
-// widget module; windows that include it link Qt Widgets anyway.
+// Helpers for widgets, header-only.
 #pragma once
 
 #include <QTabWidget>

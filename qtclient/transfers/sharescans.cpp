@@ -9,16 +9,18 @@
 // the merge keeps pace with the disk. Walks are merged one after another in
 // the order they were asked for, so a root shared during the start-up pass is
 // merged after that pass has swept the folders it did not meet.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharescans.h"
 
-#include "searchquery.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "datastore.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "globalsettings.h"
-#include "helpers.h"
-#include "log.h"
+#include "qtclient/transfers/searchquery.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/log.h"
 
 #include <QHash>
 
@@ -50,7 +52,12 @@ Type& type(const char* name)
 
 // --- starting walks ----------------------------------------------------------------------
 
-void SharedFoldersManager::RescanShares()
+ShareScans::ShareScans(SharedFoldersManager& manager)
+    : m_manager(manager)
+{
+}
+
+void ShareScans::RescanShares()
 {
     bool ok = false;
     const int version = GlobalSetting("audio_attributes_version").toInt(&ok);
@@ -60,57 +67,57 @@ void SharedFoldersManager::RescanShares()
     }
 
     QStringList roots;
-    for (const Item& root : m_sharedFolder->AllItems())
+    for (const Item& root : m_manager.m_sharedFolder->AllItems())
         roots.append(root.toQString());
-    RequestWalk(WalkKind::Startup, roots);
+    RequestWalk(SharedFoldersManager::WalkKind::Startup, roots);
 
     DataStore& store = DataStore::Instance();
-    if (!m_followingAddresses && store.FindType("user_address")) {
-        m_followingAddresses = true;
+    if (!m_manager.m_followingAddresses && store.FindType("user_address")) {
+        m_manager.m_followingAddresses = true;
         EventPath* path = EventPath::FromType(store, "user");
         EventPath::Step(path, "user_address", MaskRelatedOnly);
-        store.Subscribe(path, new EventHandler<SharedFoldersManager, Item>(this, &SharedFoldersManager::OnUserAddressSet));
+        store.Subscribe(path, new EventHandler<SharedFoldersManager, Item>(&m_manager, &SharedFoldersManager::OnUserAddressSet));
     }
 }
 
-void SharedFoldersManager::ReindexShares()
+void ShareScans::ReindexShares()
 {
     QStringList roots;
-    for (const Item& root : m_sharedFolder->AllItems())
+    for (const Item& root : m_manager.m_sharedFolder->AllItems())
         roots.append(root.toQString());
-    m_filesAdded = 0;
-    m_filesRemoved = 0;
-    m_indexedFileCount = 0;
-    emit folderScanningStarted();
-    RequestWalk(WalkKind::Reindex, roots);
+    m_manager.m_filesAdded = 0;
+    m_manager.m_filesRemoved = 0;
+    m_manager.m_indexedFileCount = 0;
+    emit m_manager.folderScanningStarted();
+    RequestWalk(SharedFoldersManager::WalkKind::Reindex, roots);
 }
 
-Item SharedFoldersManager::AddSharedFolder(const QString& path)
+Item ShareScans::AddSharedFolder(const QString& path)
 {
-    if (const Item existing = m_sharedFolder->FindItem(path))
+    if (const Item existing = m_manager.m_sharedFolder->FindItem(path))
         return existing;
-    const Item root = m_sharedFolder->CreateItem(path);
-    m_indexedFileCount = 0;
-    emit folderScanningStarted();
-    RequestWalk(WalkKind::AddRoot, QStringList{path});
+    const Item root = m_manager.m_sharedFolder->CreateItem(path);
+    m_manager.m_indexedFileCount = 0;
+    emit m_manager.folderScanningStarted();
+    RequestWalk(SharedFoldersManager::WalkKind::AddRoot, QStringList{path});
     return root;
 }
 
-quint64 SharedFoldersManager::RequestWalk(WalkKind kind, const QStringList& roots)
+quint64 ShareScans::RequestWalk(SharedFoldersManager::WalkKind kind, const QStringList& roots)
 {
-    Walk walk;
+    SharedFoldersManager::Walk walk;
     walk.kind = kind;
-    walk.id = m_nextWalk++;
-    m_walks.push_back(walk);
+    walk.id = m_manager.m_nextWalk++;
+    m_manager.m_walks.push_back(walk);
     // The start-up pass lists a folder once, under the first root that
     // reaches it; the other walks treat each root on its own.
-    emit folderListingRequested(walk.id, roots, kind == WalkKind::Startup);
+    emit m_manager.folderListingRequested(walk.id, roots, kind == SharedFoldersManager::WalkKind::Startup);
     return walk.id;
 }
 
-void SharedFoldersManager::onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last)
+void ShareScans::onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last)
 {
-    for (Walk& walk : m_walks) {
+    for (SharedFoldersManager::Walk& walk : m_manager.m_walks) {
         if (walk.id == i_request) {
             if (i_part && !i_part->roots.empty())
                 walk.parts.push_back(std::move(i_part));
@@ -118,30 +125,30 @@ void SharedFoldersManager::onFoldersScanned(quint64 i_request, FolderListingPtr 
             break;
         }
     }
-    if (!m_mergePosted && !m_walks.empty() && m_walks.front().id == i_request)
+    if (!m_manager.m_mergePosted && !m_manager.m_walks.empty() && m_manager.m_walks.front().id == i_request)
         onFoldersRescanned();
 }
 
-void SharedFoldersManager::PostMerge()
+void ShareScans::PostMerge()
 {
-    if (m_mergePosted || m_walks.empty())
+    if (m_manager.m_mergePosted || m_manager.m_walks.empty())
         return;
-    const Walk& walk = m_walks.front();
+    const SharedFoldersManager::Walk& walk = m_manager.m_walks.front();
     if (walk.parts.empty() && !walk.complete)
         return; // the scanner's next part brings the merge back
-    m_mergePosted = true;
-    QMetaObject::invokeMethod(this, "onFoldersRescanned", Qt::QueuedConnection);
+    m_manager.m_mergePosted = true;
+    QMetaObject::invokeMethod(&m_manager, "onFoldersRescanned", Qt::QueuedConnection);
 }
 
 // --- merging -------------------------------------------------------------------------------
 
-void SharedFoldersManager::onFoldersRescanned()
+void ShareScans::onFoldersRescanned()
 {
-    m_mergePosted = false;
+    m_manager.m_mergePosted = false;
     const Item scanMark = type("is_scanned").FirstItem();
     int handled = 0;
-    while (!m_walks.empty()) {
-        Walk& walk = m_walks.front();
+    while (!m_manager.m_walks.empty()) {
+        SharedFoldersManager::Walk& walk = m_manager.m_walks.front();
         while (!walk.parts.empty()) {
             const FolderListing& part = *walk.parts.front();
             while (walk.root < part.roots.size()) {
@@ -153,7 +160,7 @@ void SharedFoldersManager::onFoldersRescanned()
                 }
                 // Looked up again on every call: the user may have unshared
                 // the root while the merge waited for its next turn.
-                const Item root = m_sharedFolder->FindItem(scanned.path);
+                const Item root = m_manager.m_sharedFolder->FindItem(scanned.path);
                 while (root && walk.folder < scanned.folders.size()) {
                     handled += MergeFolder(walk, root, scanned.folders[walk.folder], scanMark);
                     ++walk.folder;
@@ -172,8 +179,8 @@ void SharedFoldersManager::onFoldersRescanned()
         if (!walk.complete)
             return;
         EndRoot(walk);
-        const Walk finished = std::move(walk);
-        m_walks.pop_front();
+        const SharedFoldersManager::Walk finished = std::move(walk);
+        m_manager.m_walks.pop_front();
         FinishWalk(finished);
         if (handled > kMergeChunk) {
             PostMerge();
@@ -182,15 +189,15 @@ void SharedFoldersManager::onFoldersRescanned()
     }
 }
 
-std::vector<Item> SharedFoldersManager::TokenItems(const QString& lowerText)
+std::vector<Item> ShareScans::TokenItems(const QString& lowerText)
 {
     std::vector<Item> tokens;
     for (const QString& word : IndexableWords(lowerText))
-        tokens.push_back(m_searchToken->GetItem(word));
+        tokens.push_back(m_manager.m_searchToken->GetItem(word));
     return tokens;
 }
 
-void SharedFoldersManager::RelateTokens(const Item& file, const std::vector<Item>& folderTokens,
+void ShareScans::RelateTokens(const Item& file, const std::vector<Item>& folderTokens,
                                         const QString& lowerName)
 {
     // The words of the folder and of the name never join: "\" between them
@@ -198,19 +205,19 @@ void SharedFoldersManager::RelateTokens(const Item& file, const std::vector<Item
     for (const Item& token : folderTokens)
         token.Relate(file);
     for (const QString& word : IndexableWords(lowerName))
-        m_searchToken->GetItem(word).Relate(file);
+        m_manager.m_searchToken->GetItem(word).Relate(file);
 }
 
-int SharedFoldersManager::MergeFolder(Walk& walk, const Item& root, const ScannedFolder& scanned,
+int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
                                       const Item& scanMark)
 {
-    const bool counting = walk.kind != WalkKind::Startup;
+    const bool counting = walk.kind != SharedFoldersManager::WalkKind::Startup;
     if (counting)
         Log(QStringLiteral("Shared"), 1,
             QStringLiteral("Adding folder %1 as part of sharing %2").arg(scanned.path, root.toQString()));
-    const Item folder = m_sharedFileFolder->GetItem(scanned.path);
+    const Item folder = m_manager.m_sharedFileFolder->GetItem(scanned.path);
     folder.Relate(root);
-    if (walk.kind == WalkKind::Startup)
+    if (walk.kind == SharedFoldersManager::WalkKind::Startup)
         folder.Relate(scanMark);
     else
         walk.metFolders.insert(scanned.path);
@@ -233,20 +240,20 @@ int SharedFoldersManager::MergeFolder(Walk& walk, const Item& root, const Scanne
         Item file = unconfirmed.take(name);
         if (file) {
             if (file.Get(kSharedFileSize).toLongLong() != entry.size)
-                file.Relate(m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(entry.size))));
+                file.Relate(m_manager.m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(entry.size))));
         } else {
-            file = m_sharedFile->NewItem();
+            file = m_manager.m_sharedFile->NewItem();
             file.Relate(folder);
-            file.Relate(m_sharedFileName->GetItem(name));
-            file.Relate(m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(entry.size))));
+            file.Relate(m_manager.m_sharedFileName->GetItem(name));
+            file.Relate(m_manager.m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(entry.size))));
             if (counting)
-                ++m_filesAdded;
+                ++m_manager.m_filesAdded;
         }
-        if (IsAudioFileName(entry.name) && !file.Has(kIsScanned))
-            emit audioScanRequested(joinPath(scanned.path, entry.name));
+        if (SharedFoldersManager::IsAudioFileName(entry.name) && !file.Has(kIsScanned))
+            emit m_manager.audioScanRequested(joinPath(scanned.path, entry.name));
         RelateTokens(file, folderTokens, entry.name.toLower());
         if (counting)
-            ++m_indexedFileCount;
+            ++m_manager.m_indexedFileCount;
     }
 
     for (const Item& gone : unconfirmed)
@@ -254,18 +261,18 @@ int SharedFoldersManager::MergeFolder(Walk& walk, const Item& root, const Scanne
     for (const Item& gone : duplicates) {
         gone.Remove();
         if (counting)
-            ++m_filesRemoved;
+            ++m_manager.m_filesRemoved;
     }
     if (counting)
-        emit indexedFileCountUpdated(scanned.path, m_indexedFileCount);
+        emit m_manager.indexedFileCountUpdated(scanned.path, m_manager.m_indexedFileCount);
     return int(scanned.files.size());
 }
 
-void SharedFoldersManager::EndRoot(Walk& walk)
+void ShareScans::EndRoot(SharedFoldersManager::Walk& walk)
 {
     const bool ended = walk.inRoot;
     walk.inRoot = false;
-    if (!ended || walk.kind != WalkKind::Reindex) {
+    if (!ended || walk.kind != SharedFoldersManager::WalkKind::Reindex) {
         walk.metFolders.clear();
         return;
     }
@@ -273,7 +280,7 @@ void SharedFoldersManager::EndRoot(Walk& walk)
     // not meet under the root are no longer the root's. (Unrelated only now,
     // so the store's clean-up never sees a root without its folders while
     // the merge is in progress.)
-    if (const Item root = m_sharedFolder->FindItem(walk.currentRoot)) {
+    if (const Item root = m_manager.m_sharedFolder->FindItem(walk.currentRoot)) {
         for (const Item& folder : root.Related(kSharedFileFolder)) {
             if (!walk.metFolders.contains(folder.toQString()))
                 root.Unrelate(folder);
@@ -282,37 +289,37 @@ void SharedFoldersManager::EndRoot(Walk& walk)
     walk.metFolders.clear();
 }
 
-void SharedFoldersManager::FinishWalk(const Walk& walk)
+void ShareScans::FinishWalk(const SharedFoldersManager::Walk& walk)
 {
-    const ItemSet folders = m_sharedFileFolder->AllItems();
+    const ItemSet folders = m_manager.m_sharedFileFolder->AllItems();
     switch (walk.kind) {
-    case WalkKind::Startup: {
+    case SharedFoldersManager::WalkKind::Startup: {
         // Folders this pass did not meet are gone from the disk or from the
         // shares; their files go with them.
         const ItemSet gone = ItemSet::LackingRelated(folders, kIsScanned);
         ItemSet::RemoveItems(ItemSet::Related(gone, kSharedFile));
         ItemSet::RemoveItems(gone);
-        ItemSet::ClearRelated(m_sharedFileFolder->AllItems(), kIsScanned);
+        ItemSet::ClearRelated(m_manager.m_sharedFileFolder->AllItems(), kIsScanned);
         break;
     }
-    case WalkKind::Reindex: {
-        emit folderScanningFinished();
+    case SharedFoldersManager::WalkKind::Reindex: {
+        emit m_manager.folderScanningFinished();
         const ItemSet orphans = ItemSet::LackingRelated(folders, kSharedFolder);
-        m_filesRemoved += int(ItemSet::CountRelated(orphans, kSharedFile));
+        m_manager.m_filesRemoved += int(ItemSet::CountRelated(orphans, kSharedFile));
         ItemSet::RemoveItems(ItemSet::Related(orphans, kSharedFile));
         DataStore::Instance().CollectGarbage();
-        emit sharedFilesRescanned(m_filesAdded, m_filesRemoved);
+        emit m_manager.sharedFilesRescanned(m_manager.m_filesAdded, m_manager.m_filesRemoved);
         break;
     }
-    case WalkKind::AddRoot:
-        emit folderScanningFinished();
+    case SharedFoldersManager::WalkKind::AddRoot:
+        emit m_manager.folderScanningFinished();
         break;
     }
 }
 
 // --- audio attributes --------------------------------------------------------------------
 
-void SharedFoldersManager::onFileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate,
+void ShareScans::onFileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate,
                                          int i_bitsPerSample)
 {
     Log(QStringLiteral("File Scanning"), 1, QStringLiteral("Scanned %1").arg(i_file));
@@ -338,10 +345,10 @@ void SharedFoldersManager::onFileScanned(QString i_file, int i_bitrate, int i_le
 
 // --- lookup -------------------------------------------------------------------------------
 
-Item SharedFoldersManager::FindSharedFile(const QString& path)
+Item ShareScans::FindSharedFile(const QString& path)
 {
-    const QString local = LocalPathFromVirtual(path);
-    const QString key = SharedPathKey(local);
+    const QString local = m_manager.LocalPathFromVirtual(path);
+    const QString key = SharedFoldersManager::SharedPathKey(local);
     const std::string keyBytes = key.toStdString();
     const QString namePart = QString::fromStdString(NamePart(keyBytes));
     const QString folderPart = QString::fromStdString(FolderPart(keyBytes));

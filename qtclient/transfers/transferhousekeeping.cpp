@@ -2,15 +2,17 @@
 // stall, uploaders asked again, places in line polled, the finish-and-quit
 // request, retry counts reset) and the download speed limit with the small
 // counting queries the windows use.
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/transferhousekeeping.h"
 
-#include "datastore.h"
-#include "downloadtask.h"
-#include "globalsettings.h"
-#include "itemset.h"
-#include "log.h"
-#include "type.h"
-#include "uploadtask.h"
+#include "qtclient/transfers/transferqueuemanager.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/type.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QCoreApplication>
 
@@ -64,9 +66,14 @@ ItemSet ActiveEntries(const char* entryType, const char* statusType)
 
 // --- half-minute and five-minute work ----------------------------------------------------
 
-void TransferQueueManager::EveryHalfMinute()
+TransferHousekeeping::TransferHousekeeping(TransferQueueManager& manager)
+    : m_manager(manager)
 {
-    const QDateTime now = CurrentTime();
+}
+
+void TransferHousekeeping::EveryHalfMinute()
+{
+    const QDateTime now = m_manager.CurrentTime();
 
     // Uploads stuck in negotiation.
     bool aborted = false;
@@ -84,12 +91,12 @@ void TransferQueueManager::EveryHalfMinute()
                 QStringLiteral("Upload of %1 to %2 timed out in %3 phase, aborting")
                     .arg(upload.Get("shared_file").Get("shared_file_name").toQString(),
                          upload.Get("user").toQString(), QString::fromLatin1(phase)));
-            SetUploadStatus(upload, QStringLiteral("aborted"));
+            m_manager.SetUploadStatus(upload, QStringLiteral("aborted"));
             aborted = true;
         }
     }
     if (aborted)
-        StartNewUploads();
+        m_manager.StartNewUploads();
 
     // Users we download from who are online and not sending anything now.
     ItemSet users;
@@ -104,7 +111,7 @@ void TransferQueueManager::EveryHalfMinute()
             continue;
         const Item asked = user.Get("last_queue_request_time");
         if (!asked || MsecsSince(StoredTime(asked), now) >= kRequeueIntervalMs)
-            RequeueUserDownloads(user);
+            m_manager.RequeueUserDownloads(user);
     }
 
     for (const Item& user : users) {
@@ -116,7 +123,7 @@ void TransferQueueManager::EveryHalfMinute()
         const Item queued = Store()["download_entry_status"].FindItem("queued");
         const ItemSet waiting = ItemSet::RelatedToItem(user.Related("download_entry"), queued);
         for (const Item& download : ItemSet::SortedByNumber(waiting, "download_order", true))
-            RequestPlaceInLine(download);
+            m_manager.RequestPlaceInLine(download);
         user.Relate(Store()["next_place_in_line_request_time"][ItemKey(
             now.addSecs(kPlaceInLinePollSecs).toString(Qt::TextDate))]);
     }
@@ -124,13 +131,13 @@ void TransferQueueManager::EveryHalfMinute()
     // Transfers that stopped moving data. Failing a task runs the error
     // handling at once, which changes the entry's status.
     for (const Item& download : ActiveEntries("download_entry", "download_entry_status")) {
-        const QDateTime* received = TimeValue(download);
+        const QDateTime* received = TransferQueueManager::TimeValue(download);
         auto* task = download.Get("download_task").toPointer<DownloadTask>();
         if (received && task && !task->IsStopped() && SecsSince(*received, now) > kStallLimitSecs)
             task->Fail(QStringLiteral("Timed out."));
     }
     for (const Item& upload : ActiveEntries("upload_entry", "upload_entry_status")) {
-        const QDateTime* received = TimeValue(upload);
+        const QDateTime* received = TransferQueueManager::TimeValue(upload);
         auto* task = upload.Get("upload_task").toPointer<UploadTask>();
         if (received && task && !task->IsStopped() && SecsSince(*received, now) > kStallLimitSecs)
             task->Fail(QStringLiteral("Timed out."));
@@ -139,18 +146,18 @@ void TransferQueueManager::EveryHalfMinute()
     // The user asked to quit once the uploads are done.
     if (VolatileSetting("finish_uploads_and_quit") == QLatin1String("yes")) {
         const QDateTime changed = QDateTime::fromString(VolatileSetting("last_upload_state_change"), Qt::TextDate);
-        if (changed.isValid() && SecsSince(changed, now) > kQuitDelaySecs && CountActiveUploads() == 0
-            && QueuedUploadCount() == 0)
+        if (changed.isValid() && SecsSince(changed, now) > kQuitDelaySecs && m_manager.CountActiveUploads() == 0
+            && m_manager.QueuedUploadCount() == 0)
             QCoreApplication::exit(0);
     }
 }
 
-void TransferQueueManager::EveryFiveMinutes()
+void TransferHousekeeping::EveryFiveMinutes()
 {
     Store()["download_retry_count"].RemoveAllItems();
 }
 
-bool TransferQueueManager::IsDownloadingFrom(const QString& user) const
+bool TransferHousekeeping::IsDownloadingFrom(const QString& user) const
 {
     const Item userItem = Store()["user"][ItemKey(user)];
     const Item downloading = Store()["download_entry_status"].FindItem("downloading");
@@ -159,40 +166,40 @@ bool TransferQueueManager::IsDownloadingFrom(const QString& user) const
 
 // --- download speed limit and counters -----------------------------------------------------
 
-void TransferQueueManager::SetDownloadSpeedLimit(int kibPerSecond)
+void TransferHousekeeping::SetDownloadSpeedLimit(int kibPerSecond)
 {
     SetGlobalSetting("download_speed_limit", kibPerSecond);
     UpdateDownloadSpeedShares();
 }
 
-void TransferQueueManager::SetDownloadSpeedLimitEnabled(bool on)
+void TransferHousekeeping::SetDownloadSpeedLimitEnabled(bool on)
 {
     SetGlobalSetting("download_speed_limit_enabled", on ? "yes" : "no");
     UpdateDownloadSpeedShares();
 }
 
-void TransferQueueManager::UpdateDownloadSpeedShares()
+void TransferHousekeeping::UpdateDownloadSpeedShares()
 {
     const int limit = GlobalSetting("download_speed_limit").toInt();
     if (limit > 0 && GlobalSettingIs("download_speed_limit_enabled", "yes")) {
         const int running = CountActiveDownloads();
-        m_downloadLimit = limit;
+        m_manager.m_downloadLimit = limit;
         // A share of 0 would mean unpaced: many downloads under a small
         // limit get the smallest real share instead.
-        m_downloadPacing.share = running > 0 ? std::max(limit / running, 1) : limit;
-        m_downloadPacing.carry = 0;
+        m_manager.m_downloadPacing.share = running > 0 ? std::max(limit / running, 1) : limit;
+        m_manager.m_downloadPacing.carry = 0;
     } else {
-        m_downloadLimit = 0;
-        m_downloadPacing.share = 0;
+        m_manager.m_downloadLimit = 0;
+        m_manager.m_downloadPacing.share = 0;
     }
 }
 
-int TransferQueueManager::CountActiveDownloads() const
+int TransferHousekeeping::CountActiveDownloads() const
 {
     return ActiveEntries("download_entry", "download_entry_status").Size();
 }
 
-bool TransferQueueManager::IsExcludedDownloadExtension(const QString& name)
+bool TransferHousekeeping::IsExcludedDownloadExtension(const QString& name)
 {
     for (const Item& ending : Store()["excluded_download_extension"].AllItems()) {
         if (name.endsWith(ending.toQString(), Qt::CaseInsensitive))

@@ -1,15 +1,17 @@
 // Results of the user's own searches as other users send them: filtered
 // against the search text, repeats and limits, and stored as items under the
 // search for the search windows.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/shareresults.h"
 
-#include "searchquery.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "datastore.h"
-#include "decodetext.h"
-#include "globalsettings.h"
-#include "helpers.h"
-#include "log.h"
+#include "qtclient/transfers/searchquery.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/log.h"
 
 namespace {
 
@@ -20,7 +22,12 @@ Type& type(const char* name)
 
 } // namespace
 
-void SharedFoldersManager::onReceivedSearchResults(QString i_user, quint32 i_req,
+ShareResults::ShareResults(SharedFoldersManager& manager)
+    : m_manager(manager)
+{
+}
+
+void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req,
                                                    const std::list<FileInfo>& i_publicResults,
                                                    const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
                                                    int i_uploadSpeed, int i_uploadsInQueue)
@@ -90,7 +97,7 @@ void SharedFoldersManager::onReceivedSearchResults(QString i_user, quint32 i_req
     batch.Relate(type("search_results_user_available").GetItem(i_freeSlots ? "yes" : "no"));
     batch.Relate(type("search_results_user_speed").GetItem(ItemKey(i_uploadSpeed)));
     batch.Relate(type("search_results_uploads_in_queue").GetItem(ItemKey(i_uploadsInQueue)));
-    emit searchResults(batch);
+    emit m_manager.searchResults(batch);
 
     if (GlobalSettingIs("max_results_per_search_enabled", "yes")) {
         const qint64 count = ItemSet::CountRelated(request.Related("search_results"), "search_result");
@@ -103,7 +110,7 @@ void SharedFoldersManager::onReceivedSearchResults(QString i_user, quint32 i_req
     }
 }
 
-Item SharedFoldersManager::CreateSearchResult(const FileInfo& record, const QString& user, const Item& request,
+Item ShareResults::CreateSearchResult(const FileInfo& record, const QString& user, const Item& request,
                                               const Item& wishListItem)
 {
     const Item name = type("search_result_file_name").GetItem(NamePart(record.m_name));

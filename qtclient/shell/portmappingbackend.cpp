@@ -1,5 +1,5 @@
-// miniupnpc and libnatpmp behind PortMappingBackend.
-#include "portmappingbackend.h"
+// The router backend of PortMappingBackend: miniupnpc and libnatpmp.
+#include "qtclient/shell/portmappingbackend.h"
 
 #include <QThread>
 
