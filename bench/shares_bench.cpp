@@ -2,13 +2,13 @@
 // start until the share totals can be reported (next to find's walk of the
 // same tree, in the same run), answers to 1,000 different searches (median
 // and 99th percentile per query), and the compressed shared-file list.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "periodictimers.h"
-#include "server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
 
 #include <QCoreApplication>
 #include <QDir>

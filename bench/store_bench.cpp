@@ -1,9 +1,9 @@
 // Item store and wire record throughput: creating, relating and finding a
 // million items, a query over them, and encoding and decoding a list of
 // 100,000 FileInfo records.
-#include "datastore.h"
-#include "fileinfo.h"
-#include "memstream.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/memstream.h"
 
 #include <benchmark/benchmark.h>
 

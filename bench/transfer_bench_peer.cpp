@@ -19,10 +19,10 @@
 //   cpu_us <user> <system>
 //   vmhwm_kb <n>          the peak resident set size of the process
 //   result ok | result error <text>
-#include "datastore.h"
-#include "downloadtask.h"
-#include "transferratemeter.h"
-#include "uploadtask.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/transfers/transferratemeter.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

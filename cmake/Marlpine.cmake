@@ -21,19 +21,24 @@ endif()
 # The test executables labelled "threads", built alone for the ThreadSanitizer run.
 add_custom_target(marlpine_thread_tests)
 
-# marlpine_add_tests(<target> SOURCES <files...> LIBS <libs...> [QT] [LABELS <labels...>])
+# marlpine_add_tests(<target> SOURCES <files...> LIBS <libs...> [QT | WIDGETS] [LABELS <labels...>])
 # Builds one GoogleTest executable and registers each of its tests with CTest.
-# QT: the executable gets a main that creates a QApplication on the offscreen
-# platform, for tests that need an event loop, timers or sockets. Every test
-# executable carries its own environment (tests/support/test_environment.cpp),
-# so it behaves the same under ctest and when started by hand.
+# QT: the executable gets a main that creates a QCoreApplication, for tests
+# that need an event loop, timers or sockets; it links no widgets, so a
+# widget used by a library meant to have none fails to link. WIDGETS: a
+# QApplication on the offscreen platform instead, for windows and dialogs.
+# Every test executable carries its own environment
+# (tests/support/test_environment.cpp), so it behaves the same under ctest and
+# when started by hand.
 function(marlpine_add_tests target)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  if(ARG_QT)
-    target_link_libraries(${target} PRIVATE marlpine_qt_test_main Qt5::Widgets)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
+  if(ARG_WIDGETS)
+    target_link_libraries(${target} PRIVATE marlpine_widget_test_main Qt5::Widgets)
+  elseif(ARG_QT)
+    target_link_libraries(${target} PRIVATE marlpine_qt_test_main Qt5::Core)
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()

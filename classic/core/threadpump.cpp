@@ -131,6 +131,25 @@ void ThreadPump::Stop()
     m_state.store(kStopped);
 }
 
+void ThreadPump::RunPostedCalls()
+{
+    if (!IsPumpThread())
+        return;
+    for (;;) {
+        func_call *call;
+        {
+            MutexLock lock(m_lock);
+            if (m_posted.empty() || m_stopRequested.load())
+                return;
+            call = m_posted.front();
+            m_posted.pop_front();
+        }
+        if (call->IsTargetAlive())
+            call->Invoke();
+        delete call;
+    }
+}
+
 bool ThreadPump::HasPendingCalls()
 {
     MutexLock lock(m_lock);

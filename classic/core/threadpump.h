@@ -47,6 +47,11 @@ public:
     // Ends the loop and waits for it. Never from the pump's own thread.
     void Stop();
 
+    // Runs the posted calls waiting now, oldest first, on the pump's thread
+    // while one of its calls is inside a nested loop (a modal dialog or menu
+    // of the window thread): calls posted meanwhile are not held up until
+    // the modal loop ends. Timed calls wait for the pump's own pass.
+    void RunPostedCalls();
     // True when posted calls wait (timed and loop calls do not count).
     bool HasPendingCalls();
     // True before any loop has run, or on the thread that ran it last.

@@ -1,21 +1,11 @@
-#include "mainwindow.h"
+#include "qtclient/mainwindow/mainwindow.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "delayedinvoker.h"
-#include "diagnosticsform.h"
-#include "extendedasciitranslator.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "periodictimers.h"
-#include "quitting.h"
-#include "awaymanager.h"
-#include "dnetmanager.h"
-#include "peermessenger.h"
-#include "sharedfoldersmanager.h"
-#include "server.h"
-#include "transferqueuemanager.h"
-#include "mainwindowlayout.h"
+#include "qtclient/mainwindow/mainwindowlayout.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/ui/diagnosticsform.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/uikit/sizemanager.h"
 
 #include <QApplication>
@@ -24,51 +14,10 @@
 #include <QMetaObject>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QSettings>
 #include <QTabWidget>
 
 MainWindow* g_mainWindow = nullptr;
 qint64 g_buildNumber = 0;
-
-namespace {
-
-const char* const kConfigurationArea = "Configuration Data";
-const char* const kImportKey = "ImportClientDataFrom";
-
-const char* const kOrganisation = "MarlpineQt";
-
-// Each default is written before the client data file is loaded, so a stored
-// value replaces it. Order as written.
-struct Default {
-    const char* key;
-    const char* value;
-};
-const Default kFirstDefaults[] = {
-    {"expand_new_shares", "yes"},
-    {"chat_timestamps", "per_message_short"},
-    {"first_open_tab", "search"},
-    {"show_away_status_in_application_icon", "yes"},
-    {"use_download_folder_dialog", "yes"},
-    {"save_data_every", "60"},
-    {"minimize_on_close", "yes"},
-    {"qt_style", "Fusion"},
-};
-const Default kLaterDefaults[] = {
-    {"log_room_chat", "yes"},
-    {"log_private_chat", "yes"},
-    {"show_private_search_results", "yes"},
-    {"show_privately_shared_files_in_shares", "yes"},
-    {"max_results_per_search", "10000"},
-    {"max_results_per_search_enabled", "yes"},
-    {"enable_listening_ports", "yes"},
-    {"auto_disable_listening_ports", "no"},
-    {"auto_disable_listening_ports_connection_count", "1000"},
-    {"auto_disable_listening_ports_connection_seconds", "60"},
-    {"auto_disable_listening_ports_for_seconds", "60"},
-    {"notify_for_messages_from", "everyone"},
-};
-
-} // namespace
 
 // --- geometry proxy -----------------------------------------------------
 
@@ -112,10 +61,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     g_mainWindow = this;
     ui->setupUi(this);
-    m_initialized = false;
     SetApplicationIcon(QStringLiteral(":/icons/offline_icon"));
-    // The shared-folder list of the options page gets its column width and
-    // headers here once the options page is built.
     g_buildNumber = 20181116;
 }
 
@@ -123,32 +69,13 @@ MainWindow::~MainWindow()
 {
     // A reset of the size records chosen on the options page takes effect now,
     // so that the next start finds none.
-    if (GlobalSettingIs("reset_size_settings", "yes")) {
+    if (m_client.IsInitialized() && GlobalSettingIs("reset_size_settings", "yes")) {
         if (SizeManager* sizes = SizeManager::Instance())
             sizes->ResetSizeSettings();
         if (Type* settings = DataStore::Instance().FindType("global"))
             settings->FindItem("reset_size_settings").Remove();
     }
-    SaveClientData();
-    g_quitting = true;
-    if (server)
-        server->Disconnect();
-    // Its running tasks end before the shares and the peer layer they use.
-    delete transferQueue;
-    transferQueue = nullptr;
-    m_trayIcon.hide();
-    delete sharesManager;
-    sharesManager = nullptr;
-    delete DelayedInvoker::Instance();
-    delete dnetManager;
-    dnetManager = nullptr;
-    delete peerMessenger;
-    peerMessenger = nullptr;
-    delete server;
-    server = nullptr;
-    delete DataSaver::Instance();
-    delete PeriodicTimers::Instance();
-    delete ExtendedAsciiTranslator::Instance();
+    m_client.Shutdown();
     delete ui;
     ui = nullptr;
     delete SizeManager::Instance();
@@ -167,207 +94,99 @@ void MainWindow::Initialize()
                        .arg(g_buildNumber / 10000)
                        .arg((g_buildNumber % 10000) / 100)
                        .arg(g_buildNumber % 100));
+    m_client.Start();
+}
 
-    // The server connection comes first: every later component may relate
-    // its types to the user types it declares.
-    server = new Server();
-    server->RegisterItemTypes();
-    qRegisterMetaType<Item>("Item");
+void MainWindow::ServerCreated()
+{
     ConnectServerStatus();
     // The tool bar's set-up is the away manager's first use, so that it
     // follows idleness and Connected before the client data file is read.
     CreateToolBars();
-    peerMessenger = new PeerMessenger();
-    // Stored values read later replace these.
-    SetGlobalSetting("enable_listening_ports", "yes");
-    SetGlobalSetting("auto_disable_listening_ports", "no");
-    SetGlobalSetting("auto_disable_listening_ports_connection_count", "1000");
-    SetGlobalSetting("auto_disable_listening_ports_connection_seconds", "60");
-    SetGlobalSetting("auto_disable_listening_ports_for_seconds", "60");
+}
 
-    DeclareItemTypes();
-
-    new DelayedInvoker();
-    dnetManager = new DNetManager();
-    sharesManager = new SharedFoldersManager(this);
-    ConnectSharesManager();
+void MainWindow::SharesCreated()
+{
     CreateTray();
+}
 
-    DataStore& store = DataStore::Instance();
-    if (store.FindType("user"))
-        store.CreateType("user_chat_widget", TypeKind::Entity, true).RelateByName("user", 0, 0);
-    // Here: the server's PrivateChat; the shared-folder list subscriptions.
+void MainWindow::ChatTypesDeclared()
+{
     new SizeManager();
-
     m_diagnosticsForm = new DiagnosticsForm();
     m_diagnosticsForm->Initialize();
-    if (store.FindType("user"))
+    if (DataStore::Instance().FindType("user"))
         m_diagnosticsForm->AllowItemLogs(QStringLiteral("user"));
+}
 
-    transferQueue = new TransferQueueManager();
-    ConnectTransferQueue();
-    // Here: the second stage of the transfers, shares and search forms; the
-    // wish-list searcher (and the window's own context menu policy).
+void MainWindow::TransferQueueCreated()
+{
     CreateEventToolBar();
     FollowUsername();
     ConnectServerNotices();
-
-    WriteDefaultSettings();
-
-    // Here: the check boxes and spin boxes of the options page that must be
-    // connected before they are filled.
-    new ExtendedAsciiTranslator(store);
-    // Here: the code-page and notification boxes; the user-list online
-    // alerts; the server-port box.
-
-    store.CreateType("filter_word", TypeKind::Entity, true);
-    DataSaver::Instance()->AddPersistentType("filter_word");
-    // Here: the chats form's second stage.
-
-    if (!ImportPendingClientData())
-        LoadClientData();
-
-    if (GlobalSettingIs("show_diagnostics", "yes"))
-        ui->tabControl->addTab(m_diagnosticsForm, tr("Diagnostics"));
-
-    // Here: the rooms form's second stage; the code-page and notification
-    // boxes from the loaded settings; the colour settings and the application
-    // font applied.
-    SetGlobalSetting("data_version", "1");
-    // Here: the options page filled from the settings; the first tab shown.
-
-    connect(PeriodicTimers::Instance()->FiveMinuteTimer(), &QTimer::timeout, this, &MainWindow::everyFiveMinutes);
-    ConnectTrayActivation();
-    // Here: the user-note dialog type.
-    activateWindow();
-    sharesManager->RescanShares();
-    // Here: the chat-log types and action sets.
-    StartUpdateCheck();
-    // Here: the remaining option widgets.
-    connect(server, &Server::AdminMessage, this, &MainWindow::onAdminMessage);
-    // Here: the chat filter dialog and the style.
-    ShowFirstRunLogIn();
-
-    if (!GlobalSetting("username").isEmpty())
-        server->Connect();
-    m_initialized = true;
-
-    // Here: the language box; the message-list tab.
-    CreateSupportPrompt();
-    StartSaveTimer();
-    // Here: the save interval's spin box.
-    SizeManager::Instance()->ManageWindow(QStringLiteral("main_window"), &m_sizeProxy);
-    // Here: the flood-guard spin boxes.
 }
 
-// The shares manager answers through the peer layer and the distributed
-// network, which know nothing of it.
-void MainWindow::ConnectSharesManager()
+void MainWindow::WriteAppearanceDefaults()
 {
-    SharedFoldersManager* shares = sharesManager;
-    PeerMessenger* peer = peerMessenger;
-    shares->SetMessageSender([peer](const QString& user, const MemStream& message) {
-        peer->SendMessageToUser(user, message);
-    });
-    peer->SetSharedFileListBuilder([shares](const QString& user) { return shares->SendSharedFileList(user); });
-    connect(peer, &PeerMessenger::ReceivedSearchResults, shares, &SharedFoldersManager::onReceivedSearchResults);
-    connect(peer, &PeerMessenger::SharedFilesInFolderRequested, shares,
-            &SharedFoldersManager::onFilesInFoldersRequested);
-    connect(dnetManager, &DNetManager::DNetSearchRequest, shares, &SharedFoldersManager::onDNetSearchRequest);
-}
-
-// Search answers carry the upload queue's state, and barring a user from the
-// shares also ends his uploads.
-void MainWindow::ConnectTransferQueue()
-{
-    TransferQueueManager* queue = transferQueue;
-    sharesManager->SetUploadQueueState([queue] { return queue->HasFreeUploadSlot(); },
-                                       [queue] { return queue->QueuedUploadCount(); });
-    sharesManager->SetUnshareUser([queue](const QString& user) { queue->UnshareFilesFromUser(user); });
-}
-
-void MainWindow::DeclareItemTypes()
-{
-    DataStore& store = DataStore::Instance();
-    Type& note = store.CreateType("user_note", TypeKind::Link, true);
-    // A user has at most one note; one note item may serve many users.
-    if (Type* user = store.FindType("user")) {
-        user->Relate(note, 1, 0);
-        DataSaver::Instance()->AddPersistentType("user_note");
-        DataSaver::Instance()->AddPersistentRelation("user", "user_note");
-    }
-}
-
-void MainWindow::WriteDefaultSettings()
-{
-    for (const Default& setting : kFirstDefaults)
-        SetGlobalSetting(setting.key, setting.value);
-    // Here: the colour settings, seeded from the application palette.
     const QString font = QApplication::font().toString();
     SetGlobalSetting("application_font", font);
     SetVolatileSetting("default_application_font", font);
-    for (const Default& setting : kLaterDefaults)
-        SetGlobalSetting(setting.key, setting.value);
 }
 
-void MainWindow::LoadClientData()
+void MainWindow::ClientDataLoaded()
 {
-    const QString location = ClientDataLocation();
-    try {
-        Log(kConfigurationArea, 1, QStringLiteral("Loading configuration data from %1").arg(location));
-        DataSaver::Instance()->Load(location);
-        Log(kConfigurationArea, 1, QStringLiteral("Data loaded successfully."));
-    } catch (const DataLoadFailure&) {
-        Log(kConfigurationArea, 1, QStringLiteral("Failure to load configuration data."));
-        QMessageBox::information(this, tr("Error loading configuration data"),
-                                 tr("Your client configuration data could not be loaded. Starting from scratch..."),
+    if (GlobalSettingIs("show_diagnostics", "yes"))
+        ui->tabControl->addTab(m_diagnosticsForm, tr("Diagnostics"));
+}
+
+void MainWindow::PeriodicWorkConnected()
+{
+    ConnectTrayActivation();
+    activateWindow();
+}
+
+void MainWindow::SharesRescanStarted()
+{
+    StartUpdateCheck();
+    connect(m_client.server(), &Server::AdminMessage, this, &MainWindow::onAdminMessage);
+    // The first-run log-in may set the account before the auto-connect.
+    ShowFirstRunLogIn();
+}
+
+void MainWindow::Initialized()
+{
+    CreateSupportPrompt();
+}
+
+void MainWindow::SaveTimerStarted()
+{
+    SizeManager::Instance()->ManageWindow(QStringLiteral("main_window"), &m_sizeProxy);
+}
+
+void MainWindow::ClientDataImported(bool succeeded)
+{
+    if (succeeded) {
+        QMessageBox::information(this, tr("Data successfully imported"), tr("Client data successfully imported!"),
+                                 QMessageBox::Ok);
+    } else {
+        QMessageBox::information(this, tr("Data import failed"), tr("Client data could not be successfully imported."),
                                  QMessageBox::Ok);
     }
 }
 
-int MainWindow::SaveIntervalMs(const QString& storedMinutes)
+void MainWindow::ClientDataLoadFailed()
 {
-    bool ok = false;
-    int minutes = storedMinutes.toInt(&ok);
-    // A stored 0, a negative number or garbage would otherwise save in a
-    // tight loop; a huge number would overflow the interval.
-    if (!ok)
-        minutes = kDefaultSaveMinutes;
-    minutes = qBound(kMinSaveMinutes, minutes, kMaxSaveMinutes);
-    return minutes * 60000;
+    QMessageBox::information(this, tr("Error loading configuration data"),
+                             tr("Your client configuration data could not be loaded. Starting from scratch..."),
+                             QMessageBox::Ok);
 }
 
-void MainWindow::StartSaveTimer()
+void MainWindow::TransfersStopped()
 {
-    m_saveTimer.setSingleShot(false);
-    m_saveTimer.setInterval(SaveIntervalMs(GlobalSetting("save_data_every")));
-    connect(&m_saveTimer, &QTimer::timeout, this, &MainWindow::timeToSaveData, Qt::UniqueConnection);
-    m_saveTimer.start();
+    m_trayIcon.hide();
 }
 
 // --- client data import and export -----------------------------------------
-
-bool MainWindow::ImportPendingClientData()
-{
-    QSettings settings{QString::fromLatin1(kOrganisation), QString::fromLatin1(kOrganisation)};
-    const QString path = settings.value(QLatin1String(kImportKey)).toString();
-    if (!settings.contains(QLatin1String(kImportKey)))
-        return false;
-    settings.remove(QLatin1String(kImportKey));
-    settings.sync();
-    // The data version is the path's last character (".mvx1").
-    const QChar last = path.isEmpty() ? QChar() : path.at(path.size() - 1);
-    const int version = last.isDigit() ? last.digitValue() : 0;
-    if (DataSaver::Instance()->Read(path, version)) {
-        SaveClientData();
-        QMessageBox::information(this, tr("Data successfully imported"), tr("Client data successfully imported!"),
-                                 QMessageBox::Ok);
-        return true;
-    }
-    QMessageBox::information(this, tr("Data import failed"), tr("Client data could not be successfully imported."),
-                             QMessageBox::Ok);
-    return false;
-}
 
 void MainWindow::onExportClientDataClicked()
 {
@@ -391,8 +210,7 @@ void MainWindow::onImportClientDataClicked()
                                                       QString(), tr("Marlpine Client Data") + QStringLiteral(" (*.mvx*)"));
     if (path.isEmpty())
         return;
-    QSettings settings{QString::fromLatin1(kOrganisation), QString::fromLatin1(kOrganisation)};
-    settings.setValue(QLatin1String(kImportKey), path);
+    Client::SetPendingImport(path);
     QMessageBox::information(
         this, tr("Please restart your client"),
         tr("Please close and restart your Marlpine client to load configuration data from the file you selected."),
@@ -401,22 +219,9 @@ void MainWindow::onImportClientDataClicked()
 
 // --- running ----------------------------------------------------------------
 
-void MainWindow::timeToSaveData()
-{
-    SaveClientData();
-}
-
-void MainWindow::everyFiveMinutes()
-{
-    DataStore::Instance().CollectGarbage();
-}
-
 void MainWindow::onSaveDataEveryValueChanged(int minutes)
 {
-    m_saveTimer.stop();
-    m_saveTimer.setInterval(SaveIntervalMs(QString::number(minutes)));
-    SetGlobalSetting("save_data_every", minutes);
-    m_saveTimer.start();
+    m_client.onSaveDataEveryValueChanged(minutes);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

@@ -1,12 +1,14 @@
-// The main window of MarlpineQt and the spine of the program: its start-up
-// routine creates every component in a fixed order, loads the client data and
-// starts the periodic save; its destructor is the program's shut-down order.
+// The main window of MarlpineQt. The client itself (its components, the
+// start-up and shut-down order, the saving of the client data) is the
+// composition root Client, which the window owns; the window adds its
+// widgets and forms at the steps of the client's start-up where they belong.
 #pragma once
 
-#include "datahandler.h"
-#include "item.h"
-#include "qtclient/uikit/resizablewindow.h"
+#include "qtclient/app/client.h"
 #include "qtclient/forms/account/updatechecker.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
+#include "qtclient/uikit/resizablewindow.h"
 #include "qtclient/uikit/uihost.h"
 
 #include <QMainWindow>
@@ -14,16 +16,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <memory>
-
 class DiagnosticsForm;
 class EventToolBar;
 class QMenu;
-class DNetManager;
-class PeerMessenger;
-class SharedFoldersManager;
-class TransferQueueManager;
-class Server;
 class Ui_MainWindow;
 
 // The one main window (set by its constructor, never cleared).
@@ -33,7 +28,7 @@ extern MainWindow* g_mainWindow;
 // update check.
 extern qint64 g_buildNumber;
 
-class MainWindow : public QMainWindow, public DataHandler, public UiHost {
+class MainWindow : public QMainWindow, public DataHandler, public ClientOwner, public UiHost {
     Q_OBJECT
 public:
     // The main window's geometry as the window-size manager sees it.
@@ -47,20 +42,14 @@ public:
         void SetSize(int width, int height) override;
     };
 
-    // The save interval's bounds in minutes; a stored value outside them is
-    // brought back inside when the timer starts.
-    static constexpr int kMinSaveMinutes = 1;
-    static constexpr int kMaxSaveMinutes = 99;
-    static constexpr int kDefaultSaveMinutes = 60;
-
     explicit MainWindow(QWidget* parent = nullptr);
-    // Saves the client data, sets the quitting flag, then takes the
-    // components down in order.
+    // The client's shut-down (the final save first), then the window's own
+    // parts.
     ~MainWindow() override;
 
     // The start-up routine; run once by main after show().
     void Initialize();
-    bool IsInitialized() const override { return m_initialized; }
+    bool IsInitialized() const override { return m_client.IsInitialized(); }
 
     // --- what the tool bars ask of the window (UiHost) ---
     bool IsMainWindowActive() const override;
@@ -82,20 +71,12 @@ public:
     QSystemTrayIcon* trayIcon() { return &m_trayIcon; }
     UpdateChecker* updateChecker() { return &m_updateChecker; }
 
+    Client& client() { return m_client; }
     Ui_MainWindow* form() const { return ui; }
-    QTimer* saveTimer() { return &m_saveTimer; }
+    QTimer* saveTimer() { return m_client.saveTimer(); }
     SizeProxy* sizeProxy() { return &m_sizeProxy; }
 
-    // The save interval in milliseconds for a stored save_data_every value.
-    static int SaveIntervalMs(const QString& storedMinutes);
-
-    // Imports the client data file the user chose in the previous run, if
-    // any; true when it was imported (the ordinary load is then skipped).
-    bool ImportPendingClientData();
-
 public slots:
-    void timeToSaveData();
-    void everyFiveMinutes();
     void onSaveDataEveryValueChanged(int minutes);
     void processMoveEvent(int x, int y);
     void processResizeEvent(int width, int height);
@@ -128,15 +109,23 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void DeclareItemTypes();
-    void ConnectSharesManager();
-    void ConnectTransferQueue();
-    void WriteDefaultSettings();
-    void LoadClientData();
-    void StartSaveTimer();
+    // The window's steps of the client's start-up and shut-down.
+    void ServerCreated() override;
+    void SharesCreated() override;
+    void ChatTypesDeclared() override;
+    void TransferQueueCreated() override;
+    void WriteAppearanceDefaults() override;
+    void ClientDataLoaded() override;
+    void PeriodicWorkConnected() override;
+    void SharesRescanStarted() override;
+    void Initialized() override;
+    void SaveTimerStarted() override;
+    void ClientDataImported(bool succeeded) override;
+    void ClientDataLoadFailed() override;
+    void TransfersStopped() override;
 
     // Start-up steps of the status, tool-bar, tray and account parts; each
-    // is called once by Initialize at its place in the order.
+    // is called once from the client's start-up step where it belongs.
     void ConnectServerStatus();
     void CreateToolBars();
     void CreateTray();
@@ -154,17 +143,11 @@ private:
     void SetConnectCaption(const QString& caption);
 
     Ui_MainWindow* ui = nullptr;
-    Server* server = nullptr;
-    PeerMessenger* peerMessenger = nullptr;
-    DNetManager* dnetManager = nullptr;
-    SharedFoldersManager* sharesManager = nullptr;
-    TransferQueueManager* transferQueue = nullptr;
+    Client m_client{this};
     SizeProxy m_sizeProxy;
     QSystemTrayIcon m_trayIcon;
     UpdateChecker m_updateChecker;
     QMenu* m_trayMenu = nullptr;
     EventToolBar* m_eventToolBar = nullptr;
-    bool m_initialized = false;
-    QTimer m_saveTimer;
     DiagnosticsForm* m_diagnosticsForm = nullptr;
 };

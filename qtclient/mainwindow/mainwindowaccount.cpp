@@ -1,9 +1,9 @@
 // The main window's account side: the connection status and the server's
 // notices, the tray icon, the tool bar's commands and the first-run log-in.
 // Each start-up step here is called once by MainWindow::Initialize.
-#include "mainwindow.h"
+#include "qtclient/mainwindow/mainwindow.h"
 
-#include "mainwindowlayout.h"
+#include "qtclient/mainwindow/mainwindowlayout.h"
 
 #include "qtclient/forms/account/adminmessagedialog.h"
 #include "qtclient/forms/account/changelisteningportdialog.h"
@@ -51,15 +51,15 @@ void Information(QWidget* parent, const QString& title, const QString& text)
 
 void MainWindow::ConnectServerStatus()
 {
-    connect(server, &Server::Connected, this, &MainWindow::onConnected);
-    connect(server, &Server::Connecting, this, &MainWindow::onConnecting);
-    connect(server, &Server::Disconnected, this, &MainWindow::onDisconnected);
+    connect(m_client.server(), &Server::Connected, this, &MainWindow::onConnected);
+    connect(m_client.server(), &Server::Connecting, this, &MainWindow::onConnecting);
+    connect(m_client.server(), &Server::Disconnected, this, &MainWindow::onDisconnected);
 }
 
 void MainWindow::CreateToolBars()
 {
     ActionSetToolBar* toolBar = ui->mainToolBar;
-    toolBar->Initialize(this, server, AwayManager::Instance());
+    toolBar->Initialize(this, m_client.server(), AwayManager::Instance());
     const QString browse = QStringLiteral(":/icons/browse_icon");
     toolBar->AddAction("shared_folders", "set_download_folder", tr("Set Download Folder"), browse);
     toolBar->AddAction("shared_folders", "share_folder", tr("Share Folder"), browse);
@@ -119,14 +119,14 @@ void MainWindow::FollowUsername()
 
 void MainWindow::ConnectServerNotices()
 {
-    connect(server, &Server::ConnectionFailed, this, &MainWindow::onConnectionFailed);
-    connect(server, &Server::LoggedInElsewhere, this, &MainWindow::onLoggedInElsewhere);
-    connect(server, &Server::PasswordChanged, this, &MainWindow::onPasswordChanged);
+    connect(m_client.server(), &Server::ConnectionFailed, this, &MainWindow::onConnectionFailed);
+    connect(m_client.server(), &Server::LoggedInElsewhere, this, &MainWindow::onLoggedInElsewhere);
+    connect(m_client.server(), &Server::PasswordChanged, this, &MainWindow::onPasswordChanged);
 }
 
 void MainWindow::StartUpdateCheck()
 {
-    m_updateChecker.ConnectSignals(server);
+    m_updateChecker.ConnectSignals(m_client.server());
     connect(&m_updateChecker, &UpdateChecker::NewVersion, this, &MainWindow::onNewVersion);
 }
 
@@ -190,7 +190,7 @@ void MainWindow::onConnected()
 {
     SetConnectCaption(tr("Disconnect"));
     UpdateStatusIcon();
-    server->SendGetOwnPrivilegesStatus();
+    m_client.server()->SendGetOwnPrivilegesStatus();
 }
 
 void MainWindow::onDisconnected()
@@ -209,7 +209,7 @@ void MainWindow::onConnectionFailed(QString i_reason)
         Information(this, tr("Login Failure: Username is Invalid"),
                     tr("Login failed. The username you supplied is invalid. Please change your login settings in "
                        "the Options tab and try reconnecting."));
-    } else if (!server->IsAutoReconnectEnabled()) {
+    } else if (!m_client.server()->IsAutoReconnectEnabled()) {
         Information(this, tr("Login Failure"),
                     tr("Login failed. Reported failure reason: %1. Please change your login settings in the Options "
                        "tab and try reconnecting.")
@@ -229,7 +229,7 @@ void MainWindow::SetApplicationIcon(const QString& iconPath)
 
 void MainWindow::UpdateStatusIcon()
 {
-    if (!server || !server->IsLoggedIn())
+    if (!m_client.server() || !m_client.server()->IsLoggedIn())
         SetApplicationIcon(QString::fromLatin1(kOfflineIcon));
     else if (AwayManager::Instance() && AwayManager::Instance()->IsAway())
         SetApplicationIcon(QString::fromLatin1(kAwayIcon));
@@ -283,12 +283,12 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
     } else if (i_actionId == QLatin1String("set_download_folder")) {
         SetDownloadFolder();
     } else if (i_actionId == QLatin1String("rescan_shares")) {
-        if (sharesManager)
-            sharesManager->ReindexShares();
+        if (m_client.sharesManager())
+            m_client.sharesManager()->ReindexShares();
     } else if (i_actionId == QLatin1String("browse_user")) {
         const QString user = toolBar->GetActiveActionValue("user");
-        if (peerMessenger && !user.isEmpty())
-            peerMessenger->SendGetSharedFileList(user);
+        if (m_client.peerMessenger() && !user.isEmpty())
+            m_client.peerMessenger()->SendGetSharedFileList(user);
     } else if (i_actionId == QLatin1String("message_user")) {
         // The private chats come with the chats window.
     } else if (i_actionId == QLatin1String("add_user")) {
@@ -296,7 +296,7 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
         if (!user.isEmpty())
             Item::FromKey("user", user).Ensure("in_user_list");
     } else if (i_actionId == QLatin1String("login_as")) {
-        if (server->IsLoggedIn()) {
+        if (m_client.server()->IsLoggedIn()) {
             Information(this, tr("Cannot change username while online"),
                         tr("You must be disconnected from the Marlpine server to change your username."));
         } else {
@@ -307,10 +307,10 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
         ChangeListeningPortDialog dialog(this);
         dialog.exec();
     } else if (i_actionId == QLatin1String("connect_disconnect")) {
-        if (server->IsLoggedIn())
-            server->Disconnect();
+        if (m_client.server()->IsLoggedIn())
+            m_client.server()->Disconnect();
         else
-            server->Connect();
+            m_client.server()->Connect();
     } else if (i_actionId == QLatin1String("change_password")) {
         ChangePasswordDialog dialog(nullptr);
         dialog.exec();

@@ -1,4 +1,4 @@
-#include "mainwindowlayout.h"
+#include "qtclient/mainwindow/mainwindowlayout.h"
 
 #include "qtclient/uikit/actionsettoolbar.h"
 #include "qtclient/uikit/tabwidget.h"

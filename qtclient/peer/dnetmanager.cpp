@@ -1,14 +1,17 @@
-#include "dnetmanager.h"
+// Slightly above the usual size: the parent, candidate and child connections
+// share one frame reader, one closing path and the tree's state items, and
+// splitting them would spread one connection's life over several classes.
+#include "qtclient/peer/dnetmanager.h"
 
-#include "datastore.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "parentcapacityrule.h"
-#include "peermessenger.h"
-#include "periodictimers.h"
-#include "server.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/shell/parentcapacityrule.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>

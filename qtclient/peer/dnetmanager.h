@@ -24,10 +24,10 @@
 // Process-wide single object (Instance()); GUI thread only.
 #pragma once
 
-#include "datahandler.h"
-#include "item.h"
-#include "memstream.h"
-#include "stream.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/stream.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

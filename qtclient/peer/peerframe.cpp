@@ -1,4 +1,4 @@
-#include "peerframe.h"
+#include "qtclient/peer/peerframe.h"
 
 #include <QtEndian>
 

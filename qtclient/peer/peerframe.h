@@ -8,8 +8,8 @@
 // the leading bytes of its key. Every frame draws its own key.
 #pragma once
 
-#include "memstream.h"
-#include "stream.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/stream.h"
 
 #include <QByteArray>
 #include <QString>

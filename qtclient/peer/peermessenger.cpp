@@ -1,14 +1,23 @@
-#include "peermessenger.h"
+// The messenger's own jobs: the life cycle of its sockets, the identification
+// of accepted connections by their first message, the reading of frames, the
+// delivery to users and the housekeeping pass. Above the usual size because
+// these share one set of per-socket records (receive state, opening times,
+// activity times, the store items named by each socket) that no other class
+// may change; the listening ports, outgoing connections, the queue of unsent
+// messages and the building and reading of peer messages are classes of
+// their own.
+#include "qtclient/peer/peermessenger.h"
 
-#include "peerframe.h"
-#include "peersocket.h"
+#include "qtclient/peer/peerframe.h"
+#include "qtclient/peer/peeritems.h"
+#include "qtclient/peer/peersocket.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "periodictimers.h"
-#include "server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
 
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -21,54 +30,14 @@
 #include <limits>
 #include <vector>
 
+using namespace PeerItems;
+
 PeerMessenger* PeerMessenger::s_instance = nullptr;
 bool PeerMessenger::s_destroyed = false;
 
 namespace {
 
 const QString kArea = QStringLiteral("Peer Messenger");
-const QString kGuardArea = QStringLiteral("Auto Disable Ports");
-
-DataStore& Store()
-{
-    return DataStore::Instance();
-}
-
-ItemKey Key(const void* object)
-{
-    return ItemKey(object);
-}
-
-Item Find(const char* typeName, const ItemKey& key)
-{
-    return Store().GetType(typeName).FindItem(key);
-}
-
-// A single-valued attribute: the value item named by the text replaces the
-// previous one.
-void SetValue(const Item& item, const char* valueType, const ItemKey& value)
-{
-    item.Relate(Store().GetType(valueType).CreateItem(value));
-}
-
-QString Text(const Item& item, const char* attribute)
-{
-    return item.Get(attribute).toQString();
-}
-
-QString Prefix(bool obfuscated)
-{
-    return obfuscated ? QStringLiteral("obfuscated ") : QString();
-}
-
-// A positive whole-number setting, or its default when absent or unusable.
-qint64 PositiveSetting(const char* key, qint64 fallback)
-{
-    bool ok = false;
-    const qint64 value = GlobalSetting(key).toLongLong(&ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 qint64 DefaultMonotonicMs()
 {
     static QElapsedTimer clock;
@@ -77,30 +46,16 @@ qint64 DefaultMonotonicMs()
     return clock.elapsed();
 }
 
-// Names of every store item that exists now, so a walk can find each again
-// by name after earlier steps removed items.
-std::vector<QByteArray> NamesOf(const char* typeName)
-{
-    std::vector<QByteArray> names;
-    for (const Item& item : ItemSet::AllOfType(typeName))
-        names.push_back(item.toByteArray());
-    return names;
-}
-
-// The socket an item is named by (the name is the socket's address).
-QObject* ObjectNamed(const QByteArray& name)
-{
-    bool ok = false;
-    const quintptr address = quintptr(name.toULongLong(&ok, 10));
-    return ok ? reinterpret_cast<QObject*>(address) : nullptr;
-}
-
 } // namespace
 
 // --- construction --------------------------------------------------------------
 
 PeerMessenger::PeerMessenger()
-    : m_monotonicMs(&DefaultMonotonicMs)
+    : m_listener(&DefaultMonotonicMs, [] { return QDateTime::currentDateTime(); })
+    , m_connector(*this)
+    , m_writer(*this)
+    , m_reader(*this)
+    , m_monotonicMs(&DefaultMonotonicMs)
     , m_now([] { return QDateTime::currentDateTime(); })
 {
     s_instance = this;
@@ -111,7 +66,6 @@ PeerMessenger::PeerMessenger()
         connect(server, &Server::Connected, this, &PeerMessenger::OnConnectedToServer);
 
     RegisterTypes();
-    m_sendOrderCounter = 0;
     Subscribe();
 
     if (server) {
@@ -125,7 +79,6 @@ PeerMessenger::PeerMessenger()
         connect(saver, &DataSaver::dataLoaded, this, &PeerMessenger::OnDataLoaded);
 
     std::srand(unsigned(std::time(nullptr)));
-    m_folderRequestToken = 0;
 }
 
 PeerMessenger::~PeerMessenger()
@@ -133,15 +86,10 @@ PeerMessenger::~PeerMessenger()
     s_destroyed = true;
     if (s_instance == this)
         s_instance = nullptr;
-    m_connectionTimes.clear();
     m_readStates.clear();
     // The sockets still ours go with the servers and with this object; none
     // of them may call back while that happens.
-    for (QTcpServer* server : {&m_plainServer, &m_obfuscatedServer}) {
-        server->close();
-        for (QObject* child : server->children())
-            child->disconnect(this);
-    }
+    m_listener.Shutdown(this);
     for (QObject* child : children())
         child->disconnect(this);
 }
@@ -155,6 +103,7 @@ void PeerMessenger::SetClock(std::function<qint64()> monotonicMs, std::function<
 {
     m_monotonicMs = std::move(monotonicMs);
     m_now = std::move(now);
+    m_listener.SetClock(m_monotonicMs, m_now);
 }
 
 void PeerMessenger::RegisterTypes()
@@ -288,73 +237,15 @@ const qint64* PeerMessenger::SocketSince(const QObject* socket) const
 
 void PeerMessenger::OnDataLoaded()
 {
-    auto chooseRandomPorts = [] {
-        const int r = std::rand() % 16382;
-        SetGlobalSetting("listening_port", 49152 + r);
-        SetGlobalSetting("obfuscated_listening_port", 49153 + r);
-    };
+    PeerListener::ChoosePorts();
 
-    if (GlobalSetting("listening_port").toInt() == 0)
-        chooseRandomPorts();
-    if (GlobalSetting("obfuscated_listening_port").toInt() == 0)
-        SetGlobalSetting("obfuscated_listening_port", GlobalSetting("listening_port").toInt() + 1);
-
-    Type& global = Store().GetType("global");
-    const Item chosen = global.FindItem("new_listening_port");
-    if (const Item value = chosen.Get("global_value")) {
-        const int port = value.toInt();
-        if (IsValidListeningPort(port)) {
-            SetGlobalSetting("listening_port", port);
-            SetGlobalSetting("obfuscated_listening_port", port + 1);
-        } else {
-            Log(kArea, 1, QStringLiteral("New listening port %1 refused: its obfuscated port would be %2")
-                              .arg(value.toQString())
-                              .arg(qint64(port) + 1));
-        }
-        chosen.Remove();
-    }
-
-    // A stored pair that cannot be listened on (a listening port of 65535
-    // leaves no obfuscated port above it) is chosen again.
-    const int port = GlobalSetting("listening_port").toInt();
-    if (!IsValidListeningPort(port)) {
-        Log(kArea, 1, QStringLiteral("Listening port %1 cannot be used, choosing another").arg(port));
-        chooseRandomPorts();
-    } else {
-        const int obfuscated = GlobalSetting("obfuscated_listening_port").toInt();
-        if (obfuscated < 1 || obfuscated > 65535)
-            SetGlobalSetting("obfuscated_listening_port", port + 1);
-    }
-
-    connect(&m_plainServer, &QTcpServer::newConnection, this, &PeerMessenger::OnNewConnection,
+    connect(&m_listener.PlainServer(), &QTcpServer::newConnection, this, &PeerMessenger::OnNewConnection,
             Qt::UniqueConnection);
-    connect(&m_obfuscatedServer, &QTcpServer::newConnection, this, &PeerMessenger::OnNewObfuscatedConnection,
+    connect(&m_listener.ObfuscatedServer(), &QTcpServer::newConnection, this, &PeerMessenger::OnNewObfuscatedConnection,
             Qt::UniqueConnection);
 
     if (GlobalSettingIs("enable_listening_ports", "yes"))
         EnableListeningPorts(true);
-}
-
-void PeerMessenger::EnableListeningPorts(bool enable)
-{
-    m_plainServer.close();
-    m_obfuscatedServer.close();
-    if (!enable)
-        return;
-    const struct {
-        QTcpServer* server;
-        int port;
-    } servers[] = {
-        {&m_plainServer, GlobalSetting("listening_port").toInt()},
-        {&m_obfuscatedServer, GlobalSetting("obfuscated_listening_port").toInt()},
-    };
-    for (const auto& s : servers) {
-        // Port 0 would let the system pick one that nobody was told about.
-        if (s.port < 1 || s.port > 65535)
-            continue;
-        if (!s.server->listen(m_listenAddress, quint16(s.port)))
-            Log(kArea, 1, QStringLiteral("Could not listen on port %1: %2").arg(s.port).arg(s.server->errorString()));
-    }
 }
 
 void PeerMessenger::SetAutoDisableListeningPorts(bool)
@@ -380,12 +271,12 @@ void PeerMessenger::OnConnectedToServer()
 
 void PeerMessenger::OnNewConnection()
 {
-    Accept(m_plainServer, false);
+    Accept(m_listener.PlainServer(), false);
 }
 
 void PeerMessenger::OnNewObfuscatedConnection()
 {
-    Accept(m_obfuscatedServer, true);
+    Accept(m_listener.ObfuscatedServer(), true);
 }
 
 void PeerMessenger::Accept(QTcpServer& server, bool obfuscated)
@@ -402,30 +293,7 @@ void PeerMessenger::Accept(QTcpServer& server, bool obfuscated)
     const Item item = Store().GetType("uninitialized_socket").CreateItem(Key(socket));
     if (obfuscated)
         item.Ensure("is_obfuscated");
-    CountIncomingConnection();
-}
-
-void PeerMessenger::CountIncomingConnection()
-{
-    if (!GlobalSettingIs("auto_disable_listening_ports", "yes") ||
-        VolatileSetting("auto_disable_ports_time").toLongLong() != 0)
-        return;
-    const qint64 now = MonotonicNow();
-    m_connectionTimes.push_back(now);
-    const qint64 seconds = PositiveSetting("auto_disable_listening_ports_connection_seconds", 60);
-    const qint64 window = seconds * 1000;
-    while (!m_connectionTimes.empty() && m_connectionTimes.front() < now - window)
-        m_connectionTimes.pop_front();
-    const qint64 limit = PositiveSetting("auto_disable_listening_ports_connection_count", 1000);
-    const qint64 count = qint64(m_connectionTimes.size());
-    if (count < limit)
-        return;
-    SetVolatileSetting("auto_disable_ports_time", m_now().toMSecsSinceEpoch());
-    m_portsPausedAtMs = now;
-    EnableListeningPorts(false);
-    Log(kGuardArea, 1,
-        QStringLiteral("Disabling listening ports, %1 connection attempts in last %2 seconds").arg(count).arg(seconds));
-    m_connectionTimes.clear();
+    m_listener.CountIncomingConnection();
 }
 
 // --- frames --------------------------------------------------------------------------
@@ -701,7 +569,7 @@ bool PeerMessenger::HandlePeerMessage(QTcpSocket* socket, MemStream& message)
     }
     TouchActivity(socket);
     Log(kArea, 1, QStringLiteral("Received %1 message from user %2").arg(MessageCodeName(int(code)), user), userItem);
-    return DispatchPeerMessage(user, code, message);
+    return m_reader.Dispatch(user, code, message);
 }
 
 QString PeerMessenger::MessageCodeName(int code)
@@ -870,12 +738,12 @@ void PeerMessenger::OnPeerSocketRemoved(const Item& peerSocket)
 
 void PeerMessenger::OnUnsentMessageRemoved(const Item& unsentMessage)
 {
-    m_unsent.erase(unsentMessage.toPointer<const MemStream>());
+    m_unsent.Erase(unsentMessage.toPointer());
 }
 
 void PeerMessenger::OnIndirectRequestRemoved(const Item& indirectRequest)
 {
-    m_indirectSentAt.remove(indirectRequest.toUInt());
+    m_connector.ForgetIndirectRequest(indirectRequest.toUInt());
 }
 
 // --- reaching users ----------------------------------------------------------------
@@ -912,280 +780,19 @@ QTcpSocket* PeerMessenger::SocketOf(const Item& socketItem) const
     return static_cast<QTcpSocket*>(ObjectNamed(socketItem.toByteArray()));
 }
 
-void PeerMessenger::ConnectToUser(const QString& user, const QString& type)
-{
-    DataStore& store = Store();
-    const Item userItem = store.GetType("user").GetItem(user);
-    Log(kArea, 1, QStringLiteral("Attempting peer connection of type %1 to user %2").arg(type, user), userItem);
-
-    const Item typeItem = store.GetType("peer_connection_type").GetItem(type);
-    if (store.FirstCommonRelatedOfPair(userItem, typeItem, "connect_to_peer_request")) {
-        Log(kArea, 2,
-            QStringLiteral("Connection attempt to same user of same type already in progress, not re-attempting."),
-            userItem);
-        return;
-    }
-
-    const Item request = store.GetType("connect_to_peer_request").NewItem();
-    request.Relate(userItem);
-    request.Relate(typeItem);
-
-    if (Server* server = Server::Instance()) {
-        Log(kArea, 2, QStringLiteral("Also sending indirect connection request."), userItem);
-        const quint32 token = server->SendConnectToPeer(user, type);
-        m_indirectSentAt.insert(token, MonotonicNow());
-        const Item indirect = store.GetType("indirect_connect_to_peer_request").CreateItem(token);
-        SetValue(indirect, "send_time", NowText());
-        indirect.Relate(userItem);
-        indirect.Relate(typeItem);
-        request.Relate(indirect);
-    }
-
-    if (userItem.Has("user_address")) {
-        StartDirectAttempt(request, userItem, type);
-    } else {
-        Log(kArea, 2, QStringLiteral("User address not found, requesting address"), userItem);
-        SetValue(request, "connect_to_peer_request_status", "getting_address");
-        if (Server* server = Server::Instance())
-            server->RequestPeerAddress(user);
-    }
-}
-
-void PeerMessenger::StartDirectAttempt(const Item& request, const Item& user, const QString& type)
-{
-    DataStore& store = Store();
-    const std::pair<int, bool> port = ChooseUserPort(user);
-    const quint32 address = user.Get("user_address").toUInt();
-
-    auto* socket = new PeerSocket(this);
-    const Item item = store.GetType("connect_to_peer_request_socket").CreateItem(Key(socket));
-    m_socketSince.insert(socket, MonotonicNow());
-    SetValue(item, "socket_creation_time", NowText());
-    item.Relate(user);
-    SetValue(item, "peer_connection_type", type);
-    if (port.second)
-        item.Ensure("is_obfuscated");
-    SetValue(request, "connect_to_peer_request_status", "connecting");
-    request.Relate(item);
-
-    connect(socket, &QAbstractSocket::connected, this, &PeerMessenger::OnConnectToPeerSocketConnected);
-    connect(socket, &QAbstractSocket::errorOccurred, this, &PeerMessenger::OnConnectToPeerSocketError);
-    socket->connectToHost(QHostAddress(address), quint16(port.first));
-}
-
-void PeerMessenger::OnUserAddressKnown(const Item& user)
-{
-    const ItemSet requests = user.Related("connect_to_peer_request");
-    if (requests.IsEmpty())
-        return;
-    Log(kArea, 1, QStringLiteral("User %1 address arrived").arg(user.toQString()), user);
-    for (const Item& request : requests) {
-        if (!request.IsAlive())
-            continue;
-        if (Text(request, "connect_to_peer_request_status") != QLatin1String("getting_address"))
-            continue;
-        const QString type = Text(request, "peer_connection_type");
-        Log(kArea, 2, QStringLiteral("Attempting direct connection of type %1").arg(type), user);
-        StartDirectAttempt(request, user, type);
-    }
-}
-
 void PeerMessenger::OnConnectToPeerSocketConnected()
 {
-    auto* socket = qobject_cast<QTcpSocket*>(sender());
-    if (!socket)
-        return;
-    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    const Item item = Find("connect_to_peer_request_socket", Key(socket));
-    if (!item) {
-        socket->disconnect(this);
-        socket->close();
-        socket->deleteLater();
-        return;
-    }
-    const bool obfuscated = item.Has("is_obfuscated");
-    const Item userItem = item.Get("user");
-    const QString user = userItem.toQString();
-    const QString type = Text(item, "peer_connection_type");
-    Log(kArea, 1,
-        QStringLiteral("Direct %1connection of type %2 to user %3 successful").arg(Prefix(obfuscated), type, user),
-        userItem);
-
-    WriteMessage(socket, PeerFrame::PeerInit(GlobalSetting("username"), type), obfuscated);
-    disconnect(socket, &QAbstractSocket::errorOccurred, nullptr, nullptr);
-
-    const Item request = item.Get("connect_to_peer_request");
-    item.Remove();
-    m_socketSince.remove(socket);
-    if (request)
-        DisposeConnectToPeerRequest(request);
-
-    if (type == QLatin1String("P")) {
-        connect(socket, &QIODevice::readyRead, this, &PeerMessenger::OnSocketReadyToRead);
-        connect(socket, &QIODevice::bytesWritten, this, &PeerMessenger::onSocketBytesWritten);
-        connect(socket, &QAbstractSocket::errorOccurred, this, &PeerMessenger::OnSocketError);
-        connect(socket, &QAbstractSocket::disconnected, this, &PeerMessenger::OnSocketClosed);
-        OpenMessagingConnection(socket, user, obfuscated);
-    } else if (type == QLatin1String("F")) {
-        HandOver(socket);
-        emit FileConnectionAccepted(user, socket);
-    } else if (type == QLatin1String("D")) {
-        HandOver(socket);
-        emit DNetConnectionAccepted(user, socket);
-    } else {
-        socket->disconnect(this);
-        socket->close();
-        socket->deleteLater();
-    }
+    m_connector.OnConnectToPeerSocketConnected(qobject_cast<QTcpSocket*>(sender()));
 }
 
 void PeerMessenger::OnConnectToPeerSocketError(QAbstractSocket::SocketError)
 {
-    QObject* socket = sender();
-    if (!socket)
-        return;
-    const Item item = Find("connect_to_peer_request_socket", Key(socket));
-    socket->disconnect(this);
-    if (auto* device = qobject_cast<QIODevice*>(socket))
-        device->close();
-    socket->deleteLater();
-    if (!item)
-        return;
-    const Item userItem = item.Get("user");
-    Log(kArea, 1,
-        QStringLiteral("Direct connection of type %1 to user %2 failed")
-            .arg(Text(item, "peer_connection_type"), userItem.toQString()),
-        userItem);
-    const Item request = item.Get("connect_to_peer_request");
-    item.Remove();
-    m_socketSince.remove(socket);
-    if (request)
-        CheckConnectToPeerRequest(request);
-}
-
-void PeerMessenger::CheckConnectToPeerRequest(const Item& request)
-{
-    const Item userItem = request.Get("user");
-    const QString user = userItem.toQString();
-    const QString type = Text(request, "peer_connection_type");
-    Log(kArea, 1,
-        QStringLiteral("Inspecting peer connection request of type %1 to user %2 for possible removal.").arg(type, user),
-        userItem);
-    if (request.Has("connect_to_peer_request_socket")) {
-        Log(kArea, 2, QStringLiteral("Socket found. Not removing request."), userItem);
-        return;
-    }
-    if (request.Has("indirect_connect_to_peer_request")) {
-        Log(kArea, 2, QStringLiteral("Indirect request found. Not removing request."), userItem);
-        return;
-    }
-    Log(kArea, 2, QStringLiteral("Neither socket nor indirect request found. Removing."), userItem);
-    // Gone before the signal, so that a receiver may try again at once.
-    request.Remove();
-    emit ConnectionToUserFailed(user, type);
-}
-
-void PeerMessenger::DisposeConnectToPeerRequest(const Item& request)
-{
-    const Item userItem = request.Get("user");
-    Log(kArea, 1,
-        QStringLiteral("Disposing of peer connection request of type %1 to user %2")
-            .arg(Text(request, "peer_connection_type"), userItem.toQString()),
-        userItem);
-    request.Remove();
-}
-
-void PeerMessenger::OnIndirectPeerConnectionFailure(uint i_req)
-{
-    const Item indirect = Find("indirect_connect_to_peer_request", i_req);
-    if (!indirect)
-        return;
-    const Item userItem = indirect.Get("user");
-    Log(kArea, 1,
-        QStringLiteral("Indirect connection of type %1 to user %2 failed")
-            .arg(Text(indirect, "peer_connection_type"), userItem.toQString()),
-        userItem);
-    const Item request = indirect.Get("connect_to_peer_request");
-    indirect.Remove();
-    if (request)
-        CheckConnectToPeerRequest(request);
-}
-
-void PeerMessenger::OnPeerConnectionRequest(const Item& request)
-{
-    if (!request.IsAlive() || request.Has("peer_connection_request_socket"))
-        return;
-    DataStore& store = Store();
-    const Item userItem = request.Get("user");
-    const std::pair<int, bool> port = ChooseUserPort(userItem);
-    const quint32 address = userItem.Get("user_address").toUInt();
-
-    auto* socket = new PeerSocket(this);
-    if (port.second)
-        request.Ensure("is_obfuscated");
-    connect(socket, &QAbstractSocket::connected, this, &PeerMessenger::OnIndirectResponseSocketConnected);
-    connect(socket, &QAbstractSocket::errorOccurred, this, &PeerMessenger::OnSocketError);
-    connect(socket, &QAbstractSocket::disconnected, this, &PeerMessenger::OnSocketClosed);
-    const Item item = store.GetType("peer_connection_request_socket").CreateItem(Key(socket));
-    request.Relate(item);
-    m_socketSince.insert(socket, MonotonicNow());
-    SetValue(item, "socket_creation_time", NowText());
-    Log(kArea, 1,
-        QStringLiteral("Indirect %1peer connection requested from user %2").arg(Prefix(port.second), userItem.toQString()),
-        userItem);
-    socket->connectToHost(QHostAddress(address), quint16(port.first));
+    m_connector.OnConnectToPeerSocketError(sender());
 }
 
 void PeerMessenger::OnIndirectResponseSocketConnected()
 {
-    auto* socket = qobject_cast<QTcpSocket*>(sender());
-    if (!socket)
-        return;
-    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    const Item item = Find("peer_connection_request_socket", Key(socket));
-    const Item request = item.Get("peer_connection_request");
-    if (!request) {
-        socket->disconnect(this);
-        socket->close();
-        socket->deleteLater();
-        if (item)
-            item.Remove();
-        return;
-    }
-    const bool obfuscated = request.Has("is_obfuscated");
-    const Item userItem = request.Get("user");
-    const QString user = userItem.toQString();
-    const QString type = Text(request, "peer_connection_type");
-
-    WriteMessage(socket, PeerFrame::RelayedReply(request.Get("peer_connection_request_id").toUInt()), obfuscated);
-    item.Remove();
-    m_socketSince.remove(socket);
-    Log(kArea, 1,
-        QStringLiteral("Response %1connection to indirect request from %2, type %3 opened").arg(Prefix(obfuscated), user, type),
-        userItem);
-    request.Remove();
-
-    if (type == QLatin1String("P")) {
-        connect(socket, &QIODevice::readyRead, this, &PeerMessenger::OnSocketReadyToRead);
-        connect(socket, &QIODevice::bytesWritten, this, &PeerMessenger::onSocketBytesWritten);
-        OpenMessagingConnection(socket, user, obfuscated);
-    } else if (type == QLatin1String("F")) {
-        connect(socket, &QIODevice::readyRead, this, &PeerMessenger::OnSocketReadyToRead);
-        connect(socket, &QIODevice::bytesWritten, this, &PeerMessenger::onSocketBytesWritten);
-        SocketReadState& state = m_readStates[socket];
-        state.awaitingFileToken = true;
-        state.user = user;
-        // The token may have come with the connection already.
-        if (socket->bytesAvailable() > 0)
-            ReadFrom(socket);
-    } else if (type == QLatin1String("D")) {
-        HandOver(socket);
-        emit DNetConnectionRequested(user, socket);
-    } else {
-        socket->disconnect(this);
-        socket->close();
-        socket->deleteLater();
-    }
+    m_connector.OnIndirectResponseSocketConnected(qobject_cast<QTcpSocket*>(sender()));
 }
 
 // --- sending ------------------------------------------------------------------------
@@ -1230,14 +837,10 @@ void PeerMessenger::SendMessageToUser(const QString& user, const MemStream& mess
     }
 
     Log(kArea, 2, QStringLiteral("Did not find messaging connection to user, queueing unsent message"), userItem);
-    auto queued = std::make_unique<QueuedMessage>();
-    queued->message = message;
-    queued->queuedAtMs = MonotonicNow();
-    const MemStream* key = &queued->message;
-    m_unsent.emplace(key, std::move(queued));
+    const MemStream* key = m_unsent.Add(message, MonotonicNow());
     const Item item = store.GetType("unsent_message").CreateItem(Key(key));
     item.Relate(userItem);
-    SetValue(item, "send_order", m_sendOrderCounter++);
+    SetValue(item, "send_order", m_unsent.NextSendOrder());
     SetValue(item, "send_time", NowText());
     ConnectToUser(user, QStringLiteral("P"));
 }
@@ -1256,8 +859,8 @@ void PeerMessenger::FlushUnsentMessages(const QString& user)
     const ItemList ordered = ItemSet::SortedByNumber(queued, "send_order", true);
     Log(kArea, 1, QStringLiteral("Sending %1 pending peer messages to user %2").arg(ordered.size()).arg(user), userItem);
     for (const Item& item : ordered) {
-        const auto it = m_unsent.find(item.toPointer<const MemStream>());
-        if (it != m_unsent.end() && !WriteMessage(socket, it->second->message, obfuscated))
+        const MemStream* queued = m_unsent.Find(item.toPointer());
+        if (queued && !WriteMessage(socket, *queued, obfuscated))
             return;
         item.Remove();
     }
@@ -1270,58 +873,16 @@ void PeerMessenger::everyFiveSeconds()
     DataStore& store = Store();
 
     // 1. Queued messages nobody could deliver.
-    std::vector<const MemStream*> stale;
-    for (const auto& entry : m_unsent) {
-        if (MonotonicNow() - entry.second->queuedAtMs >= kUnsentMessageLifetimeMs)
-            stale.push_back(entry.first);
-    }
-    for (const MemStream* message : stale) {
+    for (const MemStream* message : m_unsent.Expired(m_monotonicMs, kUnsentMessageLifetimeMs)) {
         if (const Item item = store.GetType("unsent_message").FindItem(Key(message)))
             item.Remove();
         else
-            m_unsent.erase(message);
+            m_unsent.Erase(message);
     }
 
-    // 2. Relayed halves the server never answered.
-    for (const QByteArray& name : NamesOf("indirect_connect_to_peer_request")) {
-        const Item item = store.GetType("indirect_connect_to_peer_request").FindItem(name);
-        if (!item)
-            continue;
-        const auto sent = m_indirectSentAt.constFind(item.toUInt());
-        if (AgeMs(sent == m_indirectSentAt.constEnd() ? nullptr : &sent.value(), item.Get("send_time")) <
-            kConnectAttemptLifetimeMs)
-            continue;
-        const Item userItem = item.Get("user");
-        Log(kArea, 1,
-            QStringLiteral("Indirect connection request of type %1 to %2 expired, removing.")
-                .arg(Text(item, "peer_connection_type"), userItem.toQString()),
-            userItem);
-        const Item request = item.Get("connect_to_peer_request");
-        item.Remove();
-        if (request)
-            CheckConnectToPeerRequest(request);
-    }
-
-    // 3. Direct attempts that take too long.
-    for (const QByteArray& name : NamesOf("connect_to_peer_request_socket")) {
-        const Item item = store.GetType("connect_to_peer_request_socket").FindItem(name);
-        QObject* socket = ObjectNamed(name);
-        if (!item || AgeMs(SocketSince(socket), item.Get("socket_creation_time")) < kConnectAttemptLifetimeMs)
-            continue;
-        const Item userItem = item.Get("user");
-        Log(kArea, 1,
-            QStringLiteral("Direct connection attempt of type %1 to %2 timed out, closing.")
-                .arg(Text(item, "peer_connection_type"), userItem.toQString()),
-            userItem);
-        const Item request = item.Get("connect_to_peer_request");
-        item.Remove();
-        m_socketSince.remove(socket);
-        socket->disconnect(this);
-        static_cast<QTcpSocket*>(socket)->close();
-        socket->deleteLater();
-        if (request)
-            CheckConnectToPeerRequest(request);
-    }
+    // 2. Relayed halves the server never answered, and 3. direct attempts
+    // that take too long.
+    m_connector.ExpireAttempts();
 
     // 4. Our connections for other users' relayed requests. A socket still
     // connecting ignores close(), so it is disposed of here; the disposal
@@ -1373,18 +934,5 @@ void PeerMessenger::everyFiveSeconds()
 
     // 7. The flood guard's pause. The ports open again only when the user
     // still wants them open.
-    const qint64 pausedAt = VolatileSetting("auto_disable_ports_time").toLongLong();
-    if (pausedAt != 0) {
-        const qint64 pause = PositiveSetting("auto_disable_listening_ports_for_seconds", 60) * 1000;
-        const qint64 elapsed = m_portsPausedAtMs >= 0 ? MonotonicNow() - m_portsPausedAtMs
-                                                      : m_now().toMSecsSinceEpoch() - pausedAt;
-        if (elapsed > pause) {
-            SetVolatileSetting("auto_disable_ports_time", 0);
-            m_portsPausedAtMs = -1;
-            if (GlobalSettingIs("enable_listening_ports", "yes")) {
-                EnableListeningPorts(true);
-                Log(kGuardArea, 1, QStringLiteral("Re-enabling listening ports"));
-            }
-        }
-    }
+    m_listener.ResumeAfterPause();
 }

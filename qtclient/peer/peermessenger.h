@@ -17,12 +17,17 @@
 // Process-wide single object (Instance()); everything runs on the GUI thread.
 #pragma once
 
-#include "datahandler.h"
-#include "fileinfo.h"
-#include "item.h"
-#include "memstream.h"
-#include "socketreadstate.h"
-#include "stream.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/peer/peerconnector.h"
+#include "qtclient/peer/peerlistener.h"
+#include "qtclient/peer/peermessagereader.h"
+#include "qtclient/peer/peermessagewriter.h"
+#include "qtclient/peer/socketreadstate.h"
+#include "qtclient/peer/unsentmessagequeue.h"
+#include "qtclient/store/stream.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -75,21 +80,21 @@ public:
 
     // Where the listening servers bind: any address by default. Tests keep
     // them on the loopback address.
-    void SetListenAddress(const QHostAddress& address) { m_listenAddress = address; }
-    const QTcpServer& PlainServer() const { return m_plainServer; }
-    const QTcpServer& ObfuscatedServer() const { return m_obfuscatedServer; }
+    void SetListenAddress(const QHostAddress& address) { m_listener.SetListenAddress(address); }
+    const QTcpServer& PlainServer() const { return m_listener.PlainServer(); }
+    const QTcpServer& ObfuscatedServer() const { return m_listener.ObfuscatedServer(); }
 
     // --- listening ports --------------------------------------------------------
     // true: both servers listen at the current listening_port and
     // obfuscated_listening_port; false: both servers close (open connections
     // stay).
-    void EnableListeningPorts(bool enable);
+    void EnableListeningPorts(bool enable) { m_listener.Enable(enable); }
     // Kept for the options page; the flood guard reads its setting on every
     // accepted connection.
     void SetAutoDisableListeningPorts(bool enable);
     // Whether a port can serve as a listening port: its obfuscated port (one
     // above) must also be a port.
-    static bool IsValidListeningPort(int port) { return port >= 1 && port <= 65534; }
+    static bool IsValidListeningPort(int port) { return PeerListener::IsValidListeningPort(port); }
 
     // --- reaching users -------------------------------------------------------
     // Writes the message (u32 code, then the fields) on the user's newest
@@ -100,7 +105,7 @@ public:
     void FlushUnsentMessages(const QString& user);
     // Starts a direct and a server-relayed attempt of the type ("P", "F" or
     // "D") unless one to that user of that type is under way.
-    void ConnectToUser(const QString& user, const QString& type);
+    void ConnectToUser(const QString& user, const QString& type) { m_connector.ConnectToUser(user, type); }
     // Records a user's address (host-order IPv4) and ports; the own user's
     // record is never overwritten.
     void SetUserAddress(const QString& user, quint32 address, int port);
@@ -113,23 +118,59 @@ public:
     //
     // PM_TRANSFER_REQUEST (upload direction); takes the next request number
     // from the setting transfer_req_counter and returns it.
-    quint32 SendTransferRequest(const QString& user, const QString& file, qint64 size);
-    void SendGetSharedFileList(const QString& user);
+    quint32 SendTransferRequest(const QString& user, const QString& file, qint64 size)
+    {
+        return m_writer.SendTransferRequest(user, file, size);
+    }
+    void SendGetSharedFileList(const QString& user)
+    {
+        m_writer.SendGetSharedFileList(user);
+    }
     // The file name as the other user sent it, byte for byte.
-    void SendQueueUpload(const QString& user, const std::string& file);
-    void SendTransferDenied(const QString& user, quint32 request, const QString& reason);
+    void SendQueueUpload(const QString& user, const std::string& file)
+    {
+        m_writer.SendQueueUpload(user, file);
+    }
+    void SendTransferDenied(const QString& user, quint32 request, const QString& reason)
+    {
+        m_writer.SendTransferDenied(user, request, reason);
+    }
     // The size follows only when hasSize is set.
-    void SendTransferAllowed(const QString& user, quint32 request, bool hasSize, qint64 size);
-    void SendUploadDenied(const QString& user, const QString& file, const QString& reason);
-    void SendUploadPlaceInLine(const QString& user, const QString& file, quint32 place);
+    void SendTransferAllowed(const QString& user, quint32 request, bool hasSize, qint64 size)
+    {
+        m_writer.SendTransferAllowed(user, request, hasSize, size);
+    }
+    void SendUploadDenied(const QString& user, const QString& file, const QString& reason)
+    {
+        m_writer.SendUploadDenied(user, file, reason);
+    }
+    void SendUploadPlaceInLine(const QString& user, const QString& file, quint32 place)
+    {
+        m_writer.SendUploadPlaceInLine(user, file, place);
+    }
     // Code 60: offers the file to the user, who may queue it as a download.
-    void SendUploadNotice(const QString& user, const QString& file, qint64 size);
-    void SendUserInfoRequest(const QString& user);
+    void SendUploadNotice(const QString& user, const QString& file, qint64 size)
+    {
+        m_writer.SendUploadNotice(user, file, size);
+    }
+    void SendUserInfoRequest(const QString& user)
+    {
+        m_writer.SendUserInfoRequest(user);
+    }
     // Returns the token the answer will carry (0, 1, 2 ... per run).
-    quint32 SendGetSharedFilesInFolder(const QString& user, const QString& folder);
+    quint32 SendGetSharedFilesInFolder(const QString& user, const QString& folder)
+    {
+        return m_writer.SendGetSharedFilesInFolder(user, folder);
+    }
     // Connections of type "F" and "D" to the user (no message is sent).
-    void OpenFileConnection(const QString& user);
-    void OpenDNetConnection(const QString& user);
+    void OpenFileConnection(const QString& user)
+    {
+        ConnectToUser(user, QStringLiteral("F"));
+    }
+    void OpenDNetConnection(const QString& user)
+    {
+        ConnectToUser(user, QStringLiteral("D"));
+    }
 
     // Builds the complete PM_SHARED_FILE_LIST message (code and compressed
     // body) for a user; the shares manager's SendSharedFileList. Without one,
@@ -161,10 +202,22 @@ public:
     void OnPeerSocketRemoved(const Item& peerSocket);
     void OnUnsentMessageRemoved(const Item& unsentMessage);
     void OnIndirectRequestRemoved(const Item& indirectRequest);
-    void OnPeerConnectionRequest(const Item& request);
-    void OnUserAddressKnown(const Item& user);
-    void CheckConnectToPeerRequest(const Item& request);
-    void DisposeConnectToPeerRequest(const Item& request);
+    void OnPeerConnectionRequest(const Item& request)
+    {
+        m_connector.OnPeerConnectionRequest(request);
+    }
+    void OnUserAddressKnown(const Item& user)
+    {
+        m_connector.OnUserAddressKnown(user);
+    }
+    void CheckConnectToPeerRequest(const Item& request)
+    {
+        m_connector.CheckConnectToPeerRequest(request);
+    }
+    void DisposeConnectToPeerRequest(const Item& request)
+    {
+        m_connector.DisposeConnectToPeerRequest(request);
+    }
 
     // Receive records held (diagnostics and tests).
     bool HasReadState(const QObject* socket) const { return m_readStates.count(socket) != 0; }
@@ -224,7 +277,10 @@ public slots:
     void OnIndirectResponseSocketConnected();
     void OnConnectToPeerSocketConnected();
     void OnConnectToPeerSocketError(QAbstractSocket::SocketError);
-    void OnIndirectPeerConnectionFailure(uint i_req);
+    void OnIndirectPeerConnectionFailure(uint i_req)
+    {
+        m_connector.OnIndirectPeerConnectionFailure(i_req);
+    }
     // The housekeeping pass (every five seconds).
     void everyFiveSeconds();
     // Chooses and repairs the ports and starts listening.
@@ -233,13 +289,12 @@ public slots:
     void SetUserAddressAndPorts(const QString& user, quint32 address, int port, int obfuscatedPort);
 
 private:
-    // One queued message: a copy sharing the caller's bytes, and when it was
-    // queued on the monotonic clock. The unsent_message item is named by the
-    // address of the copy.
-    struct QueuedMessage {
-        MemStream message;
-        qint64 queuedAtMs = 0;
-    };
+    // The outgoing connections use the messenger's sockets, frames and
+    // connection records.
+    friend class PeerConnector;
+    // The answer to a browse request comes from the shares' list builder.
+    friend class PeerMessageReader;
+
     // The object a last_activity_time item is named by.
     struct ActivityTime {
         QDateTime at;
@@ -249,29 +304,16 @@ private:
     void RegisterTypes();
     void Subscribe();
     void Accept(QTcpServer& server, bool obfuscated);
-    void CountIncomingConnection();
     void ReadFrom(QTcpSocket* socket);
     bool HandleFirstMessage(QTcpSocket* socket, MemStream& message);
     // Messages on a messaging connection once it is identified.
     bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
-    bool DispatchPeerMessage(const QString& user, quint32 code, MemStream& message);
-    // One reader per code; false for a malformed message.
-    bool ReadTransferRequest(const QString& user, MemStream& message);
-    bool ReadTransferResponse(const QString& user, MemStream& message);
-    bool ReadUserInfoReply(const QString& user, MemStream& message);
-    // Browsing and searching.
-    bool AnswerSharedFileListRequest(const QString& user);
-    bool ReadSharedFilesInFolderRequest(const QString& user, MemStream& message);
-    bool ReadSharedFileList(const QString& user, MemStream& message);
-    bool ReadSharedFilesInFolder(const QString& user, MemStream& message);
-    bool ReadSearchResults(const QString& user, MemStream& message);
     // The messaging connection is up: the peer_socket item, then the queue.
     void OpenMessagingConnection(QTcpSocket* socket, const QString& user, bool obfuscated);
     // Gives the socket to another component: the messenger's connections
     // go, passed_off is set and the socket no longer belongs to any parent of
     // ours.
     void HandOver(QTcpSocket* socket);
-    void StartDirectAttempt(const Item& request, const Item& user, const QString& type);
     QTcpSocket* SocketOf(const Item& socketItem) const;
 
     qint64 MonotonicNow() const { return m_monotonicMs(); }
@@ -282,24 +324,17 @@ private:
     // The socket's creation or opening time in its current role.
     const qint64* SocketSince(const QObject* socket) const;
 
-    QTcpServer m_plainServer;
-    QTcpServer m_obfuscatedServer;
-    int m_sendOrderCounter = 0;
-    quint32 m_folderRequestToken = 0;
+    PeerListener m_listener;
+    UnsentMessageQueue m_unsent;
+    PeerConnector m_connector;
+    PeerMessageWriter m_writer;
+    PeerMessageReader m_reader;
     SharedFileListBuilder m_sharedFileListBuilder;
     std::map<const QObject*, SocketReadState> m_readStates;
-    // Accepted connections counted by the flood guard (monotonic ms, oldest
-    // first).
-    std::deque<qint64> m_connectionTimes;
-    // When the flood guard closed the ports (monotonic ms), or -1.
-    qint64 m_portsPausedAtMs = -1;
 
-    std::unordered_map<const MemStream*, std::unique_ptr<QueuedMessage>> m_unsent;
     std::unordered_map<const ActivityTime*, std::unique_ptr<ActivityTime>> m_activities;
     QHash<const QObject*, qint64> m_socketSince;
-    QHash<quint32, qint64> m_indirectSentAt;
 
-    QHostAddress m_listenAddress = QHostAddress(QHostAddress::Any);
     std::function<qint64()> m_monotonicMs;
     std::function<QDateTime()> m_now;
 

@@ -1,4 +1,4 @@
-#include "peerpayload.h"
+#include "qtclient/peer/peerpayload.h"
 
 #include <zlib.h>
 

@@ -10,9 +10,9 @@
 // whole message.
 #pragma once
 
-#include "fileinfo.h"
-#include "memstream.h"
-#include "stream.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/stream.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "peersocket.h"
+#include "qtclient/peer/peersocket.h"
 
-#include "peermessenger.h"
+#include "qtclient/peer/peermessenger.h"
 
 PeerSocket::PeerSocket(QObject* parent) : QTcpSocket(parent) {}
 

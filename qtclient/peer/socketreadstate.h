@@ -1,7 +1,7 @@
 // What the peer messenger knows about the frame it is receiving on one socket.
 #pragma once
 
-#include "memstream.h"
+#include "qtclient/store/memstream.h"
 
 #include <QString>
 #include <QtGlobal>

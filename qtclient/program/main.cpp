@@ -1,8 +1,8 @@
 // Program entry of MarlpineQt. The command line has no options of its own.
-#include "application.h"
-#include "mainwindow.h"
-#include "terminationsignalwatcher.h"
-#include "testcontrolchannel.h"
+#include "qtclient/shell/ui/application.h"
+#include "qtclient/mainwindow/mainwindow.h"
+#include "qtclient/shell/ui/terminationsignalwatcher.h"
+#include "qtclient/program/testcontrolchannel.h"
 
 #include <QLocale>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "testcontrolchannel.h"
+#include "qtclient/program/testcontrolchannel.h"
 
 #include "qtclient/store/globalsettings.h"
 

@@ -1,8 +1,8 @@
-#include "awaymanager.h"
+#include "qtclient/shell/awaymanager.h"
 
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "globalsettings.h"
+#include "qtclient/store/globalsettings.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

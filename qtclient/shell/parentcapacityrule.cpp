@@ -1,4 +1,4 @@
-#include "parentcapacityrule.h"
+#include "qtclient/shell/parentcapacityrule.h"
 
 #include <algorithm>
 

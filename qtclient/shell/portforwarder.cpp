@@ -1,8 +1,8 @@
-#include "portforwarder.h"
+#include "qtclient/shell/portforwarder.h"
 
-#include "threadedservices.h"
+#include "qtclient/shell/threadedservices.h"
 
-#include "log.h"
+#include "qtclient/store/log.h"
 
 #include <QAbstractSocket>
 #include <QHostAddress>

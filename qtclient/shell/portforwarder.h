@@ -5,7 +5,7 @@
 // is given, nothing is ever sent to a router.
 #pragma once
 
-#include "portmappingbackend.h"
+#include "qtclient/shell/portmappingbackend.h"
 
 #include <QObject>
 #include <QStringList>

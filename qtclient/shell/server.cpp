@@ -1,14 +1,15 @@
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "portforwarder.h"
+#include "qtclient/shell/portforwarder.h"
+#include "qtclient/shell/serverincoming.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "md5/md5.h"
-#include "periodictimers.h"
-#include "quitting.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/md5/md5.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/store/quitting.h"
 
 #include <QtEndian>
 
@@ -73,6 +74,7 @@ QString MD5Hex(const QByteArray& bytes)
 }  // namespace
 
 Server::Server(std::unique_ptr<PortMappingBackend> portMapping)
+    : m_incoming(std::make_unique<ServerIncoming>(*this))
 {
     s_instance = this;
     connect(&m_socket, &QTcpSocket::connected, this, &Server::OnConnected);
@@ -106,6 +108,11 @@ Server::~Server()
 Server* Server::Instance()
 {
     return s_instance;
+}
+
+void Server::HandleMessage(quint32 code, MemStream& body)
+{
+    m_incoming->Dispatch(code, body);
 }
 
 QString Server::ServerHost()

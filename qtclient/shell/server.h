@@ -12,11 +12,11 @@
 // Connected, which the post-log-in routine emits last.
 #pragma once
 
-#include "memstream.h"
-#include "portmappingbackend.h"
-#include "servercodes.h"
-#include "stream.h"
-#include "userstats.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/shell/portmappingbackend.h"
+#include "qtclient/shell/servercodes.h"
+#include "qtclient/store/stream.h"
+#include "qtclient/store/userstats.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -30,6 +30,7 @@
 
 class Item;
 class PortForwarder;
+class ServerIncoming;
 
 class Server : public QObject {
     Q_OBJECT
@@ -198,6 +199,12 @@ public slots:
     void OnLogInTimeout();
 
 private:
+    // The handlers of incoming messages share the connection's state.
+    friend class ServerIncoming;
+    friend class ServerIncomingPeer;
+    friend class ServerIncomingRooms;
+    friend class ServerIncomingText;
+
     // The post-log-in routine; emits Connected last.
     void OnLoggedIn();
     // State 2 to 0: Disconnected, every user offline.
@@ -206,40 +213,6 @@ private:
     void HandleSocketFailure();
     // Gives up the connection without waiting for the socket's own signals.
     void DropConnection();
-    // --- incoming messages (one handler per code) ---
-    void HandleLogInReply(MemStream& body);
-    void HandleAddUser(MemStream& body);
-    void HandleGetUserStatus(MemStream& body);
-    void HandleGetUserStats(MemStream& body);
-    void HandlePrivilegedList(MemStream& body);
-    void HandleOwnPrivilegesStatus(MemStream& body);
-    void HandleChangePassword(MemStream& body);
-    void HandleSayChatroom(MemStream& body);
-    void HandleJoinRoom(MemStream& body);
-    void HandleLeaveRoom(MemStream& body);
-    void HandleUserJoinedRoom(MemStream& body);
-    void HandleUserLeftRoom(MemStream& body);
-    void HandleRoomList(MemStream& body);
-    void HandleRoomTicker(MemStream& body);
-    void HandleRoomTickerUserAdded(MemStream& body);
-    // Members (133) or operators (148) of a private room, the whole list.
-    void HandleRoomUserList(MemStream& body, const char* recordType);
-    // One member or operator added (134, 143) or removed (135, 144).
-    void HandleRoomUserChange(MemStream& body, const char* recordType, bool add);
-    // The own user's standing in a room (139, 140, 145, 146, 1003).
-    void HandleOwnRoomStanding(quint32 code, MemStream& body);
-    void HandleEnablePrivateRoomAdd(MemStream& body);
-    void HandleMessageUser(MemStream& body);
-    void HandleAdminMessage(MemStream& body);
-    void HandleFileSearch(MemStream& body);
-    void HandleWishListWait(MemStream& body);
-    void HandleSearchCorrelations(MemStream& body);
-    void HandlePeerAddress(MemStream& body);
-    void HandleConnectToPeer(MemStream& body);
-    void HandleCantConnectToPeer(MemStream& body);
-    void HandleDNetMessage(quint32 code, MemStream& body);
-    // The speed and file count of a user's statistics record.
-    static void StoreUserStats(const Item& user, const UserStats& stats);
     void MapListeningPorts();
     // Search items shared by the three search operations.
     void RecordSearch(quint32 token, const QString& text);
@@ -260,6 +233,7 @@ private:
     quint64 m_connectionSerial = 0;
     QTimer m_logInTimer;
     std::unique_ptr<PortForwarder> m_portForwarder;
+    std::unique_ptr<ServerIncoming> m_incoming;
 
     static Server* s_instance;
 };

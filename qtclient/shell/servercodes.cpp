@@ -1,4 +1,4 @@
-#include "servercodes.h"
+#include "qtclient/shell/servercodes.h"
 
 const char* ServerCodeName(quint32 code)
 {

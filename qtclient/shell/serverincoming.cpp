@@ -5,26 +5,36 @@
 // when all of it could be read: a body that ends early, or a string or list
 // above the stream limit, drops the message without a trace. Bytes after the
 // last field are ignored.
-#include "server.h"
+#include "qtclient/shell/serverincoming.h"
 
-#include "servermessagereader.h"
+#include "qtclient/shell/server.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
+#include "qtclient/shell/servermessagereader.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
 
 using namespace serverstore;
 
-void Server::HandleMessage(quint32 code, MemStream& body)
+ServerIncoming::ServerIncoming(Server& server)
+    : m_server(server)
+    , m_rooms(server)
+    , m_text(server)
+    , m_peer(server)
 {
-    if (m_state == StateDisconnected)
+}
+
+void ServerIncoming::Dispatch(quint32 code, MemStream& body)
+{
+    if (m_server.m_state == Server::StateDisconnected)
         return;
     switch (code) {
     case SM_LOGIN:
         HandleLogInReply(body);
         break;
     case SM_RELOGGED:
-        m_autoReconnect = false;
-        emit LoggedInElsewhere();
+        m_server.m_autoReconnect = false;
+        emit m_server.LoggedInElsewhere();
         break;
     case SM_ADD_USER:
         HandleAddUser(body);
@@ -46,82 +56,82 @@ void Server::HandleMessage(quint32 code, MemStream& body)
         break;
 
     case SM_SAY_CHATROOM:
-        HandleSayChatroom(body);
+        m_rooms.HandleSayChatroom(body);
         break;
     case SM_JOIN_ROOM:
-        HandleJoinRoom(body);
+        m_rooms.HandleJoinRoom(body);
         break;
     case SM_LEAVE_ROOM:
-        HandleLeaveRoom(body);
+        m_rooms.HandleLeaveRoom(body);
         break;
     case SM_USER_JOINED_ROOM:
-        HandleUserJoinedRoom(body);
+        m_rooms.HandleUserJoinedRoom(body);
         break;
     case SM_USER_LEFT_ROOM:
-        HandleUserLeftRoom(body);
+        m_rooms.HandleUserLeftRoom(body);
         break;
     case SM_ROOM_LIST:
-        HandleRoomList(body);
+        m_rooms.HandleRoomList(body);
         break;
     case SM_GET_ROOM_TICKER:
-        HandleRoomTicker(body);
+        m_rooms.HandleRoomTicker(body);
         break;
     case SM_ROOM_TICKER_USER_ADDED:
-        HandleRoomTickerUserAdded(body);
+        m_rooms.HandleRoomTickerUserAdded(body);
         break;
     case SM_ROOM_MEMBERS:
-        HandleRoomUserList(body, "room_members");
+        m_rooms.HandleRoomUserList(body, "room_members");
         break;
     case SM_ROOM_OPERATORS:
-        HandleRoomUserList(body, "room_operators");
+        m_rooms.HandleRoomUserList(body, "room_operators");
         break;
     case SM_ADD_ROOM_MEMBER:
-        HandleRoomUserChange(body, "room_members", true);
+        m_rooms.HandleRoomUserChange(body, "room_members", true);
         break;
     case SM_REMOVE_ROOM_MEMBER:
-        HandleRoomUserChange(body, "room_members", false);
+        m_rooms.HandleRoomUserChange(body, "room_members", false);
         break;
     case SM_ADD_ROOM_OPERATOR:
-        HandleRoomUserChange(body, "room_operators", true);
+        m_rooms.HandleRoomUserChange(body, "room_operators", true);
         break;
     case SM_REMOVE_ROOM_OPERATOR:
-        HandleRoomUserChange(body, "room_operators", false);
+        m_rooms.HandleRoomUserChange(body, "room_operators", false);
         break;
     case SM_ADD_ROOM_MEMBERSHIP:
     case SM_REMOVE_ROOM_MEMBERSHIP:
     case SM_ADD_ROOM_OPERATORSHIP:
     case SM_REMOVE_ROOM_OPERATORSHIP:
     case SE_STOP_ROOM_AUTOJOIN:
-        HandleOwnRoomStanding(code, body);
+        m_rooms.HandleOwnRoomStanding(code, body);
         break;
     case SM_ENABLE_PRIVATE_ROOM_ADD:
-        HandleEnablePrivateRoomAdd(body);
+        m_rooms.HandleEnablePrivateRoomAdd(body);
         break;
 
     case SM_MESSAGE_USER:
-        HandleMessageUser(body);
+        m_text.HandleMessageUser(body);
         break;
     case SM_ADMIN_MESSAGE:
-        HandleAdminMessage(body);
+        m_text.HandleAdminMessage(body);
         break;
     case SM_FILE_SEARCH:
-        HandleFileSearch(body);
+        m_text.HandleFileSearch(body);
         break;
     case SM_WISHLIST_WAIT:
-        HandleWishListWait(body);
+        m_text.HandleWishListWait(body);
         break;
     case SM_SEARCH_CORRELATIONS:
-        HandleSearchCorrelations(body);
+        m_text.HandleSearchCorrelations(body);
         break;
 
     case SM_GET_PEER_ADDRESS:
-        HandlePeerAddress(body);
+        m_peer.HandlePeerAddress(body);
         break;
     case SM_CONNECT_TO_PEER:
-        HandleConnectToPeer(body);
+        m_peer.HandleConnectToPeer(body);
         break;
     case SE_CANT_CONNECT_TO_PEER:
-        HandleCantConnectToPeer(body);
+        m_peer.HandleCantConnectToPeer(body);
         break;
     case SM_SET_PARENT_MIN_SPEED:
     case SM_SET_PARENT_SPEED_CONNECTION_RATIO:
@@ -129,7 +139,7 @@ void Server::HandleMessage(quint32 code, MemStream& body)
     case SM_POSSIBLE_PARENTS:
     case SM_DNET_DELIVERY_REPORT:
     case SM_DNET_RESET:
-        HandleDNetMessage(code, body);
+        m_peer.HandleDNetMessage(code, body);
         break;
 
     default:
@@ -139,9 +149,9 @@ void Server::HandleMessage(quint32 code, MemStream& body)
     }
 }
 
-void Server::HandleLogInReply(MemStream& body)
+void ServerIncoming::HandleLogInReply(MemStream& body)
 {
-    if (m_state != StateConnecting)
+    if (m_server.m_state != Server::StateConnecting)
         return;
     ServerMessageReader in(body);
     const quint8 success = in.u8();
@@ -158,21 +168,21 @@ void Server::HandleLogInReply(MemStream& body)
             else
                 RemoveSetting("is_supporter");
         }
-        m_logInTimer.stop();
-        m_state = StateLoggedIn;
-        m_autoReconnect = true;
-        OnLoggedIn();
+        m_server.m_logInTimer.stop();
+        m_server.m_state = Server::StateLoggedIn;
+        m_server.m_autoReconnect = true;
+        m_server.OnLoggedIn();
         return;
     }
     // A refusal whose reason cannot be read is still a refusal.
     const QString reason = in.str();
-    m_logInTimer.stop();
-    emit ConnectionFailed(reason);
-    m_state = StateDisconnected;
-    m_socket.close();
+    m_server.m_logInTimer.stop();
+    emit m_server.ConnectionFailed(reason);
+    m_server.m_state = Server::StateDisconnected;
+    m_server.m_socket.close();
 }
 
-void Server::HandleAddUser(MemStream& body)
+void ServerIncoming::HandleAddUser(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString user = in.str();
@@ -188,7 +198,7 @@ void Server::HandleAddUser(MemStream& body)
     if (!in.ok())
         return;
 
-    emit AddUserResponse(user, exists != 0);
+    emit m_server.AddUserResponse(user, exists != 0);
     if (!exists)
         return;
     const Item userItem = Named("user", user);
@@ -203,7 +213,7 @@ void Server::HandleAddUser(MemStream& body)
     SetValue(userItem, "last_online_status_change", NowText());
 }
 
-void Server::HandleGetUserStatus(MemStream& body)
+void ServerIncoming::HandleGetUserStatus(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString user = in.str();
@@ -229,7 +239,7 @@ void Server::HandleGetUserStatus(MemStream& body)
         SetFlag(userItem, "is_privileged");
 }
 
-void Server::StoreUserStats(const Item& user, const UserStats& stats)
+void ServerIncoming::StoreUserStats(const Item& user, const UserStats& stats)
 {
     // Counts travel unsigned; kept as unsigned decimal so that a large one
     // never turns into a negative number.
@@ -237,7 +247,7 @@ void Server::StoreUserStats(const Item& user, const UserStats& stats)
     SetValue(user, "shared_file_count", ItemKey(stats.m_sharedFileCount));
 }
 
-void Server::HandleGetUserStats(MemStream& body)
+void ServerIncoming::HandleGetUserStats(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString user = in.str();
@@ -245,10 +255,10 @@ void Server::HandleGetUserStats(MemStream& body)
     if (!in.ok())
         return;
     StoreUserStats(Named("user", user), stats);
-    emit ReceivedUserStats(user, stats);
+    emit m_server.ReceivedUserStats(user, stats);
 }
 
-void Server::HandlePrivilegedList(MemStream& body)
+void ServerIncoming::HandlePrivilegedList(MemStream& body)
 {
     ServerMessageReader in(body);
     const std::set<QString> users = in.strSet();
@@ -259,7 +269,7 @@ void Server::HandlePrivilegedList(MemStream& body)
         SetFlag(Named("user", user), "is_privileged");
 }
 
-void Server::HandleOwnPrivilegesStatus(MemStream& body)
+void ServerIncoming::HandleOwnPrivilegesStatus(MemStream& body)
 {
     ServerMessageReader in(body);
     const qint32 seconds = in.i32();
@@ -268,15 +278,15 @@ void Server::HandleOwnPrivilegesStatus(MemStream& body)
     SetGlobalSetting("privileges_time_left", ItemKey(seconds));
     if (seconds > 0)
         SetGlobalSetting("is_supporter", "yes");
-    emit ReceivedOwnPrivilegesStatus(seconds);
+    emit m_server.ReceivedOwnPrivilegesStatus(seconds);
 }
 
-void Server::HandleChangePassword(MemStream& body)
+void ServerIncoming::HandleChangePassword(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString password = in.str();
     if (!in.ok())
         return;
     SetGlobalSetting("password", password);
-    emit PasswordChanged(password);
+    emit m_server.PasswordChanged(password);
 }

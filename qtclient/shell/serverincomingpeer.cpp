@@ -1,16 +1,23 @@
 // Incoming messages for the peer layer and the distributed network: address
 // answers, connection requests relayed by the server and their failures, and
 // the distributed network's parameters and messages, which leave as signals.
-#include "server.h"
+#include "qtclient/shell/serverincomingpeer.h"
 
-#include "servermessagereader.h"
+#include "qtclient/shell/server.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
+#include "qtclient/shell/servermessagereader.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
 
 using namespace serverstore;
 
-void Server::HandlePeerAddress(MemStream& body)
+ServerIncomingPeer::ServerIncomingPeer(Server& server)
+    : m_server(server)
+{
+}
+
+void ServerIncomingPeer::HandlePeerAddress(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString user = in.str();
@@ -23,11 +30,11 @@ void Server::HandlePeerAddress(MemStream& body)
     // The own address is known better locally; the pending request stays.
     if (user == GlobalSetting("username"))
         return;
-    emit PeerAddressReceived(user, ip, static_cast<int>(port), obfuscated == 1 ? obfuscatedPort : 0);
+    emit m_server.PeerAddressReceived(user, ip, static_cast<int>(port), obfuscated == 1 ? obfuscatedPort : 0);
     Named("user", user).ClearRelated("user_address_request");
 }
 
-void Server::HandleConnectToPeer(MemStream& body)
+void ServerIncomingPeer::HandleConnectToPeer(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString user = in.str();
@@ -52,20 +59,20 @@ void Server::HandleConnectToPeer(MemStream& body)
         SetValue(request, "peer_connection_type", type);
         request.Relate(userItem);
     }
-    emit PeerAddressReceived(user, ip, static_cast<int>(port), static_cast<int>(obfuscatedPort));
+    emit m_server.PeerAddressReceived(user, ip, static_cast<int>(port), static_cast<int>(obfuscatedPort));
     if (privileged)
         SetFlag(userItem, "is_privileged");
 }
 
-void Server::HandleCantConnectToPeer(MemStream& body)
+void ServerIncomingPeer::HandleCantConnectToPeer(MemStream& body)
 {
     ServerMessageReader in(body);
     const quint32 token = in.u32();
     if (in.ok())
-        emit IndirectPeerConnectionFailure(token);
+        emit m_server.IndirectPeerConnectionFailure(token);
 }
 
-void Server::HandleDNetMessage(quint32 code, MemStream& body)
+void ServerIncomingPeer::HandleDNetMessage(quint32 code, MemStream& body)
 {
     // The distributed network manager owns the meaning of these; the values
     // are passed on as the server sent them (guarding against a zero ratio
@@ -75,34 +82,34 @@ void Server::HandleDNetMessage(quint32 code, MemStream& body)
     case SM_SET_PARENT_MIN_SPEED: {
         const qint32 speed = in.i32();
         if (in.ok())
-            emit DNetParentMinSpeed(speed);
+            emit m_server.DNetParentMinSpeed(speed);
         break;
     }
     case SM_SET_PARENT_SPEED_CONNECTION_RATIO: {
         const qint32 ratio = in.i32();
         if (in.ok())
-            emit DNetParentSpeedConnectionRatio(ratio);
+            emit m_server.DNetParentSpeedConnectionRatio(ratio);
         break;
     }
     case SM_DNET_MESSAGE:
         // The embedded message is read by the receiver, from the body itself.
-        emit DNetMessage(body);
+        emit m_server.DNetMessage(body);
         break;
     case SM_POSSIBLE_PARENTS: {
         // At most the stream limit of entries; receivers copy what they keep.
         UserAddressList parents = in.userAddressList();
         if (in.ok())
-            emit DNetPossibleParents(parents);
+            emit m_server.DNetPossibleParents(parents);
         break;
     }
     case SM_DNET_DELIVERY_REPORT: {
         const qint32 request = in.i32();
         if (in.ok())
-            emit DNetDeliveryReport(request);
+            emit m_server.DNetDeliveryReport(request);
         break;
     }
     case SM_DNET_RESET:
-        emit DNetReset();
+        emit m_server.DNetReset();
         break;
     default:
         break;

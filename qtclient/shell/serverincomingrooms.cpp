@@ -3,17 +3,25 @@
 // standing, tickers and room chat. Rooms live in the store, where the room
 // windows follow them; only room chat and the private-room-add setting also
 // leave as signals.
-#include "server.h"
+#include "qtclient/shell/serverincomingrooms.h"
 
-#include "servermessagereader.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/shell/serverincoming.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
-#include "itemset.h"
+#include "qtclient/shell/servermessagereader.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
 
 using namespace serverstore;
 
-void Server::HandleSayChatroom(MemStream& body)
+ServerIncomingRooms::ServerIncomingRooms(Server& server)
+    : m_server(server)
+{
+}
+
+void ServerIncomingRooms::HandleSayChatroom(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -25,10 +33,10 @@ void Server::HandleSayChatroom(MemStream& body)
     const Item userItem = Find("user", user);
     if (userItem && userItem.Has("is_ignored"))
         return;
-    emit RoomChat(room, user, text);
+    emit m_server.RoomChat(room, user, text);
 }
 
-void Server::HandleJoinRoom(MemStream& body)
+void ServerIncomingRooms::HandleJoinRoom(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -74,13 +82,13 @@ void Server::HandleJoinRoom(MemStream& body)
             break;
         const Item userItem = userType[user];
         if (stat != stats.end())
-            StoreUserStats(userItem, *stat++);
+            ServerIncoming::StoreUserStats(userItem, *stat++);
         if (country != countries.end())
             SetValue(userItem, "country_code", *country++);
     }
 }
 
-void Server::HandleLeaveRoom(MemStream& body)
+void ServerIncomingRooms::HandleLeaveRoom(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -93,7 +101,7 @@ void Server::HandleLeaveRoom(MemStream& body)
     roomItem.ClearRelated("user");
 }
 
-void Server::HandleUserJoinedRoom(MemStream& body)
+void ServerIncomingRooms::HandleUserJoinedRoom(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -106,11 +114,11 @@ void Server::HandleUserJoinedRoom(MemStream& body)
         return;
     const Item userItem = Named("user", user);
     Named("room", room).Relate(userItem);
-    StoreUserStats(userItem, stats);
+    ServerIncoming::StoreUserStats(userItem, stats);
     SetValue(userItem, "country_code", country);
 }
 
-void Server::HandleUserLeftRoom(MemStream& body)
+void ServerIncomingRooms::HandleUserLeftRoom(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -123,7 +131,7 @@ void Server::HandleUserLeftRoom(MemStream& body)
         roomItem.Unrelate(userItem);
 }
 
-void Server::HandleRoomList(MemStream& body)
+void ServerIncomingRooms::HandleRoomList(MemStream& body)
 {
     ServerMessageReader in(body);
     const std::list<QString> publicRooms = in.strList();
@@ -181,7 +189,7 @@ void Server::HandleRoomList(MemStream& body)
                           "is_member");
 }
 
-void Server::HandleRoomTicker(MemStream& body)
+void ServerIncomingRooms::HandleRoomTicker(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -201,12 +209,12 @@ void Server::HandleRoomTicker(MemStream& body)
         const Item ticker = tickerType.NewItem();
         ticker.Relate(Named("user", entry.first));
         SetValue(ticker, "room_ticker_text", entry.second);
-        SetValue(ticker, "room_ticker_order", ItemKey(static_cast<long long>(TakeTickerOrder())));
+        SetValue(ticker, "room_ticker_order", ItemKey(static_cast<long long>(m_server.TakeTickerOrder())));
         roomItem.Relate(ticker);
     }
 }
 
-void Server::HandleRoomTickerUserAdded(MemStream& body)
+void ServerIncomingRooms::HandleRoomTickerUserAdded(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -225,10 +233,10 @@ void Server::HandleRoomTickerUserAdded(MemStream& body)
     roomItem.Relate(ticker);
     ticker.Relate(userItem);
     SetValue(ticker, "room_ticker_text", text);
-    SetValue(ticker, "room_ticker_order", ItemKey(static_cast<long long>(TakeTickerOrder())));
+    SetValue(ticker, "room_ticker_order", ItemKey(static_cast<long long>(m_server.TakeTickerOrder())));
 }
 
-void Server::HandleRoomUserList(MemStream& body, const char* recordType)
+void ServerIncomingRooms::HandleRoomUserList(MemStream& body, const char* recordType)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -241,7 +249,7 @@ void Server::HandleRoomUserList(MemStream& body, const char* recordType)
         record.Relate(Named("user", user));
 }
 
-void Server::HandleRoomUserChange(MemStream& body, const char* recordType, bool add)
+void ServerIncomingRooms::HandleRoomUserChange(MemStream& body, const char* recordType, bool add)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -259,7 +267,7 @@ void Server::HandleRoomUserChange(MemStream& body, const char* recordType, bool 
         record.Unrelate(userItem);
 }
 
-void Server::HandleOwnRoomStanding(quint32 code, MemStream& body)
+void ServerIncomingRooms::HandleOwnRoomStanding(quint32 code, MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
@@ -270,7 +278,7 @@ void Server::HandleOwnRoomStanding(quint32 code, MemStream& body)
         const Item roomItem = Named("room", room);
         SetFlag(roomItem, "is_private");
         SetFlag(roomItem, "is_member");
-        SendJoinRoom(room, false);
+        m_server.SendJoinRoom(room, false);
         break;
     }
     case SM_REMOVE_ROOM_MEMBERSHIP: {
@@ -294,12 +302,12 @@ void Server::HandleOwnRoomStanding(quint32 code, MemStream& body)
     }
 }
 
-void Server::HandleEnablePrivateRoomAdd(MemStream& body)
+void ServerIncomingRooms::HandleEnablePrivateRoomAdd(MemStream& body)
 {
     ServerMessageReader in(body);
     const quint8 enabled = in.u8();
     if (!in.ok())
         return;
     SetGlobalSetting("accept_private_room_add", enabled ? "yes" : "no");
-    emit PrivateRoomAddEnabled(enabled != 0);
+    emit m_server.PrivateRoomAddEnabled(enabled != 0);
 }

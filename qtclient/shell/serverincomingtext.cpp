@@ -1,16 +1,23 @@
 // Incoming private messages (each acknowledged to the server), administrator
 // messages, searches passed on by the server, the wish-list interval and
 // related searches.
-#include "server.h"
+#include "qtclient/shell/serverincomingtext.h"
 
-#include "servermessagereader.h"
+#include "qtclient/shell/server.h"
 
-#include "datastore.h"
-#include "itemset.h"
+#include "qtclient/shell/servermessagereader.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/itemset.h"
 
 using namespace serverstore;
 
-void Server::HandleMessageUser(MemStream& body)
+ServerIncomingText::ServerIncomingText(Server& server)
+    : m_server(server)
+{
+}
+
+void ServerIncomingText::HandleMessageUser(MemStream& body)
 {
     ServerMessageReader in(body);
     const quint32 id = in.u32();
@@ -32,40 +39,40 @@ void Server::HandleMessageUser(MemStream& body)
     if (complete) {
         const Item senderItem = Find("user", sender);
         if (!senderItem || !senderItem.Has("is_ignored"))
-            emit PrivateChat(sender, text, static_cast<time_t>(time), spontaneous != 0);
+            emit m_server.PrivateChat(sender, text, static_cast<time_t>(time), spontaneous != 0);
     }
-    Send(ack);
+    m_server.Send(ack);
     if (complete && text.contains(QLatin1String("privileges"), Qt::CaseSensitive))
-        SendGetOwnPrivilegesStatus();
+        m_server.SendGetOwnPrivilegesStatus();
 }
 
-void Server::HandleAdminMessage(MemStream& body)
+void ServerIncomingText::HandleAdminMessage(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString text = in.str();
     if (in.ok())
-        emit AdminMessage(text);
+        emit m_server.AdminMessage(text);
 }
 
-void Server::HandleFileSearch(MemStream& body)
+void ServerIncomingText::HandleFileSearch(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString user = in.str();
     const quint32 token = in.u32();
     const QString search = in.str();
     if (in.ok())
-        emit DirectFileSearch(user, token, search);
+        emit m_server.DirectFileSearch(user, token, search);
 }
 
-void Server::HandleWishListWait(MemStream& body)
+void ServerIncomingText::HandleWishListWait(MemStream& body)
 {
     ServerMessageReader in(body);
     const quint32 interval = in.u32();
     if (in.ok())
-        emit WishListWait(interval);
+        emit m_server.WishListWait(interval);
 }
 
-void Server::HandleSearchCorrelations(MemStream& body)
+void ServerIncomingText::HandleSearchCorrelations(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString search = in.str();
@@ -87,5 +94,5 @@ void Server::HandleSearchCorrelations(MemStream& body)
             SetValue(correlation, "correlation_rank", ItemKey(static_cast<qint32>(entry.second)));
         }
     }
-    emit SearchCorrelations(search);
+    emit m_server.SearchCorrelations(search);
 }

@@ -1,8 +1,8 @@
-#include "servermessagereader.h"
+#include "qtclient/shell/servermessagereader.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
-#include "type.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/type.h"
 
 #include <QDateTime>
 

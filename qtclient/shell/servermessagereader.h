@@ -8,11 +8,11 @@
 // the store half updated.
 #pragma once
 
-#include "item.h"
-#include "itemkey.h"
-#include "memstream.h"
-#include "stream.h"
-#include "userstats.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/itemkey.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/stream.h"
+#include "qtclient/store/userstats.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "threadedservices.h"
+#include "qtclient/shell/threadedservices.h"
 
 #include <QNetworkInterface>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // and reports what happened as text lines. It never touches the item store.
 #pragma once
 
-#include "portmappingbackend.h"
+#include "qtclient/shell/portmappingbackend.h"
 
 #include <QHostAddress>
 #include <QList>

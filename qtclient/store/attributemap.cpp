@@ -1,4 +1,4 @@
-#include "attributemap.h"
+#include "qtclient/store/attributemap.h"
 
 bool AttributeMap::read(InputStream& stream)
 {

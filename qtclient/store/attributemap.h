@@ -1,7 +1,7 @@
 // The attributes of one shared file: its extension and (code, value) pairs.
 #pragma once
 
-#include "stream.h"
+#include "qtclient/store/stream.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "datahandler.h"
+#include "qtclient/store/datahandler.h"
 
 #include <algorithm>
 

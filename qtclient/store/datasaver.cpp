@@ -1,7 +1,7 @@
-#include "datasaver.h"
+#include "qtclient/store/datasaver.h"
 
-#include "datastore.h"
-#include "quitting.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/quitting.h"
 
 #include <QDateTime>
 #include <QDir>

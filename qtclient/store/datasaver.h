@@ -16,7 +16,7 @@
 // smaller id first and pairs come in ascending order.
 #pragma once
 
-#include "itemkey.h"
+#include "qtclient/store/itemkey.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "datastore.h"
+#include "qtclient/store/datastore.h"
 
-#include "itemrecord.h"
+#include "qtclient/store/itemrecord.h"
 
 #include <algorithm>
 #include <functional>

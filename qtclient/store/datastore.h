@@ -17,14 +17,14 @@
 //   bool on = bob.Has("is_online");
 #pragma once
 
-#include "datahandler.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "item.h"
-#include "itemkey.h"
-#include "itemset.h"
-#include "storeexceptions.h"
-#include "type.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/itemkey.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/storeexceptions.h"
+#include "qtclient/store/type.h"
 
 #include <QByteArray>
 #include <QHash>

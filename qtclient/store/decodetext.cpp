@@ -1,6 +1,6 @@
-#include "decodetext.h"
+#include "qtclient/store/decodetext.h"
 
-#include "extendedasciitranslator.h"
+#include "qtclient/store/extendedasciitranslator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "delayedinvoker.h"
+#include "qtclient/store/delayedinvoker.h"
 
 #include <QTimer>
 

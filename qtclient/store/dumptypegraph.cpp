@@ -1,6 +1,6 @@
-#include "dumptypegraph.h"
+#include "qtclient/store/dumptypegraph.h"
 
-#include "datastore.h"
+#include "qtclient/store/datastore.h"
 
 #include <QFile>
 

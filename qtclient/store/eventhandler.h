@@ -6,7 +6,7 @@
 //       new EventHandler<UserListForm, Item>(this, &UserListForm::OnUserAdded));
 #pragma once
 
-#include "datahandler.h"
+#include "qtclient/store/datahandler.h"
 
 template <typename Target, typename Arg>
 class EventHandler : public EventHandlerBase<Arg> {

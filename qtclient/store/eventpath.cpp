@@ -1,7 +1,7 @@
-#include "eventpath.h"
+#include "qtclient/store/eventpath.h"
 
-#include "datastore.h"
-#include "itemrecord.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/itemrecord.h"
 
 EventPath::EventPath(DataStore* store, EventPath* parent, EventMask mask, Type* type, bool bound,
                      const QByteArray& name)

@@ -9,8 +9,8 @@
 //   store.Subscribe(root, new EventHandler<Form, Item>(this, &Form::OnOnline));
 #pragma once
 
-#include "item.h"
-#include "itemkey.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/itemkey.h"
 
 #include <QByteArray>
 

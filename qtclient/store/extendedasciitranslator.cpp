@@ -1,6 +1,6 @@
-#include "extendedasciitranslator.h"
+#include "qtclient/store/extendedasciitranslator.h"
 
-#include "datastore.h"
+#include "qtclient/store/datastore.h"
 
 #include <QTextCodec>
 

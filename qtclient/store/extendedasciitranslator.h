@@ -4,9 +4,9 @@
 // Qt knows it (for example windows-1251), or empty for none (Latin-1).
 #pragma once
 
-#include "datahandler.h"
-#include "decodetext.h"
-#include "item.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/item.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "fileinfo.h"
+#include "qtclient/store/fileinfo.h"
 
 bool FileInfo::read(InputStream& stream)
 {

@@ -2,8 +2,8 @@
 // search results.
 #pragma once
 
-#include "attributemap.h"
-#include "stream.h"
+#include "qtclient/store/attributemap.h"
+#include "qtclient/store/stream.h"
 
 #include <QtGlobal>
 

@@ -3,8 +3,8 @@
 // AttributeTranslationTable, declared as Qt meta-types for signals.
 #pragma once
 
-#include "fileinfo.h"
-#include "stream.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/stream.h"
 
 #include <QMetaType>
 

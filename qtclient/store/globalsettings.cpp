@@ -1,6 +1,6 @@
-#include "globalsettings.h"
+#include "qtclient/store/globalsettings.h"
 
-#include "datastore.h"
+#include "qtclient/store/datastore.h"
 
 namespace {
 

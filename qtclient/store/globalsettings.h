@@ -3,7 +3,7 @@
 // settings have the same shape on type vglobal and are never saved.
 #pragma once
 
-#include "itemkey.h"
+#include "qtclient/store/itemkey.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "helpers.h"
+#include "qtclient/store/helpers.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

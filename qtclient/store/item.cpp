@@ -1,10 +1,10 @@
-#include "item.h"
+#include "qtclient/store/item.h"
 
-#include "datastore.h"
-#include "decodetext.h"
-#include "itemrecord.h"
-#include "itemset.h"
-#include "type.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/itemrecord.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/type.h"
 
 namespace {
 

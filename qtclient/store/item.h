@@ -10,7 +10,7 @@
 // least partner of a type.
 #pragma once
 
-#include "itemkey.h"
+#include "qtclient/store/itemkey.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "itemkey.h"
+#include "qtclient/store/itemkey.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "itemrecord.h"
+#include "qtclient/store/itemrecord.h"
 
-#include "item.h"
-#include "type.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/type.h"
 
 size_t RecordBlocks::BlockFor(quint64 serial) const
 {

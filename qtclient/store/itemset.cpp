@@ -1,9 +1,9 @@
-#include "itemset.h"
+#include "qtclient/store/itemset.h"
 
-#include "datastore.h"
-#include "decodetext.h"
-#include "itemrecord.h"
-#include "type.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/itemrecord.h"
+#include "qtclient/store/type.h"
 
 #include <algorithm>
 #include <iterator>

@@ -9,8 +9,8 @@
 // (DataStore::Instance()); a name of no type throws TypeNotFoundException*.
 #pragma once
 
-#include "item.h"
-#include "itemkey.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/itemkey.h"
 
 #include <initializer_list>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "log.h"
+#include "qtclient/store/log.h"
 
-#include "datastore.h"
-#include "globalsettings.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
 
 #include <QDateTime>
 #include <QFile>

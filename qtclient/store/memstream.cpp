@@ -1,4 +1,4 @@
-#include "memstream.h"
+#include "qtclient/store/memstream.h"
 
 #include <QtGlobal>
 

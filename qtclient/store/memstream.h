@@ -4,7 +4,7 @@
 // value or by reference is never copied byte by byte.
 #pragma once
 
-#include "stream.h"
+#include "qtclient/store/stream.h"
 
 #include <QMetaType>
 

@@ -1,4 +1,4 @@
-#include "periodictimers.h"
+#include "qtclient/store/periodictimers.h"
 
 PeriodicTimers* PeriodicTimers::s_instance = nullptr;
 

@@ -1,4 +1,4 @@
-#include "qfilestreamer.h"
+#include "qtclient/store/qfilestreamer.h"
 
 #include <QIODevice>
 

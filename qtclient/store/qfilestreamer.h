@@ -1,7 +1,7 @@
 // A stream over a Qt I/O device that the caller creates, opens and owns.
 #pragma once
 
-#include "stream.h"
+#include "qtclient/store/stream.h"
 
 class QIODevice;
 

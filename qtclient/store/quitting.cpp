@@ -1,3 +1,3 @@
-#include "quitting.h"
+#include "qtclient/store/quitting.h"
 
 bool g_quitting = false;

@@ -1,6 +1,6 @@
-#include "recordtable.h"
+#include "qtclient/store/recordtable.h"
 
-#include "itemrecord.h"
+#include "qtclient/store/itemrecord.h"
 
 #include <functional>
 #include <string_view>

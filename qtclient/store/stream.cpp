@@ -1,9 +1,9 @@
-#include "stream.h"
+#include "qtclient/store/stream.h"
 
-#include "decodetext.h"
-#include "fileinfo.h"
-#include "memstream.h"
-#include "userstats.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/userstats.h"
 
 #include <QByteArray>
 

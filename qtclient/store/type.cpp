@@ -1,7 +1,7 @@
-#include "type.h"
+#include "qtclient/store/type.h"
 
-#include "datastore.h"
-#include "itemrecord.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/itemrecord.h"
 
 bool TypeLess::operator()(const Type* a, const Type* b) const
 {

@@ -3,11 +3,11 @@
 // long as it does; they are handled by reference (Type&) or pointer.
 #pragma once
 
-#include "datahandler.h"
-#include "item.h"
-#include "itemkey.h"
-#include "itemset.h"
-#include "recordtable.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/itemkey.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/recordtable.h"
 
 #include <QByteArray>
 #include <QtGlobal>

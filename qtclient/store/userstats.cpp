@@ -1,4 +1,4 @@
-#include "userstats.h"
+#include "qtclient/store/userstats.h"
 
 bool UserStats::read(InputStream& stream)
 {

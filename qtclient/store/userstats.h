@@ -1,7 +1,7 @@
 // A user's statistics as the server reports them (20 bytes on the wire).
 #pragma once
 
-#include "stream.h"
+#include "qtclient/store/stream.h"
 
 #include <QMetaType>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
-#include "downloadpaths.h"
+#include "qtclient/transfers/downloadpaths.h"
 
-#include "decodetext.h"
-#include "globalsettings.h"
-#include "item.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/item.h"
 
 #include <QDir>
 #include <QFileInfo>

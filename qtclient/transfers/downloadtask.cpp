@@ -1,7 +1,7 @@
-#include "downloadtask.h"
+#include "qtclient/transfers/downloadtask.h"
 
-#include "datastore.h"
-#include "type.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/type.h"
 
 #include <QDateTime>
 #include <QDir>

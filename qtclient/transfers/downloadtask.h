@@ -3,7 +3,7 @@
 // and takes the rest, never more than the announced size.
 #pragma once
 
-#include "transferratemeter.h"
+#include "qtclient/transfers/transferratemeter.h"
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>

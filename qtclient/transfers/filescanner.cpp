@@ -1,4 +1,4 @@
-#include "filescanner.h"
+#include "qtclient/transfers/filescanner.h"
 
 #include <QFile>
 #include <QMutexLocker>

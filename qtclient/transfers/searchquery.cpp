@@ -1,4 +1,4 @@
-#include "searchquery.h"
+#include "qtclient/transfers/searchquery.h"
 
 #include <QByteArray>
 

@@ -1,17 +1,21 @@
 // The shares manager's object, item schema, share index (folder codes,
 // virtual paths, word index, attribute texts), visibility rules and what it
 // tells the server after a log-in.
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "searchquery.h"
+#include "qtclient/transfers/sharereplies.h"
+#include "qtclient/transfers/shareresults.h"
+#include "qtclient/transfers/sharescans.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "eventhandler.h"
-#include "eventpath.h"
-#include "globalsettings.h"
-#include "helpers.h"
-#include "server.h"
+#include "qtclient/transfers/searchquery.h"
+
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/shell/server.h"
 
 SharedFoldersManager* SharedFoldersManager::s_instance = nullptr;
 
@@ -45,6 +49,9 @@ void persistentRelation(const char* name, const char* related)
 
 SharedFoldersManager::SharedFoldersManager(QObject* parent)
     : QObject(parent)
+    , m_replies(std::make_unique<ShareReplies>(*this))
+    , m_results(std::make_unique<ShareResults>(*this))
+    , m_scans(std::make_unique<ShareScans>(*this))
 {
     s_instance = this;
     qRegisterMetaType<FolderListingPtr>("FolderListingPtr");
@@ -475,4 +482,96 @@ void SharedFoldersManager::onReceivedUserStats(QString i_user, UserStats i_stats
     if (i_user != GlobalSetting("username"))
         return;
     SetGlobalSetting("upload_speed", ItemKey(static_cast<unsigned int>(i_stats.m_averageSpeed)));
+}
+
+// --- replies, received results and scans ---------------------------------------
+
+MemStream SharedFoldersManager::CompressedMessage(quint32 code, const MemStream& body)
+{
+    return ShareReplies::CompressedMessage(code, body);
+}
+
+void SharedFoldersManager::AddFolderFileInfos(const Item& folder, FileInfoMap& folders)
+{
+    m_replies->AddFolderFileInfos(folder, folders);
+}
+
+void SharedFoldersManager::CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked)
+{
+    m_replies->CollectSharedFileList(user, accessible, locked);
+}
+
+MemStream SharedFoldersManager::SendSharedFileList(const QString& user)
+{
+    return m_replies->SendSharedFileList(user);
+}
+
+void SharedFoldersManager::onFilesInFoldersRequested(QString i_user, quint32 i_req, QString i_folder)
+{
+    m_replies->onFilesInFoldersRequested(i_user, i_req, i_folder);
+}
+
+void SharedFoldersManager::BuildResultFileInfos(const ItemSet& files, std::list<FileInfo>& results)
+{
+    m_replies->BuildResultFileInfos(files, results);
+}
+
+void SharedFoldersManager::onDirectFileSearch(QString i_user, quint32 i_req, QString i_query)
+{
+    m_replies->onDirectFileSearch(i_user, i_req, i_query);
+}
+
+void SharedFoldersManager::onDNetSearchRequest(QString i_user, quint32 i_req, QString i_query)
+{
+    m_replies->onDNetSearchRequest(i_user, i_req, i_query);
+}
+
+bool SharedFoldersManager::AnswerSearch(const QString& user, quint32 token, const QString& query)
+{
+    return m_replies->AnswerSearch(user, token, query);
+}
+
+void SharedFoldersManager::onReceivedSearchResults(QString i_user, quint32 i_req, const std::list<FileInfo>& i_publicResults, const std::list<FileInfo>& i_privateResults, bool i_freeSlots, int i_uploadSpeed, int i_uploadsInQueue)
+{
+    m_results->onReceivedSearchResults(i_user, i_req, i_publicResults, i_privateResults, i_freeSlots, i_uploadSpeed, i_uploadsInQueue);
+}
+
+Item SharedFoldersManager::CreateSearchResult(const FileInfo& record, const QString& user, const Item& request, const Item& wishListItem)
+{
+    return m_results->CreateSearchResult(record, user, request, wishListItem);
+}
+
+void SharedFoldersManager::RescanShares()
+{
+    m_scans->RescanShares();
+}
+
+void SharedFoldersManager::ReindexShares()
+{
+    m_scans->ReindexShares();
+}
+
+Item SharedFoldersManager::AddSharedFolder(const QString& path)
+{
+    return m_scans->AddSharedFolder(path);
+}
+
+void SharedFoldersManager::onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last)
+{
+    m_scans->onFoldersScanned(i_request, i_part, i_last);
+}
+
+void SharedFoldersManager::onFoldersRescanned()
+{
+    m_scans->onFoldersRescanned();
+}
+
+void SharedFoldersManager::onFileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate, int i_bitsPerSample)
+{
+    m_scans->onFileScanned(i_file, i_bitrate, i_length, i_sampleRate, i_bitsPerSample);
+}
+
+Item SharedFoldersManager::FindSharedFile(const QString& path)
+{
+    return m_scans->FindSharedFile(path);
 }

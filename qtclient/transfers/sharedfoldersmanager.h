@@ -22,16 +22,16 @@
 // its DNetSearchRequest to onDNetSearchRequest.
 #pragma once
 
-#include "filescanner.h"
+#include "qtclient/transfers/filescanner.h"
 
-#include "attributemap.h"
-#include "datahandler.h"
-#include "fileinfo.h"
-#include "item.h"
-#include "itemset.h"
-#include "memstream.h"
-#include "stream.h"
-#include "userstats.h"
+#include "qtclient/store/attributemap.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/stream.h"
+#include "qtclient/store/userstats.h"
 
 #include <QObject>
 #include <QSet>
@@ -41,8 +41,13 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 
 class Type;
+
+class ShareReplies;
+class ShareResults;
+class ShareScans;
 
 class SharedFoldersManager : public QObject, public DataHandler {
     Q_OBJECT
@@ -181,19 +186,9 @@ private:
     void RegisterSchema();
     void OnSharedFileNameAdded(const Item& name);
     void OnSharedFileFolderAdded(const Item& folder);
-    void HandleSearch(const QString& user, quint32 token, const QString& query);
     void Send(const QString& user, const MemStream& message);
 
-    quint64 RequestWalk(WalkKind kind, const QStringList& roots);
-    void PostMerge();
-    // Merges one folder; returns the number of files handled.
-    int MergeFolder(Walk& walk, const Item& root, const ScannedFolder& folder, const Item& scanMark);
-    void EndRoot(Walk& walk);
-    void FinishWalk(const Walk& walk);
-    void RelateTokens(const Item& file, const std::vector<Item>& folderTokens, const QString& lowerName);
-    std::vector<Item> TokenItems(const QString& lowerText);
 
-    FileInfo InFolderRecord(const Item& file, bool withAttributes) const;
 
     QThread m_thread;
     FileScanner m_scanner;
@@ -220,6 +215,15 @@ private:
     Type* m_sharedFileName = nullptr;
     Type* m_sharedFileSize = nullptr;
     Type* m_searchToken = nullptr;
+
+    // The answers to other users, the received search results and the
+    // scans work on the index and state above.
+    friend class ShareReplies;
+    friend class ShareResults;
+    friend class ShareScans;
+    std::unique_ptr<ShareReplies> m_replies;
+    std::unique_ptr<ShareResults> m_results;
+    std::unique_ptr<ShareScans> m_scans;
 
     static SharedFoldersManager* s_instance;
 };

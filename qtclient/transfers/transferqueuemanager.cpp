@@ -1,17 +1,21 @@
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "downloadpaths.h"
-#include "downloadtask.h"
-#include "eventhandler.h"
-#include "globalsettings.h"
-#include "itemset.h"
-#include "log.h"
-#include "peermessenger.h"
-#include "server.h"
-#include "type.h"
-#include "uploadtask.h"
+#include "qtclient/transfers/downloadqueue.h"
+#include "qtclient/transfers/transferhousekeeping.h"
+#include "qtclient/transfers/uploadqueue.h"
+
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/store/type.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +68,9 @@ TransferQueueManager* TransferQueueManager::Instance()
 }
 
 TransferQueueManager::TransferQueueManager()
+    : m_downloadQueue(std::make_unique<DownloadQueue>(*this))
+    , m_uploadQueue(std::make_unique<UploadQueue>(*this))
+    , m_housekeeping(std::make_unique<TransferHousekeeping>(*this))
 {
     g_transferQueue = this;
     RegisterTypes();
@@ -527,4 +534,266 @@ void TransferQueueManager::OnDataLoaded()
 void TransferQueueManager::OnNoData()
 {
     Store()["excluded_download_extension"][".ini"];
+}
+
+// --- the download queue, the upload queue and housekeeping ------------------------
+
+void TransferQueueManager::ConnectDownloadQueue()
+{
+    m_downloadQueue->ConnectDownloadQueue();
+}
+
+QDateTime TransferQueueManager::CurrentTime() const
+{
+    return m_downloadQueue->CurrentTime();
+}
+
+Item TransferQueueManager::FindDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder) const
+{
+    return m_downloadQueue->FindDownload(user, fileName, remoteFolder);
+}
+
+bool TransferQueueManager::IsDownloadComplete(const Item& download)
+{
+    return DownloadQueue::IsDownloadComplete(download);
+}
+
+Item TransferQueueManager::AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder, qint64 size, bool single, int subfolderSaveLevel, const std::string& localSubfolder, bool addPaused)
+{
+    return m_downloadQueue->AddDownload(user, fileName, remoteFolder, size, single, subfolderSaveLevel, localSubfolder, addPaused);
+}
+
+void TransferQueueManager::AbortDownloadTask(const Item& download)
+{
+    DownloadQueue::AbortDownloadTask(download);
+}
+
+void TransferQueueManager::SetDownloadStatus(const Item& download, const QString& status)
+{
+    m_downloadQueue->SetDownloadStatus(download, status);
+}
+
+void TransferQueueManager::QueueDownload(const Item& download)
+{
+    m_downloadQueue->QueueDownload(download);
+}
+
+void TransferQueueManager::RequeueUserDownloads(const Item& user)
+{
+    m_downloadQueue->RequeueUserDownloads(user);
+}
+
+void TransferQueueManager::OnUserOnline(const Item& user)
+{
+    m_downloadQueue->OnUserOnline(user);
+}
+
+void TransferQueueManager::PauseDownload(const Item& download)
+{
+    m_downloadQueue->PauseDownload(download);
+}
+
+void TransferQueueManager::ResumeDownload(const Item& download)
+{
+    m_downloadQueue->ResumeDownload(download);
+}
+
+void TransferQueueManager::RemoveDownload(const Item& download)
+{
+    m_downloadQueue->RemoveDownload(download);
+}
+
+void TransferQueueManager::RequestPlaceInLine(const Item& download)
+{
+    m_downloadQueue->RequestPlaceInLine(download);
+}
+
+void TransferQueueManager::OnDownloadPlaceInLine(QString i_user, std::string i_file, int i_place)
+{
+    m_downloadQueue->OnDownloadPlaceInLine(i_user, i_file, i_place);
+}
+
+void TransferQueueManager::OnUploadFailedNotification(QString i_user, std::string i_file)
+{
+    m_downloadQueue->OnUploadFailedNotification(i_user, i_file);
+}
+
+void TransferQueueManager::OnUploadDeniedNotification(QString i_user, std::string i_file, QString i_reason)
+{
+    m_downloadQueue->OnUploadDeniedNotification(i_user, i_file, i_reason);
+}
+
+void TransferQueueManager::OnQueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize)
+{
+    m_downloadQueue->OnQueueDownloadRequested(i_user, i_fileName, i_fileSize);
+}
+
+void TransferQueueManager::OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file, qlonglong i_fileSize)
+{
+    m_downloadQueue->OnFileTransferRequest(i_user, i_direction, i_req, i_file, i_fileSize);
+}
+
+void TransferQueueManager::SetUploadOutput(std::unique_ptr<UploadOutput> output)
+{
+    m_uploadQueue->SetUploadOutput(std::move(output));
+}
+
+void TransferQueueManager::ConnectUploadQueue()
+{
+    m_uploadQueue->ConnectUploadQueue();
+}
+
+void TransferQueueManager::OnUploadEntryRemoved(const Item& upload)
+{
+    m_uploadQueue->OnUploadEntryRemoved(upload);
+}
+
+void TransferQueueManager::OnQueueUploadRequested(QString i_user, QString i_file)
+{
+    m_uploadQueue->OnQueueUploadRequested(i_user, i_file);
+}
+
+void TransferQueueManager::UploadFileToUser(const QString& userName, const QString& path)
+{
+    m_uploadQueue->UploadFileToUser(userName, path);
+}
+
+void TransferQueueManager::RemoveUpload(const Item& upload)
+{
+    m_uploadQueue->RemoveUpload(upload);
+}
+
+void TransferQueueManager::OnUploadPlaceInLineRequested(QString i_user, QString i_fileName)
+{
+    m_uploadQueue->OnUploadPlaceInLineRequested(i_user, i_fileName);
+}
+
+void TransferQueueManager::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr unnamed2, const AttributeTranslationTable& unnamed3)
+{
+    m_uploadQueue->onUserShare(i_user, i_share, unnamed2, unnamed3);
+}
+
+void TransferQueueManager::UnshareFilesFromUser(const QString& userName)
+{
+    m_uploadQueue->UnshareFilesFromUser(userName);
+}
+
+void TransferQueueManager::ReshareFilesWithUser(const QString& userName)
+{
+    m_uploadQueue->ReshareFilesWithUser(userName);
+}
+
+int TransferQueueManager::GroupDownloadPriority(const QString& userName)
+{
+    return UploadQueue::GroupDownloadPriority(userName);
+}
+
+bool TransferQueueManager::UploadEntryPrecedes(const Item& a, const Item& b)
+{
+    return UploadQueue::UploadEntryPrecedes(a, b);
+}
+
+void TransferQueueManager::InsertIntoUploadOrder(const Item& upload)
+{
+    m_uploadQueue->InsertIntoUploadOrder(upload);
+}
+
+void TransferQueueManager::DetermineUploadsEffectiveOrder()
+{
+    m_uploadQueue->DetermineUploadsEffectiveOrder();
+}
+
+void TransferQueueManager::UpdateUploadSpeedShares()
+{
+    m_uploadQueue->UpdateUploadSpeedShares();
+}
+
+void TransferQueueManager::SetUploadSpeedLimit(int value)
+{
+    m_uploadQueue->SetUploadSpeedLimit(value);
+}
+
+void TransferQueueManager::SetUploadSpeedLimitEnabled(bool enabled)
+{
+    m_uploadQueue->SetUploadSpeedLimitEnabled(enabled);
+}
+
+void TransferQueueManager::SetUploadSlots(int value)
+{
+    m_uploadQueue->SetUploadSlots(value);
+}
+
+bool TransferQueueManager::HasFreeUploadSlot() const
+{
+    return m_uploadQueue->HasFreeUploadSlot();
+}
+
+int TransferQueueManager::QueuedUploadCount() const
+{
+    return m_uploadQueue->QueuedUploadCount();
+}
+
+int TransferQueueManager::CountActiveUploads() const
+{
+    return m_uploadQueue->CountActiveUploads();
+}
+
+bool TransferQueueManager::AcceptsUploadsFrom(const QString& userName) const
+{
+    return m_uploadQueue->AcceptsUploadsFrom(userName);
+}
+
+void TransferQueueManager::StartNewUploads()
+{
+    m_uploadQueue->StartNewUploads();
+}
+
+void TransferQueueManager::SetUploadStatus(const Item& upload, const QString& status)
+{
+    m_uploadQueue->SetUploadStatus(upload, status);
+}
+
+void TransferQueueManager::OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool unnamed3, qlonglong unnamed4, QString i_denialReason)
+{
+    m_uploadQueue->OnFileTransferResponse(i_user, i_req, i_accepted, unnamed3, unnamed4, i_denialReason);
+}
+
+void TransferQueueManager::EveryHalfMinute()
+{
+    m_housekeeping->EveryHalfMinute();
+}
+
+void TransferQueueManager::EveryFiveMinutes()
+{
+    m_housekeeping->EveryFiveMinutes();
+}
+
+bool TransferQueueManager::IsDownloadingFrom(const QString& user) const
+{
+    return m_housekeeping->IsDownloadingFrom(user);
+}
+
+void TransferQueueManager::SetDownloadSpeedLimit(int kibPerSecond)
+{
+    m_housekeeping->SetDownloadSpeedLimit(kibPerSecond);
+}
+
+void TransferQueueManager::SetDownloadSpeedLimitEnabled(bool on)
+{
+    m_housekeeping->SetDownloadSpeedLimitEnabled(on);
+}
+
+void TransferQueueManager::UpdateDownloadSpeedShares()
+{
+    m_housekeeping->UpdateDownloadSpeedShares();
+}
+
+int TransferQueueManager::CountActiveDownloads() const
+{
+    return m_housekeeping->CountActiveDownloads();
+}
+
+bool TransferQueueManager::IsExcludedDownloadExtension(const QString& name)
+{
+    return TransferHousekeeping::IsExcludedDownloadExtension(name);
 }

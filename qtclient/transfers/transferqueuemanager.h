@@ -5,16 +5,20 @@
 // store subscriptions and the progress signals.
 #pragma once
 
-#include "datahandler.h"
-#include "item.h"
-#include "memstream.h"
-#include "transferratemeter.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/transfers/transferratemeter.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
 class QTcpSocket;
+
+class DownloadQueue;
+class TransferHousekeeping;
+class UploadQueue;
 
 class TransferQueueManager : public QObject, public DataHandler {
     Q_OBJECT
@@ -189,36 +193,14 @@ private:
     void ConnectUploadQueue();
     void ConnectDownloadQueue();
 
-    // --- upload queue internals ---------------------------------------------
-    UploadOutput& Uploads();
-    // The upload's file is still in a shared root and visible to its user.
-    bool IsStillSharedWithUser(const Item& upload) const;
-    // Refuses the upload with "File not shared." and removes it.
-    void DropUnsharedUpload(const Item& upload);
-    // The answer to a request for a file the user already has an entry of.
-    void RequeueOrKeep(const Item& upload, const Item& user);
-    Item CreateUploadEntry(const Item& user, const Item& file, const QString& asRequested);
-    // Sends the transfer request; false when the file is no longer shared
-    // with the user (the entry is then refused and removed).
-    bool StartUpload(const Item& upload);
-    static bool HasActiveUpload(const Item& user);
-    void StopUploadTask(const Item& upload);
-    // RemoveUpload without starting the next uploads.
-    void DiscardUpload(const Item& upload);
-    void SendUploadFailedNotice(const Item& upload);
     void OnUploadEntryRemoved(const Item& upload);
 
     std::unique_ptr<UploadOutput> m_uploadOutput;
 
     // --- download queue internals -------------------------------------------
     QDateTime CurrentTime() const;
-    // A new queued-to-be entry with its identity, size, level and order.
-    Item CreateDownloadEntry(const QString& user, const std::string& fileName,
-                             const std::string& remoteFolder, qint64 size, int subfolderSaveLevel);
-    void RequeueFailedDownload(const Item& download);
     // Ends the entry's running task without a signal, if it has one.
     static void AbortDownloadTask(const Item& download);
-    void SendQueueUpload(const Item& download);
 
     std::function<QDateTime()> m_clock;
 
@@ -237,4 +219,13 @@ private:
     TransferPacing m_downloadPacing;
     int m_downloadLimit = 0;
     Item m_lastPlacedUpload;
+
+    // The download queue, the upload queue and the housekeeping work on the
+    // queues and state above.
+    friend class DownloadQueue;
+    friend class TransferHousekeeping;
+    friend class UploadQueue;
+    std::unique_ptr<DownloadQueue> m_downloadQueue;
+    std::unique_ptr<UploadQueue> m_uploadQueue;
+    std::unique_ptr<TransferHousekeeping> m_housekeeping;
 };

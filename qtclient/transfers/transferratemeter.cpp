@@ -1,4 +1,4 @@
-#include "transferratemeter.h"
+#include "qtclient/transfers/transferratemeter.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "uploadtask.h"
+#include "qtclient/transfers/uploadtask.h"
 
-#include "datastore.h"
-#include "type.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/type.h"
 
 #include <QDateTime>
 #include <QTcpSocket>

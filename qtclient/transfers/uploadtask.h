@@ -3,7 +3,7 @@
 // that offset in pieces of at most 64 KiB, one piece in flight at a time.
 #pragma once
 
-#include "transferratemeter.h"
+#include "qtclient/transfers/transferratemeter.h"
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>

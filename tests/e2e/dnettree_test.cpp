@@ -6,7 +6,7 @@
 // untouched.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
-#include "drivertestsupport.h"
+#include "tests/e2e/drivertestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #pragma once
 
+#include "tests/support/leaksuppressions.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -193,12 +195,12 @@ protected:
         m_environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
         m_environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
         m_environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
-        // In a sanitised build the drivers' leak report excuses only Qt's
-        // own libraries, as the test executables do.
+        // In a sanitised build the programs' leak report excuses only what
+        // the test executables' does.
         const QString suppressions = m_root.filePath("lsan.supp");
         QFile file(suppressions);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("leak:libQt5Core.so\nleak:libQt5Network.so\n");
+        file.write(testsupport::kLeakSuppressions);
         file.close();
         m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
 

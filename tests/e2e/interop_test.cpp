@@ -5,7 +5,7 @@
 // and over one the server relays, byte for byte.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
-#include "drivertestsupport.h"
+#include "tests/e2e/drivertestsupport.h"
 
 #include <QElapsedTimer>
 

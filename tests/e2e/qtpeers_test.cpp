@@ -6,7 +6,7 @@
 // Which way carries the connection is made certain rather than left to a
 // race: the server hands out, for the user whose way must not succeed, a
 // port on which nothing listens.
-#include "drivertestsupport.h"
+#include "tests/e2e/drivertestsupport.h"
 
 #include <QElapsedTimer>
 

@@ -5,7 +5,7 @@
 // the sharer sends every file of the share, folder by folder.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
-#include "drivertestsupport.h"
+#include "tests/e2e/drivertestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +43,7 @@ protected:
 
     void Login(Child& driver, const QByteArray& user)
     {
-        ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort), "shares"},
+        ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)},
                                  m_environment));
         ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
     }

@@ -9,7 +9,7 @@
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 // Uploads are slowed down by the uploader's speed limit only where a test
 // needs a transfer to be still running; nothing waits for a timer.
-#include "drivertestsupport.h"
+#include "tests/e2e/drivertestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +58,7 @@ protected:
 
     void Login(Child& driver, const QByteArray& user)
     {
-        ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort), "shares"},
+        ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)},
                                  m_environment));
         ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
         m_carolStarted = m_carolStarted || &driver == &m_carol;

@@ -1,6 +1,6 @@
-#include "centralserver.h"
+#include "tests/localserver/centralserver.h"
 
-#include "messagecodes.h"
+#include "tests/localserver/messagecodes.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -94,6 +94,7 @@ void CentralServer::registerHandlers()
         {SM_SEARCH_CORRELATIONS, &CentralServer::onSearchCorrelations},
         {SE_CANT_CONNECT_TO_PEER, &CentralServer::onCantConnectToPeer},
     };
+    registerInterestHandlers();
 }
 
 quint16 CentralServer::listen(quint16 port)

@@ -3,8 +3,9 @@
 // offers, on loopback only. Each received message code has one handler.
 #pragma once
 
-#include "clientsession.h"
-#include "wire.h"
+#include "tests/localserver/clientsession.h"
+#include "tests/localserver/interesttable.h"
+#include "tests/localserver/wire.h"
 
 #include <QHash>
 #include <QList>
@@ -134,6 +135,19 @@ private:
     void onSearchCorrelations(ClientSession& s, WireReader& r);
     void onCantConnectToPeer(ClientSession& s, WireReader& r);
 
+    // Interests and recommendations (centralserverinterests.cpp).
+    void registerInterestHandlers();
+    void onAddLikeTerm(ClientSession& s, WireReader& r);
+    void onRemoveLikeTerm(ClientSession& s, WireReader& r);
+    void onAddHateTerm(ClientSession& s, WireReader& r);
+    void onRemoveHateTerm(ClientSession& s, WireReader& r);
+    void onGetRecommendations(ClientSession& s, WireReader& r);
+    void onGetGlobalRecommendations(ClientSession& s, WireReader& r);
+    void onGetUserInterests(ClientSession& s, WireReader& r);
+    void onGetSimilarUsers(ClientSession& s, WireReader& r);
+    void onGetTermRecommendations(ClientSession& s, WireReader& r);
+    void onGetTermUsers(ClientSession& s, WireReader& r);
+
     void log(const QString& line) const;
     void sendTo(const QString& user, const QByteArray& body);
     ClientSession* sessionOf(const QString& user) const { return m_online.value(user, nullptr); }
@@ -166,6 +180,7 @@ private:
     QHash<QString, ClientSession*> m_online;
     QMap<QString, Room> m_rooms;
     QList<PendingMessage> m_pendingMessages;
+    InterestTable m_interests;
     uint32_t m_nextMessageId = 1;
     quint64 m_nextSessionId = 1;
     quint64 m_nextLoginOrder = 1;

@@ -1,6 +1,6 @@
-#include "clientsession.h"
+#include "tests/localserver/clientsession.h"
 
-#include "wire.h"
+#include "tests/localserver/wire.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

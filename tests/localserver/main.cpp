@@ -2,7 +2,7 @@
 // 127.0.0.1 only; prints one "listening 127.0.0.1:<port>" line per port and
 // then "ready" on standard output, and logs every message it receives, by
 // name, on standard error.
-#include "centralserver.h"
+#include "tests/localserver/centralserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

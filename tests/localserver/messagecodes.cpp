@@ -1,4 +1,4 @@
-#include "messagecodes.h"
+#include "tests/localserver/messagecodes.h"
 
 #include <cstdio>
 

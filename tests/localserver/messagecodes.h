@@ -2,7 +2,7 @@
 // handler table. The code numbers are the client's own table.
 #pragma once
 
-#include "servercodes.h"
+#include "qtclient/shell/servercodes.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "tests/localserver/wire.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>

@@ -1,7 +1,7 @@
-// GoogleTest entry point for tests that need a Qt application object: event
-// loop, timers, sockets or widgets. Runs on the offscreen platform unless the
-// caller chose another one.
-#include <QApplication>
+// GoogleTest entry point for tests of the libraries without widgets that need
+// a Qt application object: event loop, timers or sockets. The application
+// object cannot show a widget (qt_widget_test_main.cpp is for windows).
+#include <QCoreApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +19,6 @@ int main(int argc, char** argv)
     if (listOnly)
         return RUN_ALL_TESTS();
 
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

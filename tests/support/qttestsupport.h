@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QPair>
 #include <QElapsedTimer>
@@ -21,9 +23,11 @@
 
 namespace qttest {
 
-// Lets the event loop run until the condition holds. The deadline only ends a
-// failing test; a passing one returns as soon as the bytes have travelled.
-inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 5000)
+// Lets the event loop run until the condition holds; objects given to
+// deleteLater go as they would in the program's loop. The deadline only ends a
+// failing test (generous, for exchanges of many round trips on a loaded
+// machine); a passing one returns as soon as the bytes have travelled.
+inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -33,6 +37,7 @@ inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 5
         QEventLoop loop;
         QTimer::singleShot(2, &loop, &QEventLoop::quit);
         loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

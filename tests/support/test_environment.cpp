@@ -1,18 +1,22 @@
 // Linked into every test executable: the environment every test runs in, whatever
 // started it (ctest, a debugger, a developer's shell).
+#include "tests/support/leaksuppressions.h"
+
 #include <cstdlib>
 
 extern "C" {
-// Qt's own libraries and the offscreen platform plugin keep a few allocations until
-// exit; only those libraries are excused, every other leak still fails the test.
+// Only the libraries in the shared list are excused; every other leak still
+// fails the test.
 const char* __lsan_default_suppressions()
 {
-    return "leak:libQt5Core.so\n"
-           "leak:libQt5Gui.so\n"
-           "leak:libQt5Widgets.so\n"
-           "leak:libQt5Network.so\n"
-           "leak:libqoffscreen.so\n"
-           "leak:libfontconfig.so\n";
+    return testsupport::kLeakSuppressions;
+}
+
+// A helper that writes to a variable of a test that has already returned is
+// caught where it writes, not when the stack is reused much later.
+const char* __asan_default_options()
+{
+    return "detect_stack_use_after_return=1";
 }
 }
 

@@ -210,9 +210,18 @@ TEST(BlockingSocketTest, InactivityCheckOfADestroyedSocketDoesNothing)
     socket->SetInactivityTimeout(2);
     socket->Close();
     delete socket;
+    // A live socket with the same limit shows that the checks ran.
+    testnet::Pair livePair = testnet::Connected();
+    auto *live = new CountingSocket(new SocketHandle(livePair.near));
+    livePair.near = -1;
+    live->SetInactivityTimeout(2);
     clock.Advance(10000);
     env.RunPass();
     env.RunPass();
+    EXPECT_EQ(live->closes, 1);
+    live->BlockingSocket::Close();
+    delete live;
+    testnet::Close(livePair);
     testnet::Close(pair);
 }
 

@@ -503,3 +503,40 @@ TEST_F(ThreadTest, StoppedThreadFinishesOnThePumpThreadOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A call that, like a modal dialog's loop, serves the calls posted while it
+// runs before it returns.
+class Modal : public Weakable
+{
+public:
+    Modal(ThreadPump &pump, Recorder &recorder) : m_pump(pump), m_recorder(recorder) {}
+    void Run()
+    {
+        m_recorder.Hit("modal begins");
+        m_pump.Post(Call(&m_recorder, "posted inside"));
+        m_pump.Schedule(Call(&m_recorder, "timed"), 0, false);
+        m_pump.RunPostedCalls();
+        m_recorder.Hit("modal ends");
+    }
+
+private:
+    ThreadPump &m_pump;
+    Recorder &m_recorder;
+};
+
+TEST_F(PumpTest, PostedCallsRunInsideANestedLoopAndTimedOnesWaitForThePass)
+{
+    ThreadPump pump;
+    Recorder recorder(m_log);
+    Modal modal(pump, recorder);
+    pump.Post(new member_call0<Modal>(&modal, &Modal::Run));
+    pump.Post(Call(&recorder, "queued after"));
+    RunPasses(pump, 1, [&](int) { m_clock.Advance(1); });
+    RunPasses(pump, 1);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"modal begins", "queued after", "posted inside", "modal ends",
+                                               "timed"}));
+}
+
+} // namespace

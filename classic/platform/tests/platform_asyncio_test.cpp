@@ -248,10 +248,22 @@ TEST_F(AsyncIoTest, CancelFromAnotherThreadWhileTheIoThreadPolls)
 
 TEST_F(AsyncIoTest, InterruptEndsAWaitingPoll)
 {
-    std::thread waker([&] { m_io.Interrupt(); });
-    m_io.Poll(-1); // would wait for ever without the interrupt
-    waker.join();
-    SUCCEED();
+    // Twice: an interrupt is used up by the poll it ends, and the next one
+    // works as well. Each poll may end only after its interrupt was asked
+    // for (it waits for ever otherwise), and completes nothing.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> interrupted{false};
+        std::thread waker([&] {
+            interrupted.store(true);
+            m_io.Interrupt();
+        });
+        m_io.Poll(-1);
+        EXPECT_TRUE(interrupted.load());
+        waker.join();
+    }
+    EXPECT_TRUE(Done().empty());
+    EXPECT_EQ(m_io.PendingCount(), 0u);
 }
 
 } // namespace

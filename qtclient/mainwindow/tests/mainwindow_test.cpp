@@ -1,12 +1,13 @@
-// The main window: its layout, its start-up over a stored client data file,
-// the save interval, the import of client data and the final save.
-#include "datasaver.h"
-#include "datastore.h"
-#include "diagnosticsform.h"
-#include "globalsettings.h"
-#include "mainwindow.h"
-#include "quitting.h"
-#include "mainwindowlayout.h"
+// The main window: its layout, and its windows over the client's start-up
+// from a stored client data file, the import of client data and the final
+// save (the steps themselves are the composition root's, tested with it).
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/ui/diagnosticsform.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/mainwindow/mainwindow.h"
+#include "qtclient/store/quitting.h"
+#include "qtclient/mainwindow/mainwindowlayout.h"
 #include "qtclient/uikit/actionsettoolbar.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@
 #include <QToolBar>
 #include <QtEndian>
 
-#include "qttestsupport.h"
+#include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,25 +75,6 @@ TEST(MainWindowLayoutTest, TabsToolBarAndStartingPage)
     second.setupUi(&named);
     EXPECT_EQ(named.objectName(), "KeptName");
 }
-
-struct IntervalCase {
-    const char* stored;
-    int expectedMs;
-};
-
-class SaveIntervalTest : public ::testing::TestWithParam<IntervalCase> {};
-
-TEST_P(SaveIntervalTest, StoredValueIsBroughtWithinOneToNinetyNineMinutes)
-{
-    EXPECT_EQ(MainWindow::SaveIntervalMs(GetParam().stored), GetParam().expectedMs) << GetParam().stored;
-}
-
-INSTANTIATE_TEST_SUITE_P(Stored, SaveIntervalTest,
-                         ::testing::Values(IntervalCase{"60", 3600000}, IntervalCase{"5", 300000},
-                                           IntervalCase{"1", 60000}, IntervalCase{"99", 5940000},
-                                           IntervalCase{"0", 60000}, IntervalCase{"-7", 60000},
-                                           IntervalCase{"100", 5940000}, IntervalCase{"2147483647", 5940000},
-                                           IntervalCase{"", 3600000}, IntervalCase{"often", 3600000}));
 
 // Closes every modal message box as soon as it is shown.
 class ModalCloser : public QObject {

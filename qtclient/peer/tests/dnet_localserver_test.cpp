@@ -3,8 +3,8 @@
 // server for searches, gets them as server messages while it has no parent,
 // is offered "bob" (a raw client that may take children) as a parent, adopts
 // bob at bob's first search, and relays every search to its own child.
-#include "dnetmanager.h"
-#include "peertestsupport.h"
+#include "qtclient/peer/dnetmanager.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
 using namespace peertest;
 

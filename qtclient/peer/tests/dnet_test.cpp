@@ -3,8 +3,8 @@
 // level and leader follow the parent, and misbehaving peers (bad frame
 // lengths, a child that stops reading, a silent parent) are dropped. Other
 // clients are raw sockets on the loopback address.
-#include "dnetmanager.h"
-#include "peertestsupport.h"
+#include "qtclient/peer/dnetmanager.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

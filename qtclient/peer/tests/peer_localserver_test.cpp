@@ -3,7 +3,7 @@
 // client that logs in and listens like a client would) with a message queued
 // before any connection existed: directly, through the server's relay when
 // the direct way is refused, and on bob's obfuscated port.
-#include "peertestsupport.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
 using namespace peertest;
 

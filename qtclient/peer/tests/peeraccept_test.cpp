@@ -2,7 +2,7 @@
 // messaging connection, "F" and "D" are handed over, a reply completes one of
 // our relayed attempts), bad first messages end the connection, and frames
 // are read however the bytes arrive, within their length limits.
-#include "peertestsupport.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
 using namespace peertest;
 

@@ -3,9 +3,9 @@
 // malformed forms end the connection, and the limits that keep a small
 // message from expanding (zlib) or multiplying (code-0 records) into more
 // memory than the client can give.
-#include "peertestsupport.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
-#include "peerpayload.h"
+#include "qtclient/peer/peerpayload.h"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 // parallel and the attempt fails only when both have; requests the server
 // relays to us are answered with their token; the own user is reached on the
 // loopback address and the own obfuscated port.
-#include "peertestsupport.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
 using namespace peertest;
 

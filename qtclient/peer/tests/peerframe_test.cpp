@@ -1,6 +1,6 @@
 // The bytes of plain and obfuscated frames, of the first messages, and of what
 // WriteMessage puts on a device.
-#include "peertestsupport.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
 #include <QBuffer>
 

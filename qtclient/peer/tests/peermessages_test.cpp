@@ -2,7 +2,7 @@
 // numbers and folder tokens) and the transfer, queue and user-info messages
 // read from them: each field, the optional ones, and every malformed form,
 // which ends the connection and emits nothing.
-#include "peertestsupport.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
 using namespace peertest;
 

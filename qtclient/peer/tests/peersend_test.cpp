@@ -1,7 +1,7 @@
 // Sending to users (the newest messaging connection, else the queue), the
 // housekeeping pass on the test's clock, the listening ports chosen at data
 // load and the flood guard.
-#include "peertestsupport.h"
+#include "qtclient/peer/tests/peertestsupport.h"
 
 using namespace peertest;
 

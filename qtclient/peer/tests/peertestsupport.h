@@ -3,18 +3,18 @@
 // play the other user, a scripted central server, and frame readers.
 #pragma once
 
-#include "peerframe.h"
-#include "peermessenger.h"
+#include "qtclient/peer/peerframe.h"
+#include "qtclient/peer/peermessenger.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "memstream.h"
-#include "periodictimers.h"
-#include "qttestsupport.h"
-#include "server.h"
-#include "servercodes.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/periodictimers.h"
+#include "tests/support/qttestsupport.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/shell/servercodes.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -34,12 +34,7 @@ using qttest::Bytes;
 using qttest::Hex;
 using qttest::Settle;
 
-// The peer layer's exchanges take more round trips than one server reply,
-// hence the longer deadline.
-inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 10000)
-{
-    return qttest::WaitUntil(condition, deadlineMs);
-}
+using qttest::WaitUntil;
 
 inline QByteArray PlainFrame(const QByteArray& body)
 {

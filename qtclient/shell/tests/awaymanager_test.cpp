@@ -1,8 +1,8 @@
 // The away manager: the user's choice, idleness and activity, the automatic
 // switch, and what reaches the server.
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
-#include "awaymanager.h"
+#include "qtclient/shell/awaymanager.h"
 
 using namespace servertest;
 
@@ -34,13 +34,10 @@ protected:
     }
 
     // The SM_SET_STATUS values the server received since the last call.
-    QList<quint32> TakeStatusesSent(int frames = 0)
+    QList<quint32> TakeStatusesSent()
     {
-        if (frames > 0)
-            WaitUntil([&] { return m_scripted.Codes().size() >= frames; });
-        Settle(10);
         QList<quint32> statuses;
-        for (const QByteArray& body : m_scripted.Bodies()) {
+        for (const QByteArray& body : ScriptedServer::BodiesOf(UpToMarker())) {
             if (qFromLittleEndian<quint32>(body.constData()) == SM_SET_STATUS)
                 statuses << qFromLittleEndian<quint32>(body.constData() + 4);
         }
@@ -105,7 +102,7 @@ TEST_F(AwayManagerTest, TransitionsByHandByIdlenessAndByTheAutomaticSwitch)
         }
         EXPECT_EQ(GlobalSetting("availability_status"), step.status) << "step " << index;
         EXPECT_EQ(m_away->IsAwayByHand(), step.byHand) << "step " << index;
-        EXPECT_EQ(TakeStatusesSent(step.sent.size()), step.sent) << "step " << index;
+        EXPECT_EQ(TakeStatusesSent(), step.sent) << "step " << index;
         EXPECT_EQ(m_announced, step.announced) << "step " << index;
         m_announced.clear();
         ++index;
@@ -120,7 +117,7 @@ TEST_F(AwayManagerTest, AStoredAwayStatusActsAsAnAutomaticOne)
     EXPECT_EQ(TakeStatusesSent(), QList<quint32>());
     m_away->OnUserActivityResumed();
     EXPECT_FALSE(m_away->IsAway());
-    EXPECT_EQ(TakeStatusesSent(1), QList<quint32>{2});
+    EXPECT_EQ(TakeStatusesSent(), QList<quint32>{2});
 
     // Values other than the known ones: available, and no automatic switch.
     SetGlobalSetting("availability_status", "Away");
@@ -146,7 +143,7 @@ TEST_F(AwayManagerTest, WhileOfflineTheStatusIsKeptAndToldAfterTheNextLogIn)
     m_scripted.ClearReceived();
     m_scripted.AcceptLogIn();
     ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
-    EXPECT_EQ(TakeStatusesSent(1), QList<quint32>{1});
+    EXPECT_EQ(TakeStatusesSent(), QList<quint32>{1});
 }
 
 TEST_F(AwayManagerTest, IdleAndBackArriveFromAnObjectThatHasTheSignals)
@@ -159,7 +156,7 @@ TEST_F(AwayManagerTest, IdleAndBackArriveFromAnObjectThatHasTheSignals)
     emit source.UserActivityIdle();
     emit source.UserActivityResumed();
     EXPECT_EQ(m_announced, (QStringList{"away", "available"}));
-    EXPECT_EQ(TakeStatusesSent(2), (QList<quint32>{1, 2}));
+    EXPECT_EQ(TakeStatusesSent(), (QList<quint32>{1, 2}));
 }
 
 }  // namespace

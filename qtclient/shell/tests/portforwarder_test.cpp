@@ -1,10 +1,10 @@
 // The port forwarding worker against a fake router: the choices it makes, the
 // lines it reports and the thread it reports them from. Nothing here reaches
 // a real router.
-#include "portforwarder.h"
-#include "threadedservices.h"
+#include "qtclient/shell/portforwarder.h"
+#include "qtclient/shell/threadedservices.h"
 
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
 #include <QMutex>
 #include <QMutexLocker>

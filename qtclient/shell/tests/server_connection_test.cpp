@@ -1,6 +1,6 @@
 // The connection's states: attempts, log-in, refusal, time-out, loss,
 // reconnection, the post-log-in routine and the setting migrations.
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
 using namespace servertest;
 
@@ -139,7 +139,12 @@ TEST_F(ServerConnectionTest, ALogInReplyCountsOnlyWhileConnecting)
     LogIn();
     EXPECT_TRUE(m_store["global"].FindItem("is_supporter").Get("global_value").IsNull());
     m_scripted.AcceptLogIn();
-    Settle();
+    // Frames are read in order: once the notice behind it is handled, the
+    // second reply has been too.
+    bool elsewhere = false;
+    QObject::connect(m_server.get(), &Server::LoggedInElsewhere, [&] { elsewhere = true; });
+    m_scripted.Write(Body(SM_RELOGGED).frame());
+    ASSERT_TRUE(WaitUntil([&] { return elsewhere; }));
     EXPECT_EQ(m_events.count("Connected"), 1);
 }
 
@@ -179,8 +184,9 @@ TEST_F(ServerConnectionTest, PostLogInRejoinsRoomsOnceThenAnnouncesUsersAndPendi
     m_scripted.ClearReceived();
     m_scripted.AcceptLogIn();
     ASSERT_TRUE(WaitUntil([this] { return m_scripted.Codes().size() >= 4; }));
-    Settle();
-    EXPECT_EQ(m_scripted.Codes(), (QList<quint32>{SM_ADD_USER, SM_ADD_USER, SM_ADD_USER, SM_GET_PEER_ADDRESS}));
+    UpToMarker();
+    EXPECT_EQ(m_scripted.Codes(),
+              (QList<quint32>{SM_ADD_USER, SM_ADD_USER, SM_ADD_USER, SM_GET_PEER_ADDRESS}));
 }
 
 TEST_F(ServerConnectionTest, ThePasswordIsNeverLogged)

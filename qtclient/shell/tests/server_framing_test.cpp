@@ -1,6 +1,6 @@
 // Cutting the server's byte stream into messages, whatever chunks it arrives
 // in, and refusing a length that would have the client allocate without bound.
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
 using namespace servertest;
 

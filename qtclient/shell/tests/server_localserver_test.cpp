@@ -1,7 +1,7 @@
 // The connection against the local central server program: log-in, the
 // post-log-in messages as the server received them, loss of the server and
 // reconnection once it is back.
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
 using namespace servertest;
 

@@ -1,8 +1,8 @@
 // The messages the client sends: their exact bytes, the tokens they draw and
 // the items they record.
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
-#include "quitting.h"
+#include "qtclient/store/quitting.h"
 
 using namespace servertest;
 

@@ -1,7 +1,7 @@
 // The incoming messages in a real run: the connection logged in to the local
 // central server program, with a second user played by a raw client that
 // speaks the wire format itself.
-#include "serverincomingtestsupport.h"
+#include "qtclient/shell/tests/serverincomingtestsupport.h"
 
 #include <QCryptographicHash>
 

@@ -1,9 +1,9 @@
 // The receive dispatcher: what every message from the server does to the
 // store, which signals it emits and what it sends back; messages cut short,
 // unknown codes and messages while disconnected leave everything as it was.
-#include "serverincomingtestsupport.h"
+#include "qtclient/shell/tests/serverincomingtestsupport.h"
 
-#include "parentcapacityrule.h"
+#include "qtclient/shell/parentcapacityrule.h"
 
 using namespace servertest;
 

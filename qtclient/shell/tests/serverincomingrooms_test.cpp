@@ -1,7 +1,7 @@
 // Room messages from the server: the room list, joining and leaving, the
 // users present, private rooms' owners, members and operators, the own
 // standing, tickers and room chat.
-#include "serverincomingtestsupport.h"
+#include "qtclient/shell/tests/serverincomingtestsupport.h"
 
 using namespace servertest;
 

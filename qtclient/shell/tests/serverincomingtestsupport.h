@@ -4,10 +4,10 @@
 // emits and a text snapshot of the whole store.
 #pragma once
 
-#include "servertestsupport.h"
+#include "qtclient/shell/tests/servertestsupport.h"
 
-#include "itemset.h"
-#include "type.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/type.h"
 
 #include <QDateTime>
 

@@ -3,15 +3,16 @@
 // on a loopback port, and a way to let socket traffic through the event loop.
 #pragma once
 
-#include "server.h"
+#include "qtclient/shell/server.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "memstream.h"
-#include "periodictimers.h"
-#include "qttestsupport.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/store/quitting.h"
+#include "tests/support/qttestsupport.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -66,21 +67,24 @@ public:
     // Everything the current client has written so far.
     const QByteArray& Received() const { return m_received; }
     void ClearReceived() { m_received.clear(); }
+    void Take(int at, int length) { m_received.remove(at, length); }
     bool WaitForBytes(int count)
     {
         return WaitUntil([this, count] { return m_received.size() >= count; });
     }
 
     // The frame bodies received so far (complete ones only).
-    QList<QByteArray> Bodies() const
+    QList<QByteArray> Bodies() const { return BodiesOf(m_received); }
+    // The bodies of the complete frames in the bytes.
+    static QList<QByteArray> BodiesOf(const QByteArray& bytes)
     {
         QList<QByteArray> bodies;
         int pos = 0;
-        while (m_received.size() - pos >= 4) {
-            const quint32 length = qFromLittleEndian<quint32>(m_received.constData() + pos);
-            if (m_received.size() - pos - 4 < int(length))
+        while (bytes.size() - pos >= 4) {
+            const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + pos);
+            if (bytes.size() - pos - 4 < int(length))
                 break;
-            bodies.append(m_received.mid(pos + 4, int(length)));
+            bodies.append(bytes.mid(pos + 4, int(length)));
             pos += 4 + int(length);
         }
         return bodies;
@@ -187,26 +191,50 @@ protected:
         m_scripted.ClearReceived();
         m_scripted.AcceptLogIn();
         ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
-        Settle();
+        // What the log-in routine sends comes before the marker.
+        UpToMarker();
         m_scripted.ClearReceived();
     }
 
-    // What a send writes while logged in, exactly: waits for the number of
-    // complete frames expected, then a little longer for any surplus.
+    // Sends a marker message behind whatever the connection wrote before and
+    // waits for it: the socket keeps the order, so everything written earlier
+    // has arrived once the marker has. What arrived before the marker; the
+    // marker itself is taken out of what the server received. It goes out
+    // even while the quitting flag is set, which drops every other send.
+    QByteArray UpToMarker()
+    {
+        const QByteArray marker = Body(SM_SET_TICKER).str("marker room").str("marker").frame();
+        const bool quitting = g_quitting;
+        g_quitting = false;
+        m_server->SendSetTicker(QStringLiteral("marker room"), QStringLiteral("marker"));
+        g_quitting = quitting;
+        if (!WaitUntil([&] { return m_scripted.Received().contains(marker); }))
+            return "no marker after: " + m_scripted.Received().toHex();
+        const int at = m_scripted.Received().indexOf(marker);
+        m_scripted.Take(at, marker.size());
+        return m_scripted.Received().left(at);
+    }
+
+    // What a send writes while logged in, exactly; it must be that many
+    // complete frames.
     QByteArray Sent(const std::function<void()>& send, int frames = 1)
     {
         m_scripted.ClearReceived();
         send();
-        EXPECT_TRUE(WaitUntil([&] { return m_scripted.Codes().size() >= frames; }));
-        Settle();
-        return m_scripted.Received();
+        const QByteArray sent = UpToMarker();
+        EXPECT_EQ(ScriptedServer::BodiesOf(sent).size(), frames) << Hex(sent);
+        return sent;
     }
-    // True when the send wrote nothing.
+    // True when the send wrote nothing. Without a log-in the connection is
+    // ending: whatever it wrote before has arrived once the server sees the
+    // end.
     bool NothingSent(const std::function<void()>& send)
     {
         m_scripted.ClearReceived();
         send();
-        Settle(50);
+        if (m_server->IsLoggedIn())
+            return UpToMarker().isEmpty();
+        EXPECT_TRUE(WaitUntil([this] { return !m_scripted.HasClient(); }));
         return m_scripted.Received().isEmpty();
     }
 

@@ -1,6 +1,6 @@
-#include "activityeventfilter.h"
+#include "qtclient/shell/ui/activityeventfilter.h"
 
-#include "activitytracker.h"
+#include "qtclient/shell/ui/activitytracker.h"
 
 #include <QEvent>
 

@@ -1,6 +1,6 @@
-#include "activitytracker.h"
+#include "qtclient/shell/ui/activitytracker.h"
 
-#include "globalsettings.h"
+#include "qtclient/store/globalsettings.h"
 
 ActivityTracker::ActivityTracker(QObject* parent)
     : QObject(parent)

@@ -1,12 +1,12 @@
-#include "application.h"
+#include "qtclient/shell/ui/application.h"
 
-#include "activityeventfilter.h"
-#include "activitytracker.h"
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "periodictimers.h"
-#include "singleinstanceguard.h"
+#include "qtclient/shell/ui/activityeventfilter.h"
+#include "qtclient/shell/ui/activitytracker.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/ui/singleinstanceguard.h"
 
 #include <QSessionManager>
 

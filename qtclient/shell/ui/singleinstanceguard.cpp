@@ -1,4 +1,4 @@
-#include "singleinstanceguard.h"
+#include "qtclient/shell/ui/singleinstanceguard.h"
 
 #include <QDir>
 #include <QLocalServer>

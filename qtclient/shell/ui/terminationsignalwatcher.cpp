@@ -1,4 +1,4 @@
-#include "terminationsignalwatcher.h"
+#include "qtclient/shell/ui/terminationsignalwatcher.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

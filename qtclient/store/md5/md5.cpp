@@ -1,4 +1,4 @@
-#include "md5.h"
+#include "qtclient/store/md5/md5.h"
 
 #include <cstring>
 #include <iostream>

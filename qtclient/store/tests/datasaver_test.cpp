@@ -1,9 +1,9 @@
 // The client data file: its layout, which copy a load picks, what a save keeps
 // and what a failed save must never cost.
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "quitting.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/quitting.h"
 
 #include <QDateTime>
 #include <QDir>

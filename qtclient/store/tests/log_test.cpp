@@ -1,9 +1,9 @@
 // The log call: when it writes, the line it makes, the per-area files under
 // the data location and the item_log records.
-#include "datastore.h"
-#include "eventhandler.h"
-#include "globalsettings.h"
-#include "log.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,5 +1,5 @@
 // MD5 against the RFC 1321 test suite and its block-boundary lengths.
-#include "md5/md5.h"
+#include "qtclient/store/md5/md5.h"
 
 #include <QCryptographicHash>
 

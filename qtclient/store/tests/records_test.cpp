@@ -1,11 +1,11 @@
 // Wire records: FileInfo, AttributeMap, UserStats and the composite values
 // built from them (FileInfo lists, FileInfoSet, FileInfoMap,
 // AttributeTranslationTable).
-#include "attributemap.h"
-#include "fileinfo.h"
-#include "fileinfomap.h"
-#include "memstream.h"
-#include "userstats.h"
+#include "qtclient/store/attributemap.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/fileinfomap.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/userstats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Text decoding: UTF-8 when it round-trips, else the chosen 8-bit code page,
 // else Latin-1.
-#include "store_test_support.h"
+#include "qtclient/store/tests/store_test_support.h"
 
-#include "decodetext.h"
-#include "extendedasciitranslator.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/extendedasciitranslator.h"
 
 #include <QTextCodec>
 

@@ -1,6 +1,6 @@
 // Item sets: algebra, relation filters, common partners, sorting and the
 // set-wide changes.
-#include "store_test_support.h"
+#include "qtclient/store/tests/store_test_support.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // Change notification: listener order, re-entrant handlers, disabling and
 // deferred release, and path subscriptions.
-#include "store_test_support.h"
+#include "qtclient/store/tests/store_test_support.h"
 
 #include <memory>
 
@@ -61,15 +61,15 @@ TEST_F(StoreNotify, CreationAndRemovalNotifyTypeThenStore)
     EXPECT_EQ(journal, (std::vector<std::string>{"type-added user:u", "store-added user:u",
                                                  "type-removed user:u", "store-removed user:u"}));
 
-    int typesAdded = 0, typesRelated = 0;
-    bool deleted = false;
+    auto typesAdded = std::make_shared<Probe>();
+    auto typesRelated = std::make_shared<Probe>();
     Callback owner;
-    store.typeAddedHandlers.Insert(new ProbeHandler<Type*>(&owner, typesAdded, deleted));
-    store.typesRelatedHandlers.Insert(new ProbeHandler<TypeRelationInfo>(&owner, typesRelated, deleted));
+    store.typeAddedHandlers.Insert(new ProbeHandler<Type*>(&owner, typesAdded));
+    store.typesRelatedHandlers.Insert(new ProbeHandler<TypeRelationInfo>(&owner, typesRelated));
     Type& t = store.CreateType("late", TypeKind::Link, false);
     t.Relate(user, 1, 1);
-    EXPECT_EQ(typesAdded, 1);
-    EXPECT_EQ(typesRelated, 1);
+    EXPECT_EQ(typesAdded->calls, 1);
+    EXPECT_EQ(typesRelated->calls, 1);
 }
 
 TEST_F(StoreNotify, HandlersMayChangeTheStoreBeforeTheOuterPassGoesOn)
@@ -118,8 +118,9 @@ TEST_F(StoreNotify, ReplacementNotifiesInTheMiddleOfTheChange)
 
 TEST_F(StoreNotify, SubscriberDestroyedDuringNotificationIsReleasedAfterThePass)
 {
-    int earlyCalls = 0, lateCalls = 0, thirdCalls = 0;
-    bool earlyDeleted = false, lateDeleted = false, thirdDeleted = false;
+    auto earlyProbe = std::make_shared<Probe>();
+    auto lateProbe = std::make_shared<Probe>();
+    auto thirdProbe = std::make_shared<Probe>();
     auto early = std::make_unique<Callback>();
     auto late = std::make_unique<Callback>();
     Callback third;
@@ -131,55 +132,64 @@ TEST_F(StoreNotify, SubscriberDestroyedDuringNotificationIsReleasedAfterThePass)
         late.reset();  // its handler comes later in this pass: must not run
         // A nested pass meets the same disabled handlers first.
         global["nested"];
-        EXPECT_FALSE(earlyDeleted);
-        EXPECT_FALSE(lateDeleted);
+        EXPECT_FALSE(earlyProbe->deleted);
+        EXPECT_FALSE(lateProbe->deleted);
     };
-    global.itemAddedHandlers.Insert(new ProbeHandler<Item>(early.get(), earlyCalls, earlyDeleted));
+    global.itemAddedHandlers.Insert(new ProbeHandler<Item>(early.get(), earlyProbe));
     global.itemAddedHandlers.Insert(killer.ItemHandler());
-    global.itemAddedHandlers.Insert(new ProbeHandler<Item>(late.get(), lateCalls, lateDeleted));
-    global.itemAddedHandlers.Insert(new ProbeHandler<Item>(&third, thirdCalls, thirdDeleted));
+    global.itemAddedHandlers.Insert(new ProbeHandler<Item>(late.get(), lateProbe));
+    global.itemAddedHandlers.Insert(new ProbeHandler<Item>(&third, thirdProbe));
 
     global["first"];
-    EXPECT_EQ(earlyCalls, 1);
-    EXPECT_EQ(lateCalls, 0);
-    EXPECT_EQ(thirdCalls, 2); // the nested item and the first one
-    EXPECT_TRUE(earlyDeleted);
-    EXPECT_TRUE(lateDeleted);
-    EXPECT_FALSE(thirdDeleted);
+    EXPECT_EQ(earlyProbe->calls, 1);
+    EXPECT_EQ(lateProbe->calls, 0);
+    EXPECT_EQ(thirdProbe->calls, 2); // the nested item and the first one
+    EXPECT_TRUE(earlyProbe->deleted);
+    EXPECT_TRUE(lateProbe->deleted);
+    EXPECT_FALSE(thirdProbe->deleted);
     EXPECT_EQ(global.itemAddedHandlers.Size(), 2); // the killer's and the third's
 }
 
 TEST_F(StoreNotify, HandlerDestroyingItsOwnSubscriberAndAddingHandlers)
 {
-    int added = 0;
-    bool addedDeleted = false;
+    auto added = std::make_shared<Probe>();
     SelfDeleting* selfish = new SelfDeleting;
     Callback other;
     selfish->before = [&](const Item&) {
         // Registered during the pass: only the next change calls it.
-        user.itemAddedHandlers.Insert(new ProbeHandler<Item>(&other, added, addedDeleted));
+        user.itemAddedHandlers.Insert(new ProbeHandler<Item>(&other, added));
     };
     user.itemAddedHandlers.Insert(selfish->ItemHandler());
     user["one"];
-    EXPECT_EQ(added, 0);
+    EXPECT_EQ(added->calls, 0);
     user["two"];
-    EXPECT_EQ(added, 1);
+    EXPECT_EQ(added->calls, 1);
     EXPECT_EQ(user.itemAddedHandlers.Size(), 1);
 }
 
 TEST_F(StoreNotify, HandlersOfLiveSubscribersGoWithTheStore)
 {
-    // The store may end before its subscribers; they must not touch the
-    // handlers it freed.
+    // The store may end before its subscribers: it frees their handlers, live
+    // as they are, and the subscribers must not touch them afterwards.
     auto subscriber = std::make_unique<Callback>();
+    auto typeProbe = std::make_shared<Probe>();
+    auto pathProbe = std::make_shared<Probe>();
     {
         ScopedDataStore local;
         Type& t = local.CreateType("t", TypeKind::Entity, true);
-        t.itemAddedHandlers.Insert(subscriber->ItemHandler());
+        t.Relate(t, 1, 1);
+        t.itemAddedHandlers.Insert(new ProbeHandler<Item>(subscriber.get(), typeProbe));
         EventPath* root = EventPath::FromType(local, "t");
         EventPath::Step(root, "t", MaskRelated);
-        local.Subscribe(root, subscriber->ItemHandler());
+        local.Subscribe(root, new ProbeHandler<Item>(subscriber.get(), pathProbe));
+        t["a"].Relate(t["b"]);
+        EXPECT_EQ(typeProbe->calls, 2);
+        EXPECT_GT(pathProbe->calls, 0);
+        EXPECT_FALSE(typeProbe->deleted);
+        EXPECT_FALSE(pathProbe->deleted);
     }
+    EXPECT_TRUE(typeProbe->deleted);
+    EXPECT_TRUE(pathProbe->deleted);
     subscriber.reset();
 }
 
@@ -365,27 +375,25 @@ TEST_F(Subscriptions, DeepPatternReportsTheFirstCompleteRoot)
 
 TEST_F(Subscriptions, DestroyedSubscriberIsReleasedWithoutACall)
 {
-    int calls = 0;
-    bool deleted = false;
+    auto probe = std::make_shared<Probe>();
     auto subscriber = std::make_unique<Callback>();
     EventPath* root = EventPath::FromType(store, "user");
     EventPath::Step(root, "is_online", MaskRelatedOnly);
-    store.Subscribe(root, new ProbeHandler<Item>(subscriber.get(), calls, deleted));
+    store.Subscribe(root, new ProbeHandler<Item>(subscriber.get(), probe));
     user["a"].Ensure("is_online");
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(probe->calls, 1);
     subscriber.reset();
-    EXPECT_FALSE(deleted); // nothing changed yet: the store has not met it
+    EXPECT_FALSE(probe->deleted); // nothing changed yet: the store has not met it
     user["b"].Ensure("is_online");
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(deleted);
+    EXPECT_EQ(probe->calls, 1);
+    EXPECT_TRUE(probe->deleted);
     user["c"].Ensure("is_online");
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(probe->calls, 1);
 }
 
 TEST_F(Subscriptions, SubscriptionReleasedByANestedDispatchIsNotTouchedByTheOuterOne)
 {
-    int laterCalls = 0;
-    bool laterDeleted = false;
+    auto laterProbe = std::make_shared<Probe>();
     auto later = std::make_unique<Callback>();
     Callback first;
     first.onItem = [&](const Item& u) {
@@ -393,20 +401,20 @@ TEST_F(Subscriptions, SubscriptionReleasedByANestedDispatchIsNotTouchedByTheOute
         if (later) {
             later.reset();
             user["nested"].Ensure("is_online"); // this dispatch releases it
-            EXPECT_FALSE(laterDeleted);         // but the outer pass still holds it
+            EXPECT_FALSE(laterProbe->deleted);  // but the outer pass still holds it
         }
     };
     for (EventHandlerBase<Item>* handler :
          {static_cast<EventHandlerBase<Item>*>(first.ItemHandler()),
-          static_cast<EventHandlerBase<Item>*>(new ProbeHandler<Item>(later.get(), laterCalls, laterDeleted))}) {
+          static_cast<EventHandlerBase<Item>*>(new ProbeHandler<Item>(later.get(), laterProbe))}) {
         EventPath* root = EventPath::FromType(store, "user");
         EventPath::Step(root, "is_online", MaskRelatedOnly);
         store.Subscribe(root, handler);
     }
     user["outer"].Ensure("is_online");
     EXPECT_EQ(journal, (std::vector<std::string>{"first outer", "first nested"}));
-    EXPECT_EQ(laterCalls, 0);
-    EXPECT_TRUE(laterDeleted);
+    EXPECT_EQ(laterProbe->calls, 0);
+    EXPECT_TRUE(laterProbe->deleted);
 }
 
 TEST_F(Subscriptions, SubscriberDestroyedInsideItsOwnDispatch)

@@ -1,11 +1,12 @@
 // Shared helpers for the item store tests.
 #pragma once
 
-#include "datastore.h"
+#include "qtclient/store/datastore.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,22 +105,29 @@ public:
     }
 };
 
-// A handler whose deletion the test can observe (deferred release).
+// What a ProbeHandler saw. Shared with the handler: the store may free a
+// handler only when it ends itself, after the test body that made it has
+// returned.
+struct Probe {
+    int calls = 0;
+    bool deleted = false;
+};
+using ProbePtr = std::shared_ptr<Probe>;
+
+// A handler whose calls and deletion the test can observe (deferred release).
 template <typename Arg>
 class ProbeHandler : public EventHandlerBase<Arg> {
 public:
-    ProbeHandler(DataHandler* owner, int& calls, bool& deleted)
-        : m_calls(calls)
-        , m_deleted(deleted)
+    ProbeHandler(DataHandler* owner, ProbePtr probe)
+        : m_probe(std::move(probe))
     {
         this->AttachTo(owner);
     }
-    ~ProbeHandler() override { m_deleted = true; }
-    void Invoke(const Arg&) override { ++m_calls; }
+    ~ProbeHandler() override { m_probe->deleted = true; }
+    void Invoke(const Arg&) override { ++m_probe->calls; }
 
 private:
-    int& m_calls;
-    bool& m_deleted;
+    ProbePtr m_probe;
 };
 
 // The settings schema and a small user schema in a store of its own.

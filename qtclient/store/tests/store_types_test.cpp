@@ -1,7 +1,7 @@
 // Types, items, relations, attributes and the clean-up of the item store.
-#include "store_test_support.h"
+#include "qtclient/store/tests/store_test_support.h"
 
-#include "extendedasciitranslator.h"
+#include "qtclient/store/extendedasciitranslator.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 // Byte streams: MemStream storage and sharing, QFileStreamer, the field
 // encoding and the limits every reader enforces on outside input.
-#include "datastore.h"
-#include "extendedasciitranslator.h"
-#include "fileinfo.h"
-#include "memstream.h"
-#include "qfilestreamer.h"
-#include "stream.h"
-#include "userstats.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/extendedasciitranslator.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/qfilestreamer.h"
+#include "qtclient/store/stream.h"
+#include "qtclient/store/userstats.h"
 
 #include <QBuffer>
 #include <QByteArray>

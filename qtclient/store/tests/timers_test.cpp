@@ -1,7 +1,7 @@
 // Shared periodic timers and the delayed invoker. Timers are fired by handing
 // them their timer event, never by waiting for them.
-#include "delayedinvoker.h"
-#include "periodictimers.h"
+#include "qtclient/store/delayedinvoker.h"
+#include "qtclient/store/periodictimers.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "datadialog.h"
+#include "qtclient/store/ui/datadialog.h"
 
-#include "datastore.h"
+#include "qtclient/store/datastore.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 // store, except that removed items are dropped at once.
 #pragma once
 
-#include "datahandler.h"
-#include "item.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "diagnosticsform.h"
+#include "qtclient/store/ui/diagnosticsform.h"
 
-#include "datadialog.h"
-#include "datasaver.h"
-#include "datastore.h"
-#include "textpages.h"
-#include "typenavigatordialog.h"
+#include "qtclient/store/ui/datadialog.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/ui/textpages.h"
+#include "qtclient/store/ui/typenavigatordialog.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -4,11 +4,11 @@
 // show_diagnostics is "yes"; it receives lines whether or not it is shown.
 #pragma once
 
-#include "datadialog.h"
-#include "datahandler.h"
-#include "item.h"
-#include "log.h"
-#include "typenavigatordialog.h"
+#include "qtclient/store/ui/datadialog.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/ui/typenavigatordialog.h"
 
 #include <QPointer>
 #include <QString>

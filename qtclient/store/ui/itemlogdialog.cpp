@@ -1,7 +1,7 @@
-#include "itemlogdialog.h"
+#include "qtclient/store/ui/itemlogdialog.h"
 
-#include "datastore.h"
-#include "textpages.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/ui/textpages.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>

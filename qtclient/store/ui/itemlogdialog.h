@@ -3,8 +3,8 @@
 // while it is open. Deletes itself when closed.
 #pragma once
 
-#include "datahandler.h"
-#include "item.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/item.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "typenavigatordialog.h"
+#include "qtclient/store/ui/typenavigatordialog.h"
 
-#include "datastore.h"
+#include "qtclient/store/datastore.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // The share on disk: listings that never leave a shared folder, walks that
 // run off the GUI thread, the start-up pass and the rescan command keeping
 // the index in step with the disk, and audio attributes read from real files.
-#include "sharestestsupport.h"
+#include "qtclient/transfers/tests/sharestestsupport.h"
 
 #include <QDir>
 #include <QFile>

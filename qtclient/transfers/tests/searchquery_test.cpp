@@ -1,6 +1,6 @@
 // Search texts: how they are taken apart, which texts are refused, how a
 // parsed query matches a path, and the word rule shared with the index.
-#include "searchquery.h"
+#include "qtclient/transfers/searchquery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Results of our own searches: what is kept, how it is stored, and what is
 // thrown away (ignored users, stopped searches, unusable search texts,
 // results that do not match, repeats, locked results, the result limit).
-#include "sharestestsupport.h"
+#include "qtclient/transfers/tests/sharestestsupport.h"
 
 using namespace sharestest;
 

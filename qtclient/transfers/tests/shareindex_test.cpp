@@ -1,7 +1,7 @@
 // The share index: folder codes and virtual paths, the lookup of a shared
 // file by path, attribute texts, who may see which root, bars that follow a
 // network address, and what the server is told.
-#include "sharestestsupport.h"
+#include "qtclient/transfers/tests/sharestestsupport.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // answers, byte for byte after decompression, for a user who may see
 // everything, one who sees only the public root (and a locked one), and a
 // barred user who sees nothing.
-#include "sharestestsupport.h"
+#include "qtclient/transfers/tests/sharestestsupport.h"
 
-#include "helpers.h"
+#include "qtclient/store/helpers.h"
 
 #include <cstring>
 

@@ -4,15 +4,17 @@
 // expected message bodies written field by field.
 #pragma once
 
-#include "sharedfoldersmanager.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 
-#include "datasaver.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "memstream.h"
-#include "periodictimers.h"
-#include "server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
+
+#include "tests/support/qttestsupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,19 +33,7 @@
 
 namespace sharestest {
 
-// Runs the event loop until the condition holds; the deadline only ends a
-// failing test.
-inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using qttest::WaitUntil;
 
 inline std::string Hex(const QByteArray& bytes)
 {

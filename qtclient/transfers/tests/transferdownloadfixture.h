@@ -3,19 +3,19 @@
 // message it is given as an unsent message, which the tests read back.
 #pragma once
 
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 
-#include "datastore.h"
-#include "downloadtask.h"
-#include "globalsettings.h"
-#include "itemset.h"
-#include "log.h"
-#include "memstream.h"
-#include "peermessenger.h"
-#include "periodictimers.h"
-#include "server.h"
-#include "transfertestsupport.h"
-#include "type.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/transfers/tests/transfertestsupport.h"
+#include "qtclient/store/type.h"
 
 #include <QDir>
 #include <QFile>

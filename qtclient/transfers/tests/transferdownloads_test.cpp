@@ -1,6 +1,6 @@
 // The download queue: adding downloads, the uploader's notices, the user's
 // commands, files pushed to us and the uploader's transfer requests.
-#include "transferdownloadfixture.h"
+#include "qtclient/transfers/tests/transferdownloadfixture.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 // The transfer queue's periodic work, driven by calling the slots on a set
 // clock, and the download speed limit with its counters.
-#include "transferdownloadfixture.h"
+#include "qtclient/transfers/tests/transferdownloadfixture.h"
 
-#include "uploadtask.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 // The on-disk layout of downloads, above all with names chosen by a hostile peer.
-#include "downloadpaths.h"
-#include "transferratemeter.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/transfers/transferratemeter.h"
 
 #include <QDir>
 #include <QFile>

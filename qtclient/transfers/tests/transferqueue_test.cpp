@@ -1,13 +1,13 @@
 // The transfer queue's model, lifecycle and the file connections it binds to
 // its entries, down to the move into the complete folder.
-#include "transferqueuemanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 
-#include "datastore.h"
-#include "downloadpaths.h"
-#include "globalsettings.h"
-#include "itemset.h"
-#include "transfertestsupport.h"
-#include "type.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/transfers/tests/transfertestsupport.h"
+#include "qtclient/store/type.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Upload and download tasks on loopback file connections.
-#include "downloadtask.h"
-#include "transfertestsupport.h"
-#include "uploadtask.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/transfers/tests/transfertestsupport.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QDir>
 #include <QFile>

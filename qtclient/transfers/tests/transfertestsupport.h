@@ -1,6 +1,8 @@
 // Loopback socket pairs and event-loop helpers for the transfer tests.
 #pragma once
 
+#include "tests/support/qttestsupport.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -19,20 +21,7 @@
 
 namespace transfertest {
 
-// Runs the event loop until the condition holds; the deadline only ends a
-// failing test.
-inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using qttest::WaitUntil;
 
 // Distinct bytes with no short period, so that a piece written at the wrong
 // offset shows.

@@ -2,11 +2,11 @@
 // speed shares, starting uploads and the peer's answer to a transfer request.
 // The manager's messages go to a recorder; the shares are built straight into
 // the store of the shares fixture.
-#include "sharestestsupport.h"
+#include "qtclient/transfers/tests/sharestestsupport.h"
 
-#include "transferqueuemanager.h"
-#include "type.h"
-#include "uploadtask.h"
+#include "qtclient/transfers/transferqueuemanager.h"
+#include "qtclient/store/type.h"
+#include "qtclient/transfers/uploadtask.h"
 
 #include <QFileInfo>
 #include <QFile>

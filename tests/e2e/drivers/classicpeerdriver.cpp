@@ -11,6 +11,17 @@
 //   send <user> <code> <hex body>   a peer message to the user
 //   announce-port <port>            tells the server another listening port
 //   address <user>                  asks the server for the user's address
+//   share <native folder>           shares the folder (access: everyone)
+//   search <hex text>               a file search through the server
+//   browse <user>                   asks the user for the shared-file list
+//   join <room> | leave <room>      enters or leaves a chat room
+//   say <room> <hex text>           a line in the room
+//   pm <user> <hex text>            a private message
+//   ignore <user> | unignore <user>
+//   my-info <hex description> <hex picture> <upload slots>   the own information
+//   user-info <user>                asks the user for the user information
+//   like <hex item>                 adds a thing the user likes
+//   interests <user> | similar-users   asks the server
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> | connected | login-failed
@@ -18,6 +29,23 @@
 //   peer-message <user> <code> <hex body>
 //   dnet-parent <user>                    the distributed network's parent, once adopted
 //   dnet-search <user> <token> <hex text>  each search the distributed network read
+//   shared <files>                        the share indexed, with its file count
+//   searched <token> <hex text>           the search sent
+//   search-result <user> <token> <count>  each reply received, then per folder:
+//   search-result-folder <user> <token> <hex folder> <count>
+//   user-share <user> <count>             a shared-file list received, then
+//   user-share-folder <user> <hex folder> <count>
+//   user-share-failed <user>              a list that could not be decoded
+//   room-joined <room> <member,member...> | room-left <room>
+//   room-user-joined <room> <user> | room-user-left <room> <user>
+//   room-chat <room> <user> <hex text>     a line the room shows
+//   pm-sent ok|failed | pm <user> <hex text> <1 sent while online | 0 kept by the server>
+//   ignored <user> | unignored <user> | my-info set | liked <hex item>
+//   user-info <user> <hex description> <hex picture> <slots> <queued> <free 1|0> <permission>
+//   user-info-failed <user>
+//   interests <user> <hex like,...> <hex dislike,...> | similar-users <user:score,...>
+//   server-message <code>                 every private message (22) and room line
+//       (13) that arrives, whether shown or not
 #include "connector.h"
 #include "distributionmanager.h"
 #include "functor.h"
@@ -36,12 +64,28 @@
 #include "useraddressmanager.h"
 #include "userstatusmanager.h"
 
+#include "classic/core/paths.h"
+#include "classic/sharing/fileattributemanager.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/searchmanager.h"
+#include "classic/sharing/stringattributetranslator.h"
+
 #include "platform/headlesseventsource.h"
+
+#include "classic/social/chatroommanager.h"
+#include "classic/social/ignoremanager.h"
+#include "classic/social/messagingmanager.h"
+#include "classic/social/recommendmanager.h"
+#include "classic/social/userinfomanager.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -112,6 +156,18 @@ private:
     int m_code;
 };
 
+// Reports the arrival of every server message of one code, reading none
+// of it, so that a test can tell a message that came and was dropped.
+class ServerWatcher : public Weakable
+{
+public:
+    explicit ServerWatcher(uint32_t code) : m_code(code) {}
+    void OnMessage(MemStream &) { Say("server-message " + std::to_string(m_code)); }
+
+private:
+    uint32_t m_code;
+};
+
 // Ends a run of the pump after its pass.
 class PassEnd : public Weakable
 {
@@ -122,6 +178,26 @@ public:
 private:
     ThreadPump *m_pump;
 };
+
+// The upload queue as the user information answers tell it: the classic
+// client's queue is not part of this driver.
+class FixedQueue : public UploadQueueInfo
+{
+public:
+    uint32_t GetMaxUploads() override { return slots; }
+    uint32_t GetQueuedUploadCount() override { return 0; }
+    bool HasFreeUploadSlot(const std::string &) override { return slots > 0; }
+    int GetAcceptUploadsFrom() override { return 3; }
+    uint32_t slots = 0;
+};
+
+std::string Joined(const std::set<std::string> &items, bool hex)
+{
+    std::string out;
+    for (const std::string &item : items)
+        out += (out.empty() ? "" : ",") + (hex ? ToHex(item) : item);
+    return out.empty() ? "-" : out;
+}
 
 class Driver : public Weakable
 {
@@ -134,6 +210,11 @@ public:
         m_peers.SetListenFunction([this](uint16_t) { return m_connector.Listen(0, kLoopbackAddress); });
         m_login.StateChanged.Connect(this, &Driver::OnState);
         StartDNet();
+        m_shares.IndexingFinished.Connect(this, &Driver::OnIndexed);
+        StartSocial(folder);
+        SearchManager::Services services;
+        services.isInRoom = [this](const std::string &room) { return m_rooms.IsInRoom(room); };
+        m_search.SetServices(services);
     }
     ~Driver() override
     {
@@ -185,6 +266,41 @@ public:
         Say("dnet-search " + user + " " + std::to_string(token) + " " + ToHex(text));
     }
 
+    void OnIndexed(int32_t)
+    {
+        if (!m_sharing || m_shares.IsIndexing())
+            return;
+        m_sharing = false;
+        size_t files = 0;
+        for (const auto &folder : m_shares.GetFolderIndex())
+            files += folder.second.files.size();
+        Say("shared " + std::to_string(files));
+    }
+
+    void OnSearchResults(uint32_t token, std::string user, std::list<FileInfo> &files, bool, int, int)
+    {
+        Say("search-result " + user + " " + std::to_string(token) + " " + std::to_string(files.size()));
+        std::map<std::string, int> folders;
+        for (const FileInfo &file : files)
+            ++folders[GetParentFolder(file.name)];
+        for (const auto &folder : folders)
+            Say("search-result-folder " + user + " " + std::to_string(token) + " " + ToHex(folder.first) + " " +
+                std::to_string(folder.second));
+    }
+
+    void OnShareList(std::string user)
+    {
+        const FolderListing *listing = m_shares.GetReceivedFileList();
+        size_t files = 0;
+        for (const auto &folder : *listing)
+            files += folder.second.size();
+        Say("user-share " + user + " " + std::to_string(files));
+        for (const auto &folder : *listing)
+            Say("user-share-folder " + user + " " + ToHex(folder.first) + " " + std::to_string(folder.second.size()));
+    }
+
+    void OnShareListFailed(std::string user) { Say("user-share-failed " + user); }
+
     void OnState(LoginState state)
     {
         if (state == LS_LOGGED_IN)
@@ -205,12 +321,114 @@ public:
             (success ? std::to_string(request->GetResult().second) : std::string("failed")));
     }
 
+    void StartSocial(const std::string &folder)
+    {
+        m_folder = folder;
+        m_info.SetUploadQueueInfo(&m_queue);
+        m_rooms.RoomJoined.Connect(this, &Driver::OnRoomJoined);
+        m_messaging.PrivateMessageReceived.Connect(this, &Driver::OnPrivateMessage);
+        m_interests.SimilarUsersReceived.Connect(this, &Driver::OnSimilarUsers);
+        m_messenger.MessageReceived.Connect(&m_roomLines, &ServerWatcher::OnMessage, ChatroomManager::SM_SAY_CHATROOM);
+        m_messenger.MessageReceived.Connect(&m_privateMessages, &ServerWatcher::OnMessage,
+                                            MessagingManager::SM_MESSAGE_USER);
+    }
+
+    void OnRoomJoined(std::string room, const std::set<std::string> &members)
+    {
+        Say("room-joined " + room + " " + Joined(members, false));
+    }
+    void OnRoomLeft(std::string room) { Say("room-left " + room); }
+    void OnUserJoined(std::string user) { Say("room-user-joined " + m_room + " " + user); }
+    void OnUserLeft(std::string user) { Say("room-user-left " + m_room + " " + user); }
+    void OnChat(std::string user, std::string text) { Say("room-chat " + m_room + " " + user + " " + ToHex(text)); }
+    void OnPrivateMessage(std::string user, std::string text, bool isNew)
+    {
+        Say("pm " + user + " " + ToHex(text) + (isNew ? " 1" : " 0"));
+    }
+    void OnUserInfo(uint32_t, RCPtr<UserInfo> info)
+    {
+        if (!info) {
+            Say("user-info-failed " + m_infoUser);
+            return;
+        }
+        Say("user-info " + info->user + " " + ToHex(info->description) + " " +
+            ToHex(std::string(info->picture.begin(), info->picture.end())) + " " +
+            std::to_string(info->totalUploads) + " " + std::to_string(info->queuedUploads) +
+            (info->slotAvailable ? " 1 " : " 0 ") + std::to_string(info->uploadPermission));
+    }
+    void OnInterests(const std::set<std::string> &likes, const std::set<std::string> &dislikes)
+    {
+        Say("interests " + m_interestsUser + " " + Joined(likes, true) + " " + Joined(dislikes, true));
+    }
+    void OnSimilarUsers(const std::map<std::string, int32_t> &users)
+    {
+        std::string out;
+        for (const auto &entry : users)
+            out += (out.empty() ? "" : ",") + entry.first + ":" + std::to_string(entry.second);
+        Say("similar-users " + (out.empty() ? std::string("-") : out));
+    }
+
+    // The commands of the social side; false for a verb of another part.
+    bool SocialCommand(const std::string &verb, std::istringstream &in, const std::string &line)
+    {
+        std::string first, second, third;
+        if (verb == "join" && in >> first) {
+            // The driver follows one room at a time.
+            m_room = first;
+            m_rooms.LeftRoom.Connect(this, &Driver::OnRoomLeft, first);
+            m_rooms.UserJoined.Connect(this, &Driver::OnUserJoined, first);
+            m_rooms.UserLeft.Connect(this, &Driver::OnUserLeft, first);
+            m_rooms.ChatReceived.Connect(this, &Driver::OnChat, first);
+            m_rooms.JoinRoom(first);
+        } else if (verb == "leave" && in >> first) {
+            m_rooms.LeaveRoom(first);
+        } else if (verb == "say" && in >> first >> second && FromHex(second, third)) {
+            m_rooms.Say(first, third);
+        } else if (verb == "pm" && in >> first >> second && FromHex(second, third)) {
+            Say(std::string("pm-sent ") + (m_messaging.SendPrivateMessage(first, third) ? "ok" : "failed"));
+        } else if (verb == "ignore" && in >> first) {
+            m_ignores.Ignore(first);
+            Say("ignored " + first);
+        } else if (verb == "unignore" && in >> first) {
+            m_ignores.Unignore(first);
+            Say("unignored " + first);
+        } else if (verb == "my-info" && in >> first >> second >> m_queue.slots) {
+            std::string description, picture;
+            if (!FromHex(first, description) || !FromHex(second, picture))
+                return false;
+            m_info.SetDescription(description);
+            const std::string path = m_folder + "/picture";
+            std::ofstream(path, std::ios::binary).write(picture.data(), static_cast<std::streamsize>(picture.size()));
+            if (!picture.empty() && !m_info.SetPicture(path)) {
+                Say("error " + line);
+                return true;
+            }
+            Say("my-info set");
+        } else if (verb == "user-info" && in >> first) {
+            m_infoUser = first;
+            m_info.InfoRequests.Start(first, this, &Driver::OnUserInfo);
+        } else if (verb == "like" && in >> first && FromHex(first, second)) {
+            m_interests.AddLike(second);
+            Say("liked " + ToHex(RecommendManager::LowerCaseAscii(second)));
+        } else if (verb == "interests" && in >> first) {
+            m_interestsUser = first;
+            m_interests.UserInterestsReceived.Connect(this, &Driver::OnInterests, first);
+            m_interests.RequestUserInterests(first);
+        } else if (verb == "similar-users") {
+            m_interests.RequestSimilarUsers();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     void Command(const std::string &line)
     {
         std::istringstream in(line);
         std::string verb;
         in >> verb;
-        if (verb == "send") {
+        if (SocialCommand(verb, in, line)) {
+        } else if (verb == "send") {
             std::string user, hex;
             int code = 0;
             std::string body;
@@ -242,6 +460,29 @@ public:
             m_addressRequests.push_back(request);
             request->Finished.Connect(this, &Driver::OnAddress);
             request->Start();
+        } else if (verb == "share") {
+            const std::string folder = line.substr(line.find(' ') + 1);
+            m_sharing = true;
+            if (!m_shares.ScanFolder(folder, 0, true))
+                Say("share-failed " + ToHex(folder));
+        } else if (verb == "search") {
+            std::string hex, text;
+            if (!(in >> hex) || !FromHex(hex, text)) {
+                Say("error " + line);
+                return;
+            }
+            const uint32_t token = m_search.Search(text);
+            m_search.SearchResults.Connect(this, &Driver::OnSearchResults, token);
+            Say("searched " + std::to_string(token) + " " + ToHex(text));
+        } else if (verb == "browse") {
+            std::string user;
+            if (!(in >> user)) {
+                Say("error " + line);
+                return;
+            }
+            m_shares.ShareListReceived.Connect(this, &Driver::OnShareList, user);
+            m_shares.ShareListFailed.Connect(this, &Driver::OnShareListFailed, user);
+            m_shares.m_shareListRequest.Start(user);
         } else if (verb == "quit") {
             m_app.RequestQuit();
         } else if (!verb.empty()) {
@@ -260,10 +501,30 @@ private:
     PeerConnector m_peers;
     PeerProxy m_proxy;
     DistributionManager m_distribution;
+    // The sharing side, made after the peer layer and the distributed
+    // network whose messages it follows.
+    FileAttributeManager m_attributes;
+    StringAttributeTranslator m_translator;
+    MP3AttributeExtractor m_mp3;
+    FileSharingManager m_shares;
+    SearchManager m_search;
+    bool m_sharing = false;
     std::string m_reportedParent;
     static constexpr uint32_t kSearchCode = 49;
     std::vector<std::unique_ptr<CodeWatcher>> m_watchers;
     std::vector<RCPtr<GetAddressProcess>> m_addressRequests;
+    MessagingManager m_messaging;
+    IgnoreManager m_ignores;
+    ChatroomManager m_rooms;
+    UserInfoManager m_info;
+    RecommendManager m_interests;
+    FixedQueue m_queue;
+    ServerWatcher m_roomLines{ChatroomManager::SM_SAY_CHATROOM};
+    ServerWatcher m_privateMessages{MessagingManager::SM_MESSAGE_USER};
+    std::string m_folder;
+    std::string m_room;
+    std::string m_infoUser;
+    std::string m_interestsUser;
 };
 
 } // namespace

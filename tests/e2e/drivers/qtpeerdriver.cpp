@@ -1,14 +1,13 @@
-// qt-peer-driver: the Qt client's server connection and peer messenger
-// without windows, logged in at a central server and steered line by line
-// from stdin, so that a test in another process can exchange peer messages
-// with it.
+// qt-peer-driver: the Qt client without windows, put together by the same
+// composition root as the program (Client), logged in at a central server and
+// steered line by line from stdin, so that a test in another process can
+// exchange peer messages, shares and transfers with it.
 //
-//   qt-peer-driver <user> <password> <server port> [shares]
+//   qt-peer-driver <user> <password> <server port> [seed=<client data file>]
 //
-// With "shares" the client also keeps shares of its own and stores search
-// results (the share and browse commands and their reports), and runs the
-// transfer queue as the main window wires it, downloading into the driver's
-// temporary folder.
+// The client keeps shares of its own, stores search results and runs the
+// transfer queue, downloading into the driver's temporary folder. A seed is
+// read as the client's stored data, in place of an empty start.
 //
 // The server host is MARLPINE_SERVER_HOST. Client data goes to a temporary
 // folder removed at the end.
@@ -35,6 +34,12 @@
 //                                        any other global setting
 //   cut <user>                           ends the file connections with the user
 //                                        in both directions, as a broken network
+//   join <room> | leave <room>           enters or leaves a chat room
+//   say <room> <hex text>                a line in the room
+//   pm <user> <hex text>                 a private message
+//   user-info <user>                     asks the user for the user information
+//   my-info <hex description> <hex picture> <upload slots>   what this client
+//                                        answers user information requests with
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> <obfuscated port> | connected | connection-failed <reason>
@@ -66,21 +71,28 @@
 //   upload-status <user> <hex file> <status>   each status an upload takes
 //       (the file as the downloader asked for it)
 //   set <setting> <value> | cut <user> <count of connections dropped>
-#include "datasaver.h"
-#include "datastore.h"
-#include "dnetmanager.h"
-#include "eventhandler.h"
-#include "globalsettings.h"
-#include "log.h"
-#include "memstream.h"
-#include "peermessenger.h"
-#include "periodictimers.h"
-#include "server.h"
-#include "sharedfoldersmanager.h"
-#include "transferqueuemanager.h"
-#include "type.h"
+//   room-user-joined <room> <user> | room-user-left <room> <user>
+//   room-chat <room> <user> <hex text>     a line shown in the room
+//   pm <user> <hex text> <1 sent while online | 0 kept by the server>
+//   user-info <user> <hex description> <hex picture> <slots> <queued> <free slot 1|0>
+//   user-info-answered <user>             the answer sent to a request
+#include "qtclient/app/client.h"
+#include "qtclient/peer/dnetmanager.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/type.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
@@ -167,107 +179,101 @@ std::string Bytes(const QByteArray& bytes)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-class Driver : public QObject, public DataHandler {
+class Driver : public QObject, public DataHandler, public ClientOwner {
 public:
-    Driver(bool withShares, const QString& dataFolder)
-        : m_dataFolder(dataFolder)
+    Driver(const QString& user, const QString& password, const QString& serverPort, const QString& dataFolder)
+        : m_user(user)
+        , m_password(password)
+        , m_serverPort(serverPort)
+        , m_dataFolder(dataFolder)
     {
-        DeclareSettingTypes(m_store);
-        m_saver = std::make_unique<DataSaver>(1);
-        m_server = std::make_unique<Server>();
-        m_server->RegisterItemTypes();
-        m_messenger = std::make_unique<PeerMessenger>();
-        m_messenger->SetListenAddress(QHostAddress::LocalHost);
         SetLogSink(&m_log);
-
-        connect(m_server.get(), &Server::Connected, this, [] { Say("connected"); });
-        connect(m_server.get(), &Server::ConnectionFailed, this,
-                [](const QString& reason) { Say("connection-failed " + reason.toUtf8()); });
-        connect(m_server.get(), &Server::PeerAddressReceived, this,
-                [](const QString& user, quint32, int port, int obfuscatedPort) {
-                    Say("address " + user.toUtf8() + " " + QByteArray::number(port) + " " +
-                        QByteArray::number(obfuscatedPort));
-                });
-        connect(m_messenger.get(), &PeerMessenger::UploadFailed, this,
-                [](const QString& user, const std::string& file) { Report(user, 46, Str(file)); });
-        connect(m_messenger.get(), &PeerMessenger::DownloadPlaceInLine, this,
-                [](const QString& user, const std::string& file, int place) {
-                    Report(user, 44, Str(file) + U32(quint32(place)));
-                });
-        connect(m_messenger.get(), &PeerMessenger::QueueDownloadRequested, this,
-                [](const QString& user, const std::string& file, qlonglong size) {
-                    Report(user, 60, Str(file) + U64(quint64(size)));
-                });
-        connect(m_messenger.get(), &PeerMessenger::ConnectionToUserFailed, this,
-                [](const QString& user, const QString& type) {
-                    Say("connection-to-user-failed " + user.toUtf8() + " " + type.toUtf8());
-                });
-
-        if (withShares)
-            StartShares();
-        StartDNet();
-        if (withShares)
-            StartTransfers();
-
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(m_input, &QSocketNotifier::activated, this, [this] { ReadInput(); });
     }
 
     ~Driver() override
     {
-        m_transfers.reset();
-        // Tasks the queue ended go with the deferred deletions.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_dnet.reset();
-        m_timers.reset();
-        m_shares.reset();
-        m_messenger.reset();
-        m_server.reset();
-        m_saver.reset();
+        m_client.Shutdown();
         SetLogSink(nullptr);
     }
 
-    void Start(const QString& user, const QString& password, const QString& serverPort)
+    void Start() { m_client.Start(); }
+
+private:
+    // --- the client's start-up: the driver's reports at their places ---------
+
+    void ServerCreated() override
+    {
+        Server* server = m_client.server();
+        connect(server, &Server::Connected, this, [] { Say("connected"); });
+        connect(server, &Server::ConnectionFailed, this,
+                [](const QString& reason) { Say("connection-failed " + reason.toUtf8()); });
+        connect(server, &Server::PeerAddressReceived, this,
+                [](const QString& user, quint32, int port, int obfuscatedPort) {
+                    Say("address " + user.toUtf8() + " " + QByteArray::number(port) + " " +
+                        QByteArray::number(obfuscatedPort));
+                });
+    }
+
+    void SharesCreated() override
+    {
+        PeerMessenger* peer = m_client.peerMessenger();
+        peer->SetListenAddress(QHostAddress::LocalHost);
+        connect(peer, &PeerMessenger::UploadFailed, this,
+                [](const QString& user, const std::string& file) { Report(user, 46, Str(file)); });
+        connect(peer, &PeerMessenger::DownloadPlaceInLine, this,
+                [](const QString& user, const std::string& file, int place) {
+                    Report(user, 44, Str(file) + U32(quint32(place)));
+                });
+        connect(peer, &PeerMessenger::QueueDownloadRequested, this,
+                [](const QString& user, const std::string& file, qlonglong size) {
+                    Report(user, 60, Str(file) + U64(quint64(size)));
+                });
+        connect(peer, &PeerMessenger::ConnectionToUserFailed, this,
+                [](const QString& user, const QString& type) {
+                    Say("connection-to-user-failed " + user.toUtf8() + " " + type.toUtf8());
+                });
+        ReportShares();
+        ReportDNet();
+        StartSocial();
+    }
+
+    void TransferQueueCreated() override { ReportTransfers(); }
+
+    // The account and the ports stand where the program has its stored
+    // data: a seed read next replaces them.
+    void TypesDeclared() override
     {
         SetGlobalSetting("show_diagnostics", "yes");
-        SetGlobalSetting("username", user);
-        SetGlobalSetting("password", password);
-        SetGlobalSetting("server_port", serverPort);
+        SetGlobalSetting("username", m_user);
+        SetGlobalSetting("password", m_password);
+        SetGlobalSetting("server_port", m_serverPort);
         SetGlobalSetting("listening_port", FreePort());
         SetGlobalSetting("obfuscated_listening_port", FreePort());
         SetGlobalSetting("enable_listening_ports", "yes");
-        m_messenger->OnDataLoaded();
-        if (m_transfers) {
-            SetGlobalSetting("download_folder", m_dataFolder + "/downloads");
-            m_transfers->OnDataLoaded();
-            m_transfers->OnNoData();
-        }
-        if (m_shares)
-            m_shares->RescanShares();
-        Say("listening " + QByteArray::number(m_messenger->PlainServer().serverPort()) + " " +
-            QByteArray::number(m_messenger->ObfuscatedServer().serverPort()));
-        m_server->Connect();
+        SetGlobalSetting("download_folder", m_dataFolder + "/downloads");
     }
 
-private:
-    // The own shares, wired to the peer layer as the main window does.
-    void StartShares()
+    // Before the auto-connect: the ports the peer layer listens on.
+    void SharesRescanStarted() override
     {
-        m_shares = std::make_unique<SharedFoldersManager>();
-        SharedFoldersManager* shares = m_shares.get();
-        PeerMessenger* peer = m_messenger.get();
-        shares->SetMessageSender([peer](const QString& user, const MemStream& message) {
-            peer->SendMessageToUser(user, message);
-        });
-        peer->SetSharedFileListBuilder([shares](const QString& user) { return shares->SendSharedFileList(user); });
-        connect(peer, &PeerMessenger::ReceivedSearchResults, shares, &SharedFoldersManager::onReceivedSearchResults);
-        connect(peer, &PeerMessenger::SharedFilesInFolderRequested, shares,
-                &SharedFoldersManager::onFilesInFoldersRequested);
+        PeerMessenger* peer = m_client.peerMessenger();
+        Say("listening " + QByteArray::number(peer->PlainServer().serverPort()) + " " +
+            QByteArray::number(peer->ObfuscatedServer().serverPort()));
+    }
+
+    // --- reports ------------------------------------------------------------
+
+    void ReportShares()
+    {
+        SharedFoldersManager* shares = m_client.sharesManager();
+        PeerMessenger* peer = m_client.peerMessenger();
         // Queued: the walk that ends is still listed while the signal runs.
         connect(shares, &SharedFoldersManager::folderScanningFinished, this, [this] {
-            if (m_sharing && !m_shares->IsScanning()) {
+            if (m_sharing && !m_client.sharesManager()->IsScanning()) {
                 m_sharing = false;
-                Say("shared " + QByteArray::number(m_shares->SharedFileCount()));
+                Say("shared " + QByteArray::number(m_client.sharesManager()->SharedFileCount()));
             }
         }, Qt::QueuedConnection);
         connect(shares, &SharedFoldersManager::searchResults, this, [](const Item& batch) {
@@ -310,11 +316,10 @@ private:
                 });
     }
 
-    // The transfer queue, wired to the peer layer and the shares as the main
-    // window wires it; every change of an entry it makes is reported.
-    void StartTransfers()
+    // Every change of a transfer entry the queue makes.
+    void ReportTransfers()
     {
-        PeerMessenger* peer = m_messenger.get();
+        PeerMessenger* peer = m_client.peerMessenger();
         // Before the queue takes the connection: what the incomplete file
         // holds is the offset the download will start from.
         connect(peer, &PeerMessenger::FileConnectionRequested, this,
@@ -335,8 +340,7 @@ private:
         connect(peer, &PeerMessenger::FileConnectionAccepted, this,
                 [this](const QString& user, QTcpSocket* socket) { m_fileConnections.emplace_back(user, socket); });
 
-        m_transfers = std::make_unique<TransferQueueManager>();
-        connect(m_transfers.get(), &TransferQueueManager::DownloadProgressed, this, [](const Item& download) {
+        connect(m_client.transferQueue(), &TransferQueueManager::DownloadProgressed, this, [](const Item& download) {
             const qint64* position = TransferQueueManager::PositionValue(download, "write_position");
             Say("download-progress " + Hex(download.Get("file_name").toByteArray()) + " " +
                 QByteArray::number(position ? *position : -1));
@@ -388,7 +392,7 @@ private:
     // The download a command names: user, hex folder, hex name.
     Item NamedDownload(const QList<QByteArray>& words) const
     {
-        return m_transfers->FindDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])),
+        return m_client.transferQueue()->FindDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])),
                                          Bytes(FromHex(words[2])));
     }
 
@@ -397,15 +401,15 @@ private:
         const int number = value.toInt();
         const bool yes = value == "yes";
         if (key == "upload_slots")
-            m_transfers->SetUploadSlots(number);
+            m_client.transferQueue()->SetUploadSlots(number);
         else if (key == "upload_speed_limit")
-            m_transfers->SetUploadSpeedLimit(number);
+            m_client.transferQueue()->SetUploadSpeedLimit(number);
         else if (key == "upload_speed_limit_enabled")
-            m_transfers->SetUploadSpeedLimitEnabled(yes);
+            m_client.transferQueue()->SetUploadSpeedLimitEnabled(yes);
         else if (key == "download_speed_limit")
-            m_transfers->SetDownloadSpeedLimit(number);
+            m_client.transferQueue()->SetDownloadSpeedLimit(number);
         else if (key == "download_speed_limit_enabled")
-            m_transfers->SetDownloadSpeedLimitEnabled(yes);
+            m_client.transferQueue()->SetDownloadSpeedLimitEnabled(yes);
         else
             SetGlobalSetting(QString::fromUtf8(key), QString::fromUtf8(value));
         Say("set " + key + " " + value);
@@ -429,37 +433,101 @@ private:
         }
     }
 
-    // The distributed network node, on the timers of its own; its parent is
-    // reported once adopted (the manager has no signal for that).
-    void StartDNet()
+    // The distributed network's searches and children, and its parent once
+    // adopted (the manager has no signal for that).
+    void ReportDNet()
     {
-        // Without the shares side, which declares them, searches are kept here.
-        if (!m_shares) {
-            DataStore& store = DataStore::Instance();
-            store.CreateType("search_request", TypeKind::Entity, false)
-                .Relate(store.CreateType("search_request_text", TypeKind::Entity, true), 1, 0);
-        }
-        m_timers = std::make_unique<PeriodicTimers>();
-        m_dnet = std::make_unique<DNetManager>();
-        if (m_shares) {
-            connect(m_dnet.get(), &DNetManager::DNetSearchRequest, m_shares.get(),
-                    &SharedFoldersManager::onDNetSearchRequest);
-        }
-        connect(m_dnet.get(), &DNetManager::DNetSearchRequest, this,
+        DNetManager* dnet = m_client.dnetManager();
+        connect(dnet, &DNetManager::DNetSearchRequest, this,
                 [](const QString& user, quint32 token, const QString& text) {
                     Say("dnet-search " + user.toUtf8() + " " + QByteArray::number(token) + " " + Hex(text.toUtf8()));
                 });
-        connect(m_messenger.get(), &PeerMessenger::DNetConnectionRequested, this,
+        connect(m_client.peerMessenger(), &PeerMessenger::DNetConnectionRequested, this,
                 [](const QString& user, QTcpSocket*) { Say("dnet-child " + user.toUtf8()); });
         auto* parentWatch = new QTimer(this);
         connect(parentWatch, &QTimer::timeout, this, [this] {
-            const QString parent = m_dnet->ParentUser();
+            const QString parent = m_client.dnetManager() ? m_client.dnetManager()->ParentUser() : QString();
             if (parent != m_reportedParent) {
                 m_reportedParent = parent;
                 Say("dnet-parent " + (parent.isEmpty() ? QByteArray("-") : parent.toUtf8()));
             }
         });
         parentWatch->start(50);
+    }
+
+    // Rooms, private messages and user information as the windows use
+    // them, reported as lines.
+    void StartSocial()
+    {
+        connect(m_client.server(), &Server::RoomChat, this, [](const QString& room, const QString& user, const QString& text) {
+            Say("room-chat " + room.toUtf8() + " " + user.toUtf8() + " " + Hex(text.toUtf8()));
+        });
+        connect(m_client.server(), &Server::PrivateChat, this,
+                [](const QString& user, const QString& text, time_t, bool spontaneous) {
+                    Say("pm " + user.toUtf8() + " " + Hex(text.toUtf8()) + (spontaneous ? " 1" : " 0"));
+                });
+        connect(m_client.peerMessenger(), &PeerMessenger::UserInfoReceived, this,
+                [](const QString& user, const QString& description, bool hasPicture, char* picture, int length,
+                   int uploadSlots, int queued, bool freeSlot) {
+                    const QByteArray bytes = hasPicture && picture ? QByteArray(picture, length) : QByteArray();
+                    Say("user-info " + user.toUtf8() + " " + Hex(description.toUtf8()) + " " + Hex(bytes) + " " +
+                        QByteArray::number(uploadSlots) + " " + QByteArray::number(queued) + (freeSlot ? " 1" : " 0"));
+                });
+        connect(m_client.peerMessenger(), &PeerMessenger::UserInfoRequested, this, [this](const QString& user) {
+            MemStream answer;
+            answer.writeNumber<quint32>(16);
+            answer.writeQString(m_infoDescription);
+            answer.writeNumber<quint8>(m_infoPicture.isEmpty() ? 0 : 1);
+            if (!m_infoPicture.isEmpty()) {
+                answer.writeNumber<quint32>(quint32(m_infoPicture.size()));
+                answer.write(m_infoPicture.constData(), m_infoPicture.size());
+            }
+            answer.writeNumber<quint32>(m_infoSlots);
+            answer.writeNumber<quint32>(0);  // queued uploads
+            answer.writeNumber<quint8>(1);   // a slot is free
+            answer.writeNumber<quint32>(1);  // uploads from everyone
+            m_client.peerMessenger()->SendMessageToUser(user, answer);
+            Say("user-info-answered " + user.toUtf8());
+        });
+        Type& rooms = DataStore::Instance().GetType("room");
+        rooms.relatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnRoomUserJoined));
+        rooms.unrelatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnRoomUserLeft));
+    }
+
+    // (room, partner)
+    void OnRoomUserJoined(const ConnectionInfo& change)
+    {
+        if (change.second.GetType().Name() == "user")
+            Say("room-user-joined " + change.first.toByteArray() + " " + change.second.toByteArray());
+    }
+    void OnRoomUserLeft(const ConnectionInfo& change)
+    {
+        if (change.second.GetType().Name() == "user")
+            Say("room-user-left " + change.first.toByteArray() + " " + change.second.toByteArray());
+    }
+
+    bool SocialCommand(const QList<QByteArray>& words)
+    {
+        const QByteArray verb = words.value(0);
+        if (verb == "join" && words.size() == 2)
+            m_client.server()->SendJoinRoom(QString::fromUtf8(words[1]), false);
+        else if (verb == "leave" && words.size() == 2)
+            m_client.server()->LeaveRoom(QString::fromUtf8(words[1]));
+        else if (verb == "say" && words.size() == 3)
+            m_client.server()->SendSayChatroom(QString::fromUtf8(words[1]), QString::fromUtf8(FromHex(words[2])));
+        else if (verb == "pm" && words.size() == 3) {
+            QString text = QString::fromUtf8(FromHex(words[2]));
+            m_client.server()->SendMessageUser(QString::fromUtf8(words[1]), text);
+        } else if (verb == "user-info" && words.size() == 2)
+            m_client.peerMessenger()->SendUserInfoRequest(QString::fromUtf8(words[1]));
+        else if (verb == "my-info" && words.size() == 4) {
+            m_infoDescription = QString::fromUtf8(FromHex(words[1]));
+            m_infoPicture = FromHex(words[2]);
+            m_infoSlots = words[3].toUInt();
+            Say("my-info set");
+        } else
+            return false;
+        return true;
     }
 
     void ReadInput()
@@ -494,40 +562,41 @@ private:
             MemStream message;
             message.writeNumber<quint32>(code);
             message.write(body.constData(), body.size());
-            m_messenger->SendMessageToUser(QString::fromUtf8(words[1]), message);
+            m_client.peerMessenger()->SendMessageToUser(QString::fromUtf8(words[1]), message);
         } else if (verb == "announce-port" && words.size() == 3) {
-            m_server->SendSetWaitPort(words[1].toInt(), words[2].toInt());
+            m_client.server()->SendSetWaitPort(words[1].toInt(), words[2].toInt());
             Say("announced " + words[1] + " " + words[2]);
         } else if (verb == "upload-speed" && words.size() == 2) {
             SetGlobalSetting("upload_speed", ItemKey(words[1].toUInt()));
             Say("upload-speed " + words[1]);
         } else if (verb == "search" && words.size() == 2) {
             QString text = QString::fromUtf8(QByteArray::fromHex(words[1]));
-            const quint32 token = m_server->StartFileSearch(text);
+            const quint32 token = m_client.server()->StartFileSearch(text);
             Say("searched " + QByteArray::number(token) + " " + Hex(text.toUtf8()));
-        } else if (verb == "share" && words.size() >= 2 && m_shares) {
+        } else if (verb == "share" && words.size() >= 2) {
             const QString folder = QString::fromUtf8(line.mid(line.indexOf(' ') + 1));
-            m_shares->AddSharedFolder(folder).Ensure("shared_public");
+            m_client.sharesManager()->AddSharedFolder(folder).Ensure("shared_public");
             m_sharing = true;
-        } else if (verb == "browse" && words.size() == 2 && m_shares) {
-            m_messenger->SendGetSharedFileList(QString::fromUtf8(words[1]));
-        } else if (verb == "download" && words.size() == 5 && m_transfers) {
-            m_transfers->AddDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])), Bytes(FromHex(words[2])),
+        } else if (verb == "browse" && words.size() == 2) {
+            m_client.peerMessenger()->SendGetSharedFileList(QString::fromUtf8(words[1]));
+        } else if (verb == "download" && words.size() == 5) {
+            m_client.transferQueue()->AddDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])), Bytes(FromHex(words[2])),
                                      words[4].toLongLong(), true, 0, std::string(), false);
-        } else if ((verb == "retry" || verb == "place") && words.size() == 4 && m_transfers) {
+        } else if ((verb == "retry" || verb == "place") && words.size() == 4) {
             const Item download = NamedDownload(words);
             if (!download)
                 Say("error no such download: " + line);
             else if (verb == "retry")
-                m_transfers->QueueDownload(download);
+                m_client.transferQueue()->QueueDownload(download);
             else
-                m_transfers->RequestPlaceInLine(download);
-        } else if (verb == "set" && words.size() == 3 && m_transfers) {
+                m_client.transferQueue()->RequestPlaceInLine(download);
+        } else if (verb == "set" && words.size() == 3) {
             SetTransferSetting(words[1], words[2]);
         } else if (verb == "cut" && words.size() == 2) {
             Cut(QString::fromUtf8(words[1]));
         } else if (verb == "address" && words.size() == 2) {
-            m_server->RequestPeerAddress(QString::fromUtf8(words[1]));
+            m_client.server()->RequestPeerAddress(QString::fromUtf8(words[1]));
+        } else if (SocialCommand(words)) {
         } else if (verb == "quit") {
             QCoreApplication::quit();
         } else if (!verb.isEmpty()) {
@@ -535,30 +604,31 @@ private:
         }
     }
 
-    ScopedDataStore m_store;
-    std::unique_ptr<DataSaver> m_saver;
-    std::unique_ptr<Server> m_server;
-    std::unique_ptr<PeerMessenger> m_messenger;
-    std::unique_ptr<SharedFoldersManager> m_shares;
-    bool m_sharing = false;
-    std::unique_ptr<PeriodicTimers> m_timers;
-    std::unique_ptr<DNetManager> m_dnet;
-    std::unique_ptr<TransferQueueManager> m_transfers;
-    std::vector<std::pair<QString, QPointer<QTcpSocket>>> m_fileConnections;
+    QString m_user;
+    QString m_password;
+    QString m_serverPort;
     QString m_dataFolder;
+    Client m_client{this};
+    bool m_sharing = false;
+    std::vector<std::pair<QString, QPointer<QTcpSocket>>> m_fileConnections;
     QString m_reportedParent;
     StdoutLog m_log;
     QSocketNotifier* m_input = nullptr;
     QByteArray m_pending;
+    QString m_infoDescription;
+    QByteArray m_infoPicture;
+    quint32 m_infoSlots = 0;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool withShares = argc == 5 && qstrcmp(argv[4], "shares") == 0;
-    if (argc != 4 && !withShares) {
-        std::fprintf(stderr, "usage: %s <user> <password> <server port> [shares]\n", argv[0]);
+    QString seed;
+    if (argc == 5 && qstrncmp(argv[4], "seed=", 5) == 0)
+        seed = QString::fromLocal8Bit(argv[4] + 5);
+    if (argc != 4 && seed.isEmpty()) {
+        std::fprintf(stderr, "usage: %s <user> <password> <server port> [seed=<client data file>]\n", argv[0]);
         return 2;
     }
     // This program runs only where nothing may reach a router.
@@ -576,10 +646,19 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qt-peer-driver"));
+    if (!seed.isEmpty()) {
+        const QString copies = DataSaver::CopyFolder(ClientDataLocation(), 1);
+        if (!QDir().mkpath(copies) ||
+            !QFile::copy(seed, copies + "/" + QString::fromLatin1(DataSaver::kFileName) + ".1000")) {
+            std::fprintf(stderr, "cannot read the seed %s\n", qPrintable(seed));
+            return 2;
+        }
+    }
     int result = 0;
     {
-        Driver driver(withShares, data.path());
-        driver.Start(QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
+        Driver driver(QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
+                      data.path());
+        driver.Start();
         result = QCoreApplication::exec();
     }
     return result;

@@ -1,10 +1,10 @@
 // The local central server, driven over loopback sockets by small scripted
 // clients that speak the wire format byte by byte.
-#include "centralserver.h"
-#include "messagecodes.h"
-#include "wire.h"
+#include "tests/localserver/centralserver.h"
+#include "tests/localserver/messagecodes.h"
+#include "tests/localserver/wire.h"
 
-#include "qttestsupport.h"
+#include "tests/support/qttestsupport.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -564,3 +564,72 @@ TEST_F(CentralServerTest, PrivilegesGivenAreReportedToTheirHolder)
 }
 
 }  // namespace
+
+TEST_F(CentralServerTest, InterestsGiveRecommendationsSimilarUsersAndRelatedItems)
+{
+    TestClient& ann = loggedIn("ann");
+    TestClient& bob = loggedIn("bob");
+    TestClient& cid = loggedIn("cid");
+    for (const char* item : {"jazz", "blues"})
+        ann.send(WireWriter(SM_ADD_LIKE_TERM).str(item));
+    for (const char* item : {"jazz", "swing", "dub"})
+        bob.send(WireWriter(SM_ADD_LIKE_TERM).str(item));
+    bob.send(WireWriter(SM_REMOVE_LIKE_TERM).str("dub"));
+    bob.send(WireWriter(SM_ADD_HATE_TERM).str("noise"));
+    cid.send(WireWriter(SM_ADD_LIKE_TERM).str("polka"));
+    cid.send(WireWriter(SM_ADD_HATE_TERM).str("swing"));
+
+    // Asked after the likes on the same connections, so they are in.
+    bob.send(WireWriter(SM_GET_USER_RECOMMENDATIONS).str("bob"));
+    Message m;
+    ASSERT_TRUE(bob.next(SM_GET_USER_RECOMMENDATIONS, &m));
+    WireReader interests = m.reader();
+    EXPECT_EQ(interests.str(), "bob");
+    EXPECT_EQ(interests.strList(), (QStringList{"jazz", "swing"}));
+    EXPECT_EQ(interests.strList(), QStringList{"noise"});
+    cid.send(WireWriter(SM_GET_USER_STATUS).str("cid"));
+    ASSERT_TRUE(cid.next(SM_GET_USER_STATUS));
+
+    ann.send(WireWriter(SM_GET_RECOMMENDATIONS));
+    ASSERT_TRUE(ann.next(SM_GET_RECOMMENDATIONS, &m));
+    WireReader recommended = m.reader();
+    EXPECT_EQ(recommended.u32(), 1u);
+    EXPECT_EQ(recommended.str(), "swing");
+    EXPECT_EQ(recommended.u32(), 1u);
+    EXPECT_EQ(recommended.u32(), 1u);
+    EXPECT_EQ(recommended.str(), "noise");
+    EXPECT_EQ(static_cast<int32_t>(recommended.u32()), -1);
+    EXPECT_TRUE(recommended.ok() && recommended.atEnd());
+
+    ann.send(WireWriter(SM_GET_GLOBAL_RECOMMENDATIONS));
+    ASSERT_TRUE(ann.next(SM_GET_GLOBAL_RECOMMENDATIONS, &m));
+    WireReader global = m.reader();
+    EXPECT_EQ(global.u32(), 3u);  // blues 1, jazz 2, polka 1
+    EXPECT_EQ(global.str(), "blues");
+    EXPECT_EQ(global.u32(), 1u);
+    EXPECT_EQ(global.str(), "jazz");
+    EXPECT_EQ(global.u32(), 2u);
+
+    ann.send(WireWriter(SM_GET_RECOMMENDED_USERS));
+    ASSERT_TRUE(ann.next(SM_GET_RECOMMENDED_USERS, &m));
+    WireReader similar = m.reader();
+    EXPECT_EQ(similar.u32(), 1u);
+    EXPECT_EQ(similar.str(), "bob");
+    EXPECT_EQ(similar.u32(), 1u);
+
+    ann.send(WireWriter(SM_GET_TERM_RECOMMENDATIONS).str("jazz"));
+    ASSERT_TRUE(ann.next(SM_GET_TERM_RECOMMENDATIONS, &m));
+    WireReader related = m.reader();
+    EXPECT_EQ(related.str(), "jazz");
+    EXPECT_EQ(related.u32(), 2u);
+    EXPECT_EQ(related.str(), "blues");
+    EXPECT_EQ(related.u32(), 1u);
+    EXPECT_EQ(related.str(), "swing");
+    EXPECT_EQ(related.u32(), 1u);
+
+    ann.send(WireWriter(SM_GET_RECOMMENDATION_USERS).str("jazz"));
+    ASSERT_TRUE(ann.next(SM_GET_RECOMMENDATION_USERS, &m));
+    WireReader users = m.reader();
+    EXPECT_EQ(users.str(), "jazz");
+    EXPECT_EQ(users.strList(), (QStringList{"ann", "bob"}));
+}

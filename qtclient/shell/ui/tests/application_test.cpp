@@ -1,12 +1,12 @@
 // The parts of the application object that can run inside a test process:
 // the single-instance guard, idle and activity tracking, the running-time
 // total and the termination signals.
-#include "activityeventfilter.h"
-#include "activitytracker.h"
-#include "datastore.h"
-#include "globalsettings.h"
-#include "singleinstanceguard.h"
-#include "terminationsignalwatcher.h"
+#include "qtclient/shell/ui/activityeventfilter.h"
+#include "qtclient/shell/ui/activitytracker.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/shell/ui/singleinstanceguard.h"
+#include "qtclient/shell/ui/terminationsignalwatcher.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,13 +1,13 @@
 // The diagnostics window, the item log dialog, the store browser, the type
 // navigator and the type graph, on a private store.
-#include "datadialog.h"
-#include "datastore.h"
-#include "diagnosticsform.h"
-#include "dumptypegraph.h"
-#include "globalsettings.h"
-#include "itemlogdialog.h"
-#include "log.h"
-#include "typenavigatordialog.h"
+#include "qtclient/store/ui/datadialog.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/ui/diagnosticsform.h"
+#include "qtclient/store/dumptypegraph.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/ui/itemlogdialog.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/ui/typenavigatordialog.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,0 +1,74 @@
+#pragma once
+
+// Message boxes, modal dialogs and tracked menus of the window layer. Every
+// one of them goes through one place, so that a test (or the program's own
+// test hook) can read the texts and answer instead of a person: with a
+// modal driver set, nothing modal is shown at all.
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QDialog;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace ui {
+
+enum class BoxKind { Ok, YesNo, Info };
+
+class ModalDriver
+{
+public:
+    virtual ~ModalDriver() = default;
+    // A message box with its text: true for Yes (always true for OK boxes).
+    virtual bool AnswerBox(BoxKind kind, const QString &text) = 0;
+    // A modal dialog, found by its object name: fill it in and return the
+    // dialog's result code, or -1 to show it for real.
+    virtual int AnswerDialog(QDialog *dialog) = 0;
+    // A tracked menu: the command id chosen (0 for none), or -1 to show it.
+    virtual int AnswerMenu(QMenu *menu) = 0;
+};
+
+// Not owned; null shows everything for real.
+void SetModalDriver(ModalDriver *driver);
+ModalDriver *GetModalDriver();
+
+// The caption of every message box.
+QString AppTitle();
+
+// Texts are shown as plain text whatever they contain.
+void MsgOk(const QString &text, QWidget *owner = nullptr);
+bool MsgYesNo(const QString &text, QWidget *owner = nullptr);
+void MsgInfo(const QString &text, QWidget *owner = nullptr);
+
+// Runs the dialog modally (or lets the driver answer): its result code.
+int ExecDialog(QDialog *dialog);
+// Tracks the menu at a screen point: the command id (an action's data) of
+// the chosen item, 0 when none was chosen.
+int TrackMenu(QMenu *menu, const QPoint &screenPoint);
+
+// A driver for tests: records every box text and answers boxes from a
+// queue (Yes when it runs dry), dialogs and menus from queues of their own
+// (cancel and "nothing chosen" when those run dry).
+class RecordingDriver : public ModalDriver
+{
+public:
+    bool AnswerBox(BoxKind kind, const QString &text) override;
+    int AnswerDialog(QDialog *dialog) override;
+    int AnswerMenu(QMenu *menu) override;
+
+    std::vector<std::string> boxes;
+    std::vector<std::string> dialogs;
+    std::deque<bool> boxAnswers;
+    std::deque<int> dialogResults;
+    std::deque<int> menuChoices;
+    // Called with each dialog before its result is taken.
+    std::vector<std::function<void(QDialog *)>> dialogFillers;
+};
+
+} // namespace ui

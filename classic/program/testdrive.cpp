@@ -1,0 +1,133 @@
+#include "classic/program/testdrive.h"
+
+#include "classic/platform/tick.h"
+#include "classic/shell/commandbar.h"
+#include "classic/shell/formviewbase.h"
+#include "classic/shell/mainframe.h"
+#include "classic/shell/viewsbar.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QToolButton>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+std::atomic<uint32_t> g_clockOffset{0};
+}
+
+TestDrive::TestDrive() = default;
+TestDrive::~TestDrive() = default;
+
+uint32_t TestDrive::Clock()
+{
+    return plat::TickCount() + g_clockOffset.load();
+}
+
+void TestDrive::Say(const QString &line)
+{
+    QString flat = line;
+    flat.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    const QByteArray bytes = flat.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void TestDrive::Start(CMainFrame *frame)
+{
+    m_frame = frame;
+    frame->onStatusText = [](const QString &text) { Say(QStringLiteral("status ") + text); };
+    QPointer<TestDrive> self(this);
+    // The reader lives as long as the process: stdin ends only with it.
+    std::thread([self] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString text = QString::fromStdString(line);
+            QMetaObject::invokeMethod(qApp, [self, text] {
+                if (self)
+                    self->Command(text);
+            }, Qt::QueuedConnection);
+        }
+    }).detach();
+    Say(QStringLiteral("ready"));
+}
+
+bool TestDrive::AnswerBox(ui::BoxKind kind, const QString &text)
+{
+    Say(QStringLiteral("box ") + text);
+    if (kind != ui::BoxKind::YesNo || m_answers.empty())
+        return true;
+    const bool answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+int TestDrive::AnswerDialog(QDialog *dialog)
+{
+    // The disclaimer is accepted: a test run stands for a person who has.
+    if (dialog->objectName() == QLatin1String("disclaimerDialog")) {
+        Say(QStringLiteral("dialog disclaimerDialog"));
+        return QDialog::Accepted;
+    }
+    Say(QStringLiteral("dialog ") + dialog->objectName());
+    return -1; // shown for real; "fill" answers it
+}
+
+int TestDrive::AnswerMenu(QMenu *)
+{
+    return -1;
+}
+
+void TestDrive::Command(const QString &line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return;
+    const QString verb = words[0];
+    if (verb == QLatin1String("fill") && words.size() == 4) {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(widget);
+            if (!dialog || !dialog->isVisible() || dialog->objectName() != words[1])
+                continue;
+            for (const char *name : {"userName"})
+                if (auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(name)))
+                    edit->setText(words[2]);
+            for (const char *name : {"password", "verifyPassword"})
+                if (auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(name)))
+                    edit->setText(words[3]);
+            dialog->accept();
+            return;
+        }
+        Say(QStringLiteral("error no dialog ") + words[1]);
+    } else if (verb == QLatin1String("menu") && words.size() == 2 && m_frame) {
+        m_frame->RouteCommand(words[1].toInt());
+    } else if (verb == QLatin1String("tray") && words.size() == 2 && m_frame) {
+        m_frame->OnTrayCommand(words[1].toInt());
+    } else if (verb == QLatin1String("reconnect") && m_frame) {
+        // As if the five minutes between automatic logins had passed.
+        g_clockOffset += CMainFrame::kReconnectSpacingMs;
+        m_frame->Reconnect();
+    } else if (verb == QLatin1String("views") && CViewsBar::s_instance) {
+        Say(QStringLiteral("views ") + CViewsBar::s_instance->TabTitles().join(QLatin1Char('|')));
+    } else if (verb == QLatin1String("row") && CCommandDialog::GetInstance()) {
+        QStringList texts;
+        for (const std::string &text : CCommandDialog::GetInstance()->RowTexts())
+            texts << QString::fromStdString(text);
+        Say(QStringLiteral("row ") + texts.join(QLatin1Char('|')));
+    } else if (verb == QLatin1String("answer") && words.size() == 2) {
+        m_answers.push_back(words[1] == QLatin1String("yes"));
+    } else if (verb == QLatin1String("quit") && m_frame) {
+        m_frame->close();
+    } else {
+        Say(QStringLiteral("error ") + line);
+    }
+}

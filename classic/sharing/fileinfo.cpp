@@ -1,0 +1,237 @@
+#include "classic/sharing/fileinfo.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Least bytes a record can take, for refusing counts the bytes cannot hold.
+constexpr int64_t kMinFileRecord = 1;      // a code byte of 0
+constexpr int64_t kMinFolderRecord = 8;    // empty path and empty file set
+constexpr int64_t kMinMapEntry = 4 + 1;    // empty key and a code byte of 0
+
+bool CountFits(InputStream &in, uint32_t count, int64_t minRecord)
+{
+    if (count > kMaxStreamLength)
+        return false;
+    const int64_t available = in.Available();
+    return available < 0 || static_cast<int64_t>(count) * minRecord <= available;
+}
+
+} // namespace
+
+bool FileInfo::WriteTo(OutputStream &out) const
+{
+    return WriteValue(out, static_cast<uint8_t>(1)) && (out << name) &&
+           WriteValue(out, static_cast<uint64_t>(size)) && attributes.WriteTo(out);
+}
+
+bool FileInfo::ReadFrom(InputStream &in)
+{
+    uint8_t code = 0;
+    if (!ReadValue(in, code))
+        return false;
+    if (code == 0)
+        return true;
+    if (!(in >> name))
+        return false;
+    uint64_t wireSize = 0;
+    if (!ReadValue(in, wireSize))
+        return false;
+    size = static_cast<int64_t>(wireSize);
+    return attributes.ReadFrom(in);
+}
+
+bool FileInfo::operator<(const FileInfo &other) const
+{
+    if (name == other.name)
+        return size < other.size;
+    const size_t common = std::min(name.size(), other.name.size());
+    const int order = std::memcmp(name.data(), other.name.data(), common);
+    if (order != 0)
+        return order < 0;
+    return name.size() < other.name.size();
+}
+
+bool WriteFileSet(OutputStream &out, const FileSet &files)
+{
+    if (!WriteValue(out, static_cast<uint32_t>(files.size())))
+        return false;
+    for (const FileInfo &file : files) {
+        if (!file.WriteTo(out))
+            return false;
+    }
+    return true;
+}
+
+bool ReadFileSet(InputStream &in, FileSet &files)
+{
+    files.clear();
+    uint32_t count = 0;
+    if (!ReadValue(in, count) || !CountFits(in, count, kMinFileRecord))
+        return false;
+    FileInfo scratch;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int64_t before = in.Available();
+        if (!scratch.ReadFrom(in))
+            return false;
+        // A record of nothing (its one code byte) repeats the record before
+        // it, which the set holds already. Inserting it again changes
+        // nothing but compares the names, up to 128 KiB each: a sender would
+        // buy that much work with every byte.
+        if (i > 0 && before >= 0 && before - in.Available() == 1)
+            continue;
+        files.insert(scratch);
+    }
+    return true;
+}
+
+bool SharedFolderInfo::WriteTo(OutputStream &out) const
+{
+    return WriteFileSet(out, files) && WriteValue(out, static_cast<uint32_t>(access));
+}
+
+bool SharedFolderInfo::ReadFrom(InputStream &in)
+{
+    if (!ReadFileSet(in, files))
+        return false;
+    uint32_t level = 0;
+    if (!ReadValue(in, level))
+        return false;
+    access = static_cast<int32_t>(level);
+    return true;
+}
+
+bool FileInfoMap::WriteTo(OutputStream &out) const
+{
+    if (!WriteValue(out, static_cast<uint32_t>(size())))
+        return false;
+    for (const auto &entry : *this) {
+        if (!(out << entry.first) || !entry.second.WriteTo(out))
+            return false;
+    }
+    return true;
+}
+
+bool FileInfoMap::ReadFrom(InputStream &in)
+{
+    clear();
+    uint32_t count = 0;
+    if (!ReadValue(in, count) || !CountFits(in, count, kMinMapEntry))
+        return false;
+    FileInfo scratch;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string key;
+        if (!(in >> key) || !scratch.ReadFrom(in))
+            return false;
+        (*this)[key] = scratch;
+    }
+    return true;
+}
+
+bool WriteFolderListing(OutputStream &out, const FolderListing &listing)
+{
+    if (!WriteValue(out, static_cast<uint32_t>(listing.size())))
+        return false;
+    for (const auto &folder : listing) {
+        if (!(out << folder.first) || !WriteFileSet(out, folder.second))
+            return false;
+    }
+    return true;
+}
+
+bool ReadFolderListing(InputStream &in, FolderListing &listing)
+{
+    listing.clear();
+    uint32_t count = 0;
+    if (!ReadValue(in, count) || !CountFits(in, count, kMinFolderRecord))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string path;
+        FileSet files;
+        if (!(in >> path) || !ReadFileSet(in, files))
+            return false;
+        listing[path] = std::move(files);
+    }
+    return true;
+}
+
+void CompactStream(MemStream &stream)
+{
+    if (stream.GetReadPosition() == 0)
+        return;
+    MemStream rest(stream.GetData() + stream.GetReadPosition(), stream.GetRemaining());
+    stream = rest;
+}
+
+bool CompressStream(MemStream &stream)
+{
+    CompactStream(stream);
+    if (stream.GetSize() == 0)
+        return true;
+    // Level 9 throughout; the window and hash tables are only as large as
+    // the body needs, so a small reply does not pay for clearing tables
+    // sized for 32 KiB. Any zlib reader takes a smaller window.
+    int windowBits = 9;
+    while (windowBits < 15 && (1u << windowBits) < stream.GetSize())
+        ++windowBits;
+    const int memLevel = std::max(1, std::min(8, windowBits - 6));
+    z_stream z;
+    std::memset(&z, 0, sizeof(z));
+    if (deflateInit2(&z, 9, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    std::vector<unsigned char> out(deflateBound(&z, stream.GetSize()));
+    z.next_in = const_cast<Bytef *>(stream.GetData());
+    z.avail_in = stream.GetSize();
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    const uLong length = z.total_out;
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
+        return false;
+    stream = MemStream(out.data(), static_cast<unsigned>(length));
+    return true;
+}
+
+bool DecompressStream(MemStream &stream, uint64_t maxSize)
+{
+    CompactStream(stream);
+    if (stream.GetSize() == 0)
+        return true;
+    z_stream z;
+    std::memset(&z, 0, sizeof(z));
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef *>(stream.GetData());
+    z.avail_in = stream.GetSize();
+    // Four times the body to begin with, growing fourfold, never past the cap.
+    std::vector<unsigned char> out(std::min<uint64_t>(uint64_t(stream.GetSize()) * 4 + 12, maxSize));
+    int result = Z_OK;
+    for (;;) {
+        z.next_out = out.data() + z.total_out;
+        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR))
+            break;
+        if (z.avail_out != 0) {
+            // All input taken and the stream unfinished: truncated.
+            result = Z_DATA_ERROR;
+            break;
+        }
+        if (out.size() >= maxSize) {
+            result = Z_MEM_ERROR;
+            break;
+        }
+        out.resize(std::min<uint64_t>(uint64_t(out.size()) * 4, maxSize));
+    }
+    const uLong produced = z.total_out;
+    inflateEnd(&z);
+    if (result != Z_STREAM_END)
+        return false;
+    stream = MemStream(out.data(), static_cast<unsigned>(produced));
+    return true;
+}

@@ -1,0 +1,420 @@
+#include "classic/sharing/filesharingmanager.h"
+
+#include "classic/sharing/fileattributemanager.h"
+#include "classic/sharing/folderlister.h"
+
+#include "classic/core/paths.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/threadpump.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/peerproxy.h"
+
+#include "classic/platform/files.h"
+
+#include <cctype>
+#include <vector>
+
+namespace {
+
+FileSharingManager *g_instance = nullptr;
+
+// Saving the attribute cache is worth it only for files an extractor read.
+constexpr int32_t kSaveEveryMerges = 50;
+
+// Collapses runs of backslashes and drops one trailing backslash, keeping
+// the case: the real path behind a key.
+std::string CleanLocalPath(const std::string &path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\' && !out.empty() && out.back() == '\\')
+            continue;
+        out.push_back(c);
+    }
+    if (!out.empty() && out.back() == '\\')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+bool IsFolderWithin(const std::string &prefixKey, const std::string &key)
+{
+    if (key.size() < prefixKey.size() || key.compare(0, prefixKey.size(), prefixKey) != 0)
+        return false;
+    return key.size() == prefixKey.size() || key[prefixKey.size()] == '\\';
+}
+
+FileSharingManager::FileSharingManager()
+{
+    g_instance = this;
+    if (PeerProxy *proxy = PeerProxy::GetInstance()) {
+        proxy->MessageReceived.Connect(this, &FileSharingManager::OnShareListRequest, PM_GET_SHARED_FILE_LIST);
+        proxy->MessageReceived.Connect(this, &FileSharingManager::OnShareList, PM_SHARED_FILE_LIST);
+        proxy->MessageReceived.Connect(this, &FileSharingManager::OnFolderContentsRequest,
+                                       PM_GET_SHARED_FILES_IN_FOLDER);
+        proxy->MessageReceived.Connect(this, &FileSharingManager::OnFolderContents, PM_SHARED_FILES_IN_FOLDER);
+    }
+    m_shareListRequest.Started().Connect(this, &FileSharingManager::OnShareListRequestStarted);
+    m_folderContentsRequest.Started().Connect(this, &FileSharingManager::OnFolderContentsRequestStarted);
+    if (LoginManager *login = LoginManager::GetInstance())
+        login->KeyedStateChanged.Connect(this, &FileSharingManager::OnLoginState, LS_JUST_LOGGED_IN);
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance()) {
+        persistence->Register("shared", this);
+        m_installFolderKey = NormalizePath(FromNativePath(persistence->GetFolder()));
+    }
+    m_indexPump = new ThreadPump;
+    m_indexPump->Run(true);
+}
+
+FileSharingManager::~FileSharingManager()
+{
+    // Once its loop has run the pump posts its own deletion to the
+    // application pump; without one it is ours to delete.
+    m_indexPump->Stop();
+    if (!GetApplicationPump())
+        delete m_indexPump;
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+FileSharingManager *FileSharingManager::GetInstance()
+{
+    return g_instance;
+}
+
+bool FileSharingManager::ScanFolder(std::string folder, int32_t access, bool topLevel)
+{
+    const std::string local = CleanLocalPath(FromNativePath(folder));
+    const bool listed = ScanFolderAs(NormalizePath(local), local, access, topLevel);
+    if (!listed && topLevel)
+        SharedFolderUnavailable.Fire(folder);
+    return listed;
+}
+
+bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string &localPath, int32_t access,
+                                      bool topLevel)
+{
+    if (m_indexedFolders.count(key))
+        return true;
+    std::vector<FolderEntry> entries;
+    if (!ListFolder(localPath, entries))
+        return false;
+    if (topLevel) {
+        if (m_pendingScans == 0) {
+            m_attributeCache.clear();
+            if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+                persistence->Load("attributes", &m_attributeCache);
+            AttributeCacheLoaded.Fire(m_attributeCache);
+        }
+        ++m_pendingScans;
+    }
+    m_unavailableFolders.erase(key);
+    m_localPaths[key] = localPath;
+    SharedFolderInfo &info = m_folderIndex[key];
+    info.access = access;
+    // Recorded before the walk goes down, so a folder met twice (through
+    // the case folding of keys) is not listed again.
+    m_indexedFolders[key] = access;
+    const bool installFolder = key == m_installFolderKey;
+    FileAttributeManager *registry = FileAttributeManager::GetInstance();
+    for (FolderEntry &entry : entries) {
+        if (entry.name.empty() || entry.name[0] == '.')
+            continue;
+        if (entry.isFolder) {
+            const std::string childLocal = localPath + "\\" + entry.name;
+            ScanFolderAs(NormalizePath(key + "\\" + entry.name), childLocal, access, false);
+            continue;
+        }
+        if (installFolder)
+            continue;
+        ++m_filesFound;
+        const int64_t size = static_cast<int64_t>(entry.size);
+        // The key is normalized already and a listed name holds no backslash.
+        std::string path;
+        path.reserve(key.size() + 1 + entry.name.size());
+        path.append(key).push_back('\\');
+        for (char c : entry.name)
+            path.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        const FileInfo &file = *info.files.emplace(entry.name, size).first;
+        auto cached = m_attributeCache.empty() ? m_attributeCache.end() : m_attributeCache.find(path);
+        if (cached != m_attributeCache.end() && cached->second.size == size) {
+            MergeAttributes(&info, path, file.name, size, cached->second.attributes, false);
+        } else if (registry && registry->HasExtractorFor(entry.name)) {
+            m_indexPump->Post(new member_call4<FileSharingManager, std::string, std::string, std::string, int64_t>(
+                this, &FileSharingManager::ExtractFileAttributes, key, localPath, entry.name, size));
+        } else {
+            // Nothing would read the file, so there is nothing to extract
+            // or to keep in the attribute cache: it counts as indexed.
+            ++m_filesIndexed;
+            IndexingProgress.Fire(m_filesIndexed, m_filesFound, path);
+        }
+    }
+    if (!topLevel)
+        return true;
+
+    for (const auto &shared : m_sharedFolders) {
+        if (IsFolderWithin(shared.first, key)) {
+            m_indexPump->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
+            return true;
+        }
+    }
+    ThreadPump *window = GetApplicationPump();
+    for (const auto &shared : m_sharedFolders) {
+        if (IsFolderWithin(key, shared.first) && window)
+            window->Post(new member_call1<FileSharingManager, std::string>(
+                this, &FileSharingManager::ForgetSharedFolder, shared.first));
+    }
+    m_sharedFolders[key] = access;
+    SavePersistent(this);
+    m_indexPump->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
+    return true;
+}
+
+void FileSharingManager::ForgetSharedFolder(std::string key)
+{
+    m_sharedFolders.erase(key);
+    SavePersistent(this);
+}
+
+void FileSharingManager::ExtractFileAttributes(std::string key, std::string localFolder, std::string name,
+                                               int64_t size)
+{
+    auto attributes = std::make_shared<AttributeMap>();
+    bool extracted = true;
+    if (FileAttributeManager *registry = FileAttributeManager::GetInstance())
+        extracted = registry->ExtractAttributes(localFolder + "\\" + name, *attributes);
+    if (ThreadPump *window = GetApplicationPump())
+        window->Post(new member_call6<FileSharingManager, std::string, std::string, int64_t, bool,
+                                      std::shared_ptr<AttributeMap>, bool>(
+            this, &FileSharingManager::OnFileAttributes, key, name, size, extracted, attributes, true));
+}
+
+void FileSharingManager::OnFileAttributes(std::string key, std::string name, int64_t size, bool extracted,
+                                          std::shared_ptr<AttributeMap> attributes, bool ownsAttributes)
+{
+    const std::string path = NormalizePath(key + "\\" + name);
+    // A folder removed while its extractions were queued stays out: an entry
+    // made here would have no level that any scan set.
+    auto folder = m_folderIndex.find(key);
+    SharedFolderInfo *info = extracted && folder != m_folderIndex.end() ? &folder->second : nullptr;
+    if (extracted && !info) {
+        ++m_filesIndexed;
+        IndexingProgress.Fire(m_filesIndexed, m_filesFound, path);
+        return;
+    }
+    MergeAttributes(info, path, name, size, *attributes, ownsAttributes);
+}
+
+void FileSharingManager::MergeAttributes(SharedFolderInfo *folder, const std::string &path, const std::string &name,
+                                         int64_t size, const AttributeMap &attributes, bool fresh)
+{
+    if (folder) {
+        FileInfo &cached = m_newAttributes[path];
+        cached.name = name;
+        cached.size = size;
+        cached.attributes = attributes;
+        auto first = folder->files.lower_bound(FileInfo(name, INT64_MIN));
+        if (first != folder->files.end() && first->name == name)
+            first->attributes = attributes;
+    }
+    ++m_filesIndexed;
+    if (fresh && m_filesIndexed % kSaveEveryMerges == 0) {
+        if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+            persistence->Save("attributes", &m_newAttributes);
+    }
+    IndexingProgress.Fire(m_filesIndexed, m_filesFound, path);
+}
+
+void FileSharingManager::PostScanFinished()
+{
+    if (ThreadPump *window = GetApplicationPump())
+        window->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::OnScanFinished));
+}
+
+void FileSharingManager::OnScanFinished()
+{
+    if (--m_pendingScans != 0)
+        return;
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Save("attributes", &m_newAttributes);
+    m_attributeCache.clear();
+    m_newAttributes.clear();
+    IndexingFinished.Fire(0);
+    AnnounceShareCounts();
+}
+
+void FileSharingManager::RemoveFromIndex(const std::string &key)
+{
+    m_folderIndex.erase(key);
+    m_indexedFolders.erase(key);
+    m_localPaths.erase(key);
+}
+
+void FileSharingManager::RemoveSharedFolder(std::string folder)
+{
+    const std::string key = NormalizePath(FromNativePath(folder));
+    if (m_unavailableFolders.erase(key)) {
+        m_sharedFolders.erase(key);
+        SavePersistent(this);
+        return;
+    }
+    if (!m_indexedFolders.count(key))
+        return;
+    RemoveFromIndex(key);
+    if (m_sharedFolders.erase(key)) {
+        const std::map<std::string, int32_t> indexed = m_indexedFolders;
+        for (const auto &entry : indexed) {
+            if (entry.first != key && IsFolderWithin(key, entry.first) && !m_sharedFolders.count(entry.first))
+                RemoveFromIndex(entry.first);
+        }
+    }
+    FolderRemoved.Fire(key);
+    SavePersistent(this);
+}
+
+void FileSharingManager::SetFolderAccess(std::string folder, int32_t access)
+{
+    const std::string key = NormalizePath(FromNativePath(folder));
+    auto shared = m_sharedFolders.find(key);
+    if (shared != m_sharedFolders.end())
+        shared->second = access;
+    for (auto &entry : m_indexedFolders) {
+        if (IsFolderWithin(key, entry.first)) {
+            entry.second = access;
+            auto info = m_folderIndex.find(entry.first);
+            if (info != m_folderIndex.end())
+                info->second.access = access;
+        }
+    }
+    SavePersistent(this);
+}
+
+void FileSharingManager::GetSharedFolders(std::map<std::string, int32_t> &out) const
+{
+    out = m_sharedFolders;
+}
+
+void FileSharingManager::GetSharedFolderInfos(FolderIndex &out) const
+{
+    for (const auto &entry : m_folderIndex)
+        out[entry.first] = entry.second;
+}
+
+int32_t FileSharingManager::GetFolderAccess(std::string folder) const
+{
+    auto found = m_indexedFolders.find(NormalizePath(folder));
+    return found == m_indexedFolders.end() ? kNotIndexed : found->second;
+}
+
+void FileSharingManager::GetFolderInfosUnder(FolderIndex &out, std::string folder) const
+{
+    const std::string key = NormalizePath(folder);
+    for (auto it = m_folderIndex.lower_bound(key); it != m_folderIndex.end(); ++it) {
+        // Case-insensitive order: everything inside the folder follows it,
+        // though not without siblings such as "music 2" in between.
+        if (plat::CompareNoCase(it->first.substr(0, key.size()), key) != 0)
+            break;
+        if (IsFolderWithin(key, NormalizePath(it->first)))
+            out[it->first] = it->second;
+    }
+}
+
+std::string FileSharingManager::GetLocalPath(const std::string &sharedPath) const
+{
+    const std::string key = NormalizePath(GetParentFolder(sharedPath));
+    auto found = m_localPaths.find(key);
+    if (found == m_localPaths.end())
+        return std::string();
+    return found->second + "\\" + GetFileName(sharedPath);
+}
+
+bool FileSharingManager::CheckUpload(const std::string &user, const std::string &path, std::string &reason) const
+{
+    auto found = m_folderIndex.find(GetParentFolder(path));
+    if (found == m_folderIndex.end() || !MayAccess(found->second.access, IsInUserList(user))) {
+        reason = kNotShared;
+        return false;
+    }
+    return true;
+}
+
+void FileSharingManager::AnnounceShareCounts()
+{
+    uint32_t files = 0;
+    for (const auto &entry : m_folderIndex)
+        files += static_cast<uint32_t>(entry.second.files.size());
+    MemStream body;
+    WriteValue(body, static_cast<uint32_t>(m_folderIndex.size()));
+    WriteValue(body, files);
+    if (ServerMessenger *messenger = ServerMessenger::GetInstance())
+        messenger->Send(SM_SHARED_FOLDERS_FILES, body);
+}
+
+void FileSharingManager::OnLoginState(LoginState)
+{
+    AnnounceShareCounts();
+}
+
+bool FileSharingManager::ReadFrom(InputStream &in)
+{
+    uint32_t legacyCount = 0;
+    if (!ReadValue(in, legacyCount) || legacyCount > kMaxStreamLength)
+        return false;
+    std::set<std::string, CaseInsensitiveLess> legacy;
+    for (uint32_t i = 0; i < legacyCount; ++i) {
+        std::string folder;
+        if (!(in >> folder))
+            return false;
+        legacy.insert(folder);
+    }
+    uint32_t legacyAccess = 0;
+    if (!ReadValue(in, legacyAccess))
+        return false;
+    uint8_t flag = 0;
+    ReadValue(in, flag);
+    ReadValue(in, flag);
+    std::vector<std::pair<std::string, int32_t>> pairs;
+    uint32_t count = 0;
+    if (ReadValue(in, count) && count <= kMaxStreamLength) {
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string folder;
+            uint32_t access = 0;
+            if (!(in >> folder) || !ReadValue(in, access))
+                break;
+            pairs.emplace_back(folder, static_cast<int32_t>(access));
+        }
+    }
+    auto scanStored = [this](const std::string &folder, int32_t access) {
+        if (ScanFolder(folder, access, true))
+            return;
+        // Kept, and written back, until the user removes it.
+        const std::string key = NormalizePath(FromNativePath(folder));
+        m_sharedFolders.emplace(key, access);
+        m_localPaths.emplace(key, CleanLocalPath(FromNativePath(folder)));
+        m_unavailableFolders.insert(key);
+    };
+    for (const std::string &folder : legacy)
+        scanStored(folder, static_cast<int32_t>(legacyAccess));
+    for (const auto &pair : pairs)
+        scanStored(pair.first, pair.second);
+    return true;
+}
+
+bool FileSharingManager::WriteTo(OutputStream &out) const
+{
+    if (!WriteValue(out, uint32_t(0)) || !WriteValue(out, uint32_t(0)) || !WriteValue(out, uint8_t(0)) ||
+        !WriteValue(out, uint8_t(0)) || !WriteValue(out, static_cast<uint32_t>(m_sharedFolders.size())))
+        return false;
+    for (const auto &entry : m_sharedFolders) {
+        // The real path, so that a case-sensitive file system finds the
+        // folder again at the next start; it reads back to the same key.
+        auto local = m_localPaths.find(entry.first);
+        const std::string &folder = local == m_localPaths.end() ? entry.first : local->second;
+        if (!(out << folder) || !WriteValue(out, static_cast<uint32_t>(entry.second)))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+// The share index: the folders the user shares, each with an access level,
+// every folder under them with its files, and the files' audio attributes,
+// extracted on an indexing thread of its own and kept between runs in an
+// attribute cache. It answers other users' browse requests, sends this
+// user's browse requests and hands the received lists to the windows, and
+// says which uploads a user may take. Window thread, except the extraction.
+//
+// Folder keys are the normalized paths ("\home\ann\music"): lower-cased,
+// single backslashes, no trailing backslash. They are what peers see. On a
+// case-sensitive file system the index also keeps each folder's real path,
+// through which files are read and uploads are opened.
+
+#include "classic/core/event.h"
+#include "classic/core/functor.h"
+#include "classic/core/memstream.h"
+#include "classic/core/request.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
+#include "classic/sharing/fileinfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+enum LoginState : int32_t;
+class ThreadPump;
+
+class FileSharingManager : public Weakable, public Persistent
+{
+public:
+    using FolderIndex = std::map<std::string, SharedFolderInfo, CaseInsensitiveLess>;
+
+    // Peer message codes of browsing, and the server's share counts.
+    static constexpr int PM_GET_SHARED_FILE_LIST = 4;
+    static constexpr int PM_SHARED_FILE_LIST = 5;
+    static constexpr int PM_GET_SHARED_FILES_IN_FOLDER = 36;
+    static constexpr int PM_SHARED_FILES_IN_FOLDER = 37;
+    static constexpr uint32_t SM_SHARED_FOLDERS_FILES = 35;
+    static constexpr int32_t kNotIndexed = 2;
+    static constexpr const char *kNotShared = "File not shared.";
+
+    // Subscribes to the peer layer, the login manager and the persistence
+    // manager that exist, and starts the indexing thread. Becomes the instance.
+    FileSharingManager();
+    // Stops and joins the indexing thread.
+    ~FileSharingManager() override;
+    FileSharingManager(const FileSharingManager &) = delete;
+    FileSharingManager &operator=(const FileSharingManager &) = delete;
+
+    static FileSharingManager *GetInstance();
+
+    // ---- the index
+    // Indexes the folder (a backslash path, or a native one) and all under
+    // it. A folder already indexed is left as it is (true). False when the
+    // folder cannot be listed: nothing is indexed, and a top-level folder
+    // is reported through SharedFolderUnavailable.
+    bool ScanFolder(std::string folder, int32_t access, bool topLevel);
+    void RemoveSharedFolder(std::string folder);
+    void SetFolderAccess(std::string folder, int32_t access);
+    // The chosen top-level folders by key, unavailable ones included.
+    void GetSharedFolders(std::map<std::string, int32_t> &out) const;
+    void GetSharedFolderInfos(FolderIndex &out) const;
+    const FolderIndex &GetFolderIndex() const { return m_folderIndex; }
+    // The level of an indexed folder, kNotIndexed otherwise.
+    int32_t GetFolderAccess(std::string folder) const;
+    // The folder itself and the indexed folders inside it (never a sibling
+    // that only begins with the same text).
+    void GetFolderInfosUnder(FolderIndex &out, std::string folder) const;
+    // Stored folders that could not be listed at start: kept and written
+    // back, so an unmounted disc does not lose the user's choice.
+    const std::set<std::string> &GetUnavailableFolders() const { return m_unavailableFolders; }
+    // The real local path of a file named by its shared path (any case),
+    // or "" when its folder is not indexed.
+    std::string GetLocalPath(const std::string &sharedPath) const;
+    void AnnounceShareCounts();
+    bool IsIndexing() const { return m_pendingScans > 0; }
+    int32_t GetFilesFound() const { return m_filesFound; }
+    int32_t GetFilesIndexed() const { return m_filesIndexed; }
+
+    // ---- who may see what
+    // The one access test of listings, searches and uploads: level 0 is for
+    // everyone, every other level only for users in the user list.
+    static bool MayAccess(int32_t level, bool inUserList) { return level == 0 || inUserList; }
+    // The user list, which lives with the social side: set by the
+    // application. Without it nobody is in the list.
+    void SetUserListTest(std::function<bool(const std::string &)> isInList) { m_isInUserList = std::move(isInList); }
+    bool IsInUserList(const std::string &user) const { return m_isInUserList && m_isInUserList(user); }
+    // The upload check: true when the user may take the file at the local
+    // path; otherwise the reason becomes kNotShared. Only the parent folder
+    // counts. For the transfer engine's veto and new-transfer events.
+    bool CheckUpload(const std::string &user, const std::string &path, std::string &reason) const;
+
+    // ---- browsing (share replies)
+    // Start(user): asks the user for the shared-file list.
+    Request1<std::string, bool> m_shareListRequest;
+    // Start(user, folder): asks the user for one folder's contents; the id
+    // is the token that the reply carries.
+    Request2<std::string, std::string, bool> m_folderContentsRequest;
+    // The listing being delivered; null outside the two received events.
+    const FolderListing *GetReceivedFileList() const { return m_receivedFileList; }
+
+    // ---- events
+    event1<FileInfoMap &> AttributeCacheLoaded;
+    // (files indexed, files found, normalized path)
+    event3<int32_t, int32_t, std::string> IndexingProgress;
+    event1<int32_t> IndexingFinished;
+    // A folder left the index without an indexing run (its key).
+    event1<std::string> FolderRemoved;
+    // A top-level folder could not be listed (the folder as given).
+    event1<std::string> SharedFolderUnavailable;
+    event2<uint32_t, std::string> ShareListRequested;
+    event3<uint32_t, std::string, bool> ShareListRequestSent;
+    event1<std::string> ShareListSent;
+    // Keyed by user: the list is available through GetReceivedFileList.
+    keyed_event1<std::string, std::string> ShareListReceived;
+    // Keyed by user: a list arrived that could not be decoded.
+    keyed_event1<std::string, std::string> ShareListFailed;
+    // Keyed by token: (token, user, folder as echoed).
+    keyed_event3<uint32_t, uint32_t, std::string, std::string> FolderContentsReceived;
+    // Every peer message this manager sends, (user, code, body), fired just
+    // before it goes to the peer layer (diagnostics and tests).
+    event3<std::string, int, MemStream> PeerMessageSent;
+
+    // ---- persistence ("shared")
+    bool ReadFrom(InputStream &in) override;
+    bool WriteTo(OutputStream &out) const override;
+
+    // ---- handlers (bound weakly; not for other components)
+    void OnShareListRequest(std::string user, MemStream &body);
+    void OnShareList(std::string user, MemStream &body);
+    void OnFolderContentsRequest(std::string user, MemStream &body);
+    void OnFolderContents(std::string user, MemStream &body);
+    void OnShareListRequestStarted(uint32_t id, std::string user);
+    void OnShareListRequestSendDone(uint32_t sendId, bool sent);
+    void OnFolderContentsRequestStarted(uint32_t id, std::string user, std::string folder);
+    void OnLoginState(LoginState state);
+    void ExtractFileAttributes(std::string key, std::string localFolder, std::string name, int64_t size);
+    void OnFileAttributes(std::string key, std::string name, int64_t size, bool extracted,
+                          std::shared_ptr<AttributeMap> attributes, bool ownsAttributes);
+    void PostScanFinished();
+    void OnScanFinished();
+    void ForgetSharedFolder(std::string key);
+
+private:
+    bool ScanFolderAs(const std::string &key, const std::string &localPath, int32_t access, bool topLevel);
+    void RemoveFromIndex(const std::string &key);
+    // Merges a file's attributes into its record (folder null: the folder
+    // has left the index) and the attribute cache; fresh results of an
+    // extractor save the cache now and then.
+    void MergeAttributes(SharedFolderInfo *folder, const std::string &path, const std::string &name, int64_t size,
+                         const AttributeMap &attributes, bool fresh);
+    // Copies the folders of the index the user may see.
+    void CollectVisible(const FolderIndex &from, const std::string &user, FolderListing &out) const;
+    bool SendToUser(const std::string &user, int code, const MemStream &body);
+
+    FolderIndex m_folderIndex;
+    std::map<std::string, int32_t> m_sharedFolders;
+    std::map<std::string, int32_t> m_indexedFolders;
+    std::map<std::string, std::string> m_localPaths; // key -> real path
+    std::set<std::string> m_unavailableFolders;
+    FileInfoMap m_attributeCache;
+    FileInfoMap m_newAttributes;
+    int32_t m_filesFound = 0;
+    int32_t m_filesIndexed = 0;
+    int32_t m_pendingScans = 0;
+    ThreadPump *m_indexPump = nullptr;
+    std::string m_installFolderKey;
+    std::map<uint32_t, uint32_t> m_pendingListSends;
+    const FolderListing *m_receivedFileList = nullptr;
+    std::function<bool(const std::string &)> m_isInUserList;
+};
+
+// True when the folder is the prefix folder itself or lies inside it
+// (normalized keys): c:\music2 does not lie inside c:\music.
+bool IsFolderWithin(const std::string &prefixKey, const std::string &key);

@@ -1,0 +1,235 @@
+// The answering side of the search manager: admission of the three roads a
+// search arrives on, the word index of the shares and the reply.
+#include "classic/sharing/searchmanager.h"
+
+#include "classic/sharing/stringattributetranslator.h"
+#include "classic/sharing/stringsearcher.h"
+
+#include "classic/network/distributionmanager.h"
+#include "classic/network/peerproxy.h"
+#include "classic/network/userstatusmanager.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+bool IsWordByte(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
+
+char Fold(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+void SearchManager::OnPeerSearchRequest(std::string user, MemStream &body)
+{
+    uint32_t token = 0;
+    std::string term;
+    if (!ReadValue(body, token) || !(body >> term))
+        return;
+    AnswerSearch(user, token, term);
+}
+
+void SearchManager::OnServerSearchRequest(MemStream &body)
+{
+    std::string user, term;
+    uint32_t token = 0;
+    if (!(body >> user) || !ReadValue(body, token) || !(body >> term))
+        return;
+    if (user == OwnUserName())
+        return;
+    AnswerSearch(user, token, term);
+}
+
+void SearchManager::OnDistributedSearchRequest(MemStream &body)
+{
+    if (m_repliesInProgress > kMaxRepliesForDistributed)
+        return;
+    if (m_services.uploadCount && m_services.uploadCount() >= m_maxUploadsForDistributedSearch)
+        return;
+    // Other followers of distributed searches read the same message: this
+    // reading leaves it as it was.
+    MemStream own(body.GetData() + body.GetReadPosition(), body.GetRemaining());
+    std::string user, term;
+    uint32_t token = 0;
+    if (!(own >> user) || !ReadValue(own, token) || !(own >> term))
+        return;
+    if (user == m_lastDistributedSearchUser) {
+        if (DistributionManager *distribution = DistributionManager::GetInstance())
+            distribution->StopShortOfDistributing();
+        return;
+    }
+    m_lastDistributedSearchUser = user;
+    DistributedSearchReceived.Fire(term);
+    if (user == OwnUserName())
+        return;
+    AnswerSearch(user, token, term);
+}
+
+void SearchManager::OnIndexingFinished(int32_t)
+{
+    RebuildWordIndex();
+}
+
+void SearchManager::OnFolderRemoved(std::string)
+{
+    // The index holds references into the share index: none may outlive
+    // the entries that were just erased.
+    RebuildWordIndex();
+}
+
+namespace {
+
+// Appends the words of the text (runs of ASCII letters and digits, folded)
+// that the list does not hold yet.
+void CollectWords(const std::string &text, std::vector<std::string> &words)
+{
+    std::string word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? Fold(text[i]) : '\0';
+        if (IsWordByte(static_cast<unsigned char>(c))) {
+            word.push_back(c);
+            continue;
+        }
+        if (!word.empty() && std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+        word.clear();
+    }
+}
+
+} // namespace
+
+void SearchManager::RebuildWordIndex()
+{
+    m_wordIndex.clear();
+    m_files.clear();
+    FileSharingManager *shares = FileSharingManager::GetInstance();
+    if (!shares)
+        return;
+    std::vector<std::string> folderWords, words;
+    for (const auto &folder : shares->GetFolderIndex()) {
+        // The folder's words are every file's words: gathered once.
+        folderWords.clear();
+        CollectWords(folder.first, folderWords);
+        for (const FileInfo &file : folder.second.files) {
+            const uint32_t place = static_cast<uint32_t>(m_files.size());
+            m_files.emplace_back(&folder, &file);
+            words = folderWords;
+            CollectWords(file.name, words);
+            for (const std::string &word : words)
+                m_wordIndex[word].push_back(place);
+        }
+    }
+}
+
+std::list<FileInfo> SearchManager::FindFiles(const std::string &user, const std::string &term) const
+{
+    std::list<FileInfo> results;
+    FileSharingManager *shares = FileSharingManager::GetInstance();
+    StringSearcher searcher;
+    if (!shares || !searcher.SetSearchString(term))
+        return results;
+    std::list<std::string> words;
+    searcher.GetWholeWordTerms(words);
+    if (words.empty())
+        return results;
+
+    std::vector<const std::vector<uint32_t> *> sets;
+    for (const std::string &word : words) {
+        auto found = m_wordIndex.find(word);
+        if (found == m_wordIndex.end())
+            return results;
+        sets.push_back(&found->second);
+    }
+    // The rarest word's files, narrowed by each further word; a much longer
+    // list is searched for each candidate rather than walked whole.
+    std::sort(sets.begin(), sets.end(), [](auto *a, auto *b) { return a->size() < b->size(); });
+    const std::vector<uint32_t> *candidates = sets[0];
+    std::vector<uint32_t> kept;
+    for (size_t i = 1; i < sets.size() && !candidates->empty(); ++i) {
+        std::vector<uint32_t> narrowed;
+        if (sets[i]->size() / 16 > candidates->size()) {
+            for (uint32_t candidate : *candidates) {
+                if (std::binary_search(sets[i]->begin(), sets[i]->end(), candidate))
+                    narrowed.push_back(candidate);
+            }
+        } else {
+            std::set_intersection(candidates->begin(), candidates->end(), sets[i]->begin(), sets[i]->end(),
+                                  std::back_inserter(narrowed));
+        }
+        kept.swap(narrowed);
+        candidates = &kept;
+    }
+
+    const bool inList = shares->IsInUserList(user);
+    std::string text;
+    // Candidates come folder by folder: one access test per folder.
+    const void *lastFolder = nullptr;
+    bool folderAdmitted = false;
+    for (uint32_t place : *candidates) {
+        const FileRef &candidate = m_files[place];
+        const std::string &folder = candidate.first->first;
+        if (candidate.first != lastFolder) {
+            lastFolder = candidate.first;
+            const int32_t level = shares->GetFolderAccess(folder);
+            folderAdmitted = level != FileSharingManager::kNotIndexed && FileSharingManager::MayAccess(level, inList);
+        }
+        if (!folderAdmitted)
+            continue;
+        text.assign(folder);
+        text.push_back('\\');
+        text.append(candidate.second->name);
+        if (!searcher.Matches(text))
+            continue;
+        FileInfo result(text, candidate.second->size);
+        result.attributes = candidate.second->attributes;
+        results.push_back(std::move(result));
+        if (results.size() > kMaxResults) {
+            // A search that matches a thousand files or more gets no reply.
+            results.clear();
+            return results;
+        }
+    }
+    return results;
+}
+
+bool SearchManager::AnswerSearch(const std::string &user, uint32_t token, const std::string &term)
+{
+    std::list<FileInfo> files = FindFiles(user, term);
+    if (files.empty())
+        return false;
+    UserStats stats;
+    const std::string own = OwnUserName();
+    if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+        statuses->GetUserStats(own, stats);
+    const bool freeSlot = !m_services.hasFreeUploadSlot || m_services.hasFreeUploadSlot(user);
+    const int queued = m_services.queuedUploadCount ? m_services.queuedUploadCount() : 0;
+    static const AttributeTranslationTable kNoTexts;
+    StringAttributeTranslator *translator = StringAttributeTranslator::GetInstance();
+
+    MemStream body;
+    (void)((body << own) && WriteValue(body, token) && body.WriteList(files) &&
+           WriteValue(body, static_cast<uint8_t>(freeSlot ? 1 : 0)) && WriteValue(body, stats.averageSpeed) &&
+           WriteValue(body, static_cast<uint32_t>(queued)) &&
+           (body << (translator ? translator->GetCurrentTable() : kNoTexts)));
+    if (!CompressStream(body))
+        return false;
+    SearchResultsReturned.Fire(user, term);
+    PeerMessageSent.Fire(user, PM_FILE_SEARCH_RESULT, body);
+    if (PeerProxy *proxy = PeerProxy::GetInstance()) {
+        ++m_repliesInProgress;
+        proxy->SendToUser.Start(user, PM_FILE_SEARCH_RESULT, body, this, &SearchManager::OnReplySent);
+    }
+    return true;
+}
+
+void SearchManager::OnReplySent(uint32_t, bool)
+{
+    if (m_repliesInProgress > 0)
+        --m_repliesInProgress;
+}

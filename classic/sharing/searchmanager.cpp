@@ -1,0 +1,201 @@
+#include "classic/sharing/searchmanager.h"
+
+#include "classic/sharing/fileattributemanager.h"
+
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/network/distributionmanager.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/peerproxy.h"
+#include "classic/network/userstatusmanager.h"
+
+namespace {
+SearchManager *g_instance = nullptr;
+}
+
+SearchManager::SearchManager()
+{
+    g_instance = this;
+    if (PeerProxy *proxy = PeerProxy::GetInstance()) {
+        proxy->MessageReceived.Connect(this, &SearchManager::OnPeerSearchRequest, PM_FILE_SEARCH_REQUEST);
+        proxy->MessageReceived.Connect(this, &SearchManager::OnSearchReply, PM_FILE_SEARCH_RESULT);
+    }
+    if (DistributionManager *distribution = DistributionManager::GetInstance())
+        distribution->DistributedMessageReceived.Connect(this, &SearchManager::OnDistributedSearchRequest,
+                                                         kDistributedSearchCode);
+    if (ServerMessenger *messenger = ServerMessenger::GetInstance())
+        messenger->MessageReceived.Connect(this, &SearchManager::OnServerSearchRequest, SM_FILE_SEARCH);
+    if (FileSharingManager *shares = FileSharingManager::GetInstance()) {
+        shares->IndexingFinished.Connect(this, &SearchManager::OnIndexingFinished);
+        shares->FolderRemoved.Connect(this, &SearchManager::OnFolderRemoved);
+        RebuildWordIndex();
+    }
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Register("search", this);
+}
+
+SearchManager::~SearchManager()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+SearchManager *SearchManager::GetInstance()
+{
+    return g_instance;
+}
+
+uint32_t SearchManager::TakeToken(uint32_t token)
+{
+    if (token != 0)
+        return token;
+    return m_nextSearchToken++;
+}
+
+void SearchManager::SendToServer(uint32_t code, const MemStream &body)
+{
+    if (ServerMessenger *messenger = ServerMessenger::GetInstance())
+        messenger->Send(code, body);
+}
+
+std::string SearchManager::OwnUserName() const
+{
+    LoginManager *login = LoginManager::GetInstance();
+    return login ? login->GetUserName() : std::string();
+}
+
+uint32_t SearchManager::Search(const std::string &term, uint32_t token)
+{
+    token = TakeToken(token);
+    AddToSearchHistory(term);
+    MemStream body;
+    WriteValue(body, token);
+    body << term;
+    SendToServer(SM_FILE_SEARCH, body);
+    return token;
+}
+
+uint32_t SearchManager::WishSearch(const std::string &term, uint32_t token)
+{
+    token = TakeToken(token);
+    AddToSearchHistory(term);
+    MemStream body;
+    WriteValue(body, token);
+    body << term;
+    SendToServer(SM_LOW_PRIORITY_FILE_SEARCH, body);
+    return token;
+}
+
+uint32_t SearchManager::ExactSearch(const std::string &fileName, const std::string &folderName, uint64_t size,
+                                    uint32_t reserved)
+{
+    const uint32_t token = TakeToken(0);
+    PeerConnector *connector = PeerConnector::GetInstance();
+    MemStream body;
+    WriteValue(body, token);
+    body << fileName;
+    body << folderName;
+    WriteValue(body, size);
+    WriteValue(body, reserved);
+    WriteValue(body, static_cast<uint8_t>(connector && connector->IsFirewalled() ? 1 : 0));
+    SendToServer(SM_EXACT_FILE_SEARCH, body);
+    return token;
+}
+
+uint32_t SearchManager::SearchUserList(const std::string &term)
+{
+    const uint32_t token = TakeToken(0);
+    UserStatusManager *statuses = UserStatusManager::GetInstance();
+    if (m_services.userList && statuses) {
+        for (const std::string &user : m_services.userList()) {
+            if (statuses->GetUserStatus(user) == 0)
+                continue;
+            MemStream body;
+            body << user;
+            WriteValue(body, token);
+            body << term;
+            SendToServer(SM_SEARCH_USER_FILES, body);
+        }
+    }
+    AddToSearchHistory(term);
+    return token;
+}
+
+uint32_t SearchManager::SearchRooms(const std::string &room, const std::string &term)
+{
+    if (!m_services.isInRoom || !m_services.isInRoom(room))
+        return 0;
+    const uint32_t token = TakeToken(0);
+    MemStream body;
+    body << room;
+    WriteValue(body, token);
+    body << term;
+    SendToServer(SM_SEARCH_ROOM, body);
+    AddToSearchHistory(term);
+    return token;
+}
+
+void SearchManager::AddToSearchHistory(const std::string &term)
+{
+    m_searchHistory.push_front(term);
+    if (m_searchHistory.size() > m_maxSearchHistory)
+        m_searchHistory.pop_back();
+}
+
+void SearchManager::OnSearchReply(std::string user, MemStream &body)
+{
+    if (!DecompressStream(body))
+        return;
+    std::string replier;
+    uint32_t token = 0, count = 0;
+    if (!(body >> replier) || !ReadValue(body, token) || !ReadValue(body, count) || count > kMaxStreamLength ||
+        count > body.GetRemaining())
+        return;
+    std::list<FileInfo> files;
+    FileInfo scratch;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!scratch.ReadFrom(body))
+            return;
+        files.push_back(scratch);
+    }
+    uint8_t slotByte = 0;
+    bool freeSlot = false;
+    if (ReadValue(body, slotByte)) {
+        freeSlot = slotByte != 0;
+    } else {
+        UserStatusManager *statuses = UserStatusManager::GetInstance();
+        freeSlot = statuses && statuses->GetQueuedDownloads(user) == 0;
+    }
+    uint32_t speed = 0, queue = 0;
+    ReadValue(body, speed);
+    ReadValue(body, queue);
+    AttributeTranslationTable table;
+    body >> table;
+    if (FileAttributeManager *registry = FileAttributeManager::GetInstance()) {
+        for (FileInfo &file : files)
+            registry->TranslateAttributes(file.name, &file.attributes, &table);
+    }
+    SearchResults.Fire(token, token, user, files, freeSlot, static_cast<int>(speed), static_cast<int>(queue));
+}
+
+bool SearchManager::ReadFrom(InputStream &in)
+{
+    std::list<std::string> history;
+    if (!(in >> history))
+        return false;
+    m_searchHistory = history;
+    uint8_t flag = 0;
+    if (ReadValue(in, flag))
+        m_searchThroughServer = flag != 0;
+    uint32_t next = 1;
+    if (ReadValue(in, next))
+        m_nextSearchToken = next;
+    return true;
+}
+
+bool SearchManager::WriteTo(OutputStream &out) const
+{
+    return (out << m_searchHistory) && WriteValue(out, static_cast<uint8_t>(m_searchThroughServer ? 1 : 0)) &&
+           WriteValue(out, m_nextSearchToken);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// The classic client's searches: it sends the user's searches to the server
+// (plain, wish-list, user-list, room and "same file" searches), keeps the
+// search history, decodes the peers' search replies and hands each to the
+// followers of its token; and it answers other users' searches (direct,
+// through the server and through the distributed network) from a word
+// index of the share index. Window thread only.
+
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
+#include "classic/sharing/filesharingmanager.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class SearchManager : public Weakable, public Persistent
+{
+public:
+    static constexpr uint32_t SM_FILE_SEARCH = 26;
+    static constexpr uint32_t SM_SEARCH_USER_FILES = 42;
+    static constexpr uint32_t SM_EXACT_FILE_SEARCH = 65;
+    static constexpr uint32_t SM_LOW_PRIORITY_FILE_SEARCH = 103;
+    static constexpr uint32_t SM_SEARCH_ROOM = 120;
+    static constexpr int PM_FILE_SEARCH_REQUEST = 8;
+    static constexpr int PM_FILE_SEARCH_RESULT = 9;
+    static constexpr uint32_t kDistributedSearchCode = 49;
+    static constexpr size_t kMaxResults = 999;
+    static constexpr size_t kMaxRepliesForDistributed = 10;
+
+    // What the queue and the social side tell the search side; set by the
+    // application. Unset: nobody is listed or in a room, a slot is free and
+    // no upload is counted.
+    struct Services
+    {
+        std::function<std::vector<std::string>()> userList;
+        std::function<bool(const std::string &room)> isInRoom;
+        std::function<bool(const std::string &user)> hasFreeUploadSlot;
+        std::function<int()> queuedUploadCount;
+        std::function<int()> uploadCount;
+    };
+
+    // One file of the word index: its folder entry and its record.
+    using FileRef = std::pair<const FileSharingManager::FolderIndex::value_type *, const FileInfo *>;
+
+    // Subscribes to the peer layer, the server messenger, the distributed
+    // network and the share index that exist; registers under "search".
+    SearchManager();
+    ~SearchManager() override;
+    SearchManager(const SearchManager &) = delete;
+    SearchManager &operator=(const SearchManager &) = delete;
+
+    static SearchManager *GetInstance();
+    void SetServices(Services services) { m_services = std::move(services); }
+
+    // ---- searching (token 0 takes the next one)
+    uint32_t Search(const std::string &term, uint32_t token = 0);
+    uint32_t WishSearch(const std::string &term, uint32_t token = 0);
+    uint32_t ExactSearch(const std::string &fileName, const std::string &folderName, uint64_t size,
+                         uint32_t reserved = 0);
+    uint32_t SearchUserList(const std::string &term);
+    // 0, sending nothing, when the room is not joined.
+    uint32_t SearchRooms(const std::string &room, const std::string &term);
+    void AddToSearchHistory(const std::string &term);
+    void GetSearchHistory(std::list<std::string> &out) const { out = m_searchHistory; }
+    bool GetSearchThroughServer() const { return m_searchThroughServer; }
+    void SetSearchThroughServer(bool value) { m_searchThroughServer = value; }
+    uint32_t GetNextSearchToken() const { return m_nextSearchToken; }
+
+    // Keyed by token: (token, user, files, free slot, average speed, queue length).
+    keyed_event<uint32_t, uint32_t, std::string, std::list<FileInfo> &, bool, int, int> SearchResults;
+    // The term of each distributed search taken up.
+    event1<std::string> DistributedSearchReceived;
+    // (user, term) just before a reply goes out.
+    event2<std::string, std::string> SearchResultsReturned;
+    // Every search reply, (user, code, body), just before it goes to the
+    // peer layer (diagnostics and tests).
+    event3<std::string, int, MemStream> PeerMessageSent;
+
+    // ---- answering
+    // Answers one admitted search; false when no reply goes out.
+    bool AnswerSearch(const std::string &user, uint32_t token, const std::string &term);
+    // The files whose text matches, as a reply would carry them (empty when
+    // the search would get no reply).
+    std::list<FileInfo> FindFiles(const std::string &user, const std::string &term) const;
+    void RebuildWordIndex();
+    size_t GetWordCount() const { return m_wordIndex.size(); }
+    size_t GetRepliesInProgress() const { return m_repliesInProgress; }
+
+    bool ReadFrom(InputStream &in) override;
+    bool WriteTo(OutputStream &out) const override;
+
+    // ---- handlers (bound weakly; not for other components)
+    void OnSearchReply(std::string user, MemStream &body);
+    void OnPeerSearchRequest(std::string user, MemStream &body);
+    void OnServerSearchRequest(MemStream &body);
+    void OnDistributedSearchRequest(MemStream &body);
+    void OnIndexingFinished(int32_t);
+    void OnFolderRemoved(std::string key);
+    void OnReplySent(uint32_t id, bool success);
+
+private:
+    uint32_t TakeToken(uint32_t token);
+    void SendToServer(uint32_t code, const MemStream &body);
+    std::string OwnUserName() const;
+
+    std::list<std::string> m_searchHistory;
+    size_t m_maxSearchHistory = 20;
+    uint32_t m_nextSearchToken = 1;
+    bool m_searchThroughServer = false;
+
+    // Every indexed file, in the order of the share index; the word index
+    // names files by their place here, so each word's list is sorted as it
+    // is built and candidates are intersected by merging.
+    std::vector<FileRef> m_files;
+    std::unordered_map<std::string, std::vector<uint32_t>> m_wordIndex;
+    size_t m_repliesInProgress = 0;
+    int m_maxUploadsForDistributedSearch = 500;
+    std::string m_lastDistributedSearchUser;
+    Services m_services;
+};

@@ -1,0 +1,70 @@
+#include "classic/sharing/stringattributetranslator.h"
+
+#include "classic/core/persistencemanager.h"
+
+namespace {
+StringAttributeTranslator *g_instance = nullptr;
+}
+
+StringAttributeTranslator::StringAttributeTranslator()
+{
+    g_instance = this;
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Register("attrstrings", this);
+}
+
+StringAttributeTranslator::~StringAttributeTranslator()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+StringAttributeTranslator *StringAttributeTranslator::GetInstance()
+{
+    return g_instance;
+}
+
+int32_t StringAttributeTranslator::GetStringId(const std::string &text)
+{
+    auto found = m_ids.find(text);
+    if (found != m_ids.end())
+        return found->second;
+    if (m_current.size() >= kMaxTexts)
+        return 0;
+    const int32_t id = m_nextId++;
+    m_ids.emplace(text, id);
+    m_current.emplace(id, text);
+    SavePersistent(this);
+    return id;
+}
+
+const std::string *StringAttributeTranslator::GetText(int32_t id) const
+{
+    auto found = m_current.find(id);
+    return found == m_current.end() ? nullptr : &found->second;
+}
+
+void StringAttributeTranslator::Translate(AttributeMap &attributes, int32_t code,
+                                          const AttributeTranslationTable *table)
+{
+    int32_t value = 0;
+    if (!attributes.GetAttribute(code, value))
+        return;
+    const AttributeTranslationTable &from = table ? *table : m_stored;
+    auto found = from.find(value);
+    const int32_t id = found == from.end() ? 0 : GetStringId(found->second);
+    if (id == 0)
+        attributes.RemoveAttribute(code);
+    else
+        attributes.SetAttribute(code, id);
+}
+
+bool StringAttributeTranslator::ReadFrom(InputStream &in)
+{
+    return in >> m_stored;
+}
+
+bool StringAttributeTranslator::WriteTo(OutputStream &out) const
+{
+    return out << m_current;
+}

@@ -1,0 +1,317 @@
+// The share index: walking shared folders on disk with the indexing thread,
+// folder containment, stored folders that cannot be listed, the "shared"
+// file, and the share replies with their access levels.
+#include "sharingtestsupport.h"
+
+#include "classic/core/paths.h"
+#include "classic/sharing/fileattributemanager.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/stringattributetranslator.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace sharingtest;
+
+class FileSharingManagerTest : public PumpFixture {
+protected:
+    FileSharingManagerTest()
+    {
+        recorder.Follow(shares);
+        shares.SetUserListTest([this](const std::string &user) { return listed.count(user) != 0; });
+    }
+
+    // Scans a top-level folder and waits for its batch to end.
+    void Share(const std::string &folder, int32_t access)
+    {
+        const int before = recorder.finished;
+        ASSERT_TRUE(shares.ScanFolder(folder, access, true)) << folder;
+        ASSERT_TRUE(PumpUntil([&] { return recorder.finished > before; }));
+    }
+    std::string Key(const std::string &relative) { return NormalizePath(tree.Path(relative)); }
+    std::set<std::string> Keys(const FileSharingManager::FolderIndex &index)
+    {
+        std::set<std::string> keys;
+        for (const auto &entry : index)
+            keys.insert(entry.first);
+        return keys;
+    }
+
+    TempTree tree;
+    FileAttributeManager registry;
+    StringAttributeTranslator translator;
+    MP3AttributeExtractor mp3;
+    FileSharingManager shares;
+    Recorder recorder;
+    std::set<std::string> listed;
+};
+
+TEST_F(FileSharingManagerTest, IndexesEveryFolderUnderTheShareWithItsFiles)
+{
+    tree.File("Music/Rock/Song One.mp3", "not really audio");
+    tree.File("Music/Rock/notes.txt", "liner notes");
+    tree.File("Music/.hidden/secret.txt");
+    tree.File("Music/.dotfile");
+    tree.Folder("Music/Empty");
+    Share(tree.Path("Music"), 0);
+
+    const auto &index = shares.GetFolderIndex();
+    EXPECT_EQ(Keys(index), (std::set<std::string>{Key("Music"), Key("Music/Empty"), Key("Music/Rock")}));
+    const FileSet &rock = index.at(Key("Music/Rock")).files;
+    ASSERT_EQ(rock.size(), 2u);
+    EXPECT_EQ(rock.begin()->name, "Song One.mp3"); // file names keep their case
+    EXPECT_EQ(rock.begin()->size, 16);
+    EXPECT_EQ(rock.begin()->attributes.GetExtractor(), &mp3); // extracted on the indexing thread
+    EXPECT_EQ(recorder.lastIndexed, 2);
+    EXPECT_EQ(recorder.lastFound, 2);
+    EXPECT_EQ(recorder.finished, 1);
+
+    std::map<std::string, int32_t> sharedFolders;
+    shares.GetSharedFolders(sharedFolders);
+    EXPECT_EQ(sharedFolders, (std::map<std::string, int32_t>{{Key("Music"), 0}}));
+    EXPECT_EQ(shares.GetFolderAccess(tree.Path("MUSIC/rock")), 0);
+    EXPECT_EQ(shares.GetFolderAccess(tree.Path("Music/none")), FileSharingManager::kNotIndexed);
+    // The real path behind a lower-cased shared path.
+    EXPECT_EQ(shares.GetLocalPath(Key("Music/Rock") + "\\notes.txt"), tree.Path("Music/Rock/notes.txt"));
+}
+
+TEST_F(FileSharingManagerTest, SiblingFoldersWithTheSamePrefixStayApart)
+{
+    tree.File("music/a.txt");
+    tree.File("music2/b.txt");
+    tree.File("music/rock/c.txt");
+    Share(tree.Path("music"), 0);
+    Share(tree.Path("music2"), 1);
+
+    std::map<std::string, int32_t> sharedFolders;
+    shares.GetSharedFolders(sharedFolders);
+    EXPECT_EQ(sharedFolders, (std::map<std::string, int32_t>{{Key("music"), 0}, {Key("music2"), 1}}));
+
+    shares.SetFolderAccess(tree.Path("music"), 0);
+    EXPECT_EQ(shares.GetFolderAccess(tree.Path("music2")), 1);
+
+    FileSharingManager::FolderIndex under;
+    shares.GetFolderInfosUnder(under, tree.Path("music"));
+    EXPECT_EQ(Keys(under), (std::set<std::string>{Key("music"), Key("music/rock")}));
+
+    shares.RemoveSharedFolder(tree.Path("music"));
+    EXPECT_EQ(Keys(shares.GetFolderIndex()), (std::set<std::string>{Key("music2")}));
+}
+
+TEST_F(FileSharingManagerTest, NestedTopLevelFolders)
+{
+    tree.File("music/rock/a.txt");
+    tree.File("music/b.txt");
+    Share(tree.Path("music/rock"), 1);
+    // A folder inside a shared one is indexed already: nothing changes.
+    Share(tree.Path("music"), 0);
+    RunPass();
+    std::map<std::string, int32_t> sharedFolders;
+    shares.GetSharedFolders(sharedFolders);
+    // The parent is stored; the folder under it is forgotten as a choice but
+    // keeps its files and level until the next start.
+    EXPECT_EQ(sharedFolders, (std::map<std::string, int32_t>{{Key("music"), 0}}));
+    EXPECT_EQ(shares.GetFolderAccess(tree.Path("music/rock")), 1);
+
+    // Adding a folder that lies in a shared folder stores nothing new.
+    EXPECT_TRUE(shares.ScanFolder(tree.Path("music/rock"), 0, true));
+    shares.GetSharedFolders(sharedFolders);
+    EXPECT_EQ(sharedFolders.size(), 1u);
+}
+
+TEST_F(FileSharingManagerTest, StoredFolderThatCannotBeListedIsKeptAndReported)
+{
+    tree.File("present/a.txt");
+    // As the "shared" file stores them: legacy part empty, then the pairs.
+    MemStream stored;
+    WriteValue(stored, uint32_t(0));
+    WriteValue(stored, uint32_t(0));
+    WriteValue(stored, uint8_t(0));
+    WriteValue(stored, uint8_t(0));
+    WriteValue(stored, uint32_t(2));
+    stored << tree.Path("present");
+    WriteValue(stored, uint32_t(0));
+    stored << tree.Path("Unmounted Disc");
+    WriteValue(stored, uint32_t(1));
+    ASSERT_TRUE(shares.ReadFrom(stored));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.finished == 1; }));
+
+    EXPECT_EQ(recorder.unavailable, (std::vector<std::string>{tree.Path("Unmounted Disc")}));
+    EXPECT_EQ(shares.GetUnavailableFolders(), (std::set<std::string>{Key("Unmounted Disc")}));
+
+    // Written back with its real path, so the next start finds it again.
+    MemStream written;
+    ASSERT_TRUE(shares.WriteTo(written));
+    FileSharingManager next;
+    Recorder nextRecorder;
+    nextRecorder.Follow(next);
+    tree.File("Unmounted Disc/back.txt");
+    ASSERT_TRUE(next.ReadFrom(written));
+    ASSERT_TRUE(PumpUntil([&] { return nextRecorder.finished == 1; }));
+    EXPECT_TRUE(nextRecorder.unavailable.empty());
+    EXPECT_EQ(next.GetFolderAccess(tree.Path("unmounted disc")), 1);
+    EXPECT_EQ(next.GetFolderIndex().at(Key("Unmounted Disc")).files.begin()->name, "back.txt");
+}
+
+TEST_F(FileSharingManagerTest, SharedFileListHidesUserListFoldersFromOthers)
+{
+    tree.File("public/p.txt", "public");
+    tree.File("friends/f.txt", "friends only");
+    tree.File("odd/o.txt", "stored level 5");
+    Share(tree.Path("public"), 0);
+    Share(tree.Path("friends"), 1);
+    Share(tree.Path("odd"), 5);
+    listed.insert("friend");
+
+    struct Case {
+        std::string user;
+        std::set<std::string> folders;
+    };
+    const Case cases[] = {
+        {"stranger", {Key("public")}},
+        {"friend", {Key("public"), Key("friends"), Key("odd")}},
+    };
+    for (const Case &c : cases) {
+        recorder.sent.clear();
+        MemStream empty;
+        shares.OnShareListRequest(c.user, empty);
+        ASSERT_EQ(recorder.sent.size(), 1u);
+        EXPECT_EQ(recorder.sent[0].code, FileSharingManager::PM_SHARED_FILE_LIST);
+        // Received as a browsing user receives it.
+        shares.ShareListReceived.Connect(&recorder, &Recorder::OnListReceived, std::string("sharer"));
+        MemStream body = StreamOf(recorder.sent[0].body);
+        shares.OnShareList("sharer", body);
+        std::set<std::string> folders;
+        for (const auto &folder : recorder.listing)
+            folders.insert(folder.first);
+        EXPECT_EQ(folders, c.folders) << c.user;
+
+        // Folder contents obey the same test, also when a hidden folder is named.
+        for (const char *asked : {"friends", "odd"}) {
+            recorder.sent.clear();
+            MemStream request;
+            WriteValue(request, uint32_t(77));
+            request << tree.Path(asked) + "\\";
+            shares.OnFolderContentsRequest(c.user, request);
+            ASSERT_EQ(recorder.sent.size(), 1u);
+            shares.FolderContentsReceived.Connect(&recorder, &Recorder::OnFolderContents, 77u);
+            MemStream reply = StreamOf(recorder.sent[0].body);
+            recorder.listing.clear();
+            shares.OnFolderContents("sharer", reply);
+            EXPECT_EQ(recorder.contentsToken, 77u);
+            EXPECT_EQ(recorder.contentsFolder, tree.Path(asked) + "\\"); // echoed as asked
+            EXPECT_EQ(recorder.listing.size(), c.folders.count(Key(asked))) << c.user << " " << asked;
+        }
+
+        // Uploads: one test for every listing and upload.
+        for (const char *folder : {"public", "friends", "odd"}) {
+            std::string reason;
+            const bool allowed = shares.CheckUpload(c.user, Key(folder) + "\\x.txt", reason);
+            EXPECT_EQ(allowed, c.folders.count(Key(folder)) != 0) << c.user << " " << folder;
+            if (!allowed) {
+                EXPECT_EQ(reason, "File not shared.");
+            }
+        }
+    }
+    std::string reason;
+    EXPECT_FALSE(shares.CheckUpload("friend", "\\etc\\passwd", reason));
+}
+
+TEST_F(FileSharingManagerTest, UndecodableShareListIsAFailureNotAnEmptyShare)
+{
+    shares.ShareListReceived.Connect(&recorder, &Recorder::OnListReceived, std::string("peer"));
+    shares.ShareListFailed.Connect(&recorder, &Recorder::OnListFailed, std::string("peer"));
+
+    MemStream listing;
+    WriteValue(listing, uint32_t(3)); // three folders announced, none present
+    ASSERT_TRUE(CompressStream(listing));
+    const std::string unreadable(reinterpret_cast<const char *>(listing.GetData()), listing.GetSize());
+    for (const std::string &bytes : {std::string("garbage that is not zlib"), unreadable}) {
+        MemStream body = StreamOf(bytes);
+        shares.OnShareList("peer", body);
+    }
+    EXPECT_TRUE(recorder.received.empty());
+    EXPECT_EQ(recorder.failed.size(), 2u);
+
+    // An empty share is a real list of no folders.
+    MemStream empty;
+    WriteValue(empty, uint32_t(0));
+    WriteValue(empty, uint32_t(0));
+    ASSERT_TRUE(CompressStream(empty));
+    shares.OnShareList("peer", empty);
+    EXPECT_EQ(recorder.received.size(), 1u);
+    EXPECT_TRUE(recorder.listing.empty());
+}
+
+TEST_F(FileSharingManagerTest, SharedFileListRequestGoesOutAndCompletes)
+{
+    std::vector<std::pair<uint32_t, std::string>> requested;
+    struct Follower : Weakable {
+        std::vector<std::string> *users;
+        void OnRequested(uint32_t, std::string user) { users->push_back(user); }
+    } follower;
+    std::vector<std::string> users;
+    follower.users = &users;
+    shares.ShareListRequested.Connect(&follower, &Follower::OnRequested);
+    const uint32_t id = shares.m_shareListRequest.Start("bob");
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(users, (std::vector<std::string>{"bob"}));
+    ASSERT_EQ(recorder.sent.size(), 1u);
+    EXPECT_EQ(recorder.sent[0].code, FileSharingManager::PM_GET_SHARED_FILE_LIST);
+    // Without a peer layer the request ends unsent.
+    EXPECT_FALSE(shares.m_shareListRequest.IsPending(id));
+}
+
+} // namespace
+
+namespace {
+
+using namespace sharingtest;
+
+class AttributeCacheTest : public PumpFixture {
+protected:
+    TempTree data;
+    TempTree tree;
+    FileAttributeManager registry;
+    StringAttributeTranslator translator;
+    MP3AttributeExtractor mp3;
+};
+
+// The attributes of an unchanged file come from the cache of the previous
+// run, merged at once without reading the file; a changed size reads it again.
+TEST_F(AttributeCacheTest, UnchangedFilesAreNotReadAgain)
+{
+    // Ten seconds of 128 kbit/s MPEG-1 Layer III frames.
+    std::string frames;
+    for (int f = 0; f < 383; ++f)
+        frames += std::string("\xFF\xFB\x90\x00", 4) + std::string(413, '\0');
+    tree.File("music/tune.mp3", frames);
+
+    auto run = [&](bool expectCached) {
+        PersistenceManager persistence(data.Native());
+        FileSharingManager shares;
+        Recorder recorder;
+        recorder.Follow(shares);
+        persistence.LoadAll();
+        ASSERT_TRUE(shares.ScanFolder(tree.Path("music"), 0, true));
+        const FileInfo &file = *shares.GetFolderIndex().begin()->second.files.begin();
+        int32_t bitrate = 0;
+        EXPECT_EQ(file.attributes.GetAttribute(ATTR_BITRATE, bitrate), expectCached);
+        ASSERT_TRUE(PumpUntil([&] { return recorder.finished == 1; }));
+        EXPECT_TRUE(file.attributes.GetAttribute(ATTR_BITRATE, bitrate));
+        EXPECT_EQ(bitrate, 128);
+        persistence.SaveAll();
+    };
+    run(false);
+    run(true);
+    tree.File("music/tune.mp3", frames + std::string(417, '\0'));
+    run(false);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#pragma once
+
+// Support for the sharing tests: a folder tree on disk, the window thread's
+// pump run until a condition holds (bounded in real time), and a recorder
+// of the managers' events.
+
+#include "classic/core/functor.h"
+#include "classic/core/memstream.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/threadpump.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/folderlister.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace sharingtest {
+
+class TempTree
+{
+public:
+    TempTree()
+    {
+        char pattern[] = "/tmp/sharing-test-XXXXXX";
+        if (mkdtemp(pattern))
+            m_root = pattern;
+    }
+    ~TempTree()
+    {
+        if (!m_root.empty())
+            std::system(("rm -rf '" + m_root + "'").c_str());
+    }
+    TempTree(const TempTree &) = delete;
+    TempTree &operator=(const TempTree &) = delete;
+
+    // Native path under the root ("a/b.txt"); makes the folders on the way.
+    void File(const std::string &relative, const std::string &content = "x")
+    {
+        const std::string path = m_root + "/" + relative;
+        Folder(relative.substr(0, relative.rfind('/') == std::string::npos ? 0 : relative.rfind('/')));
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::fclose(file);
+    }
+    void Folder(const std::string &relative)
+    {
+        std::string path = m_root;
+        size_t begin = 0;
+        while (begin < relative.size()) {
+            size_t cut = relative.find('/', begin);
+            if (cut == std::string::npos)
+                cut = relative.size();
+            path += "/" + relative.substr(begin, cut - begin);
+            mkdir(path.c_str(), 0700);
+            begin = cut + 1;
+        }
+    }
+    // The program's backslash form of a path under the root.
+    std::string Path(const std::string &relative = "") const
+    {
+        return FromNativePath(relative.empty() ? m_root : m_root + "/" + relative);
+    }
+    const std::string &Native() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+// Ends the pump's run once the condition holds or the time is up.
+class PassChecker : public Weakable
+{
+public:
+    PassChecker(ThreadPump &pump, std::function<bool()> done, int limitMs)
+        : m_pump(pump), m_done(std::move(done)),
+          m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs))
+    {
+    }
+    void Check()
+    {
+        if (m_done() || std::chrono::steady_clock::now() > m_deadline)
+            m_pump.RequestStop();
+        else
+            std::this_thread::yield(); // the indexing thread works meanwhile
+    }
+
+private:
+    ThreadPump &m_pump;
+    std::function<bool()> m_done;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+class PumpFixture : public ::testing::Test
+{
+protected:
+    PumpFixture() { SetApplicationPump(&m_pump); }
+    ~PumpFixture() override
+    {
+        RunPass();
+        if (GetApplicationPump() == &m_pump)
+            SetApplicationPump(nullptr);
+    }
+
+    bool PumpUntil(const std::function<bool()> &done, int limitMs = 10000)
+    {
+        if (done())
+            return true;
+        PassChecker checker(m_pump, done, limitMs);
+        m_pump.AddLoopCall(new member_call0<PassChecker>(&checker, &PassChecker::Check));
+        m_pump.Run(false);
+        return done();
+    }
+    void RunPass()
+    {
+        bool ran = false;
+        PumpUntil([&ran] { return std::exchange(ran, true); });
+    }
+
+    ThreadPump m_pump;
+};
+
+// Records what the share index and the search side fire.
+class Recorder : public Weakable
+{
+public:
+    void OnFinished(int32_t) { ++finished; }
+    void OnProgress(int32_t indexed, int32_t found, std::string path)
+    {
+        lastIndexed = indexed;
+        lastFound = found;
+        paths.push_back(path);
+    }
+    void OnUnavailable(std::string folder) { unavailable.push_back(folder); }
+    void OnSent(std::string user, int code, MemStream body)
+    {
+        sent.push_back({user, code, std::string(reinterpret_cast<const char *>(body.GetData()), body.GetSize())});
+    }
+    void OnListReceived(std::string user)
+    {
+        received.push_back(user);
+        if (FileSharingManager *shares = FileSharingManager::GetInstance())
+            if (shares->GetReceivedFileList())
+                listing = *shares->GetReceivedFileList();
+    }
+    void OnListFailed(std::string user) { failed.push_back(user); }
+    void OnFolderContents(uint32_t token, std::string user, std::string folder)
+    {
+        contentsToken = token;
+        contentsFolder = folder;
+        if (FileSharingManager *shares = FileSharingManager::GetInstance())
+            if (shares->GetReceivedFileList())
+                listing = *shares->GetReceivedFileList();
+    }
+
+    void Follow(FileSharingManager &shares)
+    {
+        shares.IndexingFinished.Connect(this, &Recorder::OnFinished);
+        shares.IndexingProgress.Connect(this, &Recorder::OnProgress);
+        shares.SharedFolderUnavailable.Connect(this, &Recorder::OnUnavailable);
+        shares.PeerMessageSent.Connect(this, &Recorder::OnSent);
+    }
+
+    struct Sent {
+        std::string user;
+        int code;
+        std::string body;
+    };
+    int finished = 0;
+    int32_t lastIndexed = 0, lastFound = 0;
+    std::vector<std::string> paths, unavailable, received, failed;
+    std::vector<Sent> sent;
+    FolderListing listing;
+    uint32_t contentsToken = 0;
+    std::string contentsFolder;
+};
+
+inline MemStream StreamOf(const std::string &bytes)
+{
+    return MemStream(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+} // namespace sharingtest

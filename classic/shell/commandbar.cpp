@@ -1,0 +1,297 @@
+#include "classic/shell/commandbar.h"
+
+#include "classic/network/loginmanager.h"
+#include "classic/platform/mdiframe.h"
+#include "classic/platform/menutable.h"
+#include "classic/platform/modal.h"
+#include "classic/platform/uitext.h"
+#include "classic/shell/dialogs.h"
+#include "classic/shell/formviewbase.h"
+#include "classic/shell/mainframe.h"
+#include "classic/shell/resources.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+CCommandDialog *g_dialog = nullptr;
+CCommandBar *g_bar = nullptr;
+
+const std::vector<ui::MenuItem> &StatusMenu()
+{
+    static const std::vector<ui::MenuItem> menu = {
+        {CCommandDialog::kConnect, "&Connect", {}},
+        {CCommandDialog::kDisconnect, "&Disconnect", {}},
+        {0, nullptr, {}},
+        {CCommandDialog::kLoginAs, "&Login as...", {}},
+        {0, nullptr, {}},
+        {CCommandDialog::kFeedback, "Send &Feedback", {}},
+        {CCommandDialog::kAbout, "&About MarlPine", {}},
+        {0, nullptr, {}},
+        {CCommandDialog::kExit, "&Exit", {}},
+    };
+    return menu;
+}
+} // namespace
+
+CCommandDialog *CCommandDialog::GetInstance()
+{
+    return g_dialog;
+}
+
+std::string CCommandDialog::ViewClass(const CFormViewBase *view)
+{
+    return "view:" + std::to_string(view->Kind());
+}
+
+CCommandDialog::CCommandDialog(QWidget *parent)
+    : QWidget(parent), m_status(new QToolButton(this)), m_row(new QWidget(this)), m_rowLayout(new QHBoxLayout(m_row))
+{
+    g_dialog = this;
+    setObjectName(QStringLiteral("commandDialog"));
+    m_status->setObjectName(QStringLiteral("statusButton"));
+    m_status->setAutoRaise(true);
+    m_status->setFocusPolicy(Qt::NoFocus);
+    m_status->setIconSize(QSize(60, 22));
+    m_status->setIcon(QIcon(res::Bitmap(175)));
+    m_status->setToolTip(QStringLiteral("Offline"));
+    m_status->setFixedSize(62, 24);
+    connect(m_status, &QToolButton::clicked, this, [this] { OnStatusButton(); });
+
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(2);
+    m_row->setObjectName(QStringLiteral("commandRow"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 1, 2, 1);
+    layout->setSpacing(3);
+    layout->addWidget(m_status);
+    layout->addWidget(m_row);
+    layout->addStretch(1);
+
+    CFormViewBase::CreatedEvent().Connect(this, &CCommandDialog::OnViewCreated);
+    if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+        statuses->OwnStatusChanged.Connect(this, &CCommandDialog::OnOwnStatusChanged);
+}
+
+CCommandDialog::~CCommandDialog()
+{
+    if (g_dialog == this)
+        g_dialog = nullptr;
+}
+
+void CCommandDialog::AddGlobalCommand(int bitmap, const std::string &text, int command)
+{
+    m_items.push_back(RowItem{std::string(), CommandButton{bitmap, text, command}});
+    Rebuild();
+}
+
+void CCommandDialog::AddCommand(const std::string &windowClass, int bitmap, const std::string &text, int command)
+{
+    m_classButtons[windowClass].push_back(CommandButton{bitmap, text, command});
+}
+
+void CCommandDialog::SetCommandTarget(ui::CommandTarget *window, const std::string &windowClass)
+{
+    if (window && window == m_current)
+        return;
+    m_current = window;
+    m_items.erase(m_items.begin(), m_items.begin() + m_classButtonCount);
+    m_classButtonCount = 0;
+    if (window) {
+        auto it = m_classButtons.find(windowClass);
+        if (it != m_classButtons.end()) {
+            for (auto button = it->second.rbegin(); button != it->second.rend(); ++button) {
+                m_items.insert(m_items.begin(), RowItem{windowClass, *button});
+                ++m_classButtonCount;
+            }
+        }
+    }
+    Rebuild();
+}
+
+void CCommandDialog::Rebuild()
+{
+    while (QLayoutItem *item = m_rowLayout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater(); // may be the button whose click is running
+        }
+        delete item;
+    }
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        auto *button = new QToolButton(m_row);
+        button->setObjectName(QStringLiteral("command%1").arg(m_items[i].button.command));
+        button->setText(ui::Ui(m_items[i].button.text));
+        const QPixmap image = res::Bitmap(m_items[i].button.bitmap);
+        if (!image.isNull())
+            button->setIcon(QIcon(image.scaled(16, 16)));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        const int index = static_cast<int>(i);
+        connect(button, &QToolButton::clicked, this, [this, index] { OnButton(index); });
+        m_rowLayout->addWidget(button);
+    }
+}
+
+std::vector<std::string> CCommandDialog::RowTexts() const
+{
+    std::vector<std::string> texts;
+    for (const RowItem &item : m_items)
+        texts.push_back(item.button.text);
+    return texts;
+}
+
+void CCommandDialog::OnButton(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_items.size()))
+        return;
+    const RowItem item = m_items[static_cast<size_t>(index)];
+    ui::CommandTarget *target = item.windowClass.empty() ? m_defaultTarget : m_current;
+    if (target)
+        target->OnCommand(item.button.command);
+}
+
+void CCommandDialog::OnViewCreated(CFormViewBase *view)
+{
+    view->m_focusEvent.Connect(this, &CCommandDialog::OnViewFocus);
+    view->m_destroyedEvent.Connect(this, &CCommandDialog::OnViewDestroyed);
+}
+
+void CCommandDialog::OnViewFocus(CFormViewBase *view, bool &)
+{
+    SetCommandTarget(view, ViewClass(view));
+}
+
+void CCommandDialog::OnViewDestroyed(CFormViewBase *view)
+{
+    if (m_current == static_cast<ui::CommandTarget *>(view))
+        m_current = nullptr;
+}
+
+void CCommandDialog::OnOwnStatusChanged(UserStatus status)
+{
+    static const std::map<int, std::pair<int, const char *>> bitmaps = {
+        {US_OFFLINE, {175, "Offline"}}, {US_AWAY, {198, "Away"}}, {US_ONLINE, {176, "Online"}}};
+    auto it = bitmaps.find(status);
+    if (it == bitmaps.end())
+        return;
+    m_statusBitmap = it->second.first;
+    m_status->setIcon(QIcon(res::Bitmap(m_statusBitmap)));
+    m_status->setToolTip(QString::fromLatin1(it->second.second));
+}
+
+void CCommandDialog::OnStatusButton()
+{
+    std::unique_ptr<QMenu> menu(ui::BuildPopup(StatusMenu()));
+    menu->setObjectName(QStringLiteral("statusMenu"));
+    const bool loggedIn = LoginManager::GetInstance() && LoginManager::GetInstance()->IsLoggedIn();
+    ui::EnableItem(menu.get(), kConnect, !loggedIn);
+    ui::EnableItem(menu.get(), kLoginAs, !loggedIn);
+    ui::EnableItem(menu.get(), kDisconnect, loggedIn);
+    const int id = ui::TrackMenu(menu.get(), m_status->mapToGlobal(QPoint(0, m_status->height() + 2)));
+    switch (id) {
+    case kConnect:
+        OnConnect();
+        break;
+    case kDisconnect:
+        OnDisconnect();
+        break;
+    case kLoginAs:
+        OnLoginAs();
+        break;
+    case kFeedback:
+        OnFeedback();
+        break;
+    case kAbout:
+        OnAbout();
+        break;
+    case kExit:
+        if (onExit)
+            onExit();
+        break;
+    default:
+        break;
+    }
+}
+
+void CCommandDialog::OnConnect()
+{
+    // A user's choice ends any automatic reconnecting.
+    if (CMainFrame *frame = CMainFrame::GetInstance())
+        frame->SetReconnecting(false);
+    if (LoginManager *login = LoginManager::GetInstance())
+        login->Login();
+}
+
+void CCommandDialog::OnDisconnect()
+{
+    if (CMainFrame *frame = CMainFrame::GetInstance())
+        frame->SetReconnecting(false);
+    if (LoginManager *login = LoginManager::GetInstance())
+        login->Logout();
+}
+
+void CCommandDialog::OnLoginAs()
+{
+    CChangeLoginInfoDialog dialog(window());
+    for (;;) {
+        if (ui::ExecDialog(&dialog) != QDialog::Accepted)
+            return;
+        if (dialog.UserName().isEmpty()) {
+            ui::MsgOk(QStringLiteral("User name must not be empty. Please try again."));
+            continue;
+        }
+        if (ui::Wire(dialog.Password()) != ui::Wire(dialog.Verify())) {
+            ui::MsgOk(QStringLiteral("Passwords do not match. Please try again."));
+            continue;
+        }
+        LoginManager *login = LoginManager::GetInstance();
+        if (!login)
+            return;
+        if (login->IsLoggedIn()) {
+            ui::MsgOk(QStringLiteral("You're already logged in."));
+            continue;
+        }
+        login->SetUserName(ui::Wire(dialog.UserName()));
+        login->SetPassword(ui::Wire(dialog.Password()));
+        login->Login();
+        return;
+    }
+}
+
+void CCommandDialog::OnAbout()
+{
+    CAboutDlg about(window());
+    ui::ExecDialog(&about);
+}
+
+void CCommandDialog::OnFeedback()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:?subject=MarlPine 155 Feedback")));
+}
+
+CCommandBar::CCommandBar(QWidget *parent) : QWidget(parent), m_dialog(new CCommandDialog(this))
+{
+    g_bar = this;
+    setObjectName(QStringLiteral("commandBar"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_dialog);
+}
+
+CCommandBar::~CCommandBar()
+{
+    if (g_bar == this)
+        g_bar = nullptr;
+}
+
+CCommandBar *CCommandBar::GetInstance()
+{
+    return g_bar;
+}

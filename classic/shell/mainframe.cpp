@@ -1,0 +1,600 @@
+#include "classic/shell/mainframe.h"
+
+#include "classic/core/functor.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/threadpump.h"
+#include "classic/network/httpget.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/socketdumper.h"
+#include "classic/platform/modal.h"
+#include "classic/social/messagingmanager.h"
+#include "classic/platform/tick.h"
+#include "classic/platform/uitext.h"
+#include "classic/shell/browserview.h"
+#include "classic/shell/commandbar.h"
+#include "classic/shell/dialogs.h"
+#include "classic/shell/formviewbase.h"
+#include "classic/shell/menus.h"
+#include "classic/shell/resources.h"
+#include "classic/shell/statusiconmap.h"
+#include "classic/shell/systemtray.h"
+#include "classic/shell/textpanedialog.h"
+#include "classic/shell/viewsbar.h"
+
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QSoundEffect>
+#include <QUrl>
+
+#include <sstream>
+
+namespace {
+CMainFrame *g_frame = nullptr;
+std::function<uint32_t()> g_clock;
+
+QString WebSite()
+{
+    HttpEndpoint endpoint;
+    if (!GetWebSiteEndpoint(endpoint))
+        return QString();
+    QString site = QStringLiteral("http://") + QString::fromStdString(endpoint.host);
+    if (endpoint.port != 80)
+        site += QLatin1Char(':') + QString::number(endpoint.port);
+    return site;
+}
+} // namespace
+
+CMainFrame *CMainFrame::GetInstance()
+{
+    return g_frame;
+}
+
+void CMainFrame::SetClock(std::function<uint32_t()> clock)
+{
+    g_clock = std::move(clock);
+}
+
+uint32_t CMainFrame::Now()
+{
+    return g_clock ? g_clock() : plat::TickCount();
+}
+
+CMainFrame::CMainFrame()
+{
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(QStringLiteral("MarlPine"));
+    setWindowIcon(res::Icon(103));
+    g_frame = this;
+    if (LoginManager *login = LoginManager::GetInstance())
+        login->StateChanged.Connect(this, &CMainFrame::OnLoginStateChanged);
+    if (UserStatusManager *statuses = UserStatusManager::GetInstance()) {
+        statuses->OwnStatusChanged.Connect(this, &CMainFrame::OnOwnStatusChanged);
+        statuses->OwnPrivilegesTimeReceived.Connect(this, &CMainFrame::OnPrivilegesTimeLeft);
+    }
+    if (AlertManager *alerts = AlertManager::GetInstance())
+        alerts->m_alertEvent.Connect(this, &CMainFrame::OnAlert);
+    if (MessagingManager *messaging = MessagingManager::GetInstance())
+        messaging->AdminMessageReceived.Connect(this, &CMainFrame::OnAdminMessage);
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Load(kPersistenceKey, this);
+    if (!m_ui[kDisclaimer]) {
+        CDisclaimerDialog disclaimer(this);
+        if (ui::ExecDialog(&disclaimer) == QDialog::Accepted)
+            m_ui[kDisclaimer] = 1;
+    }
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    g_frame = nullptr;
+    SaveUi();
+    if (m_tray)
+        m_tray->RemoveIcon();
+    delete m_tray;
+    m_tray = nullptr;
+}
+
+bool CMainFrame::Create()
+{
+    resize(900, 620);
+    SetMenuTable(menus::MainMenu());
+
+    m_commandBar = new CCommandBar(this);
+    m_commandBar->Dialog()->onExit = [this] { close(); };
+    // The two thin bars sit in rows of their own, the command bar first.
+    AddRowBar(m_commandBar, QStringLiteral("Views"), QStringLiteral("commandRowBar"));
+    m_viewsBar = new CViewsBar(this);
+    AddRowBar(m_viewsBar, QStringLiteral("Views"), QStringLiteral("viewsRowBar"));
+    m_commandBar->SetDefaultTarget(this);
+
+    CCommandDialog *commands = m_commandBar->Dialog();
+    commands->AddGlobalCommand(209, "Search Files", ID_SEARCH_FILES);
+    commands->AddGlobalCommand(213, "File Sharing", ID_FILE_SHARING);
+    commands->AddGlobalCommand(202, "Toggle Away", ID_TOGGLE_AWAY);
+    commands->AddGlobalCommand(261, "Wishlist", ID_WISH_LIST);
+    commands->AddGlobalCommand(265, "Things I Like", ID_THINGS_I_LIKE);
+    commands->AddGlobalCommand(212, "Tile Windows", ID_TILE);
+    commands->AddGlobalCommand(215, "User list", ID_VIEW_USER_LIST);
+    commands->AddCommand("view:111", 208, "Refresh File list", ID_REFRESH_FILES);
+
+    m_viewsBar->Attach();
+
+    // A view takes the focus when its frame becomes the active one.
+    connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+        auto *view = window ? dynamic_cast<CFormViewBase *>(window->widget()) : nullptr;
+        // The window title names the active view after the program.
+        setWindowTitle(view && !view->GetTitle().empty()
+                           ? QStringLiteral("MarlPine - ") + ui::Ui(view->GetTitle())
+                           : QStringLiteral("MarlPine"));
+        if (view)
+            view->OnSetFocus();
+    });
+
+    m_tray = new CSystemTray;
+    UserStatus own = US_OFFLINE;
+    if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+        own = statuses->GetOwnStatus();
+    const StatusIconMap *icons = StatusIconMap::GetInstance();
+    m_tray->Create(QStringLiteral("MarlPine"), icons ? icons->GetIcon(own) : res::Icon(218), menus::TrayMenu(),
+                   [this](int id) { OnTrayCommand(id); });
+
+    m_timer.start(30000);
+
+    if (PeerConnector *peers = PeerConnector::GetInstance()) {
+        peers->ListenPortChosen.Connect(this, &CMainFrame::OnFirstPort);
+        peers->ListenPortUnavailable.Connect(this, &CMainFrame::OnPortTaken);
+        peers->ConfiguredListenPortChanged.Connect(this, &CMainFrame::OnPortChanged);
+    }
+    ShowLoginState(LoginManager::GetInstance() ? LoginManager::GetInstance()->GetState() : LS_OFFLINE);
+    return true;
+}
+
+ui::ChildFrame *CMainFrame::OpenView(CFormViewBase *view, bool constant)
+{
+    view->setWindowIcon(res::Icon(view->Kind()));
+    ui::ChildFrame *frame = AddChild(view, constant);
+    frame->commands = view;
+    frame->onMinimized = [] {
+        if (CViewsBar::s_instance)
+            CViewsBar::s_instance->ClearSelection();
+    };
+    view->OnCreate();
+    return frame;
+}
+
+void CMainFrame::SaveUi()
+{
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Save(kPersistenceKey, this);
+}
+
+bool CMainFrame::ReadFrom(InputStream &in)
+{
+    for (uint8_t &byte : m_ui) {
+        uint8_t value = 0;
+        if (!ReadValue(in, value))
+            break;
+        byte = value;
+    }
+    return true;
+}
+
+bool CMainFrame::WriteTo(OutputStream &out) const
+{
+    for (uint8_t byte : m_ui) {
+        if (!WriteValue(out, byte))
+            return false;
+    }
+    return true;
+}
+
+void CMainFrame::ShowSearchNotice()
+{
+    if (m_ui[kSearchNotice])
+        return;
+    ui::MsgInfo(QStringLiteral("Please note that since file searches are not coordinated by the server, there is no "
+                               "way to know for certain when a search has ended. The results you get within a "
+                               "minute are usually all the results you're going to get."));
+    m_ui[kSearchNotice] = 1;
+    SaveUi();
+}
+
+void CMainFrame::SetSoundNotifications(bool on)
+{
+    m_ui[kSound] = on ? 1 : 0;
+    SaveUi();
+}
+
+void CMainFrame::SetRefreshTrayIcon(bool on)
+{
+    m_ui[kRefreshTray] = on ? 1 : 0;
+    SaveUi();
+}
+
+void CMainFrame::ToggleByte(UiByte byte)
+{
+    m_ui[byte] = m_ui[byte] ? 0 : 1;
+    SaveUi();
+}
+
+void CMainFrame::ShowLoginState(LoginState state)
+{
+    LoginManager *login = LoginManager::GetInstance();
+    switch (state) {
+    case LS_LOGGED_IN:
+        SetStatusText(QStringLiteral("Logged in as %1").arg(login ? ui::Ui(login->GetUserName()) : QString()));
+        break;
+    case LS_LOGGING_IN:
+        SetStatusText(QStringLiteral("Connecting to the server..."));
+        break;
+    case LS_CONNECTION_LOST:
+        SetStatusText(QStringLiteral("Connection to the server lost"));
+        break;
+    case LS_LOGGED_IN_ELSEWHERE:
+        SetStatusText(QStringLiteral("Logged in elsewhere"));
+        break;
+    case LS_OFFLINE:
+        // The reason of a lost connection stays until the next attempt.
+        if (StatusText() != QStringLiteral("Connection to the server lost"))
+            SetStatusText(QStringLiteral("Offline"));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnLoginStateChanged(LoginState state)
+{
+    ShowLoginState(state);
+    LoginManager *login = LoginManager::GetInstance();
+    switch (state) {
+    case LS_FAILED:
+        switch (login ? login->GetFailureReason() : -1) {
+        case LF_RESOLVE_FAILED:
+        case LF_CONNECT_FAILED:
+            if (m_reconnecting) {
+                if (ThreadPump *pump = GetApplicationPump())
+                    pump->Schedule(new member_call0<CMainFrame>(this, &CMainFrame::Reconnect), kRetryMs, false);
+            } else {
+                ui::MsgOk(QStringLiteral("Could not connect to server. If your Internet connection is up, the server "
+                                         "might be temporarily down. Please try again later."));
+            }
+            break;
+        case LF_INVALID_PASS:
+            ui::MsgOk(QStringLiteral("Wrong password supplied. If this is the first time you've tried logging under "
+                                     "that username, it's probably taken by someone else. Please use the "
+                                     "Connection->Login As... menu option to specify a different username and "
+                                     "password."));
+            break;
+        case LF_INVALID_VERSION:
+            ui::MsgOk(QStringLiteral("Your version of the client is obsolete. You will now be redirected to the "
+                                     "MarlPine website to download the latest version."));
+            if (!WebSite().isEmpty())
+                QDesktopServices::openUrl(QUrl(WebSite() + QStringLiteral("/download/")));
+            break;
+        case LF_EMPTY_USER_NAME: {
+            CUserDialog dialog(this);
+            if (ui::ExecDialog(&dialog) != QDialog::Accepted) {
+                close();
+                break;
+            }
+            if (login) {
+                login->SetUserName(ui::Wire(dialog.m_userName));
+                login->SetPassword(ui::Wire(dialog.m_password));
+                if (ThreadPump *pump = GetApplicationPump())
+                    pump->Post(new member_call0<LoginManager>(login, &LoginManager::Login));
+            }
+            break;
+        }
+        case LF_SERVER_PRIVATE:
+            ui::MsgOk(QStringLiteral("Server in private mode. New user registration not accepted at the moment."));
+            break;
+        case LF_SERVER_FULL:
+            ui::MsgOk(QStringLiteral("Server is full at the moment. Please wait a while and try again."));
+            break;
+        case LF_BAD_PASSWORD_ECHO:
+            ui::MsgOk(QStringLiteral("Your MarlPine installation is corrupted. Visit ") + WebSite() +
+                      QStringLiteral(" to get the latest version."));
+            break;
+        case LF_INVALID_USER_NAME:
+            ui::MsgOk(QStringLiteral("Illegal username. Please make sure your username is shorter than 30 "
+                                     "characters, has no leading or trailing spaces and doesn't have very weird "
+                                     "characters."));
+            break;
+        case LF_EMPTY_PASSWORD:
+            ui::MsgOk(QStringLiteral("Empty password rejected."));
+            break;
+        case LF_BANNED:
+            ui::MsgOk(QStringLiteral("You are banned from this server. Try again later."));
+            break;
+        default:
+            break;
+        }
+        break;
+    case LS_JUST_LOGGED_IN:
+        m_reconnecting = false;
+        m_lastLogin = Now();
+        break;
+    case LS_LOGGED_IN_ELSEWHERE:
+        ui::MsgOk(QStringLiteral("You have been disconnected because your account was used to login on another "
+                                 "computer."));
+        m_reconnecting = false;
+        break;
+    case LS_CONNECTION_LOST:
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call0<CMainFrame>(this, &CMainFrame::Reconnect));
+        m_reconnecting = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::Reconnect()
+{
+    // A user's Connect or Disconnect since the loss ends the reconnecting:
+    // a pending retry never overrides it.
+    if (!m_reconnecting)
+        return;
+    const uint32_t elapsed = Now() - m_lastLogin;
+    if (elapsed > kReconnectSpacingMs - 1) {
+        m_reconnecting = true;
+        if (LoginManager *login = LoginManager::GetInstance())
+            login->Login();
+        return;
+    }
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Schedule(new member_call0<CMainFrame>(this, &CMainFrame::Reconnect), kReconnectSpacingMs - elapsed,
+                       false);
+}
+
+void CMainFrame::OnOwnStatusChanged(UserStatus status)
+{
+    if (m_tray && StatusIconMap::GetInstance())
+        m_tray->SetIcon(StatusIconMap::GetInstance()->GetIconId(status));
+}
+
+void CMainFrame::OnPrivilegesTimeLeft(int seconds)
+{
+    const QString text = seconds != 0
+                             ? QStringLiteral("You have about %1 days of privileges left.")
+                                   .arg(QString::number(seconds / 86400.0, 'f', 1))
+                             : QStringLiteral("You are not privileged.");
+    CPrivilegesStatusDialog dialog(text, this);
+    ui::ExecDialog(&dialog);
+}
+
+void CMainFrame::OnAlert(int)
+{
+    if (m_activation != 0)
+        return;
+    if (!m_tray)
+        return;
+    m_tray->SetIconList(190, 191);
+    m_tray->Animate(500, -1);
+    m_flashing = true;
+    if (GetSoundNotifications()) {
+        // The sound file of the installation, when there is one.
+        if (PersistenceManager *persistence = PersistenceManager::GetInstance()) {
+            auto *sound = new QSoundEffect(this);
+            sound->setSource(QUrl::fromLocalFile(QString::fromStdString(persistence->GetFolder()) +
+                                                 QStringLiteral("/message.wav")));
+            connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
+                if (!sound->isPlaying())
+                    sound->deleteLater();
+            });
+            sound->play();
+        }
+    }
+}
+
+void CMainFrame::OnActivation(bool active)
+{
+    if (active && m_flashing) {
+        if (m_tray)
+            m_tray->StopAnimation();
+        m_flashing = false;
+    }
+    m_activation = active ? 1 : 0;
+}
+
+void CMainFrame::OnAdminMessage(std::string text)
+{
+    auto *pane = new CTextPaneDialog(ui::Ui(text), this);
+    pane->setWindowTitle(QStringLiteral("Admin message"));
+    pane->resize(300, 200);
+    pane->setWindowFlag(Qt::WindowStaysOnTopHint);
+    pane->show();
+}
+
+void CMainFrame::OnFirstPort(int port)
+{
+    ui::MsgOk(QStringLiteral("The marlpine client will be accepting connections on TCP port %1. If you are behind a "
+                             "router, you can greatly improve connectivity to other users by configuring it to "
+                             "forward connections on that port to your computer. You can manually set the TCP port "
+                             "the Marlpine client listens on in Options->General Options.")
+                  .arg(port));
+}
+
+void CMainFrame::OnPortTaken(int configured, int used)
+{
+    ui::MsgOk(QStringLiteral("The marlpine client can't accept connections on your configured listening port: %1, "
+                             "because it is taken by another application. Port %2 will be used instead.")
+                  .arg(configured)
+                  .arg(used));
+}
+
+void CMainFrame::OnPortChanged(int, int)
+{
+    ui::MsgOk(QStringLiteral("Changes to the listening port will take effect the next time you run the client."));
+}
+
+void CMainFrame::OnTimer()
+{
+    if (m_ui[kRefreshTray] && m_tray)
+        m_tray->RefreshIcon();
+}
+
+bool CMainFrame::OnMinimize()
+{
+    // Into the tray only where there is a tray icon to come back by.
+    if (!m_visible || !m_tray || !m_tray->IsEnabled())
+        return false;
+    hide();
+    m_visible = false;
+    m_hiddenEvent.Fire(0);
+    return true;
+}
+
+void CMainFrame::ShowFromTray()
+{
+    if (m_visible)
+        return;
+    showNormal();
+    activateWindow();
+    m_visible = true;
+    m_shownEvent.Fire(0);
+}
+
+void CMainFrame::ShowAbout()
+{
+    CAboutDlg about(this);
+    ui::ExecDialog(&about);
+}
+
+void CMainFrame::OnTrayCommand(int id)
+{
+    switch (id) {
+    case ID_TRAY_OPEN:
+        ShowFromTray();
+        break;
+    case ID_TRAY_CONNECT:
+        m_reconnecting = false;
+        if (LoginManager *login = LoginManager::GetInstance())
+            login->Login();
+        break;
+    case ID_TRAY_DISCONNECT:
+        m_reconnecting = false;
+        if (LoginManager *login = LoginManager::GetInstance())
+            login->Logout();
+        break;
+    case ID_TRAY_ABOUT:
+        ShowAbout();
+        break;
+    case ID_EXIT:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CMainFrame::CanClose()
+{
+    // No transfers exist in this build of the client, so none is active.
+    return true;
+}
+
+void CMainFrame::ShowDiagnostics()
+{
+    std::ostringstream text;
+    if (PeerConnector *peers = PeerConnector::GetInstance())
+        text << peers->GetUPnPStatusText();
+    OverlappedSocketManager *sockets = OverlappedSocketManager::GetInstance();
+    text << (sockets && sockets->IsActive() ? "Overlapped socket manager is active."
+                                            : "Overlapped socket manager is inactive.");
+    text << "\n" << SocketDumper().Dump() << "\n";
+    if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+        statuses->Dump(text);
+    text << "\n";
+    auto *pane = new CTextPaneDialog(ui::Ui(text.str()), this);
+    pane->show();
+}
+
+bool CMainFrame::HandlesCommand(int id) const
+{
+    switch (id) {
+    case ID_CONNECT:
+    case ID_DISCONNECT:
+    case ID_LOGIN_AS:
+    case ID_EXIT:
+    case ID_PRIVILEGES:
+    case ID_VIEW_USER_LIST:
+    case ID_VIEW_ROOM_LIST:
+    case ID_VIEW_WEB:
+    case ID_VIEW_DIAGNOSTICS:
+    case ID_CASCADE:
+    case ID_TILE:
+    case ID_FAQ:
+    case ID_ABOUT:
+    case ID_TOGGLE_AWAY:
+        return true;
+    default:
+        // Commands of windows this build does not have are shown greyed.
+        return false;
+    }
+}
+
+void CMainFrame::OnCommand(int id)
+{
+    CCommandDialog *commands = m_commandBar ? m_commandBar->Dialog() : nullptr;
+    switch (id) {
+    case ID_CONNECT:
+        if (commands)
+            commands->OnConnect();
+        break;
+    case ID_DISCONNECT:
+        if (commands)
+            commands->OnDisconnect();
+        break;
+    case ID_LOGIN_AS:
+        if (commands)
+            commands->OnLoginAs();
+        break;
+    case ID_EXIT:
+        close();
+        break;
+    case ID_PRIVILEGES:
+        if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+            statuses->RequestOwnPrivilegesStatus();
+        break;
+    case ID_VIEW_USER_LIST:
+        ToggleByte(kUserListBar);
+        break;
+    case ID_VIEW_ROOM_LIST:
+        ToggleByte(kRoomListBar);
+        break;
+    case ID_VIEW_WEB:
+        if (!CBrowserView::GetInstance()) {
+            auto *view = new CBrowserView;
+            OpenView(view);
+            view->ShowWeb();
+        }
+        break;
+    case ID_VIEW_DIAGNOSTICS:
+        ShowDiagnostics();
+        break;
+    case ID_CASCADE:
+        Cascade();
+        break;
+    case ID_TILE:
+        Tile();
+        break;
+    case ID_FAQ:
+        if (!WebSite().isEmpty())
+            QDesktopServices::openUrl(QUrl(WebSite() + QStringLiteral("/faq.php")));
+        break;
+    case ID_ABOUT:
+        ShowAbout();
+        break;
+    case ID_TOGGLE_AWAY:
+        if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+            statuses->ToggleAway();
+        break;
+    default:
+        break;
+    }
+}

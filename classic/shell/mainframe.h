@@ -1,0 +1,134 @@
+#pragma once
+
+// The classic client's main window: child windows, the status bar, the
+// command and views bars, the tray icon and a 30-second timer; the main
+// menu and the tray menu; login states, server and listener events turned
+// into message boxes, automatic reconnects and tray animations; and ten
+// bytes of interface state in the "ui" file.
+
+#include "classic/core/event.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/platform/mdiframe.h"
+
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CCommandBar;
+class CFormViewBase;
+class CSystemTray;
+class CViewsBar;
+class QDockWidget;
+
+class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent
+{
+public:
+    static constexpr const char *kPersistenceKey = "ui";
+    static constexpr uint32_t kReconnectSpacingMs = 300000;
+    static constexpr uint32_t kRetryMs = 60000;
+
+    // The bytes of the "ui" record, in file order.
+    enum UiByte {
+        kLikesNotice, kWishNotice, kSearchNotice, kSound, kUserListBar,
+        kReserved6, kReserved7, kRefreshTray, kRoomListBar, kDisclaimer, kUiBytes
+    };
+
+    // Command ids of the menus.
+    enum Command {
+        ID_CONNECT = 32786, ID_DISCONNECT = 32787, ID_LOGIN_AS = 32789, ID_EXIT = 57665,
+        ID_GENERAL_OPTIONS = 32839, ID_FILE_SHARING = 32780, ID_PERSONAL_INFO = 32826,
+        ID_IGNORE_LIST = 32819, ID_DOWNLOAD_BANS = 32820, ID_WISH_LIST = 32832, ID_AUTOJOIN = 32854,
+        ID_PRIVILEGES = 32860, ID_VIEW_USER_LIST = 32774, ID_VIEW_ROOM_LIST = 32845, ID_VIEW_WEB = 32843,
+        ID_VIEW_DIAGNOSTICS = 32844, ID_VIEW_SEARCHES = 32861, ID_CASCADE = 57650, ID_TILE = 57651,
+        ID_FAQ = 32838, ID_TIPS = 32841, ID_ABOUT = 32790,
+        ID_TRAY_OPEN = 32793, ID_TRAY_CONNECT = 32794, ID_TRAY_DISCONNECT = 32795, ID_TRAY_ABOUT = 32796,
+        ID_SEARCH_FILES = 32869, ID_TOGGLE_AWAY = 32950, ID_THINGS_I_LIKE = 32834, ID_REFRESH_FILES = 32817,
+    };
+
+    // Loads "ui" and shows the disclaimer while it was not accepted.
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds the bars, the tray icon and the timer; false ends the start.
+    bool Create();
+    bool DisclaimerAccepted() const { return m_ui[kDisclaimer] != 0; }
+
+    bool IsHidden() const { return !m_visible; }
+    void ShowSearchNotice();
+    bool GetSoundNotifications() const { return m_ui[kSound] != 0; }
+    void SetSoundNotifications(bool on);
+    bool GetRefreshTrayIcon() const { return m_ui[kRefreshTray] != 0; }
+    void SetRefreshTrayIcon(bool on);
+    const uint8_t *UiBytes() const { return m_ui; }
+
+    // Handlers.
+    void OnLoginStateChanged(LoginState state);
+    void OnOwnStatusChanged(UserStatus status);
+    void OnPrivilegesTimeLeft(int seconds);
+    void OnAlert(int);
+    void OnAdminMessage(std::string text);
+    void OnFirstPort(int port);
+    void OnPortTaken(int configured, int used);
+    void OnPortChanged(int oldPort, int newPort);
+    void Reconnect();
+    void OnTimer();
+    void OnTrayCommand(int id);
+    // Where the activation state is followed (also from tests).
+    void OnActivation(bool active) override;
+
+    bool IsReconnecting() const { return m_reconnecting; }
+    void SetReconnecting(bool on) { m_reconnecting = on; }
+    bool IsTrayFlashing() const { return m_flashing; }
+    CSystemTray *Tray() const { return m_tray; }
+    CViewsBar *ViewsBar() const { return m_viewsBar; }
+    CCommandBar *CommandBar() const { return m_commandBar; }
+
+    // The millisecond tick the reconnect spacing is measured with
+    // (replaceable in tests and by the program's test hook).
+    static void SetClock(std::function<uint32_t()> clock);
+
+    // Opens a view in a new child frame and announces it.
+    ui::ChildFrame *OpenView(CFormViewBase *view, bool constant = false);
+
+    bool HandlesCommand(int id) const override;
+    void OnCommand(int id) override;
+
+    bool ReadFrom(InputStream &in) override;
+    bool WriteTo(OutputStream &out) const override;
+
+    event1<int> m_hiddenEvent;
+    event1<int> m_shownEvent;
+
+    static CMainFrame *GetInstance();
+
+    // The user minimised the window: into the tray when there is one.
+    bool OnMinimize() override;
+
+protected:
+    bool CanClose() override;
+
+private:
+    void SaveUi();
+    void ToggleByte(UiByte byte);
+    void ShowDiagnostics();
+    void ShowFromTray();
+    void ShowAbout();
+    void ShowLoginState(LoginState state);
+    static uint32_t Now();
+
+    uint8_t m_ui[kUiBytes] = {0, 0, 0, 1, 1, 0, 1, 1, 1, 0};
+    bool m_visible = true;
+    bool m_flashing = false;
+    int m_activation = 0;
+    bool m_reconnecting = false;
+    uint32_t m_lastLogin = 0;
+    CSystemTray *m_tray = nullptr;
+    CCommandBar *m_commandBar = nullptr;
+    CViewsBar *m_viewsBar = nullptr;
+    QTimer m_timer;
+};

@@ -1,0 +1,60 @@
+// The window thread's loop on Qt: the pump's calls run while Qt's events
+// are dispatched, and a modal dialog opened from a pump call keeps serving
+// calls posted from other threads until it closes.
+#include "classic/core/functor.h"
+#include "classic/core/pumpapp.h"
+#include "classic/core/threadpump.h"
+#include "classic/platform/qteventsource.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class Window : public Weakable
+{
+public:
+    explicit Window(CPumpApp &app) : m_app(app) {}
+    void OpenModal()
+    {
+        QDialog dialog;
+        m_dialog = &dialog;
+        // Another thread asks for the dialog to close, through the pump.
+        ThreadPump *pump = m_app.GetPump();
+        std::thread worker([pump, this] { pump->Post(new member_call0<Window>(this, &Window::CloseModal)); });
+        // A safety net: a pump that never ran the call fails the test here
+        // instead of hanging it.
+        QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(7); });
+        result = dialog.exec();
+        worker.join();
+        m_dialog = nullptr;
+        m_app.RequestQuit();
+    }
+    void CloseModal()
+    {
+        if (m_dialog)
+            m_dialog->accept();
+    }
+    int result = -1;
+
+private:
+    CPumpApp &m_app;
+    QDialog *m_dialog = nullptr;
+};
+
+TEST(QtEventSource, AModalLoopKeepsServingPostedCalls)
+{
+    ui::QtEventSource events;
+    CPumpApp app(&events);
+    events.SetNestedWork([&app] { app.GetPump()->RunPostedCalls(); });
+    Window window(app);
+    app.GetPump()->Post(new member_call0<Window>(&window, &Window::OpenModal));
+    app.Run();
+    EXPECT_EQ(window.result, QDialog::Accepted);
+}
+
+} // namespace

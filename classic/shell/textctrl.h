@@ -1,0 +1,114 @@
+#pragma once
+
+// The read-only text display of the chat views: one growing, bounded text
+// laid out into display lines (newlines and word wrap), coloured ranges and
+// marks, mouse selection with copy, and a view that follows new text at the
+// bottom unless the user has scrolled up.
+
+#include <QFont>
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+class QScrollBar;
+
+// Colours are 0x00BBGGRR values.
+struct ColorRange
+{
+    int start = 0;
+    int end = 0; // exclusive
+    uint32_t color = 0;
+    uint32_t background = 0; // 0: none of its own
+};
+
+struct TextLine
+{
+    QString text;
+    std::list<ColorRange> ranges; // relative to the line's first character
+    std::vector<int> edges;       // running pixel width after each character
+    int start = 0;
+    int consumed = 0;
+};
+
+struct TextMark
+{
+    uint32_t color = 0;
+    uint32_t background = 0;
+    int offset = 0;
+    int length = 0;
+};
+
+class CTextCtrl : public QWidget
+{
+public:
+    static constexpr int kMaxText = 50000;
+    static constexpr int kTrimBlock = 10000;
+
+    enum ScrollCode { SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBPOSITION, SB_TOP, SB_BOTTOM, SB_ENDSCROLL };
+
+    explicit CTextCtrl(QWidget *parent = nullptr);
+
+    // Ranges are relative to the added text, in its byte offsets.
+    void AppendText(const std::string &text, const std::list<ColorRange> &ranges = {});
+    void MarkText(const std::string &key, uint32_t color, int offset, int length);
+    void UnmarkText(const std::string &key);
+    void ClearMarks();
+    void CopySelection();
+
+    void OnVScroll(ScrollCode code, int thumb = 0);
+
+    // For the owner and tests.
+    const QString &Text() const { return m_text; }
+    const std::vector<TextLine> &Lines() const { return m_lines; }
+    const std::list<ColorRange> &Ranges() const { return m_ranges; }
+    int BottomLine() const { return m_bottomLine; }
+    int VisibleCount() const { return m_visibleCount; }
+    QString Selection() const { return m_selection; }
+    int LineHeight() const { return m_lineHeight; }
+    QScrollBar *ScrollBar() const { return m_scrollBar; }
+    // The text offset under a client point, -1 when none.
+    int HitTest(int x, int y) const;
+    QRect TextRect() const;
+
+    // Overlays a range on a line's ranges, keeping them in text order.
+    static void OverlayRange(std::list<ColorRange> &ranges, const ColorRange &range);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void Relayout();
+    void LayoutFrom(int offset);
+    bool TrimText();
+    void UpdateScrollBar();
+    void PlaceScrollBar();
+    int CharWidth(QChar c);
+    int LastLine() const { return m_lines.empty() ? 0 : static_cast<int>(m_lines.size()) - 1; }
+
+    std::vector<TextLine> m_lines;
+    QString m_text;
+    std::list<ColorRange> m_ranges;
+    std::map<std::string, TextMark> m_marks;
+    bool m_dragging = false;
+    int m_anchor = 0;
+    int m_extent = 0;
+    QString m_selection;
+    int m_lineHeight = 1;
+    int m_visibleCount = 0;
+    int m_bottomLine = 0;
+    QScrollBar *m_scrollBar;
+    QFont m_font;
+    QHash<QChar, int> m_widths;
+    bool m_updatingScrollBar = false;
+};

@@ -1,0 +1,110 @@
+#include "classic/social/autoawaysetter.h"
+
+#include "core/functor.h"
+#include "core/persistencemanager.h"
+#include "core/threadpump.h"
+#include "network/userstatusmanager.h"
+#include "platform/tick.h"
+
+namespace {
+AutoAwaySetter *g_instance = nullptr;
+}
+
+AutoAwaySetter::AutoAwaySetter()
+{
+    m_hooks.ownStatus = [] {
+        UserStatusManager *statuses = UserStatusManager::GetInstance();
+        return statuses ? statuses->GetOwnStatus() : US_OFFLINE;
+    };
+    m_hooks.toggleAway = [] {
+        if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+            statuses->ToggleAway();
+    };
+    m_hooks.isHidden = [] { return false; };
+    g_instance = this;
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Register(kPersistenceKey, this);
+}
+
+AutoAwaySetter::~AutoAwaySetter()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+AutoAwaySetter *AutoAwaySetter::GetInstance()
+{
+    return g_instance;
+}
+
+void AutoAwaySetter::SetHooks(const Hooks &hooks)
+{
+    if (hooks.ownStatus)
+        m_hooks.ownStatus = hooks.ownStatus;
+    if (hooks.toggleAway)
+        m_hooks.toggleAway = hooks.toggleAway;
+    if (hooks.isHidden)
+        m_hooks.isHidden = hooks.isHidden;
+}
+
+void AutoAwaySetter::SetEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    SavePersistent(this);
+}
+
+void AutoAwaySetter::ScheduleCheck(uint32_t delayMs)
+{
+    m_checkPending = true;
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Schedule(new member_call0<AutoAwaySetter>(this, &AutoAwaySetter::CheckAway), delayMs, false);
+}
+
+void AutoAwaySetter::OnMainFrameHidden(int)
+{
+    if (!m_enabled || m_checkPending)
+        return;
+    ScheduleCheck(kAwayAfterMs);
+    m_referenceTime = plat::TickCount();
+}
+
+void AutoAwaySetter::OnMainFrameShown(int)
+{
+    if (!m_enabled)
+        return;
+    if (m_awaySetHere && m_hooks.ownStatus() == US_AWAY) {
+        m_hooks.toggleAway();
+        m_awaySetHere = false;
+    }
+    m_referenceTime = plat::TickCount();
+}
+
+void AutoAwaySetter::CheckAway()
+{
+    m_checkPending = false;
+    if (!m_enabled || !m_hooks.isHidden())
+        return;
+    const uint32_t elapsed = plat::TickCount() - m_referenceTime;
+    if (elapsed >= kAwayAfterMs) {
+        if (m_hooks.ownStatus() == US_ONLINE) {
+            m_hooks.toggleAway();
+            m_awaySetHere = true;
+        }
+        return;
+    }
+    ScheduleCheck(kAwayAfterMs - elapsed);
+}
+
+bool AutoAwaySetter::ReadFrom(InputStream &in)
+{
+    uint8_t enabled = 0;
+    if (!ReadValue(in, enabled))
+        return false;
+    m_enabled = enabled != 0;
+    return true;
+}
+
+bool AutoAwaySetter::WriteTo(OutputStream &out) const
+{
+    return WriteValue(out, static_cast<uint8_t>(m_enabled ? 1 : 0));
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+// Support for the social managers' tests: the messages they would send to
+// the server, bodies built byte by byte, server messages handed to the
+// messenger's subscribers, a data folder of their own, and one pass of the
+// window thread's pump.
+
+#include "classic/social/serverlink.h"
+
+#include "core/functor.h"
+#include "core/memstream.h"
+#include "core/persistencemanager.h"
+#include "core/servermessenger.h"
+#include "core/threadpump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace socialtest {
+
+inline std::string U32(uint32_t value)
+{
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+inline std::string U8(uint8_t value)
+{
+    return std::string(1, static_cast<char>(value));
+}
+
+inline std::string Str(const std::string &text)
+{
+    return U32(static_cast<uint32_t>(text.size())) + text;
+}
+
+inline std::string Bytes(const MemStream &stream)
+{
+    return std::string(reinterpret_cast<const char *>(stream.GetData()), stream.GetSize());
+}
+
+inline MemStream Body(const std::string &bytes)
+{
+    return MemStream(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+// Every message the managers hand to the server, while it lives.
+class SentMessages
+{
+public:
+    SentMessages()
+    {
+        m_previous = social::SetServerSendHook([this](uint32_t code, const MemStream &body) {
+            messages.emplace_back(code, Bytes(body));
+            return true;
+        });
+    }
+    ~SentMessages() { social::SetServerSendHook(m_previous); }
+    SentMessages(const SentMessages &) = delete;
+    SentMessages &operator=(const SentMessages &) = delete;
+
+    std::vector<uint32_t> Codes() const
+    {
+        std::vector<uint32_t> codes;
+        for (const auto &message : messages)
+            codes.push_back(message.first);
+        return codes;
+    }
+
+    std::vector<std::pair<uint32_t, std::string>> messages;
+
+private:
+    social::ServerSendHook m_previous;
+};
+
+// A message from the server, as the messenger hands it to its subscribers.
+inline void Receive(ServerMessenger &messenger, uint32_t code, const std::string &body)
+{
+    MemStream stream = Body(body);
+    messenger.MessageReceived.Fire(code, stream);
+}
+
+// A data folder removed at the end.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/varn-social-XXXXXX";
+        const char *made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        path = made ? made : "";
+    }
+    ~TempFolder()
+    {
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    std::string File(const std::string &name) const { return path + "/" + name; }
+    std::string Read(const std::string &name) const
+    {
+        std::ifstream in(File(name), std::ios::binary);
+        if (!in)
+            return "<missing>";
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void Write(const std::string &name, const std::string &bytes) const
+    {
+        std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string path;
+};
+
+// Ends a run of the pump after one pass.
+class PassEnd : public Weakable
+{
+public:
+    explicit PassEnd(ThreadPump &pump) : m_pump(pump) {}
+    void Stop() { m_pump.RequestStop(); }
+
+private:
+    ThreadPump &m_pump;
+};
+
+// The window thread of a test: the application pump, run on the test
+// thread one pass at a time.
+class Pump
+{
+public:
+    Pump() { SetApplicationPump(&pump); }
+    ~Pump()
+    {
+        // Objects released on the window thread go now.
+        RunPass();
+        RunPass();
+        if (GetApplicationPump() == &pump)
+            SetApplicationPump(nullptr);
+    }
+    // Runs what is due now: posted calls and the timed calls whose time
+    // has come on the tick clock.
+    void RunPass()
+    {
+        PassEnd end(pump);
+        pump.AddLoopCall(new member_call0<PassEnd>(&end, &PassEnd::Stop));
+        pump.Run(false);
+    }
+
+    ThreadPump pump;
+};
+
+} // namespace socialtest

@@ -1,0 +1,146 @@
+// Client: the one place where MarlpineQt is put together. It creates the
+// client's components in their start-up order, wires them to each other,
+// loads the client data, keeps saving it, and takes everything down again in
+// the shut-down order. It holds no widgets, so the program's main window and
+// a headless end-to-end driver run exactly the same client.
+//
+// The owner (the main window, a driver) adds what is its own (windows, tool
+// bars, forms, reports) at the points of the order where it belongs, through
+// the virtual steps of ClientOwner. Each step runs once, in the order they are
+// declared; the comment of each says which components exist by then.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class DNetManager;
+class PeerMessenger;
+class Server;
+class SharedFoldersManager;
+class TransferQueueManager;
+
+class ClientOwner {
+public:
+    virtual ~ClientOwner() = default;
+
+    // --- start-up, in this order -------------------------------------------
+    // The server connection exists and has declared its item types; the
+    // owner follows its status and registers its tool-bar actions.
+    virtual void ServerCreated() {}
+    // The peer layer, the distributed network and the shares exist and are
+    // wired to each other; the tray icon belongs here.
+    virtual void SharesCreated() {}
+    // user_chat_widget is declared; private chat, the shared-folder list,
+    // the window-size manager and the diagnostics window belong here.
+    virtual void ChatTypesDeclared() {}
+    // The transfer queue exists and is wired to the shares; the forms that
+    // need it, the wish-list searcher, the event tool bar and the account
+    // notices belong here.
+    virtual void TransferQueueCreated() {}
+    // Between the first defaults and the rest: the colour and font settings
+    // are the owner's to write (they come from the application's palette).
+    virtual void WriteAppearanceDefaults() {}
+    // Every default is written; option controls that must be connected
+    // before they are filled belong here.
+    virtual void DefaultsWritten() {}
+    // The code-page translator exists; the boxes that list code pages and
+    // notification choices, the user-list alerts and the server-port box.
+    virtual void CodePageTranslatorCreated() {}
+    // The last types are declared; the chats form's second stage.
+    virtual void TypesDeclared() {}
+    // The client data was read (imported or loaded); data_version is not
+    // yet written. The diagnostics tab, the rooms form, colours and fonts.
+    virtual void ClientDataLoaded() {}
+    // data_version is written; the option controls filled from the settings.
+    virtual void DataVersionWritten() {}
+    // The five-minute clean-up is connected; the tray icon's activation,
+    // the user-note dialog, the window's activation.
+    virtual void PeriodicWorkConnected() {}
+    // The shares are being rescanned; the remaining option controls and the
+    // first-run dialogs, which may set the account before the auto-connect.
+    virtual void SharesRescanStarted() {}
+    // The auto-connect is done and the client counts as initialized; the
+    // language box, the message-list tab, the support prompt.
+    virtual void Initialized() {}
+    // The periodic save runs; its spin box, the window's stored geometry,
+    // the last option controls.
+    virtual void SaveTimerStarted() {}
+
+    // Reports the Client cannot show itself (it has no windows).
+    virtual void ClientDataImported(bool succeeded) {}
+    virtual void ClientDataLoadFailed() {}
+
+    // --- shut-down -----------------------------------------------------------
+    // The final save is done, the quitting flag set, the transfer queue gone;
+    // the shares, the peer layer and the server still exist. The tray icon
+    // is hidden here.
+    virtual void TransfersStopped() {}
+};
+
+class Client : public QObject {
+    Q_OBJECT
+public:
+    // The save interval's bounds in minutes; a stored value outside them is
+    // brought back inside when the timer starts.
+    static constexpr int kMinSaveMinutes = 1;
+    static constexpr int kMaxSaveMinutes = 99;
+    static constexpr int kDefaultSaveMinutes = 60;
+
+    // The owner outlives the Client's Shutdown; null: nothing to add.
+    explicit Client(ClientOwner* owner = nullptr);
+    // Runs Shutdown when the owner did not.
+    ~Client() override;
+
+    // Creates, wires and loads everything; once per process.
+    void Start();
+    // The final save, then the components in the shut-down order; once.
+    void Shutdown();
+
+    // False until the auto-connect step of the start-up has passed.
+    bool IsInitialized() const { return m_initialized; }
+
+    Server* server() const { return m_server; }
+    PeerMessenger* peerMessenger() const { return m_peerMessenger; }
+    DNetManager* dnetManager() const { return m_dnetManager; }
+    SharedFoldersManager* sharesManager() const { return m_sharesManager; }
+    TransferQueueManager* transferQueue() const { return m_transferQueue; }
+    QTimer* saveTimer() { return &m_saveTimer; }
+
+    // The save interval in milliseconds for a stored save_data_every value.
+    static int SaveIntervalMs(const QString& storedMinutes);
+
+    // Imports the client data file the user chose in the previous run, if
+    // any; true when it was imported (the ordinary load is then skipped).
+    bool ImportPendingClientData();
+    // Remembers a client data file to import at the next start.
+    static void SetPendingImport(const QString& path);
+
+public slots:
+    void timeToSaveData();
+    void everyFiveMinutes();
+    void onSaveDataEveryValueChanged(int minutes);
+
+private:
+    void DeclareUserNotes();
+    void WireShares();
+    void WireTransferQueue();
+    void WriteFirstDefaults();
+    void WriteLaterDefaults();
+    void LoadClientData();
+    void StartSaveTimer();
+
+    ClientOwner m_noOwner;
+    ClientOwner* m_owner;
+    Server* m_server = nullptr;
+    PeerMessenger* m_peerMessenger = nullptr;
+    DNetManager* m_dnetManager = nullptr;
+    SharedFoldersManager* m_sharesManager = nullptr;
+    TransferQueueManager* m_transferQueue = nullptr;
+    QTimer m_saveTimer;
+    bool m_started = false;
+    bool m_initialized = false;
+    bool m_shutDown = false;
+};

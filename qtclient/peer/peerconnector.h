@@ -1,0 +1,55 @@
+// PeerConnector: the peer layer's outgoing connections. To reach a user it
+// starts a direct attempt and a request relayed by the central server in
+// parallel, and gives up on the user only when both have failed or expired;
+// it also answers other users' relayed requests by connecting to them.
+//
+// It belongs to the PeerMessenger: the sockets it opens are the messenger's
+// children, notify the messenger, and become the messenger's messaging
+// connections or are handed over to their owners once connected.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+class Item;
+class PeerMessenger;
+class QObject;
+class QTcpSocket;
+
+class PeerConnector {
+public:
+    explicit PeerConnector(PeerMessenger& messenger);
+    PeerConnector(const PeerConnector&) = delete;
+    PeerConnector& operator=(const PeerConnector&) = delete;
+
+    // Starts a direct and a server-relayed attempt of the type ("P", "F" or
+    // "D") unless one to that user of that type is under way.
+    void ConnectToUser(const QString& user, const QString& type);
+    // The address of a user arrived: the attempts that waited for it start.
+    void OnUserAddressKnown(const Item& user);
+    // The direct attempt's socket connected or failed.
+    void OnConnectToPeerSocketConnected(QTcpSocket* socket);
+    void OnConnectToPeerSocketError(QObject* socket);
+    // Removes the request when neither half of it is left, and reports the
+    // failure.
+    void CheckConnectToPeerRequest(const Item& request);
+    void DisposeConnectToPeerRequest(const Item& request);
+    // The server reports that the relayed half failed.
+    void OnIndirectPeerConnectionFailure(uint token);
+    // Another user asks us, through the server, to connect to them.
+    void OnPeerConnectionRequest(const Item& request);
+    void OnIndirectResponseSocketConnected(QTcpSocket* socket);
+    // The relayed half of that token is gone.
+    void ForgetIndirectRequest(quint32 token);
+    // The housekeeping pass: relayed halves the server never answered and
+    // direct attempts that take too long.
+    void ExpireAttempts();
+
+private:
+    void StartDirectAttempt(const Item& request, const Item& user, const QString& type);
+
+    PeerMessenger& m_messenger;
+    // When each relayed request was sent (monotonic ms), by its token.
+    QHash<quint32, qint64> m_indirectSentAt;
+};

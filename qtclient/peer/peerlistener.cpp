@@ -1,0 +1,148 @@
+#include "qtclient/peer/peerlistener.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/log.h"
+
+#include <cstdlib>
+
+namespace {
+
+const QString kArea = QStringLiteral("Peer Messenger");
+const QString kGuardArea = QStringLiteral("Auto Disable Ports");
+
+// A positive whole-number setting, or its default when absent or unusable.
+qint64 PositiveSetting(const char* key, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = GlobalSetting(key).toLongLong(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace
+
+PeerListener::PeerListener(std::function<qint64()> monotonicMs, std::function<QDateTime()> now)
+    : m_monotonicMs(std::move(monotonicMs))
+    , m_now(std::move(now))
+{
+}
+
+void PeerListener::SetClock(std::function<qint64()> monotonicMs, std::function<QDateTime()> now)
+{
+    m_monotonicMs = std::move(monotonicMs);
+    m_now = std::move(now);
+}
+
+void PeerListener::ChoosePorts()
+{
+    auto chooseRandomPorts = [] {
+        const int r = std::rand() % 16382;
+        SetGlobalSetting("listening_port", 49152 + r);
+        SetGlobalSetting("obfuscated_listening_port", 49153 + r);
+    };
+
+    if (GlobalSetting("listening_port").toInt() == 0)
+        chooseRandomPorts();
+    if (GlobalSetting("obfuscated_listening_port").toInt() == 0)
+        SetGlobalSetting("obfuscated_listening_port", GlobalSetting("listening_port").toInt() + 1);
+
+    Type& global = DataStore::Instance().GetType("global");
+    const Item chosen = global.FindItem("new_listening_port");
+    if (const Item value = chosen.Get("global_value")) {
+        const int port = value.toInt();
+        if (IsValidListeningPort(port)) {
+            SetGlobalSetting("listening_port", port);
+            SetGlobalSetting("obfuscated_listening_port", port + 1);
+        } else {
+            Log(kArea, 1, QStringLiteral("New listening port %1 refused: its obfuscated port would be %2")
+                              .arg(value.toQString())
+                              .arg(qint64(port) + 1));
+        }
+        chosen.Remove();
+    }
+
+    // A stored pair that cannot be listened on (a listening port of 65535
+    // leaves no obfuscated port above it) is chosen again.
+    const int port = GlobalSetting("listening_port").toInt();
+    if (!IsValidListeningPort(port)) {
+        Log(kArea, 1, QStringLiteral("Listening port %1 cannot be used, choosing another").arg(port));
+        chooseRandomPorts();
+    } else {
+        const int obfuscated = GlobalSetting("obfuscated_listening_port").toInt();
+        if (obfuscated < 1 || obfuscated > 65535)
+            SetGlobalSetting("obfuscated_listening_port", port + 1);
+    }
+}
+
+void PeerListener::Enable(bool enable)
+{
+    m_plainServer.close();
+    m_obfuscatedServer.close();
+    if (!enable)
+        return;
+    const struct {
+        QTcpServer* server;
+        int port;
+    } servers[] = {
+        {&m_plainServer, GlobalSetting("listening_port").toInt()},
+        {&m_obfuscatedServer, GlobalSetting("obfuscated_listening_port").toInt()},
+    };
+    for (const auto& s : servers) {
+        // Port 0 would let the system pick one that nobody was told about.
+        if (s.port < 1 || s.port > 65535)
+            continue;
+        if (!s.server->listen(m_listenAddress, quint16(s.port)))
+            Log(kArea, 1, QStringLiteral("Could not listen on port %1: %2").arg(s.port).arg(s.server->errorString()));
+    }
+}
+
+void PeerListener::CountIncomingConnection()
+{
+    if (!GlobalSettingIs("auto_disable_listening_ports", "yes") ||
+        VolatileSetting("auto_disable_ports_time").toLongLong() != 0)
+        return;
+    const qint64 now = m_monotonicMs();
+    m_connectionTimes.push_back(now);
+    const qint64 seconds = PositiveSetting("auto_disable_listening_ports_connection_seconds", 60);
+    const qint64 window = seconds * 1000;
+    while (!m_connectionTimes.empty() && m_connectionTimes.front() < now - window)
+        m_connectionTimes.pop_front();
+    const qint64 limit = PositiveSetting("auto_disable_listening_ports_connection_count", 1000);
+    const qint64 count = qint64(m_connectionTimes.size());
+    if (count < limit)
+        return;
+    SetVolatileSetting("auto_disable_ports_time", m_now().toMSecsSinceEpoch());
+    m_portsPausedAtMs = now;
+    Enable(false);
+    Log(kGuardArea, 1,
+        QStringLiteral("Disabling listening ports, %1 connection attempts in last %2 seconds").arg(count).arg(seconds));
+    m_connectionTimes.clear();
+}
+
+void PeerListener::ResumeAfterPause()
+{
+    const qint64 pausedAt = VolatileSetting("auto_disable_ports_time").toLongLong();
+    if (pausedAt == 0)
+        return;
+    const qint64 pause = PositiveSetting("auto_disable_listening_ports_for_seconds", 60) * 1000;
+    const qint64 elapsed = m_portsPausedAtMs >= 0 ? m_monotonicMs() - m_portsPausedAtMs
+                                                  : m_now().toMSecsSinceEpoch() - pausedAt;
+    if (elapsed > pause) {
+        SetVolatileSetting("auto_disable_ports_time", 0);
+        m_portsPausedAtMs = -1;
+        if (GlobalSettingIs("enable_listening_ports", "yes")) {
+            Enable(true);
+            Log(kGuardArea, 1, QStringLiteral("Re-enabling listening ports"));
+        }
+    }
+}
+
+void PeerListener::Shutdown(const QObject* receiver)
+{
+    m_connectionTimes.clear();
+    for (QTcpServer* server : {&m_plainServer, &m_obfuscatedServer}) {
+        server->close();
+        for (QObject* child : server->children())
+            child->disconnect(receiver);
+    }
+}

@@ -1,0 +1,431 @@
+// The download half of the transfer queue: one download_entry per file the
+// user wants from another user, the queue requests and place-in-line polls
+// sent to that user, the uploader's notices, files pushed to us, the user's
+// pause, resume, retry and remove commands, and the uploader's transfer
+// requests that precede each file connection.
+#include "qtclient/transfers/downloadqueue.h"
+
+#include "qtclient/transfers/transferqueuemanager.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/log.h"
+#include "qtclient/store/periodictimers.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/store/type.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const char* const kArea = "Transfer Queue";
+const quint32 kUploadPlaceInLineRequest = 51;
+
+DataStore& Store()
+{
+    return DataStore::Instance();
+}
+
+QString TimeText(const QDateTime& time)
+{
+    return time.toString(Qt::TextDate);
+}
+
+bool IsOnline(const Item& user)
+{
+    const Type* online = Store().FindType("is_online");
+    return online && user && user.HasRelatedOfType(*online);
+}
+
+QString StatusOf(const Item& download)
+{
+    return download.Get("download_entry_status").toQString();
+}
+
+// The path the uploader knows the file by, as the bytes it sent.
+std::string RemotePath(const Item& download)
+{
+    return download.Get("remote_folder").toStdString() + '\\' + download.Get("file_name").toStdString();
+}
+
+} // namespace
+
+DownloadQueue::DownloadQueue(TransferQueueManager& manager)
+    : m_manager(manager)
+{
+}
+
+void DownloadQueue::ConnectDownloadQueue()
+{
+    if (PeerMessenger* peer = PeerMessenger::Instance()) {
+        QObject::connect(peer, &PeerMessenger::FileTransferRequested, &m_manager, &TransferQueueManager::OnFileTransferRequest);
+        QObject::connect(peer, &PeerMessenger::QueueDownloadRequested, &m_manager,
+                &TransferQueueManager::OnQueueDownloadRequested);
+        QObject::connect(peer, &PeerMessenger::UploadFailed, &m_manager, &TransferQueueManager::OnUploadFailedNotification);
+        QObject::connect(peer, &PeerMessenger::UploadDenied, &m_manager, &TransferQueueManager::OnUploadDeniedNotification);
+        QObject::connect(peer, &PeerMessenger::DownloadPlaceInLine, &m_manager, &TransferQueueManager::OnDownloadPlaceInLine);
+    }
+    PeriodicTimers* timers = PeriodicTimers::Instance();
+    QObject::connect(timers->FiveMinuteTimer(), &QTimer::timeout, &m_manager, &TransferQueueManager::EveryFiveMinutes);
+    QObject::connect(timers->ThirtySecondTimer(), &QTimer::timeout, &m_manager, &TransferQueueManager::EveryHalfMinute);
+
+    // The online flag belongs to the server connection; without it nobody
+    // ever comes online.
+    if (Store().FindType("is_online")) {
+        EventPath* users = EventPath::FromType(Store(), "user");
+        EventPath::Step(users, "is_online", MaskRelatedOnly);
+        Store().Subscribe(users, new EventHandler<TransferQueueManager, Item>(&m_manager, &TransferQueueManager::OnUserOnline));
+    }
+}
+
+QDateTime DownloadQueue::CurrentTime() const
+{
+    return m_manager.m_clock ? m_manager.m_clock() : QDateTime::currentDateTime();
+}
+
+// --- entries ----------------------------------------------------------------------
+
+Item DownloadQueue::FindDownload(const QString& user, const std::string& fileName,
+                                        const std::string& remoteFolder) const
+{
+    const Item userItem = Store()["user"].FindItem(ItemKey(user));
+    const Item name = Store()["file_name"].FindItem(ItemKey(fileName));
+    const Item folder = Store()["remote_folder"].FindItem(ItemKey(remoteFolder));
+    if (!userItem || !name || !folder)
+        return Item();
+    return Store().FirstCommonRelated(ItemSet{userItem, name, folder}, "download_entry");
+}
+
+bool DownloadQueue::IsDownloadComplete(const Item& download)
+{
+    const QFileInfo file(TransferQueueManager::DownloadFilePath(download, true));
+    return file.exists() && file.size() >= download.Get("file_size").toLongLong();
+}
+
+Item DownloadQueue::CreateDownloadEntry(const QString& user, const std::string& fileName,
+                                               const std::string& remoteFolder, qint64 size,
+                                               int subfolderSaveLevel)
+{
+    const Item download = Store()["download_entry"].NewItem();
+    download.Relate(Store()["user"][ItemKey(user)]);
+    download.Relate(Store()["file_name"][ItemKey(fileName)]);
+    download.Relate(Store()["remote_folder"][ItemKey(remoteFolder)]);
+    download.Relate(Store()["file_size"][ItemKey::FromInt64(size)]);
+    download.Relate(Store()["subfolder_save_level"][ItemKey(subfolderSaveLevel)]);
+    const qint64 order = GlobalSetting("transfer_order_counter").toLongLong();
+    download.Relate(Store()["download_order"][ItemKey::FromInt64(order)]);
+    SetGlobalSetting("transfer_order_counter", ItemKey::FromInt64(order + 1));
+    return download;
+}
+
+Item DownloadQueue::AddDownload(const QString& user, const std::string& fileName,
+                                       const std::string& remoteFolder, qint64 size, bool single,
+                                       int subfolderSaveLevel, const std::string& localSubfolder,
+                                       bool addPaused)
+{
+    if (const Item existing = FindDownload(user, fileName, remoteFolder))
+        return existing;
+    const Item download = CreateDownloadEntry(user, fileName, remoteFolder, size, subfolderSaveLevel);
+    if (!localSubfolder.empty())
+        download.Relate(Store()["local_subfolder"][ItemKey(localSubfolder)]);
+    if (single)
+        download.Relate(Store()["single_download"].FirstItem());
+
+    if (size == 0) {
+        // Nothing to fetch: leave an empty file, but never empty one that is
+        // already there (a peer may announce size 0 for any name).
+        const QString path = TransferQueueManager::DownloadFilePath(download, true);
+        if (DownloadPaths::IsInsideFolder(TransferQueueManager::BaseDownloadFolder(true), path) && !QFileInfo::exists(path)) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                file.close();
+        }
+        SetDownloadStatus(download, QStringLiteral("complete"));
+        return download;
+    }
+    if (IsDownloadComplete(download)) {
+        SetDownloadStatus(download, QStringLiteral("complete"));
+        return download;
+    }
+    if (Server* server = Server::Instance())
+        server->TrackUser(user);
+    if (addPaused) {
+        SetDownloadStatus(download, QStringLiteral("paused"));
+    } else {
+        SetDownloadStatus(download, QStringLiteral("queued"));
+        const Item userItem = download.Get("user");
+        if (IsOnline(userItem))
+            SendQueueUpload(download);
+        userItem.Relate(Store()["next_place_in_line_request_time"][ItemKey(TimeText(CurrentTime().addSecs(10)))]);
+    }
+    emit m_manager.DownloadAdded(download);
+    return download;
+}
+
+void DownloadQueue::SendQueueUpload(const Item& download)
+{
+    if (PeerMessenger* peer = PeerMessenger::Instance())
+        peer->SendQueueUpload(download.Get("user").toQString(), RemotePath(download));
+}
+
+void DownloadQueue::AbortDownloadTask(const Item& download)
+{
+    if (auto* task = download.Get("download_task").toPointer<DownloadTask>())
+        task->Abort();
+}
+
+// --- statuses -----------------------------------------------------------------------
+
+void DownloadQueue::SetDownloadStatus(const Item& download, const QString& status)
+{
+    const Item previous = download.Get("download_entry_status");
+    const bool wasActive = previous && TransferQueueManager::IsActiveStatus(previous);
+    const Item next = Store()["download_entry_status"][ItemKey(status)];
+    download.Relate(next);
+    const QDateTime now = CurrentTime();
+    download.Relate(Store()["last_status_change_time"][ItemKey(TimeText(now))]);
+    const bool nowActive = TransferQueueManager::IsActiveStatus(next);
+    if (wasActive && !nowActive) {
+        AbortDownloadTask(download);
+        download.Get("user").Relate(Store()["last_queue_request_time"][ItemKey(TimeText(now))]);
+        m_manager.UpdateDownloadSpeedShares();
+    } else if (!wasActive && nowActive) {
+        m_manager.UpdateDownloadSpeedShares();
+    }
+}
+
+// --- the user's commands ----------------------------------------------------------------
+
+void DownloadQueue::QueueDownload(const Item& download)
+{
+    const Item status = download.Get("download_entry_status");
+    const QString text = status.toQString();
+    if (text == QLatin1String("complete") || text == QLatin1String("paused") || (status && TransferQueueManager::IsActiveStatus(status)))
+        return;
+    if (IsDownloadComplete(download)) {
+        SetDownloadStatus(download, QStringLiteral("complete"));
+        return;
+    }
+    SendQueueUpload(download);
+    SetDownloadStatus(download, QStringLiteral("queued"));
+    Log(kArea, 2, QStringLiteral("Queueing %1").arg(download.Get("file_name").toQString()), download.Get("user"));
+}
+
+void DownloadQueue::RequeueUserDownloads(const Item& user)
+{
+    const ItemSet downloads = user.Related("download_entry");
+    if (!downloads.IsEmpty())
+        Log(kArea, 1, QStringLiteral("Requeueing downloads from user %1").arg(user.toQString()), user);
+    const ItemList ordered = ItemSet::SortedByNumber(downloads, "download_order", true);
+    for (const Item& download : ordered) {
+        const QString status = StatusOf(download);
+        if (status != QLatin1String("complete") && status != QLatin1String("denied"))
+            QueueDownload(download);
+    }
+    if (!ordered.empty()) {
+        const QDateTime now = CurrentTime();
+        user.Relate(Store()["last_queue_request_time"][ItemKey(TimeText(now))]);
+        user.Relate(Store()["next_place_in_line_request_time"][ItemKey(TimeText(now.addSecs(30)))]);
+    }
+}
+
+void DownloadQueue::OnUserOnline(const Item& user)
+{
+    Log(kArea, 1, QStringLiteral("User %1 went online").arg(user.toQString()), user);
+    RequeueUserDownloads(user);
+    m_manager.StartNewUploads();
+}
+
+void DownloadQueue::PauseDownload(const Item& download)
+{
+    if (StatusOf(download) == QLatin1String("complete"))
+        return;
+    AbortDownloadTask(download);
+    download.Relate(Store()["download_entry_status"]["paused"]);
+}
+
+void DownloadQueue::ResumeDownload(const Item& download)
+{
+    if (StatusOf(download) != QLatin1String("paused"))
+        return;
+    download.Relate(Store()["download_entry_status"]["queued"]);
+    if (IsOnline(download.Get("user")))
+        QueueDownload(download);
+}
+
+void DownloadQueue::RemoveDownload(const Item& download)
+{
+    if (!download)
+        return;
+    AbortDownloadTask(download);
+    const Item status = download.Get("download_entry_status");
+    const bool wasActive = status && TransferQueueManager::IsActiveStatus(status);
+    download.Remove();
+    if (wasActive)
+        m_manager.UpdateDownloadSpeedShares();
+}
+
+void DownloadQueue::RequestPlaceInLine(const Item& download)
+{
+    const Item user = download.Get("user");
+    const QString fileName = download.Get("file_name").toQString();
+    MemStream message;
+    message.writeNumber<quint32>(kUploadPlaceInLineRequest);
+    message.writeQString(download.Get("remote_folder").toQString() + QLatin1Char('\\') + fileName);
+    Log(kArea, 1,
+        QStringLiteral("Requesting place in line for download of %1 from %2").arg(fileName, user.toQString()), user);
+    if (PeerMessenger* peer = PeerMessenger::Instance())
+        peer->SendMessageToUser(user.toQString(), message);
+}
+
+// --- the uploader's notices ---------------------------------------------------------------
+
+void DownloadQueue::OnDownloadPlaceInLine(QString i_user, std::string i_file, int i_place)
+{
+    const Item download = FindDownload(i_user, NamePart(i_file), FolderPart(i_file));
+    if (download)
+        download.Relate(Store()["place_in_line"][ItemKey(i_place)]);
+}
+
+void DownloadQueue::OnUploadFailedNotification(QString i_user, std::string i_file)
+{
+    const Item user = Store()["user"].FindItem(ItemKey(i_user));
+    Log(kArea, 1,
+        QStringLiteral("Received peer notification from %1 that upload of %2 failed").arg(i_user, DecodeText(i_file)),
+        user);
+    const Item download = FindDownload(i_user, NamePart(i_file), FolderPart(i_file));
+    if (!download) {
+        Log(kArea, 2, QStringLiteral("Download not found."), user);
+        return;
+    }
+    Log(kArea, 2, QStringLiteral("Download found!"), user);
+    const int retries = download.Get("download_retry_count").toInt();
+    if (retries >= 3) {
+        Log(kArea, 2, QStringLiteral("Requeue denied."), user);
+        return;
+    }
+    RequeueFailedDownload(download);
+    user.Relate(Store()["last_queue_request_time"][ItemKey(TimeText(CurrentTime()))]);
+    download.Relate(Store()["download_retry_count"][ItemKey(retries + 1)]);
+}
+
+void DownloadQueue::RequeueFailedDownload(const Item& download)
+{
+    const Item user = download.Get("user");
+    const std::string path = RemotePath(download);
+    if (IsOnline(user)) {
+        Log(kArea, 1,
+            QStringLiteral("User %1 appears to still be online, re-queueing %2").arg(user.toQString(), DecodeText(path)),
+            user);
+        SendQueueUpload(download);
+    } else {
+        Log(kArea, 1, QStringLiteral("User %1 offline, not re-queueing %2").arg(user.toQString(), DecodeText(path)),
+            user);
+    }
+}
+
+void DownloadQueue::OnUploadDeniedNotification(QString i_user, std::string i_file, QString i_reason)
+{
+    const Item user = Store()["user"].FindItem(ItemKey(i_user));
+    Log(kArea, 1,
+        QStringLiteral("Received peer notification from %1 that upload of %2 was denied, reason: %3")
+            .arg(i_user, DecodeText(i_file), i_reason),
+        user);
+    const Item download = FindDownload(i_user, NamePart(i_file), FolderPart(i_file));
+    if (!download) {
+        Log(kArea, 2, QStringLiteral("Download not found."), user);
+        return;
+    }
+    const QString reason = i_reason.toLower();
+    if (reason == QLatin1String("too many files") || reason == QLatin1String("too many megabytes")) {
+        Log(kArea, 2, QStringLiteral("Download found, too many files, marking as queued."), user);
+        SetDownloadStatus(download, QStringLiteral("queued"));
+        return;
+    }
+    Log(kArea, 2, QStringLiteral("Download found, marking as denied."), user);
+    download.Relate(Store()["denial_reason"][ItemKey(i_reason)]);
+    SetDownloadStatus(download, QStringLiteral("denied"));
+}
+
+void DownloadQueue::OnQueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize)
+{
+    const std::string folder = FolderPart(i_fileName);
+    const std::string name = NamePart(i_fileName);
+    if (m_manager.AcceptsUploadsFrom(i_user))
+        AddDownload(i_user, name, folder, i_fileSize, false, 0, std::string(), false);
+}
+
+// --- the uploader's transfer requests ----------------------------------------------------
+
+void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file,
+                                                 qlonglong i_fileSize)
+{
+    const std::string folder = FolderPart(i_file);
+    const std::string name = NamePart(i_file);
+    PeerMessenger* peer = PeerMessenger::Instance();
+
+    if (i_direction != 1) {
+        if (peer)
+            peer->SendTransferDenied(i_user, i_req, QStringLiteral("Queued"));
+        m_manager.OnQueueUploadRequested(i_user, DecodeText(i_file));
+        return;
+    }
+
+    const Item user = Store()["user"].FindItem(ItemKey(i_user));
+    Log(kArea, 1,
+        QStringLiteral("Received upload request from %1 for file %2, req %3").arg(i_user, DecodeText(i_file)).arg(i_req),
+        user);
+    Item download = FindDownload(i_user, name, folder);
+    if (!download) {
+        if (!m_manager.AcceptsUploadsFrom(i_user)) {
+            Log(kArea, 2, QStringLiteral("Denied, Cancelled"), user);
+            if (peer)
+                peer->SendTransferDenied(i_user, i_req, QStringLiteral("Cancelled"));
+            return;
+        }
+        download = CreateDownloadEntry(i_user, name, folder, i_fileSize, 0);
+        if (Server* server = Server::Instance())
+            server->TrackUser(i_user);
+        SetDownloadStatus(download, QStringLiteral("queued"));
+    }
+
+    const QString status = StatusOf(download);
+    if (status == QLatin1String("complete")) {
+        Log(kArea, 2, QStringLiteral("Denied, Complete"), user);
+        if (peer)
+            peer->SendTransferDenied(i_user, i_req, QStringLiteral("Complete"));
+        return;
+    }
+    if (status == QLatin1String("paused")) {
+        Log(kArea, 2, QStringLiteral("Denied, Paused"), user);
+        if (peer)
+            peer->SendTransferDenied(i_user, i_req, QStringLiteral("Cancelled"));
+        return;
+    }
+
+    // A token names one download of this user: the file connection that
+    // follows finds its entry by (user, token).
+    const Item token = Store()["remote_transfer_req"][ItemKey::FromUInt(i_req)];
+    const Item owner = download.Get("user");
+    for (const Item& holder : token.Related("download_entry")) {
+        if (holder != download && holder.Get("user") == owner)
+            holder.Unrelate(token);
+    }
+    download.Relate(token);
+    if (status == QLatin1String("downloading")) {
+        Log(kArea, 2, QStringLiteral("Transfer is already downloading, cancelling..."), user);
+        SetDownloadStatus(download, QStringLiteral("aborted"));
+    }
+    if (peer)
+        peer->SendTransferAllowed(i_user, i_req, false, 0);
+    Log(kArea, 2, QStringLiteral("Accepted"), user);
+}

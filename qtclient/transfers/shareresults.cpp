@@ -1,0 +1,159 @@
+// Results of the user's own searches as other users send them: filtered
+// against the search text, repeats and limits, and stored as items under the
+// search for the search windows.
+#include "qtclient/transfers/shareresults.h"
+
+#include "qtclient/transfers/sharedfoldersmanager.h"
+
+#include "qtclient/transfers/searchquery.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/log.h"
+
+namespace {
+
+Type& type(const char* name)
+{
+    return DataStore::Instance().GetType(name);
+}
+
+} // namespace
+
+ShareResults::ShareResults(SharedFoldersManager& manager)
+    : m_manager(manager)
+{
+}
+
+void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req,
+                                                   const std::list<FileInfo>& i_publicResults,
+                                                   const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
+                                                   int i_uploadSpeed, int i_uploadsInQueue)
+{
+    const Item request = type("search_request").FindItem(ItemKey(i_req));
+    const Item sender = type("user").FindItem(i_user);
+    if (sender.Has("is_ignored")) {
+        Log(QStringLiteral("Search"), 1, QStringLiteral("Discarding search results from ignored user %1").arg(i_user));
+        return;
+    }
+    if (!request || request.Has("search_stopped"))
+        return;
+
+    // Results are only kept when they match the search; a text that cannot
+    // be parsed matches nothing, so the whole message is dropped.
+    const QString text = request.Get("search_request_text").toQString();
+    SearchQuery query;
+    if (!query.Parse(text)) {
+        Log(QStringLiteral("Search"), 1,
+            QStringLiteral("Discarding search results from user %1 for unusable search string %2").arg(i_user, text));
+        return;
+    }
+
+    const Item wishListItem = request.Get("wish_list_item");
+    if (wishListItem.Has("discard_repeated_results")) {
+        Item heardFrom = wishListItem.Get("received_results_from_users");
+        if (!heardFrom) {
+            heardFrom = type("received_results_from_users").NewItem();
+            wishListItem.Relate(heardFrom);
+        }
+        const Item known = type("user").FindItem(i_user);
+        if (known && known.IsRelatedTo(heardFrom)) {
+            Log(QStringLiteral("Wish List"), 1,
+                QStringLiteral("Throwing away repeated search results from user %1").arg(i_user));
+            return;
+        }
+        heardFrom.Relate(type("user").GetItem(i_user));
+    }
+
+    const Item batch = type("search_results").NewItem();
+    const auto take = [&](const std::list<FileInfo>& records, bool locked) {
+        for (const FileInfo& record : records) {
+            const QString path = DecodeText(record.m_name);
+            if (!query.Matches(path)) {
+                Log(QStringLiteral("Search"), 1,
+                    QStringLiteral("Filtered out search result %1 from user %2").arg(path, i_user));
+                continue;
+            }
+            const Item result = CreateSearchResult(record, i_user, request, wishListItem);
+            if (!result)
+                continue;
+            batch.Relate(result);
+            if (locked)
+                result.Relate(type("is_private").FirstItem());
+        }
+    };
+    take(i_publicResults, false);
+    if (GlobalSettingIs("show_private_search_results", "yes"))
+        take(i_privateResults, true);
+
+    if (!batch.Has("search_result")) {
+        batch.Remove();
+        return;
+    }
+    batch.Relate(request);
+    batch.Relate(type("user").GetItem(i_user));
+    batch.Relate(type("search_results_user_available").GetItem(i_freeSlots ? "yes" : "no"));
+    batch.Relate(type("search_results_user_speed").GetItem(ItemKey(i_uploadSpeed)));
+    batch.Relate(type("search_results_uploads_in_queue").GetItem(ItemKey(i_uploadsInQueue)));
+    emit m_manager.searchResults(batch);
+
+    if (GlobalSettingIs("max_results_per_search_enabled", "yes")) {
+        const qint64 count = ItemSet::CountRelated(request.Related("search_results"), "search_result");
+        const qint64 limit = GlobalSetting("max_results_per_search").toLongLong();
+        if (count > limit) {
+            request.Relate(type("search_stopped").FirstItem());
+            Log(QStringLiteral("Shared"), 1,
+                QStringLiteral("Stopping search for %1 at %2 results.").arg(text).arg(count));
+        }
+    }
+}
+
+Item ShareResults::CreateSearchResult(const FileInfo& record, const QString& user, const Item& request,
+                                              const Item& wishListItem)
+{
+    const Item name = type("search_result_file_name").GetItem(NamePart(record.m_name));
+    const Item folder = type("search_result_file_folder").GetItem(FolderPart(record.m_name));
+
+    // The same path from the same user, already stored for this search (or
+    // for any run of the same wish-list search), is a repeat.
+    const ItemSet earlier = ItemSet::Related(
+        DataStore::Instance().CommonRelatedOfPair(name, folder, "search_result"), "search_results");
+    ItemSet searches;
+    if (wishListItem)
+        searches = wishListItem.Related("search_request");
+    else
+        searches.Insert(request);
+    const ItemSet ofThisSearch = ItemSet::RelatedTo(earlier, searches);
+    const Item sender = type("user").FindItem(user);
+    if (sender && !ItemSet::RelatedToItem(ofThisSearch, sender).IsEmpty())
+        return Item();
+
+    const Item result = type("search_result").NewItem();
+    for (const AttributeMap::Attribute& pair : record.m_attributes.m_attributes) {
+        switch (pair.first) {
+        case 0:
+            result.Relate(type("bitrate").GetItem(ItemKey(pair.second)));
+            break;
+        case 1:
+            result.Relate(type("length_seconds").GetItem(ItemKey(pair.second)));
+            break;
+        case 2:
+            result.Relate(type("bitrate_mode").GetItem(pair.second != 0 ? "vbr" : "cbr"));
+            break;
+        case 4:
+            result.Relate(type("sample_rate").GetItem(ItemKey(pair.second)));
+            break;
+        case 5:
+            result.Relate(type("bits_per_sample").GetItem(ItemKey(pair.second)));
+            break;
+        default:
+            break;
+        }
+    }
+    result.Relate(name);
+    result.Relate(folder);
+    result.Relate(type("file_size").GetItem(ItemKey(static_cast<long long>(record.m_size))));
+    return result;
+}

@@ -1,0 +1,63 @@
+// UploadQueue: the upload queue: other users' requests, the order of the queued uploads
+// (privileges, group priorities), the upload slots and speed shares, the
+// start of uploads, and unsharing files from users.
+//
+// It belongs to the TransferQueueManager, whose public operations, slots and
+// signals it serves, and works on the manager's queues and state.
+#pragma once
+
+#include "qtclient/transfers/transferqueuemanager.h"
+
+class UploadQueue {
+public:
+    explicit UploadQueue(TransferQueueManager& manager);
+    UploadQueue(const UploadQueue&) = delete;
+    UploadQueue& operator=(const UploadQueue&) = delete;
+
+    void SetUploadOutput(std::unique_ptr<TransferQueueManager::UploadOutput> output);
+    void ConnectUploadQueue();
+    void OnUploadEntryRemoved(const Item& upload);
+    void OnQueueUploadRequested(QString i_user, QString i_file);
+    void UploadFileToUser(const QString& userName, const QString& path);
+    void RemoveUpload(const Item& upload);
+    void OnUploadPlaceInLineRequested(QString i_user, QString i_fileName);
+    void onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr unnamed2, const AttributeTranslationTable& unnamed3);
+    void UnshareFilesFromUser(const QString& userName);
+    void ReshareFilesWithUser(const QString& userName);
+    static int GroupDownloadPriority(const QString& userName);
+    static bool UploadEntryPrecedes(const Item& a, const Item& b);
+    void InsertIntoUploadOrder(const Item& upload);
+    void DetermineUploadsEffectiveOrder();
+    void UpdateUploadSpeedShares();
+    void SetUploadSpeedLimit(int value);
+    void SetUploadSpeedLimitEnabled(bool enabled);
+    void SetUploadSlots(int value);
+    bool HasFreeUploadSlot() const;
+    int QueuedUploadCount() const;
+    int CountActiveUploads() const;
+    bool AcceptsUploadsFrom(const QString& userName) const;
+    void StartNewUploads();
+    void SetUploadStatus(const Item& upload, const QString& status);
+    void OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool unnamed3, qlonglong unnamed4, QString i_denialReason);
+
+private:
+    // --- upload queue internals ---------------------------------------------
+    TransferQueueManager::UploadOutput& Uploads();
+    // The answer to a request for a file the user already has an entry of.
+    void RequeueOrKeep(const Item& upload, const Item& user);
+    Item CreateUploadEntry(const Item& user, const Item& file, const QString& asRequested);
+    // RemoveUpload without starting the next uploads.
+    void DiscardUpload(const Item& upload);
+    void StopUploadTask(const Item& upload);
+    static bool HasActiveUpload(const Item& user);
+    // The upload's file is still in a shared root and visible to its user.
+    bool IsStillSharedWithUser(const Item& upload) const;
+    // Refuses the upload with "File not shared." and removes it.
+    void DropUnsharedUpload(const Item& upload);
+    // Sends the transfer request; false when the file is no longer shared
+    // with the user (the entry is then refused and removed).
+    bool StartUpload(const Item& upload);
+    void SendUploadFailedNotice(const Item& upload);
+
+    TransferQueueManager& m_manager;
+};

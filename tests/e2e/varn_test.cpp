@@ -1,0 +1,140 @@
+// The real Varn program against the local central server, steered through
+// its test hook: a first start asks for the account and logs in, the
+// status bar and the views bar show it, a lost server connection is shown
+// and followed by a new login unless the user chose Disconnect, and quitting
+// saves the state from which a second start logs in without asking.
+#include "drivertestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+class VarnTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
+            ASSERT_TRUE(QDir().mkpath(m_root.filePath(folder)));
+        ASSERT_TRUE(QFile::setPermissions(m_root.filePath("runtime"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("HOME", m_root.filePath("home"));
+        m_environment.insert("XDG_DATA_HOME", m_root.filePath("data"));
+        m_environment.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
+        m_environment.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
+        m_environment.insert("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
+        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
+        m_environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
+        m_environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
+        m_environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
+        const QString suppressions = m_root.filePath("lsan.supp");
+        QFile file(suppressions);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libQt5Network.so\n"
+                   "leak:libqoffscreen.so\nleak:libfontconfig.so\nleak:libQt5Multimedia.so\n");
+        file.close();
+        m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
+        StartServer(0);
+    }
+
+    // A server on the port (0: one the system picks, kept for restarts).
+    void StartServer(quint16 port)
+    {
+        m_server = std::make_unique<e2e::Child>("marlpine-localserver");
+        ASSERT_TRUE(m_server->Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", QString::number(port)}, m_environment));
+        const QByteArray listening = m_server->WaitForPrefix("listening 127.0.0.1:");
+        ASSERT_FALSE(listening.isNull()) << m_server->Transcript();
+        m_port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
+        ASSERT_TRUE(m_server->WaitForExact("ready")) << m_server->Transcript();
+    }
+
+    std::unique_ptr<e2e::Child> StartVarn()
+    {
+        QProcessEnvironment environment = m_environment;
+        environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
+        environment.insert("MARLPINE_TEST_DRIVE", "1");
+        auto varn = std::make_unique<e2e::Child>("Varn");
+        EXPECT_TRUE(varn->Start(MARLPINE_VARN, {}, environment));
+        EXPECT_TRUE(varn->WaitForExact("ready")) << varn->Transcript();
+        return varn;
+    }
+
+    QString Folder() const { return m_root.filePath("config") + "/MarlPine"; }
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<e2e::Child> m_server;
+    quint16 m_port = 0;
+};
+
+TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
+{
+    {
+        auto varn = StartVarn();
+        // A first start: the disclaimer, the listening port, then the account.
+        EXPECT_TRUE(varn->Showed("dialog disclaimerDialog"));
+        ASSERT_FALSE(varn->WaitForPrefix("box The marlpine client will be accepting connections on TCP port ").isNull())
+            << varn->Transcript();
+        ASSERT_TRUE(varn->WaitForExact("dialog userDialog")) << varn->Transcript();
+        varn->Tell("fill userDialog alice secret");
+        ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+
+        varn->Tell("views");
+        EXPECT_TRUE(varn->WaitForExact("views Web")) << varn->Transcript();
+        varn->Tell("row");
+        EXPECT_TRUE(varn->WaitForExact(
+            "row Search Files|File Sharing|Toggle Away|Wishlist|Things I Like|Tile Windows|User list"));
+
+        // The server goes away: shown, and a new login once it is back.
+        m_server.reset();
+        ASSERT_TRUE(varn->WaitForExact("status Connection to the server lost")) << varn->Transcript();
+        StartServer(m_port);
+        varn->Tell("reconnect");
+        ASSERT_TRUE(varn->WaitForExact("status Connecting to the server...")) << varn->Transcript();
+        ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+
+        // Lost again, but the user chooses Disconnect: no automatic login.
+        m_server.reset();
+        ASSERT_TRUE(varn->WaitForExact("status Connection to the server lost")) << varn->Transcript();
+        StartServer(m_port);
+        varn->Tell("tray 32795");
+        varn->Tell("reconnect");
+        varn->Tell("views");
+        const QByteArray next = varn->WaitForLine([](const QByteArray& line) {
+            return line.startsWith("views") || line.startsWith("status");
+        });
+        EXPECT_EQ(next, QByteArray("views Web")) << varn->Transcript();
+
+        // The user's own Connect still works.
+        varn->Tell("menu 32786");
+        ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+        EXPECT_TRUE(varn->Quit()) << varn->Transcript();
+    }
+
+    // Quitting saved the interface state and the account, readable by the owner only.
+    const QFileInfo ui(Folder() + "/ui.cfg");
+    ASSERT_TRUE(ui.exists());
+    EXPECT_EQ(ui.size(), 10);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(Folder() + "/login.cfg").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(Folder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A second start asks nothing and logs in with what it saved.
+    auto varn = StartVarn();
+    ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+    EXPECT_FALSE(varn->Showed("dialog"));
+    EXPECT_FALSE(varn->Showed("box"));
+    EXPECT_TRUE(varn->Quit()) << varn->Transcript();
+}
+
+} // namespace
