@@ -3,6 +3,8 @@
 #include "classic/program/testdrive.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/varnapp.h"
+#include "classic/views/userlistbar.h"
+#include "classic/views/usermenu.h"
 #include "classic/network/loginmanager.h"
 
 #include <QApplication>
@@ -52,6 +54,10 @@ int main(int argc, char **argv)
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MarlPine"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The one user popup, for every window that shows user names.
+    CUserContextMenu userMenu;
+    CUserListBar::Install();
 
     ui::QtEventSource events;
     CVarnApp app(&events);

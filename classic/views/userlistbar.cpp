@@ -3,6 +3,7 @@
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
 #include "classic/shell/commandbar.h"
+#include "classic/shell/mainframe.h"
 #include "classic/social/userlistmanager.h"
 #include "classic/views/userdialogs.h"
 #include "classic/views/userlistctrl.h"
@@ -51,6 +52,16 @@ CUserListBar::~CUserListBar()
 CUserListBar *CUserListBar::GetInstance()
 {
     return g_bar;
+}
+
+void CUserListBar::Install()
+{
+    CMainFrame::AddDockBarMaker({CMainFrame::kUserListBar, QStringLiteral("User List"), QStringLiteral("userListDock"),
+                                 [](CMainFrame *frame) -> QWidget * {
+                                     auto *bar = new CUserListBar(frame);
+                                     bar->Initialize();
+                                     return bar;
+                                 }});
 }
 
 void CUserListBar::Initialize()

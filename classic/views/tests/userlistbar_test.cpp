@@ -3,12 +3,17 @@
 // commands with and without a selected row, and the note as tool tip.
 #include "userviewsfixture.h"
 
+#include "classic/shell/commandbar.h"
+#include "classic/shell/mainframe.h"
+#include "classic/shell/systemtray.h"
 #include "classic/views/userlistbar.h"
 #include "classic/views/userlistctrl.h"
 
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -200,6 +205,45 @@ TEST_F(UserListBarTest, ARowsToolTipIsTheUsersNote)
     EXPECT_TRUE(List().NoteForRow(List().FindRow("amy")).isEmpty());
     notes.SetNote("bob", "");
     EXPECT_TRUE(List().NoteForRow(List().FindRow("bob")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+class UserListDockTest : public UserViewsTest
+{
+};
+
+TEST_F(UserListDockTest, TheMainFrameDocksTheBarAndTheUserListCommandTogglesIt)
+{
+    CSystemTray::SetAvailableForTests(0);
+    CCommandBar *commandBar = nullptr;
+    CUserListBar::Install();
+    userList.AddUser("bob");
+    driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.Create());
+        commandBar = frame.CommandBar();
+        QDockWidget *dock = frame.DockBar(CMainFrame::kUserListBar);
+        ASSERT_NE(dock, nullptr);
+        auto *bar = dynamic_cast<CUserListBar *>(dock->widget());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(CUserListBar::GetInstance(), bar);
+        EXPECT_EQ(bar->List()->RowNames(), Names{"bob"});
+        EXPECT_FALSE(dock->isHidden());
+        frame.OnCommand(CMainFrame::ID_VIEW_USER_LIST);
+        EXPECT_TRUE(dock->isHidden());
+        EXPECT_EQ(frame.UiBytes()[CMainFrame::kUserListBar], 0);
+
+        // The list's focus puts the bar's four buttons on the command bar.
+        bar->OnListFocus();
+        const std::vector<std::string> row = commandBar->Dialog()->RowTexts();
+        for (const char *text : {"Message User", "Browse User's Files", "Add User", "Remove User"})
+            EXPECT_NE(std::find(row.begin(), row.end(), text), row.end()) << text;
+    }
+    CSystemTray::SetAvailableForTests(-1);
 }
 
 } // namespace
