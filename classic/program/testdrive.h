@@ -11,8 +11,14 @@
 //          | views <title>|<title>... | row <text>|<text>... | error <line>
 // Commands: fill <dialog> <user> <password> | menu <id> | tray <id>
 //          | reconnect | views | row | focus <view title> | answer yes|no
-//          | click <button text> | quit
+//          | click <button text> | adduser | note <user> <text> | users
+//          | quit
+// The user list bar's rows are reported as they are shown and whenever a
+// listed user's status changes:
+//          user <name> <online|away|offline> icon <online|away|offline|?> tip <note>
 
+#include "classic/core/weakref.h"
+#include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
 
 #include <QObject>
@@ -23,7 +29,7 @@
 
 class CMainFrame;
 
-class TestDrive : public QObject, public ui::ModalDriver
+class TestDrive : public QObject, public Weakable, public ui::ModalDriver
 {
 public:
     TestDrive();
@@ -41,8 +47,11 @@ public:
     // the test has moved it on by.
     static uint32_t Clock();
 
+    void OnUserStatus(std::string user, UserStatus status);
+
 private:
     void Command(const QString &line);
+    void ReportUser(const std::string &user);
 
     CMainFrame *m_frame = nullptr;
     std::deque<bool> m_answers;
