@@ -37,6 +37,10 @@ public:
             if (!frame)
                 return;
             frame->grab().save(path);
+            // MARLPINE_SCREENSHOT_USERLIST=<file>: the user list bar as well.
+            const char *users = std::getenv("MARLPINE_SCREENSHOT_USERLIST");
+            if (users && CUserListBar::GetInstance() && CUserListBar::GetInstance()->parentWidget())
+                CUserListBar::GetInstance()->parentWidget()->grab().save(QString::fromLocal8Bit(users));
             frame->close();
         });
     }
