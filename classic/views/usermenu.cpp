@@ -4,7 +4,9 @@
 #include "classic/core/stream.h"
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
+#include "classic/sharing/downloadbanmanager.h"
 #include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/queuemanager.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/popupmenu.h"
 #include "classic/social/ignoremanager.h"
@@ -22,12 +24,6 @@
 UserActions::UserCall UserActions::openChat;
 UserActions::UserCall UserActions::sendFiles;
 std::function<void()> UserActions::searchUserList;
-UserActions::UserQuery UserActions::isBanned;
-UserActions::UserCall UserActions::ban;
-UserActions::UserCall UserActions::unban;
-UserActions::UserQuery UserActions::isUploadPermitted;
-UserActions::UserCall UserActions::addUploadPermitted;
-UserActions::UserCall UserActions::removeUploadPermitted;
 
 void UserActions::OpenChat(const std::string &user)
 {
@@ -64,12 +60,6 @@ void UserActions::Reset()
     openChat = nullptr;
     sendFiles = nullptr;
     searchUserList = nullptr;
-    isBanned = nullptr;
-    ban = nullptr;
-    unban = nullptr;
-    isUploadPermitted = nullptr;
-    addUploadPermitted = nullptr;
-    removeUploadPermitted = nullptr;
 }
 
 namespace {
@@ -159,14 +149,14 @@ void CUserContextMenu::Prepare(const std::string &user)
     Action(ID_IGNORE)->setEnabled(ignores && !ignored);
     Action(ID_UNIGNORE)->setEnabled(ignores && ignored);
     // Without a place that keeps bans or permissions, neither item can act.
-    const bool banned = UserActions::isBanned && UserActions::isBanned(user);
-    Action(ID_BAN)->setEnabled(UserActions::isBanned && UserActions::ban && !banned);
-    Action(ID_UNBAN)->setEnabled(UserActions::isBanned && UserActions::unban && banned);
-    const bool permitted = UserActions::isUploadPermitted && UserActions::isUploadPermitted(user);
-    Action(ID_ADD_UPLOAD_PERMITTED)
-        ->setEnabled(UserActions::isUploadPermitted && UserActions::addUploadPermitted && !permitted);
-    Action(ID_REMOVE_UPLOAD_PERMITTED)
-        ->setEnabled(UserActions::isUploadPermitted && UserActions::removeUploadPermitted && permitted);
+    DownloadBanManager *bans = DownloadBanManager::GetInstance();
+    QueueManager *queue = QueueManager::GetInstance();
+    const bool banned = bans && bans->IsBanned(user);
+    Action(ID_BAN)->setEnabled(bans && !banned);
+    Action(ID_UNBAN)->setEnabled(bans && banned);
+    const bool permitted = queue && queue->IsUploadPermitted(user);
+    Action(ID_ADD_UPLOAD_PERMITTED)->setEnabled(queue && !permitted);
+    Action(ID_REMOVE_UPLOAD_PERMITTED)->setEnabled(queue && permitted);
 }
 
 void CUserContextMenu::ShowForUser(int x, int y, const std::string &user)
@@ -200,10 +190,12 @@ void CUserContextMenu::OnCommand(int id)
             ignores->Unignore(u);
         break;
     case ID_BAN:
-        UserActions::ban(u);
+        if (DownloadBanManager *bans = DownloadBanManager::GetInstance())
+            bans->Ban(u);
         break;
     case ID_UNBAN:
-        UserActions::unban(u);
+        if (DownloadBanManager *bans = DownloadBanManager::GetInstance())
+            bans->Unban(u);
         break;
     case ID_SEND_MESSAGE:
         UserActions::OpenChat(u);
@@ -225,10 +217,12 @@ void CUserContextMenu::OnCommand(int id)
         OnGivePrivileges();
         break;
     case ID_ADD_UPLOAD_PERMITTED:
-        UserActions::addUploadPermitted(u);
+        if (QueueManager *queue = QueueManager::GetInstance())
+            queue->AddUploadPermittedUser(u);
         break;
     case ID_REMOVE_UPLOAD_PERMITTED:
-        UserActions::removeUploadPermitted(u);
+        if (QueueManager *queue = QueueManager::GetInstance())
+            queue->RemoveUploadPermittedUser(u);
         break;
     case ID_SEARCH_USER_LIST:
         UserActions::SearchUserList();
@@ -301,7 +295,8 @@ UserMenuOptions::UserMenuOptions(CPopupMenu *menu, const std::string &user)
         add("&Unignore User", &UserMenuOptions::OnUnignore);
     else
         add("&Ignore User", &UserMenuOptions::OnIgnore);
-    if (UserActions::isBanned && UserActions::isBanned(user))
+    DownloadBanManager *bans = DownloadBanManager::GetInstance();
+    if (bans && bans->IsBanned(user))
         add("&Unban user", &UserMenuOptions::OnUnban);
     else
         add("&Ban User", &UserMenuOptions::OnBan);
@@ -339,14 +334,14 @@ void UserMenuOptions::OnIgnore(int)
 
 void UserMenuOptions::OnUnban(int)
 {
-    if (UserActions::unban)
-        UserActions::unban(m_user);
+    if (DownloadBanManager *bans = DownloadBanManager::GetInstance())
+        bans->Unban(m_user);
 }
 
 void UserMenuOptions::OnBan(int)
 {
-    if (UserActions::ban)
-        UserActions::ban(m_user);
+    if (DownloadBanManager *bans = DownloadBanManager::GetInstance())
+        bans->Ban(m_user);
 }
 
 void UserMenuOptions::OnSendMessage(int)

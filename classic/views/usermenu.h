@@ -2,10 +2,10 @@
 
 // The user popup that every window showing a user name opens, and the
 // short set of user items other popups append for their row's user.
-// Actions that belong to windows and managers built elsewhere (private
-// chats, download bans, the upload-permitted list, the upload browser, the
-// search window) are reached through UserActions, which the program wires
-// once; an action nobody provides greys its items.
+// Actions that belong to windows built elsewhere (private chats, the
+// upload browser, the search window) are reached through UserActions,
+// which the program wires once. Without a download-ban or queue manager
+// the items that need one are greyed.
 
 #include "classic/core/weakref.h"
 
@@ -28,12 +28,6 @@ public:
     static UserCall openChat;
     static UserCall sendFiles;
     static std::function<void()> searchUserList;
-    static UserQuery isBanned;
-    static UserCall ban;
-    static UserCall unban;
-    static UserQuery isUploadPermitted;
-    static UserCall addUploadPermitted;
-    static UserCall removeUploadPermitted;
 
     static void OpenChat(const std::string &user);
     // Asks the user for his shared file list; the browse window follows.

@@ -3,6 +3,8 @@
 // byte by byte, and the short set of user items other popups append.
 #include "userviewsfixture.h"
 
+#include "classic/sharing/downloadbanmanager.h"
+#include "classic/sharing/queuemanager.h"
 #include "classic/shell/popupmenu.h"
 #include "classic/views/userlistbar.h"
 
@@ -21,12 +23,8 @@ class UserMenuTest : public UserViewsTest
 protected:
     UserMenuTest()
     {
-        UserActions::isBanned = [this](const std::string &u) { return banned.count(u) != 0; };
-        UserActions::ban = [this](const std::string &u) { banned.insert(u); };
-        UserActions::unban = [this](const std::string &u) { banned.erase(u); };
-        UserActions::isUploadPermitted = [this](const std::string &u) { return permitted.count(u) != 0; };
-        UserActions::addUploadPermitted = [this](const std::string &u) { permitted.insert(u); };
-        UserActions::removeUploadPermitted = [this](const std::string &u) { permitted.erase(u); };
+        bans = std::make_unique<DownloadBanManager>();
+        queue = std::make_unique<QueueManager>();
         UserActions::openChat = [this](const std::string &u) { chats.push_back(u); };
     }
 
@@ -43,8 +41,8 @@ protected:
         driver.dialogResults.push_back(QDialog::Accepted);
     }
 
-    std::set<std::string> banned;
-    std::set<std::string> permitted;
+    std::unique_ptr<DownloadBanManager> bans;
+    std::unique_ptr<QueueManager> queue;
     std::vector<std::string> chats;
     CUserContextMenu menu;
 };
@@ -64,9 +62,9 @@ TEST_F(UserMenuTest, GreysExactlyTheItemsThatDoNotApply)
         if (ignored)
             ignores.Ignore(user);
         if (isBanned)
-            banned.insert(user);
+            bans->Ban(user);
         if (isPermitted)
-            permitted.insert(user);
+            queue->AddUploadPermittedUser(user);
         menu.Prepare(user);
         EXPECT_EQ(Enabled(M::ID_REMOVE_FROM_LIST), listed);
         EXPECT_EQ(Enabled(M::ID_IGNORE), !ignored);
@@ -79,7 +77,8 @@ TEST_F(UserMenuTest, GreysExactlyTheItemsThatDoNotApply)
             EXPECT_TRUE(Enabled(id)) << id;
     }
     // Where nothing keeps bans or permissions, none of their items can act.
-    UserActions::Reset();
+    bans.reset();
+    queue.reset();
     menu.Prepare("user15");
     for (int id : {M::ID_BAN, M::ID_UNBAN, M::ID_ADD_UPLOAD_PERMITTED, M::ID_REMOVE_UPLOAD_PERMITTED})
         EXPECT_FALSE(Enabled(id)) << id;
@@ -99,10 +98,10 @@ TEST_F(UserMenuTest, CommandsActOnTheUserOfTheLastShowing)
         {M::ID_ADD_TO_LIST, [&] { return userList.IsInList("bob"); }},
         {M::ID_REMOVE_FROM_LIST, [&] { return !userList.IsInList("bob"); }},
         {M::ID_UNIGNORE, [&] { return !ignores.IsIgnored("bob"); }},
-        {M::ID_BAN, [&] { return banned.count("bob") == 1; }},
-        {M::ID_UNBAN, [&] { return banned.empty(); }},
-        {M::ID_ADD_UPLOAD_PERMITTED, [&] { return permitted.count("bob") == 1; }},
-        {M::ID_REMOVE_UPLOAD_PERMITTED, [&] { return permitted.empty(); }},
+        {M::ID_BAN, [&] { return bans->IsBanned("bob"); }},
+        {M::ID_UNBAN, [&] { return !bans->IsBanned("bob"); }},
+        {M::ID_ADD_UPLOAD_PERMITTED, [&] { return queue->IsUploadPermitted("bob"); }},
+        {M::ID_REMOVE_UPLOAD_PERMITTED, [&] { return !queue->IsUploadPermitted("bob"); }},
         {M::ID_SEND_MESSAGE, [&] { return chats == std::vector<std::string>{"bob"}; }},
     };
     for (const auto &effect : effects) {
@@ -114,7 +113,7 @@ TEST_F(UserMenuTest, CommandsActOnTheUserOfTheLastShowing)
     // A greyed item chosen anyway does nothing.
     menu.Prepare("bob");
     menu.OnCommand(M::ID_UNBAN);
-    EXPECT_TRUE(banned.empty());
+    EXPECT_FALSE(bans->IsBanned("bob"));
 }
 
 TEST_F(UserMenuTest, AddToListForAListedUserAsksForAnotherName)
@@ -170,7 +169,7 @@ TEST_F(UserMenuTest, OptionsAppendTheirItemsToAnotherPopupAndGoWithIt)
 {
     userList.AddUser("bob");
     ignores.Ignore("bob");
-    banned.insert("bob");
+    bans->Ban("bob");
 
     struct Case
     {
