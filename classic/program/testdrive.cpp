@@ -13,13 +13,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QToolButton>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -75,6 +79,35 @@ void TestDrive::OnUserStatus(std::string user, UserStatus)
     QMetaObject::invokeMethod(qApp, [self, user] {
         if (self)
             self->ReportUser(user);
+    }, Qt::QueuedConnection);
+}
+
+void TestDrive::OnUserInfoDone(uint32_t id, RCPtr<UserInfo>)
+{
+    auto found = m_infoWindows.find(id);
+    if (found == m_infoWindows.end())
+        return;
+    QPointer<QWidget> window(found->second);
+    m_infoWindows.erase(found);
+    // Read once the window has taken the answer.
+    QMetaObject::invokeMethod(qApp, [window] {
+        auto *info = qobject_cast<QDialog *>(window.data());
+        if (!info)
+            return;
+        auto text = [info](const char *name) {
+            auto *edit = info->findChild<QPlainTextEdit *>(QLatin1String(name));
+            return edit ? edit->toPlainText() : QString();
+        };
+        auto *button = info->findChild<QPushButton *>(QStringLiteral("pictureButton"));
+        button->click();
+        auto *picture = info->findChild<QLabel *>(QStringLiteral("PictureWindow"));
+        const QString size = picture ? QStringLiteral("%1x%2").arg(picture->pixmap().width()).arg(picture->pixmap().height())
+                                     : QStringLiteral("none");
+        if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO"))
+            info->grab().save(QString::fromLocal8Bit(path));
+        Say(QStringLiteral("userinfo %1 description %2|queue %3|button %4|picture %5")
+                .arg(info->windowTitle().mid(int(qstrlen("User Info: "))), text("descriptionBox"), text("queueInfoBox"),
+                     button->text(), size));
     }, Qt::QueuedConnection);
 }
 
@@ -169,6 +202,12 @@ void TestDrive::Command(const QString &line)
     } else if (verb == QLatin1String("note") && words.size() >= 3 && UserNoteManager::GetInstance()) {
         UserNoteManager::GetInstance()->SetNote(words[1].toStdString(), line.section(QLatin1Char(' '), 2).toStdString());
         ReportUser(words[1].toStdString());
+    } else if (verb == QLatin1String("userinfo") && words.size() == 2 && UserInfoManager::GetInstance()) {
+        auto *window = new CUserInfoDialog(words[1].toStdString(), m_frame);
+        window->show();
+        m_infoWindows[window->GetRequestId()] = window;
+        UserInfoManager::GetInstance()->InfoRequests.Completed().Connect(this, &TestDrive::OnUserInfoDone,
+                                                                          window->GetRequestId());
     } else if (verb == QLatin1String("users") && CUserListBar::GetInstance()) {
         for (const std::string &user : CUserListBar::GetInstance()->List()->RowNames())
             ReportUser(user);

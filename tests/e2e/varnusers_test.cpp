@@ -84,4 +84,36 @@ TEST_F(VarnUsersTest, AQtUserOnTheListShowsOnlineThenOfflineWithTheRightPictureA
     EXPECT_TRUE(varn.Quit()) << varn.Transcript();
 }
 
+TEST_F(VarnUsersTest, TheUserInfoWindowShowsAQtUsersDescriptionPictureAndSlots)
+{
+    e2e::Child qt("qt-peer-driver dora");
+    ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"dora", "dorapw", QString::number(m_port)}, m_environment));
+    ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
+    // A 3 x 2 red picture.
+    const QByteArray picture =
+        "89504e470d0a1a0a0000000d49484452000000030000000208020000001216f14d0000001049444154789c63f8cfc0"
+        "00410c70160041d205fb87f0b9480000000049454e44ae426082";
+    qt.Tell("my-info " + QByteArray("I share <b>folk</b>").toHex() + " " + picture + " 3");
+    ASSERT_TRUE(qt.WaitForExact("my-info set")) << qt.Transcript();
+
+    QProcessEnvironment environment = m_environment;
+    environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
+    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    e2e::Child varn("Varn");
+    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
+    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
+    varn.Tell("fill userDialog alice secret");
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+
+    varn.Tell("userinfo dora");
+    const QByteArray shown = varn.WaitForPrefix("userinfo dora ");
+    ASSERT_FALSE(shown.isNull()) << varn.Transcript();
+    EXPECT_EQ(shown, QByteArray("userinfo dora description I share <b>folk</b>|queue 3 total uploads allowed\\n"
+                                "0 queued uploads\\nUpload slots available: YES\\nUploads accepted from: All")
+                         + "|button See Picture|picture 3x2")
+        << varn.Transcript();
+    EXPECT_TRUE(qt.Quit()) << qt.Transcript();
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+}
+
 } // namespace
