@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 namespace {
@@ -86,7 +87,9 @@ CUserInfoDialog::CUserInfoDialog(const std::string &user, QWidget *parent)
     m_queueInfo->setObjectName(QStringLiteral("queueInfoBox"));
     m_queueInfo->setReadOnly(true);
     m_queueInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_queueInfo->setMaximumHeight(80);
+    // Room for the four lines of the queue text.
+    m_queueInfo->setFixedHeight(m_queueInfo->fontMetrics().lineSpacing() * 4 +
+                                2 * (m_queueInfo->frameWidth() + int(m_queueInfo->document()->documentMargin())) + 2);
     layout->addWidget(m_queueInfo, 2, 1);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
