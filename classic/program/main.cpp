@@ -3,6 +3,8 @@
 #include "classic/program/testdrive.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/varnapp.h"
+#include "classic/views/userlistbar.h"
+#include "classic/views/usermenu.h"
 #include "classic/network/loginmanager.h"
 
 #include <QApplication>
@@ -35,6 +37,10 @@ public:
             if (!frame)
                 return;
             frame->grab().save(path);
+            // MARLPINE_SCREENSHOT_USERLIST=<file>: the user list bar as well.
+            const char *users = std::getenv("MARLPINE_SCREENSHOT_USERLIST");
+            if (users && CUserListBar::GetInstance() && CUserListBar::GetInstance()->parentWidget())
+                CUserListBar::GetInstance()->parentWidget()->grab().save(QString::fromLocal8Bit(users));
             frame->close();
         });
     }
@@ -52,6 +58,10 @@ int main(int argc, char **argv)
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MarlPine"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The one user popup, for every window that shows user names.
+    CUserContextMenu userMenu;
+    CUserListBar::Install();
 
     ui::QtEventSource events;
     CVarnApp app(&events);

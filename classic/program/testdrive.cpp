@@ -4,17 +4,26 @@
 #include "classic/shell/commandbar.h"
 #include "classic/shell/formviewbase.h"
 #include "classic/shell/mainframe.h"
+#include "classic/shell/resources.h"
 #include "classic/shell/viewsbar.h"
+#include "classic/social/usernotemanager.h"
+#include "classic/views/userinfowindow.h"
+#include "classic/views/userlistbar.h"
+#include "classic/views/userlistctrl.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QToolButton>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -58,7 +67,72 @@ void TestDrive::Start(CMainFrame *frame)
             }, Qt::QueuedConnection);
         }
     }).detach();
+    if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+        statuses->AnyUserStatusChanged.Connect(this, &TestDrive::OnUserStatus);
     Say(QStringLiteral("ready"));
+}
+
+void TestDrive::OnUserStatus(std::string user, UserStatus)
+{
+    // Reported once the list has followed the change.
+    QPointer<TestDrive> self(this);
+    QMetaObject::invokeMethod(qApp, [self, user] {
+        if (self)
+            self->ReportUser(user);
+    }, Qt::QueuedConnection);
+}
+
+void TestDrive::OnUserInfoDone(uint32_t id, RCPtr<UserInfo>)
+{
+    auto found = m_infoWindows.find(id);
+    if (found == m_infoWindows.end())
+        return;
+    QPointer<QWidget> window(found->second);
+    m_infoWindows.erase(found);
+    // Read once the window has taken the answer.
+    QMetaObject::invokeMethod(qApp, [window] {
+        auto *info = qobject_cast<QDialog *>(window.data());
+        if (!info)
+            return;
+        auto text = [info](const char *name) {
+            auto *edit = info->findChild<QPlainTextEdit *>(QLatin1String(name));
+            return edit ? edit->toPlainText() : QString();
+        };
+        auto *button = info->findChild<QPushButton *>(QStringLiteral("pictureButton"));
+        button->click();
+        auto *picture = info->findChild<QLabel *>(QStringLiteral("PictureWindow"));
+        const QString size = picture ? QStringLiteral("%1x%2").arg(picture->pixmap().width()).arg(picture->pixmap().height())
+                                     : QStringLiteral("none");
+        if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO"))
+            info->grab().save(QString::fromLocal8Bit(path));
+        Say(QStringLiteral("userinfo %1 description %2|queue %3|button %4|picture %5")
+                .arg(info->windowTitle().mid(int(qstrlen("User Info: "))), text("descriptionBox"), text("queueInfoBox"),
+                     button->text(), size));
+    }, Qt::QueuedConnection);
+}
+
+void TestDrive::ReportUser(const std::string &user)
+{
+    CUserListBar *bar = CUserListBar::GetInstance();
+    const int row = bar ? bar->List()->FindRow(user) : -1;
+    if (row < 0)
+        return;
+    QTreeWidgetItem *item = bar->List()->topLevelItem(row);
+    auto word = [](int status) {
+        return status == US_ONLINE ? QStringLiteral("online") : status == US_AWAY ? QStringLiteral("away")
+                                                                                  : QStringLiteral("offline");
+    };
+    // Which of the three pictures the row really shows.
+    const QImage shown = item->icon(CUserListCtrl::kStatusColumn).pixmap(16, 16).toImage();
+    QString icon = QStringLiteral("?");
+    for (int status : {US_ONLINE, US_AWAY, US_OFFLINE}) {
+        const int id = status == US_ONLINE ? 220 : status == US_AWAY ? 219 : 218;
+        if (res::Icon(id).pixmap(16, 16).toImage() == shown)
+            icon = word(status);
+    }
+    Say(QStringLiteral("user %1 %2 icon %3 tip %4")
+            .arg(QString::fromStdString(user), word(item->data(0, CUserListCtrl::kStatusRole).toInt()), icon,
+                 bar->List()->NoteForRow(row)));
 }
 
 bool TestDrive::AnswerBox(ui::BoxKind kind, const QString &text)
@@ -98,7 +172,7 @@ void TestDrive::Command(const QString &line)
             auto *dialog = qobject_cast<QDialog *>(widget);
             if (!dialog || !dialog->isVisible() || dialog->objectName() != words[1])
                 continue;
-            for (const char *name : {"userName"})
+            for (const char *name : {"userName", "userEdit"})
                 if (auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(name)))
                     edit->setText(words[2]);
             for (const char *name : {"password", "verifyPassword"})
@@ -123,6 +197,20 @@ void TestDrive::Command(const QString &line)
         for (const std::string &text : CCommandDialog::GetInstance()->RowTexts())
             texts << QString::fromStdString(text);
         Say(QStringLiteral("row ") + texts.join(QLatin1Char('|')));
+    } else if (verb == QLatin1String("adduser") && CUserListBar::GetInstance()) {
+        CUserListBar::GetInstance()->PromptAddUser();
+    } else if (verb == QLatin1String("note") && words.size() >= 3 && UserNoteManager::GetInstance()) {
+        UserNoteManager::GetInstance()->SetNote(words[1].toStdString(), line.section(QLatin1Char(' '), 2).toStdString());
+        ReportUser(words[1].toStdString());
+    } else if (verb == QLatin1String("userinfo") && words.size() == 2 && UserInfoManager::GetInstance()) {
+        auto *window = new CUserInfoDialog(words[1].toStdString(), m_frame);
+        window->show();
+        m_infoWindows[window->GetRequestId()] = window;
+        UserInfoManager::GetInstance()->InfoRequests.Completed().Connect(this, &TestDrive::OnUserInfoDone,
+                                                                          window->GetRequestId());
+    } else if (verb == QLatin1String("users") && CUserListBar::GetInstance()) {
+        for (const std::string &user : CUserListBar::GetInstance()->List()->RowNames())
+            ReportUser(user);
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (verb == QLatin1String("quit") && m_frame) {

@@ -11,19 +11,29 @@
 //          | views <title>|<title>... | row <text>|<text>... | error <line>
 // Commands: fill <dialog> <user> <password> | menu <id> | tray <id>
 //          | reconnect | views | row | focus <view title> | answer yes|no
-//          | click <button text> | quit
+//          | click <button text> | adduser | note <user> <text> | users
+//          | userinfo <user> | quit
+// A user info window opened by userinfo reports, once its answer is in:
+//          userinfo <user> description <text>|queue <text>|button <text>|picture <w>x<h or none>
+// The user list bar's rows are reported as they are shown and whenever a
+// listed user's status changes:
+//          user <name> <online|away|offline> icon <online|away|offline|?> tip <note>
 
+#include "classic/core/weakref.h"
+#include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/social/userinfomanager.h"
 
 #include <QObject>
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 
 class CMainFrame;
 
-class TestDrive : public QObject, public ui::ModalDriver
+class TestDrive : public QObject, public Weakable, public ui::ModalDriver
 {
 public:
     TestDrive();
@@ -41,9 +51,14 @@ public:
     // the test has moved it on by.
     static uint32_t Clock();
 
+    void OnUserStatus(std::string user, UserStatus status);
+    void OnUserInfoDone(uint32_t id, RCPtr<UserInfo> info);
+
 private:
     void Command(const QString &line);
+    void ReportUser(const std::string &user);
 
     CMainFrame *m_frame = nullptr;
+    std::map<uint32_t, QWidget *> m_infoWindows;
     std::deque<bool> m_answers;
 };

@@ -122,6 +122,16 @@ bool CMainFrame::Create()
 
     m_viewsBar->Attach();
 
+    for (const DockBarMaker &maker : DockBarMakers()) {
+        QWidget *content = maker.make ? maker.make(this) : nullptr;
+        if (!content)
+            continue;
+        QDockWidget *dock = AddDockBar(content, maker.title, maker.objectName,
+                                       Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, Qt::LeftDockWidgetArea);
+        dock->setVisible(m_ui[maker.byte] != 0);
+        m_dockBars[maker.byte] = dock;
+    }
+
     // A view takes the focus when its frame becomes the active one.
     connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
         auto *view = window ? dynamic_cast<CFormViewBase *>(window->widget()) : nullptr;
@@ -214,9 +224,28 @@ void CMainFrame::SetRefreshTrayIcon(bool on)
     SaveUi();
 }
 
+std::vector<CMainFrame::DockBarMaker> &CMainFrame::DockBarMakers()
+{
+    static std::vector<DockBarMaker> makers;
+    return makers;
+}
+
+void CMainFrame::AddDockBarMaker(DockBarMaker maker)
+{
+    DockBarMakers().push_back(std::move(maker));
+}
+
+QDockWidget *CMainFrame::DockBar(UiByte byte) const
+{
+    auto found = m_dockBars.find(byte);
+    return found == m_dockBars.end() ? nullptr : found->second;
+}
+
 void CMainFrame::ToggleByte(UiByte byte)
 {
     m_ui[byte] = m_ui[byte] ? 0 : 1;
+    if (QDockWidget *dock = DockBar(byte))
+        dock->setVisible(m_ui[byte] != 0);
     SaveUi();
 }
 

@@ -13,10 +13,13 @@
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/mdiframe.h"
 
+#include <QString>
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 #include <string>
 
 class CCommandBar;
@@ -92,6 +95,19 @@ public:
     // (replaceable in tests and by the program's test hook).
     static void SetClock(std::function<uint32_t()> clock);
 
+    // A docking bar of a window library built above the shell: made when
+    // the frame is created (the managers exist by then), docked at the
+    // left and shown while its "ui" byte is set.
+    struct DockBarMaker
+    {
+        UiByte byte;
+        QString title;
+        QString objectName;
+        std::function<QWidget *(CMainFrame *)> make;
+    };
+    static void AddDockBarMaker(DockBarMaker maker);
+    QDockWidget *DockBar(UiByte byte) const;
+
     // Opens a view in a new child frame and announces it.
     ui::ChildFrame *OpenView(CFormViewBase *view, bool constant = false);
 
@@ -113,6 +129,7 @@ protected:
     bool CanClose() override;
 
 private:
+    static std::vector<DockBarMaker> &DockBarMakers();
     void SaveUi();
     void ToggleByte(UiByte byte);
     void ShowDiagnostics();
@@ -130,5 +147,6 @@ private:
     CSystemTray *m_tray = nullptr;
     CCommandBar *m_commandBar = nullptr;
     CViewsBar *m_viewsBar = nullptr;
+    std::map<int, QDockWidget *> m_dockBars;
     QTimer m_timer;
 };

@@ -1,0 +1,249 @@
+// The user list bar and its list: the rows follow the user list, the order
+// of each sort column and direction, the statistics' texts, the menus and
+// commands with and without a selected row, and the note as tool tip.
+#include "userviewsfixture.h"
+
+#include "classic/shell/commandbar.h"
+#include "classic/shell/mainframe.h"
+#include "classic/shell/systemtray.h"
+#include "classic/views/userlistbar.h"
+#include "classic/views/userlistctrl.h"
+
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class UserListBarTest : public UserViewsTest
+{
+protected:
+    CUserListCtrl &List() { return *bar.List(); }
+    QString Cell(const std::string &user, int column)
+    {
+        const int row = List().FindRow(user);
+        return row < 0 ? QStringLiteral("<none>") : List().topLevelItem(row)->text(column);
+    }
+    int Status(const std::string &user)
+    {
+        const int row = List().FindRow(user);
+        return row < 0 ? -1 : List().topLevelItem(row)->data(0, CUserListCtrl::kStatusRole).toInt();
+    }
+    void Select(const std::string &user)
+    {
+        List().clearSelection();
+        if (!user.empty())
+            List().topLevelItem(List().FindRow(user))->setSelected(true);
+    }
+
+    CUserListBar bar;
+};
+
+TEST_F(UserListBarTest, RowsFollowTheUserListOneRowPerName)
+{
+    userList.AddUser("bob");
+    bar.Initialize(); // shows the users already listed
+    userList.AddUser("amy");
+    userList.AddUser("amy");
+    bar.List()->AddUser("amy");
+    EXPECT_EQ(List().topLevelItemCount(), 2);
+    userList.RemoveUser("bob");
+    bar.List()->RemoveUser("nobody");
+    EXPECT_EQ(List().RowNames(), Names{"amy"});
+    EXPECT_EQ(Cell("amy", CUserListCtrl::kUserColumn), QStringLiteral("amy"));
+}
+
+TEST_F(UserListBarTest, SortsByEachColumnInBothDirections)
+{
+    bar.Initialize();
+    const struct
+    {
+        const char *name;
+        UserStatus status;
+        uint32_t files, speed;
+    } users[] = {
+        {"dave", US_OFFLINE, 5, 100}, {"Carl", US_ONLINE, 50, 4000}, {"bea", US_AWAY, 500, 10},
+        {"al", US_OFFLINE, 0, 0},     {"Zed", US_ONLINE, 5000, 1},   {"amber", US_ONLINE, 7, 20},
+    };
+    for (const auto &user : users) {
+        statuses.SetUserStatus(user.name, user.status);
+        SetStats(user.name, user.files, user.speed);
+        userList.AddUser(user.name);
+    }
+    struct Step
+    {
+        int clickedColumn; // -1: the default order
+        Names order;
+    };
+    const std::vector<Step> steps = {
+        {-1, {"amber", "Carl", "Zed", "bea", "al", "dave"}},
+        // Status descending: the groups turn round, the names inside do not.
+        {0, {"al", "dave", "bea", "amber", "Carl", "Zed"}},
+        {1, {"al", "amber", "bea", "Carl", "dave", "Zed"}},
+        {1, {"Zed", "dave", "Carl", "bea", "amber", "al"}},
+        // Files: the largest first, then the smallest first.
+        {2, {"Zed", "bea", "Carl", "amber", "dave", "al"}},
+        {2, {"al", "dave", "amber", "Carl", "bea", "Zed"}},
+        {3, {"Carl", "dave", "amber", "bea", "Zed", "al"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.clickedColumn);
+        if (step.clickedColumn >= 0)
+            List().OnHeaderItemClick(step.clickedColumn);
+        EXPECT_EQ(List().RowNames(), step.order);
+    }
+
+    // A status change sorts again; a statistics change does not.
+    List().OnHeaderItemClick(0);
+    ASSERT_EQ(List().RowNames(), (Names{"amber", "Carl", "Zed", "bea", "al", "dave"}));
+    SetStats("dave", 1, 1);
+    statuses.SetUserStatus("Zed", US_OFFLINE);
+    EXPECT_EQ(List().RowNames(), (Names{"amber", "Carl", "bea", "al", "dave", "Zed"}));
+    EXPECT_EQ(Status("Zed"), US_OFFLINE);
+    List().OnHeaderItemClick(2);
+    const Names byFiles = List().RowNames();
+    SetStats("al", 999999, 0);
+    EXPECT_EQ(List().RowNames(), byFiles);
+}
+
+TEST_F(UserListBarTest, StatisticsTextsAndStatusIconsFollowTheUser)
+{
+    bar.Initialize();
+    struct Case
+    {
+        uint32_t files, speed;
+        QString filesText, speedText;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, "", ""},
+        {1234567, 2048, "1,234,567", "2.0"},
+        {999, 1536, "999", "1.5"},
+        {1000, 0x80000000u, "1,000", "-2097152.0"},
+    };
+    userList.AddUser("ann");
+    for (const Case &c : cases) {
+        SetStats("ann", c.files, c.speed);
+        EXPECT_EQ(Cell("ann", CUserListCtrl::kFilesColumn), c.filesText);
+        EXPECT_EQ(Cell("ann", CUserListCtrl::kSpeedColumn), c.speedText);
+    }
+    for (UserStatus status : {US_ONLINE, US_AWAY, US_OFFLINE}) {
+        statuses.SetUserStatus("ann", status);
+        EXPECT_EQ(Status("ann"), status);
+    }
+    // Statistics of a user who left the list change nothing.
+    userList.RemoveUser("ann");
+    SetStats("ann", 5, 5);
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+}
+
+TEST_F(UserListBarTest, AListStandingInForADialogControlGetsItsRowsFromThePump)
+{
+    CUserListCtrl list(nullptr, true);
+    list.AddUser("kept");
+    list.AddUser("dropped");
+    list.RemoveUser("dropped");
+    EXPECT_FALSE(list.IsReady());
+    EXPECT_EQ(list.topLevelItemCount(), 0);
+    pump.RunPostedCalls();
+    EXPECT_TRUE(list.IsReady());
+    EXPECT_EQ(list.RowNames(), Names{"kept"});
+}
+
+TEST_F(UserListBarTest, CommandsNeedASelectedRowAndMenusDependOnIt)
+{
+    std::vector<std::string> chats;
+    UserActions::openChat = [&](const std::string &user) { chats.push_back(user); };
+    bar.Initialize();
+    userList.AddUser("bob");
+    userList.AddUser("amy");
+
+    Select("");
+    for (int id : {CUserListBar::ID_MESSAGE_USER, CUserListBar::ID_BROWSE_USER, CUserListBar::ID_REMOVE_USER})
+        bar.OnCommand(id);
+    EXPECT_TRUE(chats.empty());
+    EXPECT_EQ(List().topLevelItemCount(), 2);
+
+    // No row selected: "Users", whose Add User takes the typed name as it is.
+    driver.menuChoices = {CUserListBar::ID_ADD_USER};
+    driver.dialogFillers.push_back([](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("userEdit")->setText(" spaced ");
+        dialog->accept();
+    });
+    driver.dialogResults.push_back(QDialog::Accepted);
+    List().ShowContextMenu(QPoint(5, 5));
+    EXPECT_TRUE(userList.IsInList(" spaced "));
+
+    // A selected row: the user popup for that user.
+    CUserContextMenu popup;
+    Select("bob");
+    driver.menuChoices = {CUserContextMenu::ID_SEND_MESSAGE};
+    List().ShowContextMenu(QPoint(5, 5));
+    EXPECT_EQ(chats, Names{"bob"});
+    List().OnDoubleClick(List().FindRow("amy"));
+    EXPECT_EQ(chats, (Names{"bob", "amy"}));
+
+    bar.OnCommand(CUserListBar::ID_MESSAGE_USER);
+    bar.OnCommand(CUserListBar::ID_REMOVE_USER);
+    EXPECT_EQ(chats, (Names{"bob", "amy", "bob"}));
+    EXPECT_FALSE(userList.IsInList("bob"));
+    EXPECT_EQ(List().FindRow("bob"), -1);
+}
+
+TEST_F(UserListBarTest, ARowsToolTipIsTheUsersNote)
+{
+    bar.Initialize();
+    userList.AddUser("bob");
+    userList.AddUser("amy");
+    notes.SetNote("bob", "owes me <b>a CD</b>");
+    EXPECT_EQ(List().NoteForRow(List().FindRow("bob")), QStringLiteral("owes me <b>a CD</b>"));
+    EXPECT_TRUE(List().NoteForRow(List().FindRow("amy")).isEmpty());
+    notes.SetNote("bob", "");
+    EXPECT_TRUE(List().NoteForRow(List().FindRow("bob")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+class UserListDockTest : public UserViewsTest
+{
+};
+
+TEST_F(UserListDockTest, TheMainFrameDocksTheBarAndTheUserListCommandTogglesIt)
+{
+    CSystemTray::SetAvailableForTests(0);
+    CCommandBar *commandBar = nullptr;
+    CUserListBar::Install();
+    userList.AddUser("bob");
+    driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.Create());
+        commandBar = frame.CommandBar();
+        QDockWidget *dock = frame.DockBar(CMainFrame::kUserListBar);
+        ASSERT_NE(dock, nullptr);
+        auto *bar = dynamic_cast<CUserListBar *>(dock->widget());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(CUserListBar::GetInstance(), bar);
+        EXPECT_EQ(bar->List()->RowNames(), Names{"bob"});
+        EXPECT_FALSE(dock->isHidden());
+        frame.OnCommand(CMainFrame::ID_VIEW_USER_LIST);
+        EXPECT_TRUE(dock->isHidden());
+        EXPECT_EQ(frame.UiBytes()[CMainFrame::kUserListBar], 0);
+
+        // The list's focus puts the bar's four buttons on the command bar.
+        bar->OnListFocus();
+        const std::vector<std::string> row = commandBar->Dialog()->RowTexts();
+        for (const char *text : {"Message User", "Browse User's Files", "Add User", "Remove User"})
+            EXPECT_NE(std::find(row.begin(), row.end(), text), row.end()) << text;
+    }
+    CSystemTray::SetAvailableForTests(-1);
+}
+
+} // namespace

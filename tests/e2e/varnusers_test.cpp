@@ -1,0 +1,119 @@
+// The real Varn program's user list bar against the local central server:
+// a user of the Qt client, run headless, put on the list shows online with
+// the online picture while connected and offline with the offline picture
+// once gone, and the row's tool tip is the note kept for the user.
+#include "drivertestsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class VarnUsersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
+            ASSERT_TRUE(QDir().mkpath(m_root.filePath(folder)));
+        ASSERT_TRUE(QFile::setPermissions(m_root.filePath("runtime"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("HOME", m_root.filePath("home"));
+        m_environment.insert("XDG_DATA_HOME", m_root.filePath("data"));
+        m_environment.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
+        m_environment.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
+        m_environment.insert("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
+        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
+        m_environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
+        m_environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
+        m_environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
+        const QString suppressions = m_root.filePath("lsan.supp");
+        QFile file(suppressions);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libQt5Network.so\n"
+                   "leak:libqoffscreen.so\nleak:libfontconfig.so\nleak:libQt5Multimedia.so\n");
+        file.close();
+        m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
+
+        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0"}, m_environment));
+        const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
+        ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
+        m_port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
+        ASSERT_TRUE(m_server.WaitForExact("ready")) << m_server.Transcript();
+    }
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+    e2e::Child m_server{"marlpine-localserver"};
+    quint16 m_port = 0;
+};
+
+TEST_F(VarnUsersTest, AQtUserOnTheListShowsOnlineThenOfflineWithTheRightPictureAndNote)
+{
+    e2e::Child qt("qt-peer-driver carol");
+    ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(m_port)}, m_environment));
+    ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
+
+    QProcessEnvironment environment = m_environment;
+    environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
+    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    e2e::Child varn("Varn");
+    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
+    ASSERT_TRUE(varn.WaitForExact("ready")) << varn.Transcript();
+    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
+    varn.Tell("fill userDialog alice secret");
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+
+    // Added through the bar's Add User dialog.
+    varn.Tell("adduser");
+    ASSERT_TRUE(varn.WaitForExact("dialog CAddUserDialog")) << varn.Transcript();
+    varn.Tell("fill CAddUserDialog carol -");
+    ASSERT_TRUE(varn.WaitForExact("user carol online icon online tip")) << varn.Transcript();
+
+    varn.Tell("note carol lends me <i>records</i>");
+    ASSERT_TRUE(varn.WaitForExact("user carol online icon online tip lends me <i>records</i>")) << varn.Transcript();
+
+    EXPECT_TRUE(qt.Quit()) << qt.Transcript();
+    ASSERT_TRUE(varn.WaitForExact("user carol offline icon offline tip lends me <i>records</i>"))
+        << varn.Transcript();
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+}
+
+TEST_F(VarnUsersTest, TheUserInfoWindowShowsAQtUsersDescriptionPictureAndSlots)
+{
+    e2e::Child qt("qt-peer-driver dora");
+    ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"dora", "dorapw", QString::number(m_port)}, m_environment));
+    ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
+    // A 3 x 2 red picture.
+    const QByteArray picture =
+        "89504e470d0a1a0a0000000d49484452000000030000000208020000001216f14d0000001049444154789c63f8cfc0"
+        "00410c70160041d205fb87f0b9480000000049454e44ae426082";
+    qt.Tell("my-info " + QByteArray("I share <b>folk</b>").toHex() + " " + picture + " 3");
+    ASSERT_TRUE(qt.WaitForExact("my-info set")) << qt.Transcript();
+
+    QProcessEnvironment environment = m_environment;
+    environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
+    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    e2e::Child varn("Varn");
+    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
+    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
+    varn.Tell("fill userDialog alice secret");
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+
+    varn.Tell("userinfo dora");
+    const QByteArray shown = varn.WaitForPrefix("userinfo dora ");
+    ASSERT_FALSE(shown.isNull()) << varn.Transcript();
+    EXPECT_EQ(shown, QByteArray("userinfo dora description I share <b>folk</b>|queue 3 total uploads allowed\\n"
+                                "0 queued uploads\\nUpload slots available: YES\\nUploads accepted from: All")
+                         + "|button See Picture|picture 3x2")
+        << varn.Transcript();
+    EXPECT_TRUE(qt.Quit()) << qt.Transcript();
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+}
+
+} // namespace
