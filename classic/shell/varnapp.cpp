@@ -33,6 +33,7 @@
 #include "classic/shell/browserview.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/statusiconmap.h"
+#include "classic/views/privatechatviewmanager.h"
 
 #include <QObject>
 
@@ -166,6 +167,7 @@ void CVarnApp::CreateManagers()
     m_distribution = new DistributionManager;
     m_searches = new SearchManager;
     m_rooms = new ChatroomManager;
+    m_privateChats = new PrivateChatViewManager;
 
     GetPump()->Stopped.Connect(this, &CVarnApp::OnPumpStopped);
 
@@ -210,6 +212,7 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_userList);
     Delete(m_alerts);
     Delete(m_icons);
+    Delete(m_privateChats);
 
     if (m_connector)
         m_connector->StopListening();

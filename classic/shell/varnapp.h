@@ -31,6 +31,7 @@ class StatusBarLogger;
 class StringAttributeTranslator;
 class IgnoreManager;
 class MessagingManager;
+class PrivateChatViewManager;
 class RecommendManager;
 class RoomTickerManager;
 class UserInfoManager;
@@ -86,6 +87,7 @@ private:
     DistributionManager *m_distribution = nullptr;
     SearchManager *m_searches = nullptr;
     ChatroomManager *m_rooms = nullptr;
+    PrivateChatViewManager *m_privateChats = nullptr;
     StatusIconMap *m_icons = nullptr;
     AlertManager *m_alerts = nullptr;
     UserListManager *m_userList = nullptr;
