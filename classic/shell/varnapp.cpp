@@ -33,6 +33,7 @@
 #include "classic/shell/browserview.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/statusiconmap.h"
+#include "classic/views/chatroomuimanager.h"
 #include "classic/views/privatechatviewmanager.h"
 
 #include <QObject>
@@ -175,6 +176,7 @@ void CVarnApp::CreateManagers()
     m_alerts = new AlertManager;
     m_userList = new UserListManager;
     m_userInfo = new UserInfoManager;
+    m_roomWindows = new ChatroomUIManager;
     m_recommendations = new RecommendManager;
     m_attributes = new FileAttributeManager;
     m_translator = new StringAttributeTranslator;
@@ -208,6 +210,7 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_translator);
     Delete(m_attributes);
     Delete(m_recommendations);
+    Delete(m_roomWindows);
     Delete(m_userInfo);
     Delete(m_userList);
     Delete(m_alerts);

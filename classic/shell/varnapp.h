@@ -23,6 +23,7 @@ class StatusIconMap;
 class AlertManager;
 class AutoAwaySetter;
 class ChatroomManager;
+class ChatroomUIManager;
 class FileAttributeManager;
 class FileSharingManager;
 class MP3AttributeExtractor;
@@ -92,6 +93,7 @@ private:
     AlertManager *m_alerts = nullptr;
     UserListManager *m_userList = nullptr;
     UserInfoManager *m_userInfo = nullptr;
+    ChatroomUIManager *m_roomWindows = nullptr;
     RecommendManager *m_recommendations = nullptr;
     FileAttributeManager *m_attributes = nullptr;
     StringAttributeTranslator *m_translator = nullptr;
