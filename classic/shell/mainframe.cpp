@@ -21,6 +21,7 @@
 #include "classic/shell/systemtray.h"
 #include "classic/shell/textpanedialog.h"
 #include "classic/shell/viewsbar.h"
+#include "classic/views/roomlistctrl.h"
 
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -121,6 +122,10 @@ bool CMainFrame::Create()
     commands->AddCommand("view:111", 208, "Refresh File list", ID_REFRESH_FILES);
 
     m_viewsBar->Attach();
+
+    m_roomListBar = new CRoomListBar(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_roomListBar);
+    m_roomListBar->setVisible(m_ui[kRoomListBar] != 0);
 
     // A view takes the focus when its frame becomes the active one.
     connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
@@ -566,6 +571,8 @@ void CMainFrame::OnCommand(int id)
         break;
     case ID_VIEW_ROOM_LIST:
         ToggleByte(kRoomListBar);
+        if (m_roomListBar)
+            m_roomListBar->setVisible(m_ui[kRoomListBar] != 0);
         break;
     case ID_VIEW_WEB:
         if (!CBrowserView::GetInstance()) {

@@ -23,6 +23,7 @@ class CCommandBar;
 class CFormViewBase;
 class CSystemTray;
 class CViewsBar;
+class CRoomListBar;
 class QDockWidget;
 
 class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent
@@ -86,6 +87,7 @@ public:
     bool IsTrayFlashing() const { return m_flashing; }
     CSystemTray *Tray() const { return m_tray; }
     CViewsBar *ViewsBar() const { return m_viewsBar; }
+    CRoomListBar *RoomListBar() const { return m_roomListBar; }
     CCommandBar *CommandBar() const { return m_commandBar; }
 
     // The millisecond tick the reconnect spacing is measured with
@@ -130,5 +132,6 @@ private:
     CSystemTray *m_tray = nullptr;
     CCommandBar *m_commandBar = nullptr;
     CViewsBar *m_viewsBar = nullptr;
+    CRoomListBar *m_roomListBar = nullptr;
     QTimer m_timer;
 };
