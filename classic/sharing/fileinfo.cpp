@@ -75,8 +75,15 @@ bool ReadFileSet(InputStream &in, FileSet &files)
         return false;
     FileInfo scratch;
     for (uint32_t i = 0; i < count; ++i) {
+        const int64_t before = in.Available();
         if (!scratch.ReadFrom(in))
             return false;
+        // A record of nothing (its one code byte) repeats the record before
+        // it, which the set holds already. Inserting it again changes
+        // nothing but compares the names, up to 128 KiB each: a sender would
+        // buy that much work with every byte.
+        if (i > 0 && before >= 0 && before - in.Available() == 1)
+            continue;
         files.insert(scratch);
     }
     return true;

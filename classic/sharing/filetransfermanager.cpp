@@ -1,0 +1,205 @@
+#include "classic/sharing/filetransfermanager.h"
+
+#include "classic/core/persistencemanager.h"
+#include "classic/network/peerproxy.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/transfer.h"
+#include "classic/sharing/transferpaths.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+FileTransferManager *g_instance = nullptr;
+}
+
+FileTransferManager::FileTransferManager()
+{
+    g_instance = this;
+    if (PeerProxy *proxy = PeerProxy::GetInstance()) {
+        proxy->MessageReceived.Connect(this, &FileTransferManager::OnTransferRequest, PM_TRANSFER_REQUEST);
+        proxy->MessageReceived.Connect(this, &FileTransferManager::OnTransferResponse, PM_TRANSFER_RESPONSE);
+    }
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Register("save", this);
+}
+
+FileTransferManager::~FileTransferManager()
+{
+    ShutdownEvent.Fire(this);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+FileTransferManager *FileTransferManager::GetInstance()
+{
+    return g_instance;
+}
+
+uint32_t FileTransferManager::TakeToken()
+{
+    const uint32_t token = m_nextRequestNumber;
+    m_nextRequestNumber = token == 0xFFFFFFFFu ? 1 : token + 1;
+    return token;
+}
+
+bool FileTransferManager::CheckRequest(TransferDirection direction, const std::string &user, const std::string &file,
+                                       std::string *reason)
+{
+    std::string written;
+    RequestVetoEvent.Fire(static_cast<int>(direction), user, file, written);
+    if (written.empty() && direction == TD_UPLOAD) {
+        // The share rules: the user may see the folder, and the file is
+        // really inside a share.
+        FileSharingManager *shares = FileSharingManager::GetInstance();
+        if (!shares)
+            written = FileSharingManager::kNotShared;
+        else if (shares->CheckUpload(user, file, written) && ResolveUploadSource(file).empty())
+            written = FileSharingManager::kNotShared;
+    }
+    if (written.empty())
+        return true;
+    if (reason)
+        *reason = written;
+    return false;
+}
+
+std::string FileTransferManager::ResolveUploadSource(const std::string &localPath) const
+{
+    FileSharingManager *shares = FileSharingManager::GetInstance();
+    if (!shares)
+        return std::string();
+    std::map<std::string, int32_t> folders;
+    shares->GetSharedFolders(folders);
+    std::vector<std::string> roots;
+    for (const auto &folder : folders) {
+        const std::string probe = shares->GetLocalPath(folder.first + "\\x");
+        if (!probe.empty())
+            roots.push_back(probe.substr(0, probe.size() - 2));
+    }
+    std::vector<std::string> forbidden;
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        forbidden.push_back(persistence->GetFolder());
+    const std::string local = shares->GetLocalPath(localPath);
+    return TransferPaths::ResolveUpload(local.empty() ? localPath : local, roots, forbidden);
+}
+
+void FileTransferManager::Start(Transfer *transfer)
+{
+    std::string reason;
+    if (!CheckRequest(transfer->GetDirection(), transfer->GetUser(),
+                      transfer->GetDirection() == TD_UPLOAD ? transfer->GetLocalPath() : transfer->GetRemotePath(),
+                      &reason))
+        transfer->Deny(reason);
+    WeakRef alive(transfer);
+    NewTransferEvent.Fire(transfer);
+    if (!alive.IsAlive())
+        return;
+    TransferReadyEvent.Fire(transfer);
+    if (!alive.IsAlive())
+        return;
+    if (!transfer->IsDenied())
+        transfer->SetState(TS_REQUESTED);
+    if (alive.IsAlive())
+        transfer->Initiate();
+}
+
+Transfer *FileTransferManager::CreateTransfer(TransferDirection direction, const std::string &user,
+                                              const std::string &file, const std::string &relativePath)
+{
+    Transfer *transfer = new Transfer(this, true, direction, TakeToken(), user, file, relativePath, 0);
+    WeakRef alive(transfer);
+    Start(transfer);
+    return alive.IsAlive() ? transfer : nullptr;
+}
+
+Transfer *FileTransferManager::FindRemoteTransfer(const std::string &user, uint32_t token) const
+{
+    for (Transfer *transfer : m_transfers)
+        if (!transfer->IsInitiatedLocally() && !transfer->IsClosed() && transfer->GetToken() == token &&
+            transfer->GetUser() == user)
+            return transfer;
+    return nullptr;
+}
+
+void FileTransferManager::OnTransferRequest(std::string user, MemStream &body)
+{
+    uint32_t direction = 0, token = 0;
+    std::string file;
+    uint64_t size = 0;
+    if (!ReadValue(body, direction) || !ReadValue(body, token) || !(body >> file))
+        return;
+    if (direction == 1 && !ReadValue(body, size))
+        return;
+    // One socket must never reach two transfers: a second request under a
+    // live (user, token) is dropped.
+    if (FindRemoteTransfer(user, token))
+        return;
+    const TransferDirection local = direction == 1 ? TD_DOWNLOAD : TD_UPLOAD;
+    Start(new Transfer(this, false, local, token, user, file, std::string(), size));
+}
+
+void FileTransferManager::OnTransferResponse(std::string user, MemStream &body)
+{
+    uint32_t token = 0;
+    if (!ReadValue(body, token))
+        return;
+    ResponseEvent.Fire(Key(user, token), body);
+}
+
+void FileTransferManager::SendToUser(const std::string &user, int code, const MemStream &body)
+{
+    PeerMessageSent.Fire(user, code, body);
+    if (PeerProxy *proxy = PeerProxy::GetInstance())
+        proxy->SendToUser.Start(user, code, body);
+}
+
+void FileTransferManager::AddTransfer(Transfer *transfer)
+{
+    m_transfers.insert(transfer);
+}
+
+void FileTransferManager::RemoveTransfer(Transfer *transfer)
+{
+    m_transfers.erase(transfer);
+}
+
+void FileTransferManager::SetSaveFolder(const std::string &folder)
+{
+    if (folder == m_saveFolder)
+        return;
+    SaveFolderChangingEvent.Fire(folder);
+    m_saveFolder = folder;
+    SaveFolderChangedEvent.Fire(folder);
+    SavePersistent(this);
+}
+
+namespace {
+bool ReadDouble(InputStream &in, double &value)
+{
+    uint64_t bits = 0;
+    if (!ReadValue(in, bits))
+        return false;
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+}
+
+bool WriteDouble(OutputStream &out, double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof value);
+    return WriteValue(out, bits);
+}
+} // namespace
+
+bool FileTransferManager::ReadFrom(InputStream &in)
+{
+    return ReadValue(in, m_nextRequestNumber) && (in >> m_saveFolder) && ReadDouble(in, m_maxDownloadSpeed) &&
+           ReadDouble(in, m_maxUploadSpeed);
+}
+
+bool FileTransferManager::WriteTo(OutputStream &out) const
+{
+    return WriteValue(out, m_nextRequestNumber) && (out << m_saveFolder) && WriteDouble(out, m_maxDownloadSpeed) &&
+           WriteDouble(out, m_maxUploadSpeed);
+}

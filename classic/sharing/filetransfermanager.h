@@ -1,0 +1,95 @@
+#pragma once
+
+// The transfer engine: the one object through which every upload and
+// download is created, vetoed, announced and negotiated with the peer. It
+// owns the save folder and the speed limits (saved under "save"), numbers
+// the transfers and routes the peer's transfer requests and responses.
+// Window thread only.
+
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
+#include "classic/sharing/queueentry.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+class Transfer;
+
+class FileTransferManager : public Persistent, public Weakable
+{
+public:
+    static constexpr int PM_TRANSFER_REQUEST = 40;
+    static constexpr int PM_TRANSFER_RESPONSE = 41;
+    using Key = std::pair<std::string, uint32_t>;
+
+    // Subscribes to the peer messages 40 and 41 and registers under "save".
+    FileTransferManager();
+    // Fires ShutdownEvent: every live transfer goes.
+    ~FileTransferManager() override;
+    FileTransferManager(const FileTransferManager &) = delete;
+    FileTransferManager &operator=(const FileTransferManager &) = delete;
+
+    static FileTransferManager *GetInstance();
+
+    // Creates, vetoes, announces and starts a transfer of this client.
+    Transfer *CreateTransfer(TransferDirection direction, const std::string &user, const std::string &file,
+                             const std::string &relativePath);
+    // The veto alone: true when nobody objects, else the reason.
+    bool CheckRequest(TransferDirection direction, const std::string &user, const std::string &file,
+                      std::string *reason);
+
+    const std::string &GetSaveFolder() const { return m_saveFolder; }
+    void SetSaveFolder(const std::string &folder);
+    double GetMaxDownloadSpeed() const { return m_maxDownloadSpeed; }
+    double GetMaxUploadSpeed() const { return m_maxUploadSpeed; }
+    void SetMaxDownloadSpeed(double kilobytesPerSecond) { m_maxDownloadSpeed = kilobytesPerSecond; }
+    void SetMaxUploadSpeed(double kilobytesPerSecond) { m_maxUploadSpeed = kilobytesPerSecond; }
+    uint32_t GetNextRequestNumber() const { return m_nextRequestNumber; }
+    const std::set<Transfer *> &GetTransfers() const { return m_transfers; }
+    // The live transfer a peer started under (user, token), or null.
+    Transfer *FindRemoteTransfer(const std::string &user, uint32_t token) const;
+
+    // The real file behind an upload's local path: inside a shared folder
+    // once links are resolved, not hidden, not in the program's data
+    // folder. Empty when it may not be served.
+    std::string ResolveUploadSource(const std::string &localPath) const;
+
+    // Peer messages.
+    void OnTransferRequest(std::string user, MemStream &body);
+    void OnTransferResponse(std::string user, MemStream &body);
+    void SendToUser(const std::string &user, int code, const MemStream &body);
+
+    // Called by the transfers themselves.
+    void AddTransfer(Transfer *transfer);
+    void RemoveTransfer(Transfer *transfer);
+
+    bool ReadFrom(InputStream &in) override;
+    bool WriteTo(OutputStream &out) const override;
+
+    // (direction, user, file, reason): a subscriber that writes a reason
+    // denies the transfer.
+    event4<int, std::string, std::string, std::string &> RequestVetoEvent;
+    event1<Transfer *> NewTransferEvent;
+    event1<Transfer *> TransferReadyEvent;
+    event1<FileTransferManager *> ShutdownEvent;
+    event1<std::string> SaveFolderChangingEvent;
+    event1<std::string> SaveFolderChangedEvent;
+    keyed_event1<Key, MemStream &> ResponseEvent;
+    // Every message to a peer, (user, code, body), as it goes out.
+    event3<std::string, int, MemStream> PeerMessageSent;
+
+private:
+    uint32_t TakeToken();
+    void Start(Transfer *transfer);
+
+    uint32_t m_nextRequestNumber = 1;
+    std::string m_saveFolder;
+    double m_maxUploadSpeed = 0;
+    double m_maxDownloadSpeed = 0;
+    std::set<Transfer *> m_transfers;
+};

@@ -1,0 +1,221 @@
+// The queue on the transfer engine: new transfers attached to their entries
+// or denied with "Queued" and "Cancelled", pushed files and their folder,
+// and downloads waiting for their uploader.
+#include "sharingtestsupport.h"
+
+#include "classic/core/memstream.h"
+#include "classic/core/paths.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/queuemanager.h"
+#include "classic/sharing/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sharingtest;
+
+class Wire : public Weakable
+{
+public:
+    void OnSent(std::string user, int code, MemStream body)
+    {
+        std::string text;
+        if (code == FileTransferManager::PM_TRANSFER_RESPONSE) {
+            uint32_t token = 0;
+            uint8_t accepted = 0;
+            ReadValue(body, token);
+            ReadValue(body, accepted);
+            if (!accepted)
+                body >> text;
+            else
+                text = "accepted";
+        } else if (code == FileTransferManager::PM_TRANSFER_REQUEST) {
+            text = "request";
+        } else {
+            body >> text;
+            text = GetFileName(text);
+        }
+        sent.push_back(user + " " + std::to_string(code) + " " + text);
+    }
+    std::vector<std::string> sent;
+};
+
+class QueueTransfersTest : public PumpFixture
+{
+protected:
+    QueueTransfersTest()
+    {
+        engine.PeerMessageSent.Connect(&wire, &Wire::OnSent);
+        queue.PeerMessageSent.Connect(&wire, &Wire::OnSent);
+        recorder.Follow(shares);
+        for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+            tree.File(std::string("share/") + name, "data");
+        tree.Folder("dl");
+        EXPECT_TRUE(shares.ScanFolder(tree.Path("share"), 0, true));
+        EXPECT_TRUE(PumpUntil([this] { return recorder.finished > 0; }));
+        engine.SetSaveFolder(tree.Path("dl"));
+    }
+    void Request(const std::string &user, uint32_t direction, uint32_t token, const std::string &file)
+    {
+        MemStream body;
+        WriteValue(body, direction);
+        WriteValue(body, token);
+        body << file;
+        if (direction == 1)
+            WriteValue(body, uint64_t(4));
+        engine.OnTransferRequest(user, body);
+    }
+    std::string Shared(const std::string &name) { return NormalizePath(tree.Path("share")) + "\\" + name; }
+
+    TempTree tree;
+    Recorder recorder;
+    UserStatusManager statuses;
+    FileTransferManager engine;
+    FileSharingManager shares;
+    QueueManager queue;
+    Wire wire;
+};
+
+TEST_F(QueueTransfersTest, UploadsBeyondTheSlotsAreQueued)
+{
+    Request("u1", 0, 1, Shared("a.mp3"));
+    Request("u2", 0, 2, Shared("b.mp3"));
+    Request("u3", 0, 3, Shared("c.mp3"));
+    Request("u1", 0, 4, Shared("b.mp3")); // one upload per user
+    EXPECT_EQ(wire.sent, (std::vector<std::string>{"u1 41 accepted", "u2 41 accepted", "u3 41 Queued",
+                                                    "u1 41 Queued"}));
+    QueueEntry *third = queue.FindEntry(TD_UPLOAD, "u3", Shared("c.mp3"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetState(), QES_LOCALLY_QUEUED);
+    EXPECT_EQ(queue.FindEntry(TD_UPLOAD, "u1", Shared("a.mp3"))->GetState(), QES_INITIALIZING);
+}
+
+TEST_F(QueueTransfersTest, PushedFilesFollowAcceptUploadsFrom)
+{
+    struct Case {
+        int32_t accept;
+        std::string user;
+        bool accepted;
+    } cases[] = {{0, "friend", false}, {1, "stranger", false}, {1, "friend", true}, {3, "stranger", true}};
+    queue.AddUploadPermittedUser("friend");
+    uint32_t token = 10;
+    for (const Case &c : cases) {
+        queue.SetAcceptUploadsFrom(c.accept);
+        wire.sent.clear();
+        ++token;
+        Request(c.user, 1, token, "x\\pushed" + std::to_string(token) + ".mp3");
+        ASSERT_FALSE(wire.sent.empty());
+        EXPECT_EQ(wire.sent.back(), c.user + " 41 " + (c.accepted ? "accepted" : "Cancelled")) << c.accept;
+        if (c.accepted) {
+            Transfer *transfer = engine.FindRemoteTransfer(c.user, token);
+            ASSERT_NE(transfer, nullptr);
+            EXPECT_EQ(transfer->GetLocalPath(),
+                      tree.Path("dl") + "\\upload\\" + c.user + "\\pushed" + std::to_string(token) + ".mp3");
+        }
+    }
+}
+
+TEST_F(QueueTransfersTest, DownloadsWaitForTheirUploader)
+{
+    engine.CreateTransfer(TD_DOWNLOAD, "bob", "x\\a.mp3", "");
+    QueueEntry *entry = queue.FindEntry(TD_DOWNLOAD, "bob", "x\\a.mp3");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetState(), QES_AWAITING_USER);
+    EXPECT_EQ(entry->DescribeState(), "Awaiting User");
+
+    statuses.SetUserStatus("bob", US_ONLINE);
+    wire.sent.clear();
+    entry->Retry();
+    EXPECT_EQ(wire.sent, (std::vector<std::string>{"bob 42 a.mp3", "bob 40 request"}));
+    EXPECT_EQ(entry->GetState(), QES_INITIALIZING);
+}
+
+TEST_F(QueueTransfersTest, EntryStateFromTransfer)
+{
+    struct Case {
+        TransferState state;
+        std::string reason;
+        QueueEntryState entry;
+    } cases[] = {
+        {TS_NOT_YET_REQUESTED, "", QES_NEW},       {TS_LOCAL_DENIAL, "Queued", QES_LOCALLY_QUEUED},
+        {TS_LOCAL_DENIAL, "queued", QES_LOCAL_REASON}, {TS_REQUEST_ABORTED, "", QES_FAILED},
+        {TS_REQUESTED, "", QES_INITIALIZING},      {TS_REMOTE_DENIAL, "Queued", QES_REMOTELY_QUEUED},
+        {TS_REMOTE_DENIAL, "Cancelled", QES_FAILED}, {TS_REMOTE_DENIAL, "File not shared.", QES_REMOTE_REASON},
+        {TS_ACCEPTED, "", QES_INITIALIZING},       {TS_TIMED_OUT, "", QES_FAILED},
+        {TS_FILE_CONNECTION_FAILED, "", QES_FAILED}, {TS_RUNNING, "", QES_TRANSFERRING},
+        {TS_TRANSFER_ABORTED, "", QES_FAILED},     {TS_FINISHED, "", QES_FINISHED},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QueueEntry::StateFromTransfer(c.state, c.reason), c.entry) << c.state << " " << c.reason;
+}
+
+} // namespace
+
+namespace {
+
+MemStream Body(const std::string &file, const std::string *reason = nullptr)
+{
+    MemStream body;
+    body << file;
+    if (reason)
+        body << *reason;
+    return body;
+}
+
+TEST_F(QueueTransfersTest, QueueMessages)
+{
+    // 43 for a shared file queues it; for a file outside the shares it is
+    // answered with 50 and the veto's reason.
+    MemStream queued = Body(Shared("a.mp3"));
+    queue.SetMaxUploads(0);
+    queue.OnQueueUpload("u1", queued);
+    QueueEntry *upload = queue.FindEntry(TD_UPLOAD, "u1", Shared("a.mp3"));
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->GetState(), QES_LOCALLY_QUEUED);
+    MemStream outside = Body(tree.Path("outside.txt"));
+    queue.OnQueueUpload("u1", outside);
+    ASSERT_FALSE(wire.sent.empty());
+    EXPECT_EQ(wire.sent.back(), "u1 50 outside.txt");
+
+    // 51 is answered only once a place is known.
+    MemStream ask = Body(Shared("a.mp3"));
+    const size_t before = wire.sent.size();
+    queue.OnPlaceInLineRequest("u1", ask);
+    EXPECT_EQ(wire.sent.size(), before);
+    upload->SetPlaceInLine(3);
+    MemStream askAgain = Body(Shared("a.mp3"));
+    queue.OnPlaceInLineRequest("u1", askAgain);
+    EXPECT_EQ(wire.sent.back(), "u1 44 a.mp3");
+
+    // 42 holds a place; a second 42 adds nothing.
+    MemStream hold = Body(Shared("b.mp3"));
+    queue.OnPlaceholdUpload("u2", hold);
+    QueueEntry *held = queue.FindEntry(TD_UPLOAD, "u2", Shared("b.mp3"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetState(), QES_REMOTELY_QUEUED);
+
+    // 46 and 50 act only on a remotely queued download.
+    QueueEntry *download = new QueueEntry(TD_DOWNLOAD, "up", "x\\f.mp3");
+    queue.AddEntry(download);
+    MemStream failedEarly = Body("x\\f.mp3");
+    queue.OnUploadFailed("up", failedEarly);
+    EXPECT_EQ(download->GetState(), QES_NEW);
+    download->SetState(QES_REMOTELY_QUEUED);
+    const std::string reason = "Too many files";
+    MemStream denied = Body("x\\f.mp3", &reason);
+    queue.OnUploadDenied("up", denied);
+    EXPECT_EQ(download->DescribeState(), "Remote: Too many files");
+    MemStream place;
+    place << std::string("x\\f.mp3");
+    WriteValue(place, uint32_t(7));
+    queue.OnPlaceInLine("up", place);
+    EXPECT_EQ(download->GetPlaceInLine(), 7);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// The transfer engine and the negotiation: tokens and the "save" record,
+// the peer's requests as a table, refusals with their reasons (outside the
+// shares, banned, filtered), a duplicate token, and the responses to this
+// client's own requests.
+#include "sharingtestsupport.h"
+
+#include "classic/core/memstream.h"
+#include "classic/core/paths.h"
+#include "classic/sharing/downloadbanmanager.h"
+#include "classic/sharing/downloadextensionmanager.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace sharingtest;
+
+// A sent peer message, decoded as far as the test needs.
+struct Message
+{
+    std::string user;
+    int code;
+    MemStream body;
+};
+
+class Wire : public Weakable
+{
+public:
+    void OnSent(std::string user, int code, MemStream body) { sent.push_back({user, code, body}); }
+    // The response of a refusal: token, 0, reason.
+    static std::string Refusal(Message message)
+    {
+        uint32_t token = 0;
+        uint8_t accepted = 1;
+        std::string reason;
+        ReadValue(message.body, token);
+        ReadValue(message.body, accepted);
+        message.body >> reason;
+        return accepted == 0 ? reason : "accepted";
+    }
+    std::vector<Message> sent;
+};
+
+class TransferEngineTest : public PumpFixture
+{
+protected:
+    TransferEngineTest()
+    {
+        engine.PeerMessageSent.Connect(&wire, &Wire::OnSent);
+        recorder.Follow(shares);
+        tree.File("share/music/song.mp3", "0123456789");
+        tree.File("share/.private/key.mp3", "k");
+        tree.File("outside/secret.txt", "s");
+        tree.Folder("dl");
+        symlink((tree.Native() + "/outside/secret.txt").c_str(), (tree.Native() + "/share/music/link.mp3").c_str());
+        EXPECT_TRUE(shares.ScanFolder(tree.Path("share"), 0, true));
+        EXPECT_TRUE(PumpUntil([this] { return recorder.finished > 0; }));
+        engine.SetSaveFolder(tree.Path("dl"));
+    }
+    // A peer's request; the transfer it made, if any.
+    Transfer *Request(const std::string &user, uint32_t direction, uint32_t token, const std::string &file,
+                      bool withSize = false, uint64_t size = 0)
+    {
+        MemStream body;
+        WriteValue(body, direction);
+        WriteValue(body, token);
+        body << file;
+        if (withSize)
+            WriteValue(body, size);
+        engine.OnTransferRequest(user, body);
+        return engine.FindRemoteTransfer(user, token);
+    }
+    void Respond(const std::string &user, uint32_t token, uint8_t accepted, const std::string &reasonOrEmpty,
+                 uint64_t size = 0)
+    {
+        MemStream body;
+        WriteValue(body, token);
+        WriteValue(body, accepted);
+        if (accepted)
+            WriteValue(body, size);
+        else
+            body << reasonOrEmpty;
+        engine.OnTransferResponse(user, body);
+    }
+
+    TempTree tree;
+    Recorder recorder;
+    FileTransferManager engine;
+    FileSharingManager shares;
+    DownloadBanManager bans;
+    DownloadExtensionManager extensions;
+    Wire wire;
+};
+
+TEST_F(TransferEngineTest, UploadRequestsAreServedOnlyFromTheShares)
+{
+    bans.Ban("mallory");
+    const std::string inside = NormalizePath(tree.Path("share\\music")) + "\\song.mp3";
+    struct Case {
+        std::string user;
+        std::string file;
+        std::string answer;
+    } cases[] = {
+        {"alice", inside, "accepted"},
+        {"mallory", inside, "Banned"},
+        {"alice", tree.Path("outside\\secret.txt"), "File not shared."},
+        {"alice", NormalizePath(tree.Path("share\\music")) + "\\link.mp3", "File not shared."},
+        {"alice", NormalizePath(tree.Path("share\\music")) + "\\..\\..\\outside\\secret.txt", "File not shared."},
+        {"alice", NormalizePath(tree.Path("share\\music")) + "\\missing.mp3", "File not shared."},
+    };
+    uint32_t token = 100;
+    for (const Case &c : cases) {
+        wire.sent.clear();
+        Request(c.user, 0, ++token, c.file);
+        ASSERT_EQ(wire.sent.size(), 1u) << c.file;
+        EXPECT_EQ(wire.sent[0].code, FileTransferManager::PM_TRANSFER_RESPONSE);
+        EXPECT_EQ(Wire::Refusal(wire.sent[0]), c.answer) << c.user << " " << c.file;
+    }
+}
+
+TEST_F(TransferEngineTest, PeerRequestsAreReadStrictly)
+{
+    struct Case {
+        const char *what;
+        uint32_t direction;
+        std::string file;
+        bool withSize;
+        bool made;
+        TransferDirection local;
+    } cases[] = {
+        {"offer with size", 1, "x\\a.mp3", true, true, TD_DOWNLOAD},
+        {"offer without size", 1, "x\\a.mp3", false, false, TD_DOWNLOAD},
+        {"direction 2 asks us to upload", 2, "x\\a.mp3", false, true, TD_UPLOAD},
+        {"longest file name", 1, std::string(0x20000, 'f'), true, true, TD_DOWNLOAD},
+        {"file name too long", 1, std::string(0x20001, 'f'), true, false, TD_DOWNLOAD},
+    };
+    uint32_t token = 1;
+    for (const Case &c : cases) {
+        wire.sent.clear();
+        Transfer *made = Request("bob", c.direction, ++token, c.file, c.withSize, 10);
+        // A refused upload is closed at once; it still answered.
+        EXPECT_EQ(made != nullptr || !wire.sent.empty(), c.made) << c.what;
+        if (made)
+            EXPECT_EQ(made->GetDirection(), c.local) << c.what;
+    }
+}
+
+TEST_F(TransferEngineTest, OfferedDownloadsLandInTheSaveFolderAndResumeOnlyTheirIncompleteFile)
+{
+    tree.File("dl/a.mp3", "user's own file");
+    tree.File("dl/INCOMPLETE~b.mp3", "12345");
+    struct Case {
+        std::string remote;
+        std::string local;
+        uint64_t resume;
+    } cases[] = {
+        {"x\\a.mp3", "dl\\a.mp3", 0},
+        {"x\\b.mp3", "dl\\b.mp3", 5},
+        {"x\\..\\..\\evil/../../.bashrc", "dl\\evil_.._.._.bashrc", 0},
+    };
+    uint32_t token = 50;
+    for (const Case &c : cases) {
+        Transfer *transfer = Request("bob", 1, ++token, c.remote, true, 100);
+        ASSERT_NE(transfer, nullptr) << c.remote;
+        EXPECT_EQ(transfer->GetLocalPath(), tree.Path(c.local));
+        EXPECT_EQ(transfer->GetResumeOffset(), c.resume) << c.remote;
+        EXPECT_EQ(Wire::Refusal(wire.sent.back()), "accepted");
+    }
+    // The filter refuses offered executables with its reason.
+    Request("bob", 1, 77, "x\\setup.exe", true, 100);
+    EXPECT_EQ(Wire::Refusal(wire.sent.back()), "Disallowed extension");
+}
+
+TEST_F(TransferEngineTest, ADuplicateTokenIsDropped)
+{
+    Transfer *first = Request("bob", 1, 9, "x\\a.mp3", true, 10);
+    ASSERT_NE(first, nullptr);
+    const size_t before = wire.sent.size();
+    EXPECT_EQ(Request("bob", 1, 9, "x\\other.mp3", true, 10), first);
+    EXPECT_EQ(wire.sent.size(), before);
+    EXPECT_EQ(engine.GetTransfers().size(), 1u);
+    EXPECT_NE(Request("carol", 1, 9, "x\\a.mp3", true, 10), nullptr) << "the token is per user";
+}
+
+TEST_F(TransferEngineTest, ResponsesToOwnRequests)
+{
+    Transfer *accepted = engine.CreateTransfer(TD_DOWNLOAD, "bob", "x\\a.mp3", "");
+    Transfer *refused = engine.CreateTransfer(TD_DOWNLOAD, "bob", "x\\b.mp3", "");
+    Transfer *filtered = engine.CreateTransfer(TD_DOWNLOAD, "bob", "x\\c.scr", "");
+    ASSERT_NE(accepted, nullptr);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(accepted->GetToken() + 1, refused->GetToken());
+    ASSERT_NE(filtered, nullptr);
+    EXPECT_TRUE(filtered->IsClosed()) << "a locally denied transfer ends at once";
+    EXPECT_EQ(filtered->GetDenialReason(), "Disallowed extension");
+    ASSERT_EQ(wire.sent.size(), 2u) << "the filtered download is never requested";
+    EXPECT_EQ(wire.sent[0].code, FileTransferManager::PM_TRANSFER_REQUEST);
+
+    Respond("bob", accepted->GetToken(), 1, "", 1234);
+    Respond("bob", refused->GetToken(), 0, "Queued");
+    Respond("bob", 999, 0, "nobody waits for this");
+    RunPass();
+    EXPECT_EQ(accepted->GetState(), TS_ACCEPTED);
+    EXPECT_EQ(accepted->GetSize(), 1234u);
+    // A refusal is final: the transfer closes and goes on the next turn.
+    EXPECT_EQ(engine.GetTransfers().size(), 1u);
+}
+
+TEST_F(TransferEngineTest, RequestTimeoutAndSaveRecord)
+{
+    Transfer *waiting = engine.CreateTransfer(TD_DOWNLOAD, "bob", "x\\a.mp3", "");
+    RunPass();
+    WeakRef alive(waiting);
+    waiting->OnRequestTimeout();
+    EXPECT_TRUE(waiting->IsClosed());
+    RunPass();
+    EXPECT_FALSE(alive.IsAlive());
+
+    MemStream stored;
+    engine.SetMaxUploadSpeed(12.5);
+    ASSERT_TRUE(engine.WriteTo(stored));
+    FileTransferManager copy;
+    ASSERT_TRUE(copy.ReadFrom(stored));
+    EXPECT_EQ(copy.GetSaveFolder(), engine.GetSaveFolder());
+    EXPECT_EQ(copy.GetMaxUploadSpeed(), 12.5);
+
+    MemStream record;
+    WriteValue(record, uint32_t(0xFFFFFFFF));
+    record << std::string("C:\\save");
+    FileTransferManager loaded;
+    EXPECT_FALSE(loaded.ReadFrom(record)) << "speeds missing";
+    EXPECT_EQ(loaded.GetSaveFolder(), "C:\\save");
+    EXPECT_EQ(loaded.GetNextRequestNumber(), 0xFFFFFFFFu);
+    loaded.CreateTransfer(TD_UPLOAD, "bob", "nothing", "");
+    EXPECT_EQ(loaded.GetNextRequestNumber(), 1u) << "0 is never handed out after the wrap";
+}
+
+} // namespace

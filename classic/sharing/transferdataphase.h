@@ -1,0 +1,85 @@
+#pragma once
+
+// The data phase of one transfer on its file connection, run on the
+// transfer's worker thread: the side that sent the request writes the u32
+// token, the downloader writes its u64 resume offset, and the uploader sends
+// the file from that offset to its end in raw bytes. Moves blocks through a
+// buffer of its own, paced by the shared limit of its direction, measuring
+// the speed. Touches nothing of the window thread: the caller reads the
+// result once Run has returned.
+
+#include "classic/core/stream.h"
+#include "classic/sharing/queueentry.h"
+#include "classic/sharing/transfer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The speed limit of one direction shared by all its transfers: a pool of
+// unused time lets the next blocks of any of them go without waiting.
+class TransferThrottle
+{
+public:
+    explicit TransferThrottle(uint32_t poolCapMs) : m_poolCapMs(poolCapMs) {}
+    // Kilobytes (1024 bytes) per second for the whole direction; 0: none.
+    void SetLimit(double kilobytesPerSecond) { m_limit.store(kilobytesPerSecond); }
+    double GetLimit() const { return m_limit.load(); }
+    void Enter() { ++m_active; }
+    void Leave() { --m_active; }
+    // Milliseconds to sleep after a block of `bytes` that took `elapsedMs`.
+    uint32_t Delay(uint32_t bytes, uint32_t elapsedMs);
+
+private:
+    std::atomic<double> m_limit{0};
+    std::atomic<int> m_active{0};
+    std::mutex m_mutex;
+    double m_poolMs = 0;
+    const uint32_t m_poolCapMs;
+};
+
+class TransferDataPhase
+{
+public:
+    static constexpr uint32_t kBlockSize = 64 * 1024;
+    static constexpr uint32_t kSampleMs = 2000;
+
+    struct Params
+    {
+        TransferDirection direction = TD_DOWNLOAD;
+        bool sendToken = false;
+        uint32_t token = 0;
+        uint64_t size = 0;
+        // Downloads: the bytes of the incomplete file already held.
+        uint64_t resumeOffset = 0;
+        // Downloads: the incomplete file; uploads: the real file.
+        std::string filePath;
+    };
+
+    TransferDataPhase(const Params &params, TransferThrottle *throttle = nullptr);
+
+    // The whole exchange; true when every byte moved. Worker thread.
+    bool Run(Stream &socket);
+    // Any thread: the loop ends before its next block with AR_LOCAL_ABORT.
+    void RequestStop() { m_stop.store(true); }
+
+    AbortReason GetAbortReason() const { return m_reason; }
+    uint64_t GetBytesDone() const { return m_bytesDone.load(); }
+    uint64_t GetResumeOffset() const { return m_resumeOffset; }
+    uint32_t GetSpeed() const { return m_speed.load(); }
+
+private:
+    bool Fail(AbortReason reason);
+    bool Loop(Stream &socket, std::FILE *file);
+
+    Params m_params;
+    TransferThrottle *m_throttle;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_bytesDone{0};
+    std::atomic<uint32_t> m_speed{0};
+    uint64_t m_resumeOffset = 0;
+    AbortReason m_reason = AR_COMM_ERROR;
+    std::vector<unsigned char> m_buffer;
+};

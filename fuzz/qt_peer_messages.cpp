@@ -1,0 +1,100 @@
+// The Qt client's reading of what a peer sends on an accepted connection:
+// the first message that identifies the connection (peer init or the answer
+// to a relayed request), then, on a messaging connection, every peer
+// message through the dispatcher, compressed lists and results included.
+//
+// Each input: one flag byte (bit 0: the connection came in on the
+// obfuscated port), then frames (u32 length, body) handed to
+// PeerMessenger::HandleMessage in order, as the receive loop does, until the
+// messenger gives up the connection. Set up once: the application, the
+// store and the messenger; per input a fresh socket, whose deletion removes
+// every item that names it. The store is rebuilt every few thousand inputs
+// so that what earlier inputs left (user items) stays bounded.
+//
+// Nothing here reaches another machine: the server connection never
+// connects, so no user's address is ever known and the messenger cannot open
+// a connection.
+#include "fuzz/fuzzsupport.h"
+#include "fuzz/qtfuzzsupport.h"
+
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/peer/peersocket.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemkey.h"
+#include "qtclient/store/memstream.h"
+#include "qtclient/store/periodictimers.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct Harness {
+    std::unique_ptr<ScopedDataStore> store;
+    std::unique_ptr<DataSaver> saver;
+    std::unique_ptr<Server> server;
+    std::unique_ptr<PeerMessenger> messenger;
+    int inputsSinceRebuild = 0;
+
+    Harness()
+    {
+        fuzz::Application();
+        PeriodicTimers* timers = PeriodicTimers::Instance();
+        for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
+                          timers->TenMinuteTimer(), timers->HourTimer()})
+            t->stop();
+        Rebuild();
+    }
+
+    void Rebuild()
+    {
+        messenger.reset();
+        server.reset();
+        saver.reset();
+        store.reset();
+        store = std::make_unique<ScopedDataStore>();
+        DeclareSettingTypes(*store);
+        saver = std::make_unique<DataSaver>(1);
+        server = std::make_unique<Server>();
+        server->RegisterItemTypes();
+        messenger = std::make_unique<PeerMessenger>();
+        SetGlobalSetting("username", "me");
+        inputsSinceRebuild = 0;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Harness* h = new Harness;
+    if (size < 1)
+        return 0;
+    if (++h->inputsSinceRebuild > 4096)
+        h->Rebuild();
+
+    // As the listening side records a connection it accepts.
+    QPointer<PeerSocket> socket = new PeerSocket;
+    const Item accepted =
+        DataStore::Instance().GetType("uninitialized_socket").CreateItem(ItemKey(static_cast<const void*>(socket.data())));
+    if (data[0] & 1)
+        accepted.Ensure("is_obfuscated");
+
+    bool open = true;
+    fuzz::ForEachFrame(data + 1, size - 1, [&](const uint8_t* body, size_t length) {
+        if (!open || !socket)
+            return;
+        MemStream message;
+        message.write(reinterpret_cast<const char*>(body), int(length));
+        open = h->messenger->HandleMessage(socket, message);
+    });
+    // Handed over or not, the socket ends with the input.
+    delete socket.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
