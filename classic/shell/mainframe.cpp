@@ -21,6 +21,7 @@
 #include "classic/shell/systemtray.h"
 #include "classic/shell/textpanedialog.h"
 #include "classic/shell/viewsbar.h"
+#include "classic/views/recommendview.h"
 #include "classic/views/roomlistctrl.h"
 
 #include <QDesktopServices>
@@ -529,6 +530,7 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_PRIVILEGES:
     case ID_VIEW_USER_LIST:
     case ID_VIEW_ROOM_LIST:
+    case ID_THINGS_I_LIKE:
     case ID_VIEW_WEB:
     case ID_VIEW_DIAGNOSTICS:
     case ID_CASCADE:
@@ -574,6 +576,12 @@ void CMainFrame::OnCommand(int id)
         if (m_roomListBar)
             m_roomListBar->setVisible(m_ui[kRoomListBar] != 0);
         break;
+    case ID_THINGS_I_LIKE: {
+        auto *view = new CRecommendView;
+        OpenView(view);
+        view->InitView();
+        break;
+    }
     case ID_VIEW_WEB:
         if (!CBrowserView::GetInstance()) {
             auto *view = new CBrowserView;

@@ -15,6 +15,7 @@
 #include "classic/social/chatroommanager.h"
 #include "classic/social/ignoremanager.h"
 #include "classic/social/messagingmanager.h"
+#include "classic/social/recommendmanager.h"
 #include "classic/social/roomtickermanager.h"
 #include "classic/social/serverlink.h"
 
@@ -107,11 +108,13 @@ public:
         rooms = std::make_unique<ChatroomManager>();
         alerts = std::make_unique<AlertManager>();
         tickers = std::make_unique<RoomTickerManager>();
+        recommendations = std::make_unique<RecommendManager>();
         login->SetUserName("alice");
         login->SetPassword("secret");
     }
     ~Managers()
     {
+        recommendations.reset();
         tickers.reset();
         alerts.reset();
         rooms.reset();
@@ -160,6 +163,7 @@ public:
     std::unique_ptr<ChatroomManager> rooms;
     std::unique_ptr<AlertManager> alerts;
     std::unique_ptr<RoomTickerManager> tickers;
+    std::unique_ptr<RecommendManager> recommendations;
 
 private:
     social::ServerSendHook m_previousHook;
