@@ -23,6 +23,7 @@
 #include "classic/shell/viewsbar.h"
 #include "classic/views/recommendview.h"
 #include "classic/views/roomlistctrl.h"
+#include "classic/views/wishlistdialog.h"
 
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -127,6 +128,10 @@ bool CMainFrame::Create()
     m_roomListBar = new CRoomListBar(this);
     addDockWidget(Qt::RightDockWidgetArea, m_roomListBar);
     m_roomListBar->setVisible(m_ui[kRoomListBar] != 0);
+
+    m_wishListDialog = new CWishListDialog(this);
+    m_wishListDialog->setWindowFlags(Qt::Dialog);
+    m_wishListDialog->move(110, 110);
 
     // A view takes the focus when its frame becomes the active one.
     connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
@@ -531,6 +536,7 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_VIEW_USER_LIST:
     case ID_VIEW_ROOM_LIST:
     case ID_THINGS_I_LIKE:
+    case ID_WISH_LIST:
     case ID_VIEW_WEB:
     case ID_VIEW_DIAGNOSTICS:
     case ID_CASCADE:
@@ -575,6 +581,21 @@ void CMainFrame::OnCommand(int id)
         ToggleByte(kRoomListBar);
         if (m_roomListBar)
             m_roomListBar->setVisible(m_ui[kRoomListBar] != 0);
+        break;
+    case ID_WISH_LIST:
+        if (!m_ui[kWishNotice]) {
+            m_ui[kWishNotice] = 1;
+            SaveUi();
+            ui::MsgInfo(QStringLiteral(
+                "Your wishlist is an active file searcher, you can use it to store file searches, and you'll be "
+                "notified whenever a user joins the same room as you that has any matching files. The wishlist can "
+                "be useful for tracking down hard to find files."), this);
+        }
+        if (m_wishListDialog) {
+            m_wishListDialog->show();
+            m_wishListDialog->raise();
+            m_wishListDialog->activateWindow();
+        }
         break;
     case ID_THINGS_I_LIKE: {
         auto *view = new CRecommendView;

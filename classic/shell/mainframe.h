@@ -24,6 +24,7 @@ class CFormViewBase;
 class CSystemTray;
 class CViewsBar;
 class CRoomListBar;
+class CWishListDialog;
 class QDockWidget;
 
 class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent
@@ -133,5 +134,6 @@ private:
     CCommandBar *m_commandBar = nullptr;
     CViewsBar *m_viewsBar = nullptr;
     CRoomListBar *m_roomListBar = nullptr;
+    CWishListDialog *m_wishListDialog = nullptr;
     QTimer m_timer;
 };

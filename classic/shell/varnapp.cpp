@@ -17,6 +17,7 @@
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/wishlistmanager.h"
 #include "classic/sharing/searchmanager.h"
 #include "classic/sharing/stringattributetranslator.h"
 #include "classic/shell/dnetdialog.h"
@@ -176,6 +177,7 @@ void CVarnApp::CreateManagers()
     m_alerts = new AlertManager;
     m_userList = new UserListManager;
     m_userInfo = new UserInfoManager;
+    m_wishes = new WishListManager;
     m_roomWindows = new ChatroomUIManager;
     m_recommendations = new RecommendManager;
     m_attributes = new FileAttributeManager;
@@ -211,6 +213,7 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_attributes);
     Delete(m_recommendations);
     Delete(m_roomWindows);
+    Delete(m_wishes);
     Delete(m_userInfo);
     Delete(m_userList);
     Delete(m_alerts);

@@ -37,6 +37,7 @@ class RecommendManager;
 class RoomTickerManager;
 class UserInfoManager;
 class UserListManager;
+class WishListManager;
 class UserNoteManager;
 class UserAddressManager;
 class UserPrivilegesInformer;
@@ -93,6 +94,7 @@ private:
     AlertManager *m_alerts = nullptr;
     UserListManager *m_userList = nullptr;
     UserInfoManager *m_userInfo = nullptr;
+    WishListManager *m_wishes = nullptr;
     ChatroomUIManager *m_roomWindows = nullptr;
     RecommendManager *m_recommendations = nullptr;
     FileAttributeManager *m_attributes = nullptr;
