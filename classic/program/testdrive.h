@@ -9,9 +9,13 @@
 //
 // Reports: ready | box <text> | dialog <object name> | status <text>
 //          | views <title>|<title>... | row <text>|<text>... | error <line>
+//          | room <room> <line>|<line>... | members <room> <user>|<user>...
+//          | chat <user> <line>|<line>...
 // Commands: fill <dialog> <user> <password> | menu <id> | tray <id>
 //          | reconnect | views | row | focus <view title> | answer yes|no
 //          | click <button text> | quit
+//          | join <room> | say <room> <hex text> | room <room>
+//          | pm <user> <hex text> | chat <user>
 
 #include "classic/platform/modal.h"
 
