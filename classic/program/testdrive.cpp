@@ -183,6 +183,10 @@ void TestDrive::Command(const QString &line)
         CPrivateChatView *view = PrivateChatViewManager::GetInstance()->GetView(words[1].toStdString());
         Say(QStringLiteral("chat ") + words[1] + QLatin1Char(' ') +
             (view && view->Output() ? Joined(view->Output()) : QString()));
+    } else if (verb == QLatin1String("shot") && words.size() == 2 && m_frame) {
+        // The main window as it stands, into a picture file.
+        QApplication::processEvents();
+        Say(QStringLiteral("shot ") + (m_frame->grab().save(words[1]) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (verb == QLatin1String("quit") && m_frame) {

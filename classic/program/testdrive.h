@@ -10,12 +10,12 @@
 // Reports: ready | box <text> | dialog <object name> | status <text>
 //          | views <title>|<title>... | row <text>|<text>... | error <line>
 //          | room <room> <line>|<line>... | members <room> <user>|<user>...
-//          | chat <user> <line>|<line>...
+//          | chat <user> <line>|<line>... | shot saved|failed
 // Commands: fill <dialog> <user> <password> | menu <id> | tray <id>
 //          | reconnect | views | row | focus <view title> | answer yes|no
 //          | click <button text> | quit
 //          | join <room> | say <room> <hex text> | room <room>
-//          | pm <user> <hex text> | chat <user>
+//          | pm <user> <hex text> | chat <user> | shot <picture file>
 
 #include "classic/platform/modal.h"
 

@@ -7,12 +7,17 @@ ui::ChildFrame *ViewHost::Open(CFormViewBase *view)
 {
     if (!view)
         return nullptr;
-    if (CMainFrame *frame = CMainFrame::GetInstance())
-        return frame->OpenView(view);
+    // The frame takes the size the view was made with.
+    const QSize size = view->size();
+    if (CMainFrame *frame = CMainFrame::GetInstance()) {
+        ui::ChildFrame *child = frame->OpenView(view);
+        child->resize(child->sizeHint().expandedTo(size + QSize(8, 30)));
+        return child;
+    }
     auto *child = new ui::ChildFrame;
     child->setWidget(view);
     child->commands = view;
-    child->resize(480, 320);
+    child->resize(size + QSize(8, 30));
     child->show();
     view->OnCreate();
     return child;
