@@ -5,8 +5,13 @@
 #include "classic/shell/formviewbase.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/resources.h"
+#include "classic/shell/textctrl.h"
 #include "classic/shell/viewsbar.h"
+#include "classic/social/chatroommanager.h"
 #include "classic/social/usernotemanager.h"
+#include "classic/views/chatroomview.h"
+#include "classic/views/privatechatview.h"
+#include "classic/views/privatechatviewmanager.h"
 #include "classic/views/userinfowindow.h"
 #include "classic/views/userlistbar.h"
 #include "classic/views/userlistctrl.h"
@@ -18,7 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QMdiArea>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QTreeWidget>
 #include <QPointer>
 #include <QToolButton>
 
@@ -31,7 +38,32 @@
 
 namespace {
 std::atomic<uint32_t> g_clockOffset{0};
+
+CChatroomView *FindRoomView(CMainFrame *frame, const std::string &room)
+{
+    for (QMdiSubWindow *window : frame->Mdi()->subWindowList()) {
+        auto *view = dynamic_cast<CChatroomView *>(window->widget());
+        if (view && view->GetRoom() == room)
+            return view;
+    }
+    return nullptr;
 }
+
+void TypeLine(QLineEdit *input, const QByteArray &hex)
+{
+    input->setText(QString::fromUtf8(QByteArray::fromHex(hex)));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(input, &enter);
+}
+
+QString Joined(const CTextCtrl *text)
+{
+    QString all = text->Text();
+    if (all.endsWith(QLatin1Char('\n')))
+        all.chop(1);
+    return all.split(QLatin1Char('\n')).join(QLatin1Char('|'));
+}
+} // namespace
 
 TestDrive::TestDrive() = default;
 TestDrive::~TestDrive() = default;
@@ -211,6 +243,38 @@ void TestDrive::Command(const QString &line)
     } else if (verb == QLatin1String("users") && CUserListBar::GetInstance()) {
         for (const std::string &user : CUserListBar::GetInstance()->List()->RowNames())
             ReportUser(user);
+    } else if (verb == QLatin1String("join") && words.size() == 2 && ChatroomManager::GetInstance()) {
+        ChatroomManager::GetInstance()->JoinRoom(words[1].toStdString());
+    } else if (verb == QLatin1String("say") && words.size() == 3 && m_frame) {
+        if (CChatroomView *view = FindRoomView(m_frame, words[1].toStdString()))
+            TypeLine(view->Input(), words[2].toLatin1());
+        else
+            Say(QStringLiteral("error no room ") + words[1]);
+    } else if (verb == QLatin1String("room") && words.size() == 2 && m_frame) {
+        // The room window's lines, then its members.
+        CChatroomView *view = FindRoomView(m_frame, words[1].toStdString());
+        if (!view || !view->ChatText()) {
+            Say(QStringLiteral("room ") + words[1]);
+            return;
+        }
+        QStringList members;
+        for (int i = 0; i < view->MemberList()->topLevelItemCount(); ++i)
+            members << view->MemberList()->topLevelItem(i)->text(0);
+        Say(QStringLiteral("room ") + words[1] + QLatin1Char(' ') + Joined(view->ChatText()));
+        Say(QStringLiteral("members ") + words[1] + QLatin1Char(' ') + members.join(QLatin1Char('|')));
+    } else if (verb == QLatin1String("pm") && words.size() == 3 && PrivateChatViewManager::GetInstance()) {
+        PrivateChatViewManager *chats = PrivateChatViewManager::GetInstance();
+        chats->OpenChat(words[1].toStdString());
+        if (CPrivateChatView *view = chats->GetView(words[1].toStdString()))
+            TypeLine(view->Input(), words[2].toLatin1());
+    } else if (verb == QLatin1String("chat") && words.size() == 2 && PrivateChatViewManager::GetInstance()) {
+        CPrivateChatView *view = PrivateChatViewManager::GetInstance()->GetView(words[1].toStdString());
+        Say(QStringLiteral("chat ") + words[1] + QLatin1Char(' ') +
+            (view && view->Output() ? Joined(view->Output()) : QString()));
+    } else if (verb == QLatin1String("shot") && words.size() == 2 && m_frame) {
+        // The main window as it stands, into a picture file.
+        QApplication::processEvents();
+        Say(QStringLiteral("shot ") + (m_frame->grab().save(words[1]) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (verb == QLatin1String("quit") && m_frame) {

@@ -21,6 +21,9 @@
 #include "classic/shell/systemtray.h"
 #include "classic/shell/textpanedialog.h"
 #include "classic/shell/viewsbar.h"
+#include "classic/views/recommendview.h"
+#include "classic/views/roomlistctrl.h"
+#include "classic/views/wishlistdialog.h"
 
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -131,6 +134,14 @@ bool CMainFrame::Create()
         dock->setVisible(m_ui[maker.byte] != 0);
         m_dockBars[maker.byte] = dock;
     }
+
+    m_roomListBar = new CRoomListBar(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_roomListBar);
+    m_roomListBar->setVisible(m_ui[kRoomListBar] != 0);
+
+    m_wishListDialog = new CWishListDialog(this);
+    m_wishListDialog->setWindowFlags(Qt::Dialog);
+    m_wishListDialog->move(110, 110);
 
     // A view takes the focus when its frame becomes the active one.
     connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
@@ -553,6 +564,8 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_PRIVILEGES:
     case ID_VIEW_USER_LIST:
     case ID_VIEW_ROOM_LIST:
+    case ID_THINGS_I_LIKE:
+    case ID_WISH_LIST:
     case ID_VIEW_WEB:
     case ID_VIEW_DIAGNOSTICS:
     case ID_CASCADE:
@@ -595,7 +608,30 @@ void CMainFrame::OnCommand(int id)
         break;
     case ID_VIEW_ROOM_LIST:
         ToggleByte(kRoomListBar);
+        if (m_roomListBar)
+            m_roomListBar->setVisible(m_ui[kRoomListBar] != 0);
         break;
+    case ID_WISH_LIST:
+        if (!m_ui[kWishNotice]) {
+            m_ui[kWishNotice] = 1;
+            SaveUi();
+            ui::MsgInfo(QStringLiteral(
+                "Your wishlist is an active file searcher, you can use it to store file searches, and you'll be "
+                "notified whenever a user joins the same room as you that has any matching files. The wishlist can "
+                "be useful for tracking down hard to find files."), this);
+        }
+        if (m_wishListDialog) {
+            m_wishListDialog->show();
+            m_wishListDialog->raise();
+            m_wishListDialog->activateWindow();
+        }
+        break;
+    case ID_THINGS_I_LIKE: {
+        auto *view = new CRecommendView;
+        OpenView(view);
+        view->InitView();
+        break;
+    }
     case ID_VIEW_WEB:
         if (!CBrowserView::GetInstance()) {
             auto *view = new CBrowserView;

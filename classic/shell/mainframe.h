@@ -26,6 +26,8 @@ class CCommandBar;
 class CFormViewBase;
 class CSystemTray;
 class CViewsBar;
+class CRoomListBar;
+class CWishListDialog;
 class QDockWidget;
 
 class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent
@@ -89,6 +91,7 @@ public:
     bool IsTrayFlashing() const { return m_flashing; }
     CSystemTray *Tray() const { return m_tray; }
     CViewsBar *ViewsBar() const { return m_viewsBar; }
+    CRoomListBar *RoomListBar() const { return m_roomListBar; }
     CCommandBar *CommandBar() const { return m_commandBar; }
 
     // The millisecond tick the reconnect spacing is measured with
@@ -148,5 +151,7 @@ private:
     CCommandBar *m_commandBar = nullptr;
     CViewsBar *m_viewsBar = nullptr;
     std::map<int, QDockWidget *> m_dockBars;
+    CRoomListBar *m_roomListBar = nullptr;
+    CWishListDialog *m_wishListDialog = nullptr;
     QTimer m_timer;
 };

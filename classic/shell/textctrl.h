@@ -70,6 +70,7 @@ public:
     int BottomLine() const { return m_bottomLine; }
     int VisibleCount() const { return m_visibleCount; }
     QString Selection() const { return m_selection; }
+    const std::map<std::string, TextMark> &Marks() const { return m_marks; }
     int LineHeight() const { return m_lineHeight; }
     QScrollBar *ScrollBar() const { return m_scrollBar; }
     // The text offset under a client point, -1 when none.

@@ -17,6 +17,7 @@
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/wishlistmanager.h"
 #include "classic/sharing/searchmanager.h"
 #include "classic/sharing/stringattributetranslator.h"
 #include "classic/shell/dnetdialog.h"
@@ -33,6 +34,8 @@
 #include "classic/shell/browserview.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/statusiconmap.h"
+#include "classic/views/chatroomuimanager.h"
+#include "classic/views/privatechatviewmanager.h"
 
 #include <QObject>
 
@@ -166,6 +169,7 @@ void CVarnApp::CreateManagers()
     m_distribution = new DistributionManager;
     m_searches = new SearchManager;
     m_rooms = new ChatroomManager;
+    m_privateChats = new PrivateChatViewManager;
 
     GetPump()->Stopped.Connect(this, &CVarnApp::OnPumpStopped);
 
@@ -173,6 +177,8 @@ void CVarnApp::CreateManagers()
     m_alerts = new AlertManager;
     m_userList = new UserListManager;
     m_userInfo = new UserInfoManager;
+    m_wishes = new WishListManager;
+    m_roomWindows = new ChatroomUIManager;
     m_recommendations = new RecommendManager;
     m_attributes = new FileAttributeManager;
     m_translator = new StringAttributeTranslator;
@@ -206,10 +212,13 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_translator);
     Delete(m_attributes);
     Delete(m_recommendations);
+    Delete(m_roomWindows);
+    Delete(m_wishes);
     Delete(m_userInfo);
     Delete(m_userList);
     Delete(m_alerts);
     Delete(m_icons);
+    Delete(m_privateChats);
 
     if (m_connector)
         m_connector->StopListening();

@@ -137,4 +137,56 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
     EXPECT_TRUE(varn->Quit()) << varn->Transcript();
 }
 
+#ifdef MARLPINE_QT_PEER_DRIVER
+// Asks Varn for a report until it holds the text (each answer is awaited,
+// so this follows Varn's own pace); the last answer when it never does.
+QByteArray AskUntil(e2e::Child &varn, const QByteArray &command, const QByteArray &prefix, const QByteArray &text)
+{
+    QByteArray answer;
+    for (int i = 0; i < 2000; ++i) {
+        varn.Tell(command);
+        answer = varn.WaitForPrefix(prefix);
+        if (answer.isNull() || answer.contains(text))
+            return answer;
+    }
+    return answer;
+}
+
+TEST_F(VarnTest, ChatsWithAQtUserInARoomAndPrivately)
+{
+    auto varn = StartVarn();
+    ASSERT_TRUE(varn->WaitForExact("dialog userDialog")) << varn->Transcript();
+    varn->Tell("fill userDialog alice secret");
+    ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+
+    e2e::Child bob("qt-peer-driver");
+    ASSERT_TRUE(bob.Start(MARLPINE_QT_PEER_DRIVER, {"bob", "bobpw", QString::number(m_port)}, m_environment));
+    ASSERT_TRUE(bob.WaitForExact("connected")) << bob.Transcript();
+    bob.Tell("join lobby");
+    varn->Tell("join lobby");
+    ASSERT_TRUE(bob.WaitForExact("room-user-joined lobby alice")) << bob.Transcript();
+
+    // Markup in a line is shown as it was typed.
+    const QByteArray bobLine = "<b>hi</b> from bob";
+    bob.Tell("say lobby " + bobLine.toHex());
+    EXPECT_TRUE(AskUntil(*varn, "room lobby", "room lobby", "[bob] " + bobLine).contains("[bob] " + bobLine))
+        << varn->Transcript();
+    EXPECT_TRUE(AskUntil(*varn, "room lobby", "members lobby", "bob").contains("alice|bob")) << varn->Transcript();
+    const QByteArray aliceLine = "hello bob";
+    varn->Tell("say lobby " + aliceLine.toHex());
+    EXPECT_TRUE(bob.WaitForExact("room-chat lobby alice " + aliceLine.toHex())) << bob.Transcript();
+    EXPECT_TRUE(AskUntil(*varn, "room lobby", "room lobby", "[alice] " + aliceLine).contains("[alice] " + aliceLine));
+
+    // A private chat both ways, in Varn's private chat window.
+    bob.Tell("pm alice " + QByteArray("psst").toHex());
+    EXPECT_TRUE(AskUntil(*varn, "chat bob", "chat bob", "[bob] psst").contains("[bob] psst")) << varn->Transcript();
+    varn->Tell("pm bob " + QByteArray("got it").toHex());
+    EXPECT_TRUE(bob.WaitForExact("pm alice " + QByteArray("got it").toHex() + " 1")) << bob.Transcript();
+    EXPECT_TRUE(AskUntil(*varn, "chat bob", "chat bob", "[alice] got it").contains("[alice] got it"));
+
+    EXPECT_TRUE(bob.Quit()) << bob.Transcript();
+    EXPECT_TRUE(varn->Quit()) << varn->Transcript();
+}
+#endif
+
 } // namespace

@@ -1,0 +1,59 @@
+#include "classic/views/chatroomuimanager.h"
+
+#include "classic/core/persistencemanager.h"
+#include "classic/social/chatroommanager.h"
+#include "classic/views/chatroomview.h"
+#include "classic/views/viewhost.h"
+
+namespace {
+ChatroomUIManager *s_instance = nullptr;
+}
+
+ChatroomUIManager::ChatroomUIManager()
+{
+    s_instance = this;
+    if (ChatroomManager *rooms = ChatroomManager::GetInstance())
+        rooms->JoinRequested.Connect(this, &ChatroomUIManager::OnJoinRequested);
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Register(kPersistenceKey, this);
+}
+
+ChatroomUIManager::~ChatroomUIManager()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+ChatroomUIManager *ChatroomUIManager::GetInstance()
+{
+    return s_instance;
+}
+
+void ChatroomUIManager::SetAwaitOwnChat(bool on)
+{
+    m_awaitOwnChat = on ? 1 : 0;
+    SavePersistent(this);
+}
+
+void ChatroomUIManager::OnJoinRequested(std::string room)
+{
+    auto *view = new CChatroomView;
+    if (!ViewHost::Open(view))
+        return;
+    view->Layout();
+    view->OpenRoom(room);
+}
+
+bool ChatroomUIManager::ReadFrom(InputStream &in)
+{
+    uint8_t value = 0;
+    if (!ReadValue(in, value))
+        return false;
+    m_awaitOwnChat = value;
+    return true;
+}
+
+bool ChatroomUIManager::WriteTo(OutputStream &out) const
+{
+    return WriteValue(out, m_awaitOwnChat);
+}

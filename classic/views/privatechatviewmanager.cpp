@@ -1,0 +1,239 @@
+#include "classic/views/privatechatviewmanager.h"
+
+#include "classic/core/persistencemanager.h"
+#include "classic/social/messagingmanager.h"
+#include "classic/views/privatechatview.h"
+#include "classic/views/viewhost.h"
+
+#include <algorithm>
+
+namespace {
+PrivateChatViewManager *s_instance = nullptr;
+
+// A conversation or a text longer than the reader accepts would make the
+// whole file unreadable at the next start, losing every later chat and the
+// options: what is written is kept within what can be read back.
+constexpr uint32_t kMaxCount = kMaxStreamLength;
+constexpr size_t kMaxText = kMaxStreamLength;
+
+bool WriteCapped(OutputStream &out, const std::string &text)
+{
+    return out << (text.size() > kMaxText ? text.substr(0, kMaxText) : text);
+}
+} // namespace
+
+bool PrivateChatViewManager::MessageInfo::ReadFrom(InputStream &in)
+{
+    uint8_t own = 0;
+    if (!ReadValue(in, own) || !(in >> text))
+        return false;
+    isOwn = own ? 1 : 0;
+    return true;
+}
+
+bool PrivateChatViewManager::MessageInfo::WriteTo(OutputStream &out) const
+{
+    return WriteValue(out, static_cast<uint8_t>(isOwn ? 1 : 0)) && WriteCapped(out, text);
+}
+
+PrivateChatViewManager::PrivateChatViewManager()
+{
+    s_instance = this;
+    if (MessagingManager *messaging = MessagingManager::GetInstance())
+        messaging->PrivateMessageReceived.Connect(this, &PrivateChatViewManager::OnPrivateMessage);
+    if (LoginManager *login = LoginManager::GetInstance())
+        login->KeyedStateChanged.Connect(this, &PrivateChatViewManager::OnLoggedIn, LS_JUST_LOGGED_IN);
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        persistence->Register(kPersistenceKey, this);
+}
+
+PrivateChatViewManager::~PrivateChatViewManager()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+PrivateChatViewManager *PrivateChatViewManager::GetInstance()
+{
+    return s_instance;
+}
+
+CPrivateChatView *PrivateChatViewManager::GetView(const std::string &user) const
+{
+    auto found = m_views.find(user);
+    if (found == m_views.end())
+        return nullptr;
+    return static_cast<CPrivateChatView *>(found->second.Get());
+}
+
+CPrivateChatView *PrivateChatViewManager::FindOrCreate(const std::string &user, bool *created)
+{
+    *created = false;
+    if (CPrivateChatView *view = GetView(user))
+        return view;
+    m_views.erase(user); // a window gone without its close report
+    auto *view = new CPrivateChatView;
+    if (!ViewHost::Open(view))
+        return nullptr;
+    view->SetUser(user);
+    m_views[user] = WeakRef(view);
+    *created = true;
+    return view;
+}
+
+void PrivateChatViewManager::OpenChat(const std::string &user)
+{
+    bool created = false;
+    CPrivateChatView *view = FindOrCreate(user, &created);
+    if (!view)
+        return;
+    if (created)
+        m_openChats.push_back(user);
+    view->BringForward();
+    view->FocusInput();
+}
+
+void PrivateChatViewManager::SendChatMessage(const std::string &user, const std::string &text)
+{
+    CPrivateChatView *view = GetView(user);
+    if (!view)
+        return;
+    MessagingManager *messaging = MessagingManager::GetInstance();
+    bool sent = messaging && messaging->SendPrivateMessage(user, text);
+    view->AddOwnMessage(sent, text);
+    m_messages[user].emplace_back(true, text);
+}
+
+void PrivateChatViewManager::OnChatClosed(const std::string &user)
+{
+    m_views.erase(user);
+    auto found = std::find(m_openChats.begin(), m_openChats.end(), user);
+    if (found != m_openChats.end())
+        m_openChats.erase(found);
+    m_messages.erase(user);
+}
+
+void PrivateChatViewManager::SetTimestampMessages(bool on)
+{
+    uint8_t value = on ? 1 : 0;
+    if ((m_timestampMessages != 0) == on)
+        return;
+    m_timestampMessages = value;
+    SavePersistent(this);
+}
+
+void PrivateChatViewManager::SetReopenChats(bool on)
+{
+    m_reopenChats = on ? 1 : 0;
+    SavePersistent(this);
+}
+
+void PrivateChatViewManager::OnPrivateMessage(std::string sender, std::string text, bool isNew)
+{
+    bool created = false;
+    CPrivateChatView *view = FindOrCreate(sender, &created);
+    if (!view)
+        return;
+    if (created)
+        m_openChats.push_back(sender);
+    view->AddIncomingMessage(text, isNew);
+    m_messages[sender].emplace_back(false, text);
+}
+
+void PrivateChatViewManager::OnLoggedIn(LoginState)
+{
+    if (m_chatsReopened || !m_reopenChats)
+        return;
+    m_chatsReopened = true;
+    uint8_t timestamps = m_timestampMessages;
+    m_timestampMessages = 0;
+    const std::list<std::string> users = m_openChats;
+    for (const std::string &user : users) {
+        bool created = false;
+        CPrivateChatView *view = FindOrCreate(user, &created);
+        if (!view)
+            continue;
+        for (const MessageInfo &message : m_messages[user]) {
+            if (message.isOwn)
+                view->AddOwnMessage(true, message.text);
+            else
+                view->AddIncomingMessage(message.text, false);
+        }
+    }
+    m_timestampMessages = timestamps;
+}
+
+bool PrivateChatViewManager::ReadFrom(InputStream &in)
+{
+    uint8_t timestamps = 0;
+    if (!ReadValue(in, timestamps))
+        return false;
+    m_timestampMessages = timestamps ? 1 : 0;
+
+    m_openChats.clear();
+    if (!(in >> m_openChats))
+        return false;
+
+    m_messages.clear();
+    uint32_t count = 0;
+    if (!ReadValue(in, count) || count > kMaxCount)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string user;
+        uint32_t messages = 0;
+        if (!(in >> user) || !ReadValue(in, messages) || messages > kMaxCount)
+            return false;
+        std::list<MessageInfo> conversation;
+        for (uint32_t m = 0; m < messages; ++m) {
+            MessageInfo message;
+            if (!message.ReadFrom(in))
+                return false;
+            conversation.push_back(std::move(message));
+        }
+        m_messages[user] = std::move(conversation);
+    }
+
+    uint8_t reopen = 0;
+    if (!ReadValue(in, reopen))
+        return false;
+    m_reopenChats = reopen ? 1 : 0;
+    return true;
+}
+
+bool PrivateChatViewManager::WriteTo(OutputStream &out) const
+{
+    if (!WriteValue(out, m_timestampMessages))
+        return false;
+
+    // Only the newest entries of an overlong list fit; a list this long
+    // means a chat left open for a very long time.
+    auto writeNewest = [&out](const auto &list, auto writeOne) {
+        uint32_t count = static_cast<uint32_t>(std::min<size_t>(list.size(), kMaxCount));
+        if (!WriteValue(out, count))
+            return false;
+        auto it = list.begin();
+        std::advance(it, list.size() - count);
+        for (; it != list.end(); ++it) {
+            if (!writeOne(*it))
+                return false;
+        }
+        return true;
+    };
+
+    if (!writeNewest(m_openChats, [&out](const std::string &user) { return WriteCapped(out, user); }))
+        return false;
+
+    uint32_t users = static_cast<uint32_t>(std::min<size_t>(m_messages.size(), kMaxCount));
+    if (!WriteValue(out, users))
+        return false;
+    uint32_t written = 0;
+    for (const auto &entry : m_messages) {
+        if (written++ == users)
+            break;
+        if (!WriteCapped(out, entry.first))
+            return false;
+        if (!writeNewest(entry.second, [&out](const MessageInfo &message) { return message.WriteTo(out); }))
+            return false;
+    }
+    return WriteValue(out, m_reopenChats);
+}

@@ -1,0 +1,255 @@
+// Room windows: one window per wanted room, the line forms and colours,
+// the own echo with and without waiting for the server, name markings,
+// disconnection and rejoin, the greeting, the ticker text, the layout and
+// its drag handle, and leaving by closing the window.
+#include "chattestsupport.h"
+
+#include "classic/core/memstream.h"
+#include "classic/platform/mdiframe.h"
+#include "classic/views/chatroomuimanager.h"
+#include "classic/views/chatroomview.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace chattest;
+
+namespace {
+
+class ChatroomTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CChatroomView::ResetGreetingShown();
+        options = std::make_unique<ChatroomUIManager>();
+    }
+    void TearDown() override
+    {
+        for (CChatroomView *view : views)
+            delete view->Frame();
+        options.reset();
+    }
+    CChatroomView *Join(const std::string &room, const std::vector<std::string> &members = {"alice", "bob"})
+    {
+        m.rooms->JoinRoom(room);
+        CChatroomView *view = CChatroomView::LastCreated();
+        EXPECT_NE(view, nullptr);
+        if (view && (views.empty() || views.back() != view))
+            views.push_back(view);
+        std::string body = Str(room) + U32(static_cast<uint32_t>(members.size()));
+        for (const auto &name : members)
+            body += Str(name);
+        body += U32(static_cast<uint32_t>(members.size()));
+        for (size_t i = 0; i < members.size(); ++i)
+            body += U32(US_ONLINE);
+        body += U32(static_cast<uint32_t>(members.size()));
+        for (size_t i = 0; i < members.size(); ++i)
+            body += U32(1000) + U32(0) + U32(0) + U32(7) + U32(0);
+        body += U32(static_cast<uint32_t>(members.size()));
+        for (size_t i = 0; i < members.size(); ++i)
+            body += U32(0);
+        m.Receive(ChatroomManager::SM_JOIN_ROOM, body);
+        return view;
+    }
+    void Say(const std::string &room, const std::string &user, const std::string &text)
+    {
+        m.Receive(ChatroomManager::SM_SAY_CHATROOM, Str(room) + Str(user) + Str(text));
+    }
+    void UserJoins(const std::string &room, const std::string &user)
+    {
+        m.Receive(ChatroomManager::SM_USER_JOINED_ROOM,
+                  Str(room) + Str(user) + U32(US_ONLINE) + U32(1000) + U32(0) + U32(0) + U32(7) + U32(0) + U32(0));
+    }
+    void UserLeaves(const std::string &room, const std::string &user)
+    {
+        m.Receive(ChatroomManager::SM_USER_LEFT_ROOM, Str(room) + Str(user));
+    }
+    void Type(CChatroomView *view, const std::string &text)
+    {
+        view->Input()->setText(QString::fromStdString(text));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(view->Input(), &enter);
+    }
+    static std::vector<std::string> Members(CChatroomView *view)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < view->MemberList()->topLevelItemCount(); ++i)
+            names.push_back(view->MemberList()->topLevelItem(i)->text(0).toStdString());
+        return names;
+    }
+
+    Managers m;
+    std::unique_ptr<ChatroomUIManager> options;
+    std::vector<CChatroomView *> views;
+};
+
+TEST_F(ChatroomTest, LinesTakeTheirFormsAndColoursAndMarkupStaysLiteral)
+{
+    m.LogIn("");
+    CChatroomView *view = Join("lobby");
+    struct Case {
+        std::string user, text, line;
+        uint32_t colour;
+    } cases[] = {
+        {"bob", "/me waves", "* bob waves", CChatroomView::kAction},
+        {"bob", "/mewaves", "[bob] /mewaves", CChatroomView::kOther},
+        {"bob", "<i>hi</i> &lt;", "[bob] <i>hi</i> &lt;", CChatroomView::kOther},
+    };
+    for (const Case &c : cases) {
+        Say("lobby", c.user, c.text);
+        ShownLine last = Lines(view->ChatText()).back();
+        EXPECT_EQ(last.text, c.line);
+        ASSERT_EQ(last.parts.size(), 1u);
+        EXPECT_EQ(last.parts[0].second, c.colour) << c.line;
+    }
+    m.rooms->ServerText.Fire("maintenance soon");
+    ShownLine last = Lines(view->ChatText()).back();
+    EXPECT_EQ(last.text, "[Server] maintenance soon");
+    EXPECT_EQ(last.parts[0].second, CChatroomView::kServer);
+    EXPECT_EQ(Lines(view->ChatText()).front().text, "* Entered room lobby");
+    EXPECT_EQ(Members(view), (std::vector<std::string>{"alice", "bob"}));
+}
+
+TEST_F(ChatroomTest, OwnLinesShowAtOnceOrWhenTheServerSendsThemBack)
+{
+    m.LogIn("");
+    CChatroomView *view = Join("lobby");
+    Type(view, "");
+    Type(view, "hello");
+    ASSERT_FALSE(m.sent.empty());
+    EXPECT_EQ(m.sent.back(), std::make_pair(ChatroomManager::SM_SAY_CHATROOM, Str("lobby") + Str("hello")));
+    Say("lobby", "alice", "hello");
+    std::vector<ShownLine> lines = Lines(view->ChatText());
+    ASSERT_EQ(lines.size(), 2u) << "the server's copy is not shown again";
+    EXPECT_EQ(lines[1].text, "[alice] hello");
+    EXPECT_EQ(lines[1].parts[0].second, CChatroomView::kOwn);
+
+    options->SetAwaitOwnChat(true);
+    Type(view, "/me again");
+    EXPECT_EQ(Lines(view->ChatText()).size(), 2u);
+    Say("lobby", "alice", "/me again");
+    EXPECT_EQ(Lines(view->ChatText()).back().text, "* alice again");
+    EXPECT_TRUE(view->Input()->text().isEmpty());
+}
+
+TEST_F(ChatroomTest, OwnNameIsBlueInOthersLinesAndLeaversAreMarkedUntilTheyReturn)
+{
+    m.LogIn("");
+    CChatroomView *view = Join("lobby", {"alice", "bob", "carol"});
+    Say("lobby", "bob", "hey Alice!");
+    std::vector<ShownLine> lines = Lines(view->ChatText());
+    ASSERT_EQ(lines.back().parts.size(), 3u);
+    EXPECT_EQ(lines.back().parts[1], std::make_pair(std::string("Alice"), CChatroomView::kOwn));
+
+    UserLeaves("lobby", "carol");
+    UserLeaves("lobby", "bob");
+    EXPECT_EQ(Members(view), std::vector<std::string>{"alice"});
+    const auto &marks = view->ChatText()->Marks();
+    ASSERT_EQ(marks.size(), 1u) << "only a leaver whose lines were shown";
+    EXPECT_EQ(marks.begin()->first, "[bob]");
+    EXPECT_EQ(marks.begin()->second.color, CChatroomView::kLeftMark);
+    EXPECT_EQ(marks.begin()->second.offset, 1);
+    EXPECT_EQ(marks.begin()->second.length, 3);
+    UserJoins("lobby", "bob");
+    EXPECT_EQ(Members(view), (std::vector<std::string>{"alice", "bob"}));
+    EXPECT_TRUE(marks.empty());
+    UserLeaves("lobby", "bob");
+    m.login->SetState(LS_OFFLINE);
+    m.LogIn("");
+    EXPECT_TRUE(marks.empty()) << "a login clears the markings";
+}
+
+TEST_F(ChatroomTest, DisconnectionEmptiesTheMembersAndTheRejoinFillsThem)
+{
+    m.LogIn("Welcome to the server");
+    CChatroomView *first = Join("lobby");
+    CChatroomView *second = Join("music", {"alice", "dj"});
+    EXPECT_EQ(Lines(first->ChatText()).front().text, "Welcome to the server");
+    EXPECT_EQ(Lines(first->ChatText()).front().parts[0].second, CChatroomView::kGreeting);
+    EXPECT_EQ(Texts(second->ChatText()).front(), "* Entered room music") << "the greeting shows once a run";
+
+    m.login->SetState(LS_OFFLINE);
+    for (CChatroomView *view : {first, second}) {
+        EXPECT_EQ(Texts(view->ChatText()).back(), "* Disconnected");
+        EXPECT_TRUE(Members(view).empty());
+        EXPECT_NE(view->Frame(), nullptr) << "the window stays open";
+    }
+    m.LogIn("Welcome to the server");
+    Join("lobby", {"alice", "zed"});
+    EXPECT_EQ(Texts(first->ChatText()).back(), "* Entered room lobby");
+    EXPECT_EQ(Members(first), (std::vector<std::string>{"alice", "zed"}));
+}
+
+TEST_F(ChatroomTest, TickerTextJoinsTheRoomsTickersAndHideShowsMoreText)
+{
+    m.LogIn("");
+    CChatroomView *view = Join("lobby");
+    RoomTickerManager::TickerList tickers{{"bob", "<b>news</b>"}, {"carol", "hi"}};
+    m.tickers->TickersSet.Fire("music", tickers);
+    EXPECT_TRUE(view->TickerText().isEmpty()) << "another room's tickers";
+    m.tickers->TickersSet.Fire("lobby", tickers);
+    EXPECT_EQ(view->TickerText(), "[bob] <b>news</b>      [carol] hi");
+
+    view->resize(800, 500);
+    QRect withTicker = view->ChatText()->geometry();
+    EXPECT_EQ(withTicker, QRect(5, 30, 800 - 240 - 7, 500 - 63));
+    view->findChild<QPushButton *>("hideTicker")->click();
+    EXPECT_FALSE(view->IsTickerShown());
+    EXPECT_EQ(view->ChatText()->geometry(), QRect(5, 5, 800 - 240 - 7, 500 - 38));
+    EXPECT_TRUE(view->HandlesCommand(CChatroomView::ID_SHOW_TICKER));
+    view->OnCommand(CChatroomView::ID_SHOW_TICKER);
+    EXPECT_EQ(view->ChatText()->geometry(), withTicker);
+}
+
+TEST_F(ChatroomTest, DraggingTheHandleWidensTheMemberPane)
+{
+    m.LogIn("");
+    CChatroomView *view = Join("lobby");
+    view->resize(800, 500);
+    view->OnDividerMoved(QPoint(500, 0));
+    EXPECT_EQ(view->MemberPaneWidth(), 300);
+    EXPECT_EQ(view->MemberList()->geometry(), QRect(800 - 300 + 6, 5, 300 - 9, 500 - 13));
+    EXPECT_EQ(view->Input()->geometry(), QRect(5, 500 - 33, 800 - 300 - 7, 25));
+    EXPECT_EQ(view->findChild<QWidget *>("dragger")->geometry(), QRect(500, 0, 5, 500));
+}
+
+TEST_F(ChatroomTest, ClosingTheWindowLeavesTheRoomAndALeaveFromElsewhereClosesIt)
+{
+    m.LogIn("");
+    CChatroomView *view = Join("lobby");
+    m.rooms->JoinRoom("lobby");
+    EXPECT_EQ(CChatroomView::LastCreated(), view) << "one window per wanted room";
+    m.sent.clear();
+    view->Frame()->close();
+    m.RunPump();
+    views.clear();
+    EXPECT_EQ(m.sent, (std::vector<std::pair<uint32_t, std::string>>{{ChatroomManager::SM_LEAVE_ROOM, Str("lobby")}}));
+
+    CChatroomView *music = Join("music");
+    QPointer<ui::ChildFrame> frame = music->Frame();
+    m.rooms->LeaveRoom("music");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull() || !frame->isVisible());
+    views.clear();
+
+    m.Receive(ChatroomManager::SM_LEAVE_ROOM, Str("music"));
+    m.rooms->JoinRoom("music");
+    EXPECT_NE(CChatroomView::LastCreated(), nullptr) << "joining again opens a new window";
+    views.push_back(CChatroomView::LastCreated());
+}
+
+TEST_F(ChatroomTest, AwaitOptionReadsAnyNonZeroByteAndWritesItBackUnchanged)
+{
+    std::string two("\2", 1);
+    MemStream in(two.data(), 1);
+    ASSERT_TRUE(options->ReadFrom(in));
+    EXPECT_TRUE(options->GetAwaitOwnChat());
+    MemStream out;
+    ASSERT_TRUE(options->WriteTo(out));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(out.GetData()), out.GetSize()), two);
+}
+
+} // namespace

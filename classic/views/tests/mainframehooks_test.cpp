@@ -1,0 +1,76 @@
+// The main frame's hooks into the chat windows: "View Room List" shows and
+// hides the room list bar, "Wish List" explains itself the first time only
+// and shows the dialog, a wanted room and a private message open their
+// windows as child frames of the main window.
+#include "chattestsupport.h"
+
+#include "classic/shell/mainframe.h"
+#include "classic/shell/systemtray.h"
+#include "classic/views/chatroomuimanager.h"
+#include "classic/views/chatroomview.h"
+#include "classic/views/privatechatview.h"
+#include "classic/views/privatechatviewmanager.h"
+#include "classic/views/roomlistctrl.h"
+#include "classic/views/wishlistdialog.h"
+
+#include <QDialog>
+#include <QMdiArea>
+
+using namespace chattest;
+
+namespace {
+
+class MainFrameHooksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CSystemTray::SetAvailableForTests(0);
+        m.driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create());
+        frame->show();
+        m.driver.boxes.clear();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        CSystemTray::SetAvailableForTests(-1);
+    }
+
+    Managers m;
+    ChatroomUIManager roomWindows;
+    PrivateChatViewManager chats;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameHooksTest, RoomListAndWishListCommands)
+{
+    ASSERT_NE(frame->RoomListBar(), nullptr);
+    bool shown = frame->RoomListBar()->isVisible();
+    frame->OnCommand(CMainFrame::ID_VIEW_ROOM_LIST);
+    EXPECT_EQ(frame->RoomListBar()->isVisible(), !shown);
+    frame->OnCommand(CMainFrame::ID_VIEW_ROOM_LIST);
+    EXPECT_EQ(frame->RoomListBar()->isVisible(), shown);
+
+    frame->OnCommand(CMainFrame::ID_WISH_LIST);
+    frame->OnCommand(CMainFrame::ID_WISH_LIST);
+    ASSERT_EQ(m.driver.boxes.size(), 1u);
+    EXPECT_EQ(m.driver.boxes[0].rfind("Your wishlist is an active file searcher", 0), 0u);
+    ASSERT_NE(CWishListDialog::GetInstance(), nullptr);
+    EXPECT_TRUE(CWishListDialog::GetInstance()->isVisible());
+}
+
+TEST_F(MainFrameHooksTest, ChatWindowsOpenInsideTheMainWindow)
+{
+    m.LogIn("");
+    m.rooms->JoinRoom("lobby");
+    m.messaging->PrivateMessageReceived.Fire("bob", "hi", true);
+    std::vector<std::string> titles;
+    for (QMdiSubWindow *window : frame->Mdi()->subWindowList())
+        titles.push_back(window->windowTitle().toStdString());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "lobby"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "bob"), titles.end());
+}
+
+} // namespace

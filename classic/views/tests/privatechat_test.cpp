@@ -1,0 +1,255 @@
+// Private chat windows: one window per user opened by messages and by the
+// user, the line forms and colours, sending on Enter, the status word, the
+// ignore notices, closing, reopening at the first login, and the "pchat"
+// file (read with damage, and written within what can be read back).
+#include "chattestsupport.h"
+
+#include "classic/core/memstream.h"
+#include "classic/views/privatechatview.h"
+#include "classic/views/privatechatviewmanager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
+
+#include <fstream>
+#include <iterator>
+
+using namespace chattest;
+
+namespace {
+
+constexpr uint32_t kBlack = CPrivateChatView::kReceived;
+constexpr uint32_t kBlue = CPrivateChatView::kOwn;
+constexpr uint32_t kGreen = CPrivateChatView::kAction;
+
+class PrivateChatTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CPrivateChatView::SetClock([] { return std::make_pair(9, 5); });
+        chats = std::make_unique<PrivateChatViewManager>();
+    }
+    void TearDown() override
+    {
+        CloseAll();
+        chats.reset();
+        CPrivateChatView::SetClock(nullptr);
+    }
+    void CloseAll()
+    {
+        for (const std::string &user : {"bob", "carol", "dave"}) {
+            if (CPrivateChatView *view = chats->GetView(user))
+                delete view->Frame();
+        }
+    }
+    void Message(const std::string &user, const std::string &text, bool isNew = true)
+    {
+        m.messaging->PrivateMessageReceived.Fire(user, text, isNew);
+    }
+    void Type(CPrivateChatView *view, const std::string &text)
+    {
+        view->Input()->setText(QString::fromStdString(text));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(view->Input(), &enter);
+    }
+    std::string FileBytes(const std::string &name)
+    {
+        std::ifstream in(m.folder.path().toStdString() + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    Managers m;
+    std::unique_ptr<PrivateChatViewManager> chats;
+};
+
+TEST_F(PrivateChatTest, ReceivedLinesTakeTheirFormsAndColours)
+{
+    m.LogIn();
+    struct Case {
+        std::string text;
+        bool isNew;
+        bool timestamps;
+        std::string line;
+        uint32_t colour;
+    } cases[] = {
+        {"hello", true, true, "(9:05) [bob] hello", kBlack},
+        {"hello", false, true, "(sent while offline) [bob] hello", kBlack},
+        {"/me waves", true, false, "* bob waves", kGreen},
+        {"/mewaves", true, false, "[bob] /mewaves", kBlack},
+        {"<b>bold</b> &amp;", true, false, "[bob] <b>bold</b> &amp;", kBlack},
+    };
+    for (const Case &c : cases) {
+        chats->SetTimestampMessages(c.timestamps);
+        Message("bob", c.text, c.isNew);
+        CPrivateChatView *view = chats->GetView("bob");
+        ASSERT_NE(view, nullptr);
+        ShownLine last = Lines(view->Output()).back();
+        EXPECT_EQ(last.text, c.line);
+        ASSERT_EQ(last.parts.size(), 1u) << c.line;
+        EXPECT_EQ(last.parts[0].second, c.colour) << c.line;
+    }
+    EXPECT_EQ(chats->GetOpenChats(), std::list<std::string>{"bob"}) << "one window for every message of a user";
+}
+
+TEST_F(PrivateChatTest, OwnNameInAnotherLineIsMarkedButNotInTheOwnPrefix)
+{
+    m.LogIn();
+    chats->SetTimestampMessages(false);
+    Message("bob", "hi ALICE, how are you");
+    CPrivateChatView *view = chats->GetView("bob");
+    Type(view, "fine, alice is fine");
+    std::vector<ShownLine> lines = Lines(view->Output());
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[0].parts.size(), 3u);
+    EXPECT_EQ(lines[0].parts[1], std::make_pair(std::string("ALICE"), CPrivateChatView::kOwnName));
+    EXPECT_EQ(lines[1].text, "[alice] fine, alice is fine");
+    ASSERT_EQ(lines[1].parts.size(), 3u);
+    EXPECT_EQ(lines[1].parts[0], std::make_pair(std::string("[alice] fine, "), kBlue));
+    EXPECT_EQ(lines[1].parts[1].second, CPrivateChatView::kOwnName);
+}
+
+TEST_F(PrivateChatTest, EnterSendsTheTypedTextAndAFailedSendIsShownAndKept)
+{
+    chats->OpenChat("bob");
+    CPrivateChatView *view = chats->GetView("bob");
+    ASSERT_NE(view, nullptr);
+    Type(view, "");
+    Type(view, "are you there");
+    EXPECT_TRUE(m.sent.empty()) << "nothing goes out while offline";
+    EXPECT_EQ(Texts(view->Output()), std::vector<std::string>{"Could not send: are you there"});
+
+    m.LogIn();
+    Type(view, "/me knocks");
+    Type(view, " spaced ");
+    ASSERT_EQ(m.sent.size(), 2u);
+    EXPECT_EQ(m.sent[0].first, MessagingManager::SM_MESSAGE_USER);
+    EXPECT_EQ(m.sent[1].second, Str("bob") + Str(" spaced "));
+    EXPECT_EQ(Texts(view->Output()),
+              (std::vector<std::string>{"Could not send: are you there", "* alice knocks", "[alice]  spaced "}));
+    EXPECT_TRUE(view->Input()->text().isEmpty());
+    ASSERT_EQ(chats->GetMessages().at("bob").size(), 3u) << "a failed send is recorded too";
+}
+
+TEST_F(PrivateChatTest, StatusWordAndIgnoreNoticesFollowTheOtherUserOnly)
+{
+    chats->OpenChat("bob");
+    CPrivateChatView *view = chats->GetView("bob");
+    auto *status = view->findChild<QLabel *>("statusLabel");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "Offline");
+    EXPECT_EQ(view->findChild<QLabel *>("userLabel")->text(), "bob");
+    view->OnUserStatus("bob", US_AWAY);
+    EXPECT_EQ(status->text(), "Away");
+    view->OnUserStatus("bob", static_cast<UserStatus>(7));
+    EXPECT_EQ(status->text(), "Away");
+
+    m.ignores->IgnoredByUser.Fire("carol");
+    m.ignores->IgnoredByUser.Fire("bob");
+    m.ignores->UnignoredByUser.Fire("bob");
+    std::vector<ShownLine> lines = Lines(view->Output());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "* User bob has ignored you.");
+    EXPECT_EQ(lines[0].parts[0].second, CPrivateChatView::kNotice);
+    EXPECT_EQ(lines[1].text, "* User bob has unignored you.");
+    EXPECT_TRUE(chats->GetMessages().empty()) << "notices are not part of the conversation";
+}
+
+TEST_F(PrivateChatTest, OpeningAgainOnlyFocusesAndClosingForgetsTheConversation)
+{
+    Message("bob", "first");
+    CPrivateChatView *view = chats->GetView("bob");
+    chats->OpenChat("bob");
+    EXPECT_EQ(chats->GetView("bob"), view);
+    EXPECT_EQ(chats->GetOpenChats(), std::list<std::string>{"bob"});
+
+    view->Frame()->close();
+    m.RunPump();
+    EXPECT_EQ(chats->GetView("bob"), nullptr);
+    EXPECT_TRUE(chats->GetOpenChats().empty());
+    EXPECT_TRUE(chats->GetMessages().empty());
+
+    Message("bob", "second");
+    ASSERT_NE(chats->GetView("bob"), nullptr);
+    EXPECT_EQ(Texts(chats->GetView("bob")->Output()).size(), 1u) << "a new window starts empty";
+}
+
+TEST_F(PrivateChatTest, StoredChatsAreReopenedOnceAtTheFirstLoginWithoutTimePrefixes)
+{
+    m.persistence->LoadAll();
+    chats->SetReopenChats(true);
+    Message("bob", "hi");
+    chats->OpenChat("carol");
+    m.LogIn();
+    Type(chats->GetView("bob"), "hello bob");
+    m.persistence->SaveAll();
+    CloseAll();
+    chats.reset();
+
+    chats = std::make_unique<PrivateChatViewManager>();
+    ASSERT_TRUE(m.persistence->Load(PrivateChatViewManager::kPersistenceKey, chats.get()));
+    EXPECT_TRUE(chats->GetReopenChats());
+    EXPECT_EQ(chats->GetView("bob"), nullptr) << "nothing opens before the login";
+    m.login->SetState(LS_OFFLINE);
+    m.LogIn();
+    ASSERT_NE(chats->GetView("bob"), nullptr);
+    ASSERT_NE(chats->GetView("carol"), nullptr);
+    EXPECT_EQ(Texts(chats->GetView("bob")->Output()), (std::vector<std::string>{"[bob] hi", "[alice] hello bob"}));
+    EXPECT_TRUE(chats->GetTimestampMessages()) << "the option is back after the replay";
+
+    m.login->SetState(LS_OFFLINE);
+    m.LogIn();
+    EXPECT_EQ(Texts(chats->GetView("bob")->Output()).size(), 2u) << "a second login replays nothing";
+}
+
+TEST_F(PrivateChatTest, TimestampOptionSavesOnlyOnChangeAndReopenAlways)
+{
+    m.persistence->LoadAll();
+    const std::string path = m.folder.path().toStdString() + "/pchat.cfg";
+    chats->SetTimestampMessages(true);
+    EXPECT_FALSE(std::ifstream(path).good());
+    chats->SetReopenChats(false);
+    EXPECT_EQ(FileBytes("pchat.cfg"), std::string("\1") + U32(0) + U32(0) + std::string("\0", 1));
+    chats->SetTimestampMessages(false);
+    EXPECT_EQ(FileBytes("pchat.cfg").substr(0, 1), std::string("\0", 1));
+}
+
+TEST_F(PrivateChatTest, DamagedFileKeepsWhatWasReadBeforeTheDamage)
+{
+    std::string good = Str("ann") + U32(1) + std::string("\0", 1) + Str("hey");
+    std::string bytes = std::string("\0", 1) + U32(2) + Str("ann") + Str("zed") + U32(2) + good + Str("zed") +
+                        U32(0x20001);
+    MemStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
+    EXPECT_FALSE(chats->ReadFrom(in));
+    EXPECT_FALSE(chats->GetTimestampMessages());
+    EXPECT_EQ(chats->GetOpenChats(), (std::list<std::string>{"ann", "zed"}));
+    ASSERT_EQ(chats->GetMessages().size(), 1u);
+    EXPECT_EQ(chats->GetMessages().at("ann").front().text, "hey");
+    EXPECT_FALSE(chats->GetReopenChats());
+}
+
+TEST_F(PrivateChatTest, OverlongConversationsAreWrittenSoThatTheyReadBack)
+{
+    std::string stored = std::string("\1") + U32(1) + Str("bob") + U32(1) + Str("bob") + U32(kMaxStreamLength);
+    for (uint32_t i = 0; i < kMaxStreamLength; ++i)
+        stored += std::string("\0", 1) + Str(std::to_string(i));
+    stored += std::string("\0", 1);
+    MemStream file(stored.data(), static_cast<unsigned>(stored.size()));
+    ASSERT_TRUE(chats->ReadFrom(file));
+    Message("bob", std::string(kMaxStreamLength + 10, 'x'));
+    chats->SetReopenChats(true);
+
+    MemStream out;
+    ASSERT_TRUE(chats->WriteTo(out));
+    MemStream in(out.GetData(), out.GetSize());
+    PrivateChatViewManager reader;
+    ASSERT_TRUE(reader.ReadFrom(in));
+    EXPECT_TRUE(reader.GetReopenChats());
+    const auto &conversation = reader.GetMessages().at("bob");
+    EXPECT_EQ(conversation.size(), kMaxStreamLength);
+    EXPECT_EQ(conversation.front().text, "1") << "the oldest messages give way";
+    EXPECT_EQ(conversation.back().text.size(), kMaxStreamLength);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// The interests window: the likes and dislikes mirror the manager, adding
+// is refused offline or empty, rankings are filled and ordered, similar
+// users are filtered and listed, and the layout follows the window size.
+#include "chattestsupport.h"
+
+#include "classic/views/recommendview.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace chattest;
+
+namespace {
+
+std::vector<std::string> Column(CListCtrlBase *list, int column)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows.push_back(list->topLevelItem(i)->text(column).toStdString());
+    return rows;
+}
+
+class RecommendTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view = std::make_unique<CRecommendView>();
+        view->InitView();
+    }
+    void Click(const char *name) { view->findChild<QPushButton *>(name)->click(); }
+
+    Managers m;
+    std::unique_ptr<CRecommendView> view;
+};
+
+TEST_F(RecommendTest, AddingIsRefusedOfflineOrEmptyAndOtherwiseMirrorsTheManager)
+{
+    struct Case {
+        bool loggedIn;
+        const char *button;
+        std::string typed;
+        std::string box;
+    } cases[] = {
+        {false, "iLike", "jazz", "Can't add while logged off. Please log-in first!"},
+        {true, "iLike", "", "Please specify \"Thing I Like\" entry!"},
+        {true, "iDislike", "", "Please specify \"Thing I Dislike\" entry!"},
+    };
+    for (const Case &c : cases) {
+        if (c.loggedIn && !m.login->IsLoggedIn())
+            m.LogIn("");
+        m.driver.boxes.clear();
+        view->TermEdit()->setText(QString::fromStdString(c.typed));
+        Click(c.button);
+        EXPECT_EQ(m.driver.boxes, std::vector<std::string>{c.box});
+    }
+    view->TermEdit()->setText("Jazz <b>");
+    Click("iLike");
+    view->TermEdit()->setText("blues");
+    Click("iLike");
+    view->TermEdit()->setText("Noise");
+    Click("iDislike");
+    EXPECT_EQ(Column(view->Likes(), 0), (std::vector<std::string>{"blues", "jazz <b>"}));
+    EXPECT_EQ(Column(view->Dislikes(), 0), std::vector<std::string>{"noise"});
+    EXPECT_TRUE(view->TermEdit()->text().isEmpty());
+    m.recommendations->RemoveLike("jazz <b>");
+    EXPECT_EQ(Column(view->Likes(), 0), std::vector<std::string>{"blues"});
+
+    CRecommendView second;
+    second.InitView();
+    EXPECT_EQ(Column(second.Likes(), 0), std::vector<std::string>{"blues"}) << "a new window starts from the manager";
+}
+
+TEST_F(RecommendTest, RankingsAreFilteredAndOrderedAndEmptyResultsAreReported)
+{
+    RecommendManager::Scores good{{"jazz", 3}, {"rock", 9}, {"pop", 0}, {"folk", 3}};
+    RecommendManager::Scores bad{{"noise", -2}, {"metal", -7}, {"zero", 0}};
+    m.recommendations->RecommendationsReceived.Fire(good, bad);
+    EXPECT_EQ(Column(view->Recommendations(), 0), (std::vector<std::string>{"rock", "folk", "jazz"}));
+    EXPECT_EQ(Column(view->Recommendations(), 1), (std::vector<std::string>{"9", "3", "3"}));
+    EXPECT_EQ(Column(view->Unrecommendations(), 0), (std::vector<std::string>{"metal", "noise"}));
+    m.recommendations->GlobalRecommendationsReceived.Fire(good, bad);
+    EXPECT_EQ(Column(view->Recommendations(), 0), (std::vector<std::string>{"rock", "folk", "jazz", "pop"}));
+    EXPECT_TRUE(m.driver.boxes.empty());
+
+    view->OnItemRecommendations({{"jazz", 1}, {"swing", 2}});
+    EXPECT_EQ(Column(view->Recommendations(), 0), std::vector<std::string>{"swing"});
+    EXPECT_EQ(Column(view->Unrecommendations(), 0).size(), 2u) << "the un-recommendations stay";
+
+    RecommendManager::Scores none{{"pop", 0}};
+    m.recommendations->RecommendationsReceived.Fire(none, none);
+    m.recommendations->GlobalRecommendationsReceived.Fire({}, {});
+    view->OnItemRecommendations({{"jazz", 1}});
+    ASSERT_EQ(m.driver.boxes.size(), 3u);
+    EXPECT_EQ(m.driver.boxes[0].rfind("No recommendations were returned. This is normal", 0), 0u);
+    EXPECT_EQ(m.driver.boxes[1], "No recommendations were returned.");
+    EXPECT_EQ(m.driver.boxes[2], "No recommendations were returned for the item you've selected. Sooorry!");
+}
+
+TEST_F(RecommendTest, SimilarUsersWithThreeOrMoreAreListedNewestFirstAndTracked)
+{
+    m.recommendations->SimilarUsersReceived.Fire({{"ann", 5}, {"bob", 2}, {"cat", 3}});
+    EXPECT_EQ(Column(view->SimilarUsers(), 1), (std::vector<std::string>{"cat", "ann"}));
+    EXPECT_EQ(Column(view->SimilarUsers(), 4), (std::vector<std::string>{"3", "5"}));
+    EXPECT_TRUE(m.statuses->IsTracked("ann"));
+    m.recommendations->SimilarUsersReceived.Fire({{"bob", 1}});
+    EXPECT_TRUE(Column(view->SimilarUsers(), 1).empty());
+    EXPECT_EQ(m.driver.boxes, std::vector<std::string>{"No similar users!"});
+    EXPECT_FALSE(m.statuses->IsTracked("ann")) << "a refill releases the earlier users";
+}
+
+TEST_F(RecommendTest, LayoutSplitsTheWindowIntoTwoColumnsOfListsAndTheUsers)
+{
+    view->show();
+    view->resize(1000, 545);
+    const int b = (1000 - 270) / 2, half = 500 / 2;
+    EXPECT_EQ(view->Likes()->geometry(), QRect(5, 40, b - 10, half - 5));
+    EXPECT_EQ(view->Dislikes()->geometry(), QRect(5, half + 45, b - 10, half - 5));
+    EXPECT_EQ(view->Recommendations()->geometry(), QRect(b + 5, 40, b - 10, half - 5));
+    EXPECT_EQ(view->SimilarUsers()->geometry(), QRect(2 * b + 5, 40, 260, 500));
+    EXPECT_EQ(view->TermEdit()->geometry(), QRect(5, 10, b - 125, 20));
+}
+
+} // namespace
