@@ -5,6 +5,8 @@
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/ui/diagnosticsform.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/uikit/sizemanager.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -39,13 +41,13 @@ int MainWindow::SizeProxy::GetHeight()
     return g_mainWindow->geometry().height();
 }
 
-void MainWindow::SizeProxy::MoveTo(int x, int y)
+void MainWindow::SizeProxy::SetPosition(int x, int y)
 {
     const QRect current = g_mainWindow->geometry();
     g_mainWindow->setGeometry(x, y, current.width(), current.height());
 }
 
-void MainWindow::SizeProxy::ResizeTo(int width, int height)
+void MainWindow::SizeProxy::SetSize(int width, int height)
 {
     const QRect current = g_mainWindow->geometry();
     g_mainWindow->setGeometry(current.x(), current.y(), width, height);
@@ -59,15 +61,24 @@ MainWindow::MainWindow(QWidget* parent)
 {
     g_mainWindow = this;
     ui->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/offline_icon")));
+    SetApplicationIcon(QStringLiteral(":/icons/offline_icon"));
     g_buildNumber = 20181116;
 }
 
 MainWindow::~MainWindow()
 {
+    // A reset of the size records chosen on the options page takes effect now,
+    // so that the next start finds none.
+    if (m_client.IsInitialized() && GlobalSettingIs("reset_size_settings", "yes")) {
+        if (SizeManager* sizes = SizeManager::Instance())
+            sizes->ResetSizeSettings();
+        if (Type* settings = DataStore::Instance().FindType("global"))
+            settings->FindItem("reset_size_settings").Remove();
+    }
     m_client.Shutdown();
     delete ui;
     ui = nullptr;
+    delete SizeManager::Instance();
     // The diagnostics window goes with the window's widgets when it is one of
     // its tabs; otherwise it has no parent and is deleted here.
     if (m_diagnosticsForm && !m_diagnosticsForm->parent())
@@ -86,12 +97,33 @@ void MainWindow::Initialize()
     m_client.Start();
 }
 
+void MainWindow::ServerCreated()
+{
+    ConnectServerStatus();
+    // The tool bar's set-up is the away manager's first use, so that it
+    // follows idleness and Connected before the client data file is read.
+    CreateToolBars();
+}
+
+void MainWindow::SharesCreated()
+{
+    CreateTray();
+}
+
 void MainWindow::ChatTypesDeclared()
 {
+    new SizeManager();
     m_diagnosticsForm = new DiagnosticsForm();
     m_diagnosticsForm->Initialize();
     if (DataStore::Instance().FindType("user"))
         m_diagnosticsForm->AllowItemLogs(QStringLiteral("user"));
+}
+
+void MainWindow::TransferQueueCreated()
+{
+    CreateEventToolBar();
+    FollowUsername();
+    ConnectServerNotices();
 }
 
 void MainWindow::WriteAppearanceDefaults()
@@ -109,7 +141,26 @@ void MainWindow::ClientDataLoaded()
 
 void MainWindow::PeriodicWorkConnected()
 {
+    ConnectTrayActivation();
     activateWindow();
+}
+
+void MainWindow::SharesRescanStarted()
+{
+    StartUpdateCheck();
+    connect(m_client.server(), &Server::AdminMessage, this, &MainWindow::onAdminMessage);
+    // The first-run log-in may set the account before the auto-connect.
+    ShowFirstRunLogIn();
+}
+
+void MainWindow::Initialized()
+{
+    CreateSupportPrompt();
+}
+
+void MainWindow::SaveTimerStarted()
+{
+    SizeManager::Instance()->ManageWindow(QStringLiteral("main_window"), &m_sizeProxy);
 }
 
 void MainWindow::ClientDataImported(bool succeeded)

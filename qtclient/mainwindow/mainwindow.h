@@ -5,15 +5,20 @@
 #pragma once
 
 #include "qtclient/app/client.h"
-#include "qtclient/mainwindow/resizablewindow.h"
+#include "qtclient/forms/account/updatechecker.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
+#include "qtclient/uikit/resizablewindow.h"
+#include "qtclient/uikit/uihost.h"
 
 #include <QMainWindow>
 #include <QSystemTrayIcon>
+#include <QStringList>
 #include <QTimer>
 
 class DiagnosticsForm;
+class EventToolBar;
+class QMenu;
 class Ui_MainWindow;
 
 // The one main window (set by its constructor, never cleared).
@@ -23,7 +28,7 @@ extern MainWindow* g_mainWindow;
 // update check.
 extern qint64 g_buildNumber;
 
-class MainWindow : public QMainWindow, public DataHandler, public ClientOwner {
+class MainWindow : public QMainWindow, public DataHandler, public ClientOwner, public UiHost {
     Q_OBJECT
 public:
     // The main window's geometry as the window-size manager sees it.
@@ -33,8 +38,8 @@ public:
         int GetY() override;
         int GetWidth() override;
         int GetHeight() override;
-        void MoveTo(int x, int y) override;
-        void ResizeTo(int width, int height) override;
+        void SetPosition(int x, int y) override;
+        void SetSize(int width, int height) override;
     };
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -44,7 +49,27 @@ public:
 
     // The start-up routine; run once by main after show().
     void Initialize();
-    bool IsInitialized() const { return m_client.IsInitialized(); }
+    bool IsInitialized() const override { return m_client.IsInitialized(); }
+
+    // --- what the tool bars ask of the window (UiHost) ---
+    bool IsMainWindowActive() const override;
+    // A tray balloon, only where a system tray exists.
+    void ShowTrayMessage(const QString& text) override;
+    // The application's, the window's and (where a tray exists) the tray's
+    // icon.
+    void SetApplicationIcon(const QString& iconPath) override;
+    // Offline, online or away, as the connection and the away state say.
+    void UpdateStatusIcon() override;
+
+    // Shows, raises and activates the window, keeping it maximised if it was.
+    void RestoreFromTray();
+    // Hides the window into the tray; explains it once per client data.
+    void MinimizeToTray();
+    // Closing and minimising go to the tray only when the setting asks for it
+    // and a system tray exists to bring the window back.
+    static bool CanMinimizeToTray();
+    QSystemTrayIcon* trayIcon() { return &m_trayIcon; }
+    UpdateChecker* updateChecker() { return &m_updateChecker; }
 
     Client& client() { return m_client; }
     Ui_MainWindow* form() const { return ui; }
@@ -58,23 +83,71 @@ public slots:
     void onExportClientDataClicked();
     void onImportClientDataClicked();
 
+    // --- connection status and server notices ---
+    void onConnecting();
+    void onConnected();
+    void onDisconnected();
+    void onConnectionFailed(QString i_reason);
+    void onAdminMessage(QString i_message);
+    void onPasswordChanged(QString i_newPassword);
+    void onLoggedInElsewhere();
+    void onNewVersion(qint64 i_version, QString i_downloadLink, QStringList i_description);
+
+    // --- the tool bar's commands ---
+    void onToolBarActionTriggered(QWidget* ip_widget, QString i_actionId);
+
+    // --- the tray ---
+    void onTrayIconActivated(QSystemTrayIcon::ActivationReason i_reason);
+    void onTrayMenuTitleClicked();
+    void onQuit();
+    void showMinimizedToTrayMessage();
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The window's steps of the client's start-up and shut-down.
+    void ServerCreated() override;
+    void SharesCreated() override;
     void ChatTypesDeclared() override;
+    void TransferQueueCreated() override;
     void WriteAppearanceDefaults() override;
     void ClientDataLoaded() override;
     void PeriodicWorkConnected() override;
+    void SharesRescanStarted() override;
+    void Initialized() override;
+    void SaveTimerStarted() override;
     void ClientDataImported(bool succeeded) override;
     void ClientDataLoadFailed() override;
     void TransfersStopped() override;
+
+    // Start-up steps of the status, tool-bar, tray and account parts; each
+    // is called once from the client's start-up step where it belongs.
+    void ConnectServerStatus();
+    void CreateToolBars();
+    void CreateTray();
+    void ConnectTrayActivation();
+    void CreateEventToolBar();
+    void FollowUsername();
+    void ConnectServerNotices();
+    void StartUpdateCheck();
+    void ShowFirstRunLogIn();
+    void CreateSupportPrompt();
+    // Store callback: the username setting changed.
+    void OnUsernameChanged(const Item& value);
+    void SetDownloadFolder();
+    // The connect_disconnect caption on the Login options page.
+    void SetConnectCaption(const QString& caption);
 
     Ui_MainWindow* ui = nullptr;
     Client m_client{this};
     SizeProxy m_sizeProxy;
     QSystemTrayIcon m_trayIcon;
+    UpdateChecker m_updateChecker;
+    QMenu* m_trayMenu = nullptr;
+    EventToolBar* m_eventToolBar = nullptr;
     DiagnosticsForm* m_diagnosticsForm = nullptr;
 };

@@ -1,7 +1,12 @@
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
+#include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/tabwidget.h"
+
 #include <QCoreApplication>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -49,7 +54,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     centralWidget = new QWidget(window);
     centralWidget->setObjectName(QStringLiteral("centralWidget"));
     horizontalLayout_34 = PageLayout<QHBoxLayout>(centralWidget, "horizontalLayout_34");
-    tabControl = new QTabWidget(centralWidget);
+    tabControl = new TabWidget(centralWidget);
     tabControl->setObjectName(QStringLiteral("tabControl"));
 
     // The working windows are hosted on these pages, each added to its page
@@ -75,16 +80,34 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
 
     optionsTab = Page("optionsTab");
     horizontalLayout_32 = PageLayout<QHBoxLayout>(optionsTab, "horizontalLayout_32");
-    optionsTabControl = new QTabWidget(optionsTab);
+    optionsTabControl = new TabWidget(optionsTab);
     optionsTabControl->setObjectName(QStringLiteral("optionsTabControl"));
     optionsTabControl->setTabShape(QTabWidget::Rounded);
     horizontalLayout_32->addWidget(optionsTabControl);
+    loginOptionsTab = new QWidget();
+    loginOptionsTab->setObjectName(QStringLiteral("loginOptionsTab"));
+    loginOptionsLayout = new QFormLayout(loginOptionsTab);
+    loginOptionsLayout->setObjectName(QStringLiteral("loginOptionsLayout"));
+    usernameEdit = new QLineEdit(loginOptionsTab);
+    usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
+    usernameEdit->setReadOnly(true);
+    loginOptionsLayout->addRow(Translate("Username:"), usernameEdit);
+    optionsTabControl->addTab(loginOptionsTab, QString());
+    fileSharingOptionsTab = new QWidget();
+    fileSharingOptionsTab->setObjectName(QStringLiteral("fileSharingOptionsTab"));
+    fileSharingOptionsLayout = new QFormLayout(fileSharingOptionsTab);
+    fileSharingOptionsLayout->setObjectName(QStringLiteral("fileSharingOptionsLayout"));
+    downloadFolderEdit = new QLineEdit(fileSharingOptionsTab);
+    downloadFolderEdit->setObjectName(QStringLiteral("downloadFolderEdit"));
+    downloadFolderEdit->setReadOnly(true);
+    fileSharingOptionsLayout->addRow(Translate("Download folder:"), downloadFolderEdit);
+    optionsTabControl->addTab(fileSharingOptionsTab, QString());
     tabControl->addTab(optionsTab, QString());
 
     horizontalLayout_34->addWidget(tabControl);
     window->setCentralWidget(centralWidget);
 
-    mainToolBar = new QToolBar(window);
+    mainToolBar = new ActionSetToolBar(window);
     mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
     mainToolBar->setContextMenuPolicy(Qt::NoContextMenu);
     mainToolBar->setMovable(false);
@@ -108,6 +131,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
     tabControl->setTabText(tabControl->indexOf(searchTab), Translate("Search"));
     tabControl->setTabText(tabControl->indexOf(tab_2), Translate("Users"));
     tabControl->setTabText(tabControl->indexOf(sharesTab), Translate("Browse"));
-    // The texts of the options page come here, before the Options caption.
+    optionsTabControl->setTabText(optionsTabControl->indexOf(loginOptionsTab), Translate("Login"));
+    optionsTabControl->setTabText(optionsTabControl->indexOf(fileSharingOptionsTab), Translate("File Sharing"));
     tabControl->setTabText(tabControl->indexOf(optionsTab), Translate("Options"));
 }

@@ -6,7 +6,10 @@
 // widget's object name; owns none of them (the window's parent chain does).
 #pragma once
 
+class ActionSetToolBar;
 class QHBoxLayout;
+class QLineEdit;
+class QFormLayout;
 class QMainWindow;
 class QTabWidget;
 class QToolBar;
@@ -39,9 +42,16 @@ public:
     QWidget* optionsTab = nullptr;
     QHBoxLayout* horizontalLayout_32 = nullptr;
     QTabWidget* optionsTabControl = nullptr;
-    // The members of the options page come here, built into optionsTabControl.
+    // The options page's Login and File Sharing pages, which carry the
+    // account and shares commands of the tool bar.
+    QWidget* loginOptionsTab = nullptr;
+    QFormLayout* loginOptionsLayout = nullptr;
+    QLineEdit* usernameEdit = nullptr;
+    QWidget* fileSharingOptionsTab = nullptr;
+    QFormLayout* fileSharingOptionsLayout = nullptr;
+    QLineEdit* downloadFolderEdit = nullptr;
     // The client's one action-set tool bar.
-    QToolBar* mainToolBar = nullptr;
+    ActionSetToolBar* mainToolBar = nullptr;
 
     // Builds the whole tree into the window.
     void setupUi(QMainWindow* window);

@@ -2,6 +2,7 @@
 #include "qtclient/shell/ui/application.h"
 #include "qtclient/mainwindow/mainwindow.h"
 #include "qtclient/shell/ui/terminationsignalwatcher.h"
+#include "qtclient/program/testcontrolchannel.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -60,6 +61,8 @@ int main(int argc, char* argv[])
     // A session logout or service stop quits like the user would, so the
     // main window's destructor still saves the client data.
     TerminationSignalWatcher terminationWatcher;
+    // Only when a test or the screenshot script asks for it.
+    TestControlChannel testControl;
 
     int exitCode = 0;
     {

@@ -8,8 +8,13 @@
 #include "qtclient/mainwindow/mainwindow.h"
 #include "qtclient/store/quitting.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
+#include "qtclient/uikit/actionsettoolbar.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -125,11 +130,18 @@ protected:
     {
         return QDir(copyFolder()).entryList({"marlpine-client.dat*"}, QDir::Files, QDir::Time);
     }
+    // Without a user name the start-up asks for one and offers to share a
+    // folder; the closer answers every question by closing it.
     void Start()
     {
+        ModalCloser closer;
         m_window = std::make_unique<MainWindow>();
         m_window->Initialize();
+        titles = closer.titles;
     }
+
+    const QStringList kFirstRun = {"Set Username/Password", "Share a folder?", "In the future"};
+    QStringList titles;
 
     QTemporaryDir m_home;
     std::unique_ptr<ScopedDataStore> m_store;
@@ -178,6 +190,11 @@ TEST_F(MainWindowTest, StartsFromTheStoredDataAndSavesAtTheEnd)
 TEST_F(MainWindowTest, FirstStartWithoutDataRunsOnDefaults)
 {
     Start();
+    // Cancelling the log-in still asks about sharing; without a user name
+    // nothing connects, and the start-up ends all the same.
+    EXPECT_EQ(titles, kFirstRun);
+    EXPECT_TRUE(m_window->IsInitialized());
+    EXPECT_TRUE(GlobalSetting("username").isEmpty());
     EXPECT_EQ(GlobalSetting("save_data_every"), "60");
     EXPECT_EQ(m_window->saveTimer()->interval(), 3600000);
     EXPECT_EQ(GlobalSetting("data_version"), "1");
@@ -195,11 +212,10 @@ TEST_F(MainWindowTest, PendingImportTakesThePlaceOfTheLoad)
         QSettings settings("MarlpineQt", "MarlpineQt");
         settings.setValue("ImportClientDataFrom", imported);
     }
-    ModalCloser closer;
     Start();
 
     EXPECT_EQ(GlobalSetting("qt_style"), "FromImport");
-    EXPECT_EQ(closer.titles, QStringList({"Data successfully imported"}));
+    EXPECT_EQ(titles, QStringList{"Data successfully imported"} + kFirstRun);
     EXPECT_FALSE(QSettings("MarlpineQt", "MarlpineQt").contains("ImportClientDataFrom"));
     // Saved at once as the newest copy.
     EXPECT_EQ(Copies().size(), 2);
@@ -212,12 +228,166 @@ TEST_F(MainWindowTest, FailedImportFallsBackToTheLoad)
         QSettings settings("MarlpineQt", "MarlpineQt");
         settings.setValue("ImportClientDataFrom", m_home.filePath("missing.mvx1"));
     }
-    ModalCloser closer;
     Start();
 
     EXPECT_EQ(GlobalSetting("qt_style"), "FromCopy");
-    EXPECT_EQ(closer.titles, QStringList({"Data import failed"}));
+    EXPECT_EQ(titles, QStringList{"Data import failed"} + kFirstRun);
     EXPECT_FALSE(QSettings("MarlpineQt", "MarlpineQt").contains("ImportClientDataFrom"));
+}
+
+
+
+// The account side of the window: connection captions, the server's refusals,
+// the tool bar's commands and the tray, on a window started without data.
+class MainWindowAccountTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        Start();
+    }
+    QString ConnectCaption() const
+    {
+        const QList<QAction*> actions = m_window->form()->mainToolBar->actions();
+        for (QAction* action : actions)
+            if (action->isVisible() && action->text().startsWith("Conn"))
+                return action->text();
+        return QString();
+    }
+    void ShowLoginCommands()
+    {
+        m_window->form()->mainToolBar->ShowActionSet(m_window->form()->loginOptionsTab, "login_options");
+    }
+    static QStringList VisibleWindowTitles(const char* objectName)
+    {
+        QStringList titles;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            if (window->isVisible() && window->objectName() == objectName)
+                titles.append(window->windowTitle());
+        return titles;
+    }
+};
+
+TEST_F(MainWindowAccountTest, ConnectionStateSetsTheConnectCaption)
+{
+    ShowLoginCommands();
+    EXPECT_EQ(ConnectCaption(), "Connect");
+    struct Step {
+        void (MainWindow::*slot)();
+        const char* caption;
+    } steps[] = {
+        {&MainWindow::onConnecting, "Connecting..."},
+        {&MainWindow::onDisconnected, "Connect"},
+        {&MainWindow::onConnecting, "Connecting..."},
+    };
+    for (const Step& step : steps) {
+        (m_window.get()->*step.slot)();
+        EXPECT_EQ(ConnectCaption(), step.caption);
+    }
+    ModalCloser closer;
+    m_window->onConnectionFailed("socket error");
+    EXPECT_EQ(ConnectCaption(), "Connect");
+}
+
+TEST_F(MainWindowAccountTest, RefusedLogInsOpenTheirNotices)
+{
+    struct Case {
+        const char* reason;
+        const char* box;
+        bool invalidPasswordDialog;
+    } cases[] = {
+        {"INVALIDPASS", nullptr, true},
+        {"INVALIDUSERNAME", "Login Failure: Username is Invalid", false},
+        // Automatic reconnection is off until a log-in succeeded.
+        {"socket error", "Login Failure", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ModalCloser closer;
+        m_window->onConnectionFailed(c.reason);
+        EXPECT_EQ(closer.titles, c.box ? QStringList{c.box} : QStringList());
+        EXPECT_EQ(VisibleWindowTitles("InvalidPasswordDialog").size(), c.invalidPasswordDialog ? 1 : 0);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "InvalidPasswordDialog")
+                window->close();
+        qttest::Settle();
+    }
+}
+
+TEST_F(MainWindowAccountTest, ToolBarCommandsOpenTheAccountDialogs)
+{
+    struct Case {
+        const char* id;
+        QStringList titles;
+    } cases[] = {
+        {"login_as", {"Login As..."}},
+        {"set_listening_port", {"Change Listening Port"}},
+        {"change_password", {"Change Password"}},
+        {"some_form_action", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ModalCloser closer;
+        m_window->onToolBarActionTriggered(nullptr, c.id);
+        EXPECT_EQ(closer.titles, c.titles);
+    }
+}
+
+TEST_F(MainWindowAccountTest, AddUserPutsTheSelectedUserIntoTheUserList)
+{
+    ActionSetToolBar* toolBar = m_window->form()->mainToolBar;
+    auto* list = new QWidget(m_window.get());
+    toolBar->AttachActionSet(list, "user");
+    toolBar->AddKeyValuePair(list, "user", "carol");
+    list->setFocusPolicy(Qt::StrongFocus);
+    m_window->show();
+    list->setFocus();
+    toolBar->onApplicationFocusChanged(nullptr, list);
+    ASSERT_EQ(toolBar->GetActiveActionValue("user"), "carol");
+    for (int i = 0; i < 2; ++i)
+        m_window->onToolBarActionTriggered(list, "add_user");
+    EXPECT_TRUE(Item::FromKey("user", "carol").Has("in_user_list"));
+}
+
+TEST_F(MainWindowAccountTest, CloseGoesToTheTrayOnlyWhereATrayExists)
+{
+    m_window->show();
+    SetGlobalSetting("minimize_on_close", "yes");
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    EXPECT_EQ(MainWindow::CanMinimizeToTray(), tray);
+    // Without a tray the window closes (and with it the client): nothing
+    // could bring a hidden window back.
+    EXPECT_EQ(m_window->close(), !tray);
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(GlobalSettingIs("shown_minimize_to_tray_message", "yes"), tray);
+}
+
+TEST_F(MainWindowAccountTest, TrayMenuNamesTheWindowAndQuits)
+{
+    QMenu* menu = m_window->trayIcon()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "MarlpineQt 2018.11.16");
+    EXPECT_TRUE(actions[0]->font().bold());
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), "Quit");
+
+    m_window->showMinimized();
+    m_window->hide();
+    m_window->onTrayIconActivated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(m_window->isVisible());
+    m_window->onTrayIconActivated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->windowState() & Qt::WindowMinimized);
+}
+
+TEST_F(MainWindowAccountTest, TitleFollowsTheUserName)
+{
+    SetGlobalSetting("username", "alice");
+    EXPECT_EQ(m_window->windowTitle(), "MarlpineQt build 2018.11.16 [alice]");
+    EXPECT_EQ(m_window->form()->usernameEdit->text(), "alice");
 }
 
 }  // namespace

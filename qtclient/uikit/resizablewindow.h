@@ -1,6 +1,6 @@
-// A resizable window as the window-size manager sees it: its geometry, two
-// operations to move and resize it, and the signals that report the normal
-// (not maximised) geometry after the user moved or resized it.
+// ResizableWindow: a window as the window-size manager sees it. The main
+// window implements it; its signals report the normal (not maximised)
+// geometry after the window was moved or resized.
 #pragma once
 
 #include <QObject>
@@ -10,15 +10,14 @@ class ResizableWindow : public QObject {
 public:
     using QObject::QObject;
 
-public slots:
     virtual int GetX() = 0;
     virtual int GetY() = 0;
     virtual int GetWidth() = 0;
     virtual int GetHeight() = 0;
     // Moves the window, keeping its size.
-    virtual void MoveTo(int x, int y) = 0;
+    virtual void SetPosition(int x, int y) = 0;
     // Resizes the window, keeping its position.
-    virtual void ResizeTo(int width, int height) = 0;
+    virtual void SetSize(int width, int height) = 0;
 
 signals:
     void WindowMoved(int x, int y);

@@ -1,0 +1,276 @@
+#include "qtclient/program/testcontrolchannel.h"
+
+#include "qtclient/store/globalsettings.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QSocketNotifier>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+
+#include <unistd.h>
+
+namespace {
+
+// A window's object name, else its class (message boxes have no name).
+QString Name(const QWidget* window)
+{
+    return window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                          : window->objectName();
+}
+
+} // namespace
+
+TestControlChannel::TestControlChannel()
+{
+    if (qEnvironmentVariable("MARLPINE_TEST_CONTROL") != QLatin1String("stdio"))
+        return;
+    m_notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TestControlChannel::OnInput);
+    qApp->installEventFilter(this);
+}
+
+TestControlChannel::~TestControlChannel()
+{
+    // The application object may be gone already; it took its filters along.
+    if (m_notifier && qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool TestControlChannel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow()) {
+            m_shown.removeAll(QPointer<QWidget>(widget));
+            m_shown.append(widget);
+            // Reported once the window has its final title.
+            QPointer<QWidget> shown(widget);
+            QTimer::singleShot(0, this, [this, shown] {
+                if (shown && shown->isVisible())
+                    Write(QStringLiteral("shown\t%1\t%2").arg(Name(shown), shown->windowTitle()));
+            });
+        }
+    }
+    return false;
+}
+
+void TestControlChannel::OnInput()
+{
+    char buffer[4096];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) {
+        // The driver went away: stop listening.
+        m_notifier->setEnabled(false);
+        return;
+    }
+    m_input.append(buffer, int(count));
+    int end;
+    while ((end = m_input.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_input.left(end));
+        m_input.remove(0, end + 1);
+        if (!line.isEmpty())
+            Run(line.split(QLatin1Char('\t')));
+    }
+}
+
+void TestControlChannel::Write(const QString& line)
+{
+    QByteArray bytes = line.toUtf8();
+    bytes.replace('\n', ' ');
+    bytes.append('\n');
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, size_t(left));
+        if (written <= 0)
+            return;
+        data += written;
+        left -= written;
+    }
+}
+
+QWidget* TestControlChannel::Window(const QString& name) const
+{
+    for (int i = m_shown.size() - 1; i >= 0; --i) {
+        QWidget* window = m_shown.at(i);
+        if (window && window->isVisible() && Name(window) == name)
+            return window;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        if (window->isVisible() && Name(window) == name)
+            return window;
+    return nullptr;
+}
+
+QObject* TestControlChannel::Object(const QString& name) const
+{
+    QWidget* main = Window(QStringLiteral("MainWindow"));
+    if (!main)
+        return nullptr;
+    if (name == QLatin1String("MainWindow"))
+        return main;
+    const QList<QObject*> objects = main->findChildren<QObject*>();
+    for (QObject* object : objects)
+        if (object->objectName() == name || QLatin1String(object->metaObject()->className()) == name)
+            return object;
+    return nullptr;
+}
+
+QWidget* TestControlChannel::Child(const QString& window, const QString& child) const
+{
+    QWidget* parent = Window(window);
+    return parent ? parent->findChild<QWidget*>(child) : nullptr;
+}
+
+void TestControlChannel::Run(const QStringList& command)
+{
+    const QString verb = command.value(0);
+    if (verb == QLatin1String("windows")) {
+        QStringList names;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            if (window->isVisible())
+                names.append(Name(window));
+        names.sort();
+        Write(QStringLiteral("ok\t") + names.join(QLatin1Char(',')));
+        return;
+    }
+    if (verb == QLatin1String("title")) {
+        QWidget* window = Window(command.value(1));
+        Write(window ? QStringLiteral("ok\t") + window->windowTitle() : QStringLiteral("error\tno such window"));
+        return;
+    }
+    if (verb == QLatin1String("setting")) {
+        if (command.size() > 2)
+            SetGlobalSetting(command.value(1), command.value(2));
+        Write(QStringLiteral("ok\t") + (command.value(1) == QLatin1String("password")
+                                            ? QStringLiteral("(hidden)")
+                                            : GlobalSetting(command.value(1))));
+        return;
+    }
+    if (verb == QLatin1String("action")) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+            if (!toolBar)
+                continue;
+            const QList<QAction*> actions = toolBar->actions();
+            for (QAction* action : actions) {
+                if (action->isVisible() && action->text() == command.value(1)) {
+                    Write(QStringLiteral("ok\t"));
+                    QTimer::singleShot(0, action, [action] { action->trigger(); });
+                    return;
+                }
+            }
+        }
+        Write(QStringLiteral("error\tno such action"));
+        return;
+    }
+    if (verb == QLatin1String("invoke")) {
+        QObject* target = Object(command.value(1));
+        const QByteArray slot = command.value(2).toLatin1();
+        Write(target ? QStringLiteral("ok\t") : QStringLiteral("error\tno such object"));
+        if (!target)
+            return;
+        // After the reply: the slot may open a window that waits for the user.
+        const QStringList arguments = command.mid(3);
+        QTimer::singleShot(0, target, [target, slot, arguments] {
+            if (slot == "onNewVersion") {
+                QMetaObject::invokeMethod(target, slot.constData(), Q_ARG(qint64, arguments.value(0).toLongLong()),
+                                          Q_ARG(QString, arguments.value(1)),
+                                          Q_ARG(QStringList, arguments.mid(2)));
+            } else if (arguments.isEmpty()) {
+                QMetaObject::invokeMethod(target, slot.constData());
+            } else {
+                QMetaObject::invokeMethod(target, slot.constData(), Q_ARG(QString, arguments.value(0)));
+            }
+        });
+        return;
+    }
+    if (verb == QLatin1String("toolbar")) {
+        QStringList texts;
+        if (QWidget* window = Window(QStringLiteral("MainWindow"))) {
+            if (auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("mainToolBar"))) {
+                const QList<QAction*> actions = toolBar->actions();
+                for (QAction* action : actions)
+                    if (action->isVisible() && !action->text().isEmpty())
+                        texts.append(action->text());
+            }
+        }
+        Write(QStringLiteral("ok\t") + texts.join(QLatin1Char(',')));
+        return;
+    }
+    if (verb == QLatin1String("grab")) {
+        QWidget* window = Window(command.value(1));
+        if (!window) {
+            Write(QStringLiteral("error\tno such window"));
+            return;
+        }
+        const bool saved = window->grab().save(command.value(2), "PNG");
+        Write(saved ? QStringLiteral("ok\t") : QStringLiteral("error\tnot saved"));
+        return;
+    }
+    if (verb == QLatin1String("press")) {
+        QWidget* window = Window(command.value(1));
+        const QList<QAbstractButton*> buttons =
+            window ? window->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+        for (QAbstractButton* button : buttons) {
+            if (button->isVisible() && button->text().remove(QLatin1Char('&')) == command.value(2)) {
+                Write(QStringLiteral("ok\t"));
+                QTimer::singleShot(0, button, [button] { button->click(); });
+                return;
+            }
+        }
+        Write(QStringLiteral("error\tno such button"));
+        return;
+    }
+    QWidget* child = Child(command.value(1), command.value(2));
+    if (!child) {
+        Write(QStringLiteral("error\tno such widget"));
+        return;
+    }
+    if (verb == QLatin1String("text")) {
+        QString text;
+        if (auto* edit = qobject_cast<QLineEdit*>(child))
+            text = edit->echoMode() == QLineEdit::Normal ? edit->text() : QStringLiteral("(hidden)");
+        else if (auto* button = qobject_cast<QAbstractButton*>(child))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(child))
+            text = label->text();
+        else if (auto* textEdit = qobject_cast<QTextEdit*>(child))
+            text = textEdit->toPlainText();
+        Write(QStringLiteral("ok\t") + text);
+    } else if (verb == QLatin1String("set")) {
+        auto* edit = qobject_cast<QLineEdit*>(child);
+        if (edit)
+            edit->setText(command.value(3));
+        Write(edit ? QStringLiteral("ok\t") : QStringLiteral("error\tnot a line edit"));
+    } else if (verb == QLatin1String("click")) {
+        auto* button = qobject_cast<QAbstractButton*>(child);
+        Write(button ? QStringLiteral("ok\t") : QStringLiteral("error\tnot a button"));
+        // After the reply: the click may open a window that waits for the user.
+        if (button)
+            QTimer::singleShot(0, button, [button] { button->click(); });
+    } else if (verb == QLatin1String("focus")) {
+        child->activateWindow();
+        child->setFocus(Qt::OtherFocusReason);
+        Write(QStringLiteral("ok\t"));
+    } else if (verb == QLatin1String("tab")) {
+        auto* tabs = qobject_cast<QTabWidget*>(child);
+        QWidget* page = tabs ? tabs->findChild<QWidget*>(command.value(3)) : nullptr;
+        if (page)
+            tabs->setCurrentWidget(page);
+        Write(page ? QStringLiteral("ok\t") : QStringLiteral("error\tno such page"));
+    } else {
+        Write(QStringLiteral("error\tunknown command"));
+    }
+}

@@ -1,0 +1,61 @@
+// A line-based control channel for end-to-end tests and the screenshot
+// script, switched on only by the environment variable
+// MARLPINE_TEST_CONTROL=stdio. Commands arrive on standard input; events and
+// replies leave on standard output, one line each, fields separated by tabs:
+//
+//   event  "shown\t<name>\t<window title>"   a window was shown; its name is
+//                                            its object name, else its class
+//   reply  "ok\t<result>" or "error\t<why>"          one per command
+//
+// Commands (a window is named by its object name; the one shown last wins):
+//   windows                          the visible windows, by name
+//   title <window>                   its title
+//   text <window> <child>            a field's, button's or label's text
+//   set <window> <child> <text>      a line edit's text
+//   click <window> <child>           presses a button after the reply
+//   press <window> <caption>         the same, for a button named by its text
+//   focus <window> <child>           gives the child the keyboard focus
+//   tab <window> <tab widget> <page> shows a tab page
+//   toolbar                          the main tool bar's action captions
+//   action <text>                    triggers a main tool-bar action after
+//                                    the reply
+//   setting <key> [<value>]          reads or writes a global setting
+//   grab <window> <file.png>         saves a picture of the window
+//   invoke <object> <slot> [args]    calls a slot of the main window or of an
+//                                    object inside it, after the reply: text
+//                                    arguments, or for onNewVersion a build,
+//                                    a link and description lines
+//
+// A password field's text is never given out.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QSocketNotifier;
+
+class TestControlChannel : public QObject {
+    Q_OBJECT
+public:
+    // Does nothing unless the environment asks for the channel.
+    TestControlChannel();
+    ~TestControlChannel() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnInput();
+    void Run(const QStringList& command);
+    void Write(const QString& line);
+    QWidget* Window(const QString& name) const;
+    QWidget* Child(const QString& window, const QString& child) const;
+    // The main window, or an object inside it named by object or class name.
+    QObject* Object(const QString& name) const;
+
+    QSocketNotifier* m_notifier = nullptr;
+    QByteArray m_input;
+    QList<QPointer<QWidget>> m_shown;
+};

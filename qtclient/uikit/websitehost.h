@@ -1,0 +1,17 @@
+// The network's web site: its host comes from the environment variable
+// MARLPINE_WEB_HOST (host or host:port), else from the build's default.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QList>
+#include <QPair>
+
+// Empty when neither the environment nor the build names a host.
+QString WebSiteHost();
+// A query key and its value, as the user typed or the server sent it.
+using WebQueryItem = QPair<QString, QString>;
+// http://<host>/<page>?<key>=<value>&..., every key and value percent-encoded
+// (so "&", "#", "+" and "%" in a value stay part of it); an invalid URL when no
+// host is configured.
+QUrl WebSitePage(const QString& page, const QList<WebQueryItem>& query = {});
