@@ -12,11 +12,9 @@
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
-#include "qtclient/store/periodictimers.h"
 
 #include <QFile>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 
@@ -31,22 +29,14 @@ struct Harness {
 
     Harness()
     {
-        fuzz::Application();
-        PeriodicTimers* timers = PeriodicTimers::Instance();
-        for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
-                          timers->TenMinuteTimer(), timers->HourTimer()})
-            t->stop();
+        fuzz::ApplicationWithoutTimers();
         server = std::make_unique<Server>();
     }
 
     // The persistent types as the client declares them before loading.
     void FreshStore()
     {
-        saver.reset();
-        store.reset();
-        store = std::make_unique<ScopedDataStore>();
-        saver = std::make_unique<DataSaver>(1);
-        DeclareSettingTypes(*store);
+        fuzz::FreshStore(store, saver);
         server->RegisterItemTypes();
         inputsSinceRebuild = 0;
     }

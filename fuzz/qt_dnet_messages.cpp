@@ -17,11 +17,9 @@
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/memstream.h"
-#include "qtclient/store/periodictimers.h"
 
 #include <QPointer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <memory>
 
@@ -36,25 +34,14 @@ struct Harness {
 
     Harness()
     {
-        fuzz::Application();
-        PeriodicTimers* timers = PeriodicTimers::Instance();
-        for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
-                          timers->TenMinuteTimer(), timers->HourTimer()})
-            t->stop();
+        fuzz::ApplicationWithoutTimers();
         Rebuild();
     }
 
     void Rebuild()
     {
         dnet.reset();
-        server.reset();
-        saver.reset();
-        store.reset();
-        store = std::make_unique<ScopedDataStore>();
-        DeclareSettingTypes(*store);
-        saver = std::make_unique<DataSaver>(1);
-        server = std::make_unique<Server>();
-        server->RegisterItemTypes();
+        fuzz::FreshStoreAndServer(store, saver, server);
         SetGlobalSetting("username", "me");
         dnet = std::make_unique<DNetManager>();
         inputsSinceRebuild = 0;

@@ -25,10 +25,8 @@
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemkey.h"
 #include "qtclient/store/memstream.h"
-#include "qtclient/store/periodictimers.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
@@ -43,25 +41,14 @@ struct Harness {
 
     Harness()
     {
-        fuzz::Application();
-        PeriodicTimers* timers = PeriodicTimers::Instance();
-        for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
-                          timers->TenMinuteTimer(), timers->HourTimer()})
-            t->stop();
+        fuzz::ApplicationWithoutTimers();
         Rebuild();
     }
 
     void Rebuild()
     {
         messenger.reset();
-        server.reset();
-        saver.reset();
-        store.reset();
-        store = std::make_unique<ScopedDataStore>();
-        DeclareSettingTypes(*store);
-        saver = std::make_unique<DataSaver>(1);
-        server = std::make_unique<Server>();
-        server->RegisterItemTypes();
+        fuzz::FreshStoreAndServer(store, saver, server);
         messenger = std::make_unique<PeerMessenger>();
         SetGlobalSetting("username", "me");
         inputsSinceRebuild = 0;

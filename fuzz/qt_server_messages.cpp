@@ -15,13 +15,11 @@
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/memstream.h"
-#include "qtclient/store/periodictimers.h"
 #include "qtclient/store/type.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -62,11 +60,7 @@ struct Harness {
 
     Harness()
     {
-        fuzz::Application();
-        PeriodicTimers* timers = PeriodicTimers::Instance();
-        for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
-                          timers->TenMinuteTimer(), timers->HourTimer()})
-            t->stop();
+        fuzz::ApplicationWithoutTimers();
         // What the client writes is read and dropped.
         listener.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&listener, &QTcpServer::newConnection, [this] {
@@ -82,12 +76,7 @@ struct Harness {
 
     void FreshStore()
     {
-        // The saver keeps the persistent types of the store it was given.
-        saver.reset();
-        store.reset();
-        store = std::make_unique<ScopedDataStore>();
-        saver = std::make_unique<DataSaver>(1);
-        DeclareSettingTypes(*store);
+        fuzz::FreshStore(store, saver);
         server->RegisterItemTypes();
         DeclareNeighbourTypes(*store);
         SetGlobalSetting("server_port", QString::number(listener.serverPort()));

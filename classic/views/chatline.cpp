@@ -1,5 +1,10 @@
 #include "classic/views/chatline.h"
 
+#include "classic/platform/uitext.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
 namespace {
 std::string Lower(std::string text)
 {
@@ -38,4 +43,20 @@ std::list<ColorRange> ChatLine::Ranges(const std::string &line, const std::strin
     if (end < line.size())
         ranges.push_back(Range(end, line.size(), colour));
     return ranges;
+}
+
+bool ChatLine::IsSendKey(const QObject *watched, const QLineEdit *input, const QEvent *event)
+{
+    if (watched != input || event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+std::string ChatLine::TakeInput(QLineEdit *input)
+{
+    std::string text = ui::Wire(input->text());
+    if (!text.empty())
+        input->clear();
+    return text;
 }

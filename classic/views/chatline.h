@@ -9,6 +9,10 @@
 #include <list>
 #include <string>
 
+class QEvent;
+class QLineEdit;
+class QObject;
+
 class ChatLine
 {
 public:
@@ -19,4 +23,9 @@ public:
                                         uint32_t nameColour);
     // "/me " as the first four bytes.
     static bool IsAction(const std::string &text) { return text.compare(0, 4, "/me ") == 0; }
+    // Return or Enter pressed in the window's input line: what sends it.
+    static bool IsSendKey(const QObject *watched, const QLineEdit *input, const QEvent *event);
+    // The input line's text as sent, the line cleared; empty (and the line
+    // left as it is) when there is nothing to send.
+    static std::string TakeInput(QLineEdit *input);
 };

@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -173,22 +172,18 @@ bool CChatroomView::eventFilter(QObject *watched, QEvent *event)
         m_closing = false;
         return false;
     }
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
+    if (ChatLine::IsSendKey(watched, m_input, event)) {
+        OnEnter();
+        return true;
     }
     return CFormViewBase::eventFilter(watched, event);
 }
 
 void CChatroomView::OnEnter()
 {
-    std::string text = ui::Wire(m_input->text());
+    std::string text = ChatLine::TakeInput(m_input);
     if (text.empty())
         return;
-    m_input->clear();
     if (ChatroomManager *rooms = ChatroomManager::GetInstance())
         rooms->Say(m_room, text);
 }

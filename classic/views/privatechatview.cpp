@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTime>
@@ -109,23 +108,19 @@ void CPrivateChatView::resizeEvent(QResizeEvent *event)
 
 bool CPrivateChatView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            OnEnter();
-            return true;
-        }
+    if (ChatLine::IsSendKey(watched, m_input, event)) {
+        OnEnter();
+        return true;
     }
     return CFormViewBase::eventFilter(watched, event);
 }
 
 void CPrivateChatView::OnEnter()
 {
-    std::string text = ui::Wire(m_input->text());
+    std::string user = m_user;
+    std::string text = ChatLine::TakeInput(m_input);
     if (text.empty())
         return;
-    std::string user = m_user;
-    m_input->clear();
     if (PrivateChatViewManager *manager = PrivateChatViewManager::GetInstance())
         manager->SendChatMessage(user, text);
 }

@@ -173,6 +173,38 @@ private:
     QList<QByteArray> m_lines;
 };
 
+// A private HOME and XDG folders (the runtime one the owner's only) under
+// root, and the environment for a real program started there: headless,
+// every server on 127.0.0.1, no port mapping. In a sanitised build the
+// program's leak report excuses only what the test executables' does, and
+// extraSuppressions (suppression lines) besides.
+inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironment* environment,
+                                   const char* extraSuppressions = "")
+{
+    ASSERT_TRUE(root.isValid());
+    for (const char* folder : {"home", "data", "config", "cache", "runtime"})
+        ASSERT_TRUE(QDir().mkpath(root.filePath(folder)));
+    ASSERT_TRUE(QFile::setPermissions(root.filePath("runtime"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    *environment = QProcessEnvironment::systemEnvironment();
+    environment->insert("HOME", root.filePath("home"));
+    environment->insert("XDG_DATA_HOME", root.filePath("data"));
+    environment->insert("XDG_CONFIG_HOME", root.filePath("config"));
+    environment->insert("XDG_CACHE_HOME", root.filePath("cache"));
+    environment->insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+    environment->insert("QT_QPA_PLATFORM", "offscreen");
+    environment->insert("MARLPINE_SERVER_HOST", "127.0.0.1");
+    environment->insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
+    environment->insert("MARLPINE_NO_PORT_MAPPING", "1");
+    const QString suppressions = root.filePath("lsan.supp");
+    QFile file(suppressions);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testsupport::kLeakSuppressions);
+    file.write(extraSuppressions);
+    file.close();
+    environment->insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
+}
+
 // Starts the local central server on a port of the system's choosing, with
 // HOME and the XDG folders in a folder of this test only; the drivers a test
 // starts get the same environment.
@@ -183,26 +215,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"home", "data", "config", "cache"})
-            ASSERT_TRUE(QDir().mkpath(m_root.filePath(folder)));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert("HOME", m_root.filePath("home"));
-        m_environment.insert("XDG_DATA_HOME", m_root.filePath("data"));
-        m_environment.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
-        m_environment.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
-        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
-        m_environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
-        m_environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
-        m_environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
-        // In a sanitised build the programs' leak report excuses only what
-        // the test executables' does.
-        const QString suppressions = m_root.filePath("lsan.supp");
-        QFile file(suppressions);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(testsupport::kLeakSuppressions);
-        file.close();
-        m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
+        ASSERT_NO_FATAL_FAILURE(MakePrivateEnvironment(m_root, &m_environment));
 
         ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER, QStringList{"--port", "0"} + ServerOptions(), m_environment));
         const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");

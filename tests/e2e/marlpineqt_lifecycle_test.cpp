@@ -16,7 +16,7 @@
 #include <QThread>
 #include <QtEndian>
 
-#include "tests/support/leaksuppressions.h"
+#include "tests/e2e/drivertestsupport.h"
 #include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>
@@ -64,29 +64,7 @@ class MarlpineQtLifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-            ASSERT_TRUE(QDir().mkpath(m_root.filePath(folder)));
-        ASSERT_TRUE(QFile::setPermissions(m_root.filePath("runtime"),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert("HOME", m_root.filePath("home"));
-        m_environment.insert("XDG_DATA_HOME", m_root.filePath("data"));
-        m_environment.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
-        m_environment.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
-        m_environment.insert("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
-        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
-        m_environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
-        m_environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
-        m_environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
-        // In a sanitised build the client's leak report excuses only what the
-        // test executables' does.
-        const QString suppressions = m_root.filePath("lsan.supp");
-        QFile file(suppressions);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(testsupport::kLeakSuppressions);
-        file.close();
-        m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
+        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment));
     }
 
     QString dataLocation() const { return m_root.filePath("data") + "/MarlpineQt/MarlpineQt"; }

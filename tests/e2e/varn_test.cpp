@@ -5,7 +5,6 @@
 // saves the state from which a second start logs in without asking.
 #include "drivertestsupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,28 +19,7 @@ class VarnTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-            ASSERT_TRUE(QDir().mkpath(m_root.filePath(folder)));
-        ASSERT_TRUE(QFile::setPermissions(m_root.filePath("runtime"),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert("HOME", m_root.filePath("home"));
-        m_environment.insert("XDG_DATA_HOME", m_root.filePath("data"));
-        m_environment.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
-        m_environment.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
-        m_environment.insert("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
-        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
-        m_environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
-        m_environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
-        m_environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
-        const QString suppressions = m_root.filePath("lsan.supp");
-        QFile file(suppressions);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libQt5Network.so\n"
-                   "leak:libqoffscreen.so\nleak:libfontconfig.so\nleak:libQt5Multimedia.so\n");
-        file.close();
-        m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
+        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
         StartServer(0);
     }
 
