@@ -1,3 +1,8 @@
+// The connection to the central server: framing both ways, the log-in and the
+// post-log-in routine, reconnection and keep-alive, and one builder for every
+// outgoing message. Slightly above the usual size because the outgoing
+// builders share the connection's token counters and recorded items; the
+// incoming side is split by area into classes of their own.
 #include "qtclient/shell/server.h"
 
 #include "qtclient/shell/portforwarder.h"
@@ -52,7 +57,7 @@ bool HasSettingValue(const ItemKey& key)
 
 int SettingAsInt(const ItemKey& key)
 {
-    return GlobalSetting(key).toInt();  // absent or not a number: 0
+    return GlobalSetting(key).toInt(); // absent or not a number: 0
 }
 
 bool HasType(const char* name)
@@ -71,10 +76,9 @@ QString MD5Hex(const QByteArray& bytes)
     return digest;
 }
 
-}  // namespace
+} // namespace
 
-Server::Server(std::unique_ptr<PortMappingBackend> portMapping)
-    : m_incoming(std::make_unique<ServerIncoming>(*this))
+Server::Server(std::unique_ptr<PortMappingBackend> portMapping) : m_incoming(std::make_unique<ServerIncoming>(*this))
 {
     s_instance = this;
     connect(&m_socket, &QTcpSocket::connected, this, &Server::OnConnected);
@@ -491,7 +495,7 @@ void Server::SendSetWaitPort(int port, int obfuscatedPort)
 {
     MemStream body = Body(SM_SET_WAIT_PORT);
     body.writeNumber<quint32>(static_cast<quint32>(port));
-    body.writeNumber<quint32>(1);  // an obfuscated port follows
+    body.writeNumber<quint32>(1); // an obfuscated port follows
     body.writeNumber<quint32>(static_cast<quint32>(obfuscatedPort));
     Send(body);
 }
