@@ -39,8 +39,8 @@ constexpr int kQueries = 1000;
 
 std::string Word(int i)
 {
-    static const char *const syllables[] = {"ka", "lo", "mir", "sen", "tu", "vad", "el", "qua",
-                                            "ros", "bin", "dor", "fe", "gal", "hu", "jin", "pol"};
+    static const char *const syllables[] = {"ka",  "lo",  "mir", "sen", "tu",  "vad", "el",  "qua",
+                                            "ros", "bin", "dor", "fe",  "gal", "hu",  "jin", "pol"};
     std::string word;
     for (int n = i % kWords, k = 0; k < 3; ++k, n /= 16)
         word += syllables[(n + k * 5) % 16];
@@ -73,12 +73,11 @@ struct Tree {
                     for (int f = 0; f < kFilesPerFolder; ++f) {
                         const std::array<int, 4> w = {album, int(random() % kWords), int(random() % kWords),
                                                       int(random() % kWords)};
-                        const std::string name = std::to_string(f) + " - " + Word(w[1]) + " " + Word(w[2]) + " " +
-                                                 Word(w[3]) + ".dat";
+                        const std::string name =
+                            std::to_string(f) + " - " + Word(w[1]) + " " + Word(w[2]) + " " + Word(w[3]) + ".dat";
                         const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
                         if (fd >= 0) {
-                            if (::ftruncate(fd, off_t(random() % 100000)) != 0) {
-                            }
+                            if (::ftruncate(fd, off_t(random() % 100000)) != 0) {}
                             ::close(fd);
                             ++files;
                             words.push_back(w);

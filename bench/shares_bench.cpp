@@ -4,11 +4,11 @@
 // and 99th percentile per query), and the compressed shared-file list.
 #include "qtclient/transfers/sharedfoldersmanager.h"
 
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,14 +34,14 @@ namespace {
 constexpr int kTop = 10;
 constexpr int kMiddle = 10;
 constexpr int kLeaf = 50;
-constexpr int kFilesPerFolder = 20;  // 10 * 10 * 50 * 20 = 100,000 files
+constexpr int kFilesPerFolder = 20; // 10 * 10 * 50 * 20 = 100,000 files
 constexpr int kWords = 500;
 constexpr int kQueries = 1000;
 
 QString Word(int i)
 {
-    static const char* const syllables[] = {"ka", "lo", "mir", "sen", "tu", "vad", "el", "qua",
-                                            "ros", "bin", "dor", "fe", "gal", "hu", "jin", "pol"};
+    static const char* const syllables[] = {"ka",  "lo",  "mir", "sen", "tu",  "vad", "el",  "qua",
+                                            "ros", "bin", "dor", "fe",  "gal", "hu",  "jin", "pol"};
     QString word;
     for (int n = i % kWords, k = 0; k < 3; ++k, n /= 16)
         word += QLatin1String(syllables[(n + k * 5) % 16]);
@@ -76,8 +76,7 @@ struct Tree {
                         const int fd = ::open(QFile::encodeName(folder + "/" + name).constData(),
                                               O_WRONLY | O_CREAT | O_TRUNC, 0644);
                         if (fd >= 0) {
-                            if (::ftruncate(fd, off_t(random() % 100000)) != 0) {
-                            }
+                            if (::ftruncate(fd, off_t(random() % 100000)) != 0) {}
                             ::close(fd);
                             ++files;
                             words.push_back(w);
@@ -160,8 +159,8 @@ void BM_ScanUntilShareTotals(benchmark::State& state)
     if (files != tree.files)
         state.SkipWithError("the scan did not index every file");
     state.counters["files"] = files;
-    state.counters["files_per_second"] = benchmark::Counter(double(files) * double(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    state.counters["files_per_second"] =
+        benchmark::Counter(double(files) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScanUntilShareTotals)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -174,8 +173,8 @@ void BM_FindWalk(benchmark::State& state)
         find.start("find", {tree.root, "-printf", "%s %p\n"});
         find.waitForFinished(-1);
     }
-    state.counters["files_per_second"] = benchmark::Counter(double(tree.files) * double(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    state.counters["files_per_second"] =
+        benchmark::Counter(double(tree.files) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

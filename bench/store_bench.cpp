@@ -139,8 +139,8 @@ std::list<FileInfo> makeFiles()
     std::list<FileInfo> files;
     for (int i = 0; i < kFiles; ++i) {
         FileInfo file;
-        file.m_name = "@@music\\Artist " + std::to_string(i % 300) + "\\Album " + std::to_string(i % 17) + "\\"
-            + std::to_string(i) + " - Track title.mp3";
+        file.m_name = "@@music\\Artist " + std::to_string(i % 300) + "\\Album " + std::to_string(i % 17) + "\\" +
+                      std::to_string(i) + " - Track title.mp3";
         file.m_size = 3000000 + i;
         file.m_attributes.m_extension = "mp3";
         file.m_attributes.m_attributes = {{0, 320}, {1, 200 + quint32(i % 100)}};
@@ -198,6 +198,6 @@ void BM_FileInfoListDecode(benchmark::State& state)
 }
 BENCHMARK(BM_FileInfoListDecode)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

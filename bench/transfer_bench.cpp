@@ -168,9 +168,9 @@ std::string RunCopy(bool client, Copy& copy)
     const quint16 port = receiving ? receiver.Port() : 0;
     if (port == 0)
         return "the receiving side did not start";
-    const bool sending = client ? sender.Start({"client-send", QString::number(port), source.path,
-                                                QString::number(kToken)})
-                                : sender.Start({"plain-send", QString::number(port), source.path});
+    const bool sending =
+        client ? sender.Start({"client-send", QString::number(port), source.path, QString::number(kToken)})
+               : sender.Start({"plain-send", QString::number(port), source.path});
     const bool received = receiver.Finish();
     const bool sent = sending && sender.Finish();
     if (!received || !sent)
@@ -252,8 +252,8 @@ void BM_LoopbackTransfer1GiB(benchmark::State& state)
                   "downloader %.0f ms, each plain side %.0f ms.\nPeak RSS: uploader %ld KiB, downloader %ld "
                   "KiB (plain copy sides at most %ld KiB); the file is %lld KiB.\n",
                   int(ratios.size()), Median(clientRates), Median(plainRates), 100.0 * ratio, Median(uploaderCpu),
-                  Median(downloaderCpu), Median(plainCpu), senderKb, receiverKb,
-                  plainKb, static_cast<long long>(kFileBytes / 1024));
+                  Median(downloaderCpu), Median(plainCpu), senderKb, receiverKb, plainKb,
+                  static_cast<long long>(kFileBytes / 1024));
     g_summary = text;
 }
 BENCHMARK(BM_LoopbackTransfer1GiB)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();

@@ -272,8 +272,7 @@ int PlainSend(quint16 port, const char* file)
     ::close(in);
     // The receiver closes once it has everything.
     ::shutdown(socket, SHUT_WR);
-    while (::recv(socket, buffer.data(), buffer.size(), 0) > 0) {
-    }
+    while (::recv(socket, buffer.data(), buffer.size(), 0) > 0) {}
     ::close(socket);
     return Finish(-1, error);
 }

@@ -30,16 +30,14 @@ constexpr uint32_t kLoopback = 0x7F000001u;
 // loopback connection buffers, so the write never waits for the reader.
 constexpr size_t kMaxStream = 128 * 1024;
 
-class Observer : public Weakable
-{
+class Observer : public Weakable {
 public:
     explicit Observer(ThreadPump &pump) : m_pump(pump) {}
     void OnMessage(MessageSocket *, MemStream &body)
     {
         // A handler reads the body; the bytes must all be there.
         unsigned char sink = 0;
-        while (body.Read(&sink, 1)) {
-        }
+        while (body.Read(&sink, 1)) {}
     }
     void OnClosed(MessageSocket *)
     {
@@ -82,7 +80,7 @@ struct Harness {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

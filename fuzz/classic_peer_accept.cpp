@@ -33,12 +33,9 @@ constexpr size_t kMaxStream = 128 * 1024;
 
 // Tested at every pass of the pump (a short repeating timed call makes sure
 // passes keep coming): ends the run once the input's connection is done.
-class Checker : public Weakable
-{
+class Checker : public Weakable {
 public:
-    Checker(ThreadPump &pump, PeerConnector &peers, plat::net::SOCKET far) : m_pump(pump), m_peers(peers), m_far(far)
-    {
-    }
+    Checker(ThreadPump &pump, PeerConnector &peers, plat::net::SOCKET far) : m_pump(pump), m_peers(peers), m_far(far) {}
     void Check()
     {
         if (!m_peers.GetAcceptProcesses().empty())
@@ -83,7 +80,7 @@ struct Harness {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

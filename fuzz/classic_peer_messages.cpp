@@ -29,7 +29,7 @@ struct Components {
     UserInfoManager info;
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -41,7 +41,7 @@ struct Components {
     RoomTickerManager tickers;
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -18,19 +18,46 @@ namespace {
 bool ReadOne(uint8_t selector, MemStream &in)
 {
     switch (selector % 9) {
-    case 0: { uint8_t v; return ReadValue(in, v); }
-    case 1: { uint16_t v; return ReadValue(in, v); }
-    case 2: { uint32_t v; return ReadValue(in, v); }
-    case 3: { uint64_t v; return ReadValue(in, v); }
-    case 4: { bool v; return ReadValue(in, v); }
-    case 5: { std::string v; return bool(in >> v); }
-    case 6: { std::list<std::string> v; return bool(in >> v); }
-    case 7: { std::set<std::string> v; return bool(in >> v); }
-    default: { UserStats v; return v.ReadFrom(in); }
+    case 0: {
+        uint8_t v;
+        return ReadValue(in, v);
+    }
+    case 1: {
+        uint16_t v;
+        return ReadValue(in, v);
+    }
+    case 2: {
+        uint32_t v;
+        return ReadValue(in, v);
+    }
+    case 3: {
+        uint64_t v;
+        return ReadValue(in, v);
+    }
+    case 4: {
+        bool v;
+        return ReadValue(in, v);
+    }
+    case 5: {
+        std::string v;
+        return bool(in >> v);
+    }
+    case 6: {
+        std::list<std::string> v;
+        return bool(in >> v);
+    }
+    case 7: {
+        std::set<std::string> v;
+        return bool(in >> v);
+    }
+    default: {
+        UserStats v;
+        return v.ReadFrom(in);
+    }
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

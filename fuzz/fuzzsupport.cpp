@@ -32,7 +32,7 @@ void RemoveScratchFolder()
     nftw(ScratchFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-}  // namespace
+} // namespace
 
 const std::string& ScratchFolder()
 {
@@ -77,5 +77,5 @@ struct FuzzEnvironment {
 
 const FuzzEnvironment environment;
 
-}  // namespace
-}  // namespace fuzz
+} // namespace
+} // namespace fuzz

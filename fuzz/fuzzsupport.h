@@ -18,8 +18,8 @@ void ForEachFrame(const uint8_t* data, size_t size, Fn&& fn, int maxFrames = 64)
 {
     size_t pos = 0;
     for (int n = 0; n < maxFrames && size - pos >= 4; ++n) {
-        const uint32_t length = uint32_t(data[pos]) | uint32_t(data[pos + 1]) << 8 | uint32_t(data[pos + 2]) << 16
-                                | uint32_t(data[pos + 3]) << 24;
+        const uint32_t length = uint32_t(data[pos]) | uint32_t(data[pos + 1]) << 8 | uint32_t(data[pos + 2]) << 16 |
+                                uint32_t(data[pos + 3]) << 24;
         pos += 4;
         const size_t take = length < size - pos ? length : size - pos;
         fn(data + pos, take);
@@ -32,4 +32,4 @@ void ForEachFrame(const uint8_t* data, size_t size, Fn&& fn, int maxFrames = 64)
 // locations point into it.
 const std::string& ScratchFolder();
 
-}  // namespace fuzz
+} // namespace fuzz

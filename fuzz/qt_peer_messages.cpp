@@ -55,7 +55,7 @@ struct Harness {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // As the listening side records a connection it accepts.
     QPointer<PeerSocket> socket = new PeerSocket;
-    const Item accepted =
-        DataStore::Instance().GetType("uninitialized_socket").CreateItem(ItemKey(static_cast<const void*>(socket.data())));
+    const Item accepted = DataStore::Instance()
+                              .GetType("uninitialized_socket")
+                              .CreateItem(ItemKey(static_cast<const void*>(socket.data())));
     if (data[0] & 1)
         accepted.Ensure("is_obfuscated");
 

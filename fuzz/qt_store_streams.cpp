@@ -18,27 +18,78 @@ namespace {
 bool ReadOne(quint8 selector, MemStream& in)
 {
     switch (selector % 17) {
-    case 0: { quint8 v; return in.readNumber(v); }
-    case 1: { quint32 v; return in.readNumber(v); }
-    case 2: { quint64 v; return in.readNumber(v); }
-    case 3: { bool v; return in.readBool(v); }
-    case 4: { std::string v; return in.readStdString(v); }
-    case 5: { QString v; return in.readQString(v); }
-    case 6: { std::list<QString> v; return in.readStringList(v); }
-    case 7: { std::set<QString> v; return in.readStringSet(v); }
-    case 8: { std::list<quint32> v; return in.readNumberList(v); }
-    case 9: { std::list<UserStats> v; return in.readUserStatsList(v); }
-    case 10: { UserAddressList v; return in.readUserAddressList(v); }
-    case 11: { StringPairList v; return in.readStringPairList(v); }
-    case 12: { StringNumberList v; return in.readStringNumberList(v); }
-    case 13: { std::pair<quint32, quint32> v; return in.readPair(v); }
-    case 14: { std::list<FileInfo> v; return in.readFileInfoList(v); }
-    case 15: { FileInfoMap v; return in.readFileInfoMap(v); }
-    default: { AttributeTranslationTable v; return in.readAttributeTranslationTable(v); }
+    case 0: {
+        quint8 v;
+        return in.readNumber(v);
+    }
+    case 1: {
+        quint32 v;
+        return in.readNumber(v);
+    }
+    case 2: {
+        quint64 v;
+        return in.readNumber(v);
+    }
+    case 3: {
+        bool v;
+        return in.readBool(v);
+    }
+    case 4: {
+        std::string v;
+        return in.readStdString(v);
+    }
+    case 5: {
+        QString v;
+        return in.readQString(v);
+    }
+    case 6: {
+        std::list<QString> v;
+        return in.readStringList(v);
+    }
+    case 7: {
+        std::set<QString> v;
+        return in.readStringSet(v);
+    }
+    case 8: {
+        std::list<quint32> v;
+        return in.readNumberList(v);
+    }
+    case 9: {
+        std::list<UserStats> v;
+        return in.readUserStatsList(v);
+    }
+    case 10: {
+        UserAddressList v;
+        return in.readUserAddressList(v);
+    }
+    case 11: {
+        StringPairList v;
+        return in.readStringPairList(v);
+    }
+    case 12: {
+        StringNumberList v;
+        return in.readStringNumberList(v);
+    }
+    case 13: {
+        std::pair<quint32, quint32> v;
+        return in.readPair(v);
+    }
+    case 14: {
+        std::list<FileInfo> v;
+        return in.readFileInfoList(v);
+    }
+    case 15: {
+        FileInfoMap v;
+        return in.readFileInfoMap(v);
+    }
+    default: {
+        AttributeTranslationTable v;
+        return in.readAttributeTranslationTable(v);
+    }
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

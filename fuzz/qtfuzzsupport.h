@@ -65,4 +65,4 @@ inline void FreshStoreAndServer(std::unique_ptr<ScopedDataStore>& store, std::un
     server->RegisterItemTypes();
 }
 
-}  // namespace fuzz
+} // namespace fuzz

@@ -17,8 +17,7 @@ uint32_t CheckPeriodMs(int32_t limitSeconds)
 
 } // namespace
 
-BlockingSocket::BlockingSocket(SocketHandle *handle)
-    : m_handle(handle), m_lastActivity(plat::TickCount())
+BlockingSocket::BlockingSocket(SocketHandle *handle) : m_handle(handle), m_lastActivity(plat::TickCount())
 {
     if (m_handle)
         m_handle->UseSocket([](plat::net::SOCKET s) { plat::net::SetNonBlocking(s, false); });

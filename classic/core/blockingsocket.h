@@ -12,8 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-class BlockingSocket : public Weakable, public Stream, public Chartable
-{
+class BlockingSocket : public Weakable, public Stream, public Chartable {
 public:
     enum EndState : int32_t {
         kOpen = 0,

@@ -17,8 +17,7 @@ std::atomic<Connector *> g_instance{nullptr};
 } // namespace
 
 // One connect request, handed to its thread; the thread frees it.
-struct Connector::ConnectWork
-{
+struct Connector::ConnectWork {
     Connector *connector;
     uint32_t id;
     uint32_t address;
@@ -73,8 +72,7 @@ uint16_t Connector::Listen(uint16_t port, uint32_t bindAddress)
     uint32_t boundAddress = 0;
     const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake < 0 || !plat::net::Bind(s, bindAddress, port) || !plat::net::SetNonBlocking(s, true) ||
-        !plat::net::Listen(s, kListenBacklog) ||
-        (port == 0 && !plat::net::GetSocketName(s, boundAddress, bound))) {
+        !plat::net::Listen(s, kListenBacklog) || (port == 0 && !plat::net::GetSocketName(s, boundAddress, bound))) {
         plat::net::CloseSocket(s);
         if (wake >= 0)
             close(wake);
@@ -166,8 +164,8 @@ void Connector::OnConnectRequest(uint32_t id, unsigned int address, unsigned sho
             --m_connectThreads;
         }
         if (ThreadPump *pump = GetApplicationPump())
-            pump->Post(new member_call2<Connector, uint32_t, SocketHandle *>(this, &Connector::OnConnected, id,
-                                                                              nullptr));
+            pump->Post(
+                new member_call2<Connector, uint32_t, SocketHandle *>(this, &Connector::OnConnected, id, nullptr));
     }
 }
 

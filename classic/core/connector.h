@@ -29,8 +29,7 @@ class Connector;
 // OnConnectDone(uint32_t id, SocketHandle *handle) then runs once on the
 // window thread. A handle that reaches no requester (the requester was
 // destroyed meanwhile) is closed by the Connector.
-class ConnectQueue : public Request2<unsigned int, unsigned short, SocketHandle *>
-{
+class ConnectQueue : public Request2<unsigned int, unsigned short, SocketHandle *> {
     using Base = Request2<unsigned int, unsigned short, SocketHandle *>;
 
 public:
@@ -58,8 +57,7 @@ private:
     friend class Connector;
 
     // Notes that the requester's callback ran before calling it.
-    class Delivery : public func_base<uint32_t, SocketHandle *>
-    {
+    class Delivery : public func_base<uint32_t, SocketHandle *> {
     public:
         Delivery(ConnectQueue *queue, CompletionFunctor *inner) : m_queue(queue), m_inner(inner) {}
         ~Delivery() override { delete m_inner; }
@@ -92,8 +90,7 @@ private:
     std::set<uint32_t> m_unwatched; // requests started without a subscriber
 };
 
-class Connector : public Weakable
-{
+class Connector : public Weakable {
 public:
     // How long the polling thread waits in one step; a stop wakes it at once.
     static constexpr int kPollTimeoutMs = 5000;
@@ -126,8 +123,7 @@ public:
     // Makes a socket and connects it to address:port (host order), waiting
     // at most timeoutMs. The connected handle (owned, blocking, with
     // SO_REUSEADDR and SO_KEEPALIVE) or null. Blocks: worker threads only.
-    static SocketHandle *Connect(uint32_t address, uint16_t port,
-                                 uint32_t timeoutMs = plat::net::kConnectTimeoutMs);
+    static SocketHandle *Connect(uint32_t address, uint16_t port, uint32_t timeoutMs = plat::net::kConnectTimeoutMs);
 
     // The wait of the connects that requests start (tests shorten it).
     void SetConnectTimeout(uint32_t timeoutMs) { m_connectTimeoutMs = timeoutMs; }
@@ -142,13 +138,11 @@ public:
     // The one instance, or null.
     static Connector *GetInstance();
 
-    class PollingThread : public Thread
-    {
+    class PollingThread : public Thread {
     public:
         PollingThread(Connector *owner, plat::net::SOCKET listenSocket, int wakeFd)
             : m_owner(owner), m_listenSocket(listenSocket), m_wakeFd(wakeFd)
-        {
-        }
+        {}
 
     protected:
         void OnFinish() override {}

@@ -21,8 +21,7 @@ namespace event_detail {
 
 // One frame per running Fire; the event's destructor marks every frame so
 // that a fire whose event died underneath it touches nothing more.
-struct FireFrame
-{
+struct FireFrame {
     bool destroyed = false;
     FireFrame *outer = nullptr;
 };
@@ -30,8 +29,7 @@ struct FireFrame
 } // namespace event_detail
 
 template <class... A>
-class event
-{
+class event {
 public:
     using Functor = func_base<A...>;
 
@@ -154,8 +152,7 @@ private:
 // An event per key: a fire for a key reaches only that key's subscribers,
 // each called with the arguments (not the key).
 template <class K, class... A>
-class keyed_event
-{
+class keyed_event {
 public:
     using Functor = func_base<A...>;
 
@@ -364,18 +361,27 @@ private:
 };
 
 using event0 = event<>;
-template <class A1> using event1 = event<A1>;
-template <class A1, class A2> using event2 = event<A1, A2>;
-template <class A1, class A2, class A3> using event3 = event<A1, A2, A3>;
-template <class A1, class A2, class A3, class A4> using event4 = event<A1, A2, A3, A4>;
-template <class A1, class A2, class A3, class A4, class A5> using event5 = event<A1, A2, A3, A4, A5>;
+template <class A1>
+using event1 = event<A1>;
+template <class A1, class A2>
+using event2 = event<A1, A2>;
+template <class A1, class A2, class A3>
+using event3 = event<A1, A2, A3>;
+template <class A1, class A2, class A3, class A4>
+using event4 = event<A1, A2, A3, A4>;
+template <class A1, class A2, class A3, class A4, class A5>
+using event5 = event<A1, A2, A3, A4, A5>;
 template <class A1, class A2, class A3, class A4, class A5, class A6>
 using event6 = event<A1, A2, A3, A4, A5, A6>;
 
-template <class K> using keyed_event0 = keyed_event<K>;
-template <class K, class A1> using keyed_event1 = keyed_event<K, A1>;
-template <class K, class A1, class A2> using keyed_event2 = keyed_event<K, A1, A2>;
-template <class K, class A1, class A2, class A3> using keyed_event3 = keyed_event<K, A1, A2, A3>;
+template <class K>
+using keyed_event0 = keyed_event<K>;
+template <class K, class A1>
+using keyed_event1 = keyed_event<K, A1>;
+template <class K, class A1, class A2>
+using keyed_event2 = keyed_event<K, A1, A2>;
+template <class K, class A1, class A2, class A3>
+using keyed_event3 = keyed_event<K, A1, A2, A3>;
 template <class K, class A1, class A2, class A3, class A4>
 using keyed_event4 = keyed_event<K, A1, A2, A3, A4>;
 template <class K, class A1, class A2, class A3, class A4, class A5>

@@ -8,8 +8,7 @@
 
 // A byte stream over one disk file. Paths are the program's backslash paths;
 // they are converted to native form only where the file system is called.
-class File : public InputStream, public OutputStream, public Chartable
-{
+class File : public InputStream, public OutputStream, public Chartable {
 public:
     File();
     ~File() override;

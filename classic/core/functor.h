@@ -9,16 +9,15 @@
 #include "weakref.h"
 
 #include <cstddef>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <tuple>
 #include <utility>
 
 // ---------------------------------------------------------------- functors
 
 template <class... A>
-class func_base
-{
+class func_base {
 public:
     virtual ~func_base() = default;
     virtual void Invoke(A... args) = 0;
@@ -27,8 +26,7 @@ public:
 };
 
 template <class... A>
-class member_func_base : public func_base<A...>
-{
+class member_func_base : public func_base<A...> {
 public:
     WeakRef GetTarget() const override { return m_target; }
     bool IsTargetAlive() const { return m_target.IsAlive(); }
@@ -38,8 +36,7 @@ protected:
 };
 
 template <class C, class... A>
-class member_func : public member_func_base<A...>
-{
+class member_func : public member_func_base<A...> {
 public:
     using Method = void (C::*)(A...);
 
@@ -55,18 +52,25 @@ private:
     Method m_method;
 };
 
-template <class A1> using func_base1 = func_base<A1>;
-template <class A1, class A2> using func_base2 = func_base<A1, A2>;
-template <class A1, class A2, class A3> using func_base3 = func_base<A1, A2, A3>;
-template <class A1, class A2, class A3, class A4> using func_base4 = func_base<A1, A2, A3, A4>;
+template <class A1>
+using func_base1 = func_base<A1>;
+template <class A1, class A2>
+using func_base2 = func_base<A1, A2>;
+template <class A1, class A2, class A3>
+using func_base3 = func_base<A1, A2, A3>;
+template <class A1, class A2, class A3, class A4>
+using func_base4 = func_base<A1, A2, A3, A4>;
 template <class A1, class A2, class A3, class A4, class A5>
 using func_base5 = func_base<A1, A2, A3, A4, A5>;
 template <class A1, class A2, class A3, class A4, class A5, class A6>
 using func_base6 = func_base<A1, A2, A3, A4, A5, A6>;
 
-template <class A1> using member_func_base1 = member_func_base<A1>;
-template <class A1, class A2> using member_func_base2 = member_func_base<A1, A2>;
-template <class A1, class A2, class A3> using member_func_base3 = member_func_base<A1, A2, A3>;
+template <class A1>
+using member_func_base1 = member_func_base<A1>;
+template <class A1, class A2>
+using member_func_base2 = member_func_base<A1, A2>;
+template <class A1, class A2, class A3>
+using member_func_base3 = member_func_base<A1, A2, A3>;
 template <class A1, class A2, class A3, class A4>
 using member_func_base4 = member_func_base<A1, A2, A3, A4>;
 template <class A1, class A2, class A3, class A4, class A5>
@@ -74,10 +78,14 @@ using member_func_base5 = member_func_base<A1, A2, A3, A4, A5>;
 template <class A1, class A2, class A3, class A4, class A5, class A6>
 using member_func_base6 = member_func_base<A1, A2, A3, A4, A5, A6>;
 
-template <class C> using member_func0 = member_func<C>;
-template <class C, class A1> using member_func1 = member_func<C, A1>;
-template <class C, class A1, class A2> using member_func2 = member_func<C, A1, A2>;
-template <class C, class A1, class A2, class A3> using member_func3 = member_func<C, A1, A2, A3>;
+template <class C>
+using member_func0 = member_func<C>;
+template <class C, class A1>
+using member_func1 = member_func<C, A1>;
+template <class C, class A1, class A2>
+using member_func2 = member_func<C, A1, A2>;
+template <class C, class A1, class A2, class A3>
+using member_func3 = member_func<C, A1, A2, A3>;
 template <class C, class A1, class A2, class A3, class A4>
 using member_func4 = member_func<C, A1, A2, A3, A4>;
 template <class C, class A1, class A2, class A3, class A4, class A5>
@@ -87,8 +95,7 @@ using member_func6 = member_func<C, A1, A2, A3, A4, A5, A6>;
 
 // ------------------------------------------------------------- bound calls
 
-class func_call
-{
+class func_call {
 public:
     virtual ~func_call() = default;
     virtual void Invoke() = 0;
@@ -106,8 +113,7 @@ protected:
 // construction; the stored values never change, so a repeating schedule
 // passes the same values every time.
 template <class C, class... B>
-class member_call : public func_call
-{
+class member_call : public func_call {
 public:
     using Method = void (C::*)(B...);
 
@@ -131,10 +137,14 @@ private:
     std::tuple<std::decay_t<B>...> m_values;
 };
 
-template <class C> using member_call0 = member_call<C>;
-template <class C, class B1> using member_call1 = member_call<C, B1>;
-template <class C, class B1, class B2> using member_call2 = member_call<C, B1, B2>;
-template <class C, class B1, class B2, class B3> using member_call3 = member_call<C, B1, B2, B3>;
+template <class C>
+using member_call0 = member_call<C>;
+template <class C, class B1>
+using member_call1 = member_call<C, B1>;
+template <class C, class B1, class B2>
+using member_call2 = member_call<C, B1, B2>;
+template <class C, class B1, class B2, class B3>
+using member_call3 = member_call<C, B1, B2, B3>;
 template <class C, class B1, class B2, class B3, class B4>
 using member_call4 = member_call<C, B1, B2, B3, B4>;
 template <class C, class B1, class B2, class B3, class B4, class B5>
@@ -142,8 +152,7 @@ using member_call5 = member_call<C, B1, B2, B3, B4, B5>;
 template <class C, class B1, class B2, class B3, class B4, class B5, class B6>
 using member_call6 = member_call<C, B1, B2, B3, B4, B5, B6>;
 
-class delete_call_base
-{
+class delete_call_base {
 public:
     virtual ~delete_call_base() = default;
     virtual void Marker() {}
@@ -152,8 +161,7 @@ public:
 // Deletes its target through its virtual destructor when run. Posted to a
 // pump, it is dropped unrun when the target has already been destroyed.
 template <class T>
-class delete_call : public func_call, public delete_call_base
-{
+class delete_call : public func_call, public delete_call_base {
 public:
     explicit delete_call(T *object) : m_object(object) { m_target = static_cast<Weakable *>(object); }
 
@@ -166,10 +174,6 @@ private:
 
 // Ordering of the case-insensitive string maps and sets (byte-wise, ASCII
 // letters folded, as the C library compares).
-struct CaseInsensitiveLess
-{
-    bool operator()(const std::string &a, const std::string &b) const
-    {
-        return strcasecmp(a.c_str(), b.c_str()) < 0;
-    }
+struct CaseInsensitiveLess {
+    bool operator()(const std::string &a, const std::string &b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };

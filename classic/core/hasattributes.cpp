@@ -5,8 +5,7 @@
 std::string AttributeValue::ToString() const
 {
     switch (kind) {
-    case Text:
-        return text;
+    case Text: return text;
     case Number: {
         char buffer[512];
         // Whole numbers print without decimals; truncation toward zero, as
@@ -20,10 +19,8 @@ std::string AttributeValue::ToString() const
             std::snprintf(buffer, sizeof buffer, "%f", number);
         return buffer;
     }
-    case Flag:
-        return flag ? "true" : "false";
-    default:
-        return std::string();
+    case Flag: return flag ? "true" : "false";
+    default: return std::string();
     }
 }
 

@@ -7,8 +7,7 @@
 #include <map>
 #include <string>
 
-struct AttributeValue
-{
+struct AttributeValue {
     enum Kind : int32_t { Empty = 0, Text = 1, Number = 2, Flag = 3 };
 
     AttributeValue() = default;
@@ -28,8 +27,7 @@ struct AttributeValue
     bool flag = false;
 };
 
-class HasAttributes
-{
+class HasAttributes {
 public:
     virtual ~HasAttributes() = default;
 

@@ -8,8 +8,7 @@
 
 #include <string>
 
-class Logger
-{
+class Logger {
 public:
     virtual ~Logger() = default;
 

@@ -9,11 +9,9 @@
 // every message and persisted record. Copies share one buffer (and its read
 // position) until one of them writes: the writer then gets a buffer of its
 // own holding the same bytes, read position 0.
-class MemStream : public virtual InputStream, public virtual OutputStream, public Chartable
-{
+class MemStream : public virtual InputStream, public virtual OutputStream, public Chartable {
 public:
-    class Buffer : public object, public Chartable
-    {
+    class Buffer : public object, public Chartable {
     public:
         Buffer();
         ~Buffer() override;

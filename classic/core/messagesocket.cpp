@@ -95,8 +95,8 @@ void MessageSocket::PostReceive(uint32_t length)
         return;
     }
     void *buffer = OverlappedSocketManager::AllocateBuffer(length);
-    manager->GetReceiveQueue().Start(static_cast<unsigned int>(sock), buffer, static_cast<int>(length),
-                                                   this, &MessageSocket::OnReceiveDone);
+    manager->GetReceiveQueue().Start(static_cast<unsigned int>(sock), buffer, static_cast<int>(length), this,
+                                     &MessageSocket::OnReceiveDone);
 }
 
 void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
@@ -186,9 +186,8 @@ void MessageSocket::OnSendRequested(uint32_t id, MemStream message)
     WriteLittleEndian32(frame, size);
     if (size > 0)
         std::memcpy(frame + 4, message.GetData(), size);
-    const uint32_t overlappedId =
-        manager->GetSendQueue().Start(static_cast<unsigned int>(sock), frame, static_cast<int>(frameLength), this,
-                                      &MessageSocket::OnSendDone);
+    const uint32_t overlappedId = manager->GetSendQueue().Start(
+        static_cast<unsigned int>(sock), frame, static_cast<int>(frameLength), this, &MessageSocket::OnSendDone);
     m_sendsInFlight[overlappedId] = id;
 }
 

@@ -26,8 +26,7 @@
 struct OverlappedResult;
 
 // A received message body, kept while nobody listens for messages.
-class Buf : public ReferenceCounted, public Chartable
-{
+class Buf : public ReferenceCounted, public Chartable {
 public:
     Buf(const unsigned char *data, size_t size) : m_data(data, data + size) {}
     const unsigned char *GetData() const { return m_data.data(); }
@@ -37,8 +36,7 @@ private:
     std::vector<unsigned char> m_data;
 };
 
-class MessageSocket : public BlockingSocket, public HasAttributes
-{
+class MessageSocket : public BlockingSocket, public HasAttributes {
 public:
     // Bodies of kMaxFrameLength bytes or more (and negative lengths, read as
     // signed 32 bits) are refused: the connection is closed before anything

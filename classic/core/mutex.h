@@ -7,8 +7,7 @@
 // Lock needs one Unlock. Destroying a Mutex that the destroying thread still
 // holds releases every remaining hold first, so an object that dies while its
 // own lock is held never leaves a locked lock behind.
-class Mutex
-{
+class Mutex {
 public:
     // The lazy flag is kept for callers that pass it; the underlying lock
     // needs no creation step, so both forms behave alike.
@@ -27,8 +26,7 @@ private:
 };
 
 // Scoped guard: locks on construction, unlocks on destruction.
-class MutexLock
-{
+class MutexLock {
 public:
     explicit MutexLock(Mutex *mutex) : m_mutex(mutex) { m_mutex->Lock(); }
     explicit MutexLock(Mutex &mutex) : m_mutex(&mutex) { m_mutex->Lock(); }

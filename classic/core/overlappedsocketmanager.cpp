@@ -12,8 +12,7 @@ constexpr int kIoWaitMs = 1000;
 // The bound call that carries a result to the window thread. It owns the
 // result until it runs, so a result that never runs (the manager died, or
 // the pump was destroyed first) still has its buffer freed.
-class OverlappedSocketManager::DoneCall : public func_call
-{
+class OverlappedSocketManager::DoneCall : public func_call {
 public:
     DoneCall(OverlappedSocketManager *manager, bool receive, uint32_t id, OverlappedResult *result)
         : m_manager(manager), m_receive(receive), m_id(id), m_result(result)

@@ -26,24 +26,21 @@
 #include <cstdint>
 #include <string>
 
-struct OverlappedResult
-{
+struct OverlappedResult {
     bool success = false; // every requested byte was moved
     void *buffer = nullptr;
-    int32_t length = 0;   // the requested length, also on failure
+    int32_t length = 0; // the requested length, also on failure
 };
 
 // Arguments: socket, buffer, length; result: the OverlappedResult.
-class OverlappedQueue : public Request3<unsigned int, void *, int, OverlappedResult *>
-{
+class OverlappedQueue : public Request3<unsigned int, void *, int, OverlappedResult *> {
 public:
     // The identifier the next request gets (diagnostics and tests); 0 is
     // never used and becomes 1.
     void SetNextId(uint32_t id) { m_nextId = id == 0 ? 1 : id; }
 };
 
-class OverlappedSocketManager : public Weakable
-{
+class OverlappedSocketManager : public Weakable {
 public:
     // Builds the queues and the (stopped) I/O thread; becomes the instance.
     OverlappedSocketManager();
@@ -79,8 +76,7 @@ public:
     static void FreeBuffer(void *buffer);
 
     // The I/O thread: each Run step waits up to a second for the sockets.
-    class OverlappedThread : public Thread
-    {
+    class OverlappedThread : public Thread {
     public:
         explicit OverlappedThread(plat::AsyncIo &io) : m_io(io) {}
 

@@ -48,8 +48,7 @@ void BuildFolderTree(const std::set<std::string, Compare> &folders, Tree<std::st
         Node *parent = tree.GetRoot();
         // An ancestor sorts before its descendants, so every folder of the
         // set that is an ancestor of this one is already in the tree.
-        for (size_t cut = folder.rfind('\\'); cut != std::string::npos && cut > 0;
-             cut = folder.rfind('\\', cut - 1)) {
+        for (size_t cut = folder.rfind('\\'); cut != std::string::npos && cut > 0; cut = folder.rfind('\\', cut - 1)) {
             auto found = made.find(folder.substr(0, cut));
             if (found != made.end()) {
                 parent = found->second;

@@ -23,8 +23,7 @@
 // refuses, is reported through FileDamaged and left untouched; before the
 // next save of that key replaces it, its bytes are kept as "K.cfg.bad" (and
 // when even that copy cannot be made, the save is skipped).
-class PersistenceManager : public Weakable, public Dumpable
-{
+class PersistenceManager : public Weakable, public Dumpable {
 public:
     explicit PersistenceManager(const std::string &folder);
     ~PersistenceManager() override;

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-CPumpApp::CPumpApp(plat::EventSource *events)
-    : m_pump(new ThreadPump), m_ownEvents(new plat::HeadlessEventSource)
+CPumpApp::CPumpApp(plat::EventSource *events) : m_pump(new ThreadPump), m_ownEvents(new plat::HeadlessEventSource)
 {
     m_events.store(events ? events : m_ownEvents.get(), std::memory_order_release);
     m_pump->Posted.Connect(this, &CPumpApp::OnCallPosted);

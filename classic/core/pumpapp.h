@@ -14,8 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-class CPumpApp : public Weakable
-{
+class CPumpApp : public Weakable {
 public:
     // How long the window thread waits for an event when no timed call is
     // due sooner: timed calls never run later than this after falling due.

@@ -11,8 +11,7 @@
 // Base of objects shared between owners and threads. Held through RCPtr;
 // when the last reference goes, the object is handed to the application pump
 // and deleted on its thread, never where the reference was dropped.
-class ReferenceCounted
-{
+class ReferenceCounted {
 public:
     ReferenceCounted() = default;
     // A copy is a new object: it starts without owners.
@@ -40,13 +39,10 @@ void DeleteOnPumpThread(ReferenceCounted *object);
 
 // Both shared and weakly referenceable. The Weakable part is destroyed first,
 // so weak references see the object dead once its derived parts are gone.
-class object : public ReferenceCounted, public Weakable
-{
-};
+class object : public ReferenceCounted, public Weakable {};
 
 template <class T>
-class RCPtr
-{
+class RCPtr {
 public:
     RCPtr() = default;
     RCPtr(std::nullptr_t) {}
@@ -59,8 +55,7 @@ public:
     RCPtr(RCPtr &&other) noexcept : m_pointer(other.m_pointer) { other.m_pointer = nullptr; }
     template <class U, class = std::enable_if_t<std::is_convertible<U *, T *>::value>>
     RCPtr(const RCPtr<U> &other) : RCPtr(static_cast<T *>(other.Get()))
-    {
-    }
+    {}
     ~RCPtr() { Release(m_pointer); }
 
     RCPtr &operator=(const RCPtr &other) { return *this = other.m_pointer; }

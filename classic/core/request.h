@@ -18,8 +18,7 @@
 #include <vector>
 
 template <class R, class E, class I>
-class Request
-{
+class Request {
 public:
     using Result = R;
     using Info = I;
@@ -117,8 +116,7 @@ protected:
     uint32_t m_nextId = 1;
 
 private:
-    struct Entry
-    {
+    struct Entry {
         I *info;
         bool completing; // its completion is being delivered right now
     };
@@ -145,16 +143,14 @@ private:
 };
 
 template <class P1>
-struct Request1Info
-{
+struct Request1Info {
     uint32_t tag = 0;
     P1 p1;
     uint32_t id = 0;
 };
 
 template <class P1, class P2>
-struct Request2Info
-{
+struct Request2Info {
     uint32_t tag = 0;
     P1 p1;
     P2 p2;
@@ -162,8 +158,7 @@ struct Request2Info
 };
 
 template <class P1, class P2, class P3>
-struct Request3Info
-{
+struct Request3Info {
     uint32_t tag = 0;
     P1 p1;
     P2 p2;
@@ -172,8 +167,7 @@ struct Request3Info
 };
 
 template <class P1, class R>
-class Request1 : public Request<R, event2<uint32_t, P1>, Request1Info<P1>>
-{
+class Request1 : public Request<R, event2<uint32_t, P1>, Request1Info<P1>> {
     using Base = Request<R, event2<uint32_t, P1>, Request1Info<P1>>;
 
 public:
@@ -195,8 +189,7 @@ private:
 };
 
 template <class P1, class P2, class R>
-class Request2 : public Request<R, event3<uint32_t, P1, P2>, Request2Info<P1, P2>>
-{
+class Request2 : public Request<R, event3<uint32_t, P1, P2>, Request2Info<P1, P2>> {
     using Base = Request<R, event3<uint32_t, P1, P2>, Request2Info<P1, P2>>;
 
 public:
@@ -219,8 +212,7 @@ private:
 };
 
 template <class P1, class P2, class P3, class R>
-class Request3 : public Request<R, event4<uint32_t, P1, P2, P3>, Request3Info<P1, P2, P3>>
-{
+class Request3 : public Request<R, event4<uint32_t, P1, P2, P3>, Request3Info<P1, P2, P3>> {
     using Base = Request<R, event4<uint32_t, P1, P2, P3>, Request3Info<P1, P2, P3>>;
 
 public:
@@ -242,16 +234,14 @@ private:
     }
 };
 
-struct SendReqInfo
-{
+struct SendReqInfo {
     uint32_t tag = 0;
     MemStream stream; // the bytes to send
     uint32_t id = 0;
 };
 
 // Queued sends of a message socket: the started event carries the bytes.
-class SendReq : public Request<bool, event2<uint32_t, MemStream>, SendReqInfo>
-{
+class SendReq : public Request<bool, event2<uint32_t, MemStream>, SendReqInfo> {
     using Base = Request<bool, event2<uint32_t, MemStream>, SendReqInfo>;
 
 public:

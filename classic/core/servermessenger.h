@@ -14,8 +14,7 @@
 
 class MessageSocket;
 
-class ServerMessenger : public Weakable
-{
+class ServerMessenger : public Weakable {
 public:
     // No socket yet. Becomes the instance.
     ServerMessenger();

@@ -13,8 +13,7 @@
 #include <set>
 #include <string>
 
-class Socket : public object, public Stream, public HasAttributes
-{
+class Socket : public object, public Stream, public HasAttributes {
 public:
     // Takes over the handle and puts its socket in blocking mode.
     explicit Socket(SocketHandle *handle);
@@ -64,6 +63,6 @@ private:
     mutable Mutex m_lock;
     SocketHandle *m_handle;
     bool m_open = true;
-    int m_busy = 0;                        // blocking calls under way
+    int m_busy = 0;                         // blocking calls under way
     SocketHandle *m_closedHandle = nullptr; // closed while busy, freed by the last call
 };

@@ -11,8 +11,7 @@
 
 #include <cstdint>
 
-class SocketHandle
-{
+class SocketHandle {
 public:
     // Takes over an open socket (owned); handle count + 1.
     explicit SocketHandle(plat::net::SOCKET sock);

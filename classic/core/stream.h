@@ -18,8 +18,7 @@ class OutputStream;
 // this one (0x20000 itself is accepted).
 constexpr uint32_t kMaxStreamLength = 0x20000;
 
-class InputStream
-{
+class InputStream {
 public:
     virtual ~InputStream() = default;
     // Moves exactly `count` bytes or fails.
@@ -30,8 +29,7 @@ public:
     virtual int64_t Available() const { return -1; }
 };
 
-class OutputStream
-{
+class OutputStream {
 public:
     virtual ~OutputStream() = default;
     virtual bool Write(const void *data, unsigned count) = 0;
@@ -41,17 +39,12 @@ public:
     bool WriteList(const std::list<Record> &records);
 };
 
-class Stream : public InputStream, public OutputStream
-{
-};
+class Stream : public InputStream, public OutputStream {};
 
 // Marker base of objects that show up in diagnostics.
-class Chartable
-{
-};
+class Chartable {};
 
-class StreamReadable
-{
+class StreamReadable {
 public:
     virtual bool ReadFrom(InputStream &in) = 0;
 
@@ -59,8 +52,7 @@ protected:
     ~StreamReadable() = default;
 };
 
-class StreamWritable
-{
+class StreamWritable {
 public:
     virtual bool WriteTo(OutputStream &out) const = 0;
 
@@ -68,8 +60,7 @@ protected:
     ~StreamWritable() = default;
 };
 
-class Persistent : public StreamReadable, public StreamWritable
-{
+class Persistent : public StreamReadable, public StreamWritable {
 public:
     Persistent() = default;
     Persistent(const Persistent &) = default;
@@ -81,13 +72,11 @@ protected:
 
 namespace stream_detail {
 template <class T, bool IsEnum = std::is_enum<T>::value>
-struct WireType
-{
+struct WireType {
     using type = std::make_unsigned_t<std::conditional_t<std::is_same<T, bool>::value, uint8_t, T>>;
 };
 template <class T>
-struct WireType<T, true>
-{
+struct WireType<T, true> {
     using type = std::make_unsigned_t<std::underlying_type_t<T>>;
 };
 } // namespace stream_detail

@@ -16,8 +16,7 @@
 using ManualEvent = plat::ManualEvent;
 using ThreadId = plat::ThreadId;
 
-class Thread : public Weakable
-{
+class Thread : public Weakable {
 public:
     Thread();
     ~Thread() override;

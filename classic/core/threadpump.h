@@ -17,8 +17,7 @@
 #include <cstdint>
 #include <list>
 
-class ThreadPump : public Weakable
-{
+class ThreadPump : public Weakable {
 public:
     ThreadPump();
     ~ThreadPump() override;
@@ -81,8 +80,7 @@ public:
     event1<ThreadPump *> Scheduled;
 
 private:
-    struct TimedCall
-    {
+    struct TimedCall {
         func_call *call;
         uint32_t interval;
         uint32_t baseTick;

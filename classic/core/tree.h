@@ -7,11 +7,9 @@
 // value). Each node knows its parent, its siblings and its own place in its
 // parent's child list. The browse windows keep folder trees in it.
 template <class T>
-class Tree
-{
+class Tree {
 public:
-    struct Node
-    {
+    struct Node {
         T value{};
         std::list<Node *> children;
         Node *parent = nullptr;

@@ -8,8 +8,7 @@ class Weakable;
 
 // Control block shared by a Weakable and every WeakRef bound to it. It lives
 // until the Weakable and the last of its WeakRefs have let go of it.
-struct WeakRefBlock
-{
+struct WeakRefBlock {
     std::atomic<bool> dead{false};
     std::atomic<int32_t> count{1}; // the Weakable's own reference, plus one per WeakRef
 
@@ -21,8 +20,7 @@ void AddReference(WeakRefBlock *block);
 
 // Base of every object that can be called back. Callbacks hold a WeakRef to
 // it and skip it once it has been destroyed.
-class Weakable
-{
+class Weakable {
 public:
     Weakable();
     // A copy is a new object with a control block of its own.
@@ -42,8 +40,7 @@ private:
 // one to a new object that happens to sit at the same address never count as
 // the same subscriber, while two references to one object always compare
 // equal (they share its block).
-class WeakRef
-{
+class WeakRef {
 public:
     WeakRef() = default;
     WeakRef(Weakable *target); // implicit: lets callers pass `this`

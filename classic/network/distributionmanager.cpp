@@ -217,8 +217,7 @@ void DistributionManager::CheckCanCurrentlyAcceptChildren()
 
 void DistributionManager::OnPossibleParents(MemStream &body)
 {
-    struct Entry
-    {
+    struct Entry {
         std::string user;
         uint32_t address;
         uint32_t port;

@@ -31,15 +31,13 @@
 class MessageSocket;
 class Process;
 
-struct NodeInfo
-{
+struct NodeInfo {
     uint32_t lastSeen = 0; // tick
     uint32_t address = 0;
     int32_t failures = 0;
 };
 
-struct ChildParentEntry
-{
+struct ChildParentEntry {
     uint32_t address = 0;
     uint32_t port = 0;
     uint32_t parentAddress = 0; // 0: a root of the tree
@@ -47,8 +45,7 @@ struct ChildParentEntry
 
 using ChildParentMap = std::map<std::string, ChildParentEntry>;
 
-class DistributionManager : public Weakable, public Dumpable
-{
+class DistributionManager : public Weakable, public Dumpable {
 public:
     // Central-server codes.
     static constexpr uint32_t SM_SEND_DISTRIBUTIONS = 71;

@@ -164,8 +164,8 @@ bool GetWebSiteEndpoint(HttpEndpoint &out)
     return ParseHttpEndpoint(text, out);
 }
 
-bool HttpGet(const HttpEndpoint &endpoint, const std::string &path, const std::string &userAgent,
-             std::string &body, const HttpGetOptions &options)
+bool HttpGet(const HttpEndpoint &endpoint, const std::string &path, const std::string &userAgent, std::string &body,
+             const HttpGetOptions &options)
 {
     using namespace plat::net;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.totalTimeoutMs);
@@ -176,8 +176,7 @@ bool HttpGet(const HttpEndpoint &endpoint, const std::string &path, const std::s
     SOCKET s = CreateTcpSocket();
     if (s == INVALID_SOCKET)
         return false;
-    struct Closer
-    {
+    struct Closer {
         SOCKET s;
         ~Closer() { CloseSocket(s); }
     } closer{s};
@@ -188,8 +187,8 @@ bool HttpGet(const HttpEndpoint &endpoint, const std::string &path, const std::s
     std::string hostHeader = endpoint.host;
     if (endpoint.port != 80)
         hostHeader += ":" + std::to_string(endpoint.port);
-    const std::string request = "GET /" + path + " HTTP/1.0\r\nHost: " + hostHeader + "\r\nUser-Agent: " +
-                                userAgent + "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+    const std::string request = "GET /" + path + " HTTP/1.0\r\nHost: " + hostHeader + "\r\nUser-Agent: " + userAgent +
+                                "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
     if (!SendAll(s, request))
         return false;
 

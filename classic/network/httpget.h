@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <string>
 
-struct HttpEndpoint
-{
+struct HttpEndpoint {
     std::string host;
     uint16_t port = 80;
 };
@@ -20,8 +19,7 @@ bool ParseHttpEndpoint(const std::string &text, HttpEndpoint &out);
 // build's default. False when neither names a host: the site is not used.
 bool GetWebSiteEndpoint(HttpEndpoint &out);
 
-struct HttpGetOptions
-{
+struct HttpGetOptions {
     uint32_t connectTimeoutMs = 5000;
     uint32_t totalTimeoutMs = 10000; // the whole exchange, connect included
     size_t maxResponseBytes = 256 * 1024;
@@ -30,5 +28,5 @@ struct HttpGetOptions
 // GETs "/" + path from the endpoint and puts the whole body in `body`.
 // False on any failure: no connection, a time-out, a status other than 200,
 // an answer larger than the limit or one that cannot be parsed.
-bool HttpGet(const HttpEndpoint &endpoint, const std::string &path, const std::string &userAgent,
-             std::string &body, const HttpGetOptions &options = HttpGetOptions());
+bool HttpGet(const HttpEndpoint &endpoint, const std::string &path, const std::string &userAgent, std::string &body,
+             const HttpGetOptions &options = HttpGetOptions());

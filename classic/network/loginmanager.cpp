@@ -53,17 +53,19 @@ int AtoI(const std::string &text)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-struct ReasonCode
-{
+struct ReasonCode {
     const char *reason;
     LoginFailure code;
 };
 
 // Reasons are matched exactly, case included.
 const ReasonCode kReasons[] = {
-    {"INVALIDPASS", LF_INVALID_PASS},         {"INVALIDUSERNAME", LF_INVALID_USER_NAME},
-    {"INVALIDVERSION", LF_INVALID_VERSION},   {"EMPTYPASSWORD", LF_EMPTY_PASSWORD},
-    {"BANNED", LF_BANNED},                    {"SVRPRIVATE", LF_SERVER_PRIVATE},
+    {"INVALIDPASS", LF_INVALID_PASS},
+    {"INVALIDUSERNAME", LF_INVALID_USER_NAME},
+    {"INVALIDVERSION", LF_INVALID_VERSION},
+    {"EMPTYPASSWORD", LF_EMPTY_PASSWORD},
+    {"BANNED", LF_BANNED},
+    {"SVRPRIVATE", LF_SERVER_PRIVATE},
     {"SVRFULL", LF_SERVER_FULL},
 };
 
@@ -242,9 +244,9 @@ void LoginManager::SendLogin()
     // A server that accepts the connection but never answers must not keep
     // the login waiting for ever.
     if (ThreadPump *pump = GetApplicationPump())
-        pump->Schedule(new member_call1<LoginManager, uint32_t>(this, &LoginManager::OnLoginReplyTimeout,
-                                                                 m_loginSerial),
-                       kLoginReplyTimeoutMs, false);
+        pump->Schedule(
+            new member_call1<LoginManager, uint32_t>(this, &LoginManager::OnLoginReplyTimeout, m_loginSerial),
+            kLoginReplyTimeoutMs, false);
 }
 
 void LoginManager::OnLoginReplyTimeout(uint32_t loginSerial)
@@ -279,8 +281,8 @@ void LoginManager::OnLoginReply(MemStream &body)
         if (digest == Md5Hex(m_password)) {
             m_loggedIn = true;
             if (ThreadPump *pump = GetApplicationPump())
-                pump->Post(new member_call1<LoginManager, std::string>(this, &LoginManager::OnLoginSucceeded,
-                                                                       m_greeting));
+                pump->Post(
+                    new member_call1<LoginManager, std::string>(this, &LoginManager::OnLoginSucceeded, m_greeting));
             return;
         }
         m_failureCode = LF_BAD_PASSWORD_ECHO;
@@ -340,9 +342,7 @@ void LoginManager::OnSocketClosed(MessageSocket *socket)
         SetState(LS_CONNECTION_LOST);
         SetState(LS_OFFLINE);
         break;
-    default:
-        SetState(LS_OFFLINE);
-        break;
+    default: SetState(LS_OFFLINE); break;
     }
 }
 
@@ -408,8 +408,8 @@ bool LoginManager::ReadFrom(InputStream &in)
 
 bool LoginManager::WriteTo(OutputStream &out) const
 {
-    return WriteValue(out, uint32_t(0)) && WriteValue(out, uint32_t(0)) && (out << m_userName) &&
-           (out << m_password) && WriteValue(out, m_storedValue) && (out << std::string()) &&
+    return WriteValue(out, uint32_t(0)) && WriteValue(out, uint32_t(0)) && (out << m_userName) && (out << m_password) &&
+           WriteValue(out, m_storedValue) && (out << std::string()) &&
            WriteValue(out, static_cast<uint8_t>(m_connectOnStartup ? 1 : 0));
 }
 

@@ -21,11 +21,11 @@ enum LoginState : int32_t {
     LS_OFFLINE = 0,
     LS_LOGGED_IN = 1,
     LS_LOGGING_IN = 2,
-    LS_FAILED = 3,              // always followed at once by LS_OFFLINE
-    LS_JUST_LOGGED_IN = 4,      // always followed at once by LS_LOGGED_IN
+    LS_FAILED = 3,         // always followed at once by LS_OFFLINE
+    LS_JUST_LOGGED_IN = 4, // always followed at once by LS_LOGGED_IN
     LS_LOGGED_IN_ELSEWHERE = 5,
     LS_DISCONNECTING = 6,
-    LS_CONNECTION_LOST = 7,     // always followed at once by LS_OFFLINE
+    LS_CONNECTION_LOST = 7, // always followed at once by LS_OFFLINE
 };
 
 enum LoginFailure : int32_t {
@@ -51,8 +51,7 @@ std::string Md5Hex(const std::string &bytes);
 std::string GetServerHost();
 uint16_t GetServerPort();
 
-class LoginManager : public Weakable, public Persistent
-{
+class LoginManager : public Weakable, public Persistent {
 public:
     static constexpr uint32_t SM_LOGIN = 1;
     static constexpr uint32_t SM_RELOGGED = 41;

@@ -9,7 +9,6 @@
 #include "stream.h"
 #include "threadpump.h"
 
-
 PeerAcceptProcess::PeerAcceptProcess(SocketHandle *handle) : m_handle(handle)
 {
     if (PeerConnector *connector = PeerConnector::GetInstance())

@@ -22,8 +22,7 @@
 class SocketHandle;
 struct OverlappedResult;
 
-class PeerAcceptProcess : public Process, public Weakable
-{
+class PeerAcceptProcess : public Process, public Weakable {
 public:
     // Length limits of the first message's body (inclusive).
     static constexpr int32_t kMinInitLength = 1;

@@ -4,8 +4,8 @@
 #include "peeracceptprocess.h"
 #include "peerconnectprocess.h"
 #include "peerindirectconnectprocess.h"
-#include "useraddressmanager.h"
 #include "upnpportmapper.h"
+#include "useraddressmanager.h"
 #include "userstatusmanager.h"
 
 #include "connector.h"

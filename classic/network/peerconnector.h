@@ -29,8 +29,7 @@ class SocketHandle;
 class UPnPPortMapper;
 enum LoginState : int32_t;
 
-class PeerConnector : public Persistent, public Weakable, public Dumpable
-{
+class PeerConnector : public Persistent, public Weakable, public Dumpable {
 public:
     // Central-server codes handled here.
     static constexpr uint32_t SM_SET_WAIT_PORT = 2;

@@ -15,8 +15,7 @@
 
 namespace {
 
-struct TokenState
-{
+struct TokenState {
     TokenState() : first(PeerConnectProcess::DrawRandomToken()), next(first) {}
     uint32_t first;
     uint32_t next;
@@ -75,8 +74,7 @@ MemStream PeerConnectProcess::BuildPeerInit(const std::string &ownUser, const st
     return frame;
 }
 
-PeerConnectProcess::PeerConnectProcess(const std::string &user, const std::string &type)
-    : m_user(user), m_type(type)
+PeerConnectProcess::PeerConnectProcess(const std::string &user, const std::string &type) : m_user(user), m_type(type)
 {
     if (PeerConnector *connector = PeerConnector::GetInstance())
         connector->GetConnectProcesses().insert(this);

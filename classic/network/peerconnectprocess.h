@@ -22,8 +22,7 @@ class GetAddressProcess;
 class SocketHandle;
 struct OverlappedResult;
 
-class PeerConnectProcess : public Process, public Weakable, public Chartable
-{
+class PeerConnectProcess : public Process, public Weakable, public Chartable {
 public:
     // How long the relayed way waits for the peer's connection.
     static constexpr uint32_t kIndirectTimeoutMs = 60000;

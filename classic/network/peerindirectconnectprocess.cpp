@@ -140,8 +140,7 @@ void PeerIndirectConnectProcess::SendConnectionInit()
     void *buffer = OverlappedSocketManager::AllocateBuffer(frame.GetSize());
     std::memcpy(buffer, frame.GetData(), frame.GetSize());
     manager->GetSendQueue().Start(static_cast<unsigned int>(m_handle->GetSocket()), buffer,
-                                  static_cast<int>(frame.GetSize()), this,
-                                  &PeerIndirectConnectProcess::OnInitWritten);
+                                  static_cast<int>(frame.GetSize()), this, &PeerIndirectConnectProcess::OnInitWritten);
 }
 
 void PeerIndirectConnectProcess::OnInitWritten(uint32_t, OverlappedResult *result)

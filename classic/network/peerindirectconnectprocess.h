@@ -21,8 +21,7 @@
 class SocketHandle;
 struct OverlappedResult;
 
-class PeerIndirectConnectProcess : public Process, public Weakable
-{
+class PeerIndirectConnectProcess : public Process, public Weakable {
 public:
     // Enters the connector's indirect-connect-process set. The address is
     // IPv4 with the first octet most significant.

@@ -156,9 +156,7 @@ void PeerProxy::SendOnConnection(uint32_t id, MessageSocket *connection, int cod
     connection->GetSendQueue().Start(message, handler, &SendCompletionHandler::OnSendComplete);
 }
 
-PeerProxy::SendCompletionHandler::SendCompletionHandler(uint32_t sendId) : m_sendId(sendId)
-{
-}
+PeerProxy::SendCompletionHandler::SendCompletionHandler(uint32_t sendId) : m_sendId(sendId) {}
 
 void PeerProxy::SendCompletionHandler::OnSendComplete(uint32_t, bool written)
 {

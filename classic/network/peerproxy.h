@@ -21,8 +21,7 @@
 class MessageSocket;
 class Process;
 
-class PeerProxy : public Weakable
-{
+class PeerProxy : public Weakable {
 public:
     // Seconds without traffic after which a "P" connection closes itself.
     // Every completed read and write counts as traffic, and a close still
@@ -73,8 +72,7 @@ public:
 
     // Watches one message written to a connection and completes its
     // SendToUser request with the connection's result.
-    class SendCompletionHandler : public Weakable
-    {
+    class SendCompletionHandler : public Weakable {
     public:
         explicit SendCompletionHandler(uint32_t sendId);
         ~SendCompletionHandler() override = default;

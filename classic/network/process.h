@@ -22,8 +22,7 @@
 #include <set>
 #include <string>
 
-class Process
-{
+class Process {
 public:
     using Chart = std::map<std::string, std::set<std::string>>;
 

@@ -7,8 +7,7 @@
 
 #include <string>
 
-class SocketDumper
-{
+class SocketDumper {
 public:
     SocketDumper() = default;
     virtual ~SocketDumper() = default;

@@ -16,8 +16,7 @@ UPnPPortMapper::ControlPointFactory g_factory;
 
 // The control point of the program: SSDP discovery, the device
 // description and the SOAP actions through miniupnpc.
-class MiniupnpcControlPoint : public UPnPControlPoint
-{
+class MiniupnpcControlPoint : public UPnPControlPoint {
 public:
     void Discover(const std::function<void(const UPnPDevice &)> &deviceAdded) override
     {
@@ -33,8 +32,7 @@ public:
             std::memset(&urls, 0, sizeof urls);
             std::memset(&data, 0, sizeof data);
             char lanAddress[64] = {0};
-            if (dev->descURL &&
-                UPNP_GetIGDFromUrl(dev->descURL, &urls, &data, lanAddress, sizeof lanAddress) == 1) {
+            if (dev->descURL && UPNP_GetIGDFromUrl(dev->descURL, &urls, &data, lanAddress, sizeof lanAddress) == 1) {
                 const IGDdatas_service *services[] = {&data.first, &data.second};
                 for (const IGDdatas_service *service : services) {
                     if (std::strcmp(service->servicetype, UPnPPortMapper::kWanIpConnectionService) == 0) {
@@ -106,10 +104,8 @@ void UPnPPortMapper::SetControlPointFactory(ControlPointFactory factory)
 
 UPnPPortMapper::UPnPPortMapper() : m_controlPoint(DefaultControlPoint()) {}
 
-UPnPPortMapper::UPnPPortMapper(std::unique_ptr<UPnPControlPoint> controlPoint)
-    : m_controlPoint(std::move(controlPoint))
-{
-}
+UPnPPortMapper::UPnPPortMapper(std::unique_ptr<UPnPControlPoint> controlPoint) : m_controlPoint(std::move(controlPoint))
+{}
 
 UPnPPortMapper::~UPnPPortMapper()
 {

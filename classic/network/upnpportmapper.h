@@ -21,16 +21,14 @@
 #include <vector>
 
 // A gateway device as the control point reports it.
-struct UPnPDevice
-{
+struct UPnPDevice {
     std::string name;        // how the control point names the device
     std::string serviceType; // its WAN connection service; empty when it has none
     std::string controlUrl;  // where that service's actions go
 };
 
 // The AddPortMapping action's arguments.
-struct PortMappingRequest
-{
+struct PortMappingRequest {
     std::string remoteHost = "0.0.0.0";
     uint16_t externalPort = 0;
     std::string protocol = "TCP";
@@ -41,8 +39,7 @@ struct PortMappingRequest
     uint32_t leaseDuration = 86400; // one day; not renewed
 };
 
-class UPnPControlPoint
-{
+class UPnPControlPoint {
 public:
     virtual ~UPnPControlPoint() = default;
     // Finds the gateway devices of the local network and reports each one,
@@ -54,8 +51,7 @@ public:
                                   const std::string &protocol) = 0;
 };
 
-class UPnPPortMapper
-{
+class UPnPPortMapper {
 public:
     static constexpr const char *kWanIpConnectionService = "urn:schemas-upnp-org:service:WANIPConnection:1";
 

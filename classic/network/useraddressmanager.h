@@ -22,8 +22,7 @@ using UserAddress = std::pair<uint32_t, int32_t>;
 
 class GetAddressProcess;
 
-class UserAddressManager : public Weakable
-{
+class UserAddressManager : public Weakable {
 public:
     // Central-server code of the address request and its reply.
     static constexpr uint32_t SM_GET_PEER_ADDRESS = 3;
@@ -66,8 +65,7 @@ private:
     std::map<std::string, UserAddress> m_addresses;
 };
 
-class GetAddressProcess : public Process, public ReferenceCounted, public Weakable
-{
+class GetAddressProcess : public Process, public ReferenceCounted, public Weakable {
 public:
     explicit GetAddressProcess(const std::string &user);
     ~GetAddressProcess() override;

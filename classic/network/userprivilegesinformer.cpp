@@ -80,8 +80,7 @@ void UserPrivilegesInformer::OnInformUserOfPrivilegesAck(MemStream &body)
 
 InformUserOfPrivilegesProcess::InformUserOfPrivilegesProcess(const std::string &user, uint32_t token)
     : m_user(user), m_token(token)
-{
-}
+{}
 
 void InformUserOfPrivilegesProcess::BuildChart()
 {

@@ -17,8 +17,7 @@
 
 class InformUserOfPrivilegesProcess;
 
-class UserPrivilegesInformer : public Weakable
-{
+class UserPrivilegesInformer : public Weakable {
 public:
     static constexpr uint32_t SM_INFORM_USER_OF_PRIVILEGES = 124;
     static constexpr uint32_t SM_INFORM_USER_OF_PRIVILEGES_ACK = 125;
@@ -50,8 +49,7 @@ private:
     uint32_t m_nextToken = 1;
 };
 
-class InformUserOfPrivilegesProcess : public Process, public Weakable
-{
+class InformUserOfPrivilegesProcess : public Process, public Weakable {
 public:
     InformUserOfPrivilegesProcess(const std::string &user, uint32_t token);
     ~InformUserOfPrivilegesProcess() override = default;

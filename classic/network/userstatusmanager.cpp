@@ -304,8 +304,7 @@ std::ostream &UserStatusManager::Dump(std::ostream &out) const
     out << "gp_userStatusManager->m_userStatusMap.size () = " << m_userStatusMap.size() << "\n";
     out << "gp_userStatusManager->m_userStatsMap.size () = " << m_userStatsMap.size() << "\n";
     out << "gp_userStatusManager->m_userQueuedDownloadsMap.size () = " << m_userQueuedDownloadsMap.size() << "\n";
-    out << "gp_userStatusManager->m_userPrivilegesStatusMap.size () = " << m_userPrivilegesStatusMap.size()
-        << "\n";
+    out << "gp_userStatusManager->m_userPrivilegesStatusMap.size () = " << m_userPrivilegesStatusMap.size() << "\n";
     return out;
 }
 
@@ -421,9 +420,7 @@ void UserStatusManager::OnGlobalUserList(MemStream &body)
     if (!(body >> names))
         return;
 
-    auto readCount = [&body](uint32_t &count) {
-        return ReadValue(body, count) && count <= kMaxStreamLength;
-    };
+    auto readCount = [&body](uint32_t &count) { return ReadValue(body, count) && count <= kMaxStreamLength; };
     uint32_t count = 0;
     std::vector<uint32_t> statuses;
     if (!readCount(count))

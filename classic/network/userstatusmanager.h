@@ -33,8 +33,7 @@ enum PrivilegesStatus : int32_t {
 };
 
 // A user's statistics as the server carries them.
-class UserStats final : public Persistent
-{
+class UserStats final : public Persistent {
 public:
     UserStats() = default;
     UserStats(const UserStats &) = default;
@@ -48,22 +47,21 @@ public:
 
     friend bool operator==(const UserStats &a, const UserStats &b)
     {
-        return a.averageSpeed == b.averageSpeed && a.secondValue == b.secondValue &&
-               a.sharedFiles == b.sharedFiles && a.fourthValue == b.fourthValue;
+        return a.averageSpeed == b.averageSpeed && a.secondValue == b.secondValue && a.sharedFiles == b.sharedFiles &&
+               a.fourthValue == b.fourthValue;
     }
     friend bool operator!=(const UserStats &a, const UserStats &b) { return !(a == b); }
 
     uint32_t averageSpeed = 0; // bytes per second
     uint64_t secondValue = 0;  // carried unchanged
     uint32_t sharedFiles = 0;
-    uint32_t fourthValue = 0;  // carried unchanged
+    uint32_t fourthValue = 0; // carried unchanged
 };
 
 // A handle that keeps a user tracked: while any handle for the user exists,
 // the server is asked to report the user's status changes. Releasing the
 // last one untracks the user.
-class TrackedUserRef
-{
+class TrackedUserRef {
 public:
     TrackedUserRef() = default;
     TrackedUserRef(const TrackedUserRef &other);
@@ -77,8 +75,7 @@ public:
 
 private:
     friend class UserStatusManager;
-    struct Record
-    {
+    struct Record {
         std::string name;
         uint32_t count;
     };
@@ -88,8 +85,7 @@ private:
     Record *m_record = nullptr;
 };
 
-class UserStatusManager : public Weakable
-{
+class UserStatusManager : public Weakable {
 public:
     // Central-server codes.
     static constexpr uint32_t SM_ADD_USER = 5;

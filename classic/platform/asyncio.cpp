@@ -239,12 +239,10 @@ void AsyncIo::Poll(int maxWaitMs)
         const uint64_t data = events[i].data.u64;
         if (data == kWakeMarker) {
             uint64_t value;
-            while (read(m_wake, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {
-            }
+            while (read(m_wake, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {}
             continue;
         }
-        Service(static_cast<int>(data & 0xffffffffu), static_cast<uint32_t>(data >> 32),
-                events[i].events, finished);
+        Service(static_cast<int>(data & 0xffffffffu), static_cast<uint32_t>(data >> 32), events[i].events, finished);
     }
     Deliver(finished);
 }

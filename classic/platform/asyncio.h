@@ -26,18 +26,16 @@ namespace plat {
 // callback runs on the I/O thread (or on the thread of Submit / CancelFd
 // for operations failed there) and must not block: it hands the result on
 // (the core posts it to the window thread's pump).
-class AsyncIo
-{
+class AsyncIo {
 public:
     enum class Kind { Receive, Send };
 
-    struct Completion
-    {
+    struct Completion {
         Kind kind;
-        uint32_t id;  // the submitter's identifier, returned untouched
+        uint32_t id; // the submitter's identifier, returned untouched
         int fd;
         void *buffer;
-        int length;   // the length asked for, also on failure
+        int length; // the length asked for, also on failure
         bool success;
     };
     using Callback = std::function<void(const Completion &)>;
@@ -76,16 +74,14 @@ public:
     size_t PendingCount() const;
 
 private:
-    struct Op
-    {
+    struct Op {
         Kind kind;
         uint32_t id;
         void *buffer;
         int length;
         int done;
     };
-    struct FdState
-    {
+    struct FdState {
         std::deque<Op> receives;
         std::deque<Op> sends;
         uint32_t generation = 0;
@@ -96,14 +92,13 @@ private:
     bool UpdateInterest(int fd, FdState &state);
     void FailAll(std::map<int, FdState>::iterator it, std::vector<Completion> &failed);
     void Work(int fd, std::deque<Op> &queue, bool hangup, std::vector<Completion> &finished);
-    void Service(int fd, uint32_t generation, uint32_t events,
-                 std::vector<Completion> &finished);
+    void Service(int fd, uint32_t generation, uint32_t events, std::vector<Completion> &finished);
     void Deliver(const std::vector<Completion> &finished);
 
     int m_epoll = -1;
     int m_wake = -1;
     Callback m_callback;
-    mutable std::mutex m_mutex;      // guards m_fds and every transfer
+    mutable std::mutex m_mutex; // guards m_fds and every transfer
     std::map<int, FdState> m_fds;
     uint32_t m_nextGeneration = 1;
 };

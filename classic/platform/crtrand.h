@@ -11,8 +11,7 @@ constexpr int kRandMax = 0x7fff;
 
 // A linear congruential generator with the classic 15-bit output:
 // state = state * 214013 + 2531011; result = (state >> 16) & 0x7fff.
-class Rand15
-{
+class Rand15 {
 public:
     explicit Rand15(uint32_t seed = 1) : m_state(seed) {}
     void Seed(uint32_t seed) { m_state = seed; }

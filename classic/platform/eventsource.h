@@ -8,8 +8,7 @@ namespace plat {
 // system, or nothing but wake-ups in a headless program). The window-thread
 // loop asks it whether an event waits, has it dispatch one, gives it idle
 // time, and any thread may wake a dispatch that is waiting.
-class EventSource
-{
+class EventSource {
 public:
     virtual ~EventSource() = default;
 

@@ -21,7 +21,7 @@ std::string ToNativePath(const std::string &path)
 
 bool StatPath(const std::string &path, FileStatus *status)
 {
-    struct stat st{};
+    struct stat st {};
     if (stat(ToNativePath(path).c_str(), &st) != 0)
         return false;
     if (status) {

@@ -13,8 +13,7 @@ namespace plat {
 // Backslashes become '/'. A path with no backslash is returned unchanged.
 std::string ToNativePath(const std::string &path);
 
-struct FileStatus
-{
+struct FileStatus {
     uint64_t size = 0;
     bool isFolder = false;
 };

@@ -50,8 +50,7 @@ bool HeadlessEventSource::TakeEvent(std::function<void()> &task, bool &quit)
 void HeadlessEventSource::Drain()
 {
     uint64_t value;
-    while (m_fd >= 0 && read(m_fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {
-    }
+    while (m_fd >= 0 && read(m_fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) {}
 }
 
 bool HeadlessEventSource::DispatchOne(uint32_t maxWaitMs)

@@ -13,8 +13,7 @@ namespace plat {
 // are wake-ups, tasks posted with PostTask (run by DispatchOne on the
 // dispatching thread, one per call) and the quit request. It waits on an
 // eventfd with poll.
-class HeadlessEventSource : public EventSource
-{
+class HeadlessEventSource : public EventSource {
 public:
     HeadlessEventSource();
     ~HeadlessEventSource() override;

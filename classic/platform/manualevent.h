@@ -8,8 +8,7 @@ namespace plat {
 
 // A two-state signal that stays set until it is cleared: every waiter
 // returns while it is set.
-class ManualEvent
-{
+class ManualEvent {
 public:
     explicit ManualEvent(bool initial = false) : m_state(initial) {}
     ManualEvent(const ManualEvent &) = delete;

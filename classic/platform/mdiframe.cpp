@@ -79,7 +79,8 @@ QString MdiFrame::StatusText() const
 
 void MdiFrame::SetMenuTable(const std::vector<MenuItem> &popups)
 {
-    FillMenuBar(menuBar(), popups, [this](int id) { RouteCommand(id); }, [this](int id) { return CanRoute(id); });
+    FillMenuBar(
+        menuBar(), popups, [this](int id) { RouteCommand(id); }, [this](int id) { return CanRoute(id); });
 }
 
 void MdiFrame::RouteCommand(int id)

@@ -20,16 +20,14 @@ class QToolBar;
 namespace ui {
 
 // A window that handles commands (a view, a bar, the frame).
-class CommandTarget
-{
+class CommandTarget {
 public:
     virtual ~CommandTarget() = default;
     virtual bool HandlesCommand(int id) const = 0;
     virtual void OnCommand(int id) = 0;
 };
 
-class ChildFrame : public QMdiSubWindow
-{
+class ChildFrame : public QMdiSubWindow {
 public:
     explicit ChildFrame(QWidget *parent = nullptr);
 
@@ -46,8 +44,7 @@ protected:
 };
 
 // A child frame whose close only minimises it.
-class ConstantFrame : public ChildFrame
-{
+class ConstantFrame : public ChildFrame {
 public:
     using ChildFrame::ChildFrame;
 
@@ -55,8 +52,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 };
 
-class MdiFrame : public QMainWindow, public CommandTarget
-{
+class MdiFrame : public QMainWindow, public CommandTarget {
 public:
     MdiFrame();
     ~MdiFrame() override;

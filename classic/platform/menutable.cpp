@@ -48,8 +48,7 @@ QMenu *BuildPopup(const std::vector<MenuItem> &items, QWidget *parent)
     return menu;
 }
 
-void FillMenuBar(QMenuBar *bar, const std::vector<MenuItem> &popups, CommandHandler handler,
-                 CommandEnabler enabler)
+void FillMenuBar(QMenuBar *bar, const std::vector<MenuItem> &popups, CommandHandler handler, CommandEnabler enabler)
 {
     bar->clear();
     for (const MenuItem &popup : popups) {

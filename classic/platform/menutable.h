@@ -13,9 +13,8 @@ class QWidget;
 
 namespace ui {
 
-struct MenuItem
-{
-    int id = 0;               // 0: a separator or a popup
+struct MenuItem {
+    int id = 0; // 0: a separator or a popup
     const char *text = nullptr;
     std::vector<MenuItem> items; // a popup's items
 };
@@ -29,8 +28,7 @@ QMenu *BuildPopup(const std::vector<MenuItem> &items, QWidget *parent = nullptr)
 // Replaces the bar's menus by the table's popups; each item's command goes
 // to the handler, and every popup greys the items the enabler refuses
 // each time it opens.
-void FillMenuBar(QMenuBar *bar, const std::vector<MenuItem> &popups, CommandHandler handler,
-                 CommandEnabler enabler);
+void FillMenuBar(QMenuBar *bar, const std::vector<MenuItem> &popups, CommandHandler handler, CommandEnabler enabler);
 // Greys (not hides) the item with the id, wherever it is in the menu.
 void EnableItem(QMenu *menu, int id, bool enabled);
 

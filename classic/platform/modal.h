@@ -21,8 +21,7 @@ namespace ui {
 
 enum class BoxKind { Ok, YesNo, Info };
 
-class ModalDriver
-{
+class ModalDriver {
 public:
     virtual ~ModalDriver() = default;
     // A message box with its text: true for Yes (always true for OK boxes).
@@ -55,8 +54,7 @@ int TrackMenu(QMenu *menu, const QPoint &screenPoint);
 // A driver for tests: records every box text and answers boxes from a
 // queue (Yes when it runs dry), dialogs and menus from queues of their own
 // (cancel and "nothing chosen" when those run dry).
-class RecordingDriver : public ModalDriver
-{
+class RecordingDriver : public ModalDriver {
 public:
     bool AnswerBox(BoxKind kind, const QString &text) override;
     int AnswerDialog(QDialog *dialog) override;

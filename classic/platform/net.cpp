@@ -120,8 +120,8 @@ bool Connect(SOCKET s, uint32_t address, uint16_t port, uint32_t timeoutMs)
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             const auto elapsed = static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - start).count());
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
             if (elapsed >= timeoutMs) {
                 errno = ETIMEDOUT;
                 break;
@@ -267,8 +267,7 @@ std::string GetLocalAddress()
                 continue;
             if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK))
                 continue;
-            const uint32_t address =
-                ntohl(reinterpret_cast<const sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr);
+            const uint32_t address = ntohl(reinterpret_cast<const sockaddr_in *>(entry->ifa_addr)->sin_addr.s_addr);
             if ((address >> 24) == 127)
                 continue;
             found = AddressToText(address);

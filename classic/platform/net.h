@@ -51,8 +51,7 @@ SOCKET Accept(SOCKET listening);
 
 // Connects to address:port. The attempt runs non-blocking and is given up
 // after timeoutMs; the socket's blocking mode is what it was before.
-bool Connect(SOCKET s, uint32_t address, uint16_t port,
-             uint32_t timeoutMs = kConnectTimeoutMs);
+bool Connect(SOCKET s, uint32_t address, uint16_t port, uint32_t timeoutMs = kConnectTimeoutMs);
 
 // send and recv; EINTR is retried, send never raises SIGPIPE. The results
 // are those of the POSIX calls (bytes moved, 0 from recv when the peer

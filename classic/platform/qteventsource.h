@@ -15,8 +15,7 @@ namespace ui {
 // (a dialog's or a menu's exec) started from inside a dispatch or a pump
 // call keeps serving the calls posted to the pump through the nested-work
 // callback, as a Windows modal loop keeps dispatching posted messages.
-class QtEventSource : public QObject, public plat::EventSource
-{
+class QtEventSource : public QObject, public plat::EventSource {
 public:
     QtEventSource();
     ~QtEventSource() override;

@@ -5,8 +5,7 @@
 namespace plat {
 
 // A lock the holding thread may take again; each Lock needs one Unlock.
-class RecursiveMutex
-{
+class RecursiveMutex {
 public:
     void Lock() { m_mutex.lock(); }
     bool TryLock() { return m_mutex.try_lock(); }

@@ -12,8 +12,7 @@ uint32_t TickCount();
 
 // A source of ticks. The process uses the monotonic system clock unless a
 // test installs its own clock with SetTickClock.
-class TickClock
-{
+class TickClock {
 public:
     virtual ~TickClock() = default;
     virtual uint32_t Now() = 0;
@@ -24,8 +23,7 @@ public:
 TickClock *SetTickClock(TickClock *clock);
 
 // A clock that moves only when told to; safe to read from any thread.
-class FakeTickClock : public TickClock
-{
+class FakeTickClock : public TickClock {
 public:
     explicit FakeTickClock(uint32_t start = 0) : m_now(start) {}
     uint32_t Now() override { return m_now.load(std::memory_order_acquire); }
@@ -37,8 +35,7 @@ private:
 };
 
 // Installs a clock for the lifetime of a scope (tests).
-class ScopedTickClock
-{
+class ScopedTickClock {
 public:
     explicit ScopedTickClock(TickClock *clock) : m_previous(SetTickClock(clock)) {}
     ~ScopedTickClock() { SetTickClock(m_previous); }

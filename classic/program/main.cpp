@@ -1,11 +1,11 @@
 // Varn, the classic Marlpine client.
+#include "classic/network/loginmanager.h"
 #include "classic/platform/qteventsource.h"
 #include "classic/program/testdrive.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/varnapp.h"
 #include "classic/views/userlistbar.h"
 #include "classic/views/usermenu.h"
-#include "classic/network/loginmanager.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -18,8 +18,7 @@ namespace {
 
 // MARLPINE_SCREENSHOT=<file>: once logged in, the main frame is drawn into
 // the file and the program quits (for the project's pictures).
-class ScreenshotHook : public Weakable
-{
+class ScreenshotHook : public Weakable {
 public:
     ScreenshotHook(CMainFrame *frame, QString path) : m_frame(frame), m_path(std::move(path))
     {

@@ -18,20 +18,20 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QMdiArea>
-#include <QKeyEvent>
 #include <QMdiSubWindow>
-#include <QTreeWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -93,10 +93,13 @@ void TestDrive::Start(CMainFrame *frame)
         std::string line;
         while (std::getline(std::cin, line)) {
             const QString text = QString::fromStdString(line);
-            QMetaObject::invokeMethod(qApp, [self, text] {
-                if (self)
-                    self->Command(text);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, text] {
+                    if (self)
+                        self->Command(text);
+                },
+                Qt::QueuedConnection);
         }
     }).detach();
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
@@ -108,10 +111,13 @@ void TestDrive::OnUserStatus(std::string user, UserStatus)
 {
     // Reported once the list has followed the change.
     QPointer<TestDrive> self(this);
-    QMetaObject::invokeMethod(qApp, [self, user] {
-        if (self)
-            self->ReportUser(user);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, user] {
+            if (self)
+                self->ReportUser(user);
+        },
+        Qt::QueuedConnection);
 }
 
 void TestDrive::OnUserInfoDone(uint32_t id, RCPtr<UserInfo>)
@@ -122,25 +128,29 @@ void TestDrive::OnUserInfoDone(uint32_t id, RCPtr<UserInfo>)
     QPointer<QWidget> window(found->second);
     m_infoWindows.erase(found);
     // Read once the window has taken the answer.
-    QMetaObject::invokeMethod(qApp, [window] {
-        auto *info = qobject_cast<QDialog *>(window.data());
-        if (!info)
-            return;
-        auto text = [info](const char *name) {
-            auto *edit = info->findChild<QPlainTextEdit *>(QLatin1String(name));
-            return edit ? edit->toPlainText() : QString();
-        };
-        auto *button = info->findChild<QPushButton *>(QStringLiteral("pictureButton"));
-        button->click();
-        auto *picture = info->findChild<QLabel *>(QStringLiteral("PictureWindow"));
-        const QString size = picture ? QStringLiteral("%1x%2").arg(picture->pixmap().width()).arg(picture->pixmap().height())
-                                     : QStringLiteral("none");
-        if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO"))
-            info->grab().save(QString::fromLocal8Bit(path));
-        Say(QStringLiteral("userinfo %1 description %2|queue %3|button %4|picture %5")
-                .arg(info->windowTitle().mid(int(qstrlen("User Info: "))), text("descriptionBox"), text("queueInfoBox"),
-                     button->text(), size));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [window] {
+            auto *info = qobject_cast<QDialog *>(window.data());
+            if (!info)
+                return;
+            auto text = [info](const char *name) {
+                auto *edit = info->findChild<QPlainTextEdit *>(QLatin1String(name));
+                return edit ? edit->toPlainText() : QString();
+            };
+            auto *button = info->findChild<QPushButton *>(QStringLiteral("pictureButton"));
+            button->click();
+            auto *picture = info->findChild<QLabel *>(QStringLiteral("PictureWindow"));
+            const QString size =
+                picture ? QStringLiteral("%1x%2").arg(picture->pixmap().width()).arg(picture->pixmap().height())
+                        : QStringLiteral("none");
+            if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO"))
+                info->grab().save(QString::fromLocal8Bit(path));
+            Say(QStringLiteral("userinfo %1 description %2|queue %3|button %4|picture %5")
+                    .arg(info->windowTitle().mid(int(qstrlen("User Info: "))), text("descriptionBox"),
+                         text("queueInfoBox"), button->text(), size));
+        },
+        Qt::QueuedConnection);
 }
 
 void TestDrive::ReportUser(const std::string &user)
@@ -151,8 +161,9 @@ void TestDrive::ReportUser(const std::string &user)
         return;
     QTreeWidgetItem *item = bar->List()->topLevelItem(row);
     auto word = [](int status) {
-        return status == US_ONLINE ? QStringLiteral("online") : status == US_AWAY ? QStringLiteral("away")
-                                                                                  : QStringLiteral("offline");
+        return status == US_ONLINE ? QStringLiteral("online")
+               : status == US_AWAY ? QStringLiteral("away")
+                                   : QStringLiteral("offline");
     };
     // Which of the three pictures the row really shows.
     const QImage shown = item->icon(CUserListCtrl::kStatusColumn).pixmap(16, 16).toImage();
@@ -232,14 +243,15 @@ void TestDrive::Command(const QString &line)
     } else if (verb == QLatin1String("adduser") && CUserListBar::GetInstance()) {
         CUserListBar::GetInstance()->PromptAddUser();
     } else if (verb == QLatin1String("note") && words.size() >= 3 && UserNoteManager::GetInstance()) {
-        UserNoteManager::GetInstance()->SetNote(words[1].toStdString(), line.section(QLatin1Char(' '), 2).toStdString());
+        UserNoteManager::GetInstance()->SetNote(words[1].toStdString(),
+                                                line.section(QLatin1Char(' '), 2).toStdString());
         ReportUser(words[1].toStdString());
     } else if (verb == QLatin1String("userinfo") && words.size() == 2 && UserInfoManager::GetInstance()) {
         auto *window = new CUserInfoDialog(words[1].toStdString(), m_frame);
         window->show();
         m_infoWindows[window->GetRequestId()] = window;
         UserInfoManager::GetInstance()->InfoRequests.Completed().Connect(this, &TestDrive::OnUserInfoDone,
-                                                                          window->GetRequestId());
+                                                                         window->GetRequestId());
     } else if (verb == QLatin1String("users") && CUserListBar::GetInstance()) {
         for (const std::string &user : CUserListBar::GetInstance()->List()->RowNames())
             ReportUser(user);
@@ -274,7 +286,8 @@ void TestDrive::Command(const QString &line)
     } else if (verb == QLatin1String("shot") && words.size() == 2 && m_frame) {
         // The main window as it stands, into a picture file.
         QApplication::processEvents();
-        Say(QStringLiteral("shot ") + (m_frame->grab().save(words[1]) ? QStringLiteral("saved") : QStringLiteral("failed")));
+        Say(QStringLiteral("shot ") +
+            (m_frame->grab().save(words[1]) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (verb == QLatin1String("quit") && m_frame) {

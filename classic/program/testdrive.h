@@ -37,8 +37,7 @@
 
 class CMainFrame;
 
-class TestDrive : public QObject, public Weakable, public ui::ModalDriver
-{
+class TestDrive : public QObject, public Weakable, public ui::ModalDriver {
 public:
     TestDrive();
     ~TestDrive() override;

@@ -32,8 +32,7 @@ bool operator>>(InputStream &in, AttributeTranslationTable &table);
 
 class AttributeMap;
 
-class AttributeExtractor
-{
+class AttributeExtractor {
 public:
     virtual std::string Describe(const AttributeMap &attributes) = 0;
     // Re-maps the map's text-valued codes from the table's ids to ours.
@@ -45,8 +44,7 @@ protected:
     ~AttributeExtractor() = default;
 };
 
-class AttributeMap : public Persistent
-{
+class AttributeMap : public Persistent {
 public:
     using Pair = std::pair<int32_t, int32_t>;
 

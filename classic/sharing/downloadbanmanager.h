@@ -11,8 +11,7 @@
 #include <set>
 #include <string>
 
-class DownloadBanManager : public Persistent, public Weakable
-{
+class DownloadBanManager : public Persistent, public Weakable {
 public:
     // Vetoes the engine's transfers; registers under "dlbans"; becomes the
     // instance.

@@ -9,8 +9,7 @@ namespace {
 DownloadExtensionManager *g_instance = nullptr;
 }
 
-DownloadExtensionManager::DownloadExtensionManager()
-    : m_disallowed{"bat", "cmd", "com", "exe", "pif", "scr"}
+DownloadExtensionManager::DownloadExtensionManager() : m_disallowed{"bat", "cmd", "com", "exe", "pif", "scr"}
 {
     g_instance = this;
     if (FileTransferManager *engine = FileTransferManager::GetInstance())

@@ -11,8 +11,7 @@
 #include <set>
 #include <string>
 
-enum ExtensionFilterMode : int32_t
-{
+enum ExtensionFilterMode : int32_t {
     EFM_NONE = 0,
     EFM_DISALLOW = 1,
     EFM_ALLOW = 2,
@@ -20,8 +19,7 @@ enum ExtensionFilterMode : int32_t
 
 class Transfer;
 
-class DownloadExtensionManager : public Persistent, public Weakable
-{
+class DownloadExtensionManager : public Persistent, public Weakable {
 public:
     // The presets; registers under "extensions"; becomes the instance.
     DownloadExtensionManager();

@@ -11,8 +11,7 @@
 #include <map>
 #include <string>
 
-class FileAttributeManager
-{
+class FileAttributeManager {
 public:
     // Becomes the instance.
     FileAttributeManager();

@@ -9,9 +9,9 @@
 namespace {
 
 // Least bytes a record can take, for refusing counts the bytes cannot hold.
-constexpr int64_t kMinFileRecord = 1;      // a code byte of 0
-constexpr int64_t kMinFolderRecord = 8;    // empty path and empty file set
-constexpr int64_t kMinMapEntry = 4 + 1;    // empty key and a code byte of 0
+constexpr int64_t kMinFileRecord = 1;   // a code byte of 0
+constexpr int64_t kMinFolderRecord = 8; // empty path and empty file set
+constexpr int64_t kMinMapEntry = 4 + 1; // empty key and a code byte of 0
 
 bool CountFits(InputStream &in, uint32_t count, int64_t minRecord)
 {
@@ -25,8 +25,8 @@ bool CountFits(InputStream &in, uint32_t count, int64_t minRecord)
 
 bool FileInfo::WriteTo(OutputStream &out) const
 {
-    return WriteValue(out, static_cast<uint8_t>(1)) && (out << name) &&
-           WriteValue(out, static_cast<uint64_t>(size)) && attributes.WriteTo(out);
+    return WriteValue(out, static_cast<uint8_t>(1)) && (out << name) && WriteValue(out, static_cast<uint64_t>(size)) &&
+           attributes.WriteTo(out);
 }
 
 bool FileInfo::ReadFrom(InputStream &in)

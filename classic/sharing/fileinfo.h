@@ -14,8 +14,7 @@
 #include <set>
 #include <string>
 
-class FileInfo : public Persistent, public Chartable
-{
+class FileInfo : public Persistent, public Chartable {
 public:
     FileInfo() = default;
     FileInfo(std::string name, int64_t size) : name(std::move(name)), size(size) {}
@@ -51,8 +50,7 @@ bool WriteFileSet(OutputStream &out, const FileSet &files);
 // before it (an empty record for the first).
 bool ReadFileSet(InputStream &in, FileSet &files);
 
-class SharedFolderInfo : public Persistent
-{
+class SharedFolderInfo : public Persistent {
 public:
     SharedFolderInfo() = default;
     SharedFolderInfo(const SharedFolderInfo &) = default;
@@ -67,8 +65,7 @@ public:
 };
 
 // Files by the normalized full path: the share index's attribute cache.
-class FileInfoMap : public Weakable, public Persistent, public std::map<std::string, FileInfo>
-{
+class FileInfoMap : public Weakable, public Persistent, public std::map<std::string, FileInfo> {
 public:
     FileInfoMap() = default;
     FileInfoMap(const FileInfoMap &other) : Weakable(), Persistent(), std::map<std::string, FileInfo>(other) {}

@@ -179,8 +179,7 @@ void FileSharingManager::ForgetSharedFolder(std::string key)
     SavePersistent(this);
 }
 
-void FileSharingManager::ExtractFileAttributes(std::string key, std::string localFolder, std::string name,
-                                               int64_t size)
+void FileSharingManager::ExtractFileAttributes(std::string key, std::string localFolder, std::string name, int64_t size)
 {
     auto attributes = std::make_shared<AttributeMap>();
     bool extracted = true;

@@ -30,8 +30,7 @@
 enum LoginState : int32_t;
 class ThreadPump;
 
-class FileSharingManager : public Weakable, public Persistent
-{
+class FileSharingManager : public Weakable, public Persistent {
 public:
     using FolderIndex = std::map<std::string, SharedFolderInfo, CaseInsensitiveLess>;
 

@@ -20,8 +20,7 @@
 
 class Transfer;
 
-class FileTransferManager : public Persistent, public Weakable
-{
+class FileTransferManager : public Persistent, public Weakable {
 public:
     static constexpr int PM_TRANSFER_REQUEST = 40;
     static constexpr int PM_TRANSFER_RESPONSE = 41;

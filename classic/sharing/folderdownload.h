@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-struct FolderDownloadItem
-{
+struct FolderDownloadItem {
     std::string remotePath;     // the normalized remote file path to ask for
     std::string relativeFolder; // where it goes, relative to the save folder
     int64_t size = 0;
@@ -24,8 +23,7 @@ struct FolderDownloadItem
 
 // The downloads of a folder-contents reply for the requested folder, in the
 // listing's order; folders whose relative path would be unsafe are left out.
-std::vector<FolderDownloadItem> PlanFolderDownload(const std::string &requestedFolder,
-                                                   const FolderListing &listing);
+std::vector<FolderDownloadItem> PlanFolderDownload(const std::string &requestedFolder, const FolderListing &listing);
 // True when every backslash-separated component is a plain name: not empty,
 // not "." or "..", without '/', ':', NUL or control characters, and not
 // ending in a dot or a blank.
@@ -33,8 +31,7 @@ bool IsSafeRelativePath(const std::string &path);
 
 // Asks a user for a folder's contents and hands each planned download to
 // the creator (the transfer engine's CreateTransfer) when the reply comes.
-class FolderDownload : public Weakable
-{
+class FolderDownload : public Weakable {
 public:
     using Creator = std::function<void(const std::string &user, const FolderDownloadItem &item)>;
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-struct FolderEntry
-{
+struct FolderEntry {
     std::string name;
     bool isFolder = false;
     uint64_t size = 0;

@@ -11,8 +11,7 @@
 
 #include <string>
 
-class MP3AttributeExtractor : public AttributeExtractor, public Weakable
-{
+class MP3AttributeExtractor : public AttributeExtractor, public Weakable {
 public:
     static constexpr size_t kMaxPathLength = 4096;
 

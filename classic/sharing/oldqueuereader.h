@@ -8,12 +8,10 @@
 
 #include <string>
 
-class OldQueueReader : public Persistent
-{
+class OldQueueReader : public Persistent {
 public:
     // One download of the old file.
-    struct SavedDownloadInfo : public Persistent
-    {
+    struct SavedDownloadInfo : public Persistent {
         std::string user;
         std::string file;
         std::string saveFolder;

@@ -75,23 +75,17 @@ void QueueEntry::Retry()
 QueueEntryState QueueEntry::StateFromTransfer(TransferState state, const std::string &reason)
 {
     switch (state) {
-    case TS_NOT_YET_REQUESTED:
-        return QES_NEW;
-    case TS_LOCAL_DENIAL:
-        return reason == "Queued" ? QES_LOCALLY_QUEUED : QES_LOCAL_REASON;
+    case TS_NOT_YET_REQUESTED: return QES_NEW;
+    case TS_LOCAL_DENIAL: return reason == "Queued" ? QES_LOCALLY_QUEUED : QES_LOCAL_REASON;
     case TS_REQUESTED:
-    case TS_ACCEPTED:
-        return QES_INITIALIZING;
+    case TS_ACCEPTED: return QES_INITIALIZING;
     case TS_REMOTE_DENIAL:
         if (reason == "Queued")
             return QES_REMOTELY_QUEUED;
         return reason == "Cancelled" ? QES_FAILED : QES_REMOTE_REASON;
-    case TS_RUNNING:
-        return QES_TRANSFERRING;
-    case TS_FINISHED:
-        return QES_FINISHED;
-    default:
-        return QES_FAILED;
+    case TS_RUNNING: return QES_TRANSFERRING;
+    case TS_FINISHED: return QES_FINISHED;
+    default: return QES_FAILED;
     }
 }
 
@@ -130,24 +124,15 @@ std::string QueueEntry::DescribeState() const
 {
     switch (m_state) {
     case QES_NEW:
-    case QES_INITIALIZING:
-        return "Initializing";
-    case QES_LOCALLY_QUEUED:
-        return "Locally Queued";
-    case QES_REMOTELY_QUEUED:
-        return "Remotely Queued";
-    case QES_AWAITING_USER:
-        return "Awaiting User";
-    case QES_FAILED:
-        return "Failed";
-    case QES_LOCAL_REASON:
-        return "Local: " + m_reason;
-    case QES_REMOTE_REASON:
-        return "Remote: " + m_reason;
-    case QES_TRANSFERRING:
-        return "Transferring";
-    case QES_FINISHED:
-        return "Finished";
+    case QES_INITIALIZING: return "Initializing";
+    case QES_LOCALLY_QUEUED: return "Locally Queued";
+    case QES_REMOTELY_QUEUED: return "Remotely Queued";
+    case QES_AWAITING_USER: return "Awaiting User";
+    case QES_FAILED: return "Failed";
+    case QES_LOCAL_REASON: return "Local: " + m_reason;
+    case QES_REMOTE_REASON: return "Remote: " + m_reason;
+    case QES_TRANSFERRING: return "Transferring";
+    case QES_FINISHED: return "Finished";
     }
     return std::string();
 }

@@ -14,14 +14,12 @@
 #include <cstdint>
 #include <string>
 
-enum TransferDirection : int32_t
-{
+enum TransferDirection : int32_t {
     TD_DOWNLOAD = 0,
     TD_UPLOAD = 1,
 };
 
-enum QueueEntryState : int32_t
-{
+enum QueueEntryState : int32_t {
     QES_NEW = 0,
     QES_LOCALLY_QUEUED = 1,
     QES_REMOTELY_QUEUED = 2,
@@ -38,8 +36,7 @@ class QueueManager;
 class Transfer;
 enum TransferState : uint32_t;
 
-class QueueEntry : public Weakable
-{
+class QueueEntry : public Weakable {
 public:
     // Tracks the user's status while the entry lives. The creator sets the
     // save folder and state, then hands the entry to QueueManager::AddEntry.
@@ -64,10 +61,7 @@ public:
     bool IsInitiatedLocally() const { return m_initiatedLocally; }
     // States 4 and 8: exactly these hold a slot.
     bool IsActive() const { return IsActiveState(m_state); }
-    static bool IsActiveState(QueueEntryState state)
-    {
-        return state == QES_INITIALIZING || state == QES_TRANSFERRING;
-    }
+    static bool IsActiveState(QueueEntryState state) { return state == QES_INITIALIZING || state == QES_TRANSFERRING; }
     // The text the transfers view shows for the state (not for 8).
     std::string DescribeState() const;
 

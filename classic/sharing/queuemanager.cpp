@@ -18,8 +18,7 @@ namespace {
 QueueManager *g_instance = nullptr;
 
 // One saved entry: user, file name, save folder.
-struct DownloadSaveInfo
-{
+struct DownloadSaveInfo {
     std::string user;
     std::string file;
     std::string saveFolder;
@@ -203,8 +202,7 @@ void QueueManager::RemoveEntry(QueueEntry *entry)
     m_uploadCountStale = true;
 }
 
-QueueEntry *QueueManager::FindEntry(TransferDirection direction, const std::string &user,
-                                    const std::string &file) const
+QueueEntry *QueueManager::FindEntry(TransferDirection direction, const std::string &user, const std::string &file) const
 {
     auto found = m_entryIndex.find(EntryKey(direction, user, file));
     return found == m_entryIndex.end() ? nullptr : found->second;
@@ -572,8 +570,8 @@ bool QueueManager::WriteTo(OutputStream &out) const
         std::list<DownloadSaveInfo> records;
         for (const QueueEntry *entry : queue)
             if (entry->GetState() != QES_FINISHED)
-                records.push_back({entry->GetUser(), entry->GetFileName(),
-                                   withFolder ? entry->GetSaveFolder() : std::string()});
+                records.push_back(
+                    {entry->GetUser(), entry->GetFileName(), withFolder ? entry->GetSaveFolder() : std::string()});
         return out.WriteList(records);
     };
     return WriteValue(out, static_cast<uint32_t>(m_maxDownloads)) &&

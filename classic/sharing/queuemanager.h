@@ -25,8 +25,7 @@
 class InformUserOfPrivilegesProcess;
 class Transfer;
 
-class QueueManager : public Persistent, public Weakable
-{
+class QueueManager : public Persistent, public Weakable {
 public:
     static constexpr int PM_PLACEHOLD_UPLOAD = 42;
     static constexpr int PM_QUEUE_UPLOAD = 43;

@@ -21,8 +21,7 @@
 #include <utility>
 #include <vector>
 
-class SearchManager : public Weakable, public Persistent
-{
+class SearchManager : public Weakable, public Persistent {
 public:
     static constexpr uint32_t SM_FILE_SEARCH = 26;
     static constexpr uint32_t SM_SEARCH_USER_FILES = 42;
@@ -38,8 +37,7 @@ public:
     // What the queue and the social side tell the search side; set by the
     // application. Unset: nobody is listed or in a room, a slot is free and
     // no upload is counted.
-    struct Services
-    {
+    struct Services {
         std::function<std::vector<std::string>()> userList;
         std::function<bool(const std::string &room)> isInRoom;
         std::function<bool(const std::string &user)> hasFreeUploadSlot;

@@ -35,7 +35,8 @@ void FileSharingManager::OnShareListRequest(std::string user, MemStream &)
     MemStream body;
     static const AttributeTranslationTable kNoTexts;
     StringAttributeTranslator *translator = StringAttributeTranslator::GetInstance();
-    const bool written = WriteFolderListing(body, listing) && (body << (translator ? translator->GetCurrentTable() : kNoTexts));
+    const bool written =
+        WriteFolderListing(body, listing) && (body << (translator ? translator->GetCurrentTable() : kNoTexts));
     if (written && CompressStream(body))
         SendToUser(user, PM_SHARED_FILE_LIST, body);
     ShareListSent.Fire(user);
@@ -76,9 +77,8 @@ void FileSharingManager::OnShareListRequestStarted(uint32_t id, std::string user
     // Should the send complete inside Start, its send id is not known yet:
     // the record under 0 serves it.
     m_pendingListSends[0] = id;
-    const uint32_t sendId =
-        proxy->SendToUser.Start(user, PM_GET_SHARED_FILE_LIST, MemStream(), this,
-                                &FileSharingManager::OnShareListRequestSendDone);
+    const uint32_t sendId = proxy->SendToUser.Start(user, PM_GET_SHARED_FILE_LIST, MemStream(), this,
+                                                    &FileSharingManager::OnShareListRequestSendDone);
     auto early = m_pendingListSends.find(0);
     if (early != m_pendingListSends.end()) {
         m_pendingListSends.erase(early);

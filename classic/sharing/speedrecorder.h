@@ -11,8 +11,7 @@
 class Transfer;
 enum TransferState : uint32_t;
 
-class SpeedRecorder : public Weakable
-{
+class SpeedRecorder : public Weakable {
 public:
     static constexpr uint32_t SM_UPLOAD_SPEED = 121;
 

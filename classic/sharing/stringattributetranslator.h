@@ -13,8 +13,7 @@
 #include <map>
 #include <string>
 
-class StringAttributeTranslator : public Weakable, public Persistent
-{
+class StringAttributeTranslator : public Weakable, public Persistent {
 public:
     // The table is sent with every reply and must stay readable by peers,
     // whose readers refuse larger counts; texts beyond it get no id.

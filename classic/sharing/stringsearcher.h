@@ -8,11 +8,10 @@
 #include <list>
 #include <string>
 
-class StringSearcher
-{
+class StringSearcher {
 public:
     static constexpr int kMaxTerms = 16;
-    static constexpr int kTermSize = 64;        // 63 characters and a NUL
+    static constexpr int kTermSize = 64;          // 63 characters and a NUL
     static constexpr size_t kMaxCandidate = 1024; // candidates this long never match
 
     StringSearcher() = default;

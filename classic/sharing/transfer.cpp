@@ -51,10 +51,10 @@ bool Transfer::IsActiveState(TransferState state)
 
 const char *Transfer::StateName(TransferState state)
 {
-    static const char *const names[] = {"TS_NOT_YET_REQUESTED", "TS_LOCAL_DENIAL", "TS_REQUEST_ABORTED",
-                                        "TS_REQUESTED",         "TS_REMOTE_DENIAL", "TS_ACCEPTED",
-                                        "TS_TIMED_OUT",         "TS_FILE_CONNECTION_FAILED", "TS_RUNNING",
-                                        "TS_TRANSFER_ABORTED",  "TS_FINISHED"};
+    static const char *const names[] = {
+        "TS_NOT_YET_REQUESTED", "TS_LOCAL_DENIAL",     "TS_REQUEST_ABORTED", "TS_REQUESTED",
+        "TS_REMOTE_DENIAL",     "TS_ACCEPTED",         "TS_TIMED_OUT",       "TS_FILE_CONNECTION_FAILED",
+        "TS_RUNNING",           "TS_TRANSFER_ABORTED", "TS_FINISHED"};
     return state <= TS_FINISHED ? names[state] : "";
 }
 

@@ -7,8 +7,8 @@
 // Window thread only.
 
 #include "classic/core/event.h"
-#include "classic/core/weakref.h"
 #include "classic/core/memstream.h"
+#include "classic/core/weakref.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/sharing/queueentry.h"
 
@@ -17,8 +17,7 @@
 
 class FileTransferManager;
 
-enum TransferState : uint32_t
-{
+enum TransferState : uint32_t {
     TS_NOT_YET_REQUESTED = 0,
     TS_LOCAL_DENIAL = 1,
     TS_REQUEST_ABORTED = 2,
@@ -32,8 +31,7 @@ enum TransferState : uint32_t
     TS_FINISHED = 10,
 };
 
-enum AbortReason : uint32_t
-{
+enum AbortReason : uint32_t {
     AR_NO_SAVE_FOLDER = 0,
     AR_FILE_ERROR = 1,
     AR_COMM_ERROR = 2,
@@ -48,8 +46,7 @@ enum AbortReason : uint32_t
     AR_FILE_BLOCK_SEND_ERROR = 16,
 };
 
-class Transfer : public Weakable
-{
+class Transfer : public Weakable {
 public:
     static constexpr uint32_t kRequestTimeoutMs = 120000;
     static constexpr const char *kRemoteFileError = "Remote file error";

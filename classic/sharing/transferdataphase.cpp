@@ -30,8 +30,7 @@ uint32_t TransferThrottle::Delay(uint32_t bytes, uint32_t elapsedMs)
 
 TransferDataPhase::TransferDataPhase(const Params &params, TransferThrottle *throttle)
     : m_params(params), m_throttle(throttle), m_buffer(kBlockSize)
-{
-}
+{}
 
 bool TransferDataPhase::Fail(AbortReason reason)
 {

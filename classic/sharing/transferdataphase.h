@@ -20,8 +20,7 @@
 
 // The speed limit of one direction shared by all its transfers: a pool of
 // unused time lets the next blocks of any of them go without waiting.
-class TransferThrottle
-{
+class TransferThrottle {
 public:
     explicit TransferThrottle(uint32_t poolCapMs) : m_poolCapMs(poolCapMs) {}
     // Kilobytes (1024 bytes) per second for the whole direction; 0: none.
@@ -40,14 +39,12 @@ private:
     const uint32_t m_poolCapMs;
 };
 
-class TransferDataPhase
-{
+class TransferDataPhase {
 public:
     static constexpr uint32_t kBlockSize = 64 * 1024;
     static constexpr uint32_t kSampleMs = 2000;
 
-    struct Params
-    {
+    struct Params {
         TransferDirection direction = TD_DOWNLOAD;
         bool sendToken = false;
         uint32_t token = 0;

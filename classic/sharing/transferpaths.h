@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-class TransferPaths
-{
+class TransferPaths {
 public:
     static constexpr const char *kIncompletePrefix = "INCOMPLETE~";
     // Names tried for a finished download whose name is taken.
@@ -28,8 +27,7 @@ public:
     // unchanged) when the save folder is empty, a relative component is
     // unusable, or the remote path has no usable name.
     static bool BuildDownloadPaths(const std::string &saveFolder, const std::string &relativePath,
-                                   const std::string &remotePath, std::string &localPath,
-                                   std::string &incompletePath);
+                                   const std::string &remotePath, std::string &localPath, std::string &incompletePath);
     // folder\INCOMPLETE~name of a local path.
     static std::string IncompletePath(const std::string &localPath);
 
@@ -37,8 +35,7 @@ public:
     // "name (1).ext", "name (2).ext", ...; an existing file is never
     // replaced. placedPath is the name used. False after kMaxNameTries
     // names or on any other failure; the incomplete file then stays.
-    static bool MoveIntoPlace(const std::string &incompletePath, const std::string &localPath,
-                              std::string &placedPath);
+    static bool MoveIntoPlace(const std::string &incompletePath, const std::string &localPath, std::string &placedPath);
 
     // The real path of a file a peer asks to upload, when it is a regular
     // file inside one of the shared roots once links are resolved, no

@@ -17,8 +17,7 @@
 #include <set>
 #include <string>
 
-class WishListManager : public Weakable, public Persistent
-{
+class WishListManager : public Weakable, public Persistent {
 public:
     static constexpr uint32_t SM_WISHLIST_WAIT = 104;
     static constexpr uint32_t kTimerMs = 1000;

@@ -13,8 +13,7 @@ class QPushButton;
 
 std::string UrlEncode(const std::string &text);
 
-class CBrowserView : public CFormViewBase
-{
+class CBrowserView : public CFormViewBase {
 public:
     static constexpr int kKind = 117;
 

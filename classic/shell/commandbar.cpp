@@ -196,27 +196,16 @@ void CCommandDialog::OnStatusButton()
     ui::EnableItem(menu.get(), kDisconnect, loggedIn);
     const int id = ui::TrackMenu(menu.get(), m_status->mapToGlobal(QPoint(0, m_status->height() + 2)));
     switch (id) {
-    case kConnect:
-        OnConnect();
-        break;
-    case kDisconnect:
-        OnDisconnect();
-        break;
-    case kLoginAs:
-        OnLoginAs();
-        break;
-    case kFeedback:
-        OnFeedback();
-        break;
-    case kAbout:
-        OnAbout();
-        break;
+    case kConnect: OnConnect(); break;
+    case kDisconnect: OnDisconnect(); break;
+    case kLoginAs: OnLoginAs(); break;
+    case kFeedback: OnFeedback(); break;
+    case kAbout: OnAbout(); break;
     case kExit:
         if (onExit)
             onExit();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

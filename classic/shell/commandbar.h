@@ -23,15 +23,13 @@ namespace ui {
 class CommandTarget;
 }
 
-struct CommandButton
-{
+struct CommandButton {
     int bitmap = 0;
     std::string text;
     int command = 0;
 };
 
-class CCommandDialog : public QWidget, public Weakable
-{
+class CCommandDialog : public QWidget, public Weakable {
 public:
     static constexpr int kConnect = 32786;
     static constexpr int kDisconnect = 32787;
@@ -77,8 +75,7 @@ public:
     static std::string ViewClass(const CFormViewBase *view);
 
 private:
-    struct RowItem
-    {
+    struct RowItem {
         std::string windowClass; // empty: a global button
         CommandButton button;
     };
@@ -95,8 +92,7 @@ private:
     int m_statusBitmap = 175;
 };
 
-class CCommandBar : public QWidget, public Weakable
-{
+class CCommandBar : public QWidget, public Weakable {
 public:
     explicit CCommandBar(QWidget *parent = nullptr);
     ~CCommandBar() override;

@@ -9,21 +9,18 @@
 
 class QLineEdit;
 
-class CDisclaimerDialog : public QDialog
-{
+class CDisclaimerDialog : public QDialog {
 public:
     explicit CDisclaimerDialog(QWidget *parent = nullptr);
 };
 
-class CAboutDlg : public QDialog
-{
+class CAboutDlg : public QDialog {
 public:
     explicit CAboutDlg(QWidget *parent = nullptr);
 };
 
 // The account name and password, the password entered twice.
-class CUserDialog : public QDialog
-{
+class CUserDialog : public QDialog {
 public:
     explicit CUserDialog(QWidget *parent = nullptr);
     void accept() override;
@@ -37,8 +34,7 @@ private:
     QLineEdit *m_verifyEdit;
 };
 
-class CChangeLoginInfoDialog : public QDialog
-{
+class CChangeLoginInfoDialog : public QDialog {
 public:
     explicit CChangeLoginInfoDialog(QWidget *parent = nullptr);
 
@@ -52,8 +48,7 @@ private:
     QLineEdit *m_verifyEdit;
 };
 
-class CPrivilegesStatusDialog : public QDialog
-{
+class CPrivilegesStatusDialog : public QDialog {
 public:
     CPrivilegesStatusDialog(const QString &text, QWidget *parent = nullptr);
 };

@@ -55,8 +55,7 @@ void CDNetDialog::OnInitDialog()
 // where the walk stops instead of going round for ever.
 void CDNetDialog::AddTreeItem(QTreeWidgetItem *parent, uint32_t address)
 {
-    struct Step
-    {
+    struct Step {
         QTreeWidgetItem *parent;
         uint32_t address;
         bool leave;

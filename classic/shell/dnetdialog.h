@@ -13,8 +13,7 @@
 #include <map>
 #include <set>
 
-class CDNetDialog : public QDialog
-{
+class CDNetDialog : public QDialog {
 public:
     explicit CDNetDialog(QWidget *parent = nullptr);
 

@@ -15,8 +15,7 @@
 
 #include <string>
 
-class CFormViewBase : public QWidget, public Weakable, public ui::CommandTarget
-{
+class CFormViewBase : public QWidget, public Weakable, public ui::CommandTarget {
 public:
     // The view kinds, by the resource id of their window kind.
     explicit CFormViewBase(int kind, QWidget *parent = nullptr);
@@ -59,14 +58,12 @@ private:
     std::string m_title;
 };
 
-class CListCtrlBase : public QTreeWidget, public Weakable
-{
+class CListCtrlBase : public QTreeWidget, public Weakable {
 public:
     explicit CListCtrlBase(QWidget *parent = nullptr);
 };
 
-class CTreeCtrlBase : public QTreeWidget, public Weakable
-{
+class CTreeCtrlBase : public QTreeWidget, public Weakable {
 public:
     explicit CTreeCtrlBase(QWidget *parent = nullptr);
     // Expands every item that has children, walking iteratively.
@@ -74,8 +71,7 @@ public:
 };
 
 // A combo box whose edit field pastes with Ctrl+V.
-class CComboBoxBase : public QComboBox
-{
+class CComboBoxBase : public QComboBox {
 public:
     explicit CComboBoxBase(QWidget *parent = nullptr);
 

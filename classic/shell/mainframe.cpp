@@ -8,7 +8,6 @@
 #include "classic/network/peerconnector.h"
 #include "classic/network/socketdumper.h"
 #include "classic/platform/modal.h"
-#include "classic/social/messagingmanager.h"
 #include "classic/platform/tick.h"
 #include "classic/platform/uitext.h"
 #include "classic/shell/browserview.h"
@@ -21,6 +20,7 @@
 #include "classic/shell/systemtray.h"
 #include "classic/shell/textpanedialog.h"
 #include "classic/shell/viewsbar.h"
+#include "classic/social/messagingmanager.h"
 #include "classic/views/recommendview.h"
 #include "classic/views/roomlistctrl.h"
 #include "classic/views/wishlistdialog.h"
@@ -147,9 +147,8 @@ bool CMainFrame::Create()
     connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
         auto *view = window ? dynamic_cast<CFormViewBase *>(window->widget()) : nullptr;
         // The window title names the active view after the program.
-        setWindowTitle(view && !view->GetTitle().empty()
-                           ? QStringLiteral("MarlPine - ") + ui::Ui(view->GetTitle())
-                           : QStringLiteral("MarlPine"));
+        setWindowTitle(view && !view->GetTitle().empty() ? QStringLiteral("MarlPine - ") + ui::Ui(view->GetTitle())
+                                                         : QStringLiteral("MarlPine"));
         if (view)
             view->OnSetFocus();
     });
@@ -267,22 +266,15 @@ void CMainFrame::ShowLoginState(LoginState state)
     case LS_LOGGED_IN:
         SetStatusText(QStringLiteral("Logged in as %1").arg(login ? ui::Ui(login->GetUserName()) : QString()));
         break;
-    case LS_LOGGING_IN:
-        SetStatusText(QStringLiteral("Connecting to the server..."));
-        break;
-    case LS_CONNECTION_LOST:
-        SetStatusText(QStringLiteral("Connection to the server lost"));
-        break;
-    case LS_LOGGED_IN_ELSEWHERE:
-        SetStatusText(QStringLiteral("Logged in elsewhere"));
-        break;
+    case LS_LOGGING_IN: SetStatusText(QStringLiteral("Connecting to the server...")); break;
+    case LS_CONNECTION_LOST: SetStatusText(QStringLiteral("Connection to the server lost")); break;
+    case LS_LOGGED_IN_ELSEWHERE: SetStatusText(QStringLiteral("Logged in elsewhere")); break;
     case LS_OFFLINE:
         // The reason of a lost connection stays until the next attempt.
         if (StatusText() != QStringLiteral("Connection to the server lost"))
             SetStatusText(QStringLiteral("Offline"));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -344,14 +336,9 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
                                      "characters, has no leading or trailing spaces and doesn't have very weird "
                                      "characters."));
             break;
-        case LF_EMPTY_PASSWORD:
-            ui::MsgOk(QStringLiteral("Empty password rejected."));
-            break;
-        case LF_BANNED:
-            ui::MsgOk(QStringLiteral("You are banned from this server. Try again later."));
-            break;
-        default:
-            break;
+        case LF_EMPTY_PASSWORD: ui::MsgOk(QStringLiteral("Empty password rejected.")); break;
+        case LF_BANNED: ui::MsgOk(QStringLiteral("You are banned from this server. Try again later.")); break;
+        default: break;
         }
         break;
     case LS_JUST_LOGGED_IN:
@@ -368,8 +355,7 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
             pump->Post(new member_call0<CMainFrame>(this, &CMainFrame::Reconnect));
         m_reconnecting = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -399,10 +385,9 @@ void CMainFrame::OnOwnStatusChanged(UserStatus status)
 
 void CMainFrame::OnPrivilegesTimeLeft(int seconds)
 {
-    const QString text = seconds != 0
-                             ? QStringLiteral("You have about %1 days of privileges left.")
-                                   .arg(QString::number(seconds / 86400.0, 'f', 1))
-                             : QStringLiteral("You are not privileged.");
+    const QString text = seconds != 0 ? QStringLiteral("You have about %1 days of privileges left.")
+                                            .arg(QString::number(seconds / 86400.0, 'f', 1))
+                                      : QStringLiteral("You are not privileged.");
     CPrivilegesStatusDialog dialog(text, this);
     ui::ExecDialog(&dialog);
 }
@@ -420,8 +405,8 @@ void CMainFrame::OnAlert(int)
         // The sound file of the installation, when there is one.
         if (PersistenceManager *persistence = PersistenceManager::GetInstance()) {
             auto *sound = new QSoundEffect(this);
-            sound->setSource(QUrl::fromLocalFile(QString::fromStdString(persistence->GetFolder()) +
-                                                 QStringLiteral("/message.wav")));
+            sound->setSource(
+                QUrl::fromLocalFile(QString::fromStdString(persistence->GetFolder()) + QStringLiteral("/message.wav")));
             connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
                 if (!sound->isPlaying())
                     sound->deleteLater();
@@ -508,9 +493,7 @@ void CMainFrame::ShowAbout()
 void CMainFrame::OnTrayCommand(int id)
 {
     switch (id) {
-    case ID_TRAY_OPEN:
-        ShowFromTray();
-        break;
+    case ID_TRAY_OPEN: ShowFromTray(); break;
     case ID_TRAY_CONNECT:
         m_reconnecting = false;
         if (LoginManager *login = LoginManager::GetInstance())
@@ -521,14 +504,9 @@ void CMainFrame::OnTrayCommand(int id)
         if (LoginManager *login = LoginManager::GetInstance())
             login->Logout();
         break;
-    case ID_TRAY_ABOUT:
-        ShowAbout();
-        break;
-    case ID_EXIT:
-        close();
-        break;
-    default:
-        break;
+    case ID_TRAY_ABOUT: ShowAbout(); break;
+    case ID_EXIT: close(); break;
+    default: break;
     }
 }
 
@@ -572,8 +550,7 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_TILE:
     case ID_FAQ:
     case ID_ABOUT:
-    case ID_TOGGLE_AWAY:
-        return true;
+    case ID_TOGGLE_AWAY: return true;
     default:
         // Commands of windows this build does not have are shown greyed.
         return false;
@@ -596,16 +573,12 @@ void CMainFrame::OnCommand(int id)
         if (commands)
             commands->OnLoginAs();
         break;
-    case ID_EXIT:
-        close();
-        break;
+    case ID_EXIT: close(); break;
     case ID_PRIVILEGES:
         if (UserStatusManager *statuses = UserStatusManager::GetInstance())
             statuses->RequestOwnPrivilegesStatus();
         break;
-    case ID_VIEW_USER_LIST:
-        ToggleByte(kUserListBar);
-        break;
+    case ID_VIEW_USER_LIST: ToggleByte(kUserListBar); break;
     case ID_VIEW_ROOM_LIST:
         ToggleByte(kRoomListBar);
         if (m_roomListBar)
@@ -615,10 +588,12 @@ void CMainFrame::OnCommand(int id)
         if (!m_ui[kWishNotice]) {
             m_ui[kWishNotice] = 1;
             SaveUi();
-            ui::MsgInfo(QStringLiteral(
-                "Your wishlist is an active file searcher, you can use it to store file searches, and you'll be "
-                "notified whenever a user joins the same room as you that has any matching files. The wishlist can "
-                "be useful for tracking down hard to find files."), this);
+            ui::MsgInfo(
+                QStringLiteral(
+                    "Your wishlist is an active file searcher, you can use it to store file searches, and you'll be "
+                    "notified whenever a user joins the same room as you that has any matching files. The wishlist can "
+                    "be useful for tracking down hard to find files."),
+                this);
         }
         if (m_wishListDialog) {
             m_wishListDialog->show();
@@ -639,27 +614,18 @@ void CMainFrame::OnCommand(int id)
             view->ShowWeb();
         }
         break;
-    case ID_VIEW_DIAGNOSTICS:
-        ShowDiagnostics();
-        break;
-    case ID_CASCADE:
-        Cascade();
-        break;
-    case ID_TILE:
-        Tile();
-        break;
+    case ID_VIEW_DIAGNOSTICS: ShowDiagnostics(); break;
+    case ID_CASCADE: Cascade(); break;
+    case ID_TILE: Tile(); break;
     case ID_FAQ:
         if (!WebSite().isEmpty())
             QDesktopServices::openUrl(QUrl(WebSite() + QStringLiteral("/faq.php")));
         break;
-    case ID_ABOUT:
-        ShowAbout();
-        break;
+    case ID_ABOUT: ShowAbout(); break;
     case ID_TOGGLE_AWAY:
         if (UserStatusManager *statuses = UserStatusManager::GetInstance())
             statuses->ToggleAway();
         break;
-    default:
-        break;
+    default: break;
     }
 }

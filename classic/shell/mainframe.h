@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 class CCommandBar;
 class CFormViewBase;
@@ -30,8 +30,7 @@ class CRoomListBar;
 class CWishListDialog;
 class QDockWidget;
 
-class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent
-{
+class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent {
 public:
     static constexpr const char *kPersistenceKey = "ui";
     static constexpr uint32_t kReconnectSpacingMs = 300000;
@@ -39,20 +38,51 @@ public:
 
     // The bytes of the "ui" record, in file order.
     enum UiByte {
-        kLikesNotice, kWishNotice, kSearchNotice, kSound, kUserListBar,
-        kReserved6, kReserved7, kRefreshTray, kRoomListBar, kDisclaimer, kUiBytes
+        kLikesNotice,
+        kWishNotice,
+        kSearchNotice,
+        kSound,
+        kUserListBar,
+        kReserved6,
+        kReserved7,
+        kRefreshTray,
+        kRoomListBar,
+        kDisclaimer,
+        kUiBytes
     };
 
     // Command ids of the menus.
     enum Command {
-        ID_CONNECT = 32786, ID_DISCONNECT = 32787, ID_LOGIN_AS = 32789, ID_EXIT = 57665,
-        ID_GENERAL_OPTIONS = 32839, ID_FILE_SHARING = 32780, ID_PERSONAL_INFO = 32826,
-        ID_IGNORE_LIST = 32819, ID_DOWNLOAD_BANS = 32820, ID_WISH_LIST = 32832, ID_AUTOJOIN = 32854,
-        ID_PRIVILEGES = 32860, ID_VIEW_USER_LIST = 32774, ID_VIEW_ROOM_LIST = 32845, ID_VIEW_WEB = 32843,
-        ID_VIEW_DIAGNOSTICS = 32844, ID_VIEW_SEARCHES = 32861, ID_CASCADE = 57650, ID_TILE = 57651,
-        ID_FAQ = 32838, ID_TIPS = 32841, ID_ABOUT = 32790,
-        ID_TRAY_OPEN = 32793, ID_TRAY_CONNECT = 32794, ID_TRAY_DISCONNECT = 32795, ID_TRAY_ABOUT = 32796,
-        ID_SEARCH_FILES = 32869, ID_TOGGLE_AWAY = 32950, ID_THINGS_I_LIKE = 32834, ID_REFRESH_FILES = 32817,
+        ID_CONNECT = 32786,
+        ID_DISCONNECT = 32787,
+        ID_LOGIN_AS = 32789,
+        ID_EXIT = 57665,
+        ID_GENERAL_OPTIONS = 32839,
+        ID_FILE_SHARING = 32780,
+        ID_PERSONAL_INFO = 32826,
+        ID_IGNORE_LIST = 32819,
+        ID_DOWNLOAD_BANS = 32820,
+        ID_WISH_LIST = 32832,
+        ID_AUTOJOIN = 32854,
+        ID_PRIVILEGES = 32860,
+        ID_VIEW_USER_LIST = 32774,
+        ID_VIEW_ROOM_LIST = 32845,
+        ID_VIEW_WEB = 32843,
+        ID_VIEW_DIAGNOSTICS = 32844,
+        ID_VIEW_SEARCHES = 32861,
+        ID_CASCADE = 57650,
+        ID_TILE = 57651,
+        ID_FAQ = 32838,
+        ID_TIPS = 32841,
+        ID_ABOUT = 32790,
+        ID_TRAY_OPEN = 32793,
+        ID_TRAY_CONNECT = 32794,
+        ID_TRAY_DISCONNECT = 32795,
+        ID_TRAY_ABOUT = 32796,
+        ID_SEARCH_FILES = 32869,
+        ID_TOGGLE_AWAY = 32950,
+        ID_THINGS_I_LIKE = 32834,
+        ID_REFRESH_FILES = 32817,
     };
 
     // Loads "ui" and shows the disclaimer while it was not accepted.
@@ -101,8 +131,7 @@ public:
     // A docking bar of a window library built above the shell: made when
     // the frame is created (the managers exist by then), docked at the
     // left and shown while its "ui" byte is set.
-    struct DockBarMaker
-    {
+    struct DockBarMaker {
         UiByte byte;
         QString title;
         QString objectName;

@@ -14,8 +14,7 @@
 
 class QMenu;
 
-class CPopupMenu : public Weakable
-{
+class CPopupMenu : public Weakable {
 public:
     static constexpr int kFirstId = 10000;
     static constexpr int kLastId = 20000;

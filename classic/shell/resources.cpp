@@ -75,44 +75,28 @@ QIcon Icon(int id)
         return QIcon(Dot(QColor(0xff, 0xff, 0xff), QColor(0x8e, 0x1c, 0x1a), 16));
     case 117: // web view
         return QIcon(Glyph(QColor(0x3f, 0x6f, 0xb5), QStringLiteral("W")));
-    default:
-        return QIcon(Glyph(QColor(0x60, 0x7d, 0x8b), QStringLiteral("V")));
+    default: return QIcon(Glyph(QColor(0x60, 0x7d, 0x8b), QStringLiteral("V")));
     }
 }
 
 QPixmap Bitmap(int id)
 {
     switch (id) {
-    case 175:
-        return StatusButton(QColor(0x9e, 0x9e, 0x9e), QStringLiteral("Offline"));
-    case 176:
-        return StatusButton(QColor(0x3c, 0xb3, 0x4a), QStringLiteral("Online"));
-    case 198:
-        return StatusButton(QColor(0xf2, 0xb1, 0x34), QStringLiteral("Away"));
-    case 202:
-        return Glyph(QColor(0xf2, 0xb1, 0x34), QStringLiteral("A"));
-    case 207:
-        return Glyph(QColor(0x3f, 0x6f, 0xb5), QStringLiteral("M"));
-    case 208:
-        return Glyph(QColor(0x2e, 0x7d, 0x32), QStringLiteral("B"));
-    case 209:
-        return Glyph(QColor(0x2e, 0x7d, 0x9a), QStringLiteral("S"));
-    case 210:
-        return Glyph(QColor(0x2e, 0x7d, 0x32), QStringLiteral("+"));
-    case 211:
-        return Glyph(QColor(0xc6, 0x28, 0x28), QStringLiteral("-"));
-    case 212:
-        return Glyph(QColor(0x54, 0x6e, 0x7a), QStringLiteral("T"));
-    case 213:
-        return Glyph(QColor(0x6a, 0x1b, 0x9a), QStringLiteral("F"));
-    case 215:
-        return Glyph(QColor(0x00, 0x83, 0x8f), QStringLiteral("U"));
-    case 261:
-        return Glyph(QColor(0xad, 0x14, 0x57), QStringLiteral("W"));
-    case 265:
-        return Glyph(QColor(0xef, 0x6c, 0x00), QStringLiteral("L"));
-    default:
-        return QPixmap();
+    case 175: return StatusButton(QColor(0x9e, 0x9e, 0x9e), QStringLiteral("Offline"));
+    case 176: return StatusButton(QColor(0x3c, 0xb3, 0x4a), QStringLiteral("Online"));
+    case 198: return StatusButton(QColor(0xf2, 0xb1, 0x34), QStringLiteral("Away"));
+    case 202: return Glyph(QColor(0xf2, 0xb1, 0x34), QStringLiteral("A"));
+    case 207: return Glyph(QColor(0x3f, 0x6f, 0xb5), QStringLiteral("M"));
+    case 208: return Glyph(QColor(0x2e, 0x7d, 0x32), QStringLiteral("B"));
+    case 209: return Glyph(QColor(0x2e, 0x7d, 0x9a), QStringLiteral("S"));
+    case 210: return Glyph(QColor(0x2e, 0x7d, 0x32), QStringLiteral("+"));
+    case 211: return Glyph(QColor(0xc6, 0x28, 0x28), QStringLiteral("-"));
+    case 212: return Glyph(QColor(0x54, 0x6e, 0x7a), QStringLiteral("T"));
+    case 213: return Glyph(QColor(0x6a, 0x1b, 0x9a), QStringLiteral("F"));
+    case 215: return Glyph(QColor(0x00, 0x83, 0x8f), QStringLiteral("U"));
+    case 261: return Glyph(QColor(0xad, 0x14, 0x57), QStringLiteral("W"));
+    case 265: return Glyph(QColor(0xef, 0x6c, 0x00), QStringLiteral("L"));
+    default: return QPixmap();
     }
 }
 

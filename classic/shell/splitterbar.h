@@ -13,8 +13,7 @@
 
 class QRubberBand;
 
-class CSplitterBar : public QWidget
-{
+class CSplitterBar : public QWidget {
 public:
     // The frame and border thickness the bar is laid out with.
     static constexpr int kFrame = 4;
@@ -51,8 +50,7 @@ private:
     QRubberBand *m_ghost = nullptr;
 };
 
-class CDragger : public QWidget, public Weakable
-{
+class CDragger : public QWidget, public Weakable {
 public:
     explicit CDragger(QWidget *parent);
     // Moves along y from now on.

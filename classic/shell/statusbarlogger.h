@@ -7,8 +7,7 @@
 
 #include <string>
 
-class StatusBarLogger : public Weakable
-{
+class StatusBarLogger : public Weakable {
 public:
     StatusBarLogger();
     ~StatusBarLogger() override;

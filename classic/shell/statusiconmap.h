@@ -11,8 +11,7 @@
 
 #include <map>
 
-class StatusIconMap : public Weakable
-{
+class StatusIconMap : public Weakable {
 public:
     StatusIconMap();
     ~StatusIconMap() override;
@@ -26,8 +25,7 @@ private:
     std::map<int, int> m_ids;
 };
 
-class AlertManager : public Weakable
-{
+class AlertManager : public Weakable {
 public:
     AlertManager();
     ~AlertManager() override;

@@ -19,8 +19,7 @@
 class QMenu;
 class QSystemTrayIcon;
 
-class CSystemTray : public QObject
-{
+class CSystemTray : public QObject {
 public:
     CSystemTray();
     ~CSystemTray() override;

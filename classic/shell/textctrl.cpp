@@ -229,23 +229,12 @@ void CTextCtrl::OnVScroll(ScrollCode code, int thumb)
         if (line < LastLine())
             ++line;
         break;
-    case SB_PAGEUP:
-        line = std::max(0, line - m_visibleCount);
-        break;
-    case SB_PAGEDOWN:
-        line = std::min(LastLine(), line + m_visibleCount);
-        break;
-    case SB_THUMBPOSITION:
-        line = std::clamp(thumb, 0, LastLine());
-        break;
-    case SB_TOP:
-        line = 0;
-        break;
-    case SB_BOTTOM:
-        line = LastLine();
-        break;
-    case SB_ENDSCROLL:
-        break;
+    case SB_PAGEUP: line = std::max(0, line - m_visibleCount); break;
+    case SB_PAGEDOWN: line = std::min(LastLine(), line + m_visibleCount); break;
+    case SB_THUMBPOSITION: line = std::clamp(thumb, 0, LastLine()); break;
+    case SB_TOP: line = 0; break;
+    case SB_BOTTOM: line = LastLine(); break;
+    case SB_ENDSCROLL: break;
     }
     if (line != m_bottomLine) {
         m_bottomLine = line;

@@ -19,16 +19,14 @@
 class QScrollBar;
 
 // Colours are 0x00BBGGRR values.
-struct ColorRange
-{
+struct ColorRange {
     int start = 0;
     int end = 0; // exclusive
     uint32_t color = 0;
     uint32_t background = 0; // 0: none of its own
 };
 
-struct TextLine
-{
+struct TextLine {
     QString text;
     std::list<ColorRange> ranges; // relative to the line's first character
     std::vector<int> edges;       // running pixel width after each character
@@ -36,21 +34,28 @@ struct TextLine
     int consumed = 0;
 };
 
-struct TextMark
-{
+struct TextMark {
     uint32_t color = 0;
     uint32_t background = 0;
     int offset = 0;
     int length = 0;
 };
 
-class CTextCtrl : public QWidget
-{
+class CTextCtrl : public QWidget {
 public:
     static constexpr int kMaxText = 50000;
     static constexpr int kTrimBlock = 10000;
 
-    enum ScrollCode { SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBPOSITION, SB_TOP, SB_BOTTOM, SB_ENDSCROLL };
+    enum ScrollCode {
+        SB_LINEUP,
+        SB_LINEDOWN,
+        SB_PAGEUP,
+        SB_PAGEDOWN,
+        SB_THUMBPOSITION,
+        SB_TOP,
+        SB_BOTTOM,
+        SB_ENDSCROLL
+    };
 
     explicit CTextCtrl(QWidget *parent = nullptr);
 

@@ -7,8 +7,7 @@
 
 class QPlainTextEdit;
 
-class CTextPaneDialog : public QDialog
-{
+class CTextPaneDialog : public QDialog {
 public:
     CTextPaneDialog(const QString &text, QWidget *parent = nullptr);
 

@@ -8,8 +8,7 @@
 
 #include <QWidget>
 
-class CTextScroller : public QWidget, public Weakable
-{
+class CTextScroller : public QWidget, public Weakable {
 public:
     static constexpr uint32_t kTickMs = 5000;
     static constexpr int kStep = 300;

@@ -43,8 +43,7 @@ class UserAddressManager;
 class UserPrivilegesInformer;
 class UserStatusManager;
 
-class CVarnApp : public CPumpApp
-{
+class CVarnApp : public CPumpApp {
 public:
     explicit CVarnApp(plat::EventSource *events = nullptr);
     ~CVarnApp() override;

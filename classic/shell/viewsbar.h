@@ -17,8 +17,7 @@
 
 class CFormViewBase;
 
-class CCustomTabCtrl : public QTabBar
-{
+class CCustomTabCtrl : public QTabBar {
 public:
     explicit CCustomTabCtrl(QWidget *parent = nullptr);
 
@@ -33,8 +32,7 @@ private:
     std::map<quintptr, uint32_t> m_colors;
 };
 
-class CViewsBar : public QWidget, public Weakable
-{
+class CViewsBar : public QWidget, public Weakable {
 public:
     static constexpr uint32_t kAttentionColor = 0xFF0000; // blue
     static constexpr int kCloseCommand = 32800;

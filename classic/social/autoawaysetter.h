@@ -14,8 +14,7 @@
 
 enum UserStatus : int32_t;
 
-class AutoAwaySetter : public Weakable, public Persistent
-{
+class AutoAwaySetter : public Weakable, public Persistent {
 public:
     static constexpr uint32_t kAwayAfterMs = 900000;
     static constexpr const char *kPersistenceKey = "autoaway";
@@ -23,8 +22,7 @@ public:
     // What the setter reads and changes. By default the user status
     // manager's own status and ToggleAway; the main frame's hidden state
     // comes from whoever owns the frame (hidden never, until set).
-    struct Hooks
-    {
+    struct Hooks {
         std::function<UserStatus()> ownStatus;
         std::function<void()> toggleAway;
         std::function<bool()> isHidden;

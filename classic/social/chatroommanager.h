@@ -19,8 +19,7 @@
 
 enum LoginState : int32_t;
 
-class ChatroomManager : public Persistent, public Weakable
-{
+class ChatroomManager : public Persistent, public Weakable {
 public:
     static constexpr uint32_t SM_SAY_CHATROOM = 13;
     static constexpr uint32_t SM_JOIN_ROOM = 14;
@@ -46,14 +45,14 @@ public:
     // All rooms: (room).
     event1<std::string> JoinRequested;
     // Per room, keyed by its name.
-    keyed_event1<std::string, std::string> JoinWithdrawn;          // (room)
-    event2<std::string, const Members &> RoomJoined;                // all rooms
+    keyed_event1<std::string, std::string> JoinWithdrawn; // (room)
+    event2<std::string, const Members &> RoomJoined;      // all rooms
     keyed_event2<std::string, std::string, const Members &> EnteredRoom;
-    keyed_event1<std::string, std::string> LeftRoom;               // (room)
-    keyed_event1<std::string, std::string> UserJoined;             // (user)
-    keyed_event1<std::string, std::string> UserLeft;               // (user)
+    keyed_event1<std::string, std::string> LeftRoom;                  // (room)
+    keyed_event1<std::string, std::string> UserJoined;                // (user)
+    keyed_event1<std::string, std::string> UserLeft;                  // (user)
     keyed_event2<std::string, std::string, std::string> ChatReceived; // (user, text)
-    keyed_event1<std::string, std::string> ChatSent;               // (text)
+    keyed_event1<std::string, std::string> ChatSent;                  // (text)
     event1<std::string> ServerText;
     event1<std::string> RoomAppeared;
     event2<std::string, int> RoomUserCountChanged;

@@ -13,8 +13,7 @@
 #include <set>
 #include <string>
 
-class IgnoreManager : public Persistent, public Weakable
-{
+class IgnoreManager : public Persistent, public Weakable {
 public:
     static constexpr uint32_t SM_IGNORE_USER = 11;
     static constexpr uint32_t SM_UNIGNORE_USER = 12;

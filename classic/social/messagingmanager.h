@@ -13,8 +13,7 @@
 #include <cstdint>
 #include <string>
 
-class MessagingManager : public Weakable
-{
+class MessagingManager : public Weakable {
 public:
     static constexpr uint32_t SM_MESSAGE_USER = 22;
     static constexpr uint32_t SM_MESSAGE_ACKED = 23;

@@ -17,8 +17,7 @@
 
 enum LoginState : int32_t;
 
-class RecommendManager : public Weakable, public Persistent
-{
+class RecommendManager : public Weakable, public Persistent {
 public:
     static constexpr uint32_t SM_GET_SIMILAR_TERMS = 50;
     static constexpr uint32_t SM_ADD_LIKE_TERM = 51;

@@ -78,14 +78,10 @@ RoomTickerManager::TickerCheck RoomTickerManager::CheckTickerText(const std::str
 const char *RoomTickerManager::TickerCheckText(TickerCheck check)
 {
     switch (check) {
-    case TickerTooLong:
-        return "Ticker cannot be longer than 1024 characters.";
-    case TickerHasBracket:
-        return "Ticker may not contain the characters '[' or ']'.";
-    case TickerEmpty:
-        return "Would you like to reset your ticker?";
-    case TickerAccepted:
-        break;
+    case TickerTooLong: return "Ticker cannot be longer than 1024 characters.";
+    case TickerHasBracket: return "Ticker may not contain the characters '[' or ']'.";
+    case TickerEmpty: return "Would you like to reset your ticker?";
+    case TickerAccepted: break;
     }
     return "";
 }

@@ -17,8 +17,7 @@
 #include <string>
 #include <utility>
 
-class RoomTickerManager : public Weakable, public Persistent
-{
+class RoomTickerManager : public Weakable, public Persistent {
 public:
     static constexpr uint32_t SM_GET_ROOM_TICKER = 113;
     static constexpr uint32_t SM_ROOM_TICKER_USER_ADDED = 114;

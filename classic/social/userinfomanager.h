@@ -19,8 +19,7 @@
 
 // One user's answer to a user-info request; a null RCPtr stands for a
 // request that failed. Texts are kept as the bytes that came.
-class UserInfo : public object
-{
+class UserInfo : public object {
 public:
     std::string user;
     std::string description;
@@ -34,8 +33,7 @@ public:
 
 // What the answer tells of the upload queue. The queue implements it; the
 // application hands it to the manager.
-class UploadQueueInfo
-{
+class UploadQueueInfo {
 public:
     virtual ~UploadQueueInfo() = default;
     virtual uint32_t GetMaxUploads() = 0;
@@ -45,8 +43,7 @@ public:
     virtual int GetAcceptUploadsFrom() = 0;
 };
 
-class UserInfoManager : public Persistent, public Weakable
-{
+class UserInfoManager : public Persistent, public Weakable {
 public:
     static constexpr int PM_USER_INFO_REQUEST = 15;
     static constexpr int PM_USER_INFO_REPLY = 16;

@@ -13,8 +13,7 @@
 #include <set>
 #include <string>
 
-class UserListManager : public Persistent, public Weakable
-{
+class UserListManager : public Persistent, public Weakable {
 public:
     static constexpr const char *kPersistenceKey = "hotlist";
 

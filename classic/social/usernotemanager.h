@@ -10,8 +10,7 @@
 #include <map>
 #include <string>
 
-class UserNoteManager : public Weakable, public Persistent
-{
+class UserNoteManager : public Weakable, public Persistent {
 public:
     static constexpr const char *kPersistenceKey = "usernotes";
 

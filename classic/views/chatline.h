@@ -13,8 +13,7 @@ class QEvent;
 class QLineEdit;
 class QObject;
 
-class ChatLine
-{
+class ChatLine {
 public:
     // The ranges for a line (already ending in its line feed). The search
     // for the name (ASCII case folded) starts at the name's length + 2,

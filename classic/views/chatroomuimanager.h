@@ -10,8 +10,7 @@
 
 #include <string>
 
-class ChatroomUIManager : public Weakable, public Persistent
-{
+class ChatroomUIManager : public Weakable, public Persistent {
 public:
     static constexpr const char *kPersistenceKey = "chatui";
 

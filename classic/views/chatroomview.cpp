@@ -384,28 +384,21 @@ bool CChatroomView::HandlesCommand(int id) const
     case ID_TOGGLE_AUTOJOIN:
     case ID_HIDE_TICKER:
     case ID_EDIT_COPY:
-    case ID_EDIT_PASTE:
-        return true;
-    case ID_SHOW_TICKER:
-        return !m_tickerShown;
-    default:
-        return false;
+    case ID_EDIT_PASTE: return true;
+    case ID_SHOW_TICKER: return !m_tickerShown;
+    default: return false;
     }
 }
 
 void CChatroomView::OnCommand(int id)
 {
     switch (id) {
-    case ID_TOGGLE_AUTOJOIN:
-        OnToggleAutojoin();
-        break;
+    case ID_TOGGLE_AUTOJOIN: OnToggleAutojoin(); break;
     case ID_SHOW_TICKER:
         if (!m_tickerShown)
             ShowTicker(true);
         break;
-    case ID_HIDE_TICKER:
-        ShowTicker(false);
-        break;
+    case ID_HIDE_TICKER: ShowTicker(false); break;
     case ID_EDIT_COPY:
         if (m_text)
             m_text->CopySelection();
@@ -414,7 +407,6 @@ void CChatroomView::OnCommand(int id)
         if (m_input->hasFocus())
             m_input->paste();
         break;
-    default:
-        break;
+    default: break;
     }
 }

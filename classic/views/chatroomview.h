@@ -23,8 +23,7 @@ class CTextScroller;
 class QLineEdit;
 class QPushButton;
 
-class CChatroomView : public CFormViewBase
-{
+class CChatroomView : public CFormViewBase {
 public:
     static constexpr int kKind = 128;
     // Colours are 0x00BBGGRR values.
@@ -37,8 +36,13 @@ public:
     static constexpr uint32_t kLeftMark = 0x0000FF;
 
     enum Command {
-        ID_SEARCH_ROOM = 32784, ID_TOGGLE_AUTOJOIN = 32829, ID_SHOW_TICKER = 32865, ID_SET_TICKER = 32866,
-        ID_HIDE_TICKER = 1084, ID_EDIT_COPY = 57634, ID_EDIT_PASTE = 57637
+        ID_SEARCH_ROOM = 32784,
+        ID_TOGGLE_AUTOJOIN = 32829,
+        ID_SHOW_TICKER = 32865,
+        ID_SET_TICKER = 32866,
+        ID_HIDE_TICKER = 1084,
+        ID_EDIT_COPY = 57634,
+        ID_EDIT_PASTE = 57637
     };
 
     CChatroomView();

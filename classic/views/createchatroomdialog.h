@@ -9,8 +9,7 @@
 
 class QLineEdit;
 
-class CCreateChatroomDialog : public QDialog
-{
+class CCreateChatroomDialog : public QDialog {
 public:
     explicit CCreateChatroomDialog(QWidget *parent = nullptr);
 

@@ -174,17 +174,10 @@ void CPrivateChatView::AddLine(const std::string &text, uint32_t colour)
 void CPrivateChatView::SetStatus(UserStatus status)
 {
     switch (status) {
-    case US_OFFLINE:
-        m_statusLabel->setText(QStringLiteral("Offline"));
-        break;
-    case US_AWAY:
-        m_statusLabel->setText(QStringLiteral("Away"));
-        break;
-    case US_ONLINE:
-        m_statusLabel->setText(QStringLiteral("Online"));
-        break;
-    default:
-        break;
+    case US_OFFLINE: m_statusLabel->setText(QStringLiteral("Offline")); break;
+    case US_AWAY: m_statusLabel->setText(QStringLiteral("Away")); break;
+    case US_ONLINE: m_statusLabel->setText(QStringLiteral("Online")); break;
+    default: break;
     }
 }
 

@@ -17,8 +17,7 @@ class CTextCtrl;
 class QLabel;
 class QLineEdit;
 
-class CPrivateChatView : public CFormViewBase
-{
+class CPrivateChatView : public CFormViewBase {
 public:
     static constexpr int kKind = 109;
     // Colours are 0x00BBGGRR values.

@@ -17,13 +17,11 @@
 
 class CPrivateChatView;
 
-class PrivateChatViewManager : public Weakable, public Persistent
-{
+class PrivateChatViewManager : public Weakable, public Persistent {
 public:
     static constexpr const char *kPersistenceKey = "pchat";
 
-    struct MessageInfo : public Persistent
-    {
+    struct MessageInfo : public Persistent {
         MessageInfo() = default;
         MessageInfo(bool own, std::string message) : isOwn(own ? 1 : 0), text(std::move(message)) {}
         uint8_t isOwn = 0;

@@ -76,15 +76,20 @@ CRecommendView *CRecommendView::GetCurrent()
 
 CRecommendView::CRecommendView()
     : CFormViewBase(kKind), m_dislikeButton(MakeButton(this, "iDislike", QStringLiteral("I &Dislike"))),
-      m_unrecommendations(MakeList(this, "unrecommendations", {QStringLiteral("Other un-recommendations"), QStringLiteral("Ranking")}, {200, 50})),
+      m_unrecommendations(MakeList(this, "unrecommendations",
+                                   {QStringLiteral("Other un-recommendations"), QStringLiteral("Ranking")}, {200, 50})),
       m_dislikes(MakeList(this, "dislikes", {QStringLiteral("Things I Dislike")}, {270})),
       m_recommendButton(MakeButton(this, "getRecommendations", QStringLiteral("&Get recommendations"))),
       m_globalButton(MakeButton(this, "getGlobalRankings", QStringLiteral("G&et global rankings"))),
-      m_recommendations(MakeList(this, "recommendations", {QStringLiteral("Other recommendations"), QStringLiteral("Ranking")}, {200, 50})),
+      m_recommendations(MakeList(this, "recommendations",
+                                 {QStringLiteral("Other recommendations"), QStringLiteral("Ranking")}, {200, 50})),
       m_likes(MakeList(this, "likes", {QStringLiteral("Things I Like")}, {270})), m_term(new QLineEdit(this)),
       m_likeButton(MakeButton(this, "iLike", QStringLiteral("I &Like"))),
       m_similarButton(MakeButton(this, "getSimilarUsers", QStringLiteral("Get &similar users"))),
-      m_similar(MakeList(this, "similarUsers", {QString(), QStringLiteral("user"), QStringLiteral("files"), QStringLiteral("K/sec"), QStringLiteral("Same")}, {20, 110, 50, 50, 40}))
+      m_similar(MakeList(
+          this, "similarUsers",
+          {QString(), QStringLiteral("user"), QStringLiteral("files"), QStringLiteral("K/sec"), QStringLiteral("Same")},
+          {20, 110, 50, 50, 40}))
 {
     setObjectName(QStringLiteral("recommendView"));
     m_term->setObjectName(QStringLiteral("term"));
@@ -107,9 +112,8 @@ CRecommendView::CRecommendView()
     });
     for (CListCtrlBase *list : {m_likes, m_recommendations, m_unrecommendations, m_dislikes}) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(list, &QWidget::customContextMenuRequested, [this, list](const QPoint &point) {
-            ShowContextMenu(list->viewport()->mapToGlobal(point));
-        });
+        QObject::connect(list, &QWidget::customContextMenuRequested,
+                         [this, list](const QPoint &point) { ShowContextMenu(list->viewport()->mapToGlobal(point)); });
     }
     if (RecommendManager *manager = RecommendManager::GetInstance())
         manager->SimilarUsersReceived.Connect(this, &CRecommendView::OnSimilarUsers);
@@ -367,11 +371,11 @@ void CRecommendView::RunCommand(int id)
     case ID_ITEM_RECOMMENDATIONS:
         manager->TermRecommendationsReceived.Connect(this, &CRecommendView::OnItemRecommendations, item);
         manager->TermUsersReceived.Connect(this, &CRecommendView::OnItemRecommendationUsers, item);
-        Post(new member_call<RecommendManager, const std::string &>(manager, &RecommendManager::RequestTermRecommendations,
-                                                             item));
-        Post(new member_call<RecommendManager, const std::string &>(manager, &RecommendManager::RequestTermUsers, item));
+        Post(new member_call<RecommendManager, const std::string &>(
+            manager, &RecommendManager::RequestTermRecommendations, item));
+        Post(
+            new member_call<RecommendManager, const std::string &>(manager, &RecommendManager::RequestTermUsers, item));
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -15,12 +15,14 @@
 class QLineEdit;
 class QPushButton;
 
-class CRecommendView : public CFormViewBase
-{
+class CRecommendView : public CFormViewBase {
 public:
     static constexpr int kKind = 262;
     enum Command {
-        ID_ADD_LIKE = 32835, ID_REMOVE_LIKE = 32833, ID_ADD_DISLIKE = 32836, ID_REMOVE_DISLIKE = 32837,
+        ID_ADD_LIKE = 32835,
+        ID_REMOVE_LIKE = 32833,
+        ID_ADD_DISLIKE = 32836,
+        ID_REMOVE_DISLIKE = 32837,
         ID_ITEM_RECOMMENDATIONS = 32862
     };
 

@@ -198,27 +198,21 @@ void CRoomListCtrl::RunCommand(int id)
     if (!rooms)
         return;
     switch (id) {
-    case ID_JOIN_ROOM:
-        rooms->JoinRoom(m_contextRoom);
-        break;
+    case ID_JOIN_ROOM: rooms->JoinRoom(m_contextRoom); break;
     case ID_CREATE_ROOM: {
         CCreateChatroomDialog dialog(this);
         if (ui::ExecDialog(&dialog) == QDialog::Accepted && !dialog.GetName().empty())
             rooms->JoinRoom(dialog.GetName());
         break;
     }
-    case ID_LEAVE_ROOM:
-        rooms->LeaveRoom(m_contextRoom);
-        break;
-    case ID_REFRESH:
-        rooms->RequestRoomList();
-        break;
-    default:
-        break;
+    case ID_LEAVE_ROOM: rooms->LeaveRoom(m_contextRoom); break;
+    case ID_REFRESH: rooms->RequestRoomList(); break;
+    default: break;
     }
 }
 
-CRoomListBar::CRoomListBar(QWidget *parent) : QDockWidget(QStringLiteral("Room list"), parent), m_list(new CRoomListCtrl(this))
+CRoomListBar::CRoomListBar(QWidget *parent)
+    : QDockWidget(QStringLiteral("Room list"), parent), m_list(new CRoomListCtrl(this))
 {
     setObjectName(QStringLiteral("roomListBar"));
     setWidget(m_list);

@@ -11,8 +11,7 @@
 
 #include <string>
 
-class CRoomListCtrl : public CListCtrlBase
-{
+class CRoomListCtrl : public CListCtrlBase {
 public:
     enum Command { ID_CREATE_ROOM = 32848, ID_LEAVE_ROOM = 32849, ID_JOIN_ROOM = 32851, ID_REFRESH = 32855 };
     enum Column { kRoomsColumn = 0, kUsersColumn = 1 };
@@ -43,8 +42,7 @@ private:
     bool m_sortFlag = true;
 };
 
-class CRoomListBar : public QDockWidget
-{
+class CRoomListBar : public QDockWidget {
 public:
     explicit CRoomListBar(QWidget *parent = nullptr);
     CRoomListCtrl *List() const { return m_list; }

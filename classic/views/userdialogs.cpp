@@ -33,8 +33,7 @@ QLineEdit *Edit(QWidget *parent, const char *name)
 
 } // namespace
 
-CAddUserDialog::CAddUserDialog(QWidget *parent)
-    : QDialog(parent)
+CAddUserDialog::CAddUserDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CAddUserDialog"));
     setWindowTitle(QStringLiteral("Add User"));
@@ -52,8 +51,7 @@ void CAddUserDialog::accept()
     QDialog::accept();
 }
 
-CUserAdminCommandDialog::CUserAdminCommandDialog(QWidget *parent)
-    : QDialog(parent)
+CUserAdminCommandDialog::CUserAdminCommandDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CUserAdminCommandDialog"));
     setWindowTitle(QStringLiteral("Admin command"));

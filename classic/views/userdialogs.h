@@ -9,8 +9,7 @@
 
 class QLineEdit;
 
-class CAddUserDialog : public QDialog
-{
+class CAddUserDialog : public QDialog {
 public:
     explicit CAddUserDialog(QWidget *parent = nullptr);
     void accept() override;
@@ -21,8 +20,7 @@ private:
     QLineEdit *m_nameEdit;
 };
 
-class CUserAdminCommandDialog : public QDialog
-{
+class CUserAdminCommandDialog : public QDialog {
 public:
     explicit CUserAdminCommandDialog(QWidget *parent = nullptr);
     void accept() override;
@@ -35,8 +33,7 @@ private:
     QLineEdit *m_parametersEdit;
 };
 
-class CUserGivePrivilegesDialog : public QDialog
-{
+class CUserGivePrivilegesDialog : public QDialog {
 public:
     static constexpr int kMinDays = 1;
     static constexpr int kMaxDays = 365;

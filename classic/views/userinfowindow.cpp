@@ -28,8 +28,7 @@ QTreeWidget *InterestList(QWidget *parent, const char *name)
 }
 
 // Rows ordered by their text without regard to case.
-class InterestItem : public QTreeWidgetItem
-{
+class InterestItem : public QTreeWidgetItem {
 public:
     explicit InterestItem(const QString &text) : QTreeWidgetItem(QStringList{text}) {}
     bool operator<(const QTreeWidgetItem &other) const override
@@ -51,23 +50,17 @@ void AddRows(QTreeWidget *list, const RecommendManager::Items &items)
 QString PermissionText(uint32_t permission)
 {
     switch (permission) {
-    case 0:
-        return QStringLiteral("Unknown");
-    case 1:
-        return QStringLiteral("All");
-    case 2:
-        return QStringLiteral("Userlist only");
-    case 3:
-        return QStringLiteral("Upload allowed only");
-    default:
-        return QString();
+    case 0: return QStringLiteral("Unknown");
+    case 1: return QStringLiteral("All");
+    case 2: return QStringLiteral("Userlist only");
+    case 3: return QStringLiteral("Upload allowed only");
+    default: return QString();
     }
 }
 
 } // namespace
 
-CUserInfoDialog::CUserInfoDialog(const std::string &user, QWidget *parent)
-    : QDialog(parent), m_user(user)
+CUserInfoDialog::CUserInfoDialog(const std::string &user, QWidget *parent) : QDialog(parent), m_user(user)
 {
     setObjectName(QStringLiteral("CUserInfoDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -158,8 +151,7 @@ void CUserInfoDialog::OnUserInfo(uint32_t, RCPtr<UserInfo> info)
     m_queueInfo->setPlainText(queue);
 }
 
-void CUserInfoDialog::OnUserInterests(const RecommendManager::Items &likes,
-                                      const RecommendManager::Items &dislikes)
+void CUserInfoDialog::OnUserInterests(const RecommendManager::Items &likes, const RecommendManager::Items &dislikes)
 {
     AddRows(m_likes, likes);
     AddRows(m_dislikes, dislikes);

@@ -19,8 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
-class CUserInfoDialog : public QDialog, public Weakable
-{
+class CUserInfoDialog : public QDialog, public Weakable {
 public:
     static constexpr int ID_ADD_TO_LIKES = 32863;
     // Pictures larger than this on either side are not decoded.

@@ -20,8 +20,7 @@ CUserListBar *g_bar = nullptr;
 
 } // namespace
 
-CUserListBar::CUserListBar(QWidget *parent)
-    : QWidget(parent)
+CUserListBar::CUserListBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("userListBar"));
     auto *layout = new QVBoxLayout(this);
@@ -121,10 +120,8 @@ bool CUserListBar::HandlesCommand(int id) const
     case ID_BROWSE_USER:
     case ID_ADD_USER:
     case ID_REMOVE_USER:
-    case ID_SEARCH_USER_LIST:
-        return true;
-    default:
-        return false;
+    case ID_SEARCH_USER_LIST: return true;
+    default: return false;
     }
 }
 
@@ -156,10 +153,7 @@ void CUserListBar::OnCommand(int id)
         }
         break;
     }
-    case ID_SEARCH_USER_LIST:
-        UserActions::SearchUserList();
-        break;
-    default:
-        break;
+    case ID_SEARCH_USER_LIST: UserActions::SearchUserList(); break;
+    default: break;
     }
 }

@@ -13,11 +13,13 @@
 
 class CUserListCtrl;
 
-class CUserListBar : public QWidget, public Weakable, public ui::CommandTarget
-{
+class CUserListBar : public QWidget, public Weakable, public ui::CommandTarget {
 public:
     enum Command {
-        ID_MESSAGE_USER = 32789, ID_BROWSE_USER = 32790, ID_ADD_USER = 32771, ID_REMOVE_USER = 32786,
+        ID_MESSAGE_USER = 32789,
+        ID_BROWSE_USER = 32790,
+        ID_ADD_USER = 32771,
+        ID_REMOVE_USER = 32786,
         ID_SEARCH_USER_LIST = 32867,
     };
     // The window class the command bar knows the bar's buttons by.

@@ -54,8 +54,7 @@ UserStatus StatusOf(const std::string &name)
 
 } // namespace
 
-CUserListCtrl::CUserListCtrl(QWidget *parent, bool deferred)
-    : CListCtrlBase(parent), m_created(!deferred)
+CUserListCtrl::CUserListCtrl(QWidget *parent, bool deferred) : CListCtrlBase(parent), m_created(!deferred)
 {
     setObjectName(QStringLiteral("userList"));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -266,8 +265,8 @@ bool CUserListCtrl::viewportEvent(QEvent *event)
             return true;
         }
         // Escaped and wrapped by the tool tip's rich text, at about 300 pixels.
-        const QString text = QStringLiteral("<p style='white-space:pre-wrap; width:300px'>%1</p>")
-                                 .arg(note.toHtmlEscaped());
+        const QString text =
+            QStringLiteral("<p style='white-space:pre-wrap; width:300px'>%1</p>").arg(note.toHtmlEscaped());
         QRect rect = visualItemRect(item);
         rect.setLeft(0);
         rect.setRight(viewport()->width());
@@ -303,8 +302,7 @@ int CUserListCtrl::Compare(const std::string &a, const std::string &b) const
             return sa > sb ? -d : d;
         return CompareNoCase(a, b);
     }
-    case kUserColumn:
-        return d * CompareNoCase(a, b);
+    case kUserColumn: return d * CompareNoCase(a, b);
     case kFilesColumn:
     case kSpeedColumn: {
         const UserStats ua = StatsOf(a);
@@ -315,8 +313,7 @@ int CUserListCtrl::Compare(const std::string &a, const std::string &b) const
             return 0;
         return va > vb ? -d : d;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -327,9 +324,8 @@ void CUserListCtrl::Sort()
     QList<QTreeWidgetItem *> items;
     while (topLevelItemCount() > 0)
         items.append(takeTopLevelItem(0));
-    std::stable_sort(items.begin(), items.end(), [this](QTreeWidgetItem *x, QTreeWidgetItem *y) {
-        return Compare(NameOf(x), NameOf(y)) < 0;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [this](QTreeWidgetItem *x, QTreeWidgetItem *y) { return Compare(NameOf(x), NameOf(y)) < 0; });
     std::vector<bool> selected;
     for (QTreeWidgetItem *item : items)
         selected.push_back(item->isSelected());

@@ -15,8 +15,7 @@
 #include <set>
 #include <string>
 
-class CUserListCtrl : public CListCtrlBase
-{
+class CUserListCtrl : public CListCtrlBase {
 public:
     enum Column { kStatusColumn, kUserColumn, kFilesColumn, kSpeedColumn, kColumnCount };
     // The data role of column 0 holding the row's UserStatus, and of

@@ -66,8 +66,7 @@ namespace {
 
 CUserContextMenu *g_contextMenu = nullptr;
 
-struct MenuItem
-{
+struct MenuItem {
     int id;
     const char *text;
 };
@@ -174,9 +173,7 @@ void CUserContextMenu::OnCommand(int id)
     if (!action || !action->isEnabled())
         return;
     switch (id) {
-    case ID_ADD_TO_LIST:
-        OnAddToList();
-        break;
+    case ID_ADD_TO_LIST: OnAddToList(); break;
     case ID_REMOVE_FROM_LIST:
         if (UserListManager *list = UserListManager::GetInstance())
             list->RemoveUser(u);
@@ -197,25 +194,15 @@ void CUserContextMenu::OnCommand(int id)
         if (DownloadBanManager *bans = DownloadBanManager::GetInstance())
             bans->Unban(u);
         break;
-    case ID_SEND_MESSAGE:
-        UserActions::OpenChat(u);
-        break;
+    case ID_SEND_MESSAGE: UserActions::OpenChat(u); break;
     case ID_SEND_FILES:
         if (UserActions::sendFiles)
             UserActions::sendFiles(u);
         break;
-    case ID_BROWSE_FILES:
-        UserActions::BrowseFiles(u);
-        break;
-    case ID_GET_USER_INFO:
-        UserActions::OpenUserInfo(u);
-        break;
-    case ID_USER_NOTES:
-        UserActions::OpenUserNotes(u);
-        break;
-    case ID_GIVE_PRIVILEGES:
-        OnGivePrivileges();
-        break;
+    case ID_BROWSE_FILES: UserActions::BrowseFiles(u); break;
+    case ID_GET_USER_INFO: UserActions::OpenUserInfo(u); break;
+    case ID_USER_NOTES: UserActions::OpenUserNotes(u); break;
+    case ID_GIVE_PRIVILEGES: OnGivePrivileges(); break;
     case ID_ADD_UPLOAD_PERMITTED:
         if (QueueManager *queue = QueueManager::GetInstance())
             queue->AddUploadPermittedUser(u);
@@ -224,14 +211,9 @@ void CUserContextMenu::OnCommand(int id)
         if (QueueManager *queue = QueueManager::GetInstance())
             queue->RemoveUploadPermittedUser(u);
         break;
-    case ID_SEARCH_USER_LIST:
-        UserActions::SearchUserList();
-        break;
-    case ID_ADMIN_COMMAND:
-        OnAdminCommand();
-        break;
-    default:
-        break;
+    case ID_SEARCH_USER_LIST: UserActions::SearchUserList(); break;
+    case ID_ADMIN_COMMAND: OnAdminCommand(); break;
+    default: break;
     }
 }
 
@@ -276,8 +258,7 @@ void CUserContextMenu::OnAdminCommand()
     social::SendToServer(SM_COMMAND, body);
 }
 
-UserMenuOptions::UserMenuOptions(CPopupMenu *menu, const std::string &user)
-    : m_menu(menu), m_user(user)
+UserMenuOptions::UserMenuOptions(CPopupMenu *menu, const std::string &user) : m_menu(menu), m_user(user)
 {
     if (menu->GetItemCount() >= 1)
         menu->AddSeparator();

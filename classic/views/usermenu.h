@@ -19,8 +19,7 @@ class CPopupMenu;
 class QAction;
 class QMenu;
 
-class UserActions
-{
+class UserActions {
 public:
     using UserCall = std::function<void(const std::string &)>;
     using UserQuery = std::function<bool(const std::string &)>;
@@ -39,15 +38,25 @@ public:
     static void Reset();
 };
 
-class CUserContextMenu : public QObject, public Weakable
-{
+class CUserContextMenu : public QObject, public Weakable {
 public:
     enum Command {
-        ID_ADD_TO_LIST = 32785, ID_REMOVE_FROM_LIST = 32786, ID_IGNORE = 32787, ID_UNIGNORE = 32788,
-        ID_BAN = 32823, ID_UNBAN = 32824, ID_SEND_MESSAGE = 32789, ID_SEND_FILES = 32873,
-        ID_BROWSE_FILES = 32790, ID_GET_USER_INFO = 32827, ID_USER_NOTES = 32870,
-        ID_GIVE_PRIVILEGES = 32878, ID_ADD_UPLOAD_PERMITTED = 32876, ID_REMOVE_UPLOAD_PERMITTED = 32877,
-        ID_SEARCH_USER_LIST = 32867, ID_ADMIN_COMMAND = 32842,
+        ID_ADD_TO_LIST = 32785,
+        ID_REMOVE_FROM_LIST = 32786,
+        ID_IGNORE = 32787,
+        ID_UNIGNORE = 32788,
+        ID_BAN = 32823,
+        ID_UNBAN = 32824,
+        ID_SEND_MESSAGE = 32789,
+        ID_SEND_FILES = 32873,
+        ID_BROWSE_FILES = 32790,
+        ID_GET_USER_INFO = 32827,
+        ID_USER_NOTES = 32870,
+        ID_GIVE_PRIVILEGES = 32878,
+        ID_ADD_UPLOAD_PERMITTED = 32876,
+        ID_REMOVE_UPLOAD_PERMITTED = 32877,
+        ID_SEARCH_USER_LIST = 32867,
+        ID_ADMIN_COMMAND = 32842,
     };
     static constexpr uint32_t SM_COMMAND = 58;
     static constexpr uint32_t SM_GIVE_PRIVILEGE = 123;
@@ -80,8 +89,7 @@ private:
 
 // Appends user items to a popup built for something else; lives exactly as
 // long as the popup.
-class UserMenuOptions : public Weakable
-{
+class UserMenuOptions : public Weakable {
 public:
     UserMenuOptions(CPopupMenu *menu, const std::string &user);
     ~UserMenuOptions() override;

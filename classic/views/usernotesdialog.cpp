@@ -8,8 +8,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 
-CUserNotesDialog::CUserNotesDialog(const std::string &user, QWidget *parent)
-    : QDialog(parent), m_user(user)
+CUserNotesDialog::CUserNotesDialog(const std::string &user, QWidget *parent) : QDialog(parent), m_user(user)
 {
     setObjectName(QStringLiteral("CUserNotesDialog"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -13,8 +13,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-class CUserNotesDialog : public QDialog, public Weakable
-{
+class CUserNotesDialog : public QDialog, public Weakable {
 public:
     // Shows itself as a window of the parent, and deletes itself on close.
     CUserNotesDialog(const std::string &user, QWidget *parent = nullptr);

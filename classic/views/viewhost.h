@@ -10,8 +10,7 @@ namespace ui {
 class ChildFrame;
 }
 
-class ViewHost
-{
+class ViewHost {
 public:
     // Places the view in a new, shown child frame; null when none could be
     // made (the view is then deleted).

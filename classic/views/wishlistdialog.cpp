@@ -25,8 +25,7 @@ std::string TermOf(const QTreeWidgetItem *item)
 
 // A wish list operation run later by the pump, skipped when the manager
 // is gone by then.
-class WishCall : public func_call
-{
+class WishCall : public func_call {
 public:
     using Method = bool (WishListManager::*)(const std::string &);
     WishCall(WishListManager *manager, Method method, std::string term)

@@ -14,8 +14,7 @@
 class QLineEdit;
 class QPushButton;
 
-class CWishListDialog : public QDialog, public Weakable
-{
+class CWishListDialog : public QDialog, public Weakable {
 public:
     static constexpr int ID_REMOVE = 32831;
 

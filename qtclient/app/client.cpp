@@ -33,14 +33,10 @@ struct Default {
     const char* value;
 };
 const Default kFirstDefaults[] = {
-    {"expand_new_shares", "yes"},
-    {"chat_timestamps", "per_message_short"},
-    {"first_open_tab", "search"},
-    {"show_away_status_in_application_icon", "yes"},
-    {"use_download_folder_dialog", "yes"},
-    {"save_data_every", "60"},
-    {"minimize_on_close", "yes"},
-    {"qt_style", "Fusion"},
+    {"expand_new_shares", "yes"},          {"chat_timestamps", "per_message_short"},
+    {"first_open_tab", "search"},          {"show_away_status_in_application_icon", "yes"},
+    {"use_download_folder_dialog", "yes"}, {"save_data_every", "60"},
+    {"minimize_on_close", "yes"},          {"qt_style", "Fusion"},
 };
 const Default kLaterDefaults[] = {
     {"log_room_chat", "yes"},
@@ -80,10 +76,7 @@ QSettings PlatformSettings()
 
 } // namespace
 
-Client::Client(ClientOwner* owner)
-    : m_owner(owner ? owner : &m_noOwner)
-{
-}
+Client::Client(ClientOwner* owner) : m_owner(owner ? owner : &m_noOwner) {}
 
 Client::~Client()
 {
@@ -187,9 +180,8 @@ void Client::WireShares()
 {
     SharedFoldersManager* shares = m_sharesManager;
     PeerMessenger* peer = m_peerMessenger;
-    shares->SetMessageSender([peer](const QString& user, const MemStream& message) {
-        peer->SendMessageToUser(user, message);
-    });
+    shares->SetMessageSender(
+        [peer](const QString& user, const MemStream& message) { peer->SendMessageToUser(user, message); });
     peer->SetSharedFileListBuilder([shares](const QString& user) { return shares->SendSharedFileList(user); });
     connect(peer, &PeerMessenger::ReceivedSearchResults, shares, &SharedFoldersManager::onReceivedSearchResults);
     connect(peer, &PeerMessenger::SharedFilesInFolderRequested, shares,

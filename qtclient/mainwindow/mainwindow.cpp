@@ -1,11 +1,11 @@
 #include "qtclient/mainwindow/mainwindow.h"
 
 #include "qtclient/mainwindow/mainwindowlayout.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/ui/diagnosticsform.h"
-#include "qtclient/shell/server.h"
 #include "qtclient/uikit/sizemanager.h"
 
 #include <QApplication>
@@ -55,9 +55,7 @@ void MainWindow::SizeProxy::SetSize(int width, int height)
 
 // --- construction and teardown --------------------------------------------
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent)
-    , ui(new Ui_MainWindow)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWindow)
 {
     g_mainWindow = this;
     ui->setupUi(this);
@@ -206,8 +204,9 @@ void MainWindow::onExportClientDataClicked()
 
 void MainWindow::onImportClientDataClicked()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Select a file to load your configuration data from"),
-                                                      QString(), tr("Marlpine Client Data") + QStringLiteral(" (*.mvx*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Select a file to load your configuration data from"), QString(),
+                                     tr("Marlpine Client Data") + QStringLiteral(" (*.mvx*)"));
     if (path.isEmpty())
         return;
     Client::SetPendingImport(path);

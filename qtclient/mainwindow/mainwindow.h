@@ -12,8 +12,8 @@
 #include "qtclient/uikit/uihost.h"
 
 #include <QMainWindow>
-#include <QSystemTrayIcon>
 #include <QStringList>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 class DiagnosticsForm;

@@ -319,8 +319,8 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
 
 void MainWindow::SetDownloadFolder()
 {
-    QString folder = QFileDialog::getExistingDirectory(this, tr("Set Download Folder"), QString(),
-                                                       QFileDialog::ShowDirsOnly);
+    QString folder =
+        QFileDialog::getExistingDirectory(this, tr("Set Download Folder"), QString(), QFileDialog::ShowDirsOnly);
     folder = QDir::fromNativeSeparators(folder);
     if (folder.isEmpty())
         return;

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QTabWidget>

@@ -3,15 +3,15 @@
 // splitting them would spread one connection's life over several classes.
 #include "qtclient/peer/dnetmanager.h"
 
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/parentcapacityrule.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/eventhandler.h"
 #include "qtclient/store/eventpath.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/log.h"
-#include "qtclient/shell/parentcapacityrule.h"
-#include "qtclient/peer/peermessenger.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -54,8 +54,7 @@ constexpr quint32 kNoLevel = 0xFFFFFFFFu;
 
 } // namespace
 
-DNetManager::DNetManager()
-    : m_monotonicMs(&DefaultMonotonicMs)
+DNetManager::DNetManager() : m_monotonicMs(&DefaultMonotonicMs)
 {
     s_instance = this;
     m_receiveBuffer.reserve(MemStream::kInitialCapacity);
@@ -63,8 +62,7 @@ DNetManager::DNetManager()
 
     if (Server* server = Server::Instance()) {
         connect(server, &Server::DNetParentMinSpeed, this, &DNetManager::OnDNetParentMinSpeed);
-        connect(server, &Server::DNetParentSpeedConnectionRatio, this,
-                &DNetManager::OnDNetParentSpeedConnectionRatio);
+        connect(server, &Server::DNetParentSpeedConnectionRatio, this, &DNetManager::OnDNetParentSpeedConnectionRatio);
         connect(server, &Server::DNetMessage, this, &DNetManager::OnDNetMessage);
         connect(server, &Server::DNetPossibleParents, this, &DNetManager::OnDNetPossibleParents);
         connect(server, &Server::DNetDeliveryReport, this, &DNetManager::OnDNetDeliveryReport);
@@ -344,8 +342,7 @@ void DNetManager::OnDNetPossibleParents(UserAddressList& i_parentList)
 
 void DNetManager::StartParentAttempts()
 {
-    while (!m_queuedParents.empty() && !HasParent()
-           && int(m_attempts.size()) + CandidateCount() < kMaxParentAttempts) {
+    while (!m_queuedParents.empty() && !HasParent() && int(m_attempts.size()) + CandidateCount() < kMaxParentAttempts) {
         const std::pair<QString, TCPAddress> entry = m_queuedParents.front();
         m_queuedParents.pop_front();
         const Item user = Store().GetType("user").GetItem(entry.first);
@@ -633,9 +630,9 @@ void DNetManager::HandleParentMessage(QTcpSocket* socket, MemStream& message)
 
     Source source = Source::Server;
     if (socket) {
-        const bool known = HasParent() ? Global("dnet_parent_socket").Get("dnet_value").toByteArray()
-                                             == Key(socket).bytes()
-                                       : bool(Find("dnet_parent_candidate", Key(socket)));
+        const bool known = HasParent()
+                               ? Global("dnet_parent_socket").Get("dnet_value").toByteArray() == Key(socket).bytes()
+                               : bool(Find("dnet_parent_candidate", Key(socket)));
         if (!known) {
             Discard(socket);
             return;
@@ -677,14 +674,13 @@ void DNetManager::HandleParentMessage(QTcpSocket* socket, MemStream& message)
         m_lastSearchMs = Now();
         // The answer may have closed connections; the candidate must still
         // be one to be adopted.
-        if (source == Source::Candidate && socket && m_sockets.contains(socket) && !HasParent()
-            && Find("dnet_parent_candidate", Key(socket)))
+        if (source == Source::Candidate && socket && m_sockets.contains(socket) && !HasParent() &&
+            Find("dnet_parent_candidate", Key(socket)))
             AdoptParent(socket);
         SendToChildren(body, size);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -713,8 +709,7 @@ void DNetManager::ApplyLevel(Source source, QTcpSocket* socket, quint32 announce
     SendLevelToChildren(wire);
 }
 
-void DNetManager::ApplyGroupLeader(Source source, QTcpSocket* socket, const QString& leader, const char* body,
-                                   int size)
+void DNetManager::ApplyGroupLeader(Source source, QTcpSocket* socket, const QString& leader, const char* body, int size)
 {
     if (source == Source::Server)
         return;
@@ -753,7 +748,8 @@ void DNetManager::HandleChildMessage(QTcpSocket* socket, MemStream& message)
         return;
     }
     const qint32 signedDepth = qint32(depth);
-    Log(kArea, 1, QStringLiteral("Received child depth %1 from %2").arg(signedDepth).arg(child.Get("user").toQString()));
+    Log(kArea, 1,
+        QStringLiteral("Received child depth %1 from %2").arg(signedDepth).arg(child.Get("user").toQString()));
     child.Relate(Store().GetType("dnet_child_depth").CreateItem(qint64(signedDepth)));
     UpdateChildDepth();
 }

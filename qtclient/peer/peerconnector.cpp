@@ -20,10 +20,7 @@ const QString kArea = QStringLiteral("Peer Messenger");
 
 } // namespace
 
-PeerConnector::PeerConnector(PeerMessenger& messenger)
-    : m_messenger(messenger)
-{
-}
+PeerConnector::PeerConnector(PeerMessenger& messenger) : m_messenger(messenger) {}
 
 void PeerConnector::ConnectToUser(const QString& user, const QString& type)
 {
@@ -180,7 +177,8 @@ void PeerConnector::CheckConnectToPeerRequest(const Item& request)
     const QString user = userItem.toQString();
     const QString type = Text(request, "peer_connection_type");
     Log(kArea, 1,
-        QStringLiteral("Inspecting peer connection request of type %1 to user %2 for possible removal.").arg(type, user),
+        QStringLiteral("Inspecting peer connection request of type %1 to user %2 for possible removal.")
+            .arg(type, user),
         userItem);
     if (request.Has("connect_to_peer_request_socket")) {
         Log(kArea, 2, QStringLiteral("Socket found. Not removing request."), userItem);
@@ -234,7 +232,8 @@ void PeerConnector::OnPeerConnectionRequest(const Item& request)
     auto* socket = new PeerSocket(&m_messenger);
     if (port.second)
         request.Ensure("is_obfuscated");
-    QObject::connect(socket, &QAbstractSocket::connected, &m_messenger, &PeerMessenger::OnIndirectResponseSocketConnected);
+    QObject::connect(socket, &QAbstractSocket::connected, &m_messenger,
+                     &PeerMessenger::OnIndirectResponseSocketConnected);
     QObject::connect(socket, &QAbstractSocket::errorOccurred, &m_messenger, &PeerMessenger::OnSocketError);
     QObject::connect(socket, &QAbstractSocket::disconnected, &m_messenger, &PeerMessenger::OnSocketClosed);
     const Item item = store.GetType("peer_connection_request_socket").CreateItem(Key(socket));
@@ -242,7 +241,8 @@ void PeerConnector::OnPeerConnectionRequest(const Item& request)
     m_messenger.m_socketSince.insert(socket, m_messenger.MonotonicNow());
     SetValue(item, "socket_creation_time", m_messenger.NowText());
     Log(kArea, 1,
-        QStringLiteral("Indirect %1peer connection requested from user %2").arg(Prefix(port.second), userItem.toQString()),
+        QStringLiteral("Indirect %1peer connection requested from user %2")
+            .arg(Prefix(port.second), userItem.toQString()),
         userItem);
     socket->connectToHost(QHostAddress(address), quint16(port.first));
 }
@@ -267,11 +267,13 @@ void PeerConnector::OnIndirectResponseSocketConnected(QTcpSocket* socket)
     const QString user = userItem.toQString();
     const QString type = Text(request, "peer_connection_type");
 
-    m_messenger.WriteMessage(socket, PeerFrame::RelayedReply(request.Get("peer_connection_request_id").toUInt()), obfuscated);
+    m_messenger.WriteMessage(socket, PeerFrame::RelayedReply(request.Get("peer_connection_request_id").toUInt()),
+                             obfuscated);
     item.Remove();
     m_messenger.m_socketSince.remove(socket);
     Log(kArea, 1,
-        QStringLiteral("Response %1connection to indirect request from %2, type %3 opened").arg(Prefix(obfuscated), user, type),
+        QStringLiteral("Response %1connection to indirect request from %2, type %3 opened")
+            .arg(Prefix(obfuscated), user, type),
         userItem);
     request.Remove();
 
@@ -331,7 +333,8 @@ void PeerConnector::ExpireAttempts()
     for (const QByteArray& name : NamesOf("connect_to_peer_request_socket")) {
         const Item item = store.GetType("connect_to_peer_request_socket").FindItem(name);
         QObject* socket = ObjectNamed(name);
-        if (!item || m_messenger.AgeMs(m_messenger.SocketSince(socket), item.Get("socket_creation_time")) < PeerMessenger::kConnectAttemptLifetimeMs)
+        if (!item || m_messenger.AgeMs(m_messenger.SocketSince(socket), item.Get("socket_creation_time")) <
+                         PeerMessenger::kConnectAttemptLifetimeMs)
             continue;
         const Item userItem = item.Get("user");
         Log(kArea, 1,

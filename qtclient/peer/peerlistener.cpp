@@ -22,10 +22,8 @@ qint64 PositiveSetting(const char* key, qint64 fallback)
 } // namespace
 
 PeerListener::PeerListener(std::function<qint64()> monotonicMs, std::function<QDateTime()> now)
-    : m_monotonicMs(std::move(monotonicMs))
-    , m_now(std::move(now))
-{
-}
+    : m_monotonicMs(std::move(monotonicMs)), m_now(std::move(now))
+{}
 
 void PeerListener::SetClock(std::function<qint64()> monotonicMs, std::function<QDateTime()> now)
 {
@@ -54,9 +52,10 @@ void PeerListener::ChoosePorts()
             SetGlobalSetting("listening_port", port);
             SetGlobalSetting("obfuscated_listening_port", port + 1);
         } else {
-            Log(kArea, 1, QStringLiteral("New listening port %1 refused: its obfuscated port would be %2")
-                              .arg(value.toQString())
-                              .arg(qint64(port) + 1));
+            Log(kArea, 1,
+                QStringLiteral("New listening port %1 refused: its obfuscated port would be %2")
+                    .arg(value.toQString())
+                    .arg(qint64(port) + 1));
         }
         chosen.Remove();
     }
@@ -125,8 +124,8 @@ void PeerListener::ResumeAfterPause()
     if (pausedAt == 0)
         return;
     const qint64 pause = PositiveSetting("auto_disable_listening_ports_for_seconds", 60) * 1000;
-    const qint64 elapsed = m_portsPausedAtMs >= 0 ? m_monotonicMs() - m_portsPausedAtMs
-                                                  : m_now().toMSecsSinceEpoch() - pausedAt;
+    const qint64 elapsed =
+        m_portsPausedAtMs >= 0 ? m_monotonicMs() - m_portsPausedAtMs : m_now().toMSecsSinceEpoch() - pausedAt;
     if (elapsed > pause) {
         SetVolatileSetting("auto_disable_ports_time", 0);
         m_portsPausedAtMs = -1;

@@ -53,22 +53,15 @@ void LogDropped(const QString& what, const QString& user)
 
 } // namespace
 
-PeerMessageReader::PeerMessageReader(PeerMessenger& messenger)
-    : m_messenger(messenger)
-{
-}
+PeerMessageReader::PeerMessageReader(PeerMessenger& messenger) : m_messenger(messenger) {}
 
 bool PeerMessageReader::Dispatch(const QString& user, quint32 code, MemStream& message)
 {
     switch (code) {
-    case kFileSearchResult:
-        return ReadSearchResults(user, message);
-    case kGetSharedFileList:
-        return AnswerSharedFileListRequest(user);
-    case kSharedFileList:
-        return ReadSharedFileList(user, message);
-    case kTransferRequest:
-        return ReadTransferRequest(user, message);
+    case kFileSearchResult: return ReadSearchResults(user, message);
+    case kGetSharedFileList: return AnswerSharedFileListRequest(user);
+    case kSharedFileList: return ReadSharedFileList(user, message);
+    case kTransferRequest: return ReadTransferRequest(user, message);
     case kQueueUpload: {
         QString file;
         if (!message.readQString(file))
@@ -84,8 +77,7 @@ bool PeerMessageReader::Dispatch(const QString& user, quint32 code, MemStream& m
         emit m_messenger.QueueDownloadRequested(user, file, qlonglong(size));
         return true;
     }
-    case kTransferResponse:
-        return ReadTransferResponse(user, message);
+    case kTransferResponse: return ReadTransferResponse(user, message);
     case kUploadFailed: {
         std::string file;
         if (!message.readStdString(file))
@@ -101,10 +93,8 @@ bool PeerMessageReader::Dispatch(const QString& user, quint32 code, MemStream& m
         emit m_messenger.UploadDenied(user, file, reason);
         return true;
     }
-    case kGetSharedFilesInFolder:
-        return ReadSharedFilesInFolderRequest(user, message);
-    case kSharedFilesInFolder:
-        return ReadSharedFilesInFolder(user, message);
+    case kGetSharedFilesInFolder: return ReadSharedFilesInFolderRequest(user, message);
+    case kSharedFilesInFolder: return ReadSharedFilesInFolder(user, message);
     case kUploadPlaceInLine: {
         std::string file;
         quint32 place = 0;
@@ -120,11 +110,8 @@ bool PeerMessageReader::Dispatch(const QString& user, quint32 code, MemStream& m
         emit m_messenger.UploadPlaceInLineRequested(user, file);
         return true;
     }
-    case kUserInfoRequest:
-        emit m_messenger.UserInfoRequested(user);
-        return true;
-    case kUserInfoReply:
-        return ReadUserInfoReply(user, message);
+    case kUserInfoRequest: emit m_messenger.UserInfoRequested(user); return true;
+    case kUserInfoReply: return ReadUserInfoReply(user, message);
     default:
         // Codes this client does not act on are dropped; the connection
         // stays.
@@ -156,7 +143,8 @@ bool PeerMessageReader::ReadTransferResponse(const QString& user, MemStream& mes
         // The size is optional: some clients accept without it.
         quint64 size = 0;
         const bool sizeReceived = message.readNumber(size);
-        emit m_messenger.FileTransferResponse(user, request, true, sizeReceived, sizeReceived ? qlonglong(size) : 0, QString());
+        emit m_messenger.FileTransferResponse(user, request, true, sizeReceived, sizeReceived ? qlonglong(size) : 0,
+                                              QString());
         return true;
     }
     QString reason;
@@ -189,8 +177,8 @@ bool PeerMessageReader::ReadUserInfoReply(const QString& user, MemStream& messag
     if (!message.readNumber(uploadSlots) || !message.readNumber(queuedUploads) || !message.readNumber(freeSlots))
         return false;
     emit m_messenger.UserInfoReceived(user, description, hasPicture != 0, hasPicture != 0 ? picture.data() : nullptr,
-                          hasPicture != 0 ? picture.size() : 0, int(uploadSlots), int(queuedUploads),
-                          freeSlots != 0);
+                                      hasPicture != 0 ? picture.size() : 0, int(uploadSlots), int(queuedUploads),
+                                      freeSlots != 0);
     return true;
 }
 
@@ -283,8 +271,8 @@ bool PeerMessageReader::ReadSearchResults(const QString& user, MemStream& messag
         QString sender;
         quint32 token = 0;
         std::list<FileInfo> publicResults;
-        if (!expanded.readQString(sender) || sender != user || !expanded.readNumber(token)
-            || !payload.ReadFileInfoList(publicResults)) {
+        if (!expanded.readQString(sender) || sender != user || !expanded.readNumber(token) ||
+            !payload.ReadFileInfoList(publicResults)) {
             if (payload.OverBudget())
                 LogDropped(QStringLiteral("Search result"), user);
             return false;
@@ -295,8 +283,8 @@ bool PeerMessageReader::ReadSearchResults(const QString& user, MemStream& messag
         quint32 queued = 0;
         AttributeTranslationTable table;
         std::list<FileInfo> privateResults;
-        if (expanded.readBool(freeSlot) && expanded.readNumber(uploadSpeed) && expanded.readNumber(queued)
-            && payload.ReadAttributeTranslationTable(table)) {
+        if (expanded.readBool(freeSlot) && expanded.readNumber(uploadSpeed) && expanded.readNumber(queued) &&
+            payload.ReadAttributeTranslationTable(table)) {
             table.clear();
             payload.ReadFileInfoList(privateResults);
         }
@@ -306,7 +294,7 @@ bool PeerMessageReader::ReadSearchResults(const QString& user, MemStream& messag
         }
         expanded = MemStream();
         emit m_messenger.ReceivedSearchResults(user, token, publicResults, privateResults, freeSlot, int(uploadSpeed),
-                                   int(queued));
+                                               int(queued));
         return true;
     } catch (const std::bad_alloc&) {
         LogDropped(QStringLiteral("Search result"), user);

@@ -20,10 +20,7 @@ MemStream Start(quint32 code)
 
 } // namespace
 
-PeerMessageWriter::PeerMessageWriter(PeerMessenger& messenger)
-    : m_messenger(messenger)
-{
-}
+PeerMessageWriter::PeerMessageWriter(PeerMessenger& messenger) : m_messenger(messenger) {}
 
 quint32 PeerMessageWriter::SendTransferRequest(const QString& user, const QString& file, qint64 size)
 {

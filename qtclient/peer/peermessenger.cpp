@@ -12,12 +12,12 @@
 #include "qtclient/peer/peeritems.h"
 #include "qtclient/peer/peersocket.h"
 
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/log.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
 
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -51,12 +51,8 @@ qint64 DefaultMonotonicMs()
 // --- construction --------------------------------------------------------------
 
 PeerMessenger::PeerMessenger()
-    : m_listener(&DefaultMonotonicMs, [] { return QDateTime::currentDateTime(); })
-    , m_connector(*this)
-    , m_writer(*this)
-    , m_reader(*this)
-    , m_monotonicMs(&DefaultMonotonicMs)
-    , m_now([] { return QDateTime::currentDateTime(); })
+    : m_listener(&DefaultMonotonicMs, [] { return QDateTime::currentDateTime(); }), m_connector(*this), m_writer(*this),
+      m_reader(*this), m_monotonicMs(&DefaultMonotonicMs), m_now([] { return QDateTime::currentDateTime(); })
 {
     s_instance = this;
     s_destroyed = false;
@@ -69,12 +65,10 @@ PeerMessenger::PeerMessenger()
     Subscribe();
 
     if (server) {
-        connect(server, &Server::IndirectPeerConnectionFailure, this,
-                &PeerMessenger::OnIndirectPeerConnectionFailure);
+        connect(server, &Server::IndirectPeerConnectionFailure, this, &PeerMessenger::OnIndirectPeerConnectionFailure);
         connect(server, &Server::PeerAddressReceived, this, &PeerMessenger::SetUserAddressAndPorts);
     }
-    connect(PeriodicTimers::Instance()->FiveSecondTimer(), &QTimer::timeout, this,
-            &PeerMessenger::everyFiveSeconds);
+    connect(PeriodicTimers::Instance()->FiveSecondTimer(), &QTimer::timeout, this, &PeerMessenger::everyFiveSeconds);
     if (DataSaver* saver = DataSaver::Instance())
         connect(saver, &DataSaver::dataLoaded, this, &PeerMessenger::OnDataLoaded);
 
@@ -248,9 +242,7 @@ void PeerMessenger::OnDataLoaded()
         EnableListeningPorts(true);
 }
 
-void PeerMessenger::SetAutoDisableListeningPorts(bool)
-{
-}
+void PeerMessenger::SetAutoDisableListeningPorts(bool) {}
 
 void PeerMessenger::OnConnectedToServer()
 {
@@ -300,9 +292,8 @@ void PeerMessenger::Accept(QTcpServer& server, bool obfuscated)
 
 bool PeerMessenger::WriteMessage(QIODevice* socket, const MemStream& message, bool obfuscated)
 {
-    const QByteArray frame = obfuscated
-        ? PeerFrame::Obfuscated(message.data(), message.size(), PeerFrame::RandomKey())
-        : PeerFrame::Plain(message.data(), message.size());
+    const QByteArray frame = obfuscated ? PeerFrame::Obfuscated(message.data(), message.size(), PeerFrame::RandomKey())
+                                        : PeerFrame::Plain(message.data(), message.size());
     if (socket->write(frame) < 0) {
         Log(kArea, 1, QStringLiteral("Error writing message to socket: %1").arg(socket->errorString()));
         return false;
@@ -399,7 +390,7 @@ void PeerMessenger::ReadFrom(QTcpSocket* socket)
             // A connection that has not said who it is may only send a first
             // message, which is small.
             const quint32 limit = Find("uninitialized_socket", Key(socket)) ? PeerFrame::kMaxFirstMessageLength
-                                                                             : PeerFrame::kMaxFrameLength;
+                                                                            : PeerFrame::kMaxFrameLength;
             if (length > limit) {
                 if (!s_destroyed)
                     OnSocketGone(socket);
@@ -464,8 +455,7 @@ bool PeerMessenger::HandleMessage(QTcpSocket* socket, MemStream& message)
 
 bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
 {
-    Log(kArea, 1,
-        QStringLiteral("HandleMessage on uninitialized socket: 0x%1").arg(quintptr(socket), 0, 16));
+    Log(kArea, 1, QStringLiteral("HandleMessage on uninitialized socket: 0x%1").arg(quintptr(socket), 0, 16));
     const Item item = Find("uninitialized_socket", Key(socket));
     const bool obfuscated = item.Has("is_obfuscated");
     item.Remove();
@@ -512,8 +502,8 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
         } else {
             known = false;
         }
-        Log(kArea, 1,
-            QStringLiteral("Peer %1connection of type %2 opened from user %3").arg(prefix, type, user), userItem);
+        Log(kArea, 1, QStringLiteral("Peer %1connection of type %2 opened from user %3").arg(prefix, type, user),
+            userItem);
         return known ? true : fail(userItem);
     }
 
@@ -535,7 +525,8 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
     if (request)
         DisposeConnectToPeerRequest(request);
     Log(kArea, 1,
-        QStringLiteral("Found req, accepted %1indirect connection to user %2, connection type %3").arg(prefix, user, type),
+        QStringLiteral("Found req, accepted %1indirect connection to user %2, connection type %3")
+            .arg(prefix, user, type),
         userItem);
     if (type == QLatin1String("P")) {
         OpenMessagingConnection(socket, user, obfuscated);
@@ -708,8 +699,8 @@ void PeerMessenger::DisposeSocket(QObject* socket)
 
 void PeerMessenger::RemoveSocketItems(QObject* socket)
 {
-    for (const char* type : {"peer_connection_request_socket", "uninitialized_socket", "peer_socket",
-                             "connect_to_peer_request_socket"}) {
+    for (const char* type :
+         {"peer_connection_request_socket", "uninitialized_socket", "peer_socket", "connect_to_peer_request_socket"}) {
         if (const Item item = Find(type, Key(socket)))
             item.Remove();
     }
@@ -857,7 +848,8 @@ void PeerMessenger::FlushUnsentMessages(const QString& user)
     if (queued.IsEmpty())
         return;
     const ItemList ordered = ItemSet::SortedByNumber(queued, "send_order", true);
-    Log(kArea, 1, QStringLiteral("Sending %1 pending peer messages to user %2").arg(ordered.size()).arg(user), userItem);
+    Log(kArea, 1, QStringLiteral("Sending %1 pending peer messages to user %2").arg(ordered.size()).arg(user),
+        userItem);
     for (const Item& item : ordered) {
         const MemStream* queued = m_unsent.Find(item.toPointer());
         if (queued && !WriteMessage(socket, *queued, obfuscated))
@@ -918,8 +910,8 @@ void PeerMessenger::everyFiveSeconds()
             continue;
         const Item activity = item.Get("last_activity_time");
         const auto it = m_activities.find(activity.toPointer<const ActivityTime>());
-        const qint64 idle = it == m_activities.end() ? std::numeric_limits<qint64>::max()
-                                                     : MonotonicNow() - it->second->monotonicMs;
+        const qint64 idle =
+            it == m_activities.end() ? std::numeric_limits<qint64>::max() : MonotonicNow() - it->second->monotonicMs;
         if (idle < kIdleConnectionLifetimeMs)
             continue;
         const Item userItem = item.Get("user");
@@ -927,7 +919,7 @@ void PeerMessenger::everyFiveSeconds()
             userItem);
         auto* socket = static_cast<QTcpSocket*>(ObjectNamed(name));
         if (socket->state() == QAbstractSocket::ClosingState)
-            socket->abort();  // closed before and still flushing to a peer that does not read
+            socket->abort(); // closed before and still flushing to a peer that does not read
         else
             socket->close();
     }

@@ -17,16 +17,16 @@
 // Process-wide single object (Instance()); everything runs on the GUI thread.
 #pragma once
 
-#include "qtclient/store/datahandler.h"
-#include "qtclient/store/fileinfo.h"
-#include "qtclient/store/item.h"
-#include "qtclient/store/memstream.h"
 #include "qtclient/peer/peerconnector.h"
 #include "qtclient/peer/peerlistener.h"
 #include "qtclient/peer/peermessagereader.h"
 #include "qtclient/peer/peermessagewriter.h"
 #include "qtclient/peer/socketreadstate.h"
 #include "qtclient/peer/unsentmessagequeue.h"
+#include "qtclient/store/datahandler.h"
+#include "qtclient/store/fileinfo.h"
+#include "qtclient/store/item.h"
+#include "qtclient/store/memstream.h"
 #include "qtclient/store/stream.h"
 
 #include <QAbstractSocket>
@@ -122,15 +122,9 @@ public:
     {
         return m_writer.SendTransferRequest(user, file, size);
     }
-    void SendGetSharedFileList(const QString& user)
-    {
-        m_writer.SendGetSharedFileList(user);
-    }
+    void SendGetSharedFileList(const QString& user) { m_writer.SendGetSharedFileList(user); }
     // The file name as the other user sent it, byte for byte.
-    void SendQueueUpload(const QString& user, const std::string& file)
-    {
-        m_writer.SendQueueUpload(user, file);
-    }
+    void SendQueueUpload(const QString& user, const std::string& file) { m_writer.SendQueueUpload(user, file); }
     void SendTransferDenied(const QString& user, quint32 request, const QString& reason)
     {
         m_writer.SendTransferDenied(user, request, reason);
@@ -153,24 +147,15 @@ public:
     {
         m_writer.SendUploadNotice(user, file, size);
     }
-    void SendUserInfoRequest(const QString& user)
-    {
-        m_writer.SendUserInfoRequest(user);
-    }
+    void SendUserInfoRequest(const QString& user) { m_writer.SendUserInfoRequest(user); }
     // Returns the token the answer will carry (0, 1, 2 ... per run).
     quint32 SendGetSharedFilesInFolder(const QString& user, const QString& folder)
     {
         return m_writer.SendGetSharedFilesInFolder(user, folder);
     }
     // Connections of type "F" and "D" to the user (no message is sent).
-    void OpenFileConnection(const QString& user)
-    {
-        ConnectToUser(user, QStringLiteral("F"));
-    }
-    void OpenDNetConnection(const QString& user)
-    {
-        ConnectToUser(user, QStringLiteral("D"));
-    }
+    void OpenFileConnection(const QString& user) { ConnectToUser(user, QStringLiteral("F")); }
+    void OpenDNetConnection(const QString& user) { ConnectToUser(user, QStringLiteral("D")); }
 
     // Builds the complete PM_SHARED_FILE_LIST message (code and compressed
     // body) for a user; the shares manager's SendSharedFileList. Without one,
@@ -202,22 +187,10 @@ public:
     void OnPeerSocketRemoved(const Item& peerSocket);
     void OnUnsentMessageRemoved(const Item& unsentMessage);
     void OnIndirectRequestRemoved(const Item& indirectRequest);
-    void OnPeerConnectionRequest(const Item& request)
-    {
-        m_connector.OnPeerConnectionRequest(request);
-    }
-    void OnUserAddressKnown(const Item& user)
-    {
-        m_connector.OnUserAddressKnown(user);
-    }
-    void CheckConnectToPeerRequest(const Item& request)
-    {
-        m_connector.CheckConnectToPeerRequest(request);
-    }
-    void DisposeConnectToPeerRequest(const Item& request)
-    {
-        m_connector.DisposeConnectToPeerRequest(request);
-    }
+    void OnPeerConnectionRequest(const Item& request) { m_connector.OnPeerConnectionRequest(request); }
+    void OnUserAddressKnown(const Item& user) { m_connector.OnUserAddressKnown(user); }
+    void CheckConnectToPeerRequest(const Item& request) { m_connector.CheckConnectToPeerRequest(request); }
+    void DisposeConnectToPeerRequest(const Item& request) { m_connector.DisposeConnectToPeerRequest(request); }
 
     // Receive records held (diagnostics and tests).
     bool HasReadState(const QObject* socket) const { return m_readStates.count(socket) != 0; }
@@ -234,8 +207,7 @@ signals:
     // The maps may be kept; the table lives only until the signal returns.
     void UserShare(QString i_userName, FileInfoMapPtr ip_share, FileInfoMapPtr ip_privateShare,
                    const AttributeTranslationTable& i_translationTable);
-    void FileTransferRequested(QString i_user, int i_direction, uint i_req, std::string i_file,
-                               qlonglong i_fileSize);
+    void FileTransferRequested(QString i_user, int i_direction, uint i_req, std::string i_file, qlonglong i_fileSize);
     void QueueUploadRequested(QString i_user, QString i_file);
     // A file connection this client asked for is up; the receiver owns the
     // socket.
@@ -260,8 +232,7 @@ signals:
     // The picture buffer (null without a picture) lives only until the
     // signal returns: a receiver copies what it keeps.
     void UserInfoReceived(QString i_user, QString i_description, bool i_hasPicture, char* ip_pictureBuffer,
-                          int i_pictureBufferLength, int i_uploadSlots, int i_queuedUPloads,
-                          bool i_freeUploadSlots);
+                          int i_pictureBufferLength, int i_uploadSlots, int i_queuedUPloads, bool i_freeUploadSlots);
     // The set lives only until the signal returns.
     void FilesInFolder(QString i_userName, std::string i_folder, const FileInfoSet& i_fileSet);
 
@@ -277,10 +248,7 @@ public slots:
     void OnIndirectResponseSocketConnected();
     void OnConnectToPeerSocketConnected();
     void OnConnectToPeerSocketError(QAbstractSocket::SocketError);
-    void OnIndirectPeerConnectionFailure(uint i_req)
-    {
-        m_connector.OnIndirectPeerConnectionFailure(i_req);
-    }
+    void OnIndirectPeerConnectionFailure(uint i_req) { m_connector.OnIndirectPeerConnectionFailure(i_req); }
     // The housekeeping pass (every five seconds).
     void everyFiveSeconds();
     // Chooses and repairs the ports and starts listening.

@@ -14,8 +14,8 @@ constexpr int kScratch = 64 * 1024;
 
 quint64 RecordCost(const FileInfo& info)
 {
-    return kRecordOverhead + info.m_name.size() + info.m_attributes.m_extension.size()
-        + sizeof(AttributeMap::Attribute) * info.m_attributes.m_attributes.size();
+    return kRecordOverhead + info.m_name.size() + info.m_attributes.m_extension.size() +
+           sizeof(AttributeMap::Attribute) * info.m_attributes.m_attributes.size();
 }
 
 // One pass of inflate over the whole input. With out null the output is only
@@ -83,16 +83,9 @@ bool PeerPayload::Expand(const char* data, int size, MemStream& payload, int cap
     return true;
 }
 
-PeerPayload::PeerPayload(MemStream& stream)
-    : m_stream(stream)
-{
-}
+PeerPayload::PeerPayload(MemStream& stream) : m_stream(stream) {}
 
-PeerPayload::PeerPayload(MemStream& stream, const Limits& limits)
-    : m_stream(stream)
-    , m_limits(limits)
-{
-}
+PeerPayload::PeerPayload(MemStream& stream, const Limits& limits) : m_stream(stream), m_limits(limits) {}
 
 bool PeerPayload::Charge(quint64 bytes, bool repeated)
 {

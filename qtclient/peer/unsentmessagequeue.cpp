@@ -21,8 +21,7 @@ void UnsentMessageQueue::Erase(const void* name)
     m_unsent.erase(static_cast<const MemStream*>(name));
 }
 
-std::vector<const MemStream*> UnsentMessageQueue::Expired(const std::function<qint64()>& nowMs,
-                                                          qint64 lifetimeMs) const
+std::vector<const MemStream*> UnsentMessageQueue::Expired(const std::function<qint64()>& nowMs, qint64 lifetimeMs) const
 {
     std::vector<const MemStream*> stale;
     for (const auto& entry : m_unsent) {

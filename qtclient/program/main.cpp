@@ -1,8 +1,8 @@
 // Program entry of MarlpineQt. The command line has no options of its own.
-#include "qtclient/shell/ui/application.h"
 #include "qtclient/mainwindow/mainwindow.h"
-#include "qtclient/shell/ui/terminationsignalwatcher.h"
 #include "qtclient/program/testcontrolchannel.h"
+#include "qtclient/shell/ui/application.h"
+#include "qtclient/shell/ui/terminationsignalwatcher.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -12,8 +12,7 @@
 
 namespace {
 
-struct Translation
-{
+struct Translation {
     const char* setting;
     const char* resource;
     QLocale::Language language;
@@ -22,14 +21,10 @@ struct Translation
 // Compared exactly and case-sensitively; the first match wins. Any other value
 // (English, empty, unknown) keeps the interface in English.
 const Translation kTranslations[] = {
-    {"Spanish", ":/langs/spanish.qm", QLocale::Spanish},
-    {"Dutch", ":/langs/dutch.qm", QLocale::Dutch},
-    {"French", ":/langs/french.qm", QLocale::French},
-    {"Russian", ":/langs/russian.qm", QLocale::Russian},
-    {"Polish", ":/langs/polish.qm", QLocale::Polish},
-    {"German", ":/langs/german.qm", QLocale::German},
-    {"Italian", ":/langs/italian.qm", QLocale::Italian},
-    {"Estonian", ":/langs/estonian.qm", QLocale::Estonian},
+    {"Spanish", ":/langs/spanish.qm", QLocale::Spanish}, {"Dutch", ":/langs/dutch.qm", QLocale::Dutch},
+    {"French", ":/langs/french.qm", QLocale::French},    {"Russian", ":/langs/russian.qm", QLocale::Russian},
+    {"Polish", ":/langs/polish.qm", QLocale::Polish},    {"German", ":/langs/german.qm", QLocale::German},
+    {"Italian", ":/langs/italian.qm", QLocale::Italian}, {"Estonian", ":/langs/estonian.qm", QLocale::Estonian},
 };
 
 } // namespace

@@ -186,8 +186,7 @@ void TestControlChannel::Run(const QStringList& command)
         QTimer::singleShot(0, target, [target, slot, arguments] {
             if (slot == "onNewVersion") {
                 QMetaObject::invokeMethod(target, slot.constData(), Q_ARG(qint64, arguments.value(0).toLongLong()),
-                                          Q_ARG(QString, arguments.value(1)),
-                                          Q_ARG(QStringList, arguments.mid(2)));
+                                          Q_ARG(QString, arguments.value(1)), Q_ARG(QStringList, arguments.mid(2)));
             } else if (arguments.isEmpty()) {
                 QMetaObject::invokeMethod(target, slot.constData());
             } else {

@@ -17,7 +17,7 @@ bool HasSignal(const QObject* object, const char* signature)
     return object && object->metaObject()->indexOfSignal(signature) >= 0;
 }
 
-}  // namespace
+} // namespace
 
 AwayManager* AwayManager::Instance()
 {

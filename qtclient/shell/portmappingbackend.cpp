@@ -4,8 +4,8 @@
 #include <QThread>
 
 #include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/miniwget.h>
+#include <miniupnpc/upnpcommands.h>
 #include <natpmp.h>
 
 #include <cstdlib>
@@ -65,18 +65,15 @@ public:
         return m_haveUrls && m_urls.controlURL ? QByteArray(m_urls.controlURL) : QByteArray();
     }
 
-    int AddPortMapping(const QByteArray& port, const QByteArray& internalClient,
-                       const QByteArray& description) override
+    int AddPortMapping(const QByteArray& port, const QByteArray& internalClient, const QByteArray& description) override
     {
-        return UPNP_AddPortMapping(ControlUrlOrEmpty(), m_data.first.servicetype, port.constData(),
-                                   port.constData(), internalClient.constData(), description.constData(),
-                                   "TCP", nullptr, nullptr);
+        return UPNP_AddPortMapping(ControlUrlOrEmpty(), m_data.first.servicetype, port.constData(), port.constData(),
+                                   internalClient.constData(), description.constData(), "TCP", nullptr, nullptr);
     }
 
     int DeletePortMapping(const QByteArray& port) override
     {
-        return UPNP_DeletePortMapping(ControlUrlOrEmpty(), m_data.first.servicetype, port.constData(), "TCP",
-                                      nullptr);
+        return UPNP_DeletePortMapping(ControlUrlOrEmpty(), m_data.first.servicetype, port.constData(), "TCP", nullptr);
     }
 
     void BeginNatPmpMapping(int port, quint32 lifetimeSeconds) override
@@ -97,10 +94,7 @@ public:
     void Pause(int milliseconds) override { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
 
 private:
-    const char* ControlUrlOrEmpty() const
-    {
-        return m_haveUrls && m_urls.controlURL ? m_urls.controlURL : "";
-    }
+    const char* ControlUrlOrEmpty() const { return m_haveUrls && m_urls.controlURL ? m_urls.controlURL : ""; }
 
     void FreeUrls()
     {
@@ -116,7 +110,7 @@ private:
     natpmp_t m_natpmp;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<PortMappingBackend> CreateRouterPortMappingBackend()
 {

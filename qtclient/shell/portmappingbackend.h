@@ -15,7 +15,7 @@ public:
     struct Device {
         QByteArray descriptionUrl;
         QByteArray searchTarget;  // the ST header of its answer
-        unsigned int scopeId = 0;  // IPv6 scope of the answer, for the fetch
+        unsigned int scopeId = 0; // IPv6 scope of the answer, for the fetch
     };
 
     virtual ~PortMappingBackend();

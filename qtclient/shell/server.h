@@ -12,9 +12,9 @@
 // Connected, which the post-log-in routine emits last.
 #pragma once
 
-#include "qtclient/store/memstream.h"
 #include "qtclient/shell/portmappingbackend.h"
 #include "qtclient/shell/servercodes.h"
+#include "qtclient/store/memstream.h"
 #include "qtclient/store/stream.h"
 #include "qtclient/store/userstats.h"
 

@@ -16,131 +16,61 @@
 
 using namespace serverstore;
 
-ServerIncoming::ServerIncoming(Server& server)
-    : m_server(server)
-    , m_rooms(server)
-    , m_text(server)
-    , m_peer(server)
-{
-}
+ServerIncoming::ServerIncoming(Server& server) : m_server(server), m_rooms(server), m_text(server), m_peer(server) {}
 
 void ServerIncoming::Dispatch(quint32 code, MemStream& body)
 {
     if (m_server.m_state == Server::StateDisconnected)
         return;
     switch (code) {
-    case SM_LOGIN:
-        HandleLogInReply(body);
-        break;
+    case SM_LOGIN: HandleLogInReply(body); break;
     case SM_RELOGGED:
         m_server.m_autoReconnect = false;
         emit m_server.LoggedInElsewhere();
         break;
-    case SM_ADD_USER:
-        HandleAddUser(body);
-        break;
-    case SM_GET_USER_STATUS:
-        HandleGetUserStatus(body);
-        break;
-    case SM_GET_USER_STATS:
-        HandleGetUserStats(body);
-        break;
-    case SM_PRIVILEGED_LIST:
-        HandlePrivilegedList(body);
-        break;
-    case SM_GET_OWN_PRIVILEGES_STATUS:
-        HandleOwnPrivilegesStatus(body);
-        break;
-    case SM_CHANGE_PASSWORD:
-        HandleChangePassword(body);
-        break;
+    case SM_ADD_USER: HandleAddUser(body); break;
+    case SM_GET_USER_STATUS: HandleGetUserStatus(body); break;
+    case SM_GET_USER_STATS: HandleGetUserStats(body); break;
+    case SM_PRIVILEGED_LIST: HandlePrivilegedList(body); break;
+    case SM_GET_OWN_PRIVILEGES_STATUS: HandleOwnPrivilegesStatus(body); break;
+    case SM_CHANGE_PASSWORD: HandleChangePassword(body); break;
 
-    case SM_SAY_CHATROOM:
-        m_rooms.HandleSayChatroom(body);
-        break;
-    case SM_JOIN_ROOM:
-        m_rooms.HandleJoinRoom(body);
-        break;
-    case SM_LEAVE_ROOM:
-        m_rooms.HandleLeaveRoom(body);
-        break;
-    case SM_USER_JOINED_ROOM:
-        m_rooms.HandleUserJoinedRoom(body);
-        break;
-    case SM_USER_LEFT_ROOM:
-        m_rooms.HandleUserLeftRoom(body);
-        break;
-    case SM_ROOM_LIST:
-        m_rooms.HandleRoomList(body);
-        break;
-    case SM_GET_ROOM_TICKER:
-        m_rooms.HandleRoomTicker(body);
-        break;
-    case SM_ROOM_TICKER_USER_ADDED:
-        m_rooms.HandleRoomTickerUserAdded(body);
-        break;
-    case SM_ROOM_MEMBERS:
-        m_rooms.HandleRoomUserList(body, "room_members");
-        break;
-    case SM_ROOM_OPERATORS:
-        m_rooms.HandleRoomUserList(body, "room_operators");
-        break;
-    case SM_ADD_ROOM_MEMBER:
-        m_rooms.HandleRoomUserChange(body, "room_members", true);
-        break;
-    case SM_REMOVE_ROOM_MEMBER:
-        m_rooms.HandleRoomUserChange(body, "room_members", false);
-        break;
-    case SM_ADD_ROOM_OPERATOR:
-        m_rooms.HandleRoomUserChange(body, "room_operators", true);
-        break;
-    case SM_REMOVE_ROOM_OPERATOR:
-        m_rooms.HandleRoomUserChange(body, "room_operators", false);
-        break;
+    case SM_SAY_CHATROOM: m_rooms.HandleSayChatroom(body); break;
+    case SM_JOIN_ROOM: m_rooms.HandleJoinRoom(body); break;
+    case SM_LEAVE_ROOM: m_rooms.HandleLeaveRoom(body); break;
+    case SM_USER_JOINED_ROOM: m_rooms.HandleUserJoinedRoom(body); break;
+    case SM_USER_LEFT_ROOM: m_rooms.HandleUserLeftRoom(body); break;
+    case SM_ROOM_LIST: m_rooms.HandleRoomList(body); break;
+    case SM_GET_ROOM_TICKER: m_rooms.HandleRoomTicker(body); break;
+    case SM_ROOM_TICKER_USER_ADDED: m_rooms.HandleRoomTickerUserAdded(body); break;
+    case SM_ROOM_MEMBERS: m_rooms.HandleRoomUserList(body, "room_members"); break;
+    case SM_ROOM_OPERATORS: m_rooms.HandleRoomUserList(body, "room_operators"); break;
+    case SM_ADD_ROOM_MEMBER: m_rooms.HandleRoomUserChange(body, "room_members", true); break;
+    case SM_REMOVE_ROOM_MEMBER: m_rooms.HandleRoomUserChange(body, "room_members", false); break;
+    case SM_ADD_ROOM_OPERATOR: m_rooms.HandleRoomUserChange(body, "room_operators", true); break;
+    case SM_REMOVE_ROOM_OPERATOR: m_rooms.HandleRoomUserChange(body, "room_operators", false); break;
     case SM_ADD_ROOM_MEMBERSHIP:
     case SM_REMOVE_ROOM_MEMBERSHIP:
     case SM_ADD_ROOM_OPERATORSHIP:
     case SM_REMOVE_ROOM_OPERATORSHIP:
-    case SE_STOP_ROOM_AUTOJOIN:
-        m_rooms.HandleOwnRoomStanding(code, body);
-        break;
-    case SM_ENABLE_PRIVATE_ROOM_ADD:
-        m_rooms.HandleEnablePrivateRoomAdd(body);
-        break;
+    case SE_STOP_ROOM_AUTOJOIN: m_rooms.HandleOwnRoomStanding(code, body); break;
+    case SM_ENABLE_PRIVATE_ROOM_ADD: m_rooms.HandleEnablePrivateRoomAdd(body); break;
 
-    case SM_MESSAGE_USER:
-        m_text.HandleMessageUser(body);
-        break;
-    case SM_ADMIN_MESSAGE:
-        m_text.HandleAdminMessage(body);
-        break;
-    case SM_FILE_SEARCH:
-        m_text.HandleFileSearch(body);
-        break;
-    case SM_WISHLIST_WAIT:
-        m_text.HandleWishListWait(body);
-        break;
-    case SM_SEARCH_CORRELATIONS:
-        m_text.HandleSearchCorrelations(body);
-        break;
+    case SM_MESSAGE_USER: m_text.HandleMessageUser(body); break;
+    case SM_ADMIN_MESSAGE: m_text.HandleAdminMessage(body); break;
+    case SM_FILE_SEARCH: m_text.HandleFileSearch(body); break;
+    case SM_WISHLIST_WAIT: m_text.HandleWishListWait(body); break;
+    case SM_SEARCH_CORRELATIONS: m_text.HandleSearchCorrelations(body); break;
 
-    case SM_GET_PEER_ADDRESS:
-        m_peer.HandlePeerAddress(body);
-        break;
-    case SM_CONNECT_TO_PEER:
-        m_peer.HandleConnectToPeer(body);
-        break;
-    case SE_CANT_CONNECT_TO_PEER:
-        m_peer.HandleCantConnectToPeer(body);
-        break;
+    case SM_GET_PEER_ADDRESS: m_peer.HandlePeerAddress(body); break;
+    case SM_CONNECT_TO_PEER: m_peer.HandleConnectToPeer(body); break;
+    case SE_CANT_CONNECT_TO_PEER: m_peer.HandleCantConnectToPeer(body); break;
     case SM_SET_PARENT_MIN_SPEED:
     case SM_SET_PARENT_SPEED_CONNECTION_RATIO:
     case SM_DNET_MESSAGE:
     case SM_POSSIBLE_PARENTS:
     case SM_DNET_DELIVERY_REPORT:
-    case SM_DNET_RESET:
-        m_peer.HandleDNetMessage(code, body);
-        break;
+    case SM_DNET_RESET: m_peer.HandleDNetMessage(code, body); break;
 
     default:
         // Codes this client does not serve (and unknown ones) are dropped
@@ -156,9 +86,9 @@ void ServerIncoming::HandleLogInReply(MemStream& body)
     ServerMessageReader in(body);
     const quint8 success = in.u8();
     if (success) {
-        in.str();  // greeting
-        in.u32();  // the address the server sees
-        in.str();  // digest
+        in.str(); // greeting
+        in.u32(); // the address the server sees
+        in.str(); // digest
         const quint8 supporter = in.u8();
         // A reply cut short still logs in (the server said yes), but the
         // supporter standing is only changed by a complete one.
@@ -191,7 +121,7 @@ void ServerIncoming::HandleAddUser(MemStream& body)
     QString country;
     if (exists) {
         status = in.i32();
-        in.stats();  // read past, not kept
+        in.stats(); // read past, not kept
         if (status > 0)
             country = in.str();
     }

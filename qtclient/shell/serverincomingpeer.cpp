@@ -12,10 +12,7 @@
 
 using namespace serverstore;
 
-ServerIncomingPeer::ServerIncomingPeer(Server& server)
-    : m_server(server)
-{
-}
+ServerIncomingPeer::ServerIncomingPeer(Server& server) : m_server(server) {}
 
 void ServerIncomingPeer::HandlePeerAddress(MemStream& body)
 {
@@ -108,10 +105,7 @@ void ServerIncomingPeer::HandleDNetMessage(quint32 code, MemStream& body)
             emit m_server.DNetDeliveryReport(request);
         break;
     }
-    case SM_DNET_RESET:
-        emit m_server.DNetReset();
-        break;
-    default:
-        break;
+    case SM_DNET_RESET: emit m_server.DNetReset(); break;
+    default: break;
     }
 }

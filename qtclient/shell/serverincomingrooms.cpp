@@ -16,10 +16,7 @@
 
 using namespace serverstore;
 
-ServerIncomingRooms::ServerIncomingRooms(Server& server)
-    : m_server(server)
-{
-}
+ServerIncomingRooms::ServerIncomingRooms(Server& server) : m_server(server) {}
 
 void ServerIncomingRooms::HandleSayChatroom(MemStream& body)
 {
@@ -41,9 +38,9 @@ void ServerIncomingRooms::HandleJoinRoom(MemStream& body)
     ServerMessageReader in(body);
     const QString room = in.str();
     const std::list<QString> users = in.strList();
-    in.u32List();  // a status per user, not used
+    in.u32List(); // a status per user, not used
     const std::list<UserStats> stats = in.statsList();
-    in.u32List();  // not used
+    in.u32List(); // not used
     const std::list<QString> countries = in.strList();
     // A private room carries its owner and operators after the users; the
     // body of a public room ends before them. A tail that is there must be
@@ -106,9 +103,9 @@ void ServerIncomingRooms::HandleUserJoinedRoom(MemStream& body)
     ServerMessageReader in(body);
     const QString room = in.str();
     const QString user = in.str();
-    in.u32();  // status, not used
+    in.u32(); // status, not used
     const UserStats stats = in.stats();
-    in.u32();  // not used
+    in.u32(); // not used
     const QString country = in.str();
     if (!in.ok())
         return;
@@ -288,17 +285,10 @@ void ServerIncomingRooms::HandleOwnRoomStanding(quint32 code, MemStream& body)
         ClearFlag(roomItem, "is_owner");
         break;
     }
-    case SM_ADD_ROOM_OPERATORSHIP:
-        SetFlag(Named("room", room), "is_operator");
-        break;
-    case SM_REMOVE_ROOM_OPERATORSHIP:
-        ClearFlag(Find("room", room), "is_operator");
-        break;
-    case SE_STOP_ROOM_AUTOJOIN:
-        ClearFlag(Find("room", room), "room_autojoin");
-        break;
-    default:
-        break;
+    case SM_ADD_ROOM_OPERATORSHIP: SetFlag(Named("room", room), "is_operator"); break;
+    case SM_REMOVE_ROOM_OPERATORSHIP: ClearFlag(Find("room", room), "is_operator"); break;
+    case SE_STOP_ROOM_AUTOJOIN: ClearFlag(Find("room", room), "room_autojoin"); break;
+    default: break;
     }
 }
 

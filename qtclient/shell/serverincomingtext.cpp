@@ -12,10 +12,7 @@
 
 using namespace serverstore;
 
-ServerIncomingText::ServerIncomingText(Server& server)
-    : m_server(server)
-{
-}
+ServerIncomingText::ServerIncomingText(Server& server) : m_server(server) {}
 
 void ServerIncomingText::HandleMessageUser(MemStream& body)
 {

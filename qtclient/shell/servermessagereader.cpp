@@ -128,4 +128,4 @@ bool HasTypes(std::initializer_list<const char*> names)
     return true;
 }
 
-}  // namespace serverstore
+} // namespace serverstore

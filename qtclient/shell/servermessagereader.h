@@ -83,4 +83,4 @@ void RemoveSetting(const ItemKey& key);
 // neighbouring components exist only once those components do).
 bool HasTypes(std::initializer_list<const char*> names);
 
-}  // namespace serverstore
+} // namespace serverstore

@@ -7,8 +7,7 @@ const char* const ThreadedServices::kMappingDescription = "MarlpineQT";
 
 ThreadedServices::ThreadedServices(std::unique_ptr<PortMappingBackend> backend, QObject* parent)
     : QObject(parent), m_backend(std::move(backend)), m_addresses([] { return QNetworkInterface::allAddresses(); })
-{
-}
+{}
 
 ThreadedServices::~ThreadedServices() = default;
 
@@ -34,8 +33,8 @@ void ThreadedServices::init()
         const PortMappingBackend::Device* chosen = nullptr;
         for (const PortMappingBackend::Device& device : qAsConst(devices)) {
             if (device.searchTarget.contains("InternetGatewayDevice")) {
-                lines << QStringLiteral("%1, InternetGatewayDevice, found")
-                             .arg(QString::fromUtf8(device.descriptionUrl));
+                lines
+                    << QStringLiteral("%1, InternetGatewayDevice, found").arg(QString::fromUtf8(device.descriptionUrl));
                 chosen = &device;
                 break;
             }
@@ -44,7 +43,8 @@ void ThreadedServices::init()
         }
         if (!chosen) {
             chosen = &devices.first();
-            lines << QStringLiteral("Defaulting to first device found, %1").arg(QString::fromUtf8(chosen->searchTarget));
+            lines
+                << QStringLiteral("Defaulting to first device found, %1").arg(QString::fromUtf8(chosen->searchTarget));
         }
         if (m_backend->LoadGatewayDescription(*chosen))
             lines << QStringLiteral("Device XML found.");
@@ -133,6 +133,8 @@ void ThreadedServices::addNatPMPPortMapping(int i_port)
     if (result == 0)
         lines << QStringLiteral("Successfully added NAT-PMP mapping for port %1").arg(i_port);
     else
-        lines << QStringLiteral("Attempted adding NAT-PMP mapping for port %1, failed with code %2").arg(i_port).arg(result);
+        lines << QStringLiteral("Attempted adding NAT-PMP mapping for port %1, failed with code %2")
+                     .arg(i_port)
+                     .arg(result);
     emit linesReady(lines);
 }

@@ -22,4 +22,7 @@ public:
 };
 
 bool operator==(const AttributeMap& a, const AttributeMap& b);
-inline bool operator!=(const AttributeMap& a, const AttributeMap& b) { return !(a == b); }
+inline bool operator!=(const AttributeMap& a, const AttributeMap& b)
+{
+    return !(a == b);
+}

@@ -108,8 +108,7 @@ QFileInfoList ListCopies(const QString& folder, QDir::Filters filters)
 {
     QDir dir(folder);
     return dir.entryInfoList({QString::fromLatin1(DataSaver::kFileName) + QLatin1Char('*')},
-                             filters | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                             QDir::Time);
+                             filters | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Time);
 }
 
 // One item record of a file being read.
@@ -122,9 +121,7 @@ struct ReadRecord {
 } // namespace
 
 DataSaver::DataSaver(int dataVersion, QObject* parent)
-    : QObject(parent)
-    , m_dataVersion(dataVersion)
-    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : QObject(parent), m_dataVersion(dataVersion), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     s_instance = this;
 }
@@ -311,8 +308,9 @@ bool DataSaver::Save(const QString& base)
 
     // Leftovers of a save that was interrupted.
     QDir dir(folder);
-    const QStringList leftovers = dir.entryList({QLatin1Char('.') + QLatin1String(kFileName) + QStringLiteral(".*.part")},
-                                                QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    const QStringList leftovers =
+        dir.entryList({QLatin1Char('.') + QLatin1String(kFileName) + QStringLiteral(".*.part")},
+                      QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : leftovers)
         dir.remove(name);
 

@@ -78,8 +78,7 @@ DataStore& DataStore::Instance()
     return processStore;
 }
 
-ScopedDataStore::ScopedDataStore()
-    : m_previous(g_current)
+ScopedDataStore::ScopedDataStore() : m_previous(g_current)
 {
     g_current = this;
 }
@@ -89,8 +88,7 @@ ScopedDataStore::~ScopedDataStore()
     g_current = m_previous;
 }
 
-DataStore::Pass::Pass(DataStore& store)
-    : m_store(store)
+DataStore::Pass::Pass(DataStore& store) : m_store(store)
 {
     ++m_store.m_passDepth;
 }
@@ -540,9 +538,9 @@ void DataStore::Release(Subscription* subscription)
 {
     subscription->released = true;
     for (const Subscription::Step& step : subscription->steps) {
-        SubscriptionMap* map = FiresOnRelate(step.mask) ? &m_relateMap
-                             : FiresOnUnrelate(step.mask) ? &m_unrelateMap
-                                                          : nullptr;
+        SubscriptionMap* map = FiresOnRelate(step.mask)     ? &m_relateMap
+                               : FiresOnUnrelate(step.mask) ? &m_unrelateMap
+                                                            : nullptr;
         if (!map)
             continue;
         auto it = map->find(PairKey{step.parentType, step.childType});
@@ -569,8 +567,7 @@ bool DataStore::MatchBranches(ItemRecord* item, const EventPath* node, const Eve
         const PartnerSet* partners = item->Find(&k->GetType());
         switch (child.second) {
         case MaskRelatedOnly:
-        case MaskUnrelatedOnly:
-            return false;
+        case MaskUnrelatedOnly: return false;
         case MaskRelated:
         case MaskPresent:
             if (!partners || !partners->Any([&](ItemRecord* p) { return MatchBranches(p, k, nullptr); }))
@@ -586,8 +583,7 @@ bool DataStore::MatchBranches(ItemRecord* item, const EventPath* node, const Eve
     return true;
 }
 
-bool DataStore::MatchToRoot(ItemRecord* item, const EventPath* node, const EventPath* excluded,
-                            Item& root) const
+bool DataStore::MatchToRoot(ItemRecord* item, const EventPath* node, const EventPath* excluded, Item& root) const
 {
     if (node->IsBound() && item->name != node->BoundName())
         return false;
@@ -601,8 +597,7 @@ bool DataStore::MatchToRoot(ItemRecord* item, const EventPath* node, const Event
     const PartnerSet* partners = item->Find(&parent->GetType());
     switch (node->Mask()) {
     case MaskRelatedOnly:
-    case MaskUnrelatedOnly:
-        return false;
+    case MaskUnrelatedOnly: return false;
     case MaskRelated:
     case MaskPresent:
         return partners && partners->Any([&](ItemRecord* p) { return MatchToRoot(p, parent, node, root); });

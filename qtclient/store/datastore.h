@@ -100,6 +100,7 @@ private:
     public:
         explicit Pass(DataStore& store);
         ~Pass();
+
     private:
         DataStore& m_store;
     };
@@ -121,8 +122,7 @@ private:
     void FreeReleased();
 
     bool MatchBranches(ItemRecord* item, const EventPath* node, const EventPath* excluded) const;
-    bool MatchToRoot(ItemRecord* item, const EventPath* node, const EventPath* excluded,
-                     Item& root) const;
+    bool MatchToRoot(ItemRecord* item, const EventPath* node, const EventPath* excluded, Item& root) const;
 
     // The item operations; Item's methods check their handles and delegate.
     ItemRecord* CreateItemRecord(Type& type, const QByteArray& name);

@@ -14,9 +14,7 @@ public:
     using Member = void (Target::*)(const Arg&);
 
     // Target must derive from DataHandler: its destruction disables the handler.
-    EventHandler(Target* target, Member member)
-        : m_target(target)
-        , m_member(member)
+    EventHandler(Target* target, Member member) : m_target(target), m_member(member)
     {
         this->AttachTo(static_cast<DataHandler*>(target));
     }

@@ -5,12 +5,7 @@
 
 EventPath::EventPath(DataStore* store, EventPath* parent, EventMask mask, Type* type, bool bound,
                      const QByteArray& name)
-    : m_store(store)
-    , m_parent(parent)
-    , m_mask(mask)
-    , m_type(type)
-    , m_bound(bound)
-    , m_name(name)
+    : m_store(store), m_parent(parent), m_mask(mask), m_type(type), m_bound(bound), m_name(name)
 {
     if (parent)
         parent->m_children.emplace_back(this, mask);

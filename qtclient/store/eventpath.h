@@ -59,8 +59,7 @@ public:
     const std::vector<std::pair<EventPath*, EventMask>>& Children() const { return m_children; }
 
 private:
-    EventPath(DataStore* store, EventPath* parent, EventMask mask, Type* type, bool bound,
-              const QByteArray& name);
+    EventPath(DataStore* store, EventPath* parent, EventMask mask, Type* type, bool bound, const QByteArray& name);
 
     DataStore* m_store;
     EventPath* m_parent;

@@ -12,23 +12,19 @@ const char kSettingName[] = "extended_ascii_codepage";
 
 } // namespace
 
-ExtendedAsciiTranslator::ExtendedAsciiTranslator(DataStore& store)
-    : m_store(store)
+ExtendedAsciiTranslator::ExtendedAsciiTranslator(DataStore& store) : m_store(store)
 {
     // Follows every new value of the setting, including the one the client
     // data file brings when it is loaded.
     Item setting = store.GetType("global").CreateItem(kSettingName);
     EventPath* root = EventPath::FromItem(setting);
     EventPath::Step(root, "global_value", MaskRelatedOnly);
-    store.Subscribe(root, new EventHandler<ExtendedAsciiTranslator, Item>(
-                              this, &ExtendedAsciiTranslator::OnCodePageChanged));
+    store.Subscribe(root,
+                    new EventHandler<ExtendedAsciiTranslator, Item>(this, &ExtendedAsciiTranslator::OnCodePageChanged));
     g_translator = this;
 }
 
-ExtendedAsciiTranslator::ExtendedAsciiTranslator()
-    : ExtendedAsciiTranslator(DataStore::Instance())
-{
-}
+ExtendedAsciiTranslator::ExtendedAsciiTranslator() : ExtendedAsciiTranslator(DataStore::Instance()) {}
 
 ExtendedAsciiTranslator::~ExtendedAsciiTranslator()
 {

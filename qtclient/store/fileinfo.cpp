@@ -15,8 +15,8 @@ bool FileInfo::readFields(InputStream& stream)
 
 bool FileInfo::write(OutputStream& stream) const
 {
-    return stream.writeNumber<quint8>(1) && stream.writeStdString(m_name) && stream.writeNumber(m_size)
-        && m_attributes.write(stream);
+    return stream.writeNumber<quint8>(1) && stream.writeStdString(m_name) && stream.writeNumber(m_size) &&
+           m_attributes.write(stream);
 }
 
 bool operator==(const FileInfo& a, const FileInfo& b)

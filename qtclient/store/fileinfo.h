@@ -15,7 +15,7 @@ public:
     bool read(InputStream& stream) override;
     bool write(OutputStream& stream) const override;
 
-    std::string m_name;  // raw bytes, a path inside the share
+    std::string m_name; // raw bytes, a path inside the share
     qint64 m_size = 0;
     AttributeMap m_attributes;
 
@@ -34,4 +34,7 @@ inline bool operator<(const FileInfo& a, const FileInfo& b)
 
 // Every field equal (the set order looks at name and size only).
 bool operator==(const FileInfo& a, const FileInfo& b);
-inline bool operator!=(const FileInfo& a, const FileInfo& b) { return !(a == b); }
+inline bool operator!=(const FileInfo& a, const FileInfo& b)
+{
+    return !(a == b);
+}

@@ -27,7 +27,7 @@ char lowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-}  // namespace
+} // namespace
 
 std::string FolderPart(const std::string& path)
 {

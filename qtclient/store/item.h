@@ -76,8 +76,7 @@ public:
     // creates the item when the type has autoCreate).
     static Item FromKey(const ItemKey& typeName, const ItemKey& key);
     // Get(attributeTypeName) of the item FromKey gives.
-    static Item FromKeyAttribute(const ItemKey& typeName, const ItemKey& key,
-                                 const ItemKey& attributeTypeName);
+    static Item FromKeyAttribute(const ItemKey& typeName, const ItemKey& key, const ItemKey& attributeTypeName);
 
     // --- the name, converted (0 or empty for a null handle) -----------
     // Base-10 number parsing; a name that is not a number gives 0.
@@ -89,7 +88,10 @@ public:
     // Never use toUInt for an address: it would cut it to 32 bits.
     void* toPointer() const;
     template <typename T>
-    T* toPointer() const { return static_cast<T*>(toPointer()); }
+    T* toPointer() const
+    {
+        return static_cast<T*>(toPointer());
+    }
     // The name decoded by DecodeText (UTF-8 when it round-trips, else the
     // configured 8-bit code page, else Latin-1).
     QString toQString() const;
@@ -145,9 +147,6 @@ inline uint qHash(const Item& item, uint seed = 0)
 namespace std {
 template <>
 struct hash<Item> {
-    size_t operator()(const Item& item) const noexcept
-    {
-        return std::hash<const void*>()(item.record());
-    }
+    size_t operator()(const Item& item) const noexcept { return std::hash<const void*>()(item.record()); }
 };
 } // namespace std

@@ -12,57 +12,24 @@ QByteArray CutAtNul(QByteArray bytes)
 
 } // namespace
 
-ItemKey::ItemKey(const QString& text)
-    : m_bytes(CutAtNul(text.toUtf8()))
-{
-}
+ItemKey::ItemKey(const QString& text) : m_bytes(CutAtNul(text.toUtf8())) {}
 
-ItemKey::ItemKey(const QByteArray& bytes)
-    : m_bytes(bytes)
-{
-}
+ItemKey::ItemKey(const QByteArray& bytes) : m_bytes(bytes) {}
 
-ItemKey::ItemKey(const std::string& bytes)
-    : m_bytes(bytes.data(), int(bytes.size()))
-{
-}
+ItemKey::ItemKey(const std::string& bytes) : m_bytes(bytes.data(), int(bytes.size())) {}
 
-ItemKey::ItemKey(const char* text)
-    : m_bytes(text)
-{
-}
+ItemKey::ItemKey(const char* text) : m_bytes(text) {}
 
-ItemKey::ItemKey(int number)
-    : m_bytes(QByteArray::number(number))
-{
-}
+ItemKey::ItemKey(int number) : m_bytes(QByteArray::number(number)) {}
 
-ItemKey::ItemKey(unsigned int number)
-    : m_bytes(QByteArray::number(number))
-{
-}
+ItemKey::ItemKey(unsigned int number) : m_bytes(QByteArray::number(number)) {}
 
-ItemKey::ItemKey(long number)
-    : m_bytes(QByteArray::number(qlonglong(number)))
-{
-}
+ItemKey::ItemKey(long number) : m_bytes(QByteArray::number(qlonglong(number))) {}
 
-ItemKey::ItemKey(unsigned long number)
-    : m_bytes(QByteArray::number(qulonglong(number)))
-{
-}
+ItemKey::ItemKey(unsigned long number) : m_bytes(QByteArray::number(qulonglong(number))) {}
 
-ItemKey::ItemKey(long long number)
-    : m_bytes(QByteArray::number(qlonglong(number)))
-{
-}
+ItemKey::ItemKey(long long number) : m_bytes(QByteArray::number(qlonglong(number))) {}
 
-ItemKey::ItemKey(unsigned long long number)
-    : m_bytes(QByteArray::number(qulonglong(number)))
-{
-}
+ItemKey::ItemKey(unsigned long long number) : m_bytes(QByteArray::number(qulonglong(number))) {}
 
-ItemKey::ItemKey(const void* address)
-    : m_bytes(QByteArray::number(qulonglong(reinterpret_cast<quintptr>(address))))
-{
-}
+ItemKey::ItemKey(const void* address) : m_bytes(QByteArray::number(qulonglong(reinterpret_cast<quintptr>(address)))) {}

@@ -88,9 +88,7 @@ bool RecordBlocks::Contains(const ItemRecord* r) const
     return it != block.end() && it->record == r;
 }
 
-PartnerSet::PartnerSet(PartnerSet&& other) noexcept
-    : m_one(other.m_one)
-    , m_mode(other.m_mode)
+PartnerSet::PartnerSet(PartnerSet&& other) noexcept : m_one(other.m_one), m_mode(other.m_mode)
 {
     other.m_one = nullptr;
     other.m_mode = Empty;
@@ -126,14 +124,10 @@ void PartnerSet::Destroy()
 int PartnerSet::Size() const
 {
     switch (m_mode) {
-    case Empty:
-        return 0;
-    case One:
-        return 1;
-    case Small:
-        return int(m_small->size());
-    case Big:
-        return int(m_big->Size());
+    case Empty: return 0;
+    case One: return 1;
+    case Small: return int(m_small->size());
+    case Big: return int(m_big->Size());
     }
     return 0;
 }
@@ -177,8 +171,7 @@ bool PartnerSet::Insert(ItemRecord* r)
         }
         return true;
     }
-    case Big:
-        return m_big->Insert(r);
+    case Big: return m_big->Insert(r);
     }
     return false;
 }
@@ -186,8 +179,7 @@ bool PartnerSet::Insert(ItemRecord* r)
 bool PartnerSet::Erase(ItemRecord* r)
 {
     switch (m_mode) {
-    case Empty:
-        return false;
+    case Empty: return false;
     case One:
         if (m_one != r)
             return false;
@@ -230,17 +222,14 @@ bool PartnerSet::Erase(ItemRecord* r)
 bool PartnerSet::Contains(const ItemRecord* r) const
 {
     switch (m_mode) {
-    case Empty:
-        return false;
-    case One:
-        return m_one == r;
+    case Empty: return false;
+    case One: return m_one == r;
     case Small: {
         ItemRecord* key = const_cast<ItemRecord*>(r);
         auto it = std::lower_bound(m_small->begin(), m_small->end(), key, RecordLess());
         return it != m_small->end() && *it == r;
     }
-    case Big:
-        return m_big->Contains(r);
+    case Big: return m_big->Contains(r);
     }
     return false;
 }
@@ -248,14 +237,10 @@ bool PartnerSet::Contains(const ItemRecord* r) const
 ItemRecord* PartnerSet::First() const
 {
     switch (m_mode) {
-    case Empty:
-        return nullptr;
-    case One:
-        return m_one;
-    case Small:
-        return m_small->front();
-    case Big:
-        return m_big->First();
+    case Empty: return nullptr;
+    case One: return m_one;
+    case Small: return m_small->front();
+    case Big: return m_big->First();
     }
     return nullptr;
 }

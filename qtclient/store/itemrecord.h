@@ -78,17 +78,14 @@ public:
     bool Any(F f) const
     {
         switch (m_mode) {
-        case Empty:
-            return false;
-        case One:
-            return f(m_one);
+        case Empty: return false;
+        case One: return f(m_one);
         case Small:
             for (ItemRecord* r : *m_small)
                 if (f(r))
                     return true;
             return false;
-        case Big:
-            return m_big->Any(f);
+        case Big: return m_big->Any(f);
         }
         return false;
     }

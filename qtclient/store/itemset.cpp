@@ -30,9 +30,7 @@ template <typename Key>
 ItemList SortedList(std::vector<std::pair<Key, Item>>& keyed, bool ascending)
 {
     std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const std::pair<Key, Item>& a, const std::pair<Key, Item>& b) {
-                         return a.first < b.first;
-                     });
+                     [](const std::pair<Key, Item>& a, const std::pair<Key, Item>& b) { return a.first < b.first; });
     ItemList list;
     list.reserve(keyed.size());
     for (const auto& entry : keyed)
@@ -50,11 +48,7 @@ QString TextKey(const QByteArray& bytes, bool caseSensitive)
 
 } // namespace
 
-ItemSet::ItemSet(std::initializer_list<Item> items)
-    : m_items(items)
-    , m_dirty(true)
-{
-}
+ItemSet::ItemSet(std::initializer_list<Item> items) : m_items(items), m_dirty(true) {}
 
 void ItemSet::Normalize() const
 {
@@ -382,8 +376,7 @@ ItemList ItemSet::SortedByName(const ItemSet& set, bool ascending, bool caseSens
     return SortedList(keyed, ascending);
 }
 
-ItemList ItemSet::SortedByText(const ItemSet& set, const ItemKey& attributeTypeName, bool ascending,
-                               bool caseSensitive)
+ItemList ItemSet::SortedByText(const ItemSet& set, const ItemKey& attributeTypeName, bool ascending, bool caseSensitive)
 {
     const Type& type = DataStore::Instance().GetType(attributeTypeName);
     set.Normalize();

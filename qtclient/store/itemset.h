@@ -43,8 +43,8 @@ public:
     static ItemSet FindItem(const ItemKey& typeName, const ItemKey& key);
 
     // --- combining -----------------------------------------------------
-    void Add(const ItemSet& other);       // in place: union
-    void Subtract(const ItemSet& other);  // in place: removes other's members
+    void Add(const ItemSet& other);      // in place: union
+    void Subtract(const ItemSet& other); // in place: removes other's members
     static ItemSet Intersection(const ItemSet& a, const ItemSet& b);
     static ItemSet Difference(const ItemSet& a, const ItemSet& b);
 
@@ -85,8 +85,8 @@ public:
     // Every member by its decoded name, lower-cased unless caseSensitive.
     static ItemList SortedByName(const ItemSet& set, bool ascending, bool caseSensitive);
     // Members that have the attribute, by its decoded text.
-    static ItemList SortedByText(const ItemSet& set, const ItemKey& attributeTypeName,
-                                 bool ascending, bool caseSensitive);
+    static ItemList SortedByText(const ItemSet& set, const ItemKey& attributeTypeName, bool ascending,
+                                 bool caseSensitive);
 
     // --- changing the store through a set --------------------------------
     // Item::Remove on each member in set order, skipping members already

@@ -22,8 +22,7 @@ void Log(const QString& area, int level, const QString& text, const Item& item);
 
 // Where the log pages are shown (the diagnostics window). The sink gets the
 // finished line; it decides nothing about settings, files or records.
-class LogSink
-{
+class LogSink {
 public:
     virtual ~LogSink();
     virtual void ShowLogLine(const QString& area, const QString& line) = 0;

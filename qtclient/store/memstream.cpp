@@ -5,10 +5,7 @@
 #include <climits>
 #include <cstring>
 
-MemStream::Buffer::Buffer()
-    : m_bufferSize(kInitialCapacity), mp_data(new char[kInitialCapacity])
-{
-}
+MemStream::Buffer::Buffer() : m_bufferSize(kInitialCapacity), mp_data(new char[kInitialCapacity]) {}
 
 MemStream::Buffer::~Buffer()
 {

@@ -18,9 +18,9 @@ public:
         Buffer(const Buffer&) = delete;
         Buffer& operator=(const Buffer&) = delete;
 
-        int m_readIndex = 0;   // next byte to read
-        int m_writeIndex = 0;  // bytes held; where the next byte goes
-        int m_bufferSize = 0;  // capacity of mp_data
+        int m_readIndex = 0;  // next byte to read
+        int m_writeIndex = 0; // bytes held; where the next byte goes
+        int m_bufferSize = 0; // capacity of mp_data
         char* mp_data = nullptr;
     };
 

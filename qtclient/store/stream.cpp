@@ -23,8 +23,8 @@ constexpr quint64 kRecordOverhead = 64;
 
 quint64 recordCost(const FileInfo& info)
 {
-    return kRecordOverhead + info.m_name.size() + info.m_attributes.m_extension.size()
-        + 8u * info.m_attributes.m_attributes.size();
+    return kRecordOverhead + info.m_name.size() + info.m_attributes.m_extension.size() +
+           8u * info.m_attributes.m_attributes.size();
 }
 
 // Reads one set of FileInfo; each set starts from an empty working record.
@@ -39,7 +39,7 @@ bool readFileInfoSet(InputStream& stream, quint32 count, FileInfoSet& files)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool InputStream::readCount(quint32& count)
 {

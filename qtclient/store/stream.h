@@ -130,8 +130,7 @@ public:
     bool writeAttributeTranslationTable(const AttributeTranslationTable& table);
 };
 
-class Stream : public InputStream, public OutputStream {
-};
+class Stream : public InputStream, public OutputStream {};
 
 // Records that read or write themselves. They are values, never deleted
 // through these bases, hence the protected non-virtual destructors.

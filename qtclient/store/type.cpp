@@ -9,13 +9,8 @@ bool TypeLess::operator()(const Type* a, const Type* b) const
 }
 
 Type::Type(DataStore* store, const QByteArray& name, TypeKind kind, bool autoCreate, quint64 serial)
-    : m_store(store)
-    , m_name(name)
-    , m_kind(kind)
-    , m_autoCreate(autoCreate)
-    , m_serial(serial)
-{
-}
+    : m_store(store), m_name(name), m_kind(kind), m_autoCreate(autoCreate), m_serial(serial)
+{}
 
 Type::~Type()
 {

@@ -90,10 +90,10 @@ public:
     qint64 RelationCount() const;
 
     // --- listener sets (insert newly made handlers; the set owns them) ----
-    HandlerSet<Item> itemAddedHandlers;              // the new item, after it is filed
-    HandlerSet<Item> itemRemovedHandlers;            // the item, still related
-    HandlerSet<ConnectionInfo> relatedHandlers;      // (item of this type, new partner)
-    HandlerSet<ConnectionInfo> unrelatedHandlers;    // (item of this type, former partner)
+    HandlerSet<Item> itemAddedHandlers;           // the new item, after it is filed
+    HandlerSet<Item> itemRemovedHandlers;         // the item, still related
+    HandlerSet<ConnectionInfo> relatedHandlers;   // (item of this type, new partner)
+    HandlerSet<ConnectionInfo> unrelatedHandlers; // (item of this type, former partner)
 
 private:
     friend class DataStore;

@@ -26,8 +26,7 @@ DownloadPathSettings DownloadPathSettings::Current()
     DownloadPathSettings settings;
     settings.downloadFolder = GlobalSetting("download_folder");
     settings.dontSplitDownloads = GlobalSetting("dont_split_downloads") == QLatin1String("yes");
-    settings.dontCreateUsernameFolders =
-        GlobalSetting("dont_create_username_folders") == QLatin1String("yes");
+    settings.dontCreateUsernameFolders = GlobalSetting("dont_create_username_folders") == QLatin1String("yes");
     settings.dontCreateSubfoldersForSingleDownloads =
         GlobalSetting("dont_create_subfolders_for_single_downloads") == QLatin1String("yes");
     return settings;
@@ -84,15 +83,14 @@ QString DownloadPaths::BaseFolder(const DownloadPathSettings& settings, bool com
     return text;
 }
 
-QString DownloadPaths::Folder(const DownloadPathSettings& settings, const DownloadPathInput& input,
-                              bool complete)
+QString DownloadPaths::Folder(const DownloadPathSettings& settings, const DownloadPathInput& input, bool complete)
 {
     QString text = BaseFolder(settings, complete);
     if (!settings.dontCreateUsernameFolders)
         text += QLatin1Char('/') + SafeComponent(input.user);
 
-    const bool keepRemote = !input.remoteFolder.isEmpty()
-        && !(settings.dontCreateSubfoldersForSingleDownloads && input.singleDownload);
+    const bool keepRemote =
+        !input.remoteFolder.isEmpty() && !(settings.dontCreateSubfoldersForSingleDownloads && input.singleDownload);
     if (keepRemote) {
         // Empty components (doubled or trailing separators) name no folder.
         QList<QByteArray> components;
@@ -117,8 +115,7 @@ QString DownloadPaths::Folder(const DownloadPathSettings& settings, const Downlo
     return text;
 }
 
-QString DownloadPaths::FilePath(const DownloadPathSettings& settings, const DownloadPathInput& input,
-                                bool complete)
+QString DownloadPaths::FilePath(const DownloadPathSettings& settings, const DownloadPathInput& input, bool complete)
 {
     return Folder(settings, input, complete) + QLatin1Char('/') + SafeComponent(DecodeName(input.fileName));
 }

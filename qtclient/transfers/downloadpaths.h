@@ -22,8 +22,8 @@ struct DownloadPathSettings {
 // What a download entry contributes to its path.
 struct DownloadPathInput {
     QString user;
-    QByteArray fileName;      // as the peer sent it
-    QByteArray remoteFolder;  // as the peer sent it, "\" or "/" separators
+    QByteArray fileName;     // as the peer sent it
+    QByteArray remoteFolder; // as the peer sent it, "\" or "/" separators
     int subfolderSaveLevel = 0;
     QString localSubfolder;
     bool singleDownload = false;
@@ -34,10 +34,8 @@ struct DownloadPathInput {
 class DownloadPaths {
 public:
     static QString BaseFolder(const DownloadPathSettings& settings, bool complete);
-    static QString Folder(const DownloadPathSettings& settings, const DownloadPathInput& input,
-                          bool complete);
-    static QString FilePath(const DownloadPathSettings& settings, const DownloadPathInput& input,
-                            bool complete);
+    static QString Folder(const DownloadPathSettings& settings, const DownloadPathInput& input, bool complete);
+    static QString FilePath(const DownloadPathSettings& settings, const DownloadPathInput& input, bool complete);
 
     // One path component made safe: reserved characters, separators and
     // control characters (NUL included) become "_"; a name that is empty or

@@ -7,10 +7,10 @@
 
 #include "qtclient/transfers/transferqueuemanager.h"
 
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/decodetext.h"
-#include "qtclient/transfers/downloadpaths.h"
-#include "qtclient/transfers/downloadtask.h"
 #include "qtclient/store/eventhandler.h"
 #include "qtclient/store/eventpath.h"
 #include "qtclient/store/globalsettings.h"
@@ -18,9 +18,9 @@
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/peer/peermessenger.h"
-#include "qtclient/shell/server.h"
 #include "qtclient/store/type.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/transfers/downloadtask.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,20 +59,21 @@ std::string RemotePath(const Item& download)
 
 } // namespace
 
-DownloadQueue::DownloadQueue(TransferQueueManager& manager)
-    : m_manager(manager)
-{
-}
+DownloadQueue::DownloadQueue(TransferQueueManager& manager) : m_manager(manager) {}
 
 void DownloadQueue::ConnectDownloadQueue()
 {
     if (PeerMessenger* peer = PeerMessenger::Instance()) {
-        QObject::connect(peer, &PeerMessenger::FileTransferRequested, &m_manager, &TransferQueueManager::OnFileTransferRequest);
+        QObject::connect(peer, &PeerMessenger::FileTransferRequested, &m_manager,
+                         &TransferQueueManager::OnFileTransferRequest);
         QObject::connect(peer, &PeerMessenger::QueueDownloadRequested, &m_manager,
-                &TransferQueueManager::OnQueueDownloadRequested);
-        QObject::connect(peer, &PeerMessenger::UploadFailed, &m_manager, &TransferQueueManager::OnUploadFailedNotification);
-        QObject::connect(peer, &PeerMessenger::UploadDenied, &m_manager, &TransferQueueManager::OnUploadDeniedNotification);
-        QObject::connect(peer, &PeerMessenger::DownloadPlaceInLine, &m_manager, &TransferQueueManager::OnDownloadPlaceInLine);
+                         &TransferQueueManager::OnQueueDownloadRequested);
+        QObject::connect(peer, &PeerMessenger::UploadFailed, &m_manager,
+                         &TransferQueueManager::OnUploadFailedNotification);
+        QObject::connect(peer, &PeerMessenger::UploadDenied, &m_manager,
+                         &TransferQueueManager::OnUploadDeniedNotification);
+        QObject::connect(peer, &PeerMessenger::DownloadPlaceInLine, &m_manager,
+                         &TransferQueueManager::OnDownloadPlaceInLine);
     }
     PeriodicTimers* timers = PeriodicTimers::Instance();
     QObject::connect(timers->FiveMinuteTimer(), &QTimer::timeout, &m_manager, &TransferQueueManager::EveryFiveMinutes);
@@ -83,7 +84,8 @@ void DownloadQueue::ConnectDownloadQueue()
     if (Store().FindType("is_online")) {
         EventPath* users = EventPath::FromType(Store(), "user");
         EventPath::Step(users, "is_online", MaskRelatedOnly);
-        Store().Subscribe(users, new EventHandler<TransferQueueManager, Item>(&m_manager, &TransferQueueManager::OnUserOnline));
+        Store().Subscribe(
+            users, new EventHandler<TransferQueueManager, Item>(&m_manager, &TransferQueueManager::OnUserOnline));
     }
 }
 
@@ -95,7 +97,7 @@ QDateTime DownloadQueue::CurrentTime() const
 // --- entries ----------------------------------------------------------------------
 
 Item DownloadQueue::FindDownload(const QString& user, const std::string& fileName,
-                                        const std::string& remoteFolder) const
+                                 const std::string& remoteFolder) const
 {
     const Item userItem = Store()["user"].FindItem(ItemKey(user));
     const Item name = Store()["file_name"].FindItem(ItemKey(fileName));
@@ -112,8 +114,7 @@ bool DownloadQueue::IsDownloadComplete(const Item& download)
 }
 
 Item DownloadQueue::CreateDownloadEntry(const QString& user, const std::string& fileName,
-                                               const std::string& remoteFolder, qint64 size,
-                                               int subfolderSaveLevel)
+                                        const std::string& remoteFolder, qint64 size, int subfolderSaveLevel)
 {
     const Item download = Store()["download_entry"].NewItem();
     download.Relate(Store()["user"][ItemKey(user)]);
@@ -127,10 +128,9 @@ Item DownloadQueue::CreateDownloadEntry(const QString& user, const std::string& 
     return download;
 }
 
-Item DownloadQueue::AddDownload(const QString& user, const std::string& fileName,
-                                       const std::string& remoteFolder, qint64 size, bool single,
-                                       int subfolderSaveLevel, const std::string& localSubfolder,
-                                       bool addPaused)
+Item DownloadQueue::AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder,
+                                qint64 size, bool single, int subfolderSaveLevel, const std::string& localSubfolder,
+                                bool addPaused)
 {
     if (const Item existing = FindDownload(user, fileName, remoteFolder))
         return existing;
@@ -144,7 +144,8 @@ Item DownloadQueue::AddDownload(const QString& user, const std::string& fileName
         // Nothing to fetch: leave an empty file, but never empty one that is
         // already there (a peer may announce size 0 for any name).
         const QString path = TransferQueueManager::DownloadFilePath(download, true);
-        if (DownloadPaths::IsInsideFolder(TransferQueueManager::BaseDownloadFolder(true), path) && !QFileInfo::exists(path)) {
+        if (DownloadPaths::IsInsideFolder(TransferQueueManager::BaseDownloadFolder(true), path) &&
+            !QFileInfo::exists(path)) {
             QFile file(path);
             if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 file.close();
@@ -209,7 +210,8 @@ void DownloadQueue::QueueDownload(const Item& download)
 {
     const Item status = download.Get("download_entry_status");
     const QString text = status.toQString();
-    if (text == QLatin1String("complete") || text == QLatin1String("paused") || (status && TransferQueueManager::IsActiveStatus(status)))
+    if (text == QLatin1String("complete") || text == QLatin1String("paused") ||
+        (status && TransferQueueManager::IsActiveStatus(status)))
         return;
     if (IsDownloadComplete(download)) {
         SetDownloadStatus(download, QStringLiteral("complete"));
@@ -281,8 +283,8 @@ void DownloadQueue::RequestPlaceInLine(const Item& download)
     MemStream message;
     message.writeNumber<quint32>(kUploadPlaceInLineRequest);
     message.writeQString(download.Get("remote_folder").toQString() + QLatin1Char('\\') + fileName);
-    Log(kArea, 1,
-        QStringLiteral("Requesting place in line for download of %1 from %2").arg(fileName, user.toQString()), user);
+    Log(kArea, 1, QStringLiteral("Requesting place in line for download of %1 from %2").arg(fileName, user.toQString()),
+        user);
     if (PeerMessenger* peer = PeerMessenger::Instance())
         peer->SendMessageToUser(user.toQString(), message);
 }
@@ -324,7 +326,8 @@ void DownloadQueue::RequeueFailedDownload(const Item& download)
     const std::string path = RemotePath(download);
     if (IsOnline(user)) {
         Log(kArea, 1,
-            QStringLiteral("User %1 appears to still be online, re-queueing %2").arg(user.toQString(), DecodeText(path)),
+            QStringLiteral("User %1 appears to still be online, re-queueing %2")
+                .arg(user.toQString(), DecodeText(path)),
             user);
         SendQueueUpload(download);
     } else {
@@ -367,7 +370,7 @@ void DownloadQueue::OnQueueDownloadRequested(QString i_user, std::string i_fileN
 // --- the uploader's transfer requests ----------------------------------------------------
 
 void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file,
-                                                 qlonglong i_fileSize)
+                                          qlonglong i_fileSize)
 {
     const std::string folder = FolderPart(i_file);
     const std::string name = NamePart(i_file);
@@ -382,7 +385,9 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
 
     const Item user = Store()["user"].FindItem(ItemKey(i_user));
     Log(kArea, 1,
-        QStringLiteral("Received upload request from %1 for file %2, req %3").arg(i_user, DecodeText(i_file)).arg(i_req),
+        QStringLiteral("Received upload request from %1 for file %2, req %3")
+            .arg(i_user, DecodeText(i_file))
+            .arg(i_req),
         user);
     Item download = FindDownload(i_user, name, folder);
     if (!download) {

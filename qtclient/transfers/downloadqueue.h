@@ -18,7 +18,8 @@ public:
     QDateTime CurrentTime() const;
     Item FindDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder) const;
     static bool IsDownloadComplete(const Item& download);
-    Item AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder, qint64 size, bool single, int subfolderSaveLevel, const std::string& localSubfolder, bool addPaused);
+    Item AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder, qint64 size,
+                     bool single, int subfolderSaveLevel, const std::string& localSubfolder, bool addPaused);
     static void AbortDownloadTask(const Item& download);
     void SetDownloadStatus(const Item& download, const QString& status);
     void QueueDownload(const Item& download);
@@ -36,7 +37,8 @@ public:
 
 private:
     // A new queued-to-be entry with its identity, size, level and order.
-    Item CreateDownloadEntry(const QString& user, const std::string& fileName, const std::string& remoteFolder, qint64 size, int subfolderSaveLevel);
+    Item CreateDownloadEntry(const QString& user, const std::string& fileName, const std::string& remoteFolder,
+                             qint64 size, int subfolderSaveLevel);
     void SendQueueUpload(const Item& download);
     void RequeueFailedDownload(const Item& download);
 

@@ -13,18 +13,12 @@
 namespace {
 const qint64 kPieceBytes = 65536;
 const int kBlockingWaitMs = 30000;
-}
+} // namespace
 
-DownloadTask::DownloadTask(QTcpSocket* socket, const QString& folder, const QString& filePath,
-                           qint64 fileSize, TransferPacing* pacing)
-    : m_socket(socket)
-    , m_folder(folder)
-    , m_filePath(filePath)
-    , m_fileSize(fileSize)
-    , m_file(filePath)
-    , m_meter(QDateTime::currentMSecsSinceEpoch())
-    , m_pacing(pacing)
-    , m_recordedShare(pacing ? pacing->share : 0)
+DownloadTask::DownloadTask(QTcpSocket* socket, const QString& folder, const QString& filePath, qint64 fileSize,
+                           TransferPacing* pacing)
+    : m_socket(socket), m_folder(folder), m_filePath(filePath), m_fileSize(fileSize), m_file(filePath),
+      m_meter(QDateTime::currentMSecsSinceEpoch()), m_pacing(pacing), m_recordedShare(pacing ? pacing->share : 0)
 {
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kIdleTimeoutMs);
@@ -52,14 +46,13 @@ void DownloadTask::Start()
     if (m_recordedShare > 0)
         m_socket->setReadBufferSize(TransferPacing::PieceBytes(m_recordedShare));
     connect(m_socket, &QTcpSocket::readyRead, this, &DownloadTask::onSocketReadyToRead);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this,
-            &DownloadTask::onSocketError);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &DownloadTask::onSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &DownloadTask::onSocketDisconnected);
     QDir().mkpath(m_folder);
     // Append: whatever is already there is kept and resumed from.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        StopWithError(QStringLiteral("Writing to file at %1 failed. Error string: %2")
-                          .arg(m_filePath, m_file.errorString()));
+        StopWithError(
+            QStringLiteral("Writing to file at %1 failed. Error string: %2").arg(m_filePath, m_file.errorString()));
         return;
     }
     m_position = m_file.pos();

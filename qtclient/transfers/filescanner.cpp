@@ -43,10 +43,7 @@ void sortFolders(FolderListing& listing)
 // Collects the folders of a walk and hands them on in parts.
 class ListingBuilder {
 public:
-    explicit ListingBuilder(const std::function<void(FolderListing&&)>& sink)
-        : m_sink(sink)
-    {
-    }
+    explicit ListingBuilder(const std::function<void(FolderListing&&)>& sink) : m_sink(sink) {}
 
     void Add(const QString& root, ScannedFolder&& folder)
     {
@@ -77,12 +74,8 @@ private:
 class Walker {
 public:
     Walker(const FileScanner& scanner, VisitedSet& visited, ListingBuilder& builder, const QString& root)
-        : m_scanner(scanner)
-        , m_visited(visited)
-        , m_builder(builder)
-        , m_root(root)
-    {
-    }
+        : m_scanner(scanner), m_visited(visited), m_builder(builder), m_root(root)
+    {}
 
     void WalkRoot()
     {

@@ -110,15 +110,9 @@ bool SearchQuery::Parse(const QString& text)
 
         const QString word = termText(term);
         switch (kind) {
-        case TermKind::Excluded:
-            m_excluded.insert(word);
-            break;
-        case TermKind::Partial:
-            m_partial.insert(word);
-            break;
-        case TermKind::Phrase:
-            m_phrases.insert(word);
-            break;
+        case TermKind::Excluded: m_excluded.insert(word); break;
+        case TermKind::Partial: m_partial.insert(word); break;
+        case TermKind::Phrase: m_phrases.insert(word); break;
         case TermKind::Plain:
             if (IsIndexableWord(word))
                 m_required.insert(word);

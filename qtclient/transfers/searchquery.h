@@ -53,8 +53,7 @@ inline bool IsIndexSeparator(QChar c)
     const ushort u = c.unicode();
     if (u == ' ')
         return true;
-    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60)
-        || (u >= 0x7B && u <= 0x7E);
+    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
 }
 
 // The distinct indexable words of a text, in order of first occurrence. The

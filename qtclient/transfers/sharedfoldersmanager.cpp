@@ -9,13 +9,13 @@
 
 #include "qtclient/transfers/searchquery.h"
 
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/eventhandler.h"
 #include "qtclient/store/eventpath.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
-#include "qtclient/shell/server.h"
 
 SharedFoldersManager* SharedFoldersManager::s_instance = nullptr;
 
@@ -48,10 +48,8 @@ void persistentRelation(const char* name, const char* related)
 } // namespace
 
 SharedFoldersManager::SharedFoldersManager(QObject* parent)
-    : QObject(parent)
-    , m_replies(std::make_unique<ShareReplies>(*this))
-    , m_results(std::make_unique<ShareResults>(*this))
-    , m_scans(std::make_unique<ShareScans>(*this))
+    : QObject(parent), m_replies(std::make_unique<ShareReplies>(*this)),
+      m_results(std::make_unique<ShareResults>(*this)), m_scans(std::make_unique<ShareScans>(*this))
 {
     s_instance = this;
     qRegisterMetaType<FolderListingPtr>("FolderListingPtr");
@@ -62,12 +60,10 @@ SharedFoldersManager::SharedFoldersManager(QObject* parent)
     m_scanner.moveToThread(&m_thread);
     connect(this, &SharedFoldersManager::folderListingRequested, &m_scanner, &FileScanner::scanFolders,
             Qt::QueuedConnection);
-    connect(this, &SharedFoldersManager::audioScanRequested, &m_scanner, &FileScanner::scanFile,
-            Qt::QueuedConnection);
+    connect(this, &SharedFoldersManager::audioScanRequested, &m_scanner, &FileScanner::scanFile, Qt::QueuedConnection);
     connect(&m_scanner, &FileScanner::foldersScanned, this, &SharedFoldersManager::onFoldersScanned,
             Qt::QueuedConnection);
-    connect(&m_scanner, &FileScanner::fileScanned, this, &SharedFoldersManager::onFileScanned,
-            Qt::QueuedConnection);
+    connect(&m_scanner, &FileScanner::fileScanned, this, &SharedFoldersManager::onFileScanned, Qt::QueuedConnection);
 
     if (Server* server = Server::Instance()) {
         connect(server, &Server::Connected, this, &SharedFoldersManager::onConnectedToServer);
@@ -326,9 +322,9 @@ void SharedFoldersManager::IndexSharedFileTokens(const Item& file)
 {
     if (!file)
         return;
-    const QString text = (file.Get("shared_file_folder").toQString() + QLatin1Char('\\')
-                          + file.Get("shared_file_name").toQString())
-                             .toLower();
+    const QString text =
+        (file.Get("shared_file_folder").toQString() + QLatin1Char('\\') + file.Get("shared_file_name").toQString())
+            .toLower();
     for (const QString& word : IndexableWords(text))
         m_searchToken->GetItem(word).Relate(file);
 }
@@ -531,12 +527,17 @@ bool SharedFoldersManager::AnswerSearch(const QString& user, quint32 token, cons
     return m_replies->AnswerSearch(user, token, query);
 }
 
-void SharedFoldersManager::onReceivedSearchResults(QString i_user, quint32 i_req, const std::list<FileInfo>& i_publicResults, const std::list<FileInfo>& i_privateResults, bool i_freeSlots, int i_uploadSpeed, int i_uploadsInQueue)
+void SharedFoldersManager::onReceivedSearchResults(QString i_user, quint32 i_req,
+                                                   const std::list<FileInfo>& i_publicResults,
+                                                   const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
+                                                   int i_uploadSpeed, int i_uploadsInQueue)
 {
-    m_results->onReceivedSearchResults(i_user, i_req, i_publicResults, i_privateResults, i_freeSlots, i_uploadSpeed, i_uploadsInQueue);
+    m_results->onReceivedSearchResults(i_user, i_req, i_publicResults, i_privateResults, i_freeSlots, i_uploadSpeed,
+                                       i_uploadsInQueue);
 }
 
-Item SharedFoldersManager::CreateSearchResult(const FileInfo& record, const QString& user, const Item& request, const Item& wishListItem)
+Item SharedFoldersManager::CreateSearchResult(const FileInfo& record, const QString& user, const Item& request,
+                                              const Item& wishListItem)
 {
     return m_results->CreateSearchResult(record, user, request, wishListItem);
 }
@@ -566,7 +567,8 @@ void SharedFoldersManager::onFoldersRescanned()
     m_scans->onFoldersRescanned();
 }
 
-void SharedFoldersManager::onFileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate, int i_bitsPerSample)
+void SharedFoldersManager::onFileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate,
+                                         int i_bitsPerSample)
 {
     m_scans->onFileScanned(i_file, i_bitrate, i_length, i_sampleRate, i_bitsPerSample);
 }

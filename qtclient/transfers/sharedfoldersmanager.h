@@ -135,8 +135,7 @@ public:
     bool AnswerSearch(const QString& user, quint32 token, const QString& query);
 
     // --- received search results ----------------------------------------------
-    Item CreateSearchResult(const FileInfo& result, const QString& user, const Item& request,
-                            const Item& wishListItem);
+    Item CreateSearchResult(const FileInfo& result, const QString& user, const Item& request, const Item& wishListItem);
 
     // zlib-compressed body behind a u32 message code.
     static MemStream CompressedMessage(quint32 code, const MemStream& body);
@@ -163,8 +162,8 @@ public slots:
     // Merges the listing at the head of the walks, one chunk per call.
     void onFoldersRescanned();
     void onReceivedSearchResults(QString i_user, quint32 i_req, const std::list<FileInfo>& i_publicResults,
-                                 const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
-                                 int i_uploadSpeed, int i_uploadsInQueue);
+                                 const std::list<FileInfo>& i_privateResults, bool i_freeSlots, int i_uploadSpeed,
+                                 int i_uploadsInQueue);
 
 private slots:
     void onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last);
@@ -178,17 +177,15 @@ private:
         bool complete = false;              // the scanner sent the last part
         size_t root = 0;                    // progress through the first part
         size_t folder = 0;
-        bool inRoot = false;                // reindex: the root being merged
+        bool inRoot = false; // reindex: the root being merged
         QString currentRoot;
-        QSet<QString> metFolders;           // reindex: its folders met so far
+        QSet<QString> metFolders; // reindex: its folders met so far
     };
 
     void RegisterSchema();
     void OnSharedFileNameAdded(const Item& name);
     void OnSharedFileFolderAdded(const Item& folder);
     void Send(const QString& user, const MemStream& message);
-
-
 
     QThread m_thread;
     FileScanner m_scanner;

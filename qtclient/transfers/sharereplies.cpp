@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -108,10 +108,7 @@ private:
 
 } // namespace
 
-ShareReplies::ShareReplies(SharedFoldersManager& manager)
-    : m_manager(manager)
-{
-}
+ShareReplies::ShareReplies(SharedFoldersManager& manager) : m_manager(manager) {}
 
 MemStream ShareReplies::CompressedMessage(quint32 code, const MemStream& body)
 {
@@ -179,8 +176,8 @@ void ShareReplies::AddFolderFileInfos(const Item& folder, FileInfoMap& folders)
 void ShareReplies::CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked)
 {
     const ItemSet accessibleFolders = ItemSet::Related(m_manager.VisibleSharedFolders(user), kSharedFileFolder);
-    const ItemSet lockedFolders =
-        ItemSet::Difference(ItemSet::Related(m_manager.LockedSharedFolders(user), kSharedFileFolder), accessibleFolders);
+    const ItemSet lockedFolders = ItemSet::Difference(
+        ItemSet::Related(m_manager.LockedSharedFolders(user), kSharedFileFolder), accessibleFolders);
     for (const Item& folder : accessibleFolders)
         AddFolderFileInfos(folder, accessible);
     for (const Item& folder : lockedFolders)
@@ -235,7 +232,8 @@ void ShareReplies::BuildResultFileInfos(const ItemSet& files, std::list<FileInfo
         const Item folder = file.Get(kSharedFileFolder);
         auto known = folderPaths.find(folder);
         if (known == folderPaths.end())
-            known = folderPaths.insert(folder, QByteArray::fromStdString(wirePath(m_manager.VirtualFolderPath(folder), false)));
+            known = folderPaths.insert(folder,
+                                       QByteArray::fromStdString(wirePath(m_manager.VirtualFolderPath(folder), false)));
         if (known.value().isEmpty())
             continue; // never a local path instead
         QByteArray name = known.value() + '\\' + file.Get(kSharedFileName).toByteArray().replace('/', '\\');
@@ -306,14 +304,15 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
         if (folderFacts.access < 0) {
             const ItemSet roots = folder.Related(kSharedFolder);
             folderFacts.access = !ItemSet::Intersection(roots, visibleRoots).IsEmpty()  ? 1
-                               : !ItemSet::Intersection(roots, lockedRoots).IsEmpty() ? 2
-                                                                                      : 0;
+                                 : !ItemSet::Intersection(roots, lockedRoots).IsEmpty() ? 2
+                                                                                        : 0;
             folderFacts.lowerPath = (folder.toQString() + QLatin1Char('/')).toLower();
         }
         if (folderFacts.access == 0)
             continue;
         // Names in the index are the UTF-8 of file-system names.
-        const QString path = folderFacts.lowerPath + QString::fromUtf8(file.Get(kSharedFileName).toByteArray()).toLower();
+        const QString path =
+            folderFacts.lowerPath + QString::fromUtf8(file.Get(kSharedFileName).toByteArray()).toLower();
         bool keep = true;
         for (const QString& word : parsed.ExcludedWords())
             keep = keep && !path.contains(word);

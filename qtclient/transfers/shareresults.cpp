@@ -22,15 +22,11 @@ Type& type(const char* name)
 
 } // namespace
 
-ShareResults::ShareResults(SharedFoldersManager& manager)
-    : m_manager(manager)
-{
-}
+ShareResults::ShareResults(SharedFoldersManager& manager) : m_manager(manager) {}
 
-void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req,
-                                                   const std::list<FileInfo>& i_publicResults,
-                                                   const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
-                                                   int i_uploadSpeed, int i_uploadsInQueue)
+void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req, const std::list<FileInfo>& i_publicResults,
+                                           const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
+                                           int i_uploadSpeed, int i_uploadsInQueue)
 {
     const Item request = type("search_request").FindItem(ItemKey(i_req));
     const Item sender = type("user").FindItem(i_user);
@@ -111,15 +107,15 @@ void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req,
 }
 
 Item ShareResults::CreateSearchResult(const FileInfo& record, const QString& user, const Item& request,
-                                              const Item& wishListItem)
+                                      const Item& wishListItem)
 {
     const Item name = type("search_result_file_name").GetItem(NamePart(record.m_name));
     const Item folder = type("search_result_file_folder").GetItem(FolderPart(record.m_name));
 
     // The same path from the same user, already stored for this search (or
     // for any run of the same wish-list search), is a repeat.
-    const ItemSet earlier = ItemSet::Related(
-        DataStore::Instance().CommonRelatedOfPair(name, folder, "search_result"), "search_results");
+    const ItemSet earlier =
+        ItemSet::Related(DataStore::Instance().CommonRelatedOfPair(name, folder, "search_result"), "search_results");
     ItemSet searches;
     if (wishListItem)
         searches = wishListItem.Related("search_request");
@@ -133,23 +129,12 @@ Item ShareResults::CreateSearchResult(const FileInfo& record, const QString& use
     const Item result = type("search_result").NewItem();
     for (const AttributeMap::Attribute& pair : record.m_attributes.m_attributes) {
         switch (pair.first) {
-        case 0:
-            result.Relate(type("bitrate").GetItem(ItemKey(pair.second)));
-            break;
-        case 1:
-            result.Relate(type("length_seconds").GetItem(ItemKey(pair.second)));
-            break;
-        case 2:
-            result.Relate(type("bitrate_mode").GetItem(pair.second != 0 ? "vbr" : "cbr"));
-            break;
-        case 4:
-            result.Relate(type("sample_rate").GetItem(ItemKey(pair.second)));
-            break;
-        case 5:
-            result.Relate(type("bits_per_sample").GetItem(ItemKey(pair.second)));
-            break;
-        default:
-            break;
+        case 0: result.Relate(type("bitrate").GetItem(ItemKey(pair.second))); break;
+        case 1: result.Relate(type("length_seconds").GetItem(ItemKey(pair.second))); break;
+        case 2: result.Relate(type("bitrate_mode").GetItem(pair.second != 0 ? "vbr" : "cbr")); break;
+        case 4: result.Relate(type("sample_rate").GetItem(ItemKey(pair.second))); break;
+        case 5: result.Relate(type("bits_per_sample").GetItem(ItemKey(pair.second))); break;
+        default: break;
         }
     }
     result.Relate(name);

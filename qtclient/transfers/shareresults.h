@@ -13,7 +13,9 @@ public:
     ShareResults(const ShareResults&) = delete;
     ShareResults& operator=(const ShareResults&) = delete;
 
-    void onReceivedSearchResults(QString i_user, quint32 i_req, const std::list<FileInfo>& i_publicResults, const std::list<FileInfo>& i_privateResults, bool i_freeSlots, int i_uploadSpeed, int i_uploadsInQueue);
+    void onReceivedSearchResults(QString i_user, quint32 i_req, const std::list<FileInfo>& i_publicResults,
+                                 const std::list<FileInfo>& i_privateResults, bool i_freeSlots, int i_uploadSpeed,
+                                 int i_uploadsInQueue);
     Item CreateSearchResult(const FileInfo& record, const QString& user, const Item& request, const Item& wishListItem);
 
 private:

@@ -52,10 +52,7 @@ Type& type(const char* name)
 
 // --- starting walks ----------------------------------------------------------------------
 
-ShareScans::ShareScans(SharedFoldersManager& manager)
-    : m_manager(manager)
-{
-}
+ShareScans::ShareScans(SharedFoldersManager& manager) : m_manager(manager) {}
 
 void ShareScans::RescanShares()
 {
@@ -76,7 +73,8 @@ void ShareScans::RescanShares()
         m_manager.m_followingAddresses = true;
         EventPath* path = EventPath::FromType(store, "user");
         EventPath::Step(path, "user_address", MaskRelatedOnly);
-        store.Subscribe(path, new EventHandler<SharedFoldersManager, Item>(&m_manager, &SharedFoldersManager::OnUserAddressSet));
+        store.Subscribe(
+            path, new EventHandler<SharedFoldersManager, Item>(&m_manager, &SharedFoldersManager::OnUserAddressSet));
     }
 }
 
@@ -197,8 +195,7 @@ std::vector<Item> ShareScans::TokenItems(const QString& lowerText)
     return tokens;
 }
 
-void ShareScans::RelateTokens(const Item& file, const std::vector<Item>& folderTokens,
-                                        const QString& lowerName)
+void ShareScans::RelateTokens(const Item& file, const std::vector<Item>& folderTokens, const QString& lowerName)
 {
     // The words of the folder and of the name never join: "\" between them
     // separates words.
@@ -209,7 +206,7 @@ void ShareScans::RelateTokens(const Item& file, const std::vector<Item>& folderT
 }
 
 int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
-                                      const Item& scanMark)
+                            const Item& scanMark)
 {
     const bool counting = walk.kind != SharedFoldersManager::WalkKind::Startup;
     if (counting)
@@ -311,16 +308,13 @@ void ShareScans::FinishWalk(const SharedFoldersManager::Walk& walk)
         emit m_manager.sharedFilesRescanned(m_manager.m_filesAdded, m_manager.m_filesRemoved);
         break;
     }
-    case SharedFoldersManager::WalkKind::AddRoot:
-        emit m_manager.folderScanningFinished();
-        break;
+    case SharedFoldersManager::WalkKind::AddRoot: emit m_manager.folderScanningFinished(); break;
     }
 }
 
 // --- audio attributes --------------------------------------------------------------------
 
-void ShareScans::onFileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate,
-                                         int i_bitsPerSample)
+void ShareScans::onFileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate, int i_bitsPerSample)
 {
     Log(QStringLiteral("File Scanning"), 1, QStringLiteral("Scanned %1").arg(i_file));
     const Item file = FindSharedFile(i_file);

@@ -28,7 +28,8 @@ private:
     std::vector<Item> TokenItems(const QString& lowerText);
     void RelateTokens(const Item& file, const std::vector<Item>& folderTokens, const QString& lowerName);
     // Merges one folder; returns the number of files handled.
-    int MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned, const Item& scanMark);
+    int MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
+                    const Item& scanMark);
     void EndRoot(SharedFoldersManager::Walk& walk);
     void FinishWalk(const SharedFoldersManager::Walk& walk);
 

@@ -7,11 +7,11 @@
 #include "qtclient/transfers/transferqueuemanager.h"
 
 #include "qtclient/store/datastore.h"
-#include "qtclient/transfers/downloadtask.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
 #include "qtclient/store/type.h"
+#include "qtclient/transfers/downloadtask.h"
 #include "qtclient/transfers/uploadtask.h"
 
 #include <QCoreApplication>
@@ -66,10 +66,7 @@ ItemSet ActiveEntries(const char* entryType, const char* statusType)
 
 // --- half-minute and five-minute work ----------------------------------------------------
 
-TransferHousekeeping::TransferHousekeeping(TransferQueueManager& manager)
-    : m_manager(manager)
-{
-}
+TransferHousekeeping::TransferHousekeeping(TransferQueueManager& manager) : m_manager(manager) {}
 
 void TransferHousekeeping::EveryHalfMinute()
 {
@@ -89,8 +86,8 @@ void TransferHousekeeping::EveryHalfMinute()
                 continue;
             Log(kArea, 1,
                 QStringLiteral("Upload of %1 to %2 timed out in %3 phase, aborting")
-                    .arg(upload.Get("shared_file").Get("shared_file_name").toQString(),
-                         upload.Get("user").toQString(), QString::fromLatin1(phase)));
+                    .arg(upload.Get("shared_file").Get("shared_file_name").toQString(), upload.Get("user").toQString(),
+                         QString::fromLatin1(phase)));
             m_manager.SetUploadStatus(upload, QStringLiteral("aborted"));
             aborted = true;
         }
@@ -124,8 +121,8 @@ void TransferHousekeeping::EveryHalfMinute()
         const ItemSet waiting = ItemSet::RelatedToItem(user.Related("download_entry"), queued);
         for (const Item& download : ItemSet::SortedByNumber(waiting, "download_order", true))
             m_manager.RequestPlaceInLine(download);
-        user.Relate(Store()["next_place_in_line_request_time"][ItemKey(
-            now.addSecs(kPlaceInLinePollSecs).toString(Qt::TextDate))]);
+        user.Relate(Store()["next_place_in_line_request_time"]
+                           [ItemKey(now.addSecs(kPlaceInLinePollSecs).toString(Qt::TextDate))]);
     }
 
     // Transfers that stopped moving data. Failing a task runs the error
@@ -146,8 +143,8 @@ void TransferHousekeeping::EveryHalfMinute()
     // The user asked to quit once the uploads are done.
     if (VolatileSetting("finish_uploads_and_quit") == QLatin1String("yes")) {
         const QDateTime changed = QDateTime::fromString(VolatileSetting("last_upload_state_change"), Qt::TextDate);
-        if (changed.isValid() && SecsSince(changed, now) > kQuitDelaySecs && m_manager.CountActiveUploads() == 0
-            && m_manager.QueuedUploadCount() == 0)
+        if (changed.isValid() && SecsSince(changed, now) > kQuitDelaySecs && m_manager.CountActiveUploads() == 0 &&
+            m_manager.QueuedUploadCount() == 0)
             QCoreApplication::exit(0);
     }
 }

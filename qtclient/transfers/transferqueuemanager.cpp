@@ -4,17 +4,17 @@
 #include "qtclient/transfers/transferhousekeeping.h"
 #include "qtclient/transfers/uploadqueue.h"
 
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
-#include "qtclient/transfers/downloadpaths.h"
-#include "qtclient/transfers/downloadtask.h"
 #include "qtclient/store/eventhandler.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
-#include "qtclient/peer/peermessenger.h"
-#include "qtclient/shell/server.h"
 #include "qtclient/store/type.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/transfers/downloadtask.h"
 #include "qtclient/transfers/uploadtask.h"
 
 #include <QDir>
@@ -68,9 +68,8 @@ TransferQueueManager* TransferQueueManager::Instance()
 }
 
 TransferQueueManager::TransferQueueManager()
-    : m_downloadQueue(std::make_unique<DownloadQueue>(*this))
-    , m_uploadQueue(std::make_unique<UploadQueue>(*this))
-    , m_housekeeping(std::make_unique<TransferHousekeeping>(*this))
+    : m_downloadQueue(std::make_unique<DownloadQueue>(*this)), m_uploadQueue(std::make_unique<UploadQueue>(*this)),
+      m_housekeeping(std::make_unique<TransferHousekeeping>(*this))
 {
     g_transferQueue = this;
     RegisterTypes();
@@ -78,8 +77,7 @@ TransferQueueManager::TransferQueueManager()
 
     if (PeerMessenger* peer = PeerMessenger::Instance()) {
         connect(peer, &PeerMessenger::FileConnectionRequested, this, &TransferQueueManager::OnFileConnection);
-        connect(peer, &PeerMessenger::FileConnectionAccepted, this,
-                &TransferQueueManager::OnFileConnectionAccepted);
+        connect(peer, &PeerMessenger::FileConnectionAccepted, this, &TransferQueueManager::OnFileConnectionAccepted);
     }
     if (DataSaver* saver = DataSaver::Instance()) {
         connect(saver, &DataSaver::dataLoaded, this, &TransferQueueManager::OnDataLoaded);
@@ -140,13 +138,13 @@ void TransferQueueManager::RegisterTypes()
     CreateType("download_retry_count", TypeKind::Value);
     CreateType("local_subfolder", TypeKind::Value);
 
-    for (const char* name : {"user", "file_name", "remote_folder", "file_size", "download_folder",
-                             "remote_transfer_req", "write_position", "download_entry_status",
-                             "place_in_line", "subfolder_save_level", "last_status_change_time",
-                             "single_download", "download_retry_count", "local_subfolder"})
+    for (const char* name :
+         {"user", "file_name", "remote_folder", "file_size", "download_folder", "remote_transfer_req", "write_position",
+          "download_entry_status", "place_in_line", "subfolder_save_level", "last_status_change_time",
+          "single_download", "download_retry_count", "local_subfolder"})
         Shared(download, name);
-    for (const char* name : {"transfer_req", "download_task", "download_order", "last_receipt_time",
-                             "bytes_per_second"})
+    for (const char* name :
+         {"transfer_req", "download_task", "download_order", "last_receipt_time", "bytes_per_second"})
         Unique(download, name);
     Type& user = Store().GetType("user");
     Shared(user, "last_queue_request_time");
@@ -174,12 +172,11 @@ void TransferQueueManager::RegisterTypes()
     CreateType("upload_task", TypeKind::Entity);
     CreateType("effective_upload_order", TypeKind::Value);
     CreateType("immediate_upload", TypeKind::Value);
-    for (const char* name : {"user", "shared_file", "read_position", "upload_entry_status",
-                             "filename_as_requested", "upload_start_time", "last_status_change_time",
-                             "effective_upload_order", "immediate_upload"})
+    for (const char* name :
+         {"user", "shared_file", "read_position", "upload_entry_status", "filename_as_requested", "upload_start_time",
+          "last_status_change_time", "effective_upload_order", "immediate_upload"})
         Shared(upload, name);
-    for (const char* name : {"upload_order", "transfer_req", "last_receipt_time", "bytes_per_second",
-                             "upload_task"})
+    for (const char* name : {"upload_order", "transfer_req", "last_receipt_time", "bytes_per_second", "upload_task"})
         Unique(upload, name);
     Shared(downloadStatus, "is_active");
     Shared(uploadStatus, "is_active");
@@ -207,9 +204,8 @@ void TransferQueueManager::RegisterTypes()
 void TransferQueueManager::SetDefaults()
 {
     if (!HasSetting("download_folder")) {
-        SetGlobalSetting("download_folder",
-                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                             + QStringLiteral("/Marlpine Downloads"));
+        SetGlobalSetting("download_folder", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                                QStringLiteral("/Marlpine Downloads"));
     }
     if (!HasSetting("transfer_order_counter"))
         SetGlobalSetting("transfer_order_counter", "1");
@@ -224,9 +220,8 @@ void TransferQueueManager::SetDefaults()
     }
     SetGlobalSetting("upload_slots", "1");
     SetGlobalSetting("check_for_empty_shares", "no");
-    SetGlobalSetting("empty_share_message",
-                     "It looks like you're not sharing any files. Please share something before "
-                     "downloading anything from my own shares. Thanks.");
+    SetGlobalSetting("empty_share_message", "It looks like you're not sharing any files. Please share something before "
+                                            "downloading anything from my own shares. Thanks.");
     SetGlobalSetting("max_queued_uploads_per_user", "200");
     SetGlobalSetting("max_queued_mb_per_user", "500");
     SetGlobalSetting("max_queued_uploads_per_user_enabled", "yes");
@@ -244,14 +239,12 @@ QString TransferQueueManager::BaseDownloadFolder(bool complete)
 
 QString TransferQueueManager::DownloadFolder(const Item& download, bool complete)
 {
-    return DownloadPaths::Folder(DownloadPathSettings::Current(), DownloadPathInput::FromEntry(download),
-                                 complete);
+    return DownloadPaths::Folder(DownloadPathSettings::Current(), DownloadPathInput::FromEntry(download), complete);
 }
 
 QString TransferQueueManager::DownloadFilePath(const Item& download, bool complete)
 {
-    return DownloadPaths::FilePath(DownloadPathSettings::Current(), DownloadPathInput::FromEntry(download),
-                                   complete);
+    return DownloadPaths::FilePath(DownloadPathSettings::Current(), DownloadPathInput::FromEntry(download), complete);
 }
 
 void TransferQueueManager::RemoveEmptyFolders(const QString& folder)
@@ -277,8 +270,8 @@ bool TransferQueueManager::IsActiveStatus(const Item& status)
 QString TransferQueueManager::SharedFilePath(const Item& upload)
 {
     const Item file = upload.Get("shared_file");
-    QString path = file.Get("shared_file_folder").toQString() + QLatin1Char('/')
-        + file.Get("shared_file_name").toQString();
+    QString path =
+        file.Get("shared_file_folder").toQString() + QLatin1Char('/') + file.Get("shared_file_name").toQString();
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
 }
@@ -342,8 +335,8 @@ void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* 
     SetUploadStatus(upload, QStringLiteral("uploading"));
     ip_socket->disconnect();
 
-    auto* task = new UploadTask(ip_socket, SharedFilePath(upload), upload.Get("transfer_req").toUInt(),
-                                &m_uploadPacing);
+    auto* task =
+        new UploadTask(ip_socket, SharedFilePath(upload), upload.Get("transfer_req").toUInt(), &m_uploadPacing);
     upload.Relate(Store()["upload_task"][ItemKey::FromPointer(task)]);
     connect(task, &UploadTask::uploadError, this, &TransferQueueManager::OnUploadError);
     connect(task, &UploadTask::uploadProgress, this, &TransferQueueManager::OnUploadProgress);
@@ -354,8 +347,7 @@ void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* 
 void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socket, uint i_requestID)
 {
     const Item user = Store()["user"].FindItem(ItemKey(i_user));
-    Log(kArea, 1, QStringLiteral("File connection created by user %1 for req %2").arg(i_user).arg(i_requestID),
-        user);
+    Log(kArea, 1, QStringLiteral("File connection created by user %1 for req %2").arg(i_user).arg(i_requestID), user);
     const Item token = Store()["remote_transfer_req"].FindItem(ItemKey::FromUInt(i_requestID));
     const Item download = user && token ? Store().FirstCommonRelatedOfPair(user, token, "download_entry") : Item();
     if (!download) {
@@ -372,8 +364,7 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
     if (!DownloadPaths::IsInsideFolder(BaseDownloadFolder(false), path)) {
         ip_socket->close();
         ip_socket->deleteLater();
-        Log(kArea, 2, QStringLiteral("Download path %1 lies outside the download folder, aborting").arg(path),
-            user);
+        Log(kArea, 2, QStringLiteral("Download path %1 lies outside the download folder, aborting").arg(path), user);
         SetDownloadStatus(download, QStringLiteral("aborted"));
         return;
     }
@@ -454,8 +445,8 @@ void TransferQueueManager::OnUploadError(QString i_reason)
     const Item user = upload.Get("user");
     Log(kArea, 1,
         QStringLiteral("Error uploading %1 to %2. %3")
-            .arg(file.Get("shared_file_folder").toQString() + QLatin1Char('/')
-                     + file.Get("shared_file_name").toQString(),
+            .arg(file.Get("shared_file_folder").toQString() + QLatin1Char('/') +
+                     file.Get("shared_file_name").toQString(),
                  user.toQString(), i_reason),
         user);
     SetUploadStatus(upload, QStringLiteral("aborted"));
@@ -548,7 +539,8 @@ QDateTime TransferQueueManager::CurrentTime() const
     return m_downloadQueue->CurrentTime();
 }
 
-Item TransferQueueManager::FindDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder) const
+Item TransferQueueManager::FindDownload(const QString& user, const std::string& fileName,
+                                        const std::string& remoteFolder) const
 {
     return m_downloadQueue->FindDownload(user, fileName, remoteFolder);
 }
@@ -558,9 +550,12 @@ bool TransferQueueManager::IsDownloadComplete(const Item& download)
     return DownloadQueue::IsDownloadComplete(download);
 }
 
-Item TransferQueueManager::AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder, qint64 size, bool single, int subfolderSaveLevel, const std::string& localSubfolder, bool addPaused)
+Item TransferQueueManager::AddDownload(const QString& user, const std::string& fileName,
+                                       const std::string& remoteFolder, qint64 size, bool single,
+                                       int subfolderSaveLevel, const std::string& localSubfolder, bool addPaused)
 {
-    return m_downloadQueue->AddDownload(user, fileName, remoteFolder, size, single, subfolderSaveLevel, localSubfolder, addPaused);
+    return m_downloadQueue->AddDownload(user, fileName, remoteFolder, size, single, subfolderSaveLevel, localSubfolder,
+                                        addPaused);
 }
 
 void TransferQueueManager::AbortDownloadTask(const Item& download)
@@ -628,7 +623,8 @@ void TransferQueueManager::OnQueueDownloadRequested(QString i_user, std::string 
     m_downloadQueue->OnQueueDownloadRequested(i_user, i_fileName, i_fileSize);
 }
 
-void TransferQueueManager::OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file, qlonglong i_fileSize)
+void TransferQueueManager::OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file,
+                                                 qlonglong i_fileSize)
 {
     m_downloadQueue->OnFileTransferRequest(i_user, i_direction, i_req, i_file, i_fileSize);
 }
@@ -668,7 +664,8 @@ void TransferQueueManager::OnUploadPlaceInLineRequested(QString i_user, QString 
     m_uploadQueue->OnUploadPlaceInLineRequested(i_user, i_fileName);
 }
 
-void TransferQueueManager::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr unnamed2, const AttributeTranslationTable& unnamed3)
+void TransferQueueManager::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr unnamed2,
+                                       const AttributeTranslationTable& unnamed3)
 {
     m_uploadQueue->onUserShare(i_user, i_share, unnamed2, unnamed3);
 }
@@ -753,7 +750,8 @@ void TransferQueueManager::SetUploadStatus(const Item& upload, const QString& st
     m_uploadQueue->SetUploadStatus(upload, status);
 }
 
-void TransferQueueManager::OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool unnamed3, qlonglong unnamed4, QString i_denialReason)
+void TransferQueueManager::OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool unnamed3,
+                                                  qlonglong unnamed4, QString i_denialReason)
 {
     m_uploadQueue->OnFileTransferResponse(i_user, i_req, i_accepted, unnamed3, unnamed4, i_denialReason);
 }

@@ -115,9 +115,8 @@ public:
     // (and asked of the uploader when online), paused, or complete when the
     // file is already there or has size 0. An existing entry comes back as it
     // is.
-    Item AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder,
-                     qint64 size, bool single, int subfolderSaveLevel, const std::string& localSubfolder,
-                     bool addPaused);
+    Item AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder, qint64 size,
+                     bool single, int subfolderSaveLevel, const std::string& localSubfolder, bool addPaused);
     // Null when there is none.
     Item FindDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder) const;
     // A file of at least the announced size lies at the complete path.
@@ -178,8 +177,7 @@ public slots:
     void StartNewUploads();
 
     // --- download queue slots -------------------------------------------------
-    void OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file,
-                               qlonglong i_fileSize);
+    void OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file, qlonglong i_fileSize);
     void OnQueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize);
     void OnUploadFailedNotification(QString i_user, std::string i_file);
     void OnUploadDeniedNotification(QString i_user, std::string i_file, QString i_reason);

@@ -33,8 +33,8 @@ private:
 
 // The speed-limit state one direction shares among its tasks.
 struct TransferPacing {
-    int share = 0;      // KiB/s for each task, 0 = no limit
-    qint64 carry = 0;   // ms a task got ahead of or behind its schedule
+    int share = 0;    // KiB/s for each task, 0 = no limit
+    qint64 carry = 0; // ms a task got ahead of or behind its schedule
 
     // The most bytes a task moves at once under a share. At a low limit a
     // whole 64 KiB piece would be followed by a pause longer than the

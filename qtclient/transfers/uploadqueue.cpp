@@ -6,15 +6,15 @@
 
 #include "qtclient/transfers/transferqueuemanager.h"
 
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/eventhandler.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
-#include "qtclient/peer/peermessenger.h"
-#include "qtclient/shell/server.h"
-#include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/store/type.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/transfers/uploadtask.h"
 
 #include <QFile>
@@ -94,8 +94,7 @@ bool IsVisibleTo(const Item& file, const QString& user)
 
 // --- output -------------------------------------------------------------------
 
-quint32 TransferQueueManager::UploadOutput::SendTransferRequest(const QString& user, const QString& file,
-                                                                 qint64 size)
+quint32 TransferQueueManager::UploadOutput::SendTransferRequest(const QString& user, const QString& file, qint64 size)
 {
     PeerMessenger* peer = PeerMessenger::Instance();
     return peer ? peer->SendTransferRequest(user, file, size) : 0;
@@ -114,8 +113,7 @@ void TransferQueueManager::UploadOutput::SendUploadDenied(const QString& user, c
         peer->SendUploadDenied(user, file, reason);
 }
 
-void TransferQueueManager::UploadOutput::SendUploadPlaceInLine(const QString& user, const QString& file,
-                                                               quint32 place)
+void TransferQueueManager::UploadOutput::SendUploadPlaceInLine(const QString& user, const QString& file, quint32 place)
 {
     if (PeerMessenger* peer = PeerMessenger::Instance())
         peer->SendUploadPlaceInLine(user, file, place);
@@ -153,10 +151,7 @@ void TransferQueueManager::UploadOutput::SendMessageUser(const QString& user, co
     }
 }
 
-UploadQueue::UploadQueue(TransferQueueManager& manager)
-    : m_manager(manager)
-{
-}
+UploadQueue::UploadQueue(TransferQueueManager& manager) : m_manager(manager) {}
 
 void UploadQueue::SetUploadOutput(std::unique_ptr<TransferQueueManager::UploadOutput> output)
 {
@@ -178,10 +173,12 @@ void UploadQueue::ConnectUploadQueue()
         new EventHandler<TransferQueueManager, Item>(&m_manager, &TransferQueueManager::OnUploadEntryRemoved));
 
     if (PeerMessenger* peer = PeerMessenger::Instance()) {
-        QObject::connect(peer, &PeerMessenger::QueueUploadRequested, &m_manager, &TransferQueueManager::OnQueueUploadRequested);
-        QObject::connect(peer, &PeerMessenger::FileTransferResponse, &m_manager, &TransferQueueManager::OnFileTransferResponse);
+        QObject::connect(peer, &PeerMessenger::QueueUploadRequested, &m_manager,
+                         &TransferQueueManager::OnQueueUploadRequested);
+        QObject::connect(peer, &PeerMessenger::FileTransferResponse, &m_manager,
+                         &TransferQueueManager::OnFileTransferResponse);
         QObject::connect(peer, &PeerMessenger::UploadPlaceInLineRequested, &m_manager,
-                &TransferQueueManager::OnUploadPlaceInLineRequested);
+                         &TransferQueueManager::OnUploadPlaceInLineRequested);
         QObject::connect(peer, &PeerMessenger::UserShare, &m_manager, &TransferQueueManager::onUserShare);
     }
 }
@@ -217,8 +214,8 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
     }
 
     const ItemSet queued = QueuedUploads(user.Related("upload_entry"));
-    if (GlobalSettingIs("max_queued_uploads_per_user_enabled", "yes")
-        && queued.Size() >= GlobalSetting("max_queued_uploads_per_user").toInt()) {
+    if (GlobalSettingIs("max_queued_uploads_per_user_enabled", "yes") &&
+        queued.Size() >= GlobalSetting("max_queued_uploads_per_user").toInt()) {
         Log(kArea, 2, QStringLiteral("Denied, too many files already queued by user"), user);
         Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Too many files"));
         return;
@@ -226,8 +223,8 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
     qint64 queuedBytes = 0;
     for (const Item& upload : queued)
         queuedBytes += upload.Get("shared_file").Get("shared_file_size").toLongLong();
-    if (GlobalSettingIs("max_queued_mb_per_user_enabled", "yes")
-        && queuedBytes / kMebibyte > GlobalSetting("max_queued_mb_per_user").toLongLong()) {
+    if (GlobalSettingIs("max_queued_mb_per_user_enabled", "yes") &&
+        queuedBytes / kMebibyte > GlobalSetting("max_queued_mb_per_user").toLongLong()) {
         Log(kArea, 2, QStringLiteral("Denied, too many megabytes already queued by user"), user);
         Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Too many megabytes"));
         return;
@@ -235,14 +232,14 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
 
     const Item upload = CreateUploadEntry(user, file, i_file);
 
-    if (GlobalSettingIs("check_for_empty_shares", "yes") && !user.Has("empty_share_check_status")
-        && !HasAttribute(user, "in_user_list")) {
+    if (GlobalSettingIs("check_for_empty_shares", "yes") && !user.Has("empty_share_check_status") &&
+        !HasAttribute(user, "in_user_list")) {
         Uploads().SendGetSharedFileList(i_user);
         user.Relate(Store()["empty_share_check_status"]["requested"]);
     }
-    if (GlobalSettingIs("immediately_upload_small_files_enabled", "yes")
-        && file.Get("shared_file_size").toLongLong()
-            < GlobalSetting("immediately_upload_small_files_kb").toLongLong() * 1024)
+    if (GlobalSettingIs("immediately_upload_small_files_enabled", "yes") &&
+        file.Get("shared_file_size").toLongLong() <
+            GlobalSetting("immediately_upload_small_files_kb").toLongLong() * 1024)
         upload.Ensure("immediate_upload");
 
     StartNewUploads();
@@ -256,8 +253,7 @@ void UploadQueue::UploadFileToUser(const QString& userName, const QString& path)
     const Item file = LookUpSharedFile(path);
     if (!IsVisibleTo(file, userName)) {
         Log(kArea, 2,
-            QStringLiteral("Can't upload, file is either not shared or not shared with that particular user."),
-            user);
+            QStringLiteral("Can't upload, file is either not shared or not shared with that particular user."), user);
         return;
     }
     Uploads().SendUploadNotice(userName, path, file.Get("shared_file_size").toLongLong());
@@ -336,8 +332,7 @@ void UploadQueue::OnUploadPlaceInLineRequested(QString i_user, QString i_fileNam
     Uploads().SendUploadPlaceInLine(i_user, i_fileName, quint32(place.toInt()));
 }
 
-void UploadQueue::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr,
-                                       const AttributeTranslationTable&)
+void UploadQueue::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr, const AttributeTranslationTable&)
 {
     const Item user = FindUser(i_user);
     if (user.Get("empty_share_check_status").toQString() != QLatin1String("requested"))
@@ -349,8 +344,7 @@ void UploadQueue::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMa
     user.Relate(Store()["empty_share_check_status"]["empty"]);
 
     const QString message = GlobalSetting("empty_share_message");
-    if (GlobalSettingIs("check_for_empty_shares", "yes") && !HasAttribute(user, "in_user_list")
-        && !message.isEmpty()) {
+    if (GlobalSettingIs("check_for_empty_shares", "yes") && !HasAttribute(user, "in_user_list") && !message.isEmpty()) {
         Uploads().SendMessageUser(i_user, message);
         Log(QStringLiteral("Shared"), 1, QStringLiteral("Sent empty share warning message to user %1").arg(i_user));
         user.Relate(Store()["sent_empty_share_warning_message"][ItemKey(message)]);
@@ -528,8 +522,8 @@ void UploadQueue::StartNewUploads()
     // Both lists are taken now: a refused entry leaves the store on the way.
     const ItemList small =
         ItemSet::SortedByNumber(ItemSet::HavingRelated(candidates, "immediate_upload"), "effective_upload_order", true);
-    const ItemList ordinary =
-        ItemSet::SortedByNumber(ItemSet::LackingRelated(candidates, "immediate_upload"), "effective_upload_order", true);
+    const ItemList ordinary = ItemSet::SortedByNumber(ItemSet::LackingRelated(candidates, "immediate_upload"),
+                                                      "effective_upload_order", true);
 
     // Small files go outside the slots; still one active upload per user.
     for (const Item& upload : small) {
@@ -566,9 +560,8 @@ bool UploadQueue::StartUpload(const Item& upload)
         DropUnsharedUpload(upload);
         return false;
     }
-    const quint32 token = Uploads().SendTransferRequest(
-        upload.Get("user").toQString(), RequestedName(upload),
-        upload.Get("shared_file").Get("shared_file_size").toLongLong());
+    const quint32 token = Uploads().SendTransferRequest(upload.Get("user").toQString(), RequestedName(upload),
+                                                        upload.Get("shared_file").Get("shared_file_size").toLongLong());
     SetUploadStatus(upload, QStringLiteral("requesting"));
     upload.Relate(Store()["transfer_req"][ItemKey::FromUInt(token)]);
     UpdateUploadSpeedShares();
@@ -608,7 +601,7 @@ void UploadQueue::SendUploadFailedNotice(const Item& upload)
 // --- negotiation ----------------------------------------------------------------------
 
 void UploadQueue::OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool, qlonglong,
-                                                  QString i_denialReason)
+                                         QString i_denialReason)
 {
     const Item user = Store()["user"][ItemKey(i_user)];
     Log(kArea, 1,

@@ -21,7 +21,8 @@ public:
     void UploadFileToUser(const QString& userName, const QString& path);
     void RemoveUpload(const Item& upload);
     void OnUploadPlaceInLineRequested(QString i_user, QString i_fileName);
-    void onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr unnamed2, const AttributeTranslationTable& unnamed3);
+    void onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr unnamed2,
+                     const AttributeTranslationTable& unnamed3);
     void UnshareFilesFromUser(const QString& userName);
     void ReshareFilesWithUser(const QString& userName);
     static int GroupDownloadPriority(const QString& userName);
@@ -38,7 +39,8 @@ public:
     bool AcceptsUploadsFrom(const QString& userName) const;
     void StartNewUploads();
     void SetUploadStatus(const Item& upload, const QString& status);
-    void OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool unnamed3, qlonglong unnamed4, QString i_denialReason);
+    void OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool unnamed3, qlonglong unnamed4,
+                                QString i_denialReason);
 
 private:
     // --- upload queue internals ---------------------------------------------

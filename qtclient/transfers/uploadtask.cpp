@@ -14,13 +14,8 @@ const int kBlockingWaitMs = 30000;
 }
 
 UploadTask::UploadTask(QTcpSocket* socket, const QString& localPath, uint token, TransferPacing* pacing)
-    : m_socket(socket)
-    , m_localPath(localPath)
-    , m_token(token)
-    , m_file(localPath)
-    , m_meter(QDateTime::currentMSecsSinceEpoch())
-    , m_pacing(pacing)
-    , m_recordedShare(pacing ? pacing->share : 0)
+    : m_socket(socket), m_localPath(localPath), m_token(token), m_file(localPath),
+      m_meter(QDateTime::currentMSecsSinceEpoch()), m_pacing(pacing), m_recordedShare(pacing ? pacing->share : 0)
 {
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kIdleTimeoutMs);
@@ -55,8 +50,7 @@ void UploadTask::Start()
     m_socket->write(reinterpret_cast<const char*>(token), 4);
     m_socket->waitForBytesWritten(kBlockingWaitMs);
     connect(m_socket, &QTcpSocket::readyRead, this, &UploadTask::onSocketReadyToRead);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this,
-            &UploadTask::onSocketError);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &UploadTask::onSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &UploadTask::onSocketDisconnected);
     m_idleTimer.start();
     if (m_socket->bytesAvailable() > 0)
@@ -78,8 +72,8 @@ void UploadTask::onSocketReadyToRead()
     m_position = qFromLittleEndian<qint64>(offset);
     m_offsetReceived = true;
     if (m_position < 0 || m_position >= m_fileSize || !m_file.seek(m_position)) {
-        StopWithError(QStringLiteral("Seeking to starting offset %1 failed. Error string: ").arg(m_position)
-                      + m_file.errorString());
+        StopWithError(QStringLiteral("Seeking to starting offset %1 failed. Error string: ").arg(m_position) +
+                      m_file.errorString());
         return;
     }
     m_progressClock.start();

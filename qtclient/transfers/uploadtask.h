@@ -19,8 +19,7 @@ class UploadTask : public QObject {
 public:
     // Takes ownership of the socket. pacing: the upload speed share and carry
     // of all uploads, or null for no limit.
-    UploadTask(QTcpSocket* socket, const QString& localPath, uint token,
-               TransferPacing* pacing = nullptr);
+    UploadTask(QTcpSocket* socket, const QString& localPath, uint token, TransferPacing* pacing = nullptr);
     ~UploadTask() override;
 
     void Start();

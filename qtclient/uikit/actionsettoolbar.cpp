@@ -42,8 +42,7 @@ qint64 PrivilegesSecondsLeft()
 
 } // namespace
 
-ActionSetToolBar::ActionSetToolBar(QWidget* parent)
-    : QToolBar(parent)
+ActionSetToolBar::ActionSetToolBar(QWidget* parent) : QToolBar(parent)
 {
     InitUiKitResources();
     s_instance = this;
@@ -117,8 +116,8 @@ void ActionSetToolBar::Initialize(UiHost* host, Server* server, AwayManager* awa
     m_server = server;
     m_awayManager = awayManager;
     if (server) {
-        connect(server, &Server::ReceivedOwnPrivilegesStatus, this,
-                &ActionSetToolBar::onReceivedOwnPrivilegesStatus, Qt::UniqueConnection);
+        connect(server, &Server::ReceivedOwnPrivilegesStatus, this, &ActionSetToolBar::onReceivedOwnPrivilegesStatus,
+                Qt::UniqueConnection);
     }
     if (awayManager)
         connect(awayManager, &AwayManager::AwaySet, this, &ActionSetToolBar::onAwaySet, Qt::UniqueConnection);
@@ -134,9 +133,8 @@ Item ActionSetToolBar::FindWidgetItem(const QObject* widget) const
 
 // --- declarations ------------------------------------------------------------
 
-void ActionSetToolBar::AddAction(const QString& setName, const QString& actionId,
-                                 const QString& caption, const QString& iconPath,
-                                 bool needsListSelection)
+void ActionSetToolBar::AddAction(const QString& setName, const QString& actionId, const QString& caption,
+                                 const QString& iconPath, bool needsListSelection)
 {
     DataStore& store = Store();
     const Item set = store["toolbar_action_set"][setName];
@@ -159,8 +157,7 @@ void ActionSetToolBar::AttachActionSet(QWidget* widget, const QString& setName)
     const Item set = store["toolbar_action_set"][setName];
     const Item widgetItem = store["toolbar_action_widget"][ItemKey::FromPointer(widget)];
     set.Relate(widgetItem);
-    connect(widget, &QObject::destroyed, this, &ActionSetToolBar::onWidgetDestroyed,
-            Qt::UniqueConnection);
+    connect(widget, &QObject::destroyed, this, &ActionSetToolBar::onWidgetDestroyed, Qt::UniqueConnection);
 }
 
 void ActionSetToolBar::AddKeyValuePair(QWidget* widget, const QString& key, const QString& value)
@@ -324,8 +321,7 @@ void ActionSetToolBar::ShowActionSet(QWidget* widget, const QString& setName)
     DataStore& store = Store();
     const Item set = store["toolbar_action_set"][setName];
     const Item widgetItem = FindWidgetItem(widget);
-    const ItemList ordered =
-        ItemSet::SortedByNumber(set.Related("toolbar_action"), "toolbar_action_order", true);
+    const ItemList ordered = ItemSet::SortedByNumber(set.Related("toolbar_action"), "toolbar_action_order", true);
     for (const Item& action : ordered) {
         const Item idItem = action.Get("toolbar_action_id");
         QString caption = action.Get("toolbar_action_text").toQString();
@@ -333,8 +329,7 @@ void ActionSetToolBar::ShowActionSet(QWidget* widget, const QString& setName)
         if (widgetItem && idItem) {
             if (const Item own = store.FirstCommonRelatedOfPair(widgetItem, idItem, "widget_action_text"))
                 caption = own.toQString();
-            hidden = static_cast<bool>(
-                store.FirstCommonRelatedOfPair(widgetItem, idItem, "widget_action_hidden"));
+            hidden = static_cast<bool>(store.FirstCommonRelatedOfPair(widgetItem, idItem, "widget_action_hidden"));
         }
         QAction* button = addAction(QIcon(action.Get("toolbar_action_icon").toQString()), caption);
         if (hidden)

@@ -50,8 +50,8 @@ public:
     bool IsReady() const { return m_ready; }
 
     // Declares one action at the end of a set. Captions come translated.
-    void AddAction(const QString& setName, const QString& actionId, const QString& caption,
-                   const QString& iconPath, bool needsListSelection = false);
+    void AddAction(const QString& setName, const QString& actionId, const QString& caption, const QString& iconPath,
+                   bool needsListSelection = false);
     // Attaches the widget to the set (moving it from any other set).
     void AttachActionSet(QWidget* widget, const QString& setName);
     // Each focus change into the widget makes value the key's current value.

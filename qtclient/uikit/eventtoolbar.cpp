@@ -25,9 +25,7 @@ DataStore& Store()
 } // namespace
 
 EventToolBar::EventToolBar(UiHost* host, QWidget* parent)
-    : QToolBar(parent)
-    , m_host(host)
-    , m_soundPlayer(std::make_unique<SystemSoundPlayer>())
+    : QToolBar(parent), m_host(host), m_soundPlayer(std::make_unique<SystemSoundPlayer>())
 {
     InitUiKitResources();
     s_instance = this;
@@ -90,8 +88,7 @@ QString EventToolBar::SoundFileFor(const QString& soundKind)
 }
 
 void EventToolBar::AddEvent(const QString& buttonText, const QString& iconPath, QWidget* widget,
-                            const QString& trayMessage, const QString& soundKind,
-                            bool alwaysAddButton)
+                            const QString& trayMessage, const QString& soundKind, bool alwaysAddButton)
 {
     // Events raised while the client is still starting are dropped.
     if (!m_host || !m_host->IsInitialized() || !widget)

@@ -43,9 +43,8 @@ public:
 
     static EventToolBar* Instance();
 
-    void AddEvent(const QString& buttonText, const QString& iconPath, QWidget* widget,
-                  const QString& trayMessage, const QString& soundKind,
-                  bool alwaysAddButton = false);
+    void AddEvent(const QString& buttonText, const QString& iconPath, QWidget* widget, const QString& trayMessage,
+                  const QString& soundKind, bool alwaysAddButton = false);
     // Removes all buttons of the widget.
     void ClearEvents(QWidget* widget);
 

@@ -47,8 +47,7 @@ bool SkipsColumn(const QHeaderView* header, int column)
 
 } // namespace
 
-SizeManager::SizeManager(QObject* parent)
-    : QObject(parent)
+SizeManager::SizeManager(QObject* parent) : QObject(parent)
 {
     s_instance = this;
     DeclareItemTypes();
@@ -99,10 +98,9 @@ void SizeManager::DeclareItemTypes()
     for (const char* value : {"sizer_splitter_index_number", "sizer_size"})
         EnsureRelation(store, "sizer_splitter_index", value, false, true);
 
-    for (const char* persistent :
-         {"sizer_window", "sizer_tree", "sizer_tree_column_number", "sizer_tree_column",
-          "sizer_splitter", "sizer_splitter_index_number", "sizer_splitter_index", "sizer_x",
-          "sizer_y", "sizer_width", "sizer_height", "sizer_size", "sizer_visual_index"})
+    for (const char* persistent : {"sizer_window", "sizer_tree", "sizer_tree_column_number", "sizer_tree_column",
+                                   "sizer_splitter", "sizer_splitter_index_number", "sizer_splitter_index", "sizer_x",
+                                   "sizer_y", "sizer_width", "sizer_height", "sizer_size", "sizer_visual_index"})
         uikit::MarkPersistent(persistent);
 }
 
@@ -163,12 +161,9 @@ void SizeManager::ManageWindow(const QString& name, ResizableWindow* window)
         record.Relate(store["sizer_height"][ItemKey(window->GetHeight())]);
     }
     record.Relate(store["sizer_window_widget"][ItemKey::FromPointer(window)]);
-    connect(window, &ResizableWindow::WindowMoved, this, &SizeManager::OnWindowMoved,
-            Qt::UniqueConnection);
-    connect(window, &ResizableWindow::WindowResized, this, &SizeManager::OnWindowResized,
-            Qt::UniqueConnection);
-    connect(window, &QObject::destroyed, this, &SizeManager::OnWindowDestroyed,
-            Qt::UniqueConnection);
+    connect(window, &ResizableWindow::WindowMoved, this, &SizeManager::OnWindowMoved, Qt::UniqueConnection);
+    connect(window, &ResizableWindow::WindowResized, this, &SizeManager::OnWindowResized, Qt::UniqueConnection);
+    connect(window, &QObject::destroyed, this, &SizeManager::OnWindowDestroyed, Qt::UniqueConnection);
 }
 
 void SizeManager::OnWindowMoved(int i_x, int i_y)
@@ -217,8 +212,8 @@ void SizeManager::ManageTree(const QString& name, QTreeView* tree)
     QHeaderView* header = tree->header();
     Item record = store["sizer_tree"].FindItem(name);
     if (record) {
-        const ItemList columns = ItemSet::SortedByNumber(record.Related("sizer_tree_column"),
-                                                         "sizer_tree_column_number", true);
+        const ItemList columns =
+            ItemSet::SortedByNumber(record.Related("sizer_tree_column"), "sizer_tree_column_number", true);
         for (const Item& column : columns) {
             const int number = column.Get("sizer_tree_column_number").toInt();
             if (number < 0 || number >= header->count())
@@ -235,10 +230,8 @@ void SizeManager::ManageTree(const QString& name, QTreeView* tree)
         }
     }
     record.Relate(store["sizer_tree_widget"][ItemKey::FromPointer(tree)]);
-    connect(header, &QHeaderView::sectionResized, this, &SizeManager::OnTreeColumnResizedMoved,
-            Qt::UniqueConnection);
-    connect(header, &QHeaderView::sectionMoved, this, &SizeManager::onTreeColumnMoved,
-            Qt::UniqueConnection);
+    connect(header, &QHeaderView::sectionResized, this, &SizeManager::OnTreeColumnResizedMoved, Qt::UniqueConnection);
+    connect(header, &QHeaderView::sectionMoved, this, &SizeManager::onTreeColumnMoved, Qt::UniqueConnection);
     connect(tree, &QObject::destroyed, this, &SizeManager::OnTreeDestroyed, Qt::UniqueConnection);
 }
 
@@ -329,8 +322,8 @@ void SizeManager::ManageSplitter(const QString& name, QSplitter* splitter, const
     DataStore& store = Store();
     Item record = store["sizer_splitter"].FindItem(name);
     if (record) {
-        const ItemList panes = ItemSet::SortedByNumber(record.Related("sizer_splitter_index"),
-                                                       "sizer_splitter_index_number", true);
+        const ItemList panes =
+            ItemSet::SortedByNumber(record.Related("sizer_splitter_index"), "sizer_splitter_index_number", true);
         QList<int> sizes;
         for (const Item& pane : panes)
             sizes.append(pane.Get("sizer_size").toInt());
@@ -342,10 +335,8 @@ void SizeManager::ManageSplitter(const QString& name, QSplitter* splitter, const
             SplitterPane(record, i, sizes.at(i));
     }
     record.Relate(store["sizer_splitter_widget"][ItemKey::FromPointer(splitter)]);
-    connect(splitter, &QSplitter::splitterMoved, this, &SizeManager::OnSplitterMoved,
-            Qt::UniqueConnection);
-    connect(splitter, &QObject::destroyed, this, &SizeManager::OnSplitterDestroyed,
-            Qt::UniqueConnection);
+    connect(splitter, &QSplitter::splitterMoved, this, &SizeManager::OnSplitterMoved, Qt::UniqueConnection);
+    connect(splitter, &QObject::destroyed, this, &SizeManager::OnSplitterDestroyed, Qt::UniqueConnection);
 }
 
 void SizeManager::OnSplitterMoved(int i_position, int i_index)
@@ -381,9 +372,8 @@ void SizeManager::OnSplitterDestroyed(QObject* ip_object)
 
 void SizeManager::ResetSizeSettings()
 {
-    for (const char* type :
-         {"sizer_window", "sizer_tree", "sizer_tree_column_number", "sizer_tree_column",
-          "sizer_splitter", "sizer_splitter_index_number", "sizer_splitter_index", "sizer_x",
-          "sizer_y", "sizer_width", "sizer_height", "sizer_size"})
+    for (const char* type : {"sizer_window", "sizer_tree", "sizer_tree_column_number", "sizer_tree_column",
+                             "sizer_splitter", "sizer_splitter_index_number", "sizer_splitter_index", "sizer_x",
+                             "sizer_y", "sizer_width", "sizer_height", "sizer_size"})
         Store()[type].RemoveAllItems();
 }

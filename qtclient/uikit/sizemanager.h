@@ -42,8 +42,7 @@ public:
     void ManageWindow(const QString& name, ResizableWindow* window);
     void ManageTree(const QString& name, QTreeView* tree);
     // Empty default sizes stand for the splitter's current sizes.
-    void ManageSplitter(const QString& name, QSplitter* splitter,
-                        const QList<int>& defaultSizes = QList<int>());
+    void ManageSplitter(const QString& name, QSplitter* splitter, const QList<int>& defaultSizes = QList<int>());
     // Removes every stored geometry record (the reset takes effect at the
     // next start).
     void ResetSizeSettings();

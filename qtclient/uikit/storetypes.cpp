@@ -11,8 +11,7 @@ Type& EnsureType(DataStore& store, const char* name, TypeKind kind)
     return store.CreateType(name, kind, true);
 }
 
-void EnsureRelation(DataStore& store, const char* first, const char* second,
-                    bool firstHasMany, bool secondHasMany)
+void EnsureRelation(DataStore& store, const char* first, const char* second, bool firstHasMany, bool secondHasMany)
 {
     Type& a = store.GetType(first);
     Type& b = store.GetType(second);

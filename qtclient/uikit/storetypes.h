@@ -9,8 +9,7 @@ namespace uikit {
 Type& EnsureType(DataStore& store, const char* name, TypeKind kind);
 // Declares the pair unless it is declared already. firstHasMany: an item of
 // the first type may hold many of the second; secondHasMany the other way.
-void EnsureRelation(DataStore& store, const char* first, const char* second,
-                    bool firstHasMany, bool secondHasMany);
+void EnsureRelation(DataStore& store, const char* first, const char* second, bool firstHasMany, bool secondHasMany);
 // Marks the type persistent with the data saver, when one exists.
 void MarkPersistent(const char* name);
 

@@ -5,8 +5,7 @@
 #include <QColor>
 #include <QTabBar>
 
-TabWidget::TabWidget(QWidget* parent)
-    : QTabWidget(parent)
+TabWidget::TabWidget(QWidget* parent) : QTabWidget(parent)
 {
     connect(this, &QTabWidget::currentChanged, this, &TabWidget::OnTabChanged);
 }

@@ -2,10 +2,7 @@
 
 #include <QTextCursor>
 
-TextBrowser::TextBrowser(QWidget* parent)
-    : QTextBrowser(parent)
-{
-}
+TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent) {}
 
 void TextBrowser::resizeEvent(QResizeEvent* event)
 {

@@ -2,10 +2,7 @@
 
 #include <QKeyEvent>
 
-TreeWidget::TreeWidget(QWidget* parent)
-    : QTreeWidget(parent)
-{
-}
+TreeWidget::TreeWidget(QWidget* parent) : QTreeWidget(parent) {}
 
 void TreeWidget::keyPressEvent(QKeyEvent* event)
 {

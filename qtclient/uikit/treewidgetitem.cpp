@@ -2,15 +2,9 @@
 
 #include <QRegularExpression>
 
-TreeWidgetItem::TreeWidgetItem(QTreeWidget* parent)
-    : QTreeWidgetItem(parent, Type)
-{
-}
+TreeWidgetItem::TreeWidgetItem(QTreeWidget* parent) : QTreeWidgetItem(parent, Type) {}
 
-TreeWidgetItem::TreeWidgetItem(QTreeWidgetItem* parent)
-    : QTreeWidgetItem(parent, Type)
-{
-}
+TreeWidgetItem::TreeWidgetItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, Type) {}
 
 qint64 TreeWidgetItem::SortNumber(const QString& text)
 {

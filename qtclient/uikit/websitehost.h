@@ -2,10 +2,10 @@
 // MARLPINE_WEB_HOST (host or host:port), else from the build's default.
 #pragma once
 
-#include <QString>
-#include <QUrl>
 #include <QList>
 #include <QPair>
+#include <QString>
+#include <QUrl>
 
 // Empty when neither the environment nor the build names a host.
 QString WebSiteHost();

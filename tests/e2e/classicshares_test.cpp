@@ -41,7 +41,10 @@ std::map<QByteArray, int> ExpectedFolders(const QByteArray& root, bool searchedO
 {
     if (searchedOnly)
         return {{root + "\\music\\jazz", 2}, {root + "\\music\\rock", 1}};
-    return {{root, 0}, {root + "\\docs", 1}, {root + "\\music", 0}, {root + "\\music\\jazz", 2},
+    return {{root, 0},
+            {root + "\\docs", 1},
+            {root + "\\music", 0},
+            {root + "\\music\\jazz", 2},
             {root + "\\music\\rock", 1}};
 }
 
@@ -56,8 +59,8 @@ protected:
         e2e::DriverTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(m_qt.Start(MARLPINE_QT_PEER_DRIVER, {"alice", "alicepw", QString::number(m_serverPort)},
-                               m_environment));
+        ASSERT_TRUE(
+            m_qt.Start(MARLPINE_QT_PEER_DRIVER, {"alice", "alicepw", QString::number(m_serverPort)}, m_environment));
         ASSERT_TRUE(m_classic.Start(MARLPINE_CLASSIC_PEER_DRIVER, {"bob", "bobpw"}, m_environment));
         ASSERT_TRUE(m_qt.WaitForExact("connected")) << m_qt.Transcript();
         ASSERT_TRUE(m_classic.WaitForExact("connected")) << m_classic.Transcript();
@@ -160,8 +163,7 @@ TEST_F(ClassicSharesTest, ClassicClientFindsAndBrowsesTheQtShare)
     const QList<QByteArray> sent = m_classic.WaitForPrefix("searched ").split(' ');
     ASSERT_EQ(sent.size(), 3) << m_classic.Transcript();
     const QByteArray token = sent[1];
-    ASSERT_EQ(m_classic.WaitForPrefix("search-result alice "), "search-result alice " + token + " 3")
-        << Transcripts();
+    ASSERT_EQ(m_classic.WaitForPrefix("search-result alice "), "search-result alice " + token + " 3") << Transcripts();
     std::map<QByteArray, int> found;
     for (const auto& folder : Folders(m_classic, "search-result-folder alice " + token + " ", 2))
         found[WithoutCode(folder.first)] = folder.second;

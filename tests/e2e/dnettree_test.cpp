@@ -92,7 +92,8 @@ TEST_F(DNetTreeTest, QtParentRelaysServerSearchesToClassicAndQtChildrenByteForBy
     QByteArray second;
     for (int i = 0; i < 300; ++i)
         second += "sp\xc3\xa4t-" + QByteArray::number(i) + " ";
-    second += "\xf0\x9f\x8e\xb7" "end";
+    second += "\xf0\x9f\x8e\xb7"
+              "end";
 
     const QByteArray firstLine = Search(first);
     // The root gets it from the server and passes it on.

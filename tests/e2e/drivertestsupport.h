@@ -84,17 +84,13 @@ public:
         // Written whole before anything else waits: a wait on another
         // program would not move the rest of a long line.
         m_process.write(line + "\n");
-        while (m_process.bytesToWrite() > 0 && m_process.waitForBytesWritten(kStepMs)) {
-        }
+        while (m_process.bytesToWrite() > 0 && m_process.waitForBytesWritten(kStepMs)) {}
     }
 
     // Waits for a line, among those not yet taken by an earlier wait, that
     // satisfies the condition, and takes it and those before it; the line,
     // or a null array when none came in time or the program ended.
-    QByteArray WaitForLine(const std::function<bool(const QByteArray&)>& wanted)
-    {
-        return Find(wanted, m_next, true);
-    }
+    QByteArray WaitForLine(const std::function<bool(const QByteArray&)>& wanted) { return Find(wanted, m_next, true); }
     QByteArray WaitForPrefix(const QByteArray& prefix)
     {
         return WaitForLine([&](const QByteArray& line) { return line.startsWith(prefix); });

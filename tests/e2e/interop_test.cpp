@@ -30,8 +30,8 @@ protected:
 
         // "alice" on the Qt client, "bob" on the classic one (reporting the
         // codes the tests send).
-        ASSERT_TRUE(m_qt.Start(MARLPINE_QT_PEER_DRIVER, {"alice", "alicepw", QString::number(m_serverPort)},
-                               m_environment));
+        ASSERT_TRUE(
+            m_qt.Start(MARLPINE_QT_PEER_DRIVER, {"alice", "alicepw", QString::number(m_serverPort)}, m_environment));
         ASSERT_TRUE(m_classic.Start(MARLPINE_CLASSIC_PEER_DRIVER, {"bob", "bobpw", "44", "46", "60"}, m_environment));
         const QByteArray qtPorts = m_qt.WaitForPrefix("listening ");
         ASSERT_FALSE(qtPorts.isNull()) << m_qt.Transcript();

@@ -92,8 +92,8 @@ public:
     QString Result(const QStringList& command)
     {
         const QString reply = Ask(command);
-        EXPECT_TRUE(reply.startsWith(QLatin1String("ok\t"))) << command.join(' ').toStdString() << " -> "
-                                                               << reply.toStdString();
+        EXPECT_TRUE(reply.startsWith(QLatin1String("ok\t")))
+            << command.join(' ').toStdString() << " -> " << reply.toStdString();
         return reply.mid(3);
     }
     // Waits for the window to be shown (an event already seen counts); its

@@ -62,10 +62,7 @@ bool WaitFor(QProcess& process, Condition condition, int timeoutMs = 60000)
 
 class MarlpineQtLifecycleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment)); }
 
     QString dataLocation() const { return m_root.filePath("data") + "/MarlpineQt/MarlpineQt"; }
     QString copyFolder() const { return dataLocation() + "/1"; }
@@ -92,11 +89,11 @@ TEST_F(MarlpineQtLifecycleTest, OneInstanceThenSigtermSavesThroughNormalShutdown
         QFile file(seeded);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(qttest::ClientDataWithSettings({{"username", "e2e-user"},
-                                 {"server_port", QByteArray::number(ClosedPort())},
-                                 {"show_diagnostics", "yes"},
-                                 {"user_level_logging", "yes"},
-                                 {"use_upnp", "no"},
-                                 {"use_natpmp", "no"}}));
+                                                   {"server_port", QByteArray::number(ClosedPort())},
+                                                   {"show_diagnostics", "yes"},
+                                                   {"user_level_logging", "yes"},
+                                                   {"use_upnp", "no"},
+                                                   {"use_natpmp", "no"}}));
     }
     const QString logFolder = dataLocation() + "/mrpn-client-logs";
     ASSERT_TRUE(QDir().mkpath(logFolder));
@@ -144,7 +141,8 @@ TEST_F(MarlpineQtLifecycleTest, OneInstanceThenSigtermSavesThroughNormalShutdown
     EXPECT_EQ(Mode(copyFolder()), mode_t(0700));
 
     // Nothing of the instance is left behind for the next start.
-    EXPECT_TRUE(QDir(m_root.filePath("runtime")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(m_root.filePath("runtime")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -25,9 +25,9 @@ using e2e::U64;
 
 // What the server hands out as a user's listening ports.
 enum class Ports {
-    AsAtLogin,  // the plain and the obfuscated port the client listens on
-    PlainOnly,  // the plain port, and no obfuscated one
-    Refusing,   // ports on which nothing listens
+    AsAtLogin, // the plain and the obfuscated port the client listens on
+    PlainOnly, // the plain port, and no obfuscated one
+    Refusing,  // ports on which nothing listens
 };
 
 // What the sender's log shows when each way carried the connection.
@@ -37,9 +37,9 @@ const QByteArray kRelayed = "accepted indirect connection to user bob";
 
 struct Route {
     const char* name;
-    Ports alice;  // the sender
-    Ports bob;    // the receiver
-    QByteArray carrier;  // one of the three lines above
+    Ports alice;        // the sender
+    Ports bob;          // the receiver
+    QByteArray carrier; // one of the three lines above
     std::vector<QByteArray> aliceLog;
     std::vector<QByteArray> bobLog;
 };
@@ -92,8 +92,8 @@ protected:
 
     void StartDriver(Child& driver, const QByteArray& user, QByteArray& listening)
     {
-        ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)},
-                                 m_environment));
+        ASSERT_TRUE(
+            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
         const QList<QByteArray> ports = driver.WaitForPrefix("listening ").split(' ');
         ASSERT_EQ(ports.size(), 3) << driver.Transcript();
         ASSERT_NE(ports[1].toUShort(), 0) << driver.Transcript();

@@ -46,7 +46,10 @@ public:
         return m_nextId++;
     }
     void Relate(quint32 a, quint32 b) { m_relations.emplace_back(a, b); }
-    void Setting(const QByteArray& key, const QByteArray& value) { Relate(Item("global", key), Item("global_value", value)); }
+    void Setting(const QByteArray& key, const QByteArray& value)
+    {
+        Relate(Item("global", key), Item("global_value", value));
+    }
 
     QByteArray Bytes() const
     {
@@ -164,8 +167,8 @@ protected:
         file.close();
         const QString runtime = m_root.filePath("runtime");
         ASSERT_TRUE(QDir().mkpath(runtime));
-        ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QProcessEnvironment environment = m_environment;
         environment.insert("XDG_RUNTIME_DIR", runtime);
         m_program.setProcessEnvironment(environment);
@@ -176,8 +179,8 @@ protected:
 
     void Login(Child& driver, const QByteArray& user)
     {
-        ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)},
-                                 m_environment));
+        ASSERT_TRUE(
+            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
         ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
     }
 

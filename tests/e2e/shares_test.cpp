@@ -43,8 +43,8 @@ protected:
 
     void Login(Child& driver, const QByteArray& user)
     {
-        ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)},
-                                 m_environment));
+        ASSERT_TRUE(
+            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
         ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
     }
 

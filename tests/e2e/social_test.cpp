@@ -38,8 +38,8 @@ protected:
     // "alice" on the Qt client, "bob" on the classic one.
     void StartBoth()
     {
-        ASSERT_TRUE(m_qt->Start(MARLPINE_QT_PEER_DRIVER, {"alice", "alicepw", QString::number(m_serverPort)},
-                                m_environment));
+        ASSERT_TRUE(
+            m_qt->Start(MARLPINE_QT_PEER_DRIVER, {"alice", "alicepw", QString::number(m_serverPort)}, m_environment));
         ASSERT_TRUE(m_classic->Start(MARLPINE_CLASSIC_PEER_DRIVER, {"bob", "bobpw"}, m_environment));
         ASSERT_TRUE(m_qt->WaitForExact("connected")) << m_qt->Transcript();
         ASSERT_TRUE(m_classic->WaitForExact("connected")) << m_classic->Transcript();
@@ -127,8 +127,7 @@ TEST_F(SocialTest, IgnoringAUserDropsTheirPrivateMessagesAndRoomLines)
     m_classic->Tell("unignore alice");
     ASSERT_TRUE(m_classic->WaitForExact("unignored alice")) << m_classic->Transcript();
     m_qt->Tell("pm bob " + QByteArray("heard").toHex());
-    EXPECT_TRUE(m_classic->WaitForExact("pm alice " + QByteArray("heard").toHex() + " 1"))
-        << m_classic->Transcript();
+    EXPECT_TRUE(m_classic->WaitForExact("pm alice " + QByteArray("heard").toHex() + " 1")) << m_classic->Transcript();
 
     // The ignored message was acknowledged all the same: it is not offered
     // again at the next login.
@@ -148,8 +147,8 @@ TEST_F(SocialTest, EachClientShowsTheOthersUserInformation)
     m_classic->Tell("my-info " + classicDescription.toHex() + " " + classicPicture.toHex() + " 3");
     ASSERT_TRUE(m_classic->WaitForExact("my-info set")) << m_classic->Transcript();
     m_qt->Tell("user-info bob");
-    EXPECT_TRUE(m_qt->WaitForExact("user-info bob " + classicDescription.toHex() + " " + classicPicture.toHex() +
-                                   " 3 0 1"))
+    EXPECT_TRUE(
+        m_qt->WaitForExact("user-info bob " + classicDescription.toHex() + " " + classicPicture.toHex() + " 3 0 1"))
         << m_qt->Transcript() << m_classic->Transcript();
 
     const QByteArray qtDescription = "MarlpineQt user";
@@ -157,8 +156,8 @@ TEST_F(SocialTest, EachClientShowsTheOthersUserInformation)
     m_qt->Tell("my-info " + qtDescription.toHex() + " " + qtPicture.toHex() + " 2");
     ASSERT_TRUE(m_qt->WaitForExact("my-info set")) << m_qt->Transcript();
     m_classic->Tell("user-info alice");
-    EXPECT_TRUE(m_classic->WaitForExact("user-info alice " + qtDescription.toHex() + " " + qtPicture.toHex() +
-                                        " 2 0 1 1"))
+    EXPECT_TRUE(
+        m_classic->WaitForExact("user-info alice " + qtDescription.toHex() + " " + qtPicture.toHex() + " 2 0 1 1"))
         << m_classic->Transcript() << m_qt->Transcript();
 
     // An empty description and no free slot; the picture stays until
@@ -166,8 +165,7 @@ TEST_F(SocialTest, EachClientShowsTheOthersUserInformation)
     m_classic->Tell("my-info " + Hex("") + " " + Hex("") + " 0");
     ASSERT_TRUE(m_classic->WaitForExact("my-info set")) << m_classic->Transcript();
     m_qt->Tell("user-info bob");
-    EXPECT_TRUE(m_qt->WaitForExact("user-info bob - " + classicPicture.toHex() + " 0 0 0"))
-        << m_qt->Transcript();
+    EXPECT_TRUE(m_qt->WaitForExact("user-info bob - " + classicPicture.toHex() + " 0 0 0")) << m_qt->Transcript();
 }
 
 TEST_F(SocialTest, InterestsMeetThroughTheServer)
@@ -184,8 +182,8 @@ TEST_F(SocialTest, InterestsMeetThroughTheServer)
 
     // Carol's likes are in once the server answers her own question.
     carol.Tell("interests carol");
-    ASSERT_TRUE(carol.WaitForExact("interests carol " + QByteArray("jazz").toHex() + "," +
-                                   QByteArray("polka").toHex() + " -"))
+    ASSERT_TRUE(
+        carol.WaitForExact("interests carol " + QByteArray("jazz").toHex() + "," + QByteArray("polka").toHex() + " -"))
         << carol.Transcript();
     m_classic->Tell("similar-users");
     EXPECT_TRUE(m_classic->WaitForExact("similar-users carol:1")) << m_classic->Transcript();

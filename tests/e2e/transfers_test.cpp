@@ -58,8 +58,8 @@ protected:
 
     void Login(Child& driver, const QByteArray& user)
     {
-        ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)},
-                                 m_environment));
+        ASSERT_TRUE(
+            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
         ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
         m_carolStarted = m_carolStarted || &driver == &m_carol;
     }
@@ -146,7 +146,7 @@ protected:
     std::string Transcripts()
     {
         return m_alice.Transcript() + m_bob.Transcript() + (m_carolStarted ? m_carol.Transcript() : std::string()) +
-            m_server.Transcript();
+               m_server.Transcript();
     }
 
     Child m_alice{"qt-peer-driver alice"};

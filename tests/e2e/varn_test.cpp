@@ -86,9 +86,8 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
         varn->Tell("tray 32795");
         varn->Tell("reconnect");
         varn->Tell("views");
-        const QByteArray next = varn->WaitForLine([](const QByteArray& line) {
-            return line.startsWith("views") || line.startsWith("status");
-        });
+        const QByteArray next = varn->WaitForLine(
+            [](const QByteArray &line) { return line.startsWith("views") || line.startsWith("status"); });
         EXPECT_EQ(next, QByteArray("views Web")) << varn->Transcript();
 
         // The user's own Connect still works.

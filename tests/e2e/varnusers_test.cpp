@@ -55,8 +55,7 @@ TEST_F(VarnUsersTest, AQtUserOnTheListShowsOnlineThenOfflineWithTheRightPictureA
     ASSERT_TRUE(varn.WaitForExact("user carol online icon online tip lends me <i>records</i>")) << varn.Transcript();
 
     EXPECT_TRUE(qt.Quit()) << qt.Transcript();
-    ASSERT_TRUE(varn.WaitForExact("user carol offline icon offline tip lends me <i>records</i>"))
-        << varn.Transcript();
+    ASSERT_TRUE(varn.WaitForExact("user carol offline icon offline tip lends me <i>records</i>")) << varn.Transcript();
     EXPECT_TRUE(varn.Quit()) << varn.Transcript();
 }
 
@@ -85,8 +84,8 @@ TEST_F(VarnUsersTest, TheUserInfoWindowShowsAQtUsersDescriptionPictureAndSlots)
     const QByteArray shown = varn.WaitForPrefix("userinfo dora ");
     ASSERT_FALSE(shown.isNull()) << varn.Transcript();
     EXPECT_EQ(shown, QByteArray("userinfo dora description I share <b>folk</b>|queue 3 total uploads allowed\\n"
-                                "0 queued uploads\\nUpload slots available: YES\\nUploads accepted from: All")
-                         + "|button See Picture|picture 3x2")
+                                "0 queued uploads\\nUpload slots available: YES\\nUploads accepted from: All") +
+                         "|button See Picture|picture 3x2")
         << varn.Transcript();
     EXPECT_TRUE(qt.Quit()) << qt.Transcript();
     EXPECT_TRUE(varn.Quit()) << varn.Transcript();

@@ -29,10 +29,9 @@ QStringList sorted(const QSet<QString>& set)
     return list;
 }
 
-}  // namespace
+} // namespace
 
-CentralServer::CentralServer(const ServerOptions& options, QObject* parent)
-    : QObject(parent), m_options(options)
+CentralServer::CentralServer(const ServerOptions& options, QObject* parent) : QObject(parent), m_options(options)
 {
     registerHandlers();
 }
@@ -223,11 +222,8 @@ void CentralServer::writeStats(WireWriter& w, const QString& user) const
 
 void CentralServer::notifyWatchers(const QString& user)
 {
-    const QByteArray body = WireWriter(SM_GET_USER_STATUS)
-                                .str(user)
-                                .u32(statusOf(user))
-                                .u8(isPrivileged(user) ? 1 : 0)
-                                .body();
+    const QByteArray body =
+        WireWriter(SM_GET_USER_STATUS).str(user).u32(statusOf(user)).u8(isPrivileged(user) ? 1 : 0).body();
     for (ClientSession* s : qAsConst(m_sessions)) {
         if (s->loggedIn && s->user != user && s->watched.contains(user))
             s->send(body);
@@ -351,7 +347,7 @@ void CentralServer::onAddUser(ClientSession& s, WireReader& r)
     w.u8(1).u32(status);
     writeStats(w, user);
     if (status > 0)
-        w.str(QString());  // country code: none known here
+        w.str(QString()); // country code: none known here
     s.send(w.body());
 }
 
@@ -363,11 +359,7 @@ void CentralServer::onRemoveUser(ClientSession& s, WireReader& r)
 void CentralServer::onGetUserStatus(ClientSession& s, WireReader& r)
 {
     const QString user = r.str();
-    s.send(WireWriter(SM_GET_USER_STATUS)
-               .str(user)
-               .u32(statusOf(user))
-               .u8(isPrivileged(user) ? 1 : 0)
-               .body());
+    s.send(WireWriter(SM_GET_USER_STATUS).str(user).u32(statusOf(user)).u8(isPrivileged(user) ? 1 : 0).body());
 }
 
 void CentralServer::onSetStatus(ClientSession& s, WireReader& r)
@@ -463,13 +455,8 @@ void CentralServer::onChangePassword(ClientSession& s, WireReader& r)
 
 void CentralServer::deliverPrivateMessage(const PendingMessage& m, bool spontaneous)
 {
-    sendTo(m.to, WireWriter(SM_MESSAGE_USER)
-                     .u32(m.id)
-                     .u32(m.time)
-                     .str(m.from)
-                     .str(m.text)
-                     .u8(spontaneous ? 1 : 0)
-                     .body());
+    sendTo(m.to,
+           WireWriter(SM_MESSAGE_USER).u32(m.id).u32(m.time).str(m.from).str(m.text).u8(spontaneous ? 1 : 0).body());
 }
 
 void CentralServer::sendPrivateMessage(const QString& from, const QString& to, const QString& text)
@@ -858,8 +845,8 @@ void CentralServer::onAddRoomMember(ClientSession& s, WireReader& r)
     const QString roomName = r.str();
     const QString user = r.str();
     auto it = m_rooms.find(roomName);
-    if (!r.ok() || it == m_rooms.end() || !mayManage(s.user, *it) || user == it->owner ||
-        !m_accounts.contains(user) || it->members.contains(user) || !m_accounts.value(user).acceptPrivateRoomAdd)
+    if (!r.ok() || it == m_rooms.end() || !mayManage(s.user, *it) || user == it->owner || !m_accounts.contains(user) ||
+        it->members.contains(user) || !m_accounts.value(user).acceptPrivateRoomAdd)
         return;
     it->members.insert(user);
     broadcastToRoom(roomName, WireWriter(SM_ADD_ROOM_MEMBER).str(roomName).str(user).body());
@@ -952,4 +939,4 @@ void CentralServer::onRemoveRoomOperator(ClientSession& s, WireReader& r)
     sendTo(user, WireWriter(SM_REMOVE_ROOM_OPERATORSHIP).str(roomName).body());
 }
 
-}  // namespace localserver
+} // namespace localserver

@@ -25,11 +25,11 @@ namespace localserver {
 
 struct ServerOptions {
     QString greeting = QStringLiteral("Welcome to the local Marlpine server.");
-    uint32_t parentMinSpeed = 20;        // sent as message 83
-    uint32_t parentSpeedRatio = 2;       // sent as message 84
-    uint32_t defaultSpeed = 51200;       // average speed of a user who reported none
-    uint32_t wishlistInterval = 720;     // seconds, sent as message 104
-    bool directSearch = false;           // searches to every user instead of the tree roots
+    uint32_t parentMinSpeed = 20;    // sent as message 83
+    uint32_t parentSpeedRatio = 2;   // sent as message 84
+    uint32_t defaultSpeed = 51200;   // average speed of a user who reported none
+    uint32_t wishlistInterval = 720; // seconds, sent as message 104
+    bool directSearch = false;       // searches to every user instead of the tree roots
     int maxPossibleParents = 10;
 };
 
@@ -63,7 +63,7 @@ private slots:
 private:
     struct Account {
         QString password;
-        qint64 privilegedUntil = 0;  // seconds since the epoch
+        qint64 privilegedUntil = 0; // seconds since the epoch
         uint32_t speed = 0;
         uint32_t speedReports = 0;
         uint32_t files = 0;
@@ -73,10 +73,10 @@ private:
     struct Room {
         bool isPrivate = false;
         QString owner;
-        QSet<QString> members;    // private rooms: who may join, owner excluded
+        QSet<QString> members; // private rooms: who may join, owner excluded
         QSet<QString> operators;
-        QStringList present;      // users in the room, in joining order
-        QList<QPair<QString, QString>> tickers;  // (user, text)
+        QStringList present;                    // users in the room, in joining order
+        QList<QPair<QString, QString>> tickers; // (user, text)
     };
     struct PendingMessage {
         uint32_t id;
@@ -186,4 +186,4 @@ private:
     quint64 m_nextLoginOrder = 1;
 };
 
-}  // namespace localserver
+} // namespace localserver

@@ -21,7 +21,7 @@ void writeItems(WireWriter& w, const QList<QByteArray>& items)
         w.bytes(item);
 }
 
-}  // namespace
+} // namespace
 
 void CentralServer::registerInterestHandlers()
 {
@@ -132,4 +132,4 @@ void CentralServer::onGetTermUsers(ClientSession& s, WireReader& r)
     s.send(w.body());
 }
 
-}  // namespace localserver
+} // namespace localserver

@@ -18,9 +18,7 @@ ClientSession::ClientSession(QTcpSocket* socket, quint64 id, QObject* parent)
     m_localPort = m_socket->localPort();
     connect(m_socket, &QTcpSocket::readyRead, this, &ClientSession::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientSession::onDisconnected);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        onDisconnected();
-    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { onDisconnected(); });
 }
 
 ClientSession::~ClientSession() = default;
@@ -96,4 +94,4 @@ void ClientSession::onDisconnected()
     emit closed(this);
 }
 
-}  // namespace localserver
+} // namespace localserver

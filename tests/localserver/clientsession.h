@@ -37,17 +37,17 @@ public:
     QString user;
     bool loggedIn = false;
     quint64 loginOrder = 0;
-    uint32_t status = 2;  // 1 away, 2 online
+    uint32_t status = 2; // 1 away, 2 online
     uint32_t listenPort = 0;
     uint32_t obfuscatedPort = 0;
     bool hasObfuscatedPort = false;
-    bool wantsDistributions = true;  // no distributed parent yet
+    bool wantsDistributions = true; // no distributed parent yet
     bool canParent = false;
     uint32_t dnetLevel = 0;
     QString groupLeader;
     uint32_t parentAddress = 0;
     bool childDepthFlag = false;
-    QSet<QString> watched;  // users whose status this client follows
+    QSet<QString> watched; // users whose status this client follows
 
 signals:
     void frameReceived(localserver::ClientSession* session, uint32_t code, const QByteArray& body);
@@ -63,10 +63,10 @@ private:
     quint64 m_id;
     uint32_t m_address = 0;
     quint16 m_localPort = 0;
-    QByteArray m_buffer;  // the body being collected; grows with the bytes received
+    QByteArray m_buffer; // the body being collected; grows with the bytes received
     bool m_readingBody = false;
     uint32_t m_frameLength = 0;
     bool m_closedSignalled = false;
 };
 
-}  // namespace localserver
+} // namespace localserver

@@ -94,4 +94,4 @@ QList<QString> InterestTable::usersLiking(const QByteArray& item) const
     return users;
 }
 
-}  // namespace localserver
+} // namespace localserver

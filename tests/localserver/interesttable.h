@@ -15,7 +15,7 @@ namespace localserver {
 class InterestTable {
 public:
     using Scores = QList<QPair<QByteArray, int>>;  // in item order
-    using UserScores = QList<QPair<QString, int>>;  // in user order
+    using UserScores = QList<QPair<QString, int>>; // in user order
 
     void addLike(const QString& user, const QByteArray& item) { m_likes[user].insert(item); }
     void removeLike(const QString& user, const QByteArray& item) { m_likes[user].remove(item); }
@@ -46,4 +46,4 @@ private:
     QMap<QString, QSet<QByteArray>> m_hates;
 };
 
-}  // namespace localserver
+} // namespace localserver

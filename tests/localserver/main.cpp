@@ -25,7 +25,7 @@ bool readNumber(const QCommandLineParser& parser, const QString& name, uint32_t*
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,16 +45,14 @@ int main(int argc, char** argv)
                         "roots of the distributed network.")},
         {QStringLiteral("parent-min-speed"), QStringLiteral("Minimum parent speed sent to clients (default 20)."),
          QStringLiteral("n")},
-        {QStringLiteral("parent-ratio"),
-         QStringLiteral("Parent speed-connection ratio sent to clients (default 2)."), QStringLiteral("n")},
-        {QStringLiteral("default-speed"),
-         QStringLiteral("Average speed reported for users that reported none (default 51200)."),
+        {QStringLiteral("parent-ratio"), QStringLiteral("Parent speed-connection ratio sent to clients (default 2)."),
          QStringLiteral("n")},
+        {QStringLiteral("default-speed"),
+         QStringLiteral("Average speed reported for users that reported none (default 51200)."), QStringLiteral("n")},
         {QStringLiteral("max-possible-parents"),
          QStringLiteral("Most users offered in one list of possible parents (default 10)."), QStringLiteral("n")},
         {QStringLiteral("wishlist-interval"),
-         QStringLiteral("Wish-list search interval in seconds sent to clients (default 720)."),
-         QStringLiteral("n")},
+         QStringLiteral("Wish-list search interval in seconds sent to clients (default 720)."), QStringLiteral("n")},
         {QStringLiteral("quiet"), QStringLiteral("Do not log the messages received.")},
     });
     parser.process(app);
@@ -62,8 +60,7 @@ int main(int argc, char** argv)
     localserver::ServerOptions options;
     options.directSearch = parser.isSet(QStringLiteral("direct-search"));
     uint32_t maxPossibleParents = uint32_t(options.maxPossibleParents);
-    if (!readNumber(parser, QStringLiteral("max-possible-parents"), &maxPossibleParents) ||
-        maxPossibleParents > 1000 ||
+    if (!readNumber(parser, QStringLiteral("max-possible-parents"), &maxPossibleParents) || maxPossibleParents > 1000 ||
         !readNumber(parser, QStringLiteral("parent-min-speed"), &options.parentMinSpeed) ||
         !readNumber(parser, QStringLiteral("parent-ratio"), &options.parentSpeedRatio) ||
         !readNumber(parser, QStringLiteral("default-speed"), &options.defaultSpeed) ||

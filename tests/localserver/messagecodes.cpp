@@ -14,4 +14,4 @@ const char* codeName(uint32_t code)
     return unknown;
 }
 
-}  // namespace localserver
+} // namespace localserver

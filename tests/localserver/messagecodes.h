@@ -11,4 +11,4 @@ namespace localserver {
 // The name of a code ("SM_LOGIN"), or "code N" for a code without a name.
 const char* codeName(uint32_t code);
 
-}  // namespace localserver
+} // namespace localserver

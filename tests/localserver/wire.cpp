@@ -166,4 +166,4 @@ QString md5Hex(const QByteArray& data)
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
 }
 
-}  // namespace localserver
+} // namespace localserver

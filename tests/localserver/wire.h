@@ -27,10 +27,10 @@ public:
     WireWriter& u16(uint16_t value);
     WireWriter& u32(uint32_t value);
     WireWriter& u64(uint64_t value);
-    WireWriter& bytes(const QByteArray& value);  // as a string: length and bytes
-    WireWriter& str(const QString& value);       // UTF-8, cut at the first NUL
+    WireWriter& bytes(const QByteArray& value); // as a string: length and bytes
+    WireWriter& str(const QString& value);      // UTF-8, cut at the first NUL
     WireWriter& strList(const QStringList& values);
-    WireWriter& raw(const QByteArray& value);    // appended as they stand
+    WireWriter& raw(const QByteArray& value); // appended as they stand
 
     // The body: the u32 code followed by the fields.
     const QByteArray& body() const { return m_body; }
@@ -49,7 +49,7 @@ public:
     uint16_t u16();
     uint32_t u32();
     uint64_t u64();
-    QByteArray bytes();  // cut at the first NUL, like the clients do
+    QByteArray bytes(); // cut at the first NUL, like the clients do
     QString str();
     QStringList strList();
 
@@ -71,4 +71,4 @@ QByteArray frame(const QByteArray& body);
 
 QString md5Hex(const QByteArray& data);
 
-}  // namespace localserver
+} // namespace localserver

@@ -5,11 +5,11 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QList>
 #include <QPair>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -162,10 +162,12 @@ public:
         if (!m_process->waitForStarted(10000))
             return 0;
         QByteArray out;
-        WaitUntil([&] {
-            out.append(m_process->readAllStandardOutput());
-            return out.contains("ready\n") || m_process->state() == QProcess::NotRunning;
-        }, deadlineMs);
+        WaitUntil(
+            [&] {
+                out.append(m_process->readAllStandardOutput());
+                return out.contains("ready\n") || m_process->state() == QProcess::NotRunning;
+            },
+            deadlineMs);
         const int at = out.indexOf("listening 127.0.0.1:");
         if (at < 0)
             return 0;
@@ -199,4 +201,4 @@ private:
     QByteArray m_log;
 };
 
-}  // namespace qttest
+} // namespace qttest

@@ -16,8 +16,7 @@ using namespace sockettest;
 namespace {
 
 // Counts the closes that the inactivity check brings about.
-class CountingSocket : public BlockingSocket
-{
+class CountingSocket : public BlockingSocket {
 public:
     using BlockingSocket::BlockingSocket;
     void Close() override
@@ -30,8 +29,7 @@ public:
 
 TEST(BlockingSocketTest, ReadsExactCountsAndRecordsHowTheStreamEnded)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         bool reset; // the peer aborts the connection instead of closing it
         int32_t endState;
@@ -143,15 +141,13 @@ TEST(BlockingSocketTest, ReadAndWriteCountAsActivity)
 
 // One step of an inactivity scenario: move the clock (or change the limit),
 // run the pump, and tell whether the socket has closed by then.
-struct Step
-{
+struct Step {
     uint32_t advanceMs;
     int setLimit; // -1: leave the limit
     bool closed;
 };
 
-struct InactivityCase
-{
+struct InactivityCase {
     const char *name;
     uint32_t startTick;
     int limit;

@@ -52,8 +52,7 @@ uint16_t ClosedPort()
     return port;
 }
 
-class Requester : public Weakable
-{
+class Requester : public Weakable {
 public:
     explicit Requester(PumpEnv &env) : m_env(env) {}
     ~Requester() override
@@ -76,8 +75,7 @@ private:
     PumpEnv &m_env;
 };
 
-class AcceptRecorder : public Weakable
-{
+class AcceptRecorder : public Weakable {
 public:
     explicit AcceptRecorder(PumpEnv &env) : m_env(env) {}
     ~AcceptRecorder() override
@@ -96,8 +94,7 @@ private:
     PumpEnv &m_env;
 };
 
-class ConnectorTest : public ::testing::Test
-{
+class ConnectorTest : public ::testing::Test {
 protected:
     void SetUp() override { m_baseline = SocketHandle::GetCount(); }
     void TearDown() override
@@ -186,8 +183,7 @@ TEST_F(ConnectorTest, ConnectRequestsCompleteIndependentlyOnTheWindowThread)
     const plat::net::SOCKET listening = testnet::ListenAny(openPort);
     const uint16_t closedPort = ClosedPort();
 
-    struct Case
-    {
+    struct Case {
         uint16_t port;
         bool connects;
     };

@@ -11,15 +11,13 @@
 
 namespace {
 
-struct Log
-{
+struct Log {
     std::vector<std::string> calls;
 };
 
 // Subscribers live in one array so that their addresses ascend with their
 // index, which is the order every fire must follow.
-struct Subscriber : Weakable
-{
+struct Subscriber : Weakable {
     std::string name;
     Log *log = nullptr;
     std::function<void(Subscriber &)> onCall;
@@ -33,8 +31,7 @@ struct Subscriber : Weakable
     void OnOther(int value) { log->calls.push_back(name + "-other:" + std::to_string(value)); }
 };
 
-struct EventFixture : ::testing::Test
-{
+struct EventFixture : ::testing::Test {
     static constexpr int kCount = 4;
     Log log;
     std::unique_ptr<Subscriber[]> subs{new Subscriber[kCount]};
@@ -73,8 +70,7 @@ TEST_F(EventFixture, ConnectingTwiceKeepsOneEntryWithTheSecondFunctor)
 }
 
 // Each row: which subscriber acts from inside its callback and on whom.
-struct RemovalCase
-{
+struct RemovalCase {
     const char *what;
     int actor;
     int victim;
@@ -82,9 +78,7 @@ struct RemovalCase
     std::vector<std::string> secondFire;
 };
 
-class RemovalDuringFire : public EventFixture, public ::testing::WithParamInterface<RemovalCase>
-{
-};
+class RemovalDuringFire : public EventFixture, public ::testing::WithParamInterface<RemovalCase> {};
 
 TEST_P(RemovalDuringFire, TakesEffectAfterTheFire)
 {
@@ -145,7 +139,7 @@ TEST_F(EventFixture, RemovalsInANestedFireWaitForTheOutermostFire)
         if (nested)
             return;
         nested = true;
-        ev.Fire(9);             // inner fire: a, b, c, d with 9
+        ev.Fire(9); // inner fire: a, b, c, d with 9
         ev.Disconnect(&subs[2]);
     };
     subs[1].onCall = [&](Subscriber &) { ev.Disconnect(&subs[3]); };
@@ -213,8 +207,7 @@ TEST_F(EventFixture, EventDestroyedByItsOwnSubscriberEndsTheFire)
 
 // ---------------------------------------------------------------- keyed
 
-struct KeyedFixture : EventFixture
-{
+struct KeyedFixture : EventFixture {
     keyed_event1<int, int> keyed;
     std::vector<std::string> FireKey(int key, int value)
     {
@@ -289,8 +282,7 @@ TEST_F(EventFixture, OneShotKeyedEventCallsEachSubscriberOnce)
 
 // ------------------------------------------------------- bound calls
 
-struct Worker : Weakable
-{
+struct Worker : Weakable {
     std::vector<std::string> seen;
     void Take(std::string text, int n)
     {
@@ -299,8 +291,7 @@ struct Worker : Weakable
     }
 };
 
-struct Counted : Weakable
-{
+struct Counted : Weakable {
     explicit Counted(int *deleted) : deleted(deleted) {}
     ~Counted() override { ++*deleted; }
     int *deleted;

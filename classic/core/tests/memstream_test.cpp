@@ -20,8 +20,7 @@ MemStream WithString(uint32_t length, const std::string &bytes)
 
 TEST(MemStreamTest, CapacityDoublesAndStaysAboveTheSize)
 {
-    struct Case
-    {
+    struct Case {
         unsigned written;
         unsigned capacity;
     };
@@ -104,8 +103,7 @@ TEST(MemStreamTest, TruncatedStringFailsWithoutReadingPastTheEnd)
 
 // A stream that cannot say how much it holds (like a socket) and delivers
 // only a few bytes: an announced length must not be allocated up front.
-struct TrickleStream : InputStream
-{
+struct TrickleStream : InputStream {
     std::string bytes;
     size_t at = 0;
     unsigned largestRead = 0;
@@ -172,8 +170,7 @@ TEST(MemStreamTest, CopiesShareUntilOneWrites)
     EXPECT_EQ(first.GetReadPosition(), 4u);
 }
 
-struct Record : Persistent
-{
+struct Record : Persistent {
     std::string name;
     uint32_t number = 0;
     bool ReadFrom(InputStream &in) override { return (in >> name) && ReadValue(in, number); }

@@ -30,8 +30,7 @@ MemStream StreamOf(const std::string &bytes)
 }
 
 // Records what a message socket reports and wakes the test's pump run.
-class Recorder : public Weakable
-{
+class Recorder : public Weakable {
 public:
     explicit Recorder(PumpEnv &env) : m_env(env) {}
 
@@ -72,8 +71,7 @@ bool IsRegistered(MessageSocket *socket)
     return MessageSocket::GetRegistry().count(socket) != 0;
 }
 
-class MessageSocketTest : public ::testing::Test
-{
+class MessageSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -119,8 +117,7 @@ TEST_F(MessageSocketTest, FramesAreFoundHoweverTheBytesArrive)
 {
     const std::string stream = Frame("one") + Frame(std::string("t\0o", 3)) + Frame(Pattern(300));
     const std::vector<std::string> expected = {"one", std::string("t\0o", 3), Pattern(300)};
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::vector<size_t> cuts; // the stream is written in pieces ending here
     };
@@ -186,8 +183,7 @@ TEST_F(MessageSocketTest, LargeFramesArriveWhole)
 
 TEST_F(MessageSocketTest, RefusedLengthsAndEndsMidFrameCloseWithoutDelivering)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::string bytes;
         bool peerCloses;
@@ -355,8 +351,7 @@ TEST_F(MessageSocketTest, PeerAddressIsKnownWhileOpen)
 }
 
 // Tests that move the tick clock: the clock outlives the pump.
-class MessageSocketClockTest : public MessageSocketTest
-{
+class MessageSocketClockTest : public MessageSocketTest {
 protected:
     MessageSocketClockTest() { m_installed.reset(new plat::ScopedTickClock(&m_clock)); }
 

@@ -13,8 +13,7 @@
 
 namespace {
 
-struct Outcome
-{
+struct Outcome {
     uint32_t id;
     bool success;
     void *buffer;
@@ -24,8 +23,7 @@ struct Outcome
 
 // Requests overlapped operations and stops the pump once it has the number
 // of results it waits for.
-class Requester : public Weakable
-{
+class Requester : public Weakable {
 public:
     Requester(ThreadPump &pump, std::vector<Outcome> &outcomes) : m_pump(pump), m_outcomes(outcomes) {}
 
@@ -60,8 +58,7 @@ private:
     size_t m_wanted = 1;
 };
 
-class Guard : public Weakable
-{
+class Guard : public Weakable {
 public:
     explicit Guard(ThreadPump &pump) : m_pump(pump) {}
     void Expire()
@@ -75,8 +72,7 @@ private:
     ThreadPump &m_pump;
 };
 
-class OverlappedTest : public ::testing::Test
-{
+class OverlappedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -15,8 +15,7 @@
 
 namespace {
 
-struct PathCase
-{
+struct PathCase {
     std::string (*function)(std::string);
     const char *name;
     std::string input;
@@ -55,15 +54,14 @@ TEST(PathsTest, StringHelpersOnBackslashPaths)
 
 TEST(PathsTest, IsPathPrefixIgnoresCaseAndIsAPlainStringTest)
 {
-    struct Case
-    {
+    struct Case {
         const char *prefix;
         const char *path;
         bool expected;
     };
-    for (Case c : {Case{"C:\\Music", "c:\\music\\rock", true}, Case{"c:\\music\\rock", "c:\\music", false},
-                   Case{"c:\\music", "c:\\musicbox\\x", true}, Case{"", "c:\\x", true},
-                   Case{"c:\\music\\", "C:\\MUSIC", true}})
+    for (Case c :
+         {Case{"C:\\Music", "c:\\music\\rock", true}, Case{"c:\\music\\rock", "c:\\music", false},
+          Case{"c:\\music", "c:\\musicbox\\x", true}, Case{"", "c:\\x", true}, Case{"c:\\music\\", "C:\\MUSIC", true}})
         EXPECT_EQ(IsPathPrefix(c.prefix, c.path), c.expected) << c.prefix << " / " << c.path;
 }
 
@@ -119,8 +117,7 @@ TEST(PathsTest, TreeNodesKnowTheirSiblingsAndPlace)
 
 // A scratch folder for the file-system cases, addressed the way the program
 // addresses files: with backslashes.
-struct FileFixture : ::testing::Test
-{
+struct FileFixture : ::testing::Test {
     std::string native;
     std::string folder; // backslash form
 

@@ -12,8 +12,7 @@
 namespace {
 
 // A component with two settings stored as a string and a u32.
-struct Settings : Persistent
-{
+struct Settings : Persistent {
     std::string user = "default";
     uint32_t port = 2234;
     int reads = 0;
@@ -32,20 +31,17 @@ struct Settings : Persistent
     }
 };
 
-struct Empty : Persistent
-{
+struct Empty : Persistent {
     bool ReadFrom(InputStream &) override { return true; }
     bool WriteTo(OutputStream &) const override { return true; }
 };
 
-struct Listener : Weakable
-{
+struct Listener : Weakable {
     std::vector<std::string> keys;
     void OnDamaged(std::string key) { keys.push_back(key); }
 };
 
-struct PersistenceFixture : ::testing::Test
-{
+struct PersistenceFixture : ::testing::Test {
     std::string native;
 
     void SetUp() override

@@ -16,8 +16,7 @@
 namespace {
 
 // Records the calls made to it.
-class Recorder : public Weakable
-{
+class Recorder : public Weakable {
 public:
     explicit Recorder(std::vector<std::string> &log) : m_log(log) {}
     void Hit(std::string tag) { m_log.push_back(tag); }
@@ -28,8 +27,7 @@ private:
 
 // A loop call that runs a script step at each pass and stops the pump after
 // the last one. Loop calls keep the pump from ever waiting.
-class Driver : public Weakable
-{
+class Driver : public Weakable {
 public:
     Driver(ThreadPump &pump, int passes, std::function<void(int)> step = nullptr)
         : m_pump(pump), m_passes(passes), m_step(std::move(step))
@@ -62,8 +60,7 @@ func_call *Call(Recorder *target, const std::string &tag)
     return new member_call1<Recorder, std::string>(target, &Recorder::Hit, tag);
 }
 
-class Doomed : public ReferenceCounted, public Weakable
-{
+class Doomed : public ReferenceCounted, public Weakable {
 public:
     explicit Doomed(bool &deleted) : m_deleted(deleted) {}
     ~Doomed() override { m_deleted = true; }
@@ -72,8 +69,7 @@ private:
     bool &m_deleted;
 };
 
-class PumpTest : public ::testing::Test
-{
+class PumpTest : public ::testing::Test {
 protected:
     plat::FakeTickClock m_clock{1000};
     plat::ScopedTickClock m_useClock{&m_clock};
@@ -117,8 +113,7 @@ TEST_F(PumpTest, APassRunsPostedThenLoopThenTimedCalls)
     EXPECT_EQ(m_log, (std::vector<std::string>{"posted", "loop", "timed"}));
 }
 
-struct TimedCase
-{
+struct TimedCase {
     const char *name;
     uint32_t interval;
     bool repeat;
@@ -141,8 +136,7 @@ TEST_F(PumpTest, TimedCallsFallDueStrictlyAfterTheirInterval)
         ThreadPump pump;
         std::vector<int> ran;
         int currentPass = 0;
-        class Counter : public Weakable
-        {
+        class Counter : public Weakable {
         public:
             Counter(std::vector<int> &ran, int &pass) : m_ran(ran), m_pass(pass) {}
             void Hit() { m_ran.push_back(m_pass); }
@@ -151,7 +145,9 @@ TEST_F(PumpTest, TimedCallsFallDueStrictlyAfterTheirInterval)
             std::vector<int> &m_ran;
             int &m_pass;
         } counter(ran, currentPass);
-        auto schedule = [&] { pump.Schedule(new member_call0<Counter>(&counter, &Counter::Hit), c.interval, c.repeat); };
+        auto schedule = [&] {
+            pump.Schedule(new member_call0<Counter>(&counter, &Counter::Hit), c.interval, c.repeat);
+        };
 
         m_clock.Set(c.passTicks[0]);
         if (!c.scheduleInFirstPass)
@@ -196,8 +192,7 @@ TEST_F(PumpTest, TimeUntilNextTimedCallIsTheEarliestDueTime)
     EXPECT_EQ(pump.TimeUntilNextTimedCall(), UINT32_MAX);
     pump.Schedule(Call(&target, "slow"), 5000, false);
     pump.Schedule(Call(&target, "fast"), 100, true);
-    struct
-    {
+    struct {
         uint32_t advance;
         uint32_t expected;
     } steps[] = {{0, 101}, {30, 71}, {70, 1}, {1, 0}, {500, 0}};
@@ -216,8 +211,7 @@ TEST_F(PumpTest, StopRequestLeavesLaterPostedCallsQueued)
         {
             ThreadPump pump;
             pump.SetRunPendingOnDestroy(runPending);
-            class Stopper : public Weakable
-            {
+            class Stopper : public Weakable {
             public:
                 explicit Stopper(ThreadPump &pump) : m_pump(pump) {}
                 void Stop() { m_pump.RequestStop(); }
@@ -248,8 +242,7 @@ TEST_F(PumpTest, RunOnARunningPumpDoesNothingAndPumpThreadIsKnown)
     EXPECT_TRUE(otherThreadBefore); // before any loop ran
 
     int started = 0, stopped = 0;
-    class Watcher : public Weakable
-    {
+    class Watcher : public Weakable {
     public:
         Watcher(int &started, int &stopped) : m_started(started), m_stopped(stopped) {}
         void OnStarted(ThreadPump *) { ++m_started; }
@@ -275,8 +268,7 @@ TEST_F(PumpTest, RunOnARunningPumpDoesNothingAndPumpThreadIsKnown)
 }
 
 // A target whose call sets a signal, for pumps running on their own thread.
-class Signaller : public Weakable
-{
+class Signaller : public Weakable {
 public:
     void Signal() { done.Set(true); }
     plat::ManualEvent done;
@@ -312,8 +304,7 @@ TEST_F(PumpTest, AnIdlePumpWakesForItsTimedCallWithoutAnyPost)
 
 // The window thread's events, scripted: each dispatch "waits" by moving the
 // fake clock by the wait it was given, and the last one is the quit request.
-class ScriptedEvents : public plat::EventSource
-{
+class ScriptedEvents : public plat::EventSource {
 public:
     ScriptedEvents(plat::FakeTickClock &clock, int dispatches) : m_clock(clock), m_left(dispatches) {}
     bool HasPendingEvent() override { return false; }
@@ -379,8 +370,7 @@ TEST_F(PumpTest, PostFromAWorkerWakesTheWindowThreadAndQuitEndsTheLoop)
     plat::HeadlessEventSource events;
     CPumpApp app(&events);
     SetApplicationPump(app.GetPump());
-    class Quitter : public Weakable
-    {
+    class Quitter : public Weakable {
     public:
         explicit Quitter(CPumpApp &app) : m_app(app) {}
         void Quit() { m_app.RequestQuit(); }
@@ -389,8 +379,7 @@ TEST_F(PumpTest, PostFromAWorkerWakesTheWindowThreadAndQuitEndsTheLoop)
         CPumpApp &m_app;
     } quitter(app);
     int stoppedFires = 0;
-    class Watcher : public Weakable
-    {
+    class Watcher : public Weakable {
     public:
         explicit Watcher(int &count) : m_count(count) {}
         void OnStopped(ThreadPump *) { ++m_count; }
@@ -435,16 +424,14 @@ TEST_F(PumpTest, QuitEventFromTheSourceStopsThePump)
 
 // ------------------------------------------------------------------ Thread
 
-struct ThreadRecord
-{
+struct ThreadRecord {
     std::atomic<int> steps{0};
     bool finished = false;
     bool deleted = false;
     ThreadId finishThread = 0;
 };
 
-class CountingThread : public Thread
-{
+class CountingThread : public Thread {
 public:
     explicit CountingThread(ThreadRecord &record) : m_record(record) {}
     ~CountingThread() override { m_record.deleted = true; }
@@ -465,8 +452,7 @@ private:
     ThreadRecord &m_record;
 };
 
-class ThreadTest : public ::testing::Test
-{
+class ThreadTest : public ::testing::Test {
 protected:
     void SetUp() override { SetApplicationPump(&m_pump); }
     void TearDown() override { SetApplicationPump(nullptr); }
@@ -508,8 +494,7 @@ namespace {
 
 // A call that, like a modal dialog's loop, serves the calls posted while it
 // runs before it returns.
-class Modal : public Weakable
-{
+class Modal : public Weakable {
 public:
     Modal(ThreadPump &pump, Recorder &recorder) : m_pump(pump), m_recorder(recorder) {}
     void Run()
@@ -535,8 +520,8 @@ TEST_F(PumpTest, PostedCallsRunInsideANestedLoopAndTimedOnesWaitForThePass)
     pump.Post(Call(&recorder, "queued after"));
     RunPasses(pump, 1, [&](int) { m_clock.Advance(1); });
     RunPasses(pump, 1);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"modal begins", "queued after", "posted inside", "modal ends",
-                                               "timed"}));
+    EXPECT_EQ(m_log,
+              (std::vector<std::string>{"modal begins", "queued after", "posted inside", "modal ends", "timed"}));
 }
 
 } // namespace

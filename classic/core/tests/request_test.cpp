@@ -10,13 +10,11 @@ namespace {
 using StatusRequest = Request1<std::string, int>;
 
 // Gives the tests the identifier counter, to reach the wrap.
-struct TestRequest : StatusRequest
-{
+struct TestRequest : StatusRequest {
     void SetNextIdentifier(uint32_t id) { m_nextId = id; }
 };
 
-struct Requester : Weakable
-{
+struct Requester : Weakable {
     std::vector<std::pair<uint32_t, int>> results;
     StatusRequest *request = nullptr;
     std::string seenParameter;
@@ -30,8 +28,7 @@ struct Requester : Weakable
     }
 };
 
-struct Performer : Weakable
-{
+struct Performer : Weakable {
     StatusRequest *request = nullptr;
     bool answerAtOnce = false;
     std::vector<uint32_t> started;
@@ -98,8 +95,7 @@ TEST(RequestTest, CompleteMatchingAnswersEveryRequestForThatUserInOrder)
     const uint32_t o = request.Start("Carol", &other, &Requester::Done); // case matters
     const uint32_t b = request.Start("carol", &second, &Requester::Done);
     std::vector<uint32_t> order;
-    struct Recorder : Weakable
-    {
+    struct Recorder : Weakable {
         std::vector<uint32_t> *order;
         void Done(uint32_t id, int) { order->push_back(id); }
     } recorder;
@@ -127,8 +123,7 @@ TEST(RequestTest, DestroyedRequesterIsNotCalledAndTheRecordStillGoes)
 
 TEST(RequestTest, DestroyingTheRequestWithPendingEntriesCallsNobody)
 {
-    struct Sender : Weakable
-    {
+    struct Sender : Weakable {
         int calls = 0;
         void Done(uint32_t, bool) { ++calls; }
     } sender;
@@ -144,8 +139,7 @@ TEST(RequestTest, DestroyingTheRequestWithPendingEntriesCallsNobody)
 TEST(RequestTest, SendRequestCarriesTheBytesToThePerformer)
 {
     SendReq send;
-    struct Sink : Weakable
-    {
+    struct Sink : Weakable {
         std::string bytes;
         void OnStarted(uint32_t, MemStream stream)
         {

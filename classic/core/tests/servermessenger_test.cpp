@@ -33,8 +33,7 @@ std::string EncodedString(const std::string &text)
 
 // A component subscribed to server codes; it records what each call left
 // unread, and may read a string first.
-class Component : public Weakable
-{
+class Component : public Weakable {
 public:
     explicit Component(PumpEnv &env, bool readsString = false) : m_env(env), m_readsString(readsString) {}
     void OnMessage(MemStream &body)
@@ -55,8 +54,7 @@ private:
     bool m_readsString;
 };
 
-class ClosedRecorder : public Weakable
-{
+class ClosedRecorder : public Weakable {
 public:
     explicit ClosedRecorder(PumpEnv &env) : m_env(env) {}
     void OnClosed(MessageSocket *socket)
@@ -70,8 +68,7 @@ private:
     PumpEnv &m_env;
 };
 
-class ServerMessengerTest : public ::testing::Test
-{
+class ServerMessengerTest : public ::testing::Test {
 protected:
     ~ServerMessengerTest() override
     {

@@ -14,20 +14,14 @@ namespace {
 
 TEST(SocketAttributes, ValuesPrintAsTheDumpShowsThem)
 {
-    struct Case
-    {
+    struct Case {
         AttributeValue value;
         const char *text;
     };
     const Case cases[] = {
-        {AttributeValue(), ""},
-        {AttributeValue("bob"), "bob"},
-        {AttributeValue(3.0), "3"},
-        {AttributeValue(-7), "-7"},
-        {AttributeValue(2.5), "2.500000"},
-        {AttributeValue(-0.25), "-0.250000"},
-        {AttributeValue(true), "true"},
-        {AttributeValue(false), "false"},
+        {AttributeValue(), ""},         {AttributeValue("bob"), "bob"},    {AttributeValue(3.0), "3"},
+        {AttributeValue(-7), "-7"},     {AttributeValue(2.5), "2.500000"}, {AttributeValue(-0.25), "-0.250000"},
+        {AttributeValue(true), "true"}, {AttributeValue(false), "false"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.value.ToString(), c.text);
@@ -45,8 +39,7 @@ TEST(SocketAttributes, MapPrintsInKeyOrder)
     EXPECT_EQ(attributes.GetAttribute("missing").kind, AttributeValue::Empty);
 }
 
-class SocketTest : public ::testing::Test
-{
+class SocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -58,8 +51,7 @@ protected:
     // One pass of the application pump on this (the window) thread.
     void Pass()
     {
-        class Stopper : public Weakable
-        {
+        class Stopper : public Weakable {
         public:
             explicit Stopper(ThreadPump &pump) : m_pump(pump) {}
             void Stop() { m_pump.RequestStop(); }

@@ -23,18 +23,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 
 namespace sockettest {
 
 using testnet::kLoopback;
 
 // Ends a pump run: at a pass (StopAtPass) or once a condition holds (Poll).
-class PumpStopper : public Weakable
-{
+class PumpStopper : public Weakable {
 public:
     explicit PumpStopper(ThreadPump &pump) : m_pump(pump) {}
     void StopAtPass() { m_pump.RequestStop(); }
@@ -53,8 +52,7 @@ private:
 // Ends a pump run that lasts longer than a limit of real time, whatever the
 // tick clock says (tests may stop it). With a poller, it also has the pump
 // test the poller's condition every few milliseconds.
-class Watchdog
-{
+class Watchdog {
 public:
     Watchdog(ThreadPump &pump, uint32_t limitMs, PumpStopper *poller = nullptr)
         : m_thread([this, &pump, limitMs, poller] {
@@ -68,13 +66,12 @@ public:
                   }
                   if (poller)
                       pump.Post(new member_call0<PumpStopper>(poller, &PumpStopper::Poll));
-                  m_done.wait_until(lock, poller ? std::min(deadline, std::chrono::steady_clock::now() +
-                                                                        std::chrono::milliseconds(2))
-                                                 : deadline);
+                  m_done.wait_until(
+                      lock, poller ? std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(2))
+                                   : deadline);
               }
           })
-    {
-    }
+    {}
     ~Watchdog()
     {
         {
@@ -95,8 +92,7 @@ private:
 
 // The window thread of a test: the application pump, run on the test
 // thread, and the overlapped socket manager.
-class PumpEnv
-{
+class PumpEnv {
 public:
     PumpEnv()
     {

@@ -12,13 +12,11 @@
 
 namespace {
 
-struct Target : Weakable
-{
+struct Target : Weakable {
     int value = 0;
 };
 
-struct Shared : object
-{
+struct Shared : object {
     explicit Shared(int *deletions) : deletions(deletions) {}
     ~Shared() override
     {
@@ -103,8 +101,7 @@ TEST(WeakRefTest, ReassigningToAnotherTargetMovesTheReference)
 }
 
 // Shared objects die on the application pump: each test gets its own.
-struct RCPtrTest : ::testing::Test
-{
+struct RCPtrTest : ::testing::Test {
     ThreadPump pump;
     void SetUp() override { SetApplicationPump(&pump); }
     void TearDown() override
@@ -173,7 +170,9 @@ TEST_F(RCPtrTest, LastReleaseIsDeletedLaterOnThePumpThread)
     EXPECT_EQ(Shared::deletedOn, std::this_thread::get_id());
 
     // Dropped on the pump thread itself: still deferred to the next pass.
-    { RCPtr<Shared> local(new Shared(&deletions)); }
+    {
+        RCPtr<Shared> local(new Shared(&deletions));
+    }
     EXPECT_EQ(deletions, 1);
     RunPostedCalls(pump);
     EXPECT_EQ(deletions, 2);

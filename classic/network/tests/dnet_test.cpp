@@ -13,8 +13,7 @@ using sockettest::WriteAll;
 
 namespace {
 
-class SearchSink : public Weakable
-{
+class SearchSink : public Weakable {
 public:
     void OnSearch(MemStream &payload)
     {
@@ -31,8 +30,7 @@ MemStream Body(const std::string &bytes)
     return MemStream(bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
-class DNetTest : public PeerTest
-{
+class DNetTest : public PeerTest {
 protected:
     DNetTest()
     {
@@ -183,20 +181,17 @@ TEST_F(DNetTest, ChildrenAreBoundedAndMustComeFromBelowOurAddress)
 
 TEST(DNetCapacity, SpeedRatioAndBounds)
 {
-    struct Case
-    {
+    struct Case {
         int64_t speed;
         int32_t minSpeed;
         int32_t ratio;
         int32_t capacity;
     };
     const Case cases[] = {
-        {51200, 20, 2, 250},
-        {20480, 20, 2, 100},            // exactly the minimum
-        {20479, 20, 2, 0},              // one byte per second less
-        {51200, 20, 0, 0},              // a ratio of 0 divides by nothing
-        {51200, 20, -3, 0},
-        {INT32_MAX, 0, 1, 20971519},    // no 32-bit overflow on the way
+        {51200, 20, 2, 250}, {20480, 20, 2, 100},         // exactly the minimum
+        {20479, 20, 2, 0},                                // one byte per second less
+        {51200, 20, 0, 0},                                // a ratio of 0 divides by nothing
+        {51200, 20, -3, 0},  {INT32_MAX, 0, 1, 20971519}, // no 32-bit overflow on the way
         {0, 0, 2, 0},
     };
     for (const Case &c : cases) {

@@ -10,9 +10,7 @@ using namespace peertest;
 
 namespace {
 
-class DumpTest : public PeerTest
-{
-};
+class DumpTest : public PeerTest {};
 
 std::vector<std::string> Lines(const std::string &text)
 {

@@ -16,16 +16,15 @@ using namespace nettest;
 
 namespace {
 
-class Observer : public Weakable
-{
+class Observer : public Weakable {
 public:
     void OnState(LoginState state) { states.push_back(state); }
     void OnGreeting(std::string text) { greetings.push_back(text); }
-    void OnStatus(std::string user, UserStatus status)
+    void OnStatus(std::string user, UserStatus status) { statuses.push_back(user + "=" + std::to_string(status)); }
+    void OnStats(std::string user, UserStats stats)
     {
-        statuses.push_back(user + "=" + std::to_string(status));
+        stats_.push_back(user + ":" + std::to_string(stats.averageSpeed));
     }
-    void OnStats(std::string user, UserStats stats) { stats_.push_back(user + ":" + std::to_string(stats.averageSpeed)); }
     void OnOffline(std::string user) { offline.push_back(user); }
     void OnAddress(bool success, Process *process)
     {
@@ -42,8 +41,7 @@ public:
     std::vector<std::string> addresses;
 };
 
-class LocalServerTest : public ::testing::Test
-{
+class LocalServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_server = new LocalServer; }
     static void TearDownTestSuite()
@@ -77,9 +75,10 @@ protected:
         m_login->SetUserName(user);
         m_login->SetPassword(password);
         m_login->Login();
-        return nettest::PumpUntil(m_client.env, [&] {
-            return m_login->GetState() == LS_LOGGED_IN || m_login->GetState() == LS_OFFLINE;
-        }) && m_login->GetState() == LS_LOGGED_IN;
+        return nettest::PumpUntil(
+                   m_client.env,
+                   [&] { return m_login->GetState() == LS_LOGGED_IN || m_login->GetState() == LS_OFFLINE; }) &&
+               m_login->GetState() == LS_LOGGED_IN;
     }
 
     bool PumpUntil(const std::function<bool()> &done) { return nettest::PumpUntil(m_client.env, done); }
@@ -118,8 +117,7 @@ TEST_F(LocalServerTest, RefusedLogins)
     RawClient owner;
     ASSERT_TRUE(owner.Connect(s_server->Port()));
     ASSERT_TRUE(owner.Login("carol", "right"));
-    struct Case
-    {
+    struct Case {
         const char *user;
         const char *password;
         int code;

@@ -19,8 +19,7 @@ using namespace nettest;
 
 namespace {
 
-class StateRecorder : public Weakable
-{
+class StateRecorder : public Weakable {
 public:
     void OnState(LoginState state) { states.push_back(state); }
     void OnGreeting(std::string greeting) { greetings.push_back(greeting); }
@@ -32,23 +31,20 @@ public:
 
 // Sees every login reply the client receives (after the manager, or
 // before it: both run in the same pass).
-class ReplySeen : public Weakable
-{
+class ReplySeen : public Weakable {
 public:
     void OnReply(MemStream &) { ++count; }
     int count = 0;
 };
 
 // Counts the connect requests the login makes.
-class ConnectCounter : public Weakable
-{
+class ConnectCounter : public Weakable {
 public:
     void OnStarted(uint32_t, unsigned int, unsigned short) { ++count; }
     int count = 0;
 };
 
-class LoginTest : public ::testing::Test
-{
+class LoginTest : public ::testing::Test {
 protected:
     LoginTest() : m_port("MARLPINE_SERVER_PORT", std::to_string(m_server.Port()))
     {
@@ -131,8 +127,7 @@ TEST_F(LoginTest, LoginMessageCarriesNamePasswordVersionDigestAndMinor)
 // nothing by themselves; the server's close then ends the login.
 TEST_F(LoginTest, ReplyDecidesTheOutcome)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::string reply;
         bool serverCloses;
@@ -161,8 +156,7 @@ TEST_F(LoginTest, ReplyDecidesTheOutcome)
         ASSERT_TRUE(PumpUntil(m_client.env, [&] { return m_replies.count > seen; }));
         if (c.code < 0) {
             ASSERT_TRUE(PumpUntil(m_client.env, [&] { return m_login->GetState() == LS_LOGGED_IN; }));
-            EXPECT_EQ(m_recorder.states,
-                      (std::vector<LoginState>{LS_LOGGING_IN, LS_JUST_LOGGED_IN, LS_LOGGED_IN}));
+            EXPECT_EQ(m_recorder.states, (std::vector<LoginState>{LS_LOGGING_IN, LS_JUST_LOGGED_IN, LS_LOGGED_IN}));
             EXPECT_EQ(m_login->GetGreeting(), "hi");
             EXPECT_EQ(m_recorder.greetings.back(), "hi");
             EXPECT_EQ(m_login->GetOwnAddress(), 0x0A000001u);
@@ -338,8 +332,7 @@ TEST_F(LoginTest, UnreadableLoginFileKeepsDefaultsAndALoadedOneLogsIn)
 namespace {
 
 // Answers one HTTP request with a canned response and keeps the request.
-class OneShotHttpServer
-{
+class OneShotHttpServer {
 public:
     explicit OneShotHttpServer(std::string response) : m_response(std::move(response))
     {
@@ -395,8 +388,7 @@ private:
 
 TEST(VersionPage, IsFetchedAtConstructionAndReadLineByLine)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::string response;
         int version;
@@ -406,14 +398,13 @@ TEST(VersionPage, IsFetchedAtConstructionAndReadLineByLine)
     };
     const std::string page = "157\r\nupdates.example/varn-157.exe\r\nfaster searches\r\n3\r\nignored";
     const std::vector<Case> cases = {
-        {"plain", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + page, 157,
-         "updates.example/varn-157.exe", "faster searches", 3},
-        {"with length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n158\r\nhost\r\n\r\n9trailing", 158,
-         "host", "", 0},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n160\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
-         160, "abc", "", 0},
-        {"cut at NUL", "HTTP/1.0 200 OK\r\n\r\n161\r\nho" + std::string(1, '\0') + "st\r\nx\r\n4", 161, "ho", "",
+        {"plain", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + page, 157, "updates.example/varn-157.exe",
+         "faster searches", 3},
+        {"with length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n158\r\nhost\r\n\r\n9trailing", 158, "host", "",
          0},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n160\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 160,
+         "abc", "", 0},
+        {"cut at NUL", "HTTP/1.0 200 OK\r\n\r\n161\r\nho" + std::string(1, '\0') + "st\r\nx\r\n4", 161, "ho", "", 0},
         {"not a number", "HTTP/1.0 200 OK\r\n\r\nabc\r\n\r\n\r\n 7x", 0, "", "", 7},
         {"not found", "HTTP/1.0 404 Not Found\r\n\r\n157\r\nx\r\ny\r\n3", 0, "", "", 0},
         {"garbage", "hello", 0, "", "", 0},

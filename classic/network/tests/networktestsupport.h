@@ -42,8 +42,7 @@ using sockettest::ToU32;
 using sockettest::U32;
 
 // Tests the condition at every pass and ends the run once it holds.
-class PassChecker : public Weakable
-{
+class PassChecker : public Weakable {
 public:
     PassChecker(ThreadPump &pump, std::function<bool()> done) : m_pump(pump), m_done(std::move(done)) {}
     void Check()
@@ -98,8 +97,7 @@ inline bool TakeStr(const std::string &bytes, size_t &pos, std::string &out)
 }
 
 // Sets an environment variable for a scope.
-class ScopedEnv
-{
+class ScopedEnv {
 public:
     ScopedEnv(const char *name, const std::string &value) : m_name(name)
     {
@@ -127,8 +125,7 @@ private:
 
 // A central server played by the test: it listens on 127.0.0.1, accepts the
 // client's connection, and reads and writes raw frames.
-class FakeServer
-{
+class FakeServer {
 public:
     FakeServer() { m_listen = testnet::ListenAny(m_port); }
     ~FakeServer()
@@ -182,10 +179,7 @@ public:
         }
         return "<none>";
     }
-    void Send(uint32_t code, const std::string &payload)
-    {
-        sockettest::WriteAll(m_conn, Frame(U32(code) + payload));
-    }
+    void Send(uint32_t code, const std::string &payload) { sockettest::WriteAll(m_conn, Frame(U32(code) + payload)); }
     void SendRaw(const std::string &bytes) { sockettest::WriteAll(m_conn, bytes); }
     void CloseConnection()
     {
@@ -212,8 +206,7 @@ private:
 };
 
 // A temporary folder removed with its files at the end of the scope.
-class TempFolder
-{
+class TempFolder {
 public:
     TempFolder()
     {
@@ -241,14 +234,14 @@ inline void CloseAllMessageSockets(sockettest::PumpEnv &env)
     for (MessageSocket *socket : std::set<MessageSocket *>(MessageSocket::GetRegistry()))
         if (socket->IsOpen())
             socket->Close();
-    EXPECT_TRUE(PumpUntil(env, [] { return MessageSocket::GetRegistry().empty(); }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        env, [] { return MessageSocket::GetRegistry().empty(); }, 10000));
     env.RunPass();
 }
 
 // The window thread and the core managers that the login needs, in the
 // application's order of creation, with a fake tick clock.
-class ClientEnv
-{
+class ClientEnv {
 public:
     ClientEnv() : clockScope(&clock), persistence(folder.Path()) {}
     ~ClientEnv()
@@ -275,14 +268,12 @@ inline void LoginThrough(FakeServer &server, sockettest::PumpEnv &env, LoginMana
     ASSERT_TRUE(PumpUntil(env, [&] { return login.GetServerSocket() != nullptr; }));
     ASSERT_TRUE(server.Accept());
     ASSERT_EQ(server.Read(), LoginManager::SM_LOGIN);
-    server.Send(LoginManager::SM_LOGIN,
-                U8(1) + Str(greeting) + U32(ownAddress) + Str(Md5Hex(login.GetPassword())));
+    server.Send(LoginManager::SM_LOGIN, U8(1) + Str(greeting) + U32(ownAddress) + Str(Md5Hex(login.GetPassword())));
     ASSERT_TRUE(PumpUntil(env, [&] { return login.GetState() == LS_LOGGED_IN; }));
 }
 
 // The local central server program, on a free loopback port.
-class LocalServer
-{
+class LocalServer {
 public:
     LocalServer()
     {
@@ -332,7 +323,10 @@ public:
     LocalServer(const LocalServer &) = delete;
     LocalServer &operator=(const LocalServer &) = delete;
 
-    uint16_t Port() const { return m_port; }
+    uint16_t Port() const
+    {
+        return m_port;
+    }
 
 private:
     pid_t m_pid = -1;
@@ -342,8 +336,7 @@ private:
 
 // A second user on a server, spoken to with raw frames: logs in and then
 // sends and reads what a test tells it.
-class RawClient
-{
+class RawClient {
 public:
     bool Connect(uint16_t port)
     {
@@ -355,10 +348,7 @@ public:
         if (m_sock >= 0)
             plat::net::CloseSocket(m_sock);
     }
-    void Send(uint32_t code, const std::string &payload)
-    {
-        sockettest::WriteAll(m_sock, Frame(U32(code) + payload));
-    }
+    void Send(uint32_t code, const std::string &payload) { sockettest::WriteAll(m_sock, Frame(U32(code) + payload)); }
     // The payload of the next message with the code (others are skipped).
     std::string ReadUntil(uint32_t code)
     {

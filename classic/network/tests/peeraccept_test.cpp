@@ -8,8 +8,7 @@ using sockettest::WriteAll;
 
 namespace {
 
-class PeerAcceptTest : public PeerTest
-{
+class PeerAcceptTest : public PeerTest {
 protected:
     // Connects, sends the bytes and pumps until done() holds and the accept
     // process is gone.
@@ -30,8 +29,7 @@ std::string PeerInit(uint8_t code, const std::string &user, const std::string &t
 TEST_F(PeerAcceptTest, PeerInitsArePublishedUnderTheirType)
 {
     StartListening();
-    struct Case
-    {
+    struct Case {
         const char *what;
         std::string body;
         std::string user;
@@ -87,8 +85,7 @@ TEST_F(PeerAcceptTest, MalformedFirstMessagesCloseTheConnection)
 {
     StartListening();
     peers->IndirectConnectionAccepted.Connect(&recorder, &Recorder::OnIndirect, 0u);
-    struct Case
-    {
+    struct Case {
         const char *what;
         std::string bytes;
     };

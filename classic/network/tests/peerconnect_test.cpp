@@ -12,8 +12,7 @@ using sockettest::WriteAll;
 
 namespace {
 
-class PeerConnectTest : public PeerTest
-{
+class PeerConnectTest : public PeerTest {
 protected:
     // Expects the client's relayed request for the user and type; returns
     // its token.
@@ -187,8 +186,7 @@ TEST_F(PeerConnectTest, WithoutAListeningPortNothingGoesToTheServer)
 TEST_F(PeerConnectTest, WithoutAServerTheProcessFailsAtOnce)
 {
     StartListening();
-    struct Case
-    {
+    struct Case {
         const char *what;
         bool cached; // the peer's address is cached as 0
     };
@@ -212,11 +210,9 @@ TEST_F(PeerConnectTest, WithoutAServerTheProcessFailsAtOnce)
 // ---------------------------------------------------------------- relayed
 // requests from the server: we connect to the requester.
 
-class PeerIndirectTest : public PeerTest
-{
+class PeerIndirectTest : public PeerTest {
 protected:
-    std::string ConnectToPeerRequest(const std::string &user, const std::string &type, uint32_t port,
-                                     uint32_t token)
+    std::string ConnectToPeerRequest(const std::string &user, const std::string &type, uint32_t port, uint32_t token)
     {
         return Str(user) + Str(type) + U32(kLoopback) + U32(port) + U32(token) + std::string(1, '\1');
     }

@@ -18,8 +18,7 @@ using namespace peertest;
 namespace {
 
 // Records the connector's port events.
-class PortEvents : public Weakable
-{
+class PortEvents : public Weakable {
 public:
     void OnChosen(int port) { chosen.push_back(port); }
     void OnUnavailable(int stored, int used) { unavailable.push_back({stored, used}); }
@@ -30,8 +29,7 @@ public:
     std::vector<std::pair<int, int>> configured;
 };
 
-class PeerConnectorTest : public PeerTest
-{
+class PeerConnectorTest : public PeerTest {
 protected:
     PeerConnectorTest()
     {
@@ -63,8 +61,7 @@ protected:
 // calls taken and hands out 40000 for "any free port".
 TEST_F(PeerConnectorTest, ListeningPortChoice)
 {
-    struct Case
-    {
+    struct Case {
         const char *what;
         uint32_t stored; // 0: no record
         std::string user;
@@ -82,8 +79,7 @@ TEST_F(PeerConnectorTest, ListeningPortChoice)
         {"65535 taken asks the system", 65535, "alice", {65535}, false, 40000, {}, {{65535, 40000}}, 65535},
         {"first run with a user name", 0, "alice", {}, false, 2234, {2234}, {}, 2234},
         {"first run, 2234 taken", 0, "alice", {2234, 2235}, false, 2236, {2236}, {}, 2236},
-        {"a record above 65535 uses its low 16 bits", 70000, "alice", {4464}, false, 4465, {}, {{70000, 4465}},
-         70000},
+        {"a record above 65535 uses its low 16 bits", 70000, "alice", {4464}, false, 4465, {}, {{70000, 4465}}, 70000},
         {"nothing can be bound", 2234, "alice", {}, true, 0, {}, {}, 2234},
     };
     for (const Case &c : cases) {
@@ -241,15 +237,13 @@ TEST_F(PeerConnectorTest, DumpAndStatusTexts)
 
 // A gateway that accepts every mapping, shared with the test through a lock
 // (the mapper works on a thread of its own).
-struct GatewayLog
-{
+struct GatewayLog {
     std::mutex mutex;
     std::vector<PortMappingRequest> added;
     std::vector<uint16_t> deleted;
 };
 
-class FakeControlPoint : public UPnPControlPoint
-{
+class FakeControlPoint : public UPnPControlPoint {
 public:
     explicit FakeControlPoint(GatewayLog &log) : m_log(log) {}
     void Discover(const std::function<void(const UPnPDevice &)> &deviceAdded) override

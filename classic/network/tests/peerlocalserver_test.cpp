@@ -10,8 +10,7 @@ using namespace peertest;
 
 namespace {
 
-struct RelayedRequest
-{
+struct RelayedRequest {
     std::string user;
     std::string type;
     uint32_t address = 0;
@@ -31,9 +30,7 @@ bool ParseRelayedRequest(const std::string &payload, RelayedRequest &out)
     return true;
 }
 
-class PeerLocalServerTest : public PeerTest
-{
-};
+class PeerLocalServerTest : public PeerTest {};
 
 TEST_F(PeerLocalServerTest, RelayedConnectionsInBothDirections)
 {
@@ -95,7 +92,8 @@ TEST_F(PeerLocalServerTest, RelayedConnectionsInBothDirections)
     EXPECT_EQ(recorder.accepted[0].socket->GetAttribute("type").ToString(), "F");
     EXPECT_EQ(recorder.accepted[0].socket->GetAttribute("outgoing").ToString(), "false");
     const plat::net::SOCKET aliceToBob = Keep(plat::net::Accept(bobListening));
-    EXPECT_EQ(Hex(sockettest::ReadBytes(aliceToBob, 9)), "0500000000" "01efcdab");
+    EXPECT_EQ(Hex(sockettest::ReadBytes(aliceToBob, 9)), "0500000000"
+                                                         "01efcdab");
 }
 
 } // namespace

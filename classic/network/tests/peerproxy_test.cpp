@@ -15,8 +15,7 @@ using sockettest::WriteAll;
 
 namespace {
 
-class Completions : public Weakable
-{
+class Completions : public Weakable {
 public:
     void OnDone(uint32_t id, bool sent) { results[id].push_back(sent); }
     // Every id completed exactly once with the expected result.
@@ -38,8 +37,7 @@ public:
     std::map<uint32_t, std::vector<bool>> results;
 };
 
-class Receiver : public Weakable
-{
+class Receiver : public Weakable {
 public:
     void OnMessage(std::string user, MemStream &body)
     {
@@ -61,8 +59,7 @@ std::string PeerInit(const std::string &user, const std::string &type)
     return Frame(std::string(1, '\1') + Str(user) + Str(type) + U32(0));
 }
 
-class PeerProxyTest : public PeerTest
-{
+class PeerProxyTest : public PeerTest {
 protected:
     PeerProxyTest() { proxy.reset(new PeerProxy); }
     ~PeerProxyTest() override
@@ -154,8 +151,8 @@ TEST_F(PeerProxyTest, IncomingConnectionCarriesMessagesBothWays)
     // Dispatch by code: 16 reaches the subscriber (also with an empty
     // body), 99 nobody; a message too short for its code drops the entry
     // but the connection still delivers.
-    WriteAll(peer, Frame(U32(16) + "reply") + Frame(U32(99) + "x") + Frame(U32(16)) + Frame("ab") +
-                       Frame(U32(16) + "later"));
+    WriteAll(peer,
+             Frame(U32(16) + "reply") + Frame(U32(99) + "x") + Frame(U32(16)) + Frame("ab") + Frame(U32(16) + "later"));
     ASSERT_TRUE(Pump([&] { return receiver.received.size() == 3; }));
     PumpAWhile();
     using Got = std::pair<std::string, std::string>;

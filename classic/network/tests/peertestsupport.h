@@ -63,11 +63,9 @@ inline std::string Hex(const std::string &bytes)
 }
 
 // Records what the connector publishes and what connect processes report.
-class Recorder : public Weakable
-{
+class Recorder : public Weakable {
 public:
-    struct Accepted
-    {
+    struct Accepted {
         std::string user;
         RCPtr<Socket> socket;
     };
@@ -89,8 +87,7 @@ public:
     std::vector<uint32_t> tokens;
 };
 
-class PeerTest : public ::testing::Test
-{
+class PeerTest : public ::testing::Test {
 protected:
     PeerTest() : m_clockScope(&clock)
     {

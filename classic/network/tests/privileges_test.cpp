@@ -11,8 +11,7 @@ using namespace peertest;
 
 namespace {
 
-class Reports : public Weakable
-{
+class Reports : public Weakable {
 public:
     void OnFinished(InformUserOfPrivilegesProcess *process, bool success)
     {
@@ -21,8 +20,7 @@ public:
     std::vector<std::pair<std::string, bool>> got;
 };
 
-class PrivilegesTest : public PeerTest
-{
+class PrivilegesTest : public PeerTest {
 protected:
     PrivilegesTest()
     {
@@ -107,8 +105,7 @@ TEST_F(PrivilegesTest, AcknowledgementsWakeOnlyTheirTokenAndLogoutFailsTheRestOn
 
 TEST_F(PrivilegesTest, NoticeFromTheServerMarksTheUserAndIsAcknowledged)
 {
-    struct Case
-    {
+    struct Case {
         const char *what;
         std::string body;
         std::string user;

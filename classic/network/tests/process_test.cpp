@@ -16,8 +16,7 @@ namespace {
 
 // A self-deleting process that waits for a reply and a time-out at once,
 // the shape every multi-step exchange of the client has.
-class WaitingProcess : public Process, public Weakable
-{
+class WaitingProcess : public Process, public Weakable {
 public:
     explicit WaitingProcess(std::vector<std::string> &trace, int *deleted) : m_trace(trace), m_deleted(deleted) {}
     ~WaitingProcess() override { ++*m_deleted; }
@@ -64,8 +63,7 @@ private:
     void Waiting()
     {
         EnterState("Waiting");
-        GetApplicationPump()->Schedule(new member_call0<WaitingProcess>(this, &WaitingProcess::OnTimeout), 1000,
-                                       false);
+        GetApplicationPump()->Schedule(new member_call0<WaitingProcess>(this, &WaitingProcess::OnTimeout), 1000, false);
     }
     void Replied()
     {
@@ -88,13 +86,11 @@ private:
     int *m_deleted;
 };
 
-class FinishRecorder : public Weakable
-{
+class FinishRecorder : public Weakable {
 public:
     explicit FinishRecorder(std::vector<std::string> &trace, const char *name, bool leaveInHandler = false)
         : m_trace(trace), m_name(name), m_leave(leaveInHandler)
-    {
-    }
+    {}
     void OnFinished(bool success, Process *process)
     {
         m_trace.push_back(std::string(m_name) + (success ? " ok " : " failed ") + process->GetState());
@@ -108,8 +104,7 @@ private:
     bool m_leave;
 };
 
-class ProcessTest : public ::testing::Test
-{
+class ProcessTest : public ::testing::Test {
 protected:
     ProcessTest() : m_clockScope(&m_clock) {}
 
@@ -124,8 +119,7 @@ protected:
 
 TEST(ProcessChart, EnterStateIgnoresTheChartAndAddTransitionIsASet)
 {
-    struct Bare : Process
-    {
+    struct Bare : Process {
     } process;
     EXPECT_EQ(process.GetState(), "");
     process.AddTransition("A", "B");
@@ -145,8 +139,7 @@ TEST(ProcessChart, EnterStateIgnoresTheChartAndAddTransitionIsASet)
 // the process gone (weak binding) or in another state (re-check).
 TEST_F(ProcessTest, FirstOfReplyAndTimeoutWinsAndTheLaterOneHasNoEffect)
 {
-    struct Case
-    {
+    struct Case {
         bool replyFirst;
         std::vector<std::string> callbacks;
         std::vector<std::string> finishes; // sorted: subscribers fire in address order
@@ -192,8 +185,7 @@ TEST_F(ProcessTest, FirstOfReplyAndTimeoutWinsAndTheLaterOneHasNoEffect)
 // that issued its request does nothing.
 TEST_F(ProcessTest, LateCallbackOnALiveProcessIsIgnored)
 {
-    class Lingering : public Process, public Weakable
-    {
+    class Lingering : public Process, public Weakable {
     public:
         void Wait() { EnterState("AwaitingAddress"); }
         void Done() { EnterState("Success"); }

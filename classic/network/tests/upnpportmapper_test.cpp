@@ -13,11 +13,9 @@ namespace {
 
 // A control point that reports the devices it is given and records every
 // action as a line; gateways answer with the error code set for them.
-class FakeControlPoint : public UPnPControlPoint
-{
+class FakeControlPoint : public UPnPControlPoint {
 public:
-    struct Script
-    {
+    struct Script {
         std::mutex mutex;
         std::vector<UPnPDevice> devices;
         std::map<std::string, int> answers; // device name -> error code (0 when absent)
@@ -84,8 +82,7 @@ std::string Delete(const std::string &device)
 
 TEST(UPnPPortMapper, MapsOnGatewaysThatAcceptAndRemovesFromTheLastOne)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::vector<UPnPDevice> devices;
         std::map<std::string, int> answers;

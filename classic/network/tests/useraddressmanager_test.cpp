@@ -26,8 +26,7 @@ std::string AddressReply(const std::string &user, uint32_t address, uint32_t por
     return U32(3) + Str(user) + U32(address) + U32(port);
 }
 
-class Waiter : public Weakable
-{
+class Waiter : public Weakable {
 public:
     void OnFinished(bool success, Process *process)
     {
@@ -39,8 +38,7 @@ public:
     std::vector<UserAddress> pairs;
 };
 
-class StoreRecorder : public Weakable
-{
+class StoreRecorder : public Weakable {
 public:
     void OnStored(std::string user, UserAddress pair) { stored.emplace_back(user, pair); }
     void OnUserStored(UserAddress pair) { keyed.push_back(pair); }
@@ -48,8 +46,7 @@ public:
     std::vector<UserAddress> keyed;
 };
 
-class UserAddressTest : public ::testing::Test
-{
+class UserAddressTest : public ::testing::Test {
 protected:
     UserAddressTest() : m_clockScope(&m_clock)
     {
@@ -103,8 +100,7 @@ TEST_F(UserAddressTest, CachedOrUnsendableRequestsFinishInsideStart)
 {
     m_manager.SetAddress("cached", 0x0A000001, 2234);
     m_manager.SetAddress("zero", 0, 0); // an offline user: cached like any other
-    struct Case
-    {
+    struct Case {
         const char *user;
         bool success;
         UserAddress pair;
@@ -216,16 +212,15 @@ TEST_F(UserAddressTest, FindUserByIpTakesTheFirstNameByteOrder)
 TEST_F(UserAddressTest, MalformedRepliesAreDroppedAndUnchangedRepliesStillFire)
 {
     const std::string longName(0x20000, 'n');
-    struct Case
-    {
+    struct Case {
         std::string body; // after the code
         bool stored;
     };
     const Case cases[] = {
         {Str("eve") + U32(0x01010101) + U32(10), true},
         {Str("eve") + U32(0x01010101) + U32(10) + "trailing", true}, // unchanged: fires again
-        {Str("eve") + U32(0x01010101), false},                     // no port
-        {Str("eve") + U32(0x01010101) + "\x01\x02", false},        // short port
+        {Str("eve") + U32(0x01010101), false},                       // no port
+        {Str("eve") + U32(0x01010101) + "\x01\x02", false},          // short port
         {U32(0x20001) + std::string(0x20001, 'x') + U32(1) + U32(2), false},
         {Str(longName) + U32(0x02020202) + U32(20), true}, // exactly the limit
     };

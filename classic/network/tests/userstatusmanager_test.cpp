@@ -21,8 +21,7 @@ std::string Stats(uint32_t speed, uint64_t second, uint32_t files, uint32_t four
 }
 
 // Records the manager's events as lines, in firing order.
-class EventLog : public Weakable
-{
+class EventLog : public Weakable {
 public:
     explicit EventLog(UserStatusManager &manager) : m_manager(manager) {}
     void OnChanging(std::string user, UserStatus status)
@@ -58,8 +57,7 @@ private:
     UserStatusManager &m_manager;
 };
 
-class UserStatusTest : public ::testing::Test
-{
+class UserStatusTest : public ::testing::Test {
 protected:
     UserStatusTest() : m_port("MARLPINE_SERVER_PORT", std::to_string(m_server.Port()))
     {
@@ -213,8 +211,7 @@ TEST_F(UserStatusTest, StatusChangesOfAWatchedUser)
 {
     LogIn();
     TrackedUserRef bob = m_status->TrackUser("bob");
-    struct Step
-    {
+    struct Step {
         uint32_t status;
         std::vector<std::string> events;
     };
@@ -278,8 +275,7 @@ TEST_F(UserStatusTest, LogoutTakesEveryoneOfflineAndKeepsTheRest)
     m_login->Logout();
     ASSERT_TRUE(PumpUntil(m_client.env, [&] { return m_login->GetState() == LS_OFFLINE; }));
     EXPECT_EQ(m_log->lines, (std::vector<std::string>{"changing amy 0 (was 2)", "changed amy 0", "offline amy",
-                                                      "changing me 0 (was 2)", "changed me 0", "offline me",
-                                                      "own 0"}));
+                                                      "changing me 0 (was 2)", "changed me 0", "offline me", "own 0"}));
     EXPECT_EQ(m_status->GetOwnStatus(), US_OFFLINE);
     EXPECT_EQ(DumpText(), DumpOf(0, 0, 1, 1, 2)) << "statistics, queue numbers and privileges stay";
     UserStats stats;
@@ -326,20 +322,19 @@ TEST_F(UserStatusTest, GlobalUserListIsAppliedWholeOrNotAtAll)
 {
     LogIn();
     const std::string two = U32(2) + Str("amy") + Str("bob");
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::string body;
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"lengths differ", two + U32(1) + U32(2) + U32(2) + Stats(1, 0, 1, 0) + Stats(2, 0, 2, 0) + U32(2) + U32(0) +
-                               U32(5),
+        {"lengths differ",
+         two + U32(1) + U32(2) + U32(2) + Stats(1, 0, 1, 0) + Stats(2, 0, 2, 0) + U32(2) + U32(0) + U32(5),
          {}},
         {"cut short", two + U32(2) + U32(2) + U32(1) + U32(2) + Stats(1, 0, 1, 0), {}},
         {"count too large", two + U32(0x20001), {}},
-        {"good", two + U32(2) + U32(2) + U32(1) + U32(2) + Stats(1, 0, 10, 0) + Stats(2, 0, 20, 0) + U32(2) + U32(0) +
-                     U32(5),
+        {"good",
+         two + U32(2) + U32(2) + U32(1) + U32(2) + Stats(1, 0, 10, 0) + Stats(2, 0, 20, 0) + U32(2) + U32(0) + U32(5),
          {"changing amy 2 (was 0)", "changed amy 2", "online amy", "stats amy 1/10", "queued amy 0",
           "changing bob 1 (was 0)", "changed bob 1", "online bob", "stats bob 2/20", "queued bob 5", "global 2"}},
     };
@@ -373,10 +368,10 @@ TEST_F(UserStatusTest, MalformedMessagesAreIgnoredAndShortStatisticsKeepZeros)
 {
     LogIn();
     Deliver({
-        {UserStatusManager::SM_GET_USER_STATUS, Str("amy") + U32(2)},    // no privileged byte
-        {UserStatusManager::SM_GET_USER_STATUS, U32(0x20001) + "amy"},  // name too long
-        {UserStatusManager::SM_ADD_USER, Str("amy")},                    // no exists byte
-        {UserStatusManager::SM_GET_USER_STATS, U32(9)},                  // name cut short
+        {UserStatusManager::SM_GET_USER_STATUS, Str("amy") + U32(2)},           // no privileged byte
+        {UserStatusManager::SM_GET_USER_STATUS, U32(0x20001) + "amy"},          // name too long
+        {UserStatusManager::SM_ADD_USER, Str("amy")},                           // no exists byte
+        {UserStatusManager::SM_GET_USER_STATS, U32(9)},                         // name cut short
         {UserStatusManager::SM_GET_USER_STATS, Str("bob") + U32(300) + "\x01"}, // record cut short
     });
     EXPECT_EQ(m_status->GetUserStatus("amy"), US_OFFLINE);

@@ -10,8 +10,7 @@ namespace testnet {
 
 constexpr uint32_t kLoopback = 0x7F000001u;
 
-struct Pair
-{
+struct Pair {
     plat::net::SOCKET near = -1;
     plat::net::SOCKET far = -1;
 };

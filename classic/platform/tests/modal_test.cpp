@@ -52,7 +52,8 @@ TEST_F(ModalSeam, MenuTableCarriesIdsAndGreysUnhandledItems)
     };
     QMenuBar bar;
     std::vector<int> chosen;
-    ui::FillMenuBar(&bar, table, [&](int id) { chosen.push_back(id); }, [](int id) { return id != 57665; });
+    ui::FillMenuBar(
+        &bar, table, [&](int id) { chosen.push_back(id); }, [](int id) { return id != 57665; });
     ASSERT_EQ(bar.actions().size(), 1);
     QMenu *file = bar.actions().front()->menu();
     ASSERT_NE(file, nullptr);

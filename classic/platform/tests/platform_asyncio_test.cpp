@@ -17,8 +17,7 @@ using plat::AsyncIo;
 
 // Collects completions; the test thread itself runs Poll, so the order of
 // events is the test's to decide.
-class AsyncIoTest : public ::testing::Test
-{
+class AsyncIoTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_io.Open()); }
 
@@ -159,8 +158,7 @@ TEST_F(AsyncIoTest, SendsLeaveInSubmissionOrderEvenWhenTheyBlock)
 TEST_F(AsyncIoTest, ZeroLengthAndBadDescriptorsFailAtOnce)
 {
     char buffer[4];
-    struct Case
-    {
+    struct Case {
         int fd;
         int length;
     };

@@ -10,8 +10,7 @@ namespace {
 
 TEST(PlatformFiles, BackslashPathsBecomeNative)
 {
-    struct Case
-    {
+    struct Case {
         const char *path;
         const char *native;
     };
@@ -26,8 +25,7 @@ TEST(PlatformFiles, BackslashPathsBecomeNative)
         EXPECT_EQ(plat::ToNativePath(c.path), c.native) << c.path;
 }
 
-class FilesTest : public ::testing::Test
-{
+class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

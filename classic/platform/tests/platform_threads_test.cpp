@@ -31,8 +31,7 @@ TEST(PlatformThreads, ManualEventReleasesWaitersAndStaysSet)
     EXPECT_FALSE(event.IsSet());
 }
 
-struct StartRecord
-{
+struct StartRecord {
     plat::ManualEvent done;
     std::atomic<plat::ThreadId> id{0};
 };

@@ -29,7 +29,9 @@ TEST(FolderDownloadTest, RecreatesTheFolderUnderItsOwnName)
         std::vector<std::string> planned;
     };
     const Case cases[] = {
-        {"folder and subfolder", "d:\\music\\rock", {"d:\\music\\rock", "d:\\music\\rock\\live"},
+        {"folder and subfolder",
+         "d:\\music\\rock",
+         {"d:\\music\\rock", "d:\\music\\rock\\live"},
          {"rock <- d:\\music\\rock\\track.mp3", "rock\\live <- d:\\music\\rock\\live\\track.mp3"}},
         {"name absent", "d:\\music\\jazz", {"d:\\music\\rock"}, {}},
         {"letter case differs", "d:\\music\\Rock", {"d:\\music\\rock"}, {}},
@@ -57,9 +59,20 @@ TEST(FolderDownloadTest, SafeRelativePaths)
         bool safe;
     };
     const Case cases[] = {
-        {"rock", true}, {"rock\\live 1999", true}, {"caf\xc3\xa9", true}, {"", false}, {"..", false},
-        {"a\\..\\b", false}, {".", false}, {"a\\\\b", false}, {"a/b", false}, {"c:", false},
-        {std::string("a\0b", 3), false}, {"a\x01", false}, {"dots...", false}, {"blank ", false},
+        {"rock", true},
+        {"rock\\live 1999", true},
+        {"caf\xc3\xa9", true},
+        {"", false},
+        {"..", false},
+        {"a\\..\\b", false},
+        {".", false},
+        {"a\\\\b", false},
+        {"a/b", false},
+        {"c:", false},
+        {std::string("a\0b", 3), false},
+        {"a\x01", false},
+        {"dots...", false},
+        {"blank ", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << c.path;

@@ -133,9 +133,9 @@ TEST_F(Mp3AttributesTest, DescribesAttributes)
         int32_t seconds;
         const char *text;
     };
-    for (const Length &l : {Length{0, "00:00"}, Length{59, "00:59"}, Length{65, "01:05"}, Length{125, "02:05"},
-                            Length{3600, "01:00:00"}, Length{3725, "01:02:05"}, Length{86400, "1:00:00:00"},
-                            Length{90061, "1:01:01:01"}})
+    for (const Length &l :
+         {Length{0, "00:00"}, Length{59, "00:59"}, Length{65, "01:05"}, Length{125, "02:05"}, Length{3600, "01:00:00"},
+          Length{3725, "01:02:05"}, Length{86400, "1:00:00:00"}, Length{90061, "1:01:01:01"}})
         EXPECT_EQ(FormatPlayLength(l.seconds), l.text) << l.seconds;
 }
 

@@ -23,8 +23,7 @@ namespace {
 
 using namespace sharingtest;
 
-class MessageLog : public Weakable
-{
+class MessageLog : public Weakable {
 public:
     void OnSent(std::string user, int code, MemStream body)
     {
@@ -36,8 +35,7 @@ public:
     std::vector<std::string> sent;
 };
 
-class QueueTest : public PumpFixture
-{
+class QueueTest : public PumpFixture {
 protected:
     QueueTest()
     {

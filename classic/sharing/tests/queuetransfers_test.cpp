@@ -20,8 +20,7 @@ namespace {
 
 using namespace sharingtest;
 
-class Wire : public Weakable
-{
+class Wire : public Weakable {
 public:
     void OnSent(std::string user, int code, MemStream body)
     {
@@ -46,8 +45,7 @@ public:
     std::vector<std::string> sent;
 };
 
-class QueueTransfersTest : public PumpFixture
-{
+class QueueTransfersTest : public PumpFixture {
 protected:
     QueueTransfersTest()
     {
@@ -88,8 +86,8 @@ TEST_F(QueueTransfersTest, UploadsBeyondTheSlotsAreQueued)
     Request("u2", 0, 2, Shared("b.mp3"));
     Request("u3", 0, 3, Shared("c.mp3"));
     Request("u1", 0, 4, Shared("b.mp3")); // one upload per user
-    EXPECT_EQ(wire.sent, (std::vector<std::string>{"u1 41 accepted", "u2 41 accepted", "u3 41 Queued",
-                                                    "u1 41 Queued"}));
+    EXPECT_EQ(wire.sent,
+              (std::vector<std::string>{"u1 41 accepted", "u2 41 accepted", "u3 41 Queued", "u1 41 Queued"}));
     QueueEntry *third = queue.FindEntry(TD_UPLOAD, "u3", Shared("c.mp3"));
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->GetState(), QES_LOCALLY_QUEUED);
@@ -143,13 +141,13 @@ TEST_F(QueueTransfersTest, EntryStateFromTransfer)
         std::string reason;
         QueueEntryState entry;
     } cases[] = {
-        {TS_NOT_YET_REQUESTED, "", QES_NEW},       {TS_LOCAL_DENIAL, "Queued", QES_LOCALLY_QUEUED},
+        {TS_NOT_YET_REQUESTED, "", QES_NEW},           {TS_LOCAL_DENIAL, "Queued", QES_LOCALLY_QUEUED},
         {TS_LOCAL_DENIAL, "queued", QES_LOCAL_REASON}, {TS_REQUEST_ABORTED, "", QES_FAILED},
-        {TS_REQUESTED, "", QES_INITIALIZING},      {TS_REMOTE_DENIAL, "Queued", QES_REMOTELY_QUEUED},
-        {TS_REMOTE_DENIAL, "Cancelled", QES_FAILED}, {TS_REMOTE_DENIAL, "File not shared.", QES_REMOTE_REASON},
-        {TS_ACCEPTED, "", QES_INITIALIZING},       {TS_TIMED_OUT, "", QES_FAILED},
-        {TS_FILE_CONNECTION_FAILED, "", QES_FAILED}, {TS_RUNNING, "", QES_TRANSFERRING},
-        {TS_TRANSFER_ABORTED, "", QES_FAILED},     {TS_FINISHED, "", QES_FINISHED},
+        {TS_REQUESTED, "", QES_INITIALIZING},          {TS_REMOTE_DENIAL, "Queued", QES_REMOTELY_QUEUED},
+        {TS_REMOTE_DENIAL, "Cancelled", QES_FAILED},   {TS_REMOTE_DENIAL, "File not shared.", QES_REMOTE_REASON},
+        {TS_ACCEPTED, "", QES_INITIALIZING},           {TS_TIMED_OUT, "", QES_FAILED},
+        {TS_FILE_CONNECTION_FAILED, "", QES_FAILED},   {TS_RUNNING, "", QES_TRANSFERRING},
+        {TS_TRANSFER_ABORTED, "", QES_FAILED},         {TS_FINISHED, "", QES_FINISHED},
     };
     for (const Case &c : cases)
         EXPECT_EQ(QueueEntry::StateFromTransfer(c.state, c.reason), c.entry) << c.state << " " << c.reason;

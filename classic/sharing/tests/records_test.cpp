@@ -134,11 +134,10 @@ TEST_F(RecordsTest, FileOrderIsByRawBytesThenSize)
         bool less;
     };
     const Case cases[] = {
-        {{"same", 1}, {"same", 2}, true},
-        {{"same", 2}, {"same", 1}, false},
-        {{"Beta", 9}, {"alpha", 1}, true},   // capital B sorts before small a
-        {{"ab", 9}, {"abc", 1}, true},       // the shorter name first on a tie
-        {{"\xc3\xa9", 1}, {"z", 1}, false},  // bytes compare unsigned
+        {{"same", 1}, {"same", 2}, true},   {{"same", 2}, {"same", 1}, false},
+        {{"Beta", 9}, {"alpha", 1}, true},  // capital B sorts before small a
+        {{"ab", 9}, {"abc", 1}, true},      // the shorter name first on a tie
+        {{"\xc3\xa9", 1}, {"z", 1}, false}, // bytes compare unsigned
         {{"same", 1}, {"same", 1}, false},
     };
     for (const Case &c : cases)
@@ -169,8 +168,8 @@ TEST_F(RecordsTest, FileSetAndListingReadersBoundCounts)
         {"two records", U32(2) + Record("a", 1) + Record("b", 2), true, 2},
         {"a record of nothing repeats the one before", U32(2) + Record("a", 1) + std::string(1, '\0'), true, 1},
         {"nothing first gives an empty record", U32(1) + std::string(1, '\0'), true, 1},
-        {"repeats between records", U32(4) + Record("a", 1) + std::string(1, '\0') + Record("b", 2) + std::string(1, '\0'),
-         true, 2},
+        {"repeats between records",
+         U32(4) + Record("a", 1) + std::string(1, '\0') + Record("b", 2) + std::string(1, '\0'), true, 2},
         {"the longest name repeated as often as a set may hold",
          U32(0x20000) + Record(std::string(0x20000, 'n'), 1) + std::string(0x1FFFF, '\0'), true, 1},
         {"count above 0x20000", U32(0x20001) + Record("a", 1), false, 0},

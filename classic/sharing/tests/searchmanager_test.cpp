@@ -94,15 +94,11 @@ TEST_F(SearchManagerTest, FindsFilesByTheWordsOfTheirFullPath)
         std::set<std::string> found;
     };
     const Case cases[] = {
-        {"song", {one, two}},
-        {"ROCK song", {one}},
-        {"music", {one, two, songs}},
-        {"mp3", {one, two}},
-        {"son", {}},          // not a word of any path
-        {"*son", {}},         // no whole-word term: no candidates
-        {"song *ne", {one}},
-        {"song -live", {one}}, // excluded anywhere, folder names too
-        {"\"song one\"", {}},  // a phrase is never an index word
+        {"song", {one, two}}, {"ROCK song", {one}},  {"music", {one, two, songs}},
+        {"mp3", {one, two}},  {"son", {}},           // not a word of any path
+        {"*son", {}},                                // no whole-word term: no candidates
+        {"song *ne", {one}},  {"song -live", {one}}, // excluded anywhere, folder names too
+        {"\"song one\"", {}},                        // a phrase is never an index word
         {"-song", {}},
     };
     for (const Case &c : cases)
@@ -172,10 +168,9 @@ TEST_F(SearchManagerTest, ReplyIsDecodedByTheSearcher)
     WriteValue(counted, uint32_t(100000));
     ASSERT_TRUE(CompressStream(counted));
     const std::string full = recorder.sent[0].body;
-    for (const std::string &bytes :
-         {std::string("not compressed"),
-          std::string(reinterpret_cast<const char *>(counted.GetData()), counted.GetSize()),
-          full.substr(0, full.size() - 3)}) {
+    for (const std::string &bytes : {std::string("not compressed"),
+                                     std::string(reinterpret_cast<const char *>(counted.GetData()), counted.GetSize()),
+                                     full.substr(0, full.size() - 3)}) {
         MemStream broken = StreamOf(bytes);
         search.OnSearchReply("sharer", broken);
     }

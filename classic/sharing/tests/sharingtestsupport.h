@@ -25,8 +25,7 @@
 
 namespace sharingtest {
 
-class TempTree
-{
+class TempTree {
 public:
     TempTree()
     {
@@ -77,14 +76,12 @@ private:
 };
 
 // Ends the pump's run once the condition holds or the time is up.
-class PassChecker : public Weakable
-{
+class PassChecker : public Weakable {
 public:
     PassChecker(ThreadPump &pump, std::function<bool()> done, int limitMs)
         : m_pump(pump), m_done(std::move(done)),
           m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs))
-    {
-    }
+    {}
     void Check()
     {
         if (m_done() || std::chrono::steady_clock::now() > m_deadline)
@@ -99,8 +96,7 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
-class PumpFixture : public ::testing::Test
-{
+class PumpFixture : public ::testing::Test {
 protected:
     PumpFixture() { SetApplicationPump(&m_pump); }
     ~PumpFixture() override
@@ -129,8 +125,7 @@ protected:
 };
 
 // Records what the share index and the search side fire.
-class Recorder : public Weakable
-{
+class Recorder : public Weakable {
 public:
     void OnFinished(int32_t) { ++finished; }
     void OnProgress(int32_t indexed, int32_t found, std::string path)

@@ -79,7 +79,7 @@ TEST(StringSearcherTest, MatchesCandidates)
         {"\"red hot\" chili", "red hot chili peppers.mp3", true},
         {"\"red hot\" chili", "red  hot chili.mp3", false},
         {"caf\xc3\xa9", "caf\xc3\xa9 noir.mp3", true},
-        {"caf\xc3\xa9", "CAF\xc3\x89 noir.mp3", false}, // only A-Z fold
+        {"caf\xc3\xa9", "CAF\xc3\x89 noir.mp3", false},         // only A-Z fold
         {"\xc3\xa9t\xc3\xa9", "l'\xc3\xa9t\xc3\xa9.mp3", true}, // bytes of 0x80 and above are boundaries
         {"song", "", false},
         {"song", "song" + std::string(1019, ' '), true},  // 1023 bytes

@@ -19,8 +19,7 @@ namespace {
 using namespace sharingtest;
 
 // A socket end as a stream; Shutdown cuts the connection from this side.
-class FdStream : public Stream
-{
+class FdStream : public Stream {
 public:
     explicit FdStream(int fd) : m_fd(fd) {}
     ~FdStream() override { close(m_fd); }
@@ -78,8 +77,7 @@ std::string Contents(const std::string &native)
     return text.str();
 }
 
-struct Outcome
-{
+struct Outcome {
     bool uploaded;
     bool downloaded;
     AbortReason uploadReason;
@@ -209,8 +207,8 @@ TEST(TransferThrottle, SharedLimitPacing)
         uint32_t elapsed;
         uint32_t delay;
     } cases[] = {
-        {0, 1, 1024, 0, 0},      // no limit
-        {100, 2, 1024, 5, 15},   // 20 ms per block for each of two
+        {0, 1, 1024, 0, 0},    // no limit
+        {100, 2, 1024, 5, 15}, // 20 ms per block for each of two
         {100, 1, 1024, 20, 0},
         {100, 1, 65536, 0, 640}, // a 64 KiB block at 100 KiB/s
     };

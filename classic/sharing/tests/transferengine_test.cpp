@@ -23,15 +23,13 @@ namespace {
 using namespace sharingtest;
 
 // A sent peer message, decoded as far as the test needs.
-struct Message
-{
+struct Message {
     std::string user;
     int code;
     MemStream body;
 };
 
-class Wire : public Weakable
-{
+class Wire : public Weakable {
 public:
     void OnSent(std::string user, int code, MemStream body) { sent.push_back({user, code, body}); }
     // The response of a refusal: token, 0, reason.
@@ -48,8 +46,7 @@ public:
     std::vector<Message> sent;
 };
 
-class TransferEngineTest : public PumpFixture
-{
+class TransferEngineTest : public PumpFixture {
 protected:
     TransferEngineTest()
     {

@@ -95,10 +95,13 @@ TEST(TransferPaths, UploadsOnlyRealFilesInsideTheShares)
     tree.File("secret/password.cfg");
     tree.File("data/queue2.cfg");
     tree.Folder("share/sub");
-    ASSERT_EQ(symlink((tree.Native() + "/secret/password.cfg").c_str(), (tree.Native() + "/share/music/link.mp3").c_str()), 0);
+    ASSERT_EQ(
+        symlink((tree.Native() + "/secret/password.cfg").c_str(), (tree.Native() + "/share/music/link.mp3").c_str()),
+        0);
     ASSERT_EQ(symlink((tree.Native() + "/secret").c_str(), (tree.Native() + "/share/linkdir").c_str()), 0);
     ASSERT_EQ(symlink((tree.Native() + "/data").c_str(), (tree.Native() + "/share/datalink").c_str()), 0);
-    ASSERT_EQ(symlink((tree.Native() + "/share/music/a.mp3").c_str(), (tree.Native() + "/share/sub/alias.mp3").c_str()), 0);
+    ASSERT_EQ(symlink((tree.Native() + "/share/music/a.mp3").c_str(), (tree.Native() + "/share/sub/alias.mp3").c_str()),
+              0);
     const std::vector<std::string> roots = {tree.Path("share"), tree.Path("data")};
     const std::vector<std::string> forbidden = {tree.Path("data")};
     struct Case {

@@ -13,8 +13,7 @@
 
 namespace {
 
-class BanRecorder : public Weakable
-{
+class BanRecorder : public Weakable {
 public:
     void OnBanned(std::string user) { banned.push_back(user); }
     void OnUnbanned(std::string user) { unbanned.push_back(user); }
@@ -30,11 +29,9 @@ TEST(DownloadBans, VetoRefusesUploadsToBannedUsersOnly)
         std::string user;
         std::string expected;
     } cases[] = {
-        {1, "mallory", "Banned"},
-        {0, "mallory", ""},      // downloads from a banned user go on
-        {1, "Mallory", ""},      // names are case-sensitive
-        {1, "mallory ", ""},
-        {1, "alice", ""},
+        {1, "mallory", "Banned"}, {0, "mallory", ""}, // downloads from a banned user go on
+        {1, "Mallory", ""},                           // names are case-sensitive
+        {1, "mallory ", ""},      {1, "alice", ""},
     };
     for (const Case &c : cases) {
         std::string reason;
@@ -129,8 +126,7 @@ TEST(DownloadExtensions, ModesAndSets)
             filter.AddAllowedExtension(e);
         for (const std::string &e : c.disallowed)
             filter.AddDisallowedExtension(e);
-        EXPECT_EQ(filter.Check(c.direction, c.name), c.denied ? "Disallowed extension" : "")
-            << c.mode << " " << c.name;
+        EXPECT_EQ(filter.Check(c.direction, c.name), c.denied ? "Disallowed extension" : "") << c.mode << " " << c.name;
     }
 }
 
@@ -178,7 +174,7 @@ TEST(SpeedSample, ExactBytesPerSecond)
         {0, 2000, 0},
         {1000, 0, 0},
         {2048, 2000, 1024},
-        {500, 2001, 249},        // slow links do not read as 0
+        {500, 2001, 249}, // slow links do not read as 0
         {1000000, 2000, 500000},
         {uint64_t(1) << 40, 2000, 0xFFFFFFFFu}, // clamped, not wrapped
         {UINT64_MAX, 1000, 0xFFFFFFFFu},

@@ -17,8 +17,7 @@ namespace {
 
 using namespace sharingtest;
 
-class WishRecorder : public Weakable
-{
+class WishRecorder : public Weakable {
 public:
     void OnResults(std::string term, std::string user, std::list<FileInfo> &, bool, int, int)
     {
@@ -28,8 +27,7 @@ public:
     std::vector<std::string> results, added;
 };
 
-class WishListTest : public PumpFixture
-{
+class WishListTest : public PumpFixture {
 protected:
     WishListTest()
     {

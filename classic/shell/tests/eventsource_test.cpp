@@ -15,8 +15,7 @@
 
 namespace {
 
-class Window : public Weakable
-{
+class Window : public Weakable {
 public:
     explicit Window(CPumpApp &app) : m_app(app) {}
     void OpenModal()

@@ -23,16 +23,14 @@
 
 namespace {
 
-class StateWatcher : public Weakable
-{
+class StateWatcher : public Weakable {
 public:
     void OnState(LoginState state) { states.push_back(state); }
     int Count(LoginState state) const { return static_cast<int>(std::count(states.begin(), states.end(), state)); }
     std::vector<LoginState> states;
 };
 
-class Counter : public Weakable
-{
+class Counter : public Weakable {
 public:
     void On(int) { ++count; }
     int count = 0;
@@ -104,9 +102,9 @@ TEST_F(MainFrameTest, FirstLoginAsksForTheAccountAndKeepsAskingUntilItIsUsable)
 
     login->Login(); // no user name stored
     EXPECT_EQ(driver.dialogs, std::vector<std::string>{"userDialog"});
-    EXPECT_EQ(driver.boxes, (std::vector<std::string>{"Please fill in the user name field.",
-                                                      "Please fill in the password field.",
-                                                      "Passwords do not match, please reenter."}));
+    EXPECT_EQ(driver.boxes,
+              (std::vector<std::string>{"Please fill in the user name field.", "Please fill in the password field.",
+                                        "Passwords do not match, please reenter."}));
     EXPECT_EQ(login->GetUserName(), "alice");
     EXPECT_EQ(login->GetPassword(), "secret");
     EXPECT_TRUE(pump.HasPendingCalls()); // the login, posted
@@ -162,12 +160,9 @@ TEST_F(MainFrameTest, StatusBarShowsTheLoginState)
         const char *text;
     };
     const Case cases[] = {
-        {LS_LOGGING_IN, "Connecting to the server..."},
-        {LS_LOGGED_IN, "Logged in as carol"},
-        {LS_CONNECTION_LOST, "Connection to the server lost"},
-        {LS_OFFLINE, "Connection to the server lost"},
-        {LS_LOGGING_IN, "Connecting to the server..."},
-        {LS_OFFLINE, "Offline"},
+        {LS_LOGGING_IN, "Connecting to the server..."},        {LS_LOGGED_IN, "Logged in as carol"},
+        {LS_CONNECTION_LOST, "Connection to the server lost"}, {LS_OFFLINE, "Connection to the server lost"},
+        {LS_LOGGING_IN, "Connecting to the server..."},        {LS_OFFLINE, "Offline"},
     };
     for (const Case &c : cases) {
         frame->OnLoginStateChanged(c.state);
@@ -228,8 +223,7 @@ TEST_F(MainFrameTest, MinimisesIntoTheTrayOnlyWhereThereIsOne)
     EXPECT_EQ(hidden.count, 1);
 
     // Titles wait for the window: only the last one arrives.
-    class View : public CFormViewBase
-    {
+    class View : public CFormViewBase {
     public:
         View() : CFormViewBase(113) {}
     } view;

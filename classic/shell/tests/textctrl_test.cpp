@@ -136,12 +136,9 @@ TEST_F(TextCtrlTest, FollowsTheEndUnlessScrolledUp)
     const int visible = ctrl.VisibleCount();
     ASSERT_GT(visible, 1);
     const Step steps[] = {
-        {CTextCtrl::SB_THUMBPOSITION, 3, 3},
-        {CTextCtrl::SB_PAGEUP, 0, 0},            // near the top: stops at line 0
-        {CTextCtrl::SB_LINEUP, 0, 0},            // already 0
-        {CTextCtrl::SB_PAGEDOWN, 0, visible},
-        {CTextCtrl::SB_TOP, 0, 0},
-        {CTextCtrl::SB_ENDSCROLL, 0, 0},
+        {CTextCtrl::SB_THUMBPOSITION, 3, 3},  {CTextCtrl::SB_PAGEUP, 0, 0}, // near the top: stops at line 0
+        {CTextCtrl::SB_LINEUP, 0, 0},                                       // already 0
+        {CTextCtrl::SB_PAGEDOWN, 0, visible}, {CTextCtrl::SB_TOP, 0, 0},    {CTextCtrl::SB_ENDSCROLL, 0, 0},
     };
     for (const Step &step : steps) {
         ctrl.OnVScroll(step.code, step.thumb);
@@ -182,8 +179,7 @@ TEST_F(TextCtrlTest, RangesInBytesMarkTheSameCharactersOfDecodedText)
     // "é" takes two bytes; the range covers the bytes of "bé".
     ctrl.AppendText("a b\xc3\xa9 c", {{2, 5, 0xFF, 0}});
     ASSERT_EQ(ctrl.Ranges().size(), 1u);
-    EXPECT_EQ(ctrl.Text().mid(ctrl.Ranges().front().start,
-                              ctrl.Ranges().front().end - ctrl.Ranges().front().start),
+    EXPECT_EQ(ctrl.Text().mid(ctrl.Ranges().front().start, ctrl.Ranges().front().end - ctrl.Ranges().front().start),
               QString::fromUtf8("b\xc3\xa9"));
 }
 

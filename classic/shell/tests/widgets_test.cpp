@@ -4,25 +4,25 @@
 // tree expansion and the distributed network tree.
 #include "classic/platform/modal.h"
 #include "classic/shell/browserview.h"
-#include "classic/shell/menus.h"
-#include "classic/shell/systemtray.h"
-#include "classic/shell/textpanedialog.h"
 #include "classic/shell/commandbar.h"
 #include "classic/shell/dnetdialog.h"
 #include "classic/shell/formviewbase.h"
+#include "classic/shell/menus.h"
 #include "classic/shell/popupmenu.h"
 #include "classic/shell/splitterbar.h"
+#include "classic/shell/systemtray.h"
+#include "classic/shell/textpanedialog.h"
 #include "classic/shell/textscroller.h"
 #include "classic/shell/viewsbar.h"
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QWindow>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -97,8 +97,7 @@ TEST_F(SplitterTest, AClickWithoutMovementPutsTheEdgeWhereReleased)
     EXPECT_EQ(bar->geometry().left(), before + bar->width() - 1);
 }
 
-class DragWatcher : public Weakable
-{
+class DragWatcher : public Weakable {
 public:
     void OnDrag(QPoint point) { points.push_back(point); }
     std::vector<QPoint> points;
@@ -128,8 +127,7 @@ TEST(Dragger, FiresNothingWithinTenPixelsOfEitherEnd)
 
 // A menu-option provider as the list windows use them: it adds its items,
 // follows them and deletes itself with the menu.
-class Provider : public Weakable
-{
+class Provider : public Weakable {
 public:
     Provider(CPopupMenu *menu, std::vector<std::string> texts, std::vector<std::string> *log, std::string name)
         : m_log(log), m_name(std::move(name))
@@ -183,8 +181,7 @@ TEST_F(PopupMenuTest, DismissingFiresNoItemButStillDeletes)
     EXPECT_EQ(log, std::vector<std::string>{"files gone"});
 }
 
-class TestView : public CFormViewBase
-{
+class TestView : public CFormViewBase {
 public:
     explicit TestView(int kind) : CFormViewBase(kind) {}
     bool HandlesCommand(int) const override { return true; }
@@ -193,8 +190,7 @@ public:
     std::vector<int> commands;
 };
 
-class Frame : public ui::CommandTarget
-{
+class Frame : public ui::CommandTarget {
 public:
     bool HandlesCommand(int) const override { return true; }
     void OnCommand(int id) override { commands.push_back(id); }
@@ -238,8 +234,7 @@ TEST(ViewsBar, TabsFollowTheViewsAndMarkWhatIsNew)
 }
 
 // Records whether the views menu's "&Close" was enabled, and closes.
-class CloseDriver : public ui::RecordingDriver
-{
+class CloseDriver : public ui::RecordingDriver {
 public:
     int AnswerMenu(QMenu *menu) override
     {
@@ -400,7 +395,7 @@ TEST(DNetDialog, ShowsReachableNodesOnceAndStopsAtALoop)
     dialog.AddNode(a, 0); // a root twice is shown once
     dialog.AddNode(b, a);
     dialog.AddNode(c, b);
-    dialog.AddNode(a, c); // back to the root: not followed again
+    dialog.AddNode(a, c);          // back to the root: not followed again
     dialog.AddNode(c, 0x0A000077); // under a parent that is no node
     dialog.AddNode(orphan, 0x0A000066);
     dialog.OnInitDialog();
@@ -438,12 +433,9 @@ TEST(UrlEncode, KeepsLettersAndDigitsAndEscapesTheRest)
         std::string out;
     };
     const Case cases[] = {
-        {"a b", "a+b"},
-        {"Abc123", "Abc123"},
-        {"caf\xe9", "caf%e9"},
-        {"tab\there", "tab%09here"},
-        {"a&b=c", "a%26b%3dc"},
-        {"", ""},
+        {"a b", "a+b"},         {"Abc123", "Abc123"},
+        {"caf\xe9", "caf%e9"},  {"tab\there", "tab%09here"},
+        {"a&b=c", "a%26b%3dc"}, {"", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(UrlEncode(c.in), c.out) << c.in;
@@ -474,8 +466,8 @@ TEST(SystemTray, DefaultCommandAnimationAndIconList)
     CSystemTray::SetAvailableForTests(1);
     CSystemTray tray;
     std::vector<int> commands;
-    ASSERT_TRUE(tray.Create(QStringLiteral("MarlPine"), QIcon(), menus::TrayMenu(),
-                            [&](int id) { commands.push_back(id); }));
+    ASSERT_TRUE(
+        tray.Create(QStringLiteral("MarlPine"), QIcon(), menus::TrayMenu(), [&](int id) { commands.push_back(id); }));
     EXPECT_EQ(tray.DefaultCommand(), 32793);
     tray.OnDoubleClick();
     EXPECT_EQ(commands, std::vector<int>{32793});

@@ -51,8 +51,7 @@ TEST(AdminWordsTest, AnAdminLineGoesOutAsACommandAndIsNotEchoed)
     ChatroomManager rooms;
     SentMessages sent;
     std::vector<std::string> echoed;
-    struct Echo : Weakable
-    {
+    struct Echo : Weakable {
         std::vector<std::string> *lines;
         void OnSent(std::string text) { lines->push_back(text); }
     } echo;

@@ -19,8 +19,7 @@ constexpr uint32_t kMinute = 60000;
 // The main frame and the user's own status as the setter sees them; time
 // moves only when the test moves it, and the setter's timed checks run
 // from the pump when their time has come.
-class AutoAwayTest : public ::testing::Test
-{
+class AutoAwayTest : public ::testing::Test {
 protected:
     AutoAwayTest() : m_clockScope(&m_clock)
     {

@@ -22,8 +22,7 @@ using namespace socialtest;
 namespace {
 
 // What the managers announce, one line per event in firing order.
-struct Log : Weakable
-{
+struct Log : Weakable {
     std::vector<std::string> lines;
     void Add(const std::string &line) { lines.push_back(line); }
 
@@ -72,8 +71,7 @@ struct Log : Weakable
     std::vector<RCPtr<UserInfo>> infos;
 };
 
-class HandlersTest : public ::testing::Test
-{
+class HandlersTest : public ::testing::Test {
 protected:
     HandlersTest()
     {
@@ -188,9 +186,8 @@ TEST_F(HandlersTest, RoomsFollowTheUsersRequestsAndTheServersReplies)
     // Malformed: ignored as a whole.
     Receive(ChatroomManager::SM_USER_JOINED_ROOM, Str("lobby") + Str("eve") + U32(US_ONLINE));
     Receive(ChatroomManager::SM_JOIN_ROOM, Str("lobby") + U32(0x20001));
-    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"appeared lobby", "count lobby 2", "joined bob",
-                                                      "count lobby 3", "chat bob: hi", "user left ann",
-                                                      "count lobby 2"}));
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"appeared lobby", "count lobby 2", "joined bob", "count lobby 3",
+                                                     "chat bob: hi", "user left ann", "count lobby 2"}));
     EXPECT_EQ(rooms.GetMembers("lobby"), (std::set<std::string>{"bob", "me"}));
 
     // Leaving: withdrawn at once, joined until the server confirms.
@@ -261,7 +258,7 @@ TEST_F(HandlersTest, TickersHideIgnoredUsersAndTheOwnTickerFollowsTheJoin)
     tickers.GetTickers("b room", shown);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(TakeLines(), (std::vector<std::string>{"ticker a room bob: first", "ticker a room bob: second",
-                                                      "ticker gone a room bob", "ticker gone a room bob"}));
+                                                     "ticker gone a room bob", "ticker gone a room bob"}));
     Receive(RoomTickerManager::SM_ROOM_TICKER_USER_ADDED, Str("a room") + Str("bob") + Str("hidden"));
     EXPECT_TRUE(TakeLines().empty());
 
@@ -311,7 +308,8 @@ TEST_F(HandlersTest, RepliesAreReadAsFarAsTheyGo)
         {110, U32(131073), {"scores"}},
         {110, U32(3) + Str("a") + U32(1) + Str("b"), {"scores a=1"}},
         {54, U32(0) + U32(1) + Str("x") + U32(static_cast<uint32_t>(-3)), {"scores", "scores x=-3"}},
-        {57, Str("ann") + U32(2) + Str("jazz") + Str("blues") + U32(1) + Str("noise"),
+        {57,
+         Str("ann") + U32(2) + Str("jazz") + Str("blues") + U32(1) + Str("noise"),
          {"interests +blues +jazz -noise"}},
         {57, Str("nobody") + U32(1) + Str("x") + U32(0), {}},
         // A name too long for the reader: empty, the lists read after it.
@@ -325,8 +323,7 @@ TEST_F(HandlersTest, RepliesAreReadAsFarAsTheyGo)
 }
 
 // The queue as the answer reads it.
-struct FakeQueue : UploadQueueInfo
-{
+struct FakeQueue : UploadQueueInfo {
     uint32_t GetMaxUploads() override { return 2; }
     uint32_t GetQueuedUploadCount() override { return 5; }
     bool HasFreeUploadSlot(const std::string &user) override { return user == "friend"; }
@@ -363,14 +360,13 @@ TEST(UserInfoTest, RepliesAreBoundedAndMissingTailFieldsTakeDefaults)
         bool free;
         uint32_t permission;
     } cases[] = {
-        {"whole", Str("desc") + U8(1) + U32(3) + "pic" + U32(4) + U32(1) + U8(1) + U32(2), true, "desc", "pic", 4,
-         1, true, 2},
+        {"whole", Str("desc") + U8(1) + U32(3) + "pic" + U32(4) + U32(1) + U8(1) + U32(2), true, "desc", "pic", 4, 1,
+         true, 2},
         {"ends after the flag", Str("d") + U8(0), true, "d", "", UINT32_MAX, UINT32_MAX, false, 0},
-        {"ends after the picture", Str("d") + U8(1) + U32(1) + "p", true, "d", "p", UINT32_MAX, UINT32_MAX, false,
-         0},
+        {"ends after the picture", Str("d") + U8(1) + U32(1) + "p", true, "d", "p", UINT32_MAX, UINT32_MAX, false, 0},
         {"ends after the slots", Str("d") + U8(0) + U32(3), true, "d", "", 3, UINT32_MAX, false, 0},
-        {"longest description", Str(std::string(0x20000, 'd')) + U8(0), true, std::string(0x20000, 'd'), "",
-         UINT32_MAX, UINT32_MAX, false, 0},
+        {"longest description", Str(std::string(0x20000, 'd')) + U8(0), true, std::string(0x20000, 'd'), "", UINT32_MAX,
+         UINT32_MAX, false, 0},
         {"description too long", Str(std::string(0x20001, 'd')) + U8(0), false},
         {"picture larger than the message", Str("d") + U8(1) + U32(1000) + "short", false},
         {"picture size beyond any message", Str("d") + U8(1) + U32(0xFFFFFFFF), false},

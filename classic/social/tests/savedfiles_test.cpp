@@ -25,8 +25,7 @@ namespace {
 
 // One run of the client's social side over a data folder: every manager
 // that keeps a file, loaded from the folder at start.
-struct Session
-{
+struct Session {
     explicit Session(const std::string &folder) : persistence(folder)
     {
         persistence.FileDamaged().Connect(&damage, &Damage::OnDamaged);
@@ -34,8 +33,7 @@ struct Session
     }
     ~Session() { persistence.SaveAll(); }
 
-    struct Damage : Weakable
-    {
+    struct Damage : Weakable {
         std::vector<std::string> keys;
         void OnDamaged(std::string key) { keys.push_back(key); }
     };
@@ -60,8 +58,7 @@ std::unique_ptr<Session> Start(const TempFolder &folder)
     return std::make_unique<Session>(folder.path);
 }
 
-class SavedFilesTest : public ::testing::Test
-{
+class SavedFilesTest : public ::testing::Test {
 protected:
     SentMessages m_sent; // nothing reaches a server
     TempFolder folder;

@@ -55,8 +55,7 @@ inline MemStream Body(const std::string &bytes)
 }
 
 // Every message the managers hand to the server, while it lives.
-class SentMessages
-{
+class SentMessages {
 public:
     SentMessages()
     {
@@ -91,8 +90,7 @@ inline void Receive(ServerMessenger &messenger, uint32_t code, const std::string
 }
 
 // A data folder removed at the end.
-class TempFolder
-{
+class TempFolder {
 public:
     TempFolder()
     {
@@ -127,8 +125,7 @@ public:
 };
 
 // Ends a run of the pump after one pass.
-class PassEnd : public Weakable
-{
+class PassEnd : public Weakable {
 public:
     explicit PassEnd(ThreadPump &pump) : m_pump(pump) {}
     void Stop() { m_pump.RequestStop(); }
@@ -139,8 +136,7 @@ private:
 
 // The window thread of a test: the application pump, run on the test
 // thread one pass at a time.
-class Pump
-{
+class Pump {
 public:
     Pump() { SetApplicationPump(&pump); }
     ~Pump()

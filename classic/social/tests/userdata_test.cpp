@@ -15,8 +15,7 @@ using namespace socialtest;
 
 namespace {
 
-struct Events : Weakable
-{
+struct Events : Weakable {
     std::vector<std::string> lines;
     UserListManager *list = nullptr;
     void OnAdded(std::string user)
@@ -29,8 +28,7 @@ struct Events : Weakable
     void OnAnyNote(std::string user, std::string note) { lines.push_back("any " + user + " " + note); }
 };
 
-class UserDataTest : public ::testing::Test
-{
+class UserDataTest : public ::testing::Test {
 protected:
     UserDataTest() : persistence(folder.path)
     {

@@ -18,8 +18,7 @@ using namespace chattest;
 
 namespace {
 
-class ChatroomTest : public ::testing::Test
-{
+class ChatroomTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

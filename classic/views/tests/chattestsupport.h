@@ -45,8 +45,7 @@ inline std::string Str(const std::string &text)
 }
 
 // One line of a text window with the colour of each of its ranges.
-struct ShownLine
-{
+struct ShownLine {
     std::string text;
     std::vector<std::pair<std::string, uint32_t>> parts;
 };
@@ -86,8 +85,7 @@ inline std::vector<std::string> Texts(const CTextCtrl *control)
     return texts;
 }
 
-class Managers
-{
+class Managers {
 public:
     Managers()
     {

@@ -20,8 +20,7 @@ using namespace chattest;
 
 namespace {
 
-class MainFrameHooksTest : public ::testing::Test
-{
+class MainFrameHooksTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -8,9 +8,9 @@
 #include "classic/views/privatechatview.h"
 #include "classic/views/privatechatviewmanager.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 
 #include <fstream>
 #include <iterator>
@@ -23,8 +23,7 @@ constexpr uint32_t kBlack = CPrivateChatView::kReceived;
 constexpr uint32_t kBlue = CPrivateChatView::kOwn;
 constexpr uint32_t kGreen = CPrivateChatView::kAction;
 
-class PrivateChatTest : public ::testing::Test
-{
+class PrivateChatTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -218,8 +217,8 @@ TEST_F(PrivateChatTest, TimestampOptionSavesOnlyOnChangeAndReopenAlways)
 TEST_F(PrivateChatTest, DamagedFileKeepsWhatWasReadBeforeTheDamage)
 {
     std::string good = Str("ann") + U32(1) + std::string("\0", 1) + Str("hey");
-    std::string bytes = std::string("\0", 1) + U32(2) + Str("ann") + Str("zed") + U32(2) + good + Str("zed") +
-                        U32(0x20001);
+    std::string bytes =
+        std::string("\0", 1) + U32(2) + Str("ann") + Str("zed") + U32(2) + good + Str("zed") + U32(0x20001);
     MemStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
     EXPECT_FALSE(chats->ReadFrom(in));
     EXPECT_FALSE(chats->GetTimestampMessages());

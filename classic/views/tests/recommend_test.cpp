@@ -20,8 +20,7 @@ std::vector<std::string> Column(CListCtrlBase *list, int column)
     return rows;
 }
 
-class RecommendTest : public ::testing::Test
-{
+class RecommendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -14,8 +14,7 @@ using namespace chattest;
 namespace {
 
 // Records which items of each tracked menu could be chosen.
-class MenuDriver : public ui::RecordingDriver
-{
+class MenuDriver : public ui::RecordingDriver {
 public:
     int AnswerMenu(QMenu *menu) override
     {
@@ -30,8 +29,7 @@ public:
     std::vector<std::vector<std::string>> menus;
 };
 
-class RoomListTest : public ::testing::Test
-{
+class RoomListTest : public ::testing::Test {
 protected:
     void SetUp() override { ui::SetModalDriver(&driver); }
     void TearDown() override { ui::SetModalDriver(&m.driver); }
@@ -133,7 +131,7 @@ TEST_F(RoomListTest, MenuGreysWhatDoesNotApplyAndRunsTheChosenCommand)
     list.ShowContextMenu(QPoint(0, 0));
     list.ShowContextMenu(QPoint(0, 0));
     EXPECT_EQ(m.sent, (std::vector<std::pair<uint32_t, std::string>>{{ChatroomManager::SM_JOIN_ROOM, Str("music")},
-                                                                      {ChatroomManager::SM_ROOM_LIST, ""}}));
+                                                                     {ChatroomManager::SM_ROOM_LIST, ""}}));
 }
 
 TEST_F(RoomListTest, CreateRoomAsksForANameAndJoinsItAsTyped)

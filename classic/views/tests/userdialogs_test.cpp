@@ -11,8 +11,7 @@
 
 namespace {
 
-class UserDialogsTest : public ::testing::Test
-{
+class UserDialogsTest : public ::testing::Test {
 protected:
     UserDialogsTest() { ui::SetModalDriver(&driver); }
     ~UserDialogsTest() override { ui::SetModalDriver(nullptr); }
@@ -29,8 +28,7 @@ protected:
 
 TEST_F(UserDialogsTest, GivePrivilegesTakesOnlyWholeDaysFromOneTo365)
 {
-    struct Case
-    {
+    struct Case {
         QString typed;
         int days;            // 0: refused
         const char *message; // the refusal

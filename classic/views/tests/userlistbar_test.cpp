@@ -21,8 +21,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class UserListBarTest : public UserViewsTest
-{
+class UserListBarTest : public UserViewsTest {
 protected:
     CUserListCtrl &List() { return *bar.List(); }
     QString Cell(const std::string &user, int column)
@@ -62,8 +61,7 @@ TEST_F(UserListBarTest, RowsFollowTheUserListOneRowPerName)
 TEST_F(UserListBarTest, SortsByEachColumnInBothDirections)
 {
     bar.Initialize();
-    const struct
-    {
+    const struct {
         const char *name;
         UserStatus status;
         uint32_t files, speed;
@@ -76,8 +74,7 @@ TEST_F(UserListBarTest, SortsByEachColumnInBothDirections)
         SetStats(user.name, user.files, user.speed);
         userList.AddUser(user.name);
     }
-    struct Step
-    {
+    struct Step {
         int clickedColumn; // -1: the default order
         Names order;
     };
@@ -115,8 +112,7 @@ TEST_F(UserListBarTest, SortsByEachColumnInBothDirections)
 TEST_F(UserListBarTest, StatisticsTextsAndStatusIconsFollowTheUser)
 {
     bar.Initialize();
-    struct Case
-    {
+    struct Case {
         uint32_t files, speed;
         QString filesText, speedText;
     };
@@ -211,9 +207,7 @@ TEST_F(UserListBarTest, ARowsToolTipIsTheUsersNote)
 
 namespace {
 
-class UserListDockTest : public UserViewsTest
-{
-};
+class UserListDockTest : public UserViewsTest {};
 
 TEST_F(UserListDockTest, TheMainFrameDocksTheBarAndTheUserListCommandTogglesIt)
 {

@@ -18,8 +18,7 @@ using namespace socialtest;
 
 namespace {
 
-class UserMenuTest : public UserViewsTest
-{
+class UserMenuTest : public UserViewsTest {
 protected:
     UserMenuTest()
     {
@@ -50,9 +49,9 @@ protected:
 TEST_F(UserMenuTest, GreysExactlyTheItemsThatDoNotApply)
 {
     using M = CUserContextMenu;
-    const int always[] = {M::ID_ADD_TO_LIST, M::ID_SEND_MESSAGE, M::ID_SEND_FILES, M::ID_BROWSE_FILES,
-                          M::ID_GET_USER_INFO, M::ID_USER_NOTES, M::ID_GIVE_PRIVILEGES,
-                          M::ID_SEARCH_USER_LIST, M::ID_ADMIN_COMMAND};
+    const int always[] = {M::ID_ADD_TO_LIST,     M::ID_SEND_MESSAGE,     M::ID_SEND_FILES,
+                          M::ID_BROWSE_FILES,    M::ID_GET_USER_INFO,    M::ID_USER_NOTES,
+                          M::ID_GIVE_PRIVILEGES, M::ID_SEARCH_USER_LIST, M::ID_ADMIN_COMMAND};
     for (int states = 0; states < 16; ++states) {
         const bool listed = states & 1, ignored = states & 2, isBanned = states & 4, isPermitted = states & 8;
         const std::string user = "user" + std::to_string(states);
@@ -133,8 +132,7 @@ TEST_F(UserMenuTest, AdminCommandAndPrivilegesSendTheirServerMessages)
 {
     using M = CUserContextMenu;
     menu.Prepare("bob");
-    struct Case
-    {
+    struct Case {
         QString command, parameters;
         std::string body; // empty: nothing sent
     };
@@ -171,17 +169,18 @@ TEST_F(UserMenuTest, OptionsAppendTheirItemsToAnotherPopupAndGoWithIt)
     ignores.Ignore("bob");
     bans->Ban("bob");
 
-    struct Case
-    {
+    struct Case {
         std::string user;
         bool withItemBefore;
         QStringList texts;
     };
     const std::vector<Case> cases = {
-        {"bob", false,
+        {"bob",
+         false,
          {"&Remove From List", "&Unignore User", "&Unban user", "&Send Message", "&Browse User's Files",
           "&Get User Info"}},
-        {"eve", true,
+        {"eve",
+         true,
          {"Download", "", "&Add To List", "&Ignore User", "&Ban User", "&Send Message", "&Browse User's Files",
           "&Get User Info"}},
     };

@@ -24,8 +24,7 @@
 #include <memory>
 #include <string>
 
-class UserViewsTest : public ::testing::Test
-{
+class UserViewsTest : public ::testing::Test {
 protected:
     UserViewsTest() : persistence(folder.path)
     {

@@ -19,8 +19,7 @@
 
 namespace {
 
-class UserWindowsTest : public UserViewsTest
-{
+class UserWindowsTest : public UserViewsTest {
 protected:
     // The requests stay open until a test answers them, as if the peer
     // were slow to reply.
@@ -108,8 +107,7 @@ TEST_F(UserWindowsTest, InfoWindowReportsARequestThatFailsAtOnce)
 
 TEST_F(UserWindowsTest, InfoWindowQueueTexts)
 {
-    struct Case
-    {
+    struct Case {
         uint32_t total, queued;
         bool slot;
         uint32_t permission;
@@ -117,11 +115,15 @@ TEST_F(UserWindowsTest, InfoWindowQueueTexts)
     };
     const std::vector<Case> cases = {
         {UINT32_MAX, UINT32_MAX, false, 0,
-         "-1 total uploads allowed\r\n-1 queued uploads\r\nUpload slots available: NO\r\nUploads accepted from: Unknown"},
-        {3, 0, true, 1, "3 total uploads allowed\r\n0 queued uploads\r\nUpload slots available: YES\r\nUploads accepted from: All"},
+         "-1 total uploads allowed\r\n-1 queued uploads\r\nUpload slots available: NO\r\nUploads accepted from: "
+         "Unknown"},
+        {3, 0, true, 1,
+         "3 total uploads allowed\r\n0 queued uploads\r\nUpload slots available: YES\r\nUploads accepted from: All"},
         {1, 1, false, 3,
-         "1 total uploads allowed\r\n1 queued uploads\r\nUpload slots available: NO\r\nUploads accepted from: Upload allowed only"},
-        {1, 1, false, 9, "1 total uploads allowed\r\n1 queued uploads\r\nUpload slots available: NO\r\nUploads accepted from: "},
+         "1 total uploads allowed\r\n1 queued uploads\r\nUpload slots available: NO\r\nUploads accepted from: Upload "
+         "allowed only"},
+        {1, 1, false, 9,
+         "1 total uploads allowed\r\n1 queued uploads\r\nUpload slots available: NO\r\nUploads accepted from: "},
     };
     for (const Case &c : cases) {
         UserInfo info;

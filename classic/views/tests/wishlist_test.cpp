@@ -15,8 +15,7 @@ using namespace chattest;
 
 namespace {
 
-class MenuDriver : public ui::RecordingDriver
-{
+class MenuDriver : public ui::RecordingDriver {
 public:
     int AnswerMenu(QMenu *menu) override
     {
@@ -26,8 +25,7 @@ public:
     std::vector<bool> removeEnabled;
 };
 
-class WishListDialogTest : public ::testing::Test
-{
+class WishListDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -190,10 +190,10 @@ TEST_F(ClientTest, ShutdownSavesFirstThenTakesTheComponentsDownInOrder)
 
 struct ImportCase {
     const char* name;
-    const char* pending;  // null: no import pending; else a file name in the home folder
-    bool writeImport;     // whether that file exists
-    const char* report;   // what the owner is told, or ""
-    const char* style;    // qt_style after the start
+    const char* pending; // null: no import pending; else a file name in the home folder
+    bool writeImport;    // whether that file exists
+    const char* report;  // what the owner is told, or ""
+    const char* style;   // qt_style after the start
     int copiesAfterStart;
 };
 
@@ -206,7 +206,8 @@ TEST_P(ClientImportTest, PendingImportTakesThePlaceOfTheLoadOnlyWhenItIsRead)
     if (c.pending) {
         const QString path = m_home.filePath(QString::fromLatin1(c.pending));
         if (c.writeImport) {
-            WriteFile(path, qttest::ClientDataWithSettings({{"qt_style", "Imported"}, {"enable_listening_ports", "no"}}));
+            WriteFile(path,
+                      qttest::ClientDataWithSettings({{"qt_style", "Imported"}, {"enable_listening_ports", "no"}}));
         }
         Client::SetPendingImport(path);
     }
@@ -219,12 +220,11 @@ TEST_P(ClientImportTest, PendingImportTakesThePlaceOfTheLoadOnlyWhenItIsRead)
     EXPECT_EQ(Copies().size(), c.copiesAfterStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClientImportTest,
-    ::testing::Values(ImportCase{"NonePending", nullptr, false, "", "Stored", 1},
-                      ImportCase{"Readable", "backup.mvx1", true, "imported", "Imported", 2},
-                      ImportCase{"Missing", "missing.mvx1", false, "import failed", "Stored", 1}),
-    [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ClientImportTest,
+                         ::testing::Values(ImportCase{"NonePending", nullptr, false, "", "Stored", 1},
+                                           ImportCase{"Readable", "backup.mvx1", true, "imported", "Imported", 2},
+                                           ImportCase{"Missing", "missing.mvx1", false, "import failed", "Stored", 1}),
+                         [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ClientTest, SaveIntervalFollowsTheStoredSettingAndTheSpinBox)
 {

@@ -9,8 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-AdminMessageDialog::AdminMessageDialog(const QString& message, QWidget* parent)
-    : QDialog(parent)
+AdminMessageDialog::AdminMessageDialog(const QString& message, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AdminMessageDialog"));
     resize(337, 166);

@@ -10,8 +10,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-ChangeListeningPortDialog::ChangeListeningPortDialog(QWidget* parent)
-    : QDialog(parent)
+ChangeListeningPortDialog::ChangeListeningPortDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ChangeListeningPortDialog"));
     resize(345, 77);

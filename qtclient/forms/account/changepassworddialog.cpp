@@ -9,8 +9,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
-    : QDialog(parent)
+ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ChangePasswordDialog"));
     resize(322, 77);

@@ -34,8 +34,7 @@ void ColorSelectionDialog::SetColorPicker(ColorPicker picker)
     Picker() = std::move(picker);
 }
 
-ColorSelectionDialog::ColorSelectionDialog(QWidget* parent)
-    : QDialog(parent)
+ColorSelectionDialog::ColorSelectionDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ColorSelectionDialog"));
     resize(343, 41);

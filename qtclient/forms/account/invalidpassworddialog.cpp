@@ -8,8 +8,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-InvalidPasswordDialog::InvalidPasswordDialog(QWidget* parent)
-    : QDialog(parent)
+InvalidPasswordDialog::InvalidPasswordDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("InvalidPasswordDialog"));
     resize(471, 191);

@@ -10,9 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LoginAsDialog::LoginAsDialog(bool firstRun, QWidget* parent)
-    : QDialog(parent)
-    , m_firstRun(firstRun)
+LoginAsDialog::LoginAsDialog(bool firstRun, QWidget* parent) : QDialog(parent), m_firstRun(firstRun)
 {
     setObjectName(QStringLiteral("LoginAsDialog"));
     resize(275, 103);

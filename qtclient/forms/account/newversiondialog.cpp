@@ -30,9 +30,7 @@ QLineEdit* VersionEdit(const char* name, QWidget* parent)
 
 NewVersionDialog::NewVersionDialog(qint64 version, const QString& downloadLink, const QStringList& description,
                                    QWidget* parent)
-    : QDialog(parent)
-    , m_version(version)
-    , m_downloadLink(downloadLink)
+    : QDialog(parent), m_version(version), m_downloadLink(downloadLink)
 {
     setObjectName(QStringLiteral("NewVersionDialog"));
     resize(429, 305);

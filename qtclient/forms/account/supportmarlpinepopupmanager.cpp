@@ -26,8 +26,7 @@ void SupportMarlpinePopupManager::SetClock(Clock clock)
     CurrentClock() = std::move(clock);
 }
 
-SupportMarlpinePopupManager::SupportMarlpinePopupManager(QObject* parent)
-    : QObject(parent)
+SupportMarlpinePopupManager::SupportMarlpinePopupManager(QObject* parent) : QObject(parent)
 {
     s_instance = this;
     if (GlobalSetting("show_dialog_after").toLongLong() == 0)

@@ -22,11 +22,7 @@ QString ReadLine(QIODevice& file)
 
 } // namespace
 
-UpdateChecker::UpdateChecker(QObject* parent)
-    : QObject(parent)
-    , m_manager(this)
-{
-}
+UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent), m_manager(this) {}
 
 void UpdateChecker::ConnectSignals(Server* server)
 {

@@ -1,24 +1,24 @@
 // The main window: its layout, and its windows over the client's start-up
 // from a stored client data file, the import of client data and the final
 // save (the steps themselves are the composition root's, tested with it).
+#include "qtclient/mainwindow/mainwindow.h"
+#include "qtclient/mainwindow/mainwindowlayout.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
-#include "qtclient/store/ui/diagnosticsform.h"
 #include "qtclient/store/globalsettings.h"
-#include "qtclient/mainwindow/mainwindow.h"
 #include "qtclient/store/quitting.h"
-#include "qtclient/mainwindow/mainwindowlayout.h"
+#include "qtclient/store/ui/diagnosticsform.h"
 #include "qtclient/uikit/actionsettoolbar.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
-#include <QSystemTrayIcon>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -50,7 +50,7 @@ TEST(MainWindowLayoutTest, TabsToolBarAndStartingPage)
     EXPECT_EQ(window.objectName(), "MainWindow");
     EXPECT_EQ(window.windowTitle(), "MarlpineQt");
     const QStringList captions = {"Transfers", "Rooms", "Chat", "Search", "Users", "Browse", "Options"};
-    const QList<QWidget*> pages = {ui.transfersTab, ui.roomsTab, ui.chatTab, ui.searchTab,
+    const QList<QWidget*> pages = {ui.transfersTab, ui.roomsTab,  ui.chatTab,   ui.searchTab,
                                    ui.tab_2,        ui.sharesTab, ui.optionsTab};
     ASSERT_EQ(ui.tabControl->count(), captions.size());
     for (int i = 0; i < captions.size(); ++i) {
@@ -150,10 +150,10 @@ protected:
 
 TEST_F(MainWindowTest, StartsFromTheStoredDataAndSavesAtTheEnd)
 {
-    WriteFile(copyFolder() + "/marlpine-client.dat.1000", qttest::ClientDataWithSettings({{"save_data_every", "5"},
-                                                                         {"show_diagnostics", "yes"},
-                                                                         {"qt_style", "Windows"},
-                                                                         {"data_version", "2"}}));
+    WriteFile(
+        copyFolder() + "/marlpine-client.dat.1000",
+        qttest::ClientDataWithSettings(
+            {{"save_data_every", "5"}, {"show_diagnostics", "yes"}, {"qt_style", "Windows"}, {"data_version", "2"}}));
     Start();
 
     EXPECT_EQ(m_window->windowTitle(), "MarlpineQt 2018.11.16");
@@ -234,8 +234,6 @@ TEST_F(MainWindowTest, FailedImportFallsBackToTheLoad)
     EXPECT_EQ(titles, QStringList{"Data import failed"} + kFirstRun);
     EXPECT_FALSE(QSettings("MarlpineQt", "MarlpineQt").contains("ImportClientDataFrom"));
 }
-
-
 
 // The account side of the window: connection captions, the server's refusals,
 // the tool bar's commands and the tray, on a window started without data.
@@ -390,4 +388,4 @@ TEST_F(MainWindowAccountTest, TitleFollowsTheUserName)
     EXPECT_EQ(m_window->form()->usernameEdit->text(), "alice");
 }
 
-}  // namespace
+} // namespace

@@ -117,4 +117,4 @@ TEST_F(MainWindowGeometryTest, AResetLeavesTheNextStartWithoutTheOldRecord)
     EXPECT_EQ(record.Get("sizer_x").toInt(), m_window->geometry().x());
 }
 
-}  // namespace
+} // namespace

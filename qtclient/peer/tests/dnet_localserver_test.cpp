@@ -12,7 +12,12 @@ namespace {
 
 QByteArray SearchBody(const QByteArray& user, quint32 token, const QByteArray& query)
 {
-    return Bytes().u8(DNetManager::kDistributedMessage).u32(DNetManager::kSearchRequest).str(user).u32(token).str(query);
+    return Bytes()
+        .u8(DNetManager::kDistributedMessage)
+        .u32(DNetManager::kSearchRequest)
+        .str(user)
+        .u32(token)
+        .str(query);
 }
 
 class DNetLocalServerTest : public LocalServerFixture {

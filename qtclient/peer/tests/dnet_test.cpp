@@ -26,7 +26,12 @@ QByteArray LeaderBody(const QByteArray& leader)
 
 QByteArray SearchBody(const QByteArray& user, quint32 token, const QByteArray& query)
 {
-    return Bytes().u8(DNetManager::kDistributedMessage).u32(DNetManager::kSearchRequest).str(user).u32(token).str(query);
+    return Bytes()
+        .u8(DNetManager::kDistributedMessage)
+        .u32(DNetManager::kSearchRequest)
+        .str(user)
+        .u32(token)
+        .str(query);
 }
 
 QByteArray DepthBody(quint32 depth)
@@ -49,7 +54,9 @@ protected:
         m_dnet = std::make_unique<DNetManager>();
         m_dnet->SetClock([this] { return m_clock.monotonicMs; });
         QObject::connect(m_dnet.get(), &DNetManager::DNetSearchRequest,
-                         [this](QString user, quint32 token, QString query) { m_searches.push_back({user, token, query}); });
+                         [this](QString user, quint32 token, QString query) {
+                             m_searches.push_back({user, token, query});
+                         });
         LogIn();
     }
     void TearDown() override
@@ -68,9 +75,8 @@ protected:
         FakeListener& listener = *m_listeners.back();
         auto* socket = new QTcpSocket;
         socket->connectToHost(QHostAddress::LocalHost, listener.Port());
-        EXPECT_TRUE(WaitUntil([&] {
-            return listener.Count() == 1 && socket->state() == QAbstractSocket::ConnectedState;
-        }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return listener.Count() == 1 && socket->state() == QAbstractSocket::ConnectedState; }));
         if (asChild)
             m_dnet->OnDNetConnectionRequested(user, socket);
         else
@@ -238,10 +244,10 @@ TEST_F(DNetTest, FollowsParentLevelAndLeader)
     RawPeer& child = Child("c");
     struct Step {
         QByteArray body;
-        int level;               // own level afterwards (-1: none)
-        QByteArray toServer;     // payload of the server message, empty: none
+        int level;           // own level afterwards (-1: none)
+        QByteArray toServer; // payload of the server message, empty: none
         quint32 serverCode;
-        QByteArray toChild;      // empty: nothing
+        QByteArray toChild; // empty: nothing
     };
     const Step steps[] = {
         {LevelBody(2), 3, Bytes().u32(3), SM_DNET_LEVEL, LevelBody(3)},
@@ -400,12 +406,12 @@ TEST_F(DNetTest, ReportsCanParentFromCapacityRule)
         bool canParent;
     };
     const Case cases[] = {
-        {51200, 20, 2, true},        // capacity 250
-        {20479, 20, 2, false},       // below the minimum
-        {20480, 20, 201, false},     // capacity 0
-        {51200, 20, 0, false},       // ratio 0: no capacity, no crash
-        {51200, 20, -3, false},      // ratio below 0
-        {2147483647, 20, 2, true},   // speed * 10 beyond 32 bits
+        {51200, 20, 2, true},            // capacity 250
+        {20479, 20, 2, false},           // below the minimum
+        {20480, 20, 201, false},         // capacity 0
+        {51200, 20, 0, false},           // ratio 0: no capacity, no crash
+        {51200, 20, -3, false},          // ratio below 0
+        {2147483647, 20, 2, true},       // speed * 10 beyond 32 bits
         {2147483647, 2097152, 1, false}, // minimum * 1024 beyond 32 bits
     };
     for (const Case& c : cases) {

@@ -56,10 +56,7 @@ protected:
         }
         return received;
     }
-    static QTcpSocket* SocketNamedBy(const Item& item)
-    {
-        return static_cast<QTcpSocket*>(item.toPointer());
-    }
+    static QTcpSocket* SocketNamedBy(const Item& item) { return static_cast<QTcpSocket*>(item.toPointer()); }
 
     std::vector<Handed> m_handed;
 };
@@ -199,7 +196,7 @@ TEST_F(AcceptTest, ReplyToOurRelayedRequestCompletesTheAttempt)
 struct BadFirstMessage {
     const char* name;
     QByteArray body;
-    const char* line;  // logged before the failure line
+    const char* line; // logged before the failure line
 };
 
 TEST_F(AcceptTest, MalformedFirstMessageDisposesOfTheSocket)
@@ -219,8 +216,7 @@ TEST_F(AcceptTest, MalformedFirstMessageDisposesOfTheSocket)
         auto peer = Connect(false);
         peer->Write(PlainFrame(c.body));
         EXPECT_TRUE(peer->WaitClosed());
-        const int failure =
-            m_log.IndexOf("Peer Messenger: Failure initializing peer connection, disposing of socket");
+        const int failure = m_log.IndexOf("Peer Messenger: Failure initializing peer connection, disposing of socket");
         EXPECT_GE(failure, 0);
         if (c.line) {
             const int at = m_log.IndexOf(QString("Peer Messenger: ") + c.line);
@@ -237,7 +233,8 @@ TEST_F(AcceptTest, FramesArriveInPiecesOrSeveralInOneRead)
 {
     for (bool obfuscated : {false, true}) {
         for (bool bytewise : {false, true}) {
-            SCOPED_TRACE(std::string(obfuscated ? "obfuscated" : "plain") + (bytewise ? ", byte by byte" : ", one write"));
+            SCOPED_TRACE(std::string(obfuscated ? "obfuscated" : "plain") +
+                         (bytewise ? ", byte by byte" : ", one write"));
             m_log.lines.clear();
             const QString user = QString("fay-%1-%2").arg(obfuscated).arg(bytewise);
             QByteArray bytes = Frame(PeerInitBody(user.toUtf8(), "P"), obfuscated);
@@ -256,10 +253,9 @@ TEST_F(AcceptTest, FramesArriveInPiecesOrSeveralInOneRead)
             }
             ASSERT_TRUE(WaitUntil([&] { return ReceivedLines().size() >= 3; }));
             const QString tail = QString(" message from user %1").arg(user);
-            EXPECT_EQ(ReceivedLines(),
-                      (QStringList{"Peer Messenger: Received PM_GET_SHARED_FILE_LIST" + tail,
-                                   "Peer Messenger: Received PM_USER_INFO_REQUEST" + tail,
-                                   "Peer Messenger: Received PM_GET_SHARED_FILES_IN_FOLDER" + tail}));
+            EXPECT_EQ(ReceivedLines(), (QStringList{"Peer Messenger: Received PM_GET_SHARED_FILE_LIST" + tail,
+                                                    "Peer Messenger: Received PM_USER_INFO_REQUEST" + tail,
+                                                    "Peer Messenger: Received PM_GET_SHARED_FILES_IN_FOLDER" + tail}));
             EXPECT_TRUE(peer->IsOpen());
         }
     }
@@ -284,8 +280,7 @@ TEST_F(AcceptTest, MessagingFrameLimitAndMemoryFollowingTheBytes)
     // The rest arrives and the message is delivered.
     peer->Write(QByteArray(int(PeerFrame::kMaxFrameLength) - start.size(), 'b'));
     EXPECT_TRUE(WaitUntil(
-        [&] { return m_log.Contains("Peer Messenger: Received PM_USER_INFO_REQUEST message from user gil"); },
-        60000));
+        [&] { return m_log.Contains("Peer Messenger: Received PM_USER_INFO_REQUEST message from user gil"); }, 60000));
     EXPECT_TRUE(peer->IsOpen());
 
     // One byte more ends the connection.

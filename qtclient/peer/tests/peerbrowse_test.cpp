@@ -110,12 +110,13 @@ protected:
         m_bob->Write(PlainFrame(PeerInitBody("bob", "P")));
         ASSERT_TRUE(WaitUntil([this] { return PeerSockets("bob").Size() == 1; }));
         PeerMessenger* m = m_messenger.get();
-        QObject::connect(m, &PeerMessenger::UserShare,
-                         [this](QString u, FileInfoMapPtr pub, FileInfoMapPtr priv, const AttributeTranslationTable& t) {
-                             m_kept = pub;
-                             m_emitted << QString("UserShare %1 pub{%2} table{%3} priv{%4}")
-                                              .arg(u, Describe(*pub), Describe(t), Describe(*priv));
-                         });
+        QObject::connect(
+            m, &PeerMessenger::UserShare,
+            [this](QString u, FileInfoMapPtr pub, FileInfoMapPtr priv, const AttributeTranslationTable& t) {
+                m_kept = pub;
+                m_emitted << QString("UserShare %1 pub{%2} table{%3} priv{%4}")
+                                 .arg(u, Describe(*pub), Describe(t), Describe(*priv));
+            });
         QObject::connect(m, &PeerMessenger::FilesInFolder, [this](QString u, std::string folder, const FileInfoSet& s) {
             m_emitted << QString("FilesInFolder %1 %2 {%3}").arg(u, QString::fromStdString(folder), Describe(s));
         });
@@ -152,7 +153,7 @@ struct BrowseCase {
     const char* name;
     QByteArray body;
     bool kept;
-    QString emitted;  // empty: nothing
+    QString emitted; // empty: nothing
 };
 
 void RunCases(const std::vector<BrowseCase>& cases, const std::function<bool(const QByteArray&)>& handle,
@@ -191,7 +192,7 @@ TEST_F(BrowseTest, SharedFileListDeliversBothSharesAndTheTable)
     pubMap.u32(2).str("b\\music").u32(2);
     Record(pubMap, "b\\music\\y.mp3", 20, "mp3", {{0, 320}, {1, 200}});
     Record(pubMap, "b\\music\\x.mp3", 10);
-    pubMap.str("a").u32(1).u8(0);  // a repeat of the empty record
+    pubMap.str("a").u32(1).u8(0); // a repeat of the empty record
     const QByteArray table = Bytes().u32(2).u32(0).str("bitrate").u32(1).str("length");
     Bytes privMap;
     privMap.u32(1).str("locked").u32(1);
@@ -212,7 +213,8 @@ TEST_F(BrowseTest, SharedFileListDeliversBothSharesAndTheTable)
         {"zlib stream cut short", Bytes().u32(5).raw(Deflate(pubMap).chopped(3)), false, ""},
         {"nothing after the code", Bytes().u32(5), false, ""},
     };
-    RunCases(cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
+    RunCases(
+        cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
     // The receiver may keep the maps after the signal.
     ASSERT_TRUE(m_kept);
     EXPECT_TRUE(m_kept->empty());
@@ -237,7 +239,8 @@ TEST_F(BrowseTest, FolderContentsDeliverTheFirstFolderAndNeverEndTheConnection)
         {"folder corrupt", Compressed(37, Bytes().u32(7).u32(0x7FFFFFFF).raw(two)), true, ""},
         {"not a zlib stream", Bytes().u32(37).raw(head + two.bytes()), true, ""},
     };
-    RunCases(cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
+    RunCases(
+        cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
 }
 
 TEST_F(BrowseTest, SearchResultsAreReadWithTheirOptionalTail)
@@ -267,7 +270,8 @@ TEST_F(BrowseTest, SearchResultsAreReadWithTheirOptionalTail)
         {"public results cut short", Compressed(9, head + pub.bytes().chopped(1)), false, ""},
         {"not a zlib stream", Bytes().u32(9).raw(head + pub.bytes()), false, ""},
     };
-    RunCases(cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
+    RunCases(
+        cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
 }
 
 TEST_F(BrowseTest, SearchResultsFromAnUnsharedUserAreDroppedUnread)
@@ -361,7 +365,8 @@ TEST_F(BrowseTest, RepeatedRecordsCannotMultiplyAMessage)
         {"a few repeats are fine", Compressed(9, head + repeats(3)), true,
          "ReceivedSearchResults bob 1 pub{" + big + "," + big + "," + big + "," + big + "} priv{} 0 0 0"},
     };
-    RunCases(cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
+    RunCases(
+        cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
 }
 
 TEST(PeerPayloadTest, BudgetCountsRecordsBytesAndRepeats)

@@ -141,7 +141,8 @@ TEST_F(ConnectTest, AttemptFailsOnlyOnceBothWaysHaveFailed)
     m_messenger->SetUserAddressAndPorts("quin", PeerMessenger::kLocalHostAddress, ClosedPort(), 0);
     m_messenger->ConnectToUser("quin", "P");
     const quint32 token = PendingToken();
-    ASSERT_TRUE(WaitUntil([&] { return m_log.Contains("Peer Messenger: Direct connection of type P to user quin failed"); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_log.Contains("Peer Messenger: Direct connection of type P to user quin failed"); }));
     Settle();
     EXPECT_TRUE(m_failures.isEmpty());
     EXPECT_EQ(ItemSet::AllOfType("connect_to_peer_request").Size(), 1);
@@ -202,7 +203,8 @@ TEST_F(ConnectTest, DirectConnectionsOfFileAndDistributedTypeAreHandedOver)
         m_messenger->SetUserAddressAndPorts("uma", PeerMessenger::kLocalHostAddress, other.Port(), 0);
         m_messenger->ConnectToUser("uma", type);
         ASSERT_TRUE(WaitUntil([&] { return !m_handed.isEmpty(); }));
-        EXPECT_EQ(m_handed.takeFirst(), QString(type) == "F" ? "FileConnectionAccepted uma" : "DNetConnectionAccepted uma");
+        EXPECT_EQ(m_handed.takeFirst(),
+                  QString(type) == "F" ? "FileConnectionAccepted uma" : "DNetConnectionAccepted uma");
         QTcpSocket* socket = m_sockets.back();
         EXPECT_EQ(socket->property("passed_off").toString(), "yes");
         ASSERT_TRUE(other.WaitForConnections(1));
@@ -215,7 +217,7 @@ TEST_F(ConnectTest, DirectConnectionsOfFileAndDistributedTypeAreHandedOver)
 struct RelayedCase {
     const char* type;
     bool obfuscated;
-    const char* handed;  // the signal that hands the socket over, if any
+    const char* handed; // the signal that hands the socket over, if any
 };
 
 TEST_F(ConnectTest, RelayedRequestToUsIsAnsweredWithItsToken)

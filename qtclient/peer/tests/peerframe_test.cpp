@@ -12,7 +12,7 @@ struct ObfuscationCase {
     const char* name;
     quint32 key;
     QByteArray body;
-    QByteArray expected;  // key in clear, then the masked plain frame
+    QByteArray expected; // key in clear, then the masked plain frame
 };
 
 TEST(PeerFrameTest, ObfuscatedFramesAreByteExact)
@@ -20,16 +20,26 @@ TEST(PeerFrameTest, ObfuscatedFramesAreByteExact)
     const ObfuscationCase cases[] = {
         // A zero key stays zero under rotation: the plain frame shows through.
         {"zero key", 0x00000000, QByteArray::fromHex("0f000000"),
-         QByteArray::fromHex("00000000" "04000000" "0f000000")},
+         QByteArray::fromHex("00000000"
+                             "04000000"
+                             "0f000000")},
         // All one bits stay all one bits: every byte is inverted.
         {"all-ones key", 0xFFFFFFFF, QByteArray::fromHex("0f000000"),
-         QByteArray::fromHex("ffffffff" "fbffffff" "f0ffffff")},
+         QByteArray::fromHex("ffffffff"
+                             "fbffffff"
+                             "f0ffffff")},
         // Length with the key rotated once (3), bytes 0-3 with it rotated
         // twice (6), byte 4 with the low byte of it rotated three times (0x0c).
         {"five-byte body", 0x80000001, QByteArray("ABCDE"),
-         QByteArray::fromHex("01000080" "06000000" "47424344" "49")},
+         QByteArray::fromHex("01000080"
+                             "06000000"
+                             "47424344"
+                             "49")},
         {"mixed key", 0x12345678, QByteArray("ABCDE"),
-         QByteArray::fromHex("78563412" "f5ac6824" "a11b920c" "85")},
+         QByteArray::fromHex("78563412"
+                             "f5ac6824"
+                             "a11b920c"
+                             "85")},
     };
     for (const ObfuscationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,13 +74,22 @@ TEST(PeerFrameTest, MaskContinuesTheRunningKeyAcrossCalls)
 TEST(PeerFrameTest, FirstMessagesAreByteExact)
 {
     const MemStream init = PeerFrame::PeerInit("alice", "P");
-    EXPECT_EQ(Hex(QByteArray(init.data(), init.size())),
-              Hex(QByteArray::fromHex("01" "05000000" "616c696365" "01000000" "50" "00000000")));
+    EXPECT_EQ(Hex(QByteArray(init.data(), init.size())), Hex(QByteArray::fromHex("01"
+                                                                                 "05000000"
+                                                                                 "616c696365"
+                                                                                 "01000000"
+                                                                                 "50"
+                                                                                 "00000000")));
     const MemStream file = PeerFrame::PeerInit(QString::fromUtf8("j\xc3\xb6rg"), "F");
-    EXPECT_EQ(Hex(QByteArray(file.data(), file.size())),
-              Hex(QByteArray::fromHex("01" "05000000" "6ac3b67267" "01000000" "46" "00000000")));
+    EXPECT_EQ(Hex(QByteArray(file.data(), file.size())), Hex(QByteArray::fromHex("01"
+                                                                                 "05000000"
+                                                                                 "6ac3b67267"
+                                                                                 "01000000"
+                                                                                 "46"
+                                                                                 "00000000")));
     const MemStream reply = PeerFrame::RelayedReply(0x01020304);
-    EXPECT_EQ(Hex(QByteArray(reply.data(), reply.size())), Hex(QByteArray::fromHex("00" "04030201")));
+    EXPECT_EQ(Hex(QByteArray(reply.data(), reply.size())), Hex(QByteArray::fromHex("00"
+                                                                                   "04030201")));
 }
 
 TEST(PeerFrameTest, FirstMessageLimitHoldsTheLargestPeerInit)
@@ -85,24 +104,27 @@ TEST_F(WriteMessageTest, WritesTheWholeMessageAsOneFramePlainOrObfuscated)
 {
     MemStream message = Message(15, "xyz");
     quint32 code = 0;
-    message.readNumber(code);  // the read position does not limit what is written
+    message.readNumber(code); // the read position does not limit what is written
 
     QBuffer plain;
     plain.open(QIODevice::WriteOnly);
     EXPECT_TRUE(m_messenger->WriteMessage(&plain, message, false));
-    EXPECT_EQ(Hex(plain.data()), Hex(QByteArray::fromHex("07000000" "0f000000" "78797a")));
+    EXPECT_EQ(Hex(plain.data()), Hex(QByteArray::fromHex("07000000"
+                                                         "0f000000"
+                                                         "78797a")));
 
     QBuffer obfuscated;
     obfuscated.open(QIODevice::WriteOnly);
     EXPECT_TRUE(m_messenger->WriteMessage(&obfuscated, message, true));
     QByteArray bytes = obfuscated.data();
     ASSERT_EQ(bytes.size(), 8 + 7);
-    EXPECT_EQ(Hex(FrameReader(true).Next(bytes)), Hex(QByteArray::fromHex("0f000000" "78797a")));
+    EXPECT_EQ(Hex(FrameReader(true).Next(bytes)), Hex(QByteArray::fromHex("0f000000"
+                                                                          "78797a")));
 }
 
 TEST_F(WriteMessageTest, AWriteErrorIsReportedAndLogged)
 {
-    QBuffer closed;  // never opened: every write fails
+    QBuffer closed; // never opened: every write fails
     EXPECT_FALSE(m_messenger->WriteMessage(&closed, Message(4), false));
     ASSERT_FALSE(m_log.lines.isEmpty());
     EXPECT_TRUE(m_log.lines.last().startsWith("Peer Messenger: Error writing message to socket: "));
@@ -111,9 +133,14 @@ TEST_F(WriteMessageTest, AWriteErrorIsReportedAndLogged)
 TEST(PeerMessageCodeNameTest, NamesKnownCodesAndMarksOthersUnknown)
 {
     const std::pair<int, const char*> cases[] = {
-        {1, "PM_SAY"},          {4, "PM_GET_SHARED_FILE_LIST"}, {41, "PM_TRANSFER_RESPONSE"},
-        {52, "PM_NOTHING"},     {51, "PM_UPLOAD_PLACE_IN_LINE_REQUEST"},
-        {60, "60 (unknown)"},   {0, "0 (unknown)"},             {1000, "1000 (unknown)"},
+        {1, "PM_SAY"},
+        {4, "PM_GET_SHARED_FILE_LIST"},
+        {41, "PM_TRANSFER_RESPONSE"},
+        {52, "PM_NOTHING"},
+        {51, "PM_UPLOAD_PLACE_IN_LINE_REQUEST"},
+        {60, "60 (unknown)"},
+        {0, "0 (unknown)"},
+        {1000, "1000 (unknown)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PeerMessenger::MessageCodeName(c.first), QString(c.second)) << c.first;

@@ -36,16 +36,19 @@ protected:
     void Record()
     {
         PeerMessenger* m = m_messenger.get();
-        QObject::connect(m, &PeerMessenger::FileTransferRequested,
-                         [this](QString u, int d, uint r, std::string f, qlonglong s) {
-                             m_emitted << QString("FileTransferRequested %1 %2 %3 %4 %5").arg(u).arg(d).arg(r).arg(B(f)).arg(s);
-                         });
-        QObject::connect(m, &PeerMessenger::FileTransferResponse,
-                         [this](QString u, uint r, bool a, bool h, qlonglong s, QString why) {
-                             m_emitted << QString("FileTransferResponse %1 %2 %3 %4 %5 [%6]").arg(u).arg(r).arg(a).arg(h).arg(s).arg(why);
-                         });
-        QObject::connect(m, &PeerMessenger::QueueUploadRequested,
-                         [this](QString u, QString f) { m_emitted << QString("QueueUploadRequested %1 %2").arg(u, f); });
+        QObject::connect(
+            m, &PeerMessenger::FileTransferRequested, [this](QString u, int d, uint r, std::string f, qlonglong s) {
+                m_emitted << QString("FileTransferRequested %1 %2 %3 %4 %5").arg(u).arg(d).arg(r).arg(B(f)).arg(s);
+            });
+        QObject::connect(
+            m, &PeerMessenger::FileTransferResponse,
+            [this](QString u, uint r, bool a, bool h, qlonglong s, QString why) {
+                m_emitted
+                    << QString("FileTransferResponse %1 %2 %3 %4 %5 [%6]").arg(u).arg(r).arg(a).arg(h).arg(s).arg(why);
+            });
+        QObject::connect(m, &PeerMessenger::QueueUploadRequested, [this](QString u, QString f) {
+            m_emitted << QString("QueueUploadRequested %1 %2").arg(u, f);
+        });
         QObject::connect(m, &PeerMessenger::DownloadPlaceInLine, [this](QString u, std::string f, int p) {
             m_emitted << QString("DownloadPlaceInLine %1 %2 %3").arg(u, B(f)).arg(p);
         });
@@ -85,7 +88,7 @@ protected:
 
 struct OutCase {
     const char* name;
-    std::function<qint64(PeerMessenger&)> send;  // the builder's result, or -1
+    std::function<qint64(PeerMessenger&)> send; // the builder's result, or -1
     qint64 result;
     QByteArray body;
 };
@@ -100,29 +103,66 @@ TEST_F(PeerMessageTest, BuildersWriteExactBodies)
         {"next transfer request carries 1",
          [](PeerMessenger& m) { return qint64(m.SendTransferRequest("bob", QString::fromUtf8("\xc3\xa9"), 7)); }, 1,
          Bytes().u32(40).u32(1).u32(1).str("\xc3\xa9").u64(7)},
-        {"shared file list request", [](PeerMessenger& m) { m.SendGetSharedFileList("bob"); return -1; }, -1,
-         Bytes().u32(4)},
+        {"shared file list request",
+         [](PeerMessenger& m) {
+             m.SendGetSharedFileList("bob");
+             return -1;
+         },
+         -1, Bytes().u32(4)},
         {"queue upload keeps raw bytes",
-         [rawName](PeerMessenger& m) { m.SendQueueUpload("bob", rawName.toStdString()); return -1; }, -1,
-         Bytes().u32(43).str(rawName)},
-        {"transfer denied", [](PeerMessenger& m) { m.SendTransferDenied("bob", 9, "Queued"); return -1; }, -1,
-         Bytes().u32(41).u32(9).u8(0).str("Queued")},
+         [rawName](PeerMessenger& m) {
+             m.SendQueueUpload("bob", rawName.toStdString());
+             return -1;
+         },
+         -1, Bytes().u32(43).str(rawName)},
+        {"transfer denied",
+         [](PeerMessenger& m) {
+             m.SendTransferDenied("bob", 9, "Queued");
+             return -1;
+         },
+         -1, Bytes().u32(41).u32(9).u8(0).str("Queued")},
         {"transfer allowed without size is 9 bytes",
-         [](PeerMessenger& m) { m.SendTransferAllowed("bob", 0xA0B0C0D0, false, 55); return -1; }, -1,
-         Bytes().u32(41).u32(0xA0B0C0D0).u8(1)},
+         [](PeerMessenger& m) {
+             m.SendTransferAllowed("bob", 0xA0B0C0D0, false, 55);
+             return -1;
+         },
+         -1, Bytes().u32(41).u32(0xA0B0C0D0).u8(1)},
         {"transfer allowed with size",
-         [](PeerMessenger& m) { m.SendTransferAllowed("bob", 3, true, 55); return -1; }, -1,
-         Bytes().u32(41).u32(3).u8(1).u64(55)},
-        {"upload denied", [](PeerMessenger& m) { m.SendUploadDenied("bob", "f", "Too many files"); return -1; }, -1,
-         Bytes().u32(50).str("f").str("Too many files")},
-        {"place in line", [](PeerMessenger& m) { m.SendUploadPlaceInLine("bob", "f", 12); return -1; }, -1,
-         Bytes().u32(44).str("f").u32(12)},
-        {"upload notice", [](PeerMessenger& m) { m.SendUploadNotice("bob", "g", -1); return -1; }, -1,
-         Bytes().u32(60).str("g").u64(0xFFFFFFFFFFFFFFFFULL)},
-        {"user info request", [](PeerMessenger& m) { m.SendUserInfoRequest("bob"); return -1; }, -1, Bytes().u32(15)},
+         [](PeerMessenger& m) {
+             m.SendTransferAllowed("bob", 3, true, 55);
+             return -1;
+         },
+         -1, Bytes().u32(41).u32(3).u8(1).u64(55)},
+        {"upload denied",
+         [](PeerMessenger& m) {
+             m.SendUploadDenied("bob", "f", "Too many files");
+             return -1;
+         },
+         -1, Bytes().u32(50).str("f").str("Too many files")},
+        {"place in line",
+         [](PeerMessenger& m) {
+             m.SendUploadPlaceInLine("bob", "f", 12);
+             return -1;
+         },
+         -1, Bytes().u32(44).str("f").u32(12)},
+        {"upload notice",
+         [](PeerMessenger& m) {
+             m.SendUploadNotice("bob", "g", -1);
+             return -1;
+         },
+         -1, Bytes().u32(60).str("g").u64(0xFFFFFFFFFFFFFFFFULL)},
+        {"user info request",
+         [](PeerMessenger& m) {
+             m.SendUserInfoRequest("bob");
+             return -1;
+         },
+         -1, Bytes().u32(15)},
         {"text is cut at its first NUL",
-         [](PeerMessenger& m) { m.SendUploadDenied("bob", QString::fromLatin1("ab\0cd", 5), ""); return -1; }, -1,
-         Bytes().u32(50).str("ab").str("")},
+         [](PeerMessenger& m) {
+             m.SendUploadDenied("bob", QString::fromLatin1("ab\0cd", 5), "");
+             return -1;
+         },
+         -1, Bytes().u32(50).str("ab").str("")},
         {"first folder request carries token 0",
          [](PeerMessenger& m) { return qint64(m.SendGetSharedFilesInFolder("bob", "@@abcde\\music")); }, 0,
          Bytes().u32(36).u32(0).str("@@abcde\\music")},
@@ -177,7 +217,7 @@ struct InCase {
     const char* name;
     QByteArray body;
     bool kept;
-    const char* emitted;  // null: nothing
+    const char* emitted; // null: nothing
 };
 
 TEST_F(PeerMessageTest, IncomingMessagesAreReadStrictly)
@@ -192,8 +232,7 @@ TEST_F(PeerMessageTest, IncomingMessagesAreReadStrictly)
         {"upload transfer request without size", Bytes().u32(40).u32(1).u32(7).str("a"), false, nullptr},
         {"transfer request with a truncated name", Bytes().u32(40).u32(0).u32(7).u32(5).raw("ab"), false, nullptr},
         {"transfer request with an oversized name", Bytes().u32(40).u32(0).u32(7).raw(tooLong), false, nullptr},
-        {"accepted response without size", Bytes().u32(41).u32(5).u8(1), true,
-         "FileTransferResponse bob 5 1 0 0 []"},
+        {"accepted response without size", Bytes().u32(41).u32(5).u8(1), true, "FileTransferResponse bob 5 1 0 0 []"},
         {"accepted response with size", Bytes().u32(41).u32(5).u8(2).u64(123456789012LL), true,
          "FileTransferResponse bob 5 1 1 123456789012 []"},
         {"accepted response with a partial size", Bytes().u32(41).u32(5).u8(1).raw("abc"), true,

@@ -11,11 +11,11 @@ using SendTest = PeerFixture;
 
 struct PortCase {
     const char* name;
-    const char* listening;      // stored values; null = absent
+    const char* listening; // stored values; null = absent
     const char* obfuscated;
     const char* newPort;
-    int expectedListening;      // 0 = a random port of the range
-    int expectedObfuscated;     // 0 = listening + 1
+    int expectedListening;  // 0 = a random port of the range
+    int expectedObfuscated; // 0 = listening + 1
 };
 
 TEST_F(SendTest, PortsAreChosenAndRepairedAtDataLoad)
@@ -234,7 +234,8 @@ TEST_F(SendTest, FloodGuardPausesTheListeningPortsAndHonoursTheSettingAfterwards
         peers.push_back(Connect(true));
         EXPECT_FALSE(m_messenger->PlainServer().isListening());
         EXPECT_FALSE(m_messenger->ObfuscatedServer().isListening());
-        EXPECT_TRUE(m_log.Contains("Auto Disable Ports: Disabling listening ports, 3 connection attempts in last 60 seconds"));
+        EXPECT_TRUE(
+            m_log.Contains("Auto Disable Ports: Disabling listening ports, 3 connection attempts in last 60 seconds"));
         EXPECT_NE(VolatileSetting("auto_disable_ports_time").toLongLong(), 0);
 
         if (!stillWanted)

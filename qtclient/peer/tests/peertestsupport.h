@@ -6,6 +6,8 @@
 #include "qtclient/peer/peerframe.h"
 #include "qtclient/peer/peermessenger.h"
 
+#include "qtclient/shell/server.h"
+#include "qtclient/shell/servercodes.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
@@ -13,8 +15,6 @@
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/periodictimers.h"
 #include "tests/support/qttestsupport.h"
-#include "qtclient/shell/server.h"
-#include "qtclient/shell/servercodes.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -115,7 +115,10 @@ public:
         m_socket->flush();
     }
     bool IsOpen() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
-    bool WaitClosed() { return WaitUntil([this] { return m_closed; }); }
+    bool WaitClosed()
+    {
+        return WaitUntil([this] { return m_closed; });
+    }
     bool Closed() const { return m_closed; }
 
     QByteArray& Received() { return m_received; }
@@ -163,7 +166,10 @@ public:
     }
     quint16 Port() const { return m_server.serverPort(); }
     int Count() const { return int(m_peers.size()); }
-    bool WaitForConnections(int n) { return WaitUntil([this, n] { return Count() >= n; }); }
+    bool WaitForConnections(int n)
+    {
+        return WaitUntil([this, n] { return Count() >= n; });
+    }
     RawPeer& Peer(int i) { return *m_peers.at(size_t(i)); }
     void Close() { m_server.close(); }
 
@@ -228,10 +234,7 @@ public:
         m_socket->write(bytes);
         m_socket->flush();
     }
-    void AcceptLogIn()
-    {
-        Write(PlainFrame(Bytes().u32(SM_LOGIN).u8(1).str("hello").u32(0x7F000001).str("x").u8(0)));
-    }
+    void AcceptLogIn() { Write(PlainFrame(Bytes().u32(SM_LOGIN).u8(1).str("hello").u32(0x7F000001).str("x").u8(0))); }
 
 private:
     QTcpServer m_server;
@@ -353,10 +356,7 @@ protected:
         Type& users = m_store.GetType("user");
         return users.FindItem(user).Related("peer_socket");
     }
-    int Unsent(const QString& user)
-    {
-        return m_store.GetType("user").FindItem(user).CountRelated("unsent_message");
-    }
+    int Unsent(const QString& user) { return m_store.GetType("user").FindItem(user).CountRelated("unsent_message"); }
     static MemStream Message(quint32 code, const QByteArray& fields = QByteArray())
     {
         MemStream m;
@@ -402,16 +402,18 @@ public:
     QByteArray Next(quint32 code)
     {
         QByteArray found;
-        WaitUntil([&] {
-            for (QByteArray body = m_reader.Next(m_connection.Received()); !body.isNull();
-                 body = m_reader.Next(m_connection.Received())) {
-                if (body.size() >= 4 && qFromLittleEndian<quint32>(body.constData()) == code) {
-                    found = body.mid(4);
-                    return true;
+        WaitUntil(
+            [&] {
+                for (QByteArray body = m_reader.Next(m_connection.Received()); !body.isNull();
+                     body = m_reader.Next(m_connection.Received())) {
+                    if (body.size() >= 4 && qFromLittleEndian<quint32>(body.constData()) == code) {
+                        found = body.mid(4);
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, 20000);
+                return false;
+            },
+            20000);
         return found;
     }
 

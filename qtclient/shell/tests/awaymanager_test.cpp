@@ -65,7 +65,7 @@ TEST_F(AwayManagerTest, TransitionsByHandByIdlenessAndByTheAutomaticSwitch)
     enum Action { Button, Idle, Resumed, AutoOff, AutoOn, LoggedIn };
     const struct {
         Action action;
-        bool buttonAway;  // for Button
+        bool buttonAway; // for Button
         const char* status;
         bool byHand;
         QList<quint32> sent;
@@ -78,15 +78,15 @@ TEST_F(AwayManagerTest, TransitionsByHandByIdlenessAndByTheAutomaticSwitch)
         {Resumed, false, "away", true, {}, {}},
         {LoggedIn, false, "away", true, {1}, {}},
         {Button, false, "available", false, {2}, {"available"}},
-        {Idle, false, "away", false, {1}, {"away"}},        // the automatic switch works again
-        {Idle, false, "away", false, {}, {}},               // already away
+        {Idle, false, "away", false, {1}, {"away"}}, // the automatic switch works again
+        {Idle, false, "away", false, {}, {}},        // already away
         {Button, false, "available", false, {2}, {"available"}},
         {Idle, false, "away", false, {1}, {"away"}},
         {AutoOff, false, "away", false, {}, {}},
-        {Resumed, false, "away", false, {}, {}},            // stays away until the button
+        {Resumed, false, "away", false, {}, {}}, // stays away until the button
         {Button, false, "available", false, {2}, {"available"}},
         {Idle, false, "available", false, {}, {}},
-        {LoggedIn, false, "available", false, {}, {}},      // an available user sends nothing
+        {LoggedIn, false, "available", false, {}, {}}, // an available user sends nothing
         {AutoOn, false, "available", false, {}, {}},
         {Idle, false, "away", false, {1}, {"away"}},
     };
@@ -152,13 +152,13 @@ TEST_F(AwayManagerTest, IdleAndBackArriveFromAnObjectThatHasTheSignals)
     EXPECT_FALSE(m_away->ConnectActivitySource(&plain));
     ActivitySource source;
     ASSERT_TRUE(m_away->ConnectActivitySource(&source));
-    ASSERT_TRUE(m_away->ConnectActivitySource(&source));  // connected once only
+    ASSERT_TRUE(m_away->ConnectActivitySource(&source)); // connected once only
     emit source.UserActivityIdle();
     emit source.UserActivityResumed();
     EXPECT_EQ(m_announced, (QStringList{"away", "available"}));
     EXPECT_EQ(TakeStatusesSent(), (QList<quint32>{1, 2}));
 }
 
-}  // namespace
+} // namespace
 
 #include "awaymanager_test.moc"

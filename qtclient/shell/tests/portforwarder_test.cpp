@@ -23,9 +23,9 @@ public:
     QList<Device> devices;
     bool descriptionOk = true;
     QByteArray controlUrlAfterLoad = "http://192.168.1.1:5000/ctl/IPConn";
-    std::deque<int> addResults;  // 0 when used up
+    std::deque<int> addResults; // 0 when used up
     int deleteResult = 0;
-    std::deque<int> natPmpResults;  // 0 when used up
+    std::deque<int> natPmpResults; // 0 when used up
 
     // --- record ---
     QStringList Calls() const
@@ -115,7 +115,7 @@ protected:
     FakeRouter* m_router = nullptr;
     std::unique_ptr<ThreadedServices> m_services;
     QList<QHostAddress> m_addresses;
-    QList<QStringList> m_reports;  // one list per slot run
+    QList<QStringList> m_reports; // one list per slot run
 };
 
 TEST_F(ThreadedServicesTest, DiscoveryRunsOncePerRunEvenWhenItFound_nothing)
@@ -125,8 +125,8 @@ TEST_F(ThreadedServicesTest, DiscoveryRunsOncePerRunEvenWhenItFound_nothing)
     m_services->init();
     m_services->init();
     ASSERT_EQ(m_reports.size(), 1);
-    EXPECT_EQ(m_reports[0], (QStringList{"Initializing UPnP",
-                                          "No device list found during discovery. miniupnp error code: -102"}));
+    EXPECT_EQ(m_reports[0],
+              (QStringList{"Initializing UPnP", "No device list found during discovery. miniupnp error code: -102"}));
     EXPECT_EQ(m_router->Calls(), (QStringList{"reset", "discover 2000"}));
 
     // Without a gateway, a mapping fails inside the library, a removal is
@@ -135,8 +135,8 @@ TEST_F(ThreadedServicesTest, DiscoveryRunsOncePerRunEvenWhenItFound_nothing)
     m_services->addUPnPPortMapping("10.0.0.5", 2234);
     m_services->removeUPnPPortMapping(2234);
     EXPECT_EQ(m_reports[1].last(), "Port 2234 mapping failure, miniupnp error: -3");
-    EXPECT_EQ(m_reports[2], (QStringList{"Removing mapping for port 2234",
-                                          "UPnP appears to not have been initialized, aborting."}));
+    EXPECT_EQ(m_reports[2],
+              (QStringList{"Removing mapping for port 2234", "UPnP appears to not have been initialized, aborting."}));
 }
 
 TEST_F(ThreadedServicesTest, TheFirstGatewayDeviceIsChosenElseTheFirstDevice)
@@ -224,7 +224,7 @@ TEST_F(ThreadedServicesTest, ALoopbackAddressIsReplacedByTheAddressOnTheGateways
         const char* chosen;
     } cases[] = {
         {"http://192.168.1.1:5000/ctl", "192.168.1.20"},
-        {"http://172.16.0.1/ctl", "10.1.2.3"},  // no match: the first usable one
+        {"http://172.16.0.1/ctl", "10.1.2.3"}, // no match: the first usable one
     };
     for (const auto& c : cases) {
         m_reports.clear();
@@ -253,8 +253,7 @@ TEST_F(ThreadedServicesTest, NatPmpPollsUntilTheRouterAnswers)
 
     m_router->natPmpResults = {-7};
     m_services->addNatPMPPortMapping(2235);
-    EXPECT_EQ(m_reports.last(),
-              QStringList{"Attempted adding NAT-PMP mapping for port 2235, failed with code -7"});
+    EXPECT_EQ(m_reports.last(), QStringList{"Attempted adding NAT-PMP mapping for port 2235, failed with code -7"});
 }
 
 TEST(PortForwarderTest, WorkRunsOnTheWorkerThreadInOrderAndIsLogged)
@@ -279,7 +278,7 @@ TEST(PortForwarderTest, WorkRunsOnTheWorkerThreadInOrderAndIsLogged)
     socket.connectToHost(QHostAddress::LocalHost, listener.serverPort());
     ASSERT_TRUE(socket.waitForConnected(5000));
     forwarder.Init();
-    forwarder.AddUPnPPortMapping(socket, 2234);  // the socket is on loopback
+    forwarder.AddUPnPPortMapping(socket, 2234); // the socket is on loopback
     forwarder.AddNatPMPPortMapping(2235);
     ASSERT_TRUE(WaitUntil([&] { return log.lines.size() >= 8; }));
     QStringList texts;
@@ -326,7 +325,7 @@ TEST_F(ServerFixture, LogInMapsTheListeningPortsByEachMethodSwitchedOn)
     const struct {
         const char* upnp;
         const char* natpmp;
-        const char* obfuscated;  // or null
+        const char* obfuscated; // or null
         QStringList calls;
     } cases[] = {
         {"yes", "no", nullptr, {"add 2234"}},
@@ -350,7 +349,8 @@ TEST_F(ServerFixture, LogInMapsTheListeningPortsByEachMethodSwitchedOn)
         LogIn();
         // Everything queued on the worker has run once a call queued after
         // it returns.
-        QMetaObject::invokeMethod(m_server->GetPortForwarder()->Services(), [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_server->GetPortForwarder()->Services(), [] {}, Qt::BlockingQueuedConnection);
         QStringList mappings;
         for (const QString& call : fake->Calls()) {
             if (call.startsWith("add ") || call.startsWith("natpmp "))
@@ -362,4 +362,4 @@ TEST_F(ServerFixture, LogInMapsTheListeningPortsByEachMethodSwitchedOn)
     }
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ TEST_F(ServerConnectionTest, AMissingPasswordFailsWithoutLoggingInAsAnyoneElse)
     ASSERT_TRUE(WaitUntil([this] { return m_events.size() >= 2; }));
     EXPECT_EQ(m_events, (QStringList{"Connecting", "ConnectionFailed:EMPTYPASSWORD"}));
     Settle();
-    EXPECT_TRUE(m_scripted.Received().isEmpty());  // no log-in of any kind
+    EXPECT_TRUE(m_scripted.Received().isEmpty()); // no log-in of any kind
     EXPECT_EQ(GlobalSetting("username"), "me");
     EXPECT_TRUE(m_store["global"].FindItem("password").IsNull());
     EXPECT_EQ(m_server->GetState(), Server::StateDisconnected);
@@ -36,7 +36,7 @@ TEST_F(ServerConnectionTest, RepeatedConnectAndEarlyDisconnectChangeNothing)
     UseScripted();
     m_server->Connect();
     m_server->Connect();
-    m_server->Disconnect();  // only a logged-in connection is ended
+    m_server->Disconnect(); // only a logged-in connection is ended
     ASSERT_TRUE(m_scripted.WaitForClient());
     ASSERT_TRUE(WaitUntil([this] { return m_scripted.Codes() == QList<quint32>{SM_LOGIN}; }));
     EXPECT_EQ(m_events, QStringList{"Connecting"});
@@ -94,7 +94,7 @@ TEST_F(ServerConnectionTest, ALostConnectionShowsEveryoneOfflineAndIsReestablish
     m_scripted.CloseClient();
     ASSERT_TRUE(WaitUntil([this] { return m_events.contains("Disconnected"); }));
     Settle();
-    EXPECT_EQ(m_events.count("Disconnected"), 1);  // the error and the close are one loss
+    EXPECT_EQ(m_events.count("Disconnected"), 1); // the error and the close are one loss
     EXPECT_FALSE(m_store["user"]["ann"].Has("is_online"));
     EXPECT_FALSE(m_store["user"]["bob"].Has("is_online"));
     EXPECT_TRUE(m_server->IsAutoReconnectEnabled());
@@ -155,7 +155,7 @@ TEST_F(ServerConnectionTest, PostLogInRejoinsRoomsOnceThenAnnouncesUsersAndPendi
     m_store["room"]["rock"].Ensure("room_autojoin");
     m_store["room"]["quiet"];
     for (const char* name : {"ann", "bob", "cid"})
-        m_server->TrackUser(name);  // not logged in: recorded, not sent
+        m_server->TrackUser(name); // not logged in: recorded, not sent
     m_server->RequestPeerAddress("bob");
     SetGlobalSetting("accept_room_list", "no");
 
@@ -166,8 +166,8 @@ TEST_F(ServerConnectionTest, PostLogInRejoinsRoomsOnceThenAnnouncesUsersAndPendi
     ASSERT_TRUE(WaitUntil([this] { return !m_scripted.Codes().isEmpty(); }));
     m_scripted.ClearReceived();
     m_scripted.AcceptLogIn();
-    const QList<quint32> expected{SM_JOIN_ROOM, SM_JOIN_ROOM, SM_ADD_USER, SM_ADD_USER, SM_ADD_USER,
-                                  SM_GET_PEER_ADDRESS, SM_UPLOAD_SPEED};
+    const QList<quint32> expected{SM_JOIN_ROOM, SM_JOIN_ROOM,        SM_ADD_USER,    SM_ADD_USER,
+                                  SM_ADD_USER,  SM_GET_PEER_ADDRESS, SM_UPLOAD_SPEED};
     ASSERT_TRUE(WaitUntil([&] { return m_scripted.Codes().size() >= expected.size(); }));
     EXPECT_EQ(m_scripted.Codes(), expected);
     QObject::disconnect(listener);
@@ -185,8 +185,7 @@ TEST_F(ServerConnectionTest, PostLogInRejoinsRoomsOnceThenAnnouncesUsersAndPendi
     m_scripted.AcceptLogIn();
     ASSERT_TRUE(WaitUntil([this] { return m_scripted.Codes().size() >= 4; }));
     UpToMarker();
-    EXPECT_EQ(m_scripted.Codes(),
-              (QList<quint32>{SM_ADD_USER, SM_ADD_USER, SM_ADD_USER, SM_GET_PEER_ADDRESS}));
+    EXPECT_EQ(m_scripted.Codes(), (QList<quint32>{SM_ADD_USER, SM_ADD_USER, SM_ADD_USER, SM_GET_PEER_ADDRESS}));
 }
 
 TEST_F(ServerConnectionTest, ThePasswordIsNeverLogged)
@@ -202,20 +201,20 @@ TEST_F(ServerConnectionTest, ThePasswordIsNeverLogged)
 TEST_F(ServerConnectionTest, LoadedSettingsAreMigrated)
 {
     const struct {
-        const char* port;        // stored server_port, or null
-        const char* natpmp;      // stored use_natpmp, or null (never written)
-        const char* upnp;        // stored use_upnp, or null
+        const char* port;   // stored server_port, or null
+        const char* natpmp; // stored use_natpmp, or null (never written)
+        const char* upnp;   // stored use_upnp, or null
         const char* portAfter;
         const char* upnpAfter;
     } cases[] = {
-        {nullptr, nullptr, nullptr, "2416", "yes"},  // a fresh start
+        {nullptr, nullptr, nullptr, "2416", "yes"}, // a fresh start
         {"80", "no", "no", "2416", "no"},
         {"2240", "no", "yes", "2240", "yes"},
         {"x80", nullptr, "no", "x80", "yes"},
     };
     for (const auto& c : cases) {
         m_store["global"].RemoveAllItems();
-        SetGlobalSetting("server_port", "2416");  // the default written before the load
+        SetGlobalSetting("server_port", "2416"); // the default written before the load
         if (c.port)
             SetGlobalSetting("server_port", c.port);
         if (c.natpmp)
@@ -228,4 +227,4 @@ TEST_F(ServerConnectionTest, LoadedSettingsAreMigrated)
     }
 }
 
-}  // namespace
+} // namespace

@@ -121,4 +121,4 @@ TEST_F(ServerFramingTest, AFrameCutByALostConnectionLeavesNothingBehind)
     ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,7 @@ TEST_F(ServerLocalServerTest, LogsInToTheLocalServerAndReconnectsAfterItsRestart
     ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }, 20000));
     EXPECT_EQ(m_events, (QStringList{"Connecting", "Connected"}));
     ASSERT_TRUE(WaitUntil([&] { return local.Received().size() >= 4; }, 20000));
-    EXPECT_EQ(local.Received(),
-              (QStringList{"SM_LOGIN", "SM_JOIN_ROOM", "SM_ADD_USER", "SM_GET_PEER_ADDRESS"}));
+    EXPECT_EQ(local.Received(), (QStringList{"SM_LOGIN", "SM_JOIN_ROOM", "SM_ADD_USER", "SM_GET_PEER_ADDRESS"}));
     // The server's answer clears the pending request; only then is it known
     // not to be repeated after the restart.
     ASSERT_TRUE(WaitUntil([this] { return !m_store["user"]["friend"].Has("user_address_request"); }, 20000));
@@ -54,4 +53,4 @@ TEST_F(ServerLocalServerTest, LogsInToTheLocalServerAndReconnectsAfterItsRestart
     EXPECT_EQ(local.Received(), (QStringList{"SM_LOGIN", "SM_ADD_USER"}));
 }
 
-}  // namespace
+} // namespace

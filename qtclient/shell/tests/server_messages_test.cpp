@@ -25,8 +25,8 @@ TEST_F(ServerMessagesTest, LogInCarriesTheDigestOfUserNameAndPasswordJoined)
         const char* password;
         const char* digest;
     } cases[] = {
-        {"ab", "cd", "e2fc714c4727ee9395f324cd2e7f331f"},  // the four bytes abcd
-        {"zo\xc3\xab", "pw", "46871300628ba0f1287f636dd0e2ad6c"},  // UTF-8 bytes count
+        {"ab", "cd", "e2fc714c4727ee9395f324cd2e7f331f"},         // the four bytes abcd
+        {"zo\xc3\xab", "pw", "46871300628ba0f1287f636dd0e2ad6c"}, // UTF-8 bytes count
     };
     for (const auto& c : cases) {
         m_server->Disconnect();
@@ -35,13 +35,7 @@ TEST_F(ServerMessagesTest, LogInCarriesTheDigestOfUserNameAndPasswordJoined)
         m_scripted.ClearReceived();
         m_server->Connect();
         ASSERT_TRUE(WaitUntil([this] { return !m_scripted.Codes().isEmpty(); })) << c.user;
-        const QByteArray expected = Body(SM_LOGIN)
-                                        .str(c.user)
-                                        .str(c.password)
-                                        .u32(157)
-                                        .str(c.digest)
-                                        .u32(100)
-                                        .frame();
+        const QByteArray expected = Body(SM_LOGIN).str(c.user).str(c.password).u32(157).str(c.digest).u32(100).frame();
         EXPECT_EQ(Hex(m_scripted.Received()), Hex(expected)) << c.user;
         m_scripted.AcceptLogIn();
         ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
@@ -53,11 +47,10 @@ TEST_F(ServerMessagesTest, FixedLayoutsMatchTheirBytes)
     const struct {
         const char* what;
         std::function<void(Server&)> send;
-        const char* hex;  // the whole frame
+        const char* hex; // the whole frame
     } cases[] = {
         {"heartbeat", [](Server& s) { s.EveryFiveMinutes(); }, "04000000 20000000"},
-        {"wait port", [](Server& s) { s.SendSetWaitPort(2234, 2235); },
-         "10000000 02000000 ba080000 01000000 bb080000"},
+        {"wait port", [](Server& s) { s.SendSetWaitPort(2234, 2235); }, "10000000 02000000 ba080000 01000000 bb080000"},
         {"away", [](Server& s) { s.SendSetStatus(false); }, "08000000 1c000000 01000000"},
         {"online", [](Server& s) { s.SendSetStatus(true); }, "08000000 1c000000 02000000"},
         {"no parent", [](Server& s) { s.SendSendDistributions(false); }, "05000000 47000000 01"},
@@ -68,14 +61,16 @@ TEST_F(ServerMessagesTest, FixedLayoutsMatchTheirBytes)
         {"private room", [](Server& s) { s.SendJoinRoom("r", true); }, "0d000000 0e000000 01000000 72 01000000"},
         {"public room", [](Server& s) { s.SendJoinRoom("r", false); }, "0d000000 0e000000 01000000 72 00000000"},
         {"message to nobody", [](Server& s) { s.SendMessageUsers({}, "t"); }, "0d000000 95000000 00000000 01000000 74"},
-        {"message to two", [](Server& s) { s.SendMessageUsers({"a", "b"}, "t"); },
+        {"message to two",
+         [](Server& s) {
+             s.SendMessageUsers({"a", "b"}, "t");
+         },
          "17000000 95000000 02000000 01000000 61 01000000 62 01000000 74"},
         {"cannot connect", [](Server& s) { s.SendCantConnectToPeer(7, "u"); },
          "0d000000 e9030000 07000000 01000000 75"},
         {"own privileges", [](Server& s) { s.SendGetOwnPrivilegesStatus(); }, "04000000 5c000000"},
         {"upload speed", [](Server& s) { s.SendUploadSpeed(1000); }, "08000000 79000000 e8030000"},
-        {"shared counts", [](Server& s) { s.SendSharedFoldersFiles(2, 30); },
-         "0c000000 23000000 02000000 1e000000"},
+        {"shared counts", [](Server& s) { s.SendSharedFoldersFiles(2, 30); }, "0c000000 23000000 02000000 1e000000"},
         {"ticker", [](Server& s) { s.SendSetTicker("r", "x"); }, "0e000000 74000000 01000000 72 01000000 78"},
     };
     for (const auto& c : cases) {
@@ -140,7 +135,7 @@ TEST_F(ServerMessagesTest, SearchTextIsNormalised)
     } cases[] = {
         {"  word  ", "word"},
         {"x", "x"},
-        {" \"a ", "\"a"},  // two characters or fewer after trimming stay as they are
+        {" \"a ", "\"a"}, // two characters or fewer after trimming stay as they are
         {"a b", ""},
         {"a b c", ""},
         {"\"ab  cd\"", "ab cd"},
@@ -174,15 +169,17 @@ TEST_F(ServerMessagesTest, PrivateMessageLineBreaksBecomeBlanks)
 TEST_F(ServerMessagesTest, MarkersKeepRepeatedRequestsFromGoingOut)
 {
     EXPECT_EQ(m_scripted.Codes().size(), 0);
-    Sent([&] {
-        m_server->TrackUser("ann");
-        m_server->TrackUser("ann");
-        m_server->RequestPeerAddress("ann");
-        m_server->RequestPeerAddress("ann");
-        m_server->LeaveRoom("nowhere");
-        m_server->UntrackUser("ann");
-        m_server->UntrackUser("ann");
-    }, 3);
+    Sent(
+        [&] {
+            m_server->TrackUser("ann");
+            m_server->TrackUser("ann");
+            m_server->RequestPeerAddress("ann");
+            m_server->RequestPeerAddress("ann");
+            m_server->LeaveRoom("nowhere");
+            m_server->UntrackUser("ann");
+            m_server->UntrackUser("ann");
+        },
+        3);
     EXPECT_EQ(m_scripted.Codes(), (QList<quint32>{SM_ADD_USER, SM_GET_PEER_ADDRESS, SM_REMOVE_USER}));
     EXPECT_FALSE(m_store["room"].FindItem("nowhere").IsNull());
     EXPECT_TRUE(m_store["user"].FindItem("ann").Has("user_address_request"));
@@ -214,11 +211,13 @@ TEST_F(ServerMessagesTest, RoomListRequestAcceptsTheNextList)
 TEST_F(ServerMessagesTest, DistributedNetworkSendsAreLogged)
 {
     LogCapture log;
-    Sent([&] {
-        m_server->SendDNetLevel(2);
-        m_server->SendSendDistributions(true);
-        m_server->SendDNetGroupLeader("boss");
-    }, 3);
+    Sent(
+        [&] {
+            m_server->SendDNetLevel(2);
+            m_server->SendSendDistributions(true);
+            m_server->SendDNetGroupLeader("boss");
+        },
+        3);
     ASSERT_EQ(log.lines.size(), 3);
     EXPECT_TRUE(log.lines[0].startsWith("DNet Server Messages: ["));
     EXPECT_TRUE(log.lines[0].endsWith("] SM_DNET_LEVEL 2"));
@@ -261,4 +260,4 @@ TEST_F(ServerMessagesTest, NothingGoesOutWhileQuittingOrNotLoggedIn)
     EXPECT_TRUE(m_store["user"].FindItem("carl").Has("user_address_request"));
 }
 
-}  // namespace
+} // namespace

@@ -214,4 +214,4 @@ TEST_F(LocalServerIncomingTest, RoomsPrivateMessagesAndPeerRequestsArriveFromThe
     EXPECT_FALSE(m_server->IsAutoReconnectEnabled());
 }
 
-}  // namespace
+} // namespace

@@ -39,10 +39,20 @@ std::vector<Sample> CompleteSamples()
         {"user joined room", withStats(Body(SM_USER_JOINED_ROOM).str("r").str("v").u32(2)).u32(0).str("IT")},
         {"user left room", Body(SM_USER_LEFT_ROOM).str("r").str("u")},
         {"room list", Body(SM_ROOM_LIST)
-                          .u32(1).str("pub").u32(1).u32(5)
-                          .u32(1).str("mine").u32(1).u32(2)
-                          .u32(1).str("theirs").u32(1).u32(3)
-                          .u32(1).str("theirs")},
+                          .u32(1)
+                          .str("pub")
+                          .u32(1)
+                          .u32(5)
+                          .u32(1)
+                          .str("mine")
+                          .u32(1)
+                          .u32(2)
+                          .u32(1)
+                          .str("theirs")
+                          .u32(1)
+                          .u32(3)
+                          .u32(1)
+                          .str("theirs")},
         {"room ticker", Body(SM_GET_ROOM_TICKER).str("r").u32(1).str("u").str("tick")},
         {"ticker added", Body(SM_ROOM_TICKER_USER_ADDED).str("r").str("u").str("tock")},
         {"room members", Body(SM_ROOM_MEMBERS).str("r").u32(1).str("w")},
@@ -129,11 +139,10 @@ TEST_F(ServerIncomingTest, UnservedAndUnknownCodesAndEverythingWhileDisconnected
     PrepareRoom(m_store);
     // The codes of the table this client does not serve, and codes of none.
     const std::vector<quint32> codes = {
-        2,   6,   10,  11,  12,  23,  28,  32,  33,  34,  35,  42,  50,  51,  52,  54,  55,  56,  57,  58,
-        59,  60,  61,  62,  63,  65,  67,  68,  70,  71,  73,  82,  86,  87,  88,  90,  91,  100, 103, 110,
-        111, 112, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 126, 127, 129, 131, 132, 136, 137, 138,
-        147, 149, 150, 151, 152, 1002,
-        0,   4,   8,   154, 999, 1004, 0xFFFFFFFF};
+        2,   6,   10,  11,  12,  23,  28,  32,  33,   34,  35,  42,  50,  51,  52,   54,        55,  56,  57,
+        58,  59,  60,  61,  62,  63,  65,  67,  68,   70,  71,  73,  82,  86,  87,   88,        90,  91,  100,
+        103, 110, 111, 112, 115, 116, 117, 118, 120,  121, 122, 123, 124, 125, 126,  127,       129, 131, 132,
+        136, 137, 138, 147, 149, 150, 151, 152, 1002, 0,   4,   8,   154, 999, 1004, 0xFFFFFFFF};
     const QStringList before = Snapshot();
     for (quint32 code : codes)
         Feed(Body(code).str("r").str("u").u32(1).u8(1));
@@ -161,7 +170,7 @@ TEST_F(ServerLogInReplyTest, SupporterStandingChangesOnlyWithACompleteReply)
     const struct {
         const char* what;
         QByteArray reply;
-        const char* supporterAfter;  // "-" for no value
+        const char* supporterAfter; // "-" for no value
     } cases[] = {
         {"supporter", Body(SM_LOGIN).u8(1).str("hi").u32(1).str("d").u8(1).bytes(), "yes"},
         {"not a supporter", Body(SM_LOGIN).u8(1).str("hi").u32(1).str("d").u8(0).bytes(), "-"},
@@ -192,20 +201,19 @@ TEST_F(ServerIncomingTest, StatusMessagesFollowOnlineAwayAndPrivileges)
         bool online, away, privileged, changeRecorded;
         const char* country;
     } steps[] = {
-        {"add: online", Body(SM_ADD_USER).str("u").u8(1).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).str("DE"),
-         true, false, false, true, "DE"},
+        {"add: online", Body(SM_ADD_USER).str("u").u8(1).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).str("DE"), true,
+         false, false, true, "DE"},
         {"add again: still online, recorded anyway",
-         Body(SM_ADD_USER).str("u").u8(1).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).str("DE"), true, false, false,
-         true, "DE"},
-        {"status 1: away", Body(SM_GET_USER_STATUS).str("u").u32(1).u8(0), true, true, false, false, "DE"},
-        {"status 2: back, no change recorded", Body(SM_GET_USER_STATUS).str("u").u32(2).u8(1), true, false, true,
-         false, "DE"},
-        {"privileged 0 keeps the flag", Body(SM_GET_USER_STATUS).str("u").u32(2).u8(0), true, false, true, false,
+         Body(SM_ADD_USER).str("u").u8(1).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).str("DE"), true, false, false, true,
          "DE"},
+        {"status 1: away", Body(SM_GET_USER_STATUS).str("u").u32(1).u8(0), true, true, false, false, "DE"},
+        {"status 2: back, no change recorded", Body(SM_GET_USER_STATUS).str("u").u32(2).u8(1), true, false, true, false,
+         "DE"},
+        {"privileged 0 keeps the flag", Body(SM_GET_USER_STATUS).str("u").u32(2).u8(0), true, false, true, false, "DE"},
         {"top bit set: offline", Body(SM_GET_USER_STATUS).str("u").u32(0x80000000u).u8(0), false, false, true, true,
          "DE"},
-        {"status 0 while offline: nothing recorded", Body(SM_GET_USER_STATUS).str("u").u32(0).u8(0), false, false,
-         true, false, "DE"},
+        {"status 0 while offline: nothing recorded", Body(SM_GET_USER_STATUS).str("u").u32(0).u8(0), false, false, true,
+         false, "DE"},
         {"add while offline: recorded, no country read",
          Body(SM_ADD_USER).str("u").u8(1).u32(0).u32(1).u32(0).u32(0).u32(0).u32(0), false, false, true, true, "DE"},
     };
@@ -261,10 +269,10 @@ TEST_F(ServerIncomingTest, StatisticsPrivilegesAndPasswordAreStoredAndAnnounced)
     Feed(Body(SM_RELOGGED));
     EXPECT_FALSE(m_server->IsAutoReconnectEnabled());
 
-    EXPECT_EQ(m_signals, (QStringList{"ReceivedUserStats u 4294967295 8589934593 3000000000 4",
-                                      "ReceivedOwnPrivilegesStatus 0", "ReceivedOwnPrivilegesStatus -1",
-                                      "ReceivedOwnPrivilegesStatus 3600", "PasswordChanged s3cret",
-                                      "LoggedInElsewhere"}));
+    EXPECT_EQ(m_signals,
+              (QStringList{"ReceivedUserStats u 4294967295 8589934593 3000000000 4", "ReceivedOwnPrivilegesStatus 0",
+                           "ReceivedOwnPrivilegesStatus -1", "ReceivedOwnPrivilegesStatus 3600",
+                           "PasswordChanged s3cret", "LoggedInElsewhere"}));
 }
 
 // --- private, administrator and search messages -------------------------------
@@ -278,15 +286,22 @@ TEST_F(ServerIncomingTest, EveryPrivateMessageIsAcknowledgedAndShownUnlessIgnore
         QStringList signalsExpected;
         QList<quint32> sentCodes;
     } cases[] = {
-        {"unknown sender", Body(SM_MESSAGE_USER).u32(7).u32(1600000000).str("stranger").str("hi").u8(1).bytes(),
-         {"PrivateChat stranger|hi|1600000000|1"}, {SM_MESSAGE_ACKED}},
-        {"ignored sender", Body(SM_MESSAGE_USER).u32(8).u32(5).str("pest").str("buy").u8(0).bytes(), {},
+        {"unknown sender",
+         Body(SM_MESSAGE_USER).u32(7).u32(1600000000).str("stranger").str("hi").u8(1).bytes(),
+         {"PrivateChat stranger|hi|1600000000|1"},
          {SM_MESSAGE_ACKED}},
-        {"mentions privileges", Body(SM_MESSAGE_USER).u32(9).u32(5).str("pest").str("got underprivileges?").u8(0)
-                                    .bytes(),
-         {}, {SM_MESSAGE_ACKED, SM_GET_OWN_PRIVILEGES_STATUS}},
-        {"capital P", Body(SM_MESSAGE_USER).u32(10).u32(5).str("x").str("Privileges").u8(0).bytes(),
-         {"PrivateChat x|Privileges|5|0"}, {SM_MESSAGE_ACKED}},
+        {"ignored sender",
+         Body(SM_MESSAGE_USER).u32(8).u32(5).str("pest").str("buy").u8(0).bytes(),
+         {},
+         {SM_MESSAGE_ACKED}},
+        {"mentions privileges",
+         Body(SM_MESSAGE_USER).u32(9).u32(5).str("pest").str("got underprivileges?").u8(0).bytes(),
+         {},
+         {SM_MESSAGE_ACKED, SM_GET_OWN_PRIVILEGES_STATUS}},
+        {"capital P",
+         Body(SM_MESSAGE_USER).u32(10).u32(5).str("x").str("Privileges").u8(0).bytes(),
+         {"PrivateChat x|Privileges|5|0"},
+         {SM_MESSAGE_ACKED}},
         {"cut after the id", Body(SM_MESSAGE_USER).u32(11).u32(5).str("x").bytes(), {}, {SM_MESSAGE_ACKED}},
         {"cut inside the id", Body(SM_MESSAGE_USER).bytes() + QByteArray(3, '\x01'), {}, {}},
     };
@@ -333,7 +348,8 @@ TEST_F(ServerIncomingTest, RelatedSearchesReplaceTheEarlierAnswer)
     Feed(Body(SM_SEARCH_CORRELATIONS).str("jazz").u32(0));
     EXPECT_EQ(correlations("jazz"), QStringList());
     EXPECT_EQ(m_store["search_correlation"].ItemCount(), 0);
-    EXPECT_EQ(m_signals, QStringList({"SearchCorrelations jazz", "SearchCorrelations jazz", "SearchCorrelations jazz"}));
+    EXPECT_EQ(m_signals,
+              QStringList({"SearchCorrelations jazz", "SearchCorrelations jazz", "SearchCorrelations jazz"}));
 }
 
 // --- peer addresses, relayed connections, distributed network ---------------------
@@ -346,11 +362,11 @@ TEST_F(ServerIncomingTest, AddressAnswersReachThePeerLayerAndEndThePendingReques
     const struct {
         const char* what;
         Body answer;
-        const char* announced;  // nullptr: nothing
+        const char* announced; // nullptr: nothing
     } cases[] = {
         {"own user", Body(SM_GET_PEER_ADDRESS).str("me").u32(0x7F000001).u32(1).u32(1).u8(1).u8(0), nullptr},
-        {"flag 0 ignores the port", Body(SM_GET_PEER_ADDRESS).str("u").u32(0x0A000001).u32(2234).u32(0).u8(0x50)
-                                        .u8(0xC3),
+        {"flag 0 ignores the port",
+         Body(SM_GET_PEER_ADDRESS).str("u").u32(0x0A000001).u32(2234).u32(0).u8(0x50).u8(0xC3),
          "PeerAddressReceived u a000001 2234 0"},
         {"flag 1", Body(SM_GET_PEER_ADDRESS).str("u").u32(0x0A000001).u32(2234).u32(1).u8(0x50).u8(0xC3),
          "PeerAddressReceived u a000001 2234 50000"},
@@ -376,13 +392,11 @@ TEST_F(ServerIncomingTest, ARelayedRequestIsRecordedBeforeTheAddressAndMarksPriv
                                          Value(r, "peer_connection_type") + ":" + Value(r, "user");
     });
     m_store["user"]["old"].Ensure("is_privileged");
-    Feed(Body(SM_CONNECT_TO_PEER).str("old").str("F").u32(0x7F000001).u32(2234).u32(0xFFFFFFFFu).u8(0).u32(0)
-             .u32(777));
+    Feed(Body(SM_CONNECT_TO_PEER).str("old").str("F").u32(0x7F000001).u32(2234).u32(0xFFFFFFFFu).u8(0).u32(0).u32(777));
     Feed(Body(SM_CONNECT_TO_PEER).str("new").str("D").u32(0x7F000002).u32(3000).u32(2).u8(1).u32(1).u32(3001));
-    EXPECT_EQ(requestsSeenAtAddress, (QStringList{"old:4294967295:F:old", "new:4294967295:F:old",
-                                                  "new:2:D:new"}));
-    EXPECT_EQ(m_signals, (QStringList{"PeerAddressReceived old 7f000001 2234 0",
-                                      "PeerAddressReceived new 7f000002 3000 3001"}));
+    EXPECT_EQ(requestsSeenAtAddress, (QStringList{"old:4294967295:F:old", "new:4294967295:F:old", "new:2:D:new"}));
+    EXPECT_EQ(m_signals,
+              (QStringList{"PeerAddressReceived old 7f000001 2234 0", "PeerAddressReceived new 7f000002 3000 3001"}));
     EXPECT_TRUE(User("old").Has("is_privileged"));
     EXPECT_TRUE(User("new").Has("is_privileged"));
 
@@ -403,8 +417,8 @@ TEST_F(ServerIncomingTest, DistributedNetworkMessagesArePassedOnAsTheyCame)
     Feed(Body(SM_DNET_RESET));
     EXPECT_EQ(m_signals, (QStringList{"DNetParentMinSpeed 20", "DNetParentSpeedConnectionRatio 0",
                                       "DNetParentSpeedConnectionRatio -1", "DNetMessage 21 bytes left",
-                                      "DNetPossibleParents p1@7f000001:2234,p2@7f000002:2240",
-                                      "DNetPossibleParents ", "DNetDeliveryReport 12", "DNetReset"}));
+                                      "DNetPossibleParents p1@7f000001:2234,p2@7f000002:2240", "DNetPossibleParents ",
+                                      "DNetDeliveryReport 12", "DNetReset"}));
 }
 
 TEST(ParentCapacityRuleTest, ServerParametersNeverDivideByZeroOrOverflow)
@@ -419,10 +433,10 @@ TEST(ParentCapacityRuleTest, ServerParametersNeverDivideByZeroOrOverflow)
         {51200, 20, 2, 250, false, 250, false},
         {20479, 20, 2, 0, true, 0, false},
         {20480, 20, 2, 0, false, 100, true},
-        {51200, 20, 0, 0, false, 0, false},   // a ratio of 0: no capacity
-        {51200, 20, -1, 0, false, 0, false},  // 0xFFFFFFFF as a signed ratio
+        {51200, 20, 0, 0, false, 0, false},             // a ratio of 0: no capacity
+        {51200, 20, -1, 0, false, 0, false},            // 0xFFFFFFFF as a signed ratio
         {2147483647, 20, 1, 0, false, 20971519, true},  // S * 10 beyond 32 bits
-        {2147483647, 2147483647, 1, 0, true, 0, false},  // M * 1024 beyond 32 bits
+        {2147483647, 2147483647, 1, 0, true, 0, false}, // M * 1024 beyond 32 bits
         {-1, -1, 2, 0, false, 0, false},
     };
     for (const auto& c : cases) {
@@ -433,4 +447,4 @@ TEST(ParentCapacityRuleTest, ServerParametersNeverDivideByZeroOrOverflow)
     }
 }
 
-}  // namespace
+} // namespace

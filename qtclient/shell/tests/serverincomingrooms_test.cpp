@@ -24,10 +24,7 @@ protected:
         return Names(Room(room).Get(record).Related("user"));
     }
     // The rooms that have the flag.
-    QStringList RoomsWith(const char* flag)
-    {
-        return Names(ItemSet::HavingRelated(m_store["room"].AllItems(), flag));
-    }
+    QStringList RoomsWith(const char* flag) { return Names(ItemSet::HavingRelated(m_store["room"].AllItems(), flag)); }
     // "user:text:order" of each ticker of the room, by order.
     QStringList Tickers(const char* room)
     {
@@ -59,8 +56,8 @@ TEST_F(ServerRoomsTest, JoiningARoomReplacesItsUsersAndPrivateRoomsTheirOwnerAnd
     Feed(pub);
     EXPECT_TRUE(Room("lobby").Has("in_room"));
     EXPECT_EQ(UsersIn("lobby"), (QStringList{"alice", "bob", "carol"}));
-    EXPECT_EQ(Value(User("alice"), "average_download_speed") + " " + Value(User("alice"), "shared_file_count") +
-                  " " + Value(User("alice"), "country_code"),
+    EXPECT_EQ(Value(User("alice"), "average_download_speed") + " " + Value(User("alice"), "shared_file_count") + " " +
+                  Value(User("alice"), "country_code"),
               "100 10 SE");
     EXPECT_EQ(Value(User("bob"), "average_download_speed") + " " + Value(User("bob"), "country_code"), "200 -");
     EXPECT_EQ(Value(User("carol"), "average_download_speed") + " " + Value(User("carol"), "country_code"), "- NL");
@@ -192,8 +189,8 @@ TEST_F(ServerRoomsTest, TickersAreReplacedWholeOrOneUserAtATime)
 
 TEST_F(ServerRoomsTest, PrivateRoomMembersAndOperatorsFollowListsAndSingleChanges)
 {
-    for (const auto& kind : {std::make_pair(SM_ROOM_MEMBERS, "room_members"),
-                             std::make_pair(SM_ROOM_OPERATORS, "room_operators")}) {
+    for (const auto& kind :
+         {std::make_pair(SM_ROOM_MEMBERS, "room_members"), std::make_pair(SM_ROOM_OPERATORS, "room_operators")}) {
         const bool members = kind.first == SM_ROOM_MEMBERS;
         const ServerCode add = members ? SM_ADD_ROOM_MEMBER : SM_ADD_ROOM_OPERATOR;
         const ServerCode remove = members ? SM_REMOVE_ROOM_MEMBER : SM_REMOVE_ROOM_OPERATOR;
@@ -260,4 +257,4 @@ TEST_F(ServerRoomsTest, RoomChatIsDeliveredUnlessTheSpeakerIsIgnored)
     EXPECT_TRUE(Room("r").IsNull());
 }
 
-}  // namespace
+} // namespace

@@ -88,19 +88,20 @@ protected:
         QObject::connect(s, &Server::SearchCorrelations, [add](const QString& t) { add("SearchCorrelations " + t); });
         QObject::connect(s, &Server::IndirectPeerConnectionFailure,
                          [add](uint token) { add(QString("IndirectPeerConnectionFailure %1").arg(token)); });
-        QObject::connect(s, &Server::DNetParentMinSpeed, [add](int v) { add(QString("DNetParentMinSpeed %1").arg(v)); });
+        QObject::connect(s, &Server::DNetParentMinSpeed,
+                         [add](int v) { add(QString("DNetParentMinSpeed %1").arg(v)); });
         QObject::connect(s, &Server::DNetParentSpeedConnectionRatio,
                          [add](int v) { add(QString("DNetParentSpeedConnectionRatio %1").arg(v)); });
-        QObject::connect(s, &Server::DNetMessage, [add](MemStream& m) {
-            add(QString("DNetMessage %1 bytes left").arg(m.bytesAvailable()));
-        });
+        QObject::connect(s, &Server::DNetMessage,
+                         [add](MemStream& m) { add(QString("DNetMessage %1 bytes left").arg(m.bytesAvailable())); });
         QObject::connect(s, &Server::DNetPossibleParents, [add](UserAddressList& parents) {
             QStringList names;
             for (const auto& p : parents)
                 names << QString("%1@%2:%3").arg(p.first).arg(p.second.m_ip, 0, 16).arg(p.second.m_port);
             add("DNetPossibleParents " + names.join(','));
         });
-        QObject::connect(s, &Server::DNetDeliveryReport, [add](int v) { add(QString("DNetDeliveryReport %1").arg(v)); });
+        QObject::connect(s, &Server::DNetDeliveryReport,
+                         [add](int v) { add(QString("DNetDeliveryReport %1").arg(v)); });
         QObject::connect(s, &Server::DNetReset, [add] { add("DNetReset"); });
         QObject::connect(s, &Server::PeerAddressReceived, [add](const QString& u, quint32 ip, int port, int obf) {
             add(QString("PeerAddressReceived %1 %2 %3 %4").arg(u).arg(ip, 0, 16).arg(port).arg(obf));
@@ -167,4 +168,4 @@ protected:
     QStringList m_signals;
 };
 
-}  // namespace servertest
+} // namespace servertest

@@ -62,7 +62,10 @@ public:
     quint16 Port() const { return m_server.serverPort(); }
     int Connections() const { return m_connections; }
     bool HasClient() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
-    bool WaitForClient() { return WaitUntil([this] { return HasClient(); }); }
+    bool WaitForClient()
+    {
+        return WaitUntil([this] { return HasClient(); });
+    }
 
     // Everything the current client has written so far.
     const QByteArray& Received() const { return m_received; }
@@ -246,4 +249,4 @@ protected:
     QStringList m_events;
 };
 
-}  // namespace servertest
+} // namespace servertest

@@ -4,10 +4,7 @@
 
 #include <QEvent>
 
-ActivityEventFilter::ActivityEventFilter(ActivityTracker* tracker)
-    : m_tracker(tracker)
-{
-}
+ActivityEventFilter::ActivityEventFilter(ActivityTracker* tracker) : m_tracker(tracker) {}
 
 bool ActivityEventFilter::eventFilter(QObject* watched, QEvent* event)
 {

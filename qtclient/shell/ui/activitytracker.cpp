@@ -3,8 +3,7 @@
 #include "qtclient/store/globalsettings.h"
 
 ActivityTracker::ActivityTracker(QObject* parent)
-    : QObject(parent)
-    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    : QObject(parent), m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     m_lastActivity = m_now();
     m_countingStart = m_lastActivity;

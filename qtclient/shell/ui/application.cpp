@@ -2,11 +2,11 @@
 
 #include "qtclient/shell/ui/activityeventfilter.h"
 #include "qtclient/shell/ui/activitytracker.h"
+#include "qtclient/shell/ui/singleinstanceguard.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/ui/singleinstanceguard.h"
 
 #include <QSessionManager>
 
@@ -16,8 +16,7 @@ Application* s_instance = nullptr;
 
 } // namespace
 
-Application::Application(const QString& id, int& argc, char** argv)
-    : QApplication(argc, argv)
+Application::Application(const QString& id, int& argc, char** argv) : QApplication(argc, argv)
 {
     // Fixed names, so the data location and the platform settings do not
     // depend on what the binary is called.

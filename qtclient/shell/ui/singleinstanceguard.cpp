@@ -31,8 +31,7 @@ bool InstanceAnswers(const QString& serverName)
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& id, const QString& folder)
-    : m_folder(folder.isEmpty() ? DefaultFolder() : folder)
-    , m_id(id)
+    : m_folder(folder.isEmpty() ? DefaultFolder() : folder), m_id(id)
 {
     QDir().mkpath(m_folder);
     m_lock = std::make_unique<QLockFile>(lockFilePath());

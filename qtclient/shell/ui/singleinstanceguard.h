@@ -15,8 +15,7 @@
 class QLocalServer;
 class QLockFile;
 
-class SingleInstanceGuard
-{
+class SingleInstanceGuard {
 public:
     // id names the lock and the socket; folder is where they live (empty: the
     // platform's runtime location for the user).

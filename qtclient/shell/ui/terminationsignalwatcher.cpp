@@ -24,8 +24,7 @@ extern "C" void OnTerminationSignal(int signalNumber)
 
 } // namespace
 
-TerminationSignalWatcher::TerminationSignalWatcher(QObject* parent)
-    : QObject(parent)
+TerminationSignalWatcher::TerminationSignalWatcher(QObject* parent) : QObject(parent)
 {
     if (g_signalPipe[0] != -1)
         return; // another watcher owns the handlers

@@ -12,8 +12,7 @@
 
 class QSocketNotifier;
 
-class TerminationSignalWatcher : public QObject
-{
+class TerminationSignalWatcher : public QObject {
     Q_OBJECT
 public:
     // One watcher per process; installs the handlers, and the destructor puts

@@ -13,12 +13,27 @@ constexpr unsigned S41 = 6, S42 = 10, S43 = 15, S44 = 21;
 
 const unsigned char kPadding[64] = {0x80};
 
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & ~z); }
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & y) | (~x & z);
+}
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z)
+{
+    return (x & z) | (y & ~z);
+}
+inline uint32_t H(uint32_t x, uint32_t y, uint32_t z)
+{
+    return x ^ y ^ z;
+}
+inline uint32_t I(uint32_t x, uint32_t y, uint32_t z)
+{
+    return y ^ (x | ~z);
+}
 
-inline uint32_t rotateLeft(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t rotateLeft(uint32_t x, unsigned n)
+{
+    return (x << n) | (x >> (32 - n));
+}
 
 inline void FF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsigned s, uint32_t ac)
 {
@@ -37,7 +52,7 @@ inline void II(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsi
     a = rotateLeft(a + I(b, c, d) + x + ac, s) + b;
 }
 
-}  // namespace
+} // namespace
 
 MD5::MD5()
 {
@@ -285,6 +300,6 @@ void MD5::encode(unsigned char* output, const uint32_t* input, unsigned int leng
 void MD5::decode(uint32_t* output, const unsigned char* input, unsigned int length)
 {
     for (unsigned int i = 0, j = 0; j < length; i++, j += 4)
-        output[i] = uint32_t(input[j]) | (uint32_t(input[j + 1]) << 8) | (uint32_t(input[j + 2]) << 16)
-            | (uint32_t(input[j + 3]) << 24);
+        output[i] = uint32_t(input[j]) | (uint32_t(input[j + 1]) << 8) | (uint32_t(input[j + 2]) << 16) |
+                    (uint32_t(input[j + 3]) << 24);
 }

@@ -27,8 +27,8 @@ public:
     // Results are new arrays that the caller frees with delete[]; used before
     // finalize they are still fresh arrays (all zero / empty text), so every
     // result is freed the same way.
-    unsigned char* raw_digest();  // 16 bytes
-    char* hex_digest();           // 32 lower-case hex digits and a NUL
+    unsigned char* raw_digest(); // 16 bytes
+    char* hex_digest();          // 32 lower-case hex digits and a NUL
 
     friend std::ostream& operator<<(std::ostream& stream, MD5 context);
 
@@ -39,7 +39,7 @@ private:
     static void decode(uint32_t* output, const unsigned char* input, unsigned int length);
 
     uint32_t m_state[4];
-    uint32_t m_count[2];  // bits hashed, low word first
+    uint32_t m_count[2]; // bits hashed, low word first
     unsigned char m_buffer[64];
     unsigned char m_digest[16];
     bool m_finalized;

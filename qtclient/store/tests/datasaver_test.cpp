@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -75,9 +75,17 @@ QByteArray SettingCopy(const QByteArray& key, const QByteArray& value)
 {
     return FileBuilder()
         .Int(2)
-        .String("global").Int(1).Int(1).String(key)
-        .String("global_value").Int(1).Int(2).String(value)
-        .Int(1).Int(1).Int(2)
+        .String("global")
+        .Int(1)
+        .Int(1)
+        .String(key)
+        .String("global_value")
+        .Int(1)
+        .Int(2)
+        .String(value)
+        .Int(1)
+        .Int(1)
+        .Int(2)
         .bytes();
 }
 
@@ -167,12 +175,8 @@ TEST_F(DataSaverTest, WritesTheLayoutByteForByte)
     QFile empty(path);
     ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
     // No item: both persistent types are still listed, with no items.
-    EXPECT_EQ(empty.readAll(), FileBuilder()
-                                   .Int(2)
-                                   .String("global").Int(0)
-                                   .String("global_value").Int(0)
-                                   .Int(0)
-                                   .bytes());
+    EXPECT_EQ(empty.readAll(),
+              FileBuilder().Int(2).String("global").Int(0).String("global_value").Int(0).Int(0).bytes());
     empty.close();
 
     SetGlobalSetting("username", "alice");
@@ -210,8 +214,8 @@ TEST_F(DataSaverTest, SaveAndLoadRoundTripThroughANewStore)
 }
 
 struct Copy {
-    int version;        // folder: 1 is base/1, 0 the base folder itself
-    int ageSeconds;     // how long ago it was modified
+    int version;    // folder: 1 is base/1, 0 the base folder itself
+    int ageSeconds; // how long ago it was modified
     QByteArray bytes;
 };
 
@@ -249,31 +253,40 @@ const QByteArray kGood = SettingCopy("username", "older");
 const QByteArray kNewest = SettingCopy("username", "newest");
 // Cut short inside its relation records.
 const QByteArray kCutShort = SettingCopy("username", "cut").chopped(3);
-const QByteArray kHugeString =
-    FileBuilder().Int(1).Int(0x100001).Raw(QByteArray(16, 'x')).bytes();
+const QByteArray kHugeString = FileBuilder().Int(1).Int(0x100001).Raw(QByteArray(16, 'x')).bytes();
 const QByteArray kNegativeString = FileBuilder().Int(1).Int(-1).Int(0).Int(0).bytes();
 // The older layout: numbered flag byte after each type name.
 const QByteArray kVersionZero = FileBuilder()
                                     .Int(2)
-                                    .String("global").Byte(0).Int(1).Int(7).String("username")
-                                    .String("global_value").Byte(0).Int(1).Int(9).String("legacy")
-                                    .Int(1).Int(7).Int(9)
+                                    .String("global")
+                                    .Byte(0)
+                                    .Int(1)
+                                    .Int(7)
+                                    .String("username")
+                                    .String("global_value")
+                                    .Byte(0)
+                                    .Int(1)
+                                    .Int(9)
+                                    .String("legacy")
+                                    .Int(1)
+                                    .Int(7)
+                                    .Int(9)
                                     .bytes();
 
 INSTANTIATE_TEST_SUITE_P(
     Copies, DataSaverLoadTest,
-    ::testing::Values(
-        LoadCase{"NewestWins", {{1, 100, kGood}, {1, 10, kNewest}}, "newest"},
-        LoadCase{"CorruptNewestFallsBack", {{1, 100, kGood}, {1, 10, kCutShort}}, "older"},
-        LoadCase{"OversizedStringFallsBack", {{1, 100, kGood}, {1, 10, kHugeString}}, "older"},
-        LoadCase{"NegativeLengthFallsBack", {{1, 100, kGood}, {1, 10, kNegativeString}}, "older"},
-        LoadCase{"EmptyFileFallsBack", {{1, 100, kGood}, {1, 10, QByteArray()}}, "older"},
-        LoadCase{"OnlyUnreadableCopies", {{1, 10, kCutShort}, {1, 20, kHugeString}}, ""},
-        LoadCase{"OlderLayoutWhenNewFolderIsEmpty", {{0, 10, kVersionZero}}, "legacy"},
-        // The older folder is not consulted while the newer one holds copies,
-        // even unreadable ones.
-        LoadCase{"OlderLayoutIgnoredBehindUnreadableCopies", {{0, 100, kVersionZero}, {1, 10, kCutShort}}, ""},
-        LoadCase{"NoCopyAtAll", {}, ""}),
+    ::testing::Values(LoadCase{"NewestWins", {{1, 100, kGood}, {1, 10, kNewest}}, "newest"},
+                      LoadCase{"CorruptNewestFallsBack", {{1, 100, kGood}, {1, 10, kCutShort}}, "older"},
+                      LoadCase{"OversizedStringFallsBack", {{1, 100, kGood}, {1, 10, kHugeString}}, "older"},
+                      LoadCase{"NegativeLengthFallsBack", {{1, 100, kGood}, {1, 10, kNegativeString}}, "older"},
+                      LoadCase{"EmptyFileFallsBack", {{1, 100, kGood}, {1, 10, QByteArray()}}, "older"},
+                      LoadCase{"OnlyUnreadableCopies", {{1, 10, kCutShort}, {1, 20, kHugeString}}, ""},
+                      LoadCase{"OlderLayoutWhenNewFolderIsEmpty", {{0, 10, kVersionZero}}, "legacy"},
+                      // The older folder is not consulted while the newer one holds copies,
+                      // even unreadable ones.
+                      LoadCase{
+                          "OlderLayoutIgnoredBehindUnreadableCopies", {{0, 100, kVersionZero}, {1, 10, kCutShort}}, ""},
+                      LoadCase{"NoCopyAtAll", {}, ""}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DataSaverTest, ReadAppliesOnlyPersistentTypes)
@@ -301,11 +314,7 @@ TEST_F(DataSaverTest, ReadOfVersionZeroGivesNumberedItemsNewNumbers)
     m_store->CreateType("note", TypeKind::Entity, false).CreateItem("1");
     m_saver->AddPersistentType("note");
     const QString path = base() + "/old.dat";
-    WriteFileAt(path, FileBuilder()
-                          .Int(1)
-                          .String("note").Byte(1).Int(2).Int(1).Int(2)
-                          .Int(0)
-                          .bytes(),
+    WriteFileAt(path, FileBuilder().Int(1).String("note").Byte(1).Int(2).Int(1).Int(2).Int(0).bytes(),
                 QDateTime::currentDateTimeUtc());
 
     ASSERT_TRUE(m_saver->Read(path, 0));
@@ -372,8 +381,8 @@ TEST_F(DataSaverTest, SaveKeepsTheTwoNewestEarlierCopiesAndDropsFutureOnes)
 
     EXPECT_EQ(about.count(), 1);
     EXPECT_EQ(saved.count(), 1);
-    EXPECT_EQ(CopiesIn(folder()), QStringList({"marlpine-client.dat.1544711400123", "marlpine-client.dat.3",
-                                               "marlpine-client.dat.dir"}));
+    EXPECT_EQ(CopiesIn(folder()),
+              QStringList({"marlpine-client.dat.1544711400123", "marlpine-client.dat.3", "marlpine-client.dat.dir"}));
 }
 
 TEST_F(DataSaverTest, TwoSavesInOneMillisecondGetTwoNames)
@@ -433,4 +442,4 @@ TEST_F(DataSaverTest, SaveClientDataDoesNothingWhileQuitting)
     qunsetenv("XDG_DATA_HOME");
 }
 
-}  // namespace
+} // namespace

@@ -14,8 +14,7 @@ struct PathCase {
     std::string expected;
 };
 
-class PathHelperTest : public ::testing::TestWithParam<PathCase> {
-};
+class PathHelperTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathHelperTest, SplitsAtEitherSeparator)
 {
@@ -26,8 +25,9 @@ TEST_P(PathHelperTest, SplitsAtEitherSeparator)
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathHelperTest,
     ::testing::Values(PathCase{FolderPart, "FolderPart", "", ""}, PathCase{FolderPart, "FolderPart", "a/b/", "a"},
-                      PathCase{FolderPart, "FolderPart", "a/b", "a"}, PathCase{FolderPart, "FolderPart", "name", "name"},
-                      PathCase{FolderPart, "FolderPart", "/", ""}, PathCase{FolderPart, "FolderPart", "a\\b\\c", "a\\b"},
+                      PathCase{FolderPart, "FolderPart", "a/b", "a"},
+                      PathCase{FolderPart, "FolderPart", "name", "name"}, PathCase{FolderPart, "FolderPart", "/", ""},
+                      PathCase{FolderPart, "FolderPart", "a\\b\\c", "a\\b"},
                       PathCase{FolderPart, "FolderPart", "a/b\\", "a"}, PathCase{FolderPart, "FolderPart", "a//", "a"},
                       PathCase{NamePart, "NamePart", "", ""}, PathCase{NamePart, "NamePart", "a\\b\\c.mp3", "c.mp3"},
                       PathCase{NamePart, "NamePart", "a/b/", "b"}, PathCase{NamePart, "NamePart", "name", "name"},
@@ -41,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{FileExtensionLower, "FileExtensionLower", "archive.tar.GZ", "gz"},
                       PathCase{FileExtensionLower, "FileExtensionLower", "README", ""},
                       PathCase{FileExtensionLower, "FileExtensionLower", "trailing.", ""},
-                      PathCase{FileExtensionLower, "FileExtensionLower", "\xC3\x89.\xC3\x89" "Ab", "\xC3\x89" "ab"}));
+                      PathCase{FileExtensionLower, "FileExtensionLower",
+                               "\xC3\x89.\xC3\x89"
+                               "Ab",
+                               "\xC3\x89"
+                               "ab"}));
 
 TEST(LeafFirstPathTest, ComponentsFromLastToFirst)
 {
@@ -49,8 +53,8 @@ TEST(LeafFirstPathTest, ComponentsFromLastToFirst)
         const char* path;
         const char* expected;
     };
-    for (const Case& c : {Case{"a/b\\c", "c/b/a"}, Case{"/a//b/", "b/a"}, Case{"///", ""}, Case{"", ""},
-                          Case{"name", "name"}}) {
+    for (const Case& c :
+         {Case{"a/b\\c", "c/b/a"}, Case{"/a//b/", "b/a"}, Case{"///", ""}, Case{"", ""}, Case{"name", "name"}}) {
         EXPECT_EQ(LeafFirstPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.expected)) << c.path;
     }
 }
@@ -78,9 +82,9 @@ TEST(EscapeHtmlTest, EntitiesThenSpacePairs)
         const char* text;
         const char* expected;
     };
-    for (const Case& c : {Case{"a<b> & c", "a&lt;b&gt; &amp; c"}, Case{"   ", " &nbsp; "},
-                          Case{"    ", " &nbsp; &nbsp;"}, Case{"&lt;", "&amp;lt;"}, Case{"", ""},
-                          Case{"a  b", "a &nbsp;b"}}) {
+    for (const Case& c :
+         {Case{"a<b> & c", "a&lt;b&gt; &amp; c"}, Case{"   ", " &nbsp; "}, Case{"    ", " &nbsp; &nbsp;"},
+          Case{"&lt;", "&amp;lt;"}, Case{"", ""}, Case{"a  b", "a &nbsp;b"}}) {
         EXPECT_EQ(EscapeHtml(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
     }
 }
@@ -92,7 +96,8 @@ TEST(LinkifyUrlsTest, WrapsWebAddressesOnly)
         const char* expected;
     };
     for (const Case& c : {
-             Case{"see http://example.org/a?b=1.", "see <a href=\"http://example.org/a?b=1\">http://example.org/a?b=1</a>."},
+             Case{"see http://example.org/a?b=1.",
+                  "see <a href=\"http://example.org/a?b=1\">http://example.org/a?b=1</a>."},
              Case{"https://x.y/z, and more", "<a href=\"https://x.y/z\">https://x.y/z</a>, and more"},
              Case{"ftp://example.org/file", "ftp://example.org/file"},
              Case{"a http://one.example b https://two.example",
@@ -137,9 +142,9 @@ TEST(FormatThousandsTest, GroupsOfThreeFromTheRight)
         qint64 number;
         const char* expected;
     };
-    for (const Case& c : {Case{999, "999"}, Case{1000, "1,000"}, Case{12345678, "12,345,678"}, Case{1, "1"},
-                          Case{100000, "100,000"}, Case{0, ""}, Case{-5, ""},
-                          Case{9223372036854775807LL, "9,223,372,036,854,775,807"}}) {
+    for (const Case& c :
+         {Case{999, "999"}, Case{1000, "1,000"}, Case{12345678, "12,345,678"}, Case{1, "1"}, Case{100000, "100,000"},
+          Case{0, ""}, Case{-5, ""}, Case{9223372036854775807LL, "9,223,372,036,854,775,807"}}) {
         EXPECT_EQ(FormatThousands(c.number), QString::fromLatin1(c.expected)) << c.number;
     }
 }
@@ -168,4 +173,4 @@ TEST(TestBitTest, BitOneIsTheLowest)
     EXPECT_FALSE(TestBit(-1, 33));
 }
 
-}  // namespace
+} // namespace

@@ -123,15 +123,16 @@ TEST_P(LogSettingsTest, WritesOnlyWhatTheSettingsAllow)
     EXPECT_EQ(m_user.CountRelated("item_log"), c.recorded ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, LogSettingsTest,
-    ::testing::Values(SettingsCase{"AllOff", "no", "yes", true, false, false, false},
-                      SettingsCase{"Absent", nullptr, nullptr, true, false, false, false},
-                      SettingsCase{"CaseMatters", "Yes", "yes", true, false, false, false},
-                      SettingsCase{"PageOnly", "yes", "no", true, true, false, false},
-                      SettingsCase{"FileWithoutItem", "yes", "yes", false, true, true, false},
-                      SettingsCase{"Everything", "yes", "yes", true, true, true, true}),
-    [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, LogSettingsTest,
+                         ::testing::Values(SettingsCase{"AllOff", "no", "yes", true, false, false, false},
+                                           SettingsCase{"Absent", nullptr, nullptr, true, false, false, false},
+                                           SettingsCase{"CaseMatters", "Yes", "yes", true, false, false, false},
+                                           SettingsCase{"PageOnly", "yes", "no", true, true, false, false},
+                                           SettingsCase{"FileWithoutItem", "yes", "yes", false, true, true, false},
+                                           SettingsCase{"Everything", "yes", "yes", true, true, true, true}),
+                         [](const ::testing::TestParamInfo<SettingsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(LogTest, LineCarriesTimeAndIndentation)
 {
@@ -220,4 +221,4 @@ TEST_F(LogTest, WorksWithoutASink)
     EXPECT_EQ(RecordCount(), 1);
 }
 
-}  // namespace
+} // namespace

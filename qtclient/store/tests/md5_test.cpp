@@ -100,7 +100,7 @@ TEST(MD5Test, StreamsAndCFilesAreReadToTheEnd)
     ASSERT_NE(file, nullptr);
     std::fwrite(message.data(), 1, message.size(), file);
     std::rewind(file);
-    MD5 fromFile(file);  // closes the file
+    MD5 fromFile(file); // closes the file
     EXPECT_EQ(hexOf(fromFile), referenceDigest(message));
 
     std::ostringstream out;
@@ -116,7 +116,7 @@ TEST(MD5Test, MisuseIsReportedAndChangesNothing)
     unsigned char* earlyRaw = unfinished.raw_digest();
     const std::string warnings = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(early, "");
-    delete[] early;  // freed like every other result
+    delete[] early; // freed like every other result
     delete[] earlyRaw;
     EXPECT_NE(warnings.find("MD5::hex_digest:  Can't get digest if you haven't finalized the digest!\n"),
               std::string::npos);
@@ -130,10 +130,9 @@ TEST(MD5Test, MisuseIsReportedAndChangesNothing)
     done.update(reinterpret_cast<const unsigned char*>("more"), 4);
     done.finalize();
     const std::string misuse = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(misuse,
-              "MD5::update:  Can't update a finalized digest!\n"
-              "MD5::finalize:  Already finalized this digest!\n");
+    EXPECT_EQ(misuse, "MD5::update:  Can't update a finalized digest!\n"
+                      "MD5::finalize:  Already finalized this digest!\n");
     EXPECT_EQ(hexOf(done), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-}  // namespace
+} // namespace

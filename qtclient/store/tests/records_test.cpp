@@ -40,12 +40,12 @@ TEST(FileInfoTest, WireLayout)
 {
     MemStream stream;
     ASSERT_TRUE(makeFile("a\\b.mp3", 0x0102030405LL, "mp3", {{0, 192}, {1, 0x10}}).write(stream));
-    const std::string expected = std::string("\x01", 1)                            // code
-        + std::string("\x07\0\0\0a\\b.mp3", 11)                                   // name
-        + std::string("\x05\x04\x03\x02\x01\0\0\0", 8)                            // size
-        + std::string("\x03\0\0\0mp3", 7)                                         // extension
-        + std::string("\x02\0\0\0", 4)                                            // pair count
-        + std::string("\0\0\0\0\xC0\0\0\0", 8) + std::string("\x01\0\0\0\x10\0\0\0", 8);
+    const std::string expected = std::string("\x01", 1)                         // code
+                                 + std::string("\x07\0\0\0a\\b.mp3", 11)        // name
+                                 + std::string("\x05\x04\x03\x02\x01\0\0\0", 8) // size
+                                 + std::string("\x03\0\0\0mp3", 7)              // extension
+                                 + std::string("\x02\0\0\0", 4)                 // pair count
+                                 + std::string("\0\0\0\0\xC0\0\0\0", 8) + std::string("\x01\0\0\0\x10\0\0\0", 8);
     EXPECT_EQ(bytesOf(stream), expected);
 }
 
@@ -107,7 +107,7 @@ TEST(FileInfoTest, OrderIsNameBytesThenSignedSize)
 {
     // Each is strictly before the next.
     const FileInfo ordered[] = {
-        makeFile("", 0), makeFile("a", -5), makeFile("a", 0), makeFile("a", 7), makeFile("ab", 0),
+        makeFile("", 0),  makeFile("a", -5),   makeFile("a", 0),    makeFile("a", 7),    makeFile("ab", 0),
         makeFile("b", 0), makeFile("\x7F", 0), makeFile("\x80", 0), makeFile("\xFF", 0),
     };
     for (size_t i = 0; i + 1 < std::size(ordered); ++i) {
@@ -143,7 +143,7 @@ TEST(FileInfoListTest, CodeZeroRepeatsThePreviousElement)
 {
     MemStream stream;
     stream.writeNumber<quint32>(4);
-    writeRepeat(stream);  // first: an empty record
+    writeRepeat(stream); // first: an empty record
     makeFile("one", 1, "x", {{1, 2}}).write(stream);
     writeRepeat(stream);
     makeFile("two", 2).write(stream);
@@ -205,11 +205,11 @@ TEST(FileInfoMapTest, SetsAreOrderedAndDropRepeats)
     stream.writeNumber<quint32>(1);
     stream.writeStdString("music");
     stream.writeNumber<quint32>(6);
-    writeRepeat(stream);  // the folder's first element: an empty record
+    writeRepeat(stream); // the folder's first element: an empty record
     makeFile("b", 2).write(stream);
     makeFile("a", 9).write(stream);
-    writeRepeat(stream);  // repeats "a", dropped
-    makeFile("a", 9, "other").write(stream);  // same name and size: dropped
+    writeRepeat(stream);                     // repeats "a", dropped
+    makeFile("a", 9, "other").write(stream); // same name and size: dropped
     makeFile("a", -1).write(stream);
 
     FileInfoMap folders;
@@ -233,7 +233,7 @@ TEST(FileInfoMapTest, EachFolderStartsFromAnEmptyRecordAndTheLastRepeatWins)
     makeFile("x", 1).write(stream);
     stream.writeStdString("second");
     stream.writeNumber<quint32>(1);
-    writeRepeat(stream);  // not "x": every folder has its own working record
+    writeRepeat(stream); // not "x": every folder has its own working record
     stream.writeStdString("first");
     stream.writeNumber<quint32>(1);
     makeFile("y", 2).write(stream);
@@ -282,4 +282,4 @@ TEST(AttributeTranslationTableTest, OrderedAsSignedCodesAndLastNameWins)
     EXPECT_EQ(back, table);
 }
 
-}  // namespace
+} // namespace

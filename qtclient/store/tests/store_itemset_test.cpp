@@ -9,10 +9,10 @@ namespace {
 class StoreSets : public StoreTest {
 protected:
     StoreSets()
-        : file(store.CreateType("file", TypeKind::Entity, true))
-        , entry(store.CreateType("download_entry", TypeKind::Link, false))
-        , order(store.CreateType("order", TypeKind::Value, true))
-        , label(store.CreateType("label", TypeKind::Value, true))
+        : file(store.CreateType("file", TypeKind::Entity, true)),
+          entry(store.CreateType("download_entry", TypeKind::Link, false)),
+          order(store.CreateType("order", TypeKind::Value, true)),
+          label(store.CreateType("label", TypeKind::Value, true))
     {
         user.Relate(entry, 0, 1);
         file.Relate(entry, 0, 1);

@@ -40,10 +40,8 @@ TEST_F(StoreNotify, RelateNotifiesTypeStoreTypeThenSubscriptions)
     store.Subscribe(root, path.ItemHandler());
 
     global["k"].Relate(globalValue["v"]);
-    EXPECT_EQ(journal, (std::vector<std::string>{"global-type global:k global_value:v",
-                                                 "store global:k global_value:v",
-                                                 "value-type global_value:v global:k",
-                                                 "path global:k"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"global-type global:k global_value:v", "store global:k global_value:v",
+                                                 "value-type global_value:v global:k", "path global:k"}));
 }
 
 TEST_F(StoreNotify, CreationAndRemovalNotifyTypeThenStore)
@@ -58,8 +56,8 @@ TEST_F(StoreNotify, CreationAndRemovalNotifyTypeThenStore)
     user.itemRemovedHandlers.Insert(typeRemoved.ItemHandler());
     store.itemRemovedHandlers.Insert(storeRemoved.ItemHandler());
     user["u"].Remove();
-    EXPECT_EQ(journal, (std::vector<std::string>{"type-added user:u", "store-added user:u",
-                                                 "type-removed user:u", "store-removed user:u"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"type-added user:u", "store-added user:u", "type-removed user:u",
+                                                 "store-removed user:u"}));
 
     auto typesAdded = std::make_shared<Probe>();
     auto typesRelated = std::make_shared<Probe>();
@@ -90,8 +88,7 @@ TEST_F(StoreNotify, HandlersMayChangeTheStoreBeforeTheOuterPassGoesOn)
 
     Item bob = user["bob"];
     EXPECT_TRUE(bob.Has("is_online"));
-    EXPECT_EQ(journal, (std::vector<std::string>{"added bob", "related user:bob is_online:1",
-                                                 "second user:bob"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"added bob", "related user:bob is_online:1", "second user:bob"}));
 }
 
 TEST_F(StoreNotify, ReplacementNotifiesInTheMiddleOfTheChange)
@@ -196,9 +193,9 @@ TEST_F(StoreNotify, HandlersOfLiveSubscribersGoWithTheStore)
 class Subscriptions : public StoreTest {
 protected:
     Subscriptions()
-        : speed(store.CreateType("average_download_speed", TypeKind::Value, true))
-        , files(store.CreateType("shared_file_count", TypeKind::Value, true))
-        , inList(store.CreateType("in_user_list", TypeKind::Value, true))
+        : speed(store.CreateType("average_download_speed", TypeKind::Value, true)),
+          files(store.CreateType("shared_file_count", TypeKind::Value, true)),
+          inList(store.CreateType("in_user_list", TypeKind::Value, true))
     {
         user.Relate(speed, 1, 0);
         user.Relate(files, 1, 0);
@@ -251,43 +248,56 @@ TEST_F(Subscriptions, StepMasksAsConditions)
         {"mask 0 with the other attribute present",
          {{"average_download_speed", MaskRelated}, {"shared_file_count", MaskRelated}},
          [](Item u) { u.Relate(Item::FromKey("shared_file_count", 7)); },
-         [](Item u) { u.Relate(Item::FromKey("average_download_speed", 100)); }, true},
+         [](Item u) { u.Relate(Item::FromKey("average_download_speed", 100)); },
+         true},
         {"mask 0 with the other attribute absent",
          {{"average_download_speed", MaskRelated}, {"shared_file_count", MaskRelated}},
          [](Item) {},
-         [](Item u) { u.Relate(Item::FromKey("average_download_speed", 100)); }, false},
+         [](Item u) { u.Relate(Item::FromKey("average_download_speed", 100)); },
+         false},
         {"two mask 2 steps never fire",
          {{"average_download_speed", MaskRelatedOnly}, {"shared_file_count", MaskRelatedOnly}},
          [](Item u) { u.Relate(Item::FromKey("shared_file_count", 7)); },
-         [](Item u) { u.Relate(Item::FromKey("average_download_speed", 100)); }, false},
+         [](Item u) { u.Relate(Item::FromKey("average_download_speed", 100)); },
+         false},
         {"mask 1 condition holds",
          {{"is_online", MaskUnrelatedOnly}, {"in_user_list", MaskPresent}},
-         [](Item u) { u.Ensure("is_online"); u.Ensure("in_user_list"); },
-         [](Item u) { u.ClearRelated("is_online"); }, true},
+         [](Item u) {
+             u.Ensure("is_online");
+             u.Ensure("in_user_list");
+         },
+         [](Item u) { u.ClearRelated("is_online"); },
+         true},
         {"mask 1 condition fails",
          {{"is_online", MaskUnrelatedOnly}, {"in_user_list", MaskPresent}},
          [](Item u) { u.Ensure("is_online"); },
-         [](Item u) { u.ClearRelated("is_online"); }, false},
+         [](Item u) { u.ClearRelated("is_online"); },
+         false},
         {"mask 1 never fires itself",
          {{"in_user_list", MaskPresent}},
          [](Item) {},
-         [](Item u) { u.Ensure("in_user_list"); }, false},
+         [](Item u) { u.Ensure("in_user_list"); },
+         false},
         {"mask 4 condition holds while absent",
          {{"is_online", MaskRelatedOnly}, {"in_user_list", MaskAbsent}},
          [](Item) {},
-         [](Item u) { u.Ensure("is_online"); }, true},
+         [](Item u) { u.Ensure("is_online"); },
+         true},
         {"mask 4 condition fails while present",
          {{"is_online", MaskRelatedOnly}, {"in_user_list", MaskAbsent}},
          [](Item u) { u.Ensure("in_user_list"); },
-         [](Item u) { u.Ensure("is_online"); }, false},
+         [](Item u) { u.Ensure("is_online"); },
+         false},
         {"lone mask 3 fires on unrelate",
          {{"is_online", MaskUnrelated}},
          [](Item u) { u.Ensure("is_online"); },
-         [](Item u) { u.ClearRelated("is_online"); }, true},
+         [](Item u) { u.ClearRelated("is_online"); },
+         true},
         {"lone mask 3 does not fire on relate",
          {{"is_online", MaskUnrelated}},
          [](Item) {},
-         [](Item u) { u.Ensure("is_online"); }, false},
+         [](Item u) { u.Ensure("is_online"); },
+         false},
     };
     int n = 0;
     for (const Case& c : cases) {

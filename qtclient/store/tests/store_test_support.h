@@ -53,11 +53,7 @@ inline std::vector<std::string> Labels(const ItemList& list)
 // Writes every event it hears into one shared journal, as "<tag> <what>".
 class Recorder : public DataHandler {
 public:
-    Recorder(std::vector<std::string>& journal, std::string tag)
-        : m_journal(journal)
-        , m_tag(std::move(tag))
-    {
-    }
+    Recorder(std::vector<std::string>& journal, std::string tag) : m_journal(journal), m_tag(std::move(tag)) {}
 
     void OnItem(const Item& item) { m_journal.push_back(m_tag + " " + Label(item)); }
     void OnConnection(const ConnectionInfo& c)
@@ -65,10 +61,7 @@ public:
         m_journal.push_back(m_tag + " " + Label(c.first) + " " + Label(c.second));
     }
 
-    EventHandler<Recorder, Item>* ItemHandler()
-    {
-        return new EventHandler<Recorder, Item>(this, &Recorder::OnItem);
-    }
+    EventHandler<Recorder, Item>* ItemHandler() { return new EventHandler<Recorder, Item>(this, &Recorder::OnItem); }
     EventHandler<Recorder, ConnectionInfo>* ConnectionHandler()
     {
         return new EventHandler<Recorder, ConnectionInfo>(this, &Recorder::OnConnection);
@@ -95,10 +88,7 @@ public:
         if (onConnection)
             onConnection(c);
     }
-    EventHandler<Callback, Item>* ItemHandler()
-    {
-        return new EventHandler<Callback, Item>(this, &Callback::OnItem);
-    }
+    EventHandler<Callback, Item>* ItemHandler() { return new EventHandler<Callback, Item>(this, &Callback::OnItem); }
     EventHandler<Callback, ConnectionInfo>* ConnectionHandler()
     {
         return new EventHandler<Callback, ConnectionInfo>(this, &Callback::OnConnection);
@@ -118,11 +108,7 @@ using ProbePtr = std::shared_ptr<Probe>;
 template <typename Arg>
 class ProbeHandler : public EventHandlerBase<Arg> {
 public:
-    ProbeHandler(DataHandler* owner, ProbePtr probe)
-        : m_probe(std::move(probe))
-    {
-        this->AttachTo(owner);
-    }
+    ProbeHandler(DataHandler* owner, ProbePtr probe) : m_probe(std::move(probe)) { this->AttachTo(owner); }
     ~ProbeHandler() override { m_probe->deleted = true; }
     void Invoke(const Arg&) override { ++m_probe->calls; }
 
@@ -134,11 +120,11 @@ private:
 class StoreTest : public ::testing::Test {
 protected:
     StoreTest()
-        : global(store.CreateType("global", TypeKind::Entity, true))
-        , globalValue(store.CreateType("global_value", TypeKind::Value, true))
-        , user(store.CreateType("user", TypeKind::Entity, true))
-        , isOnline(store.CreateType("is_online", TypeKind::Value, true))
-        , room(store.CreateType("room", TypeKind::Entity, false))
+        : global(store.CreateType("global", TypeKind::Entity, true)),
+          globalValue(store.CreateType("global_value", TypeKind::Value, true)),
+          user(store.CreateType("user", TypeKind::Entity, true)),
+          isOnline(store.CreateType("is_online", TypeKind::Value, true)),
+          room(store.CreateType("room", TypeKind::Entity, false))
     {
         global.Relate(globalValue, 1, 0);
         user.Relate(isOnline, 1, 0);

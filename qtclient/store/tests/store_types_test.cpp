@@ -22,37 +22,43 @@ TEST_F(StoreTypes, ProgrammingErrorsThrowTheirOwnExceptionBeforeChangingAnything
         std::function<bool()> throwsExpected;
     };
     const std::vector<Case> cases = {
-        {"duplicate type", [&] { return ThrowsStoreError<TypeAlreadyExistsException>([&] {
-             store.CreateType("user", TypeKind::Link, false); }); }},
-        {"unknown type", [&] { return ThrowsStoreError<TypeNotFoundException>([&] {
-             store.GetType("no_such_type"); }); }},
-        {"unknown type by operator[]", [&] { return ThrowsStoreError<TypeNotFoundException>([&] {
-             store["no_such_type"]; }); }},
-        {"relate declared twice", [&] { return ThrowsStoreError<AlreadyRelatedException>([&] {
-             isOnline.Relate(user, 0, 1); }); }},
-        {"relation lookup", [&] { return ThrowsStoreError<NotRelatedException>([&] {
-             user.GetRelation(globalValue); }); }},
-        {"relate undeclared items", [&] { return ThrowsStoreError<NotRelatedException>([&] {
-             bob.Relate(yes); }); }},
-        {"ensure undeclared", [&] { return ThrowsStoreError<NotRelatedException>([&] {
-             bob.Ensure("global_value"); }); }},
-        {"count undeclared", [&] { return ThrowsStoreError<NotRelatedException>([&] {
-             bob.CountRelated("global_value"); }); }},
-        {"related undeclared", [&] { return ThrowsStoreError<NotRelatedException>([&] {
-             bob.Related("global_value"); }); }},
-        {"get of unknown type", [&] { return ThrowsStoreError<TypeNotFoundException>([&] {
-             bob.Get("no_such_type"); }); }},
-        {"has of unknown type", [&] { return ThrowsStoreError<TypeNotFoundException>([&] {
-             Item().Has("no_such_type"); }); }},
-        {"clear of unknown type", [&] { return ThrowsStoreError<TypeNotFoundException>([&] {
-             bob.ClearRelated("no_such_type"); }); }},
-        {"relate by unknown name", [&] { return ThrowsStoreError<TypeNotFoundException>([&] {
-             user.RelateByName("no_such_type", 1, 0); }); }},
-        {"pattern over unknown type", [&] { return ThrowsStoreError<TypeNotFoundException>([&] {
-             EventPath::FromType(store, "no_such_type"); }); }},
-        {"pattern step to unknown type", [&] { return ThrowsStoreError<TypeNotFoundException>([&] {
-             std::unique_ptr<EventPath> root(EventPath::FromType(store, "user"));
-             EventPath::Step(root.get(), "no_such_type", MaskRelated); }); }},
+        {"duplicate type",
+         [&] {
+             return ThrowsStoreError<TypeAlreadyExistsException>(
+                 [&] { store.CreateType("user", TypeKind::Link, false); });
+         }},
+        {"unknown type",
+         [&] { return ThrowsStoreError<TypeNotFoundException>([&] { store.GetType("no_such_type"); }); }},
+        {"unknown type by operator[]",
+         [&] { return ThrowsStoreError<TypeNotFoundException>([&] { store["no_such_type"]; }); }},
+        {"relate declared twice",
+         [&] { return ThrowsStoreError<AlreadyRelatedException>([&] { isOnline.Relate(user, 0, 1); }); }},
+        {"relation lookup",
+         [&] { return ThrowsStoreError<NotRelatedException>([&] { user.GetRelation(globalValue); }); }},
+        {"relate undeclared items", [&] { return ThrowsStoreError<NotRelatedException>([&] { bob.Relate(yes); }); }},
+        {"ensure undeclared",
+         [&] { return ThrowsStoreError<NotRelatedException>([&] { bob.Ensure("global_value"); }); }},
+        {"count undeclared",
+         [&] { return ThrowsStoreError<NotRelatedException>([&] { bob.CountRelated("global_value"); }); }},
+        {"related undeclared",
+         [&] { return ThrowsStoreError<NotRelatedException>([&] { bob.Related("global_value"); }); }},
+        {"get of unknown type",
+         [&] { return ThrowsStoreError<TypeNotFoundException>([&] { bob.Get("no_such_type"); }); }},
+        {"has of unknown type",
+         [&] { return ThrowsStoreError<TypeNotFoundException>([&] { Item().Has("no_such_type"); }); }},
+        {"clear of unknown type",
+         [&] { return ThrowsStoreError<TypeNotFoundException>([&] { bob.ClearRelated("no_such_type"); }); }},
+        {"relate by unknown name",
+         [&] { return ThrowsStoreError<TypeNotFoundException>([&] { user.RelateByName("no_such_type", 1, 0); }); }},
+        {"pattern over unknown type",
+         [&] { return ThrowsStoreError<TypeNotFoundException>([&] { EventPath::FromType(store, "no_such_type"); }); }},
+        {"pattern step to unknown type",
+         [&] {
+             return ThrowsStoreError<TypeNotFoundException>([&] {
+                 std::unique_ptr<EventPath> root(EventPath::FromType(store, "user"));
+                 EventPath::Step(root.get(), "no_such_type", MaskRelated);
+             });
+         }},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(c.throwsExpected()) << c.what;
@@ -105,9 +111,8 @@ TEST_F(StoreTypes, SingleValuedSideReplacesItsValueUnrelatingFirst)
     journal.clear();
 
     setting.Relate(globalValue["no"]);
-    EXPECT_EQ(journal, (std::vector<std::string>{
-                           "unrelated global:show_diagnostics global_value:yes",
-                           "related global:show_diagnostics global_value:no"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"unrelated global:show_diagnostics global_value:yes",
+                                                 "related global:show_diagnostics global_value:no"}));
     EXPECT_EQ(Labels(setting.Related("global_value")), (std::vector<std::string>{"global_value:no"}));
     EXPECT_EQ(setting.Get("global_value").toQString(), "no");
 
@@ -157,8 +162,7 @@ TEST_F(StoreTypes, RelatingTwiceIsSilentAndUnrelatingStrangersStillNotifies)
 
     Item no = globalValue["no"];
     EXPECT_EQ(s.Unrelate(no), no);
-    EXPECT_EQ(journal, (std::vector<std::string>{"global global:s global_value:no",
-                                                 "store global:s global_value:no",
+    EXPECT_EQ(journal, (std::vector<std::string>{"global global:s global_value:no", "store global:s global_value:no",
                                                  "value global_value:no global:s"}));
     EXPECT_TRUE(s.IsRelatedTo(yes));
 }
@@ -228,8 +232,7 @@ TEST_F(StoreTypes, RemoveAnnouncesWhileAttributesAreReadableThenUnrelates)
     Item bob = user["bob"];
     bob.Ensure("is_online");
     bob.Remove();
-    EXPECT_EQ(journal, (std::vector<std::string>{"removed user:bob online=yes",
-                                                 "store-removed user:bob",
+    EXPECT_EQ(journal, (std::vector<std::string>{"removed user:bob online=yes", "store-removed user:bob",
                                                  "unrelated user:bob is_online:1"}));
     EXPECT_TRUE(user.FindItem("bob").IsNull());
     EXPECT_TRUE(isOnline.FirstItem().HasNoRelations());
@@ -285,7 +288,7 @@ TEST_F(StoreTypes, CollectGarbageKeepsWhatEntitiesReach)
     Item deep = flag.Ensure("nested_value"); // reached only through a value: goes
     Item orphan = lonelyLink.NewItem();      // nothing reaches it: goes
     Item orphanValue = orphan.Ensure("nested_value");
-    Item alone = room.CreateItem("empty");   // an entity stays even unrelated
+    Item alone = room.CreateItem("empty"); // an entity stays even unrelated
 
     std::vector<std::string> journal;
     Recorder removed(journal, "removed");

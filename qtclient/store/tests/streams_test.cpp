@@ -138,7 +138,7 @@ TEST(MemStreamTest, BufferOutlivesTheStreamThatMadeIt)
     MemStream survivor;
     {
         MemStream maker;
-        putRaw(maker, std::string(300, 'z'));  // grows the storage too
+        putRaw(maker, std::string(300, 'z')); // grows the storage too
         survivor = maker;
     }
     EXPECT_EQ(bytesOf(survivor), std::string(300, 'z'));
@@ -159,7 +159,7 @@ TEST(MemStreamTest, ResetForgetsBytesButKeepsStorage)
 TEST(MemStreamTest, ReserveThenCommitFillsAFrameInPlace)
 {
     MemStream stream;
-    stream.reserve(100);  // below the capacity: nothing changes
+    stream.reserve(100); // below the capacity: nothing changes
     EXPECT_EQ(stream.capacity(), 256);
     stream.reserve(1000);
     EXPECT_EQ(stream.capacity(), 1000);
@@ -207,8 +207,8 @@ TEST(StreamNumbersTest, IntegersAreLittleEndian)
     quint32 u32;
     qint64 i64;
     bool flag = false;
-    ASSERT_TRUE(stream.readNumber(byte) && stream.readNumber(u16) && stream.readNumber(u32) && stream.readNumber(i64)
-                && stream.readBool(flag));
+    ASSERT_TRUE(stream.readNumber(byte) && stream.readNumber(u16) && stream.readNumber(u32) && stream.readNumber(i64) &&
+                stream.readBool(flag));
     EXPECT_EQ(byte, 0xAB);
     EXPECT_EQ(u16, 0x0102);
     EXPECT_EQ(u32, 0x01020304u);
@@ -253,7 +253,7 @@ TEST(StreamStringTest, ReadsAtTheLimitAndRefusesAboveIt)
 
 TEST(StreamStringTest, CutAtTheFirstNulButConsumesTheWholeField)
 {
-    for (size_t pad : {size_t(0), size_t(5000)}) {  // short and long string paths
+    for (size_t pad : {size_t(0), size_t(5000)}) { // short and long string paths
         const std::string body = std::string("ab\0cd", 5) + std::string(pad, 'e');
         MemStream stream;
         stream.writeStdString(body);
@@ -502,8 +502,7 @@ const ContainerCase kContainers[] = {
      }},
 };
 
-class ContainerLimitTest : public ::testing::TestWithParam<ContainerCase> {
-};
+class ContainerLimitTest : public ::testing::TestWithParam<ContainerCase> {};
 
 TEST_P(ContainerLimitTest, ZeroCountGivesAnEmptyContainer)
 {
@@ -673,4 +672,4 @@ TEST(QFileStreamerTest, ShortOrRefusedTransfersFail)
     EXPECT_FALSE(onClosed.write("x", 1));
 }
 
-}  // namespace
+} // namespace

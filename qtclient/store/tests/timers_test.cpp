@@ -27,7 +27,7 @@ void runDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-}  // namespace
+} // namespace
 
 class Target : public QObject {
     Q_OBJECT
@@ -214,6 +214,6 @@ TEST_F(DelayedInvokerTest, DestroyingTheInvokerCancelsPendingCalls)
     EXPECT_EQ(target.sorts, 0);
 }
 
-}  // namespace
+} // namespace
 
 #include "timers_test.moc"

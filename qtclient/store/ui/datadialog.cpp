@@ -15,9 +15,7 @@ const char* const kPlaceholder = "~~unloaded~~";
 
 } // namespace
 
-DataDialog::DataDialog(DataStore& store, QWidget* parent)
-    : QDialog(parent)
-    , m_store(store)
+DataDialog::DataDialog(DataStore& store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("DataDialog"));
     setWindowTitle(tr("Data"));
@@ -133,7 +131,8 @@ void DataDialog::LoadRelatedItems(const Item& item, QTreeWidgetItem* row)
             continue;
         for (const Item& partner : entry.second) {
             auto* child = new QTreeWidgetItem(row);
-            child->setText(0, QLatin1Char('[') + QString::fromUtf8(typeName) + QStringLiteral("] ") + partner.toQString());
+            child->setText(0,
+                           QLatin1Char('[') + QString::fromUtf8(typeName) + QStringLiteral("] ") + partner.toQString());
             child->setData(0, Qt::UserRole, typeName);
             RelatedMap further;
             partner.GetAllRelated(further);

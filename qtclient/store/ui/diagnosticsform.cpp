@@ -1,8 +1,8 @@
 #include "qtclient/store/ui/diagnosticsform.h"
 
-#include "qtclient/store/ui/datadialog.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
+#include "qtclient/store/ui/datadialog.h"
 #include "qtclient/store/ui/textpages.h"
 #include "qtclient/store/ui/typenavigatordialog.h"
 
@@ -20,8 +20,7 @@ DiagnosticsForm* s_instance = nullptr;
 
 } // namespace
 
-DiagnosticsForm::DiagnosticsForm(QWidget* parent)
-    : QWidget(parent)
+DiagnosticsForm::DiagnosticsForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DiagnosticsForm"));
     setWindowTitle(tr("Form"));

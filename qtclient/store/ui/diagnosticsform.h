@@ -4,10 +4,10 @@
 // show_diagnostics is "yes"; it receives lines whether or not it is shown.
 #pragma once
 
-#include "qtclient/store/ui/datadialog.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 #include "qtclient/store/log.h"
+#include "qtclient/store/ui/datadialog.h"
 #include "qtclient/store/ui/typenavigatordialog.h"
 
 #include <QPointer>

@@ -7,9 +7,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 
-ItemLogDialog::ItemLogDialog(const Item& item, QWidget* parent)
-    : QDialog(parent)
-    , m_item(item)
+ItemLogDialog::ItemLogDialog(const Item& item, QWidget* parent) : QDialog(parent), m_item(item)
 {
     setObjectName(QStringLiteral("ItemLogDialog"));
     setWindowTitle(tr("Item Log"));

@@ -26,8 +26,7 @@ QStringList SortedNames(const QSet<QByteArray>& names)
 
 } // namespace
 
-TypeNavigatorDialog::TypeNavigatorDialog(QWidget* parent)
-    : QDialog(parent)
+TypeNavigatorDialog::TypeNavigatorDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TypeNavigatorDialog"));
     setWindowTitle(tr("Type Navigator"));
@@ -148,7 +147,8 @@ void TypeNavigatorDialog::onToTypeSelectionChanged(const QString&)
             }
             line += QStringLiteral("<b>") + QString::fromUtf8(found[i]).toHtmlEscaped() + QStringLiteral("</b>");
         }
-        const QString prefix = toMany ? QStringLiteral("[%1] ") : QStringLiteral("<font color=green><b>[%1]</b></font> ");
+        const QString prefix =
+            toMany ? QStringLiteral("[%1] ") : QStringLiteral("<font color=green><b>[%1]</b></font> ");
         m_chartEdit->append(prefix.arg(found.size()) + line);
     }
 }

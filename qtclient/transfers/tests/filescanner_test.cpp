@@ -69,13 +69,16 @@ protected:
     {
         QStringList names;
         for (const Item& file : m_store["shared_file"].AllItems())
-            names << file.Get("shared_file_folder").toQString().mid(share.size()) + "/"
-                         + file.Get("shared_file_name").toQString();
+            names << file.Get("shared_file_folder").toQString().mid(share.size()) + "/" +
+                         file.Get("shared_file_name").toQString();
         names.sort();
         return names;
     }
 
-    bool WaitForWalks() { return WaitUntil([this] { return !m_shares->IsScanning(); }); }
+    bool WaitForWalks()
+    {
+        return WaitUntil([this] { return !m_shares->IsScanning(); });
+    }
 
     QTemporaryDir m_dir;
     QString base;
@@ -153,12 +156,20 @@ TEST_F(DiskFixture, TheRescanCountsWhatChangedOnDisk)
     } steps[] = {
         {"nothing", [] {}, 0, 0, {"/a.txt", "/sub/b.mp3"}},
         {"a grew", [&] { WriteFile(share + "/a.txt", 10); }, 0, 0, {"/a.txt", "/sub/b.mp3"}},
-        {"renamed", [&] { QFile::rename(share + "/sub/b.mp3", share + "/sub/c.mp3"); }, 1, 1,
-         {"/a.txt", "/sub/c.mp3"}},
-        {"new folder", [&] { WriteFile(share + "/new/d.txt", 1); WriteFile(share + "/new/e.txt", 1); }, 2, 0,
+        {"renamed", [&] { QFile::rename(share + "/sub/b.mp3", share + "/sub/c.mp3"); }, 1, 1, {"/a.txt", "/sub/c.mp3"}},
+        {"new folder",
+         [&] {
+             WriteFile(share + "/new/d.txt", 1);
+             WriteFile(share + "/new/e.txt", 1);
+         },
+         2,
+         0,
          {"/a.txt", "/new/d.txt", "/new/e.txt", "/sub/c.mp3"}},
         {"folder gone", [&] { QDir(share + "/new").removeRecursively(); }, 0, 2, {"/a.txt", "/sub/c.mp3"}},
-        {"case only", [&] { QFile::rename(share + "/sub/c.mp3", share + "/sub/C.mp3"); }, 1, 1,
+        {"case only",
+         [&] { QFile::rename(share + "/sub/c.mp3", share + "/sub/C.mp3"); },
+         1,
+         1,
          {"/a.txt", "/sub/C.mp3"}},
     };
     for (const auto& step : steps) {
@@ -227,13 +238,13 @@ TEST_F(DiskFixture, AStoredAudioAttributeIsNotReplacedByAnUnknownOne)
     m_shares->AddSharedFolder(share);
     ASSERT_TRUE(WaitForWalks());
     const Item b = m_shares->FindSharedFile(share + "/sub/b.mp3");
-    ASSERT_TRUE(WaitUntil([&] { return b.Has("is_scanned"); }));  // the empty file: a mark only
+    ASSERT_TRUE(WaitUntil([&] { return b.Has("is_scanned"); })); // the empty file: a mark only
     EXPECT_FALSE(b.Has("bitrate"));
     m_shares->onFileScanned(share + "/sub/b.mp3", 192, 30, 0, 0);
     m_shares->onFileScanned(share + "/sub/b.mp3", 0, 31, 0, 0);
     EXPECT_EQ(b.Get("bitrate").toInt(), 192);
     EXPECT_EQ(b.Get("length_seconds").toInt(), 31);
-    m_shares->onFileScanned(share + "/sub/nothing.mp3", 1, 1, 1, 1);  // not indexed: nothing happens
+    m_shares->onFileScanned(share + "/sub/nothing.mp3", 1, 1, 1, 1); // not indexed: nothing happens
 }
 
 TEST_F(DiskFixture, LargeWalksArriveInPartsAndMergeAsOne)
@@ -301,7 +312,10 @@ protected:
         };
         for (const auto& f : files) {
             QStringList args = {"-n"};
-            args << f.options << (audio + "/" + f.name) << "synth" << "1" << "sine" << "440";
+            args << f.options << (audio + "/" + f.name) << "synth"
+                 << "1"
+                 << "sine"
+                 << "440";
             ASSERT_EQ(QProcess::execute("sox", args), 0) << f.name;
         }
         WriteFile(audio + "/broken.mp3", 1000);
@@ -315,17 +329,13 @@ TEST_F(AudioTest, PropertiesFollowTheFormat)
 {
     const struct {
         const char* name;
-        bool bitrate;  // some bitrate, exact value up to the encoder
+        bool bitrate; // some bitrate, exact value up to the encoder
         int length;
         int sampleRate;
         int bitsPerSample;
     } cases[] = {
-        {"tone.wav", false, 1, 44100, 16},
-        {"tone.flac", false, 1, 48000, 24},
-        {"tone.mp3", true, 1, 0, 0},
-        {"tone.aiff", true, 1, 0, 0},
-        {"broken.mp3", false, 0, 0, 0},
-        {"empty.flac", false, 0, 0, 0},
+        {"tone.wav", false, 1, 44100, 16}, {"tone.flac", false, 1, 48000, 24}, {"tone.mp3", true, 1, 0, 0},
+        {"tone.aiff", true, 1, 0, 0},      {"broken.mp3", false, 0, 0, 0},     {"empty.flac", false, 0, 0, 0},
         {"missing.wav", false, 0, 0, 0},
     };
     for (const auto& c : cases) {

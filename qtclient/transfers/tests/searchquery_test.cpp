@@ -31,16 +31,23 @@ TEST(SearchQueryTest, ParseSortsTermsIntoTheirSets)
     } cases[] = {
         {"Live At Dawn -bootleg *remaster", {"live", "dawn"}, {"at", "remaster"}, {"bootleg"}, {}},
         {"\"live at\" dawn", {"dawn"}, {}, {}, {"live at"}},
-        {"dawn \"live at the", {"dawn"}, {}, {}, {"live at the"}},  // unclosed: the rest is one phrase
-        {"-\"live set\" dawn", {"dawn"}, {}, {}, {"live set"}},     // "-" before a phrase changes nothing
+        {"dawn \"live at the", {"dawn"}, {}, {}, {"live at the"}}, // unclosed: the rest is one phrase
+        {"-\"live set\" dawn", {"dawn"}, {}, {}, {"live set"}},    // "-" before a phrase changes nothing
         {"*\"live set\" dawn", {"dawn"}, {}, {}, {"live set"}},
-        {"ab 2019 mp3 x", {}, {"ab", "2019", "mp3", "x"}, {}, {}},  // short or with digits: partial
-        {"dawn\tlive", {"dawn", "live"}, {}, {}, {}},                // a tab separates
-        {"dawn\nlive", {"dawn\nlive"}, {}, {}, {}},                  // other white space does not
-        {"  Dawn dawn DAWN  ", {"dawn"}, {}, {}, {}},                 // held once
-        {"\xc3\x9c" "BER alles", {"\xc3\xbc" "ber", "alles"}, {}, {}, {}},
+        {"ab 2019 mp3 x", {}, {"ab", "2019", "mp3", "x"}, {}, {}}, // short or with digits: partial
+        {"dawn\tlive", {"dawn", "live"}, {}, {}, {}},              // a tab separates
+        {"dawn\nlive", {"dawn\nlive"}, {}, {}, {}},                // other white space does not
+        {"  Dawn dawn DAWN  ", {"dawn"}, {}, {}, {}},              // held once
+        {"\xc3\x9c"
+         "BER alles",
+         {"\xc3\xbc"
+          "ber",
+          "alles"},
+         {},
+         {},
+         {}},
         {"-dawn live", {"live"}, {}, {"dawn"}, {}},
-        {"\"a b\"live", {"live"}, {}, {}, {"a b"}},                   // the phrase ends at its quote
+        {"\"a b\"live", {"live"}, {}, {}, {"a b"}}, // the phrase ends at its quote
     };
     for (const auto& c : cases) {
         SearchQuery query;
@@ -57,14 +64,14 @@ TEST(SearchQueryTest, MalformedOrWordlessTextsAreRefused)
     const char* const texts[] = {
         "",
         "   \t ",
-        "dawn -",          // a lone sign at the end
+        "dawn -", // a lone sign at the end
         "dawn *",
-        "- dawn",          // a sign followed by a blank
-        "dawn \"\"",       // an empty phrase
-        "da\"wn live",     // a quote inside a word
+        "- dawn",      // a sign followed by a blank
+        "dawn \"\"",   // an empty phrase
+        "da\"wn live", // a quote inside a word
         "live dawn\"",
-        "-bootleg",        // exclusions alone
-        "\"live at dawn\"",  // phrases alone
+        "-bootleg",         // exclusions alone
+        "\"live at dawn\"", // phrases alone
         "-bootleg \"live\" *\"x y\"",
         "dawn -\"",
     };
@@ -81,13 +88,13 @@ TEST(SearchQueryTest, MatchesNeedsEveryWordAndNoExcludedOne)
         const char* candidate;
         bool matches;
     } cases[] = {
-        {"live dawn", "@@abcde\\LIVE\\At DAWN.mp3", true},   // the candidate is lower-cased
+        {"live dawn", "@@abcde\\LIVE\\At DAWN.mp3", true}, // the candidate is lower-cased
         {"live dawn", "@@abcde\\live\\at dusk.mp3", false},
         {"live -bootleg", "live\\Bootleg.mp3", false},
         {"live -bootleg", "live\\official.mp3", true},
-        {"*mast live", "live\\remastered.flac", true},        // partial words occur anywhere
+        {"*mast live", "live\\remastered.flac", true}, // partial words occur anywhere
         {"at live", "live\\flat.flac", true},
-        {"\"not in there\" live", "live.mp3", true},           // phrases are not tested here
+        {"\"not in there\" live", "live.mp3", true}, // phrases are not tested here
         {"mp3 live", "live.flac", false},
     };
     for (const auto& c : cases) {
@@ -105,10 +112,10 @@ TEST(SearchQueryTest, IndexWordsFollowTheSeparatorAndLengthRules)
     } cases[] = {
         {"c:/users/guest/music/live 2019\\01 - intro.flac", {"users", "guest", "music", "live", "intro", "flac"}},
         {"intro.mp3", {"intro"}},
-        {"one\ttwo", {"one\ttwo"}},            // a tab is part of the word
-        {"abc_def-abc", {"abc", "def"}},       // each word once
+        {"one\ttwo", {"one\ttwo"}},      // a tab is part of the word
+        {"abc_def-abc", {"abc", "def"}}, // each word once
         {"ab.cd", {}},
-        {"caf\xc3\xa9", {"caf\xc3\xa9"}},      // non-ASCII letters belong to words
+        {"caf\xc3\xa9", {"caf\xc3\xa9"}}, // non-ASCII letters belong to words
         {"x{abc}~def|ghi", {"abc", "def", "ghi"}},
     };
     for (const auto& c : cases)

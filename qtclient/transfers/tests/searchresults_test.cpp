@@ -46,8 +46,8 @@ protected:
         QStringList paths;
         for (const Item& batch : request.Related("search_results"))
             for (const Item& result : batch.Related("search_result"))
-                paths << result.Get("search_result_file_folder").toQString() + "|"
-                             + result.Get("search_result_file_name").toQString();
+                paths << result.Get("search_result_file_folder").toQString() + "|" +
+                             result.Get("search_result_file_name").toQString();
         return paths;
     }
 
@@ -58,10 +58,10 @@ TEST_F(SearchResultsTest, MatchingResultsAreStoredAsOneBatch)
 {
     LogCapture log;
     const Item request = Request(7, "live dawn");
-    Receive("bob", 7,
-            {Rec("@@abcde\\Live\\Dawn.mp3", 10, {{0, 320}, {2, 0}, {3, 9}, {1, 200}}),
-             Rec("@@abcde\\Other\\x.mp3", 11)},
-            {Rec("@@abcde\\Live\\Dawn Private.flac", 12)});
+    Receive(
+        "bob", 7,
+        {Rec("@@abcde\\Live\\Dawn.mp3", 10, {{0, 320}, {2, 0}, {3, 9}, {1, 200}}), Rec("@@abcde\\Other\\x.mp3", 11)},
+        {Rec("@@abcde\\Live\\Dawn Private.flac", 12)});
 
     ASSERT_EQ(batches.size(), 1u);
     const Item batch = batches[0];
@@ -96,10 +96,10 @@ TEST_F(SearchResultsTest, MatchingResultsAreStoredAsOneBatch)
 TEST_F(SearchResultsTest, RepeatsFromTheSameUserAreDropped)
 {
     const Item request = Request(7, "live");
-    Receive("bob", 7, {Rec("a\\live.mp3", 1), Rec("a\\live.mp3", 1)});  // both kept: one message
+    Receive("bob", 7, {Rec("a\\live.mp3", 1), Rec("a\\live.mp3", 1)}); // both kept: one message
     Receive("bob", 7, {Rec("a\\live.mp3", 1), Rec("b\\live.mp3", 1)});
     Receive("carol", 7, {Rec("a\\live.mp3", 1)});
-    Receive("bob", 7, {Rec("a\\live.mp3", 1)});  // nothing new: no batch at all
+    Receive("bob", 7, {Rec("a\\live.mp3", 1)}); // nothing new: no batch at all
     EXPECT_EQ(Stored(request), QStringList({"a|live.mp3", "a|live.mp3", "b|live.mp3", "a|live.mp3"}));
     EXPECT_EQ(batches.size(), 3u);
     EXPECT_EQ(request.Related("search_results").Size(), 3);
@@ -109,7 +109,7 @@ TEST_F(SearchResultsTest, MessagesThatAreThrownAwayWhole)
 {
     LogCapture log;
     Request(1, "live");
-    Request(2, "-live");                    // cannot be parsed: matches nothing
+    Request(2, "-live"); // cannot be parsed: matches nothing
     Request(3, "live").Ensure("search_stopped");
     m_store["user"]["troll"].Ensure("is_ignored");
     SetGlobalSetting("show_private_search_results", "no");
@@ -119,12 +119,10 @@ TEST_F(SearchResultsTest, MessagesThatAreThrownAwayWhole)
         std::list<FileInfo> open;
         std::list<FileInfo> locked;
     } cases[] = {
-        {"bob", 2, {Rec("live.mp3", 1)}, {}},
-        {"bob", 3, {Rec("live.mp3", 1)}, {}},
-        {"bob", 4, {Rec("live.mp3", 1)}, {}},   // no such search
-        {"troll", 1, {Rec("live.mp3", 1)}, {}},
-        {"bob", 1, {}, {Rec("live.mp3", 1)}},   // locked only, not wanted
-        {"bob", 1, {Rec("dead.mp3", 1)}, {}},   // nothing matches
+        {"bob", 2, {Rec("live.mp3", 1)}, {}},   {"bob", 3, {Rec("live.mp3", 1)}, {}},
+        {"bob", 4, {Rec("live.mp3", 1)}, {}},                                         // no such search
+        {"troll", 1, {Rec("live.mp3", 1)}, {}}, {"bob", 1, {}, {Rec("live.mp3", 1)}}, // locked only, not wanted
+        {"bob", 1, {Rec("dead.mp3", 1)}, {}},                                         // nothing matches
     };
     for (const auto& c : cases)
         Receive(c.user, c.token, c.open, c.locked);
@@ -142,7 +140,7 @@ TEST_F(SearchResultsTest, ASearchStopsOnceItHasMoreThanTheLimit)
     const Item request = Request(7, "live");
     Receive("a", 7, {Rec("1\\live", 1), Rec("2\\live", 1)});
     EXPECT_FALSE(request.Has("search_stopped"));
-    Receive("b", 7, {Rec("1\\live", 1), Rec("2\\live", 1)});  // stored whole, then stopped
+    Receive("b", 7, {Rec("1\\live", 1), Rec("2\\live", 1)}); // stored whole, then stopped
     EXPECT_TRUE(request.Has("search_stopped"));
     EXPECT_TRUE(log.Has("Shared: Stopping search for live at 4 results."));
     Receive("c", 7, {Rec("1\\live", 1)});
@@ -157,7 +155,7 @@ TEST_F(SearchResultsTest, AWishListSearchHearsEachUserOnce)
     wish.Ensure("discard_repeated_results");
     const Item first = Request(8, "live dawn");
     first.Relate(wish);
-    Receive("bob", 8, {Rec("x\\other.mp3", 1)});  // filtered out, but bob is heard from
+    Receive("bob", 8, {Rec("x\\other.mp3", 1)}); // filtered out, but bob is heard from
     Receive("bob", 8, {Rec("x\\live dawn.mp3", 1)});
     EXPECT_TRUE(log.Has("Wish List: Throwing away repeated search results from user bob"));
     Receive("carol", 8, {Rec("x\\live dawn.mp3", 1)});
@@ -175,7 +173,7 @@ TEST_F(SearchResultsTest, AWishListSearchHearsEachUserOnce)
 TEST_F(SearchResultsTest, PathsAreMatchedDecodedButStoredAsSent)
 {
     Request(7, QString::fromUtf8("caf\xc3\xa9 dawn"));
-    Receive("bob", 7, {Rec("@@abcde\\Caf\xe9\\Dawn.mp3", 1)});  // Latin-1 bytes
+    Receive("bob", 7, {Rec("@@abcde\\Caf\xe9\\Dawn.mp3", 1)}); // Latin-1 bytes
     ASSERT_EQ(batches.size(), 1u);
     const Item result = batches[0].Related("search_result").First();
     EXPECT_EQ(result.Get("search_result_file_folder").toByteArray(), QByteArray("@@abcde\\Caf\xe9"));

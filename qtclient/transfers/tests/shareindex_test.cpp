@@ -40,8 +40,8 @@ TEST_F(ShareIndexTest, FolderCodesAreStableAndTurnBackIntoLocalPaths)
     } cases[] = {
         {code + "\\Music\\Live\\x.mp3", "/home/me\\Music\\Live\\x.mp3"},
         {topCode + "/srv/a", "/srv/a"},
-        {"@@zzzzz\\Music", "@@zzzzz\\Music"},  // unknown code: unchanged
-        {"@@ab", "@@ab"},                      // too short to be a code
+        {"@@zzzzz\\Music", "@@zzzzz\\Music"}, // unknown code: unchanged
+        {"@@ab", "@@ab"},                     // too short to be a code
         {"/home/me/Music", "/home/me/Music"},
     };
     for (const auto& c : cases)
@@ -61,10 +61,11 @@ TEST_F(ShareIndexTest, PathKeysAndFileLookupIgnoreCaseButPreferTheExactFile)
     EXPECT_EQ(m_shares->FindSharedFile("/home/me/Music/Live/song.mp3"), lower);
     EXPECT_EQ(m_shares->FindSharedFile("/home/me/Music/Live/Song.mp3"), upper);
     EXPECT_EQ(m_shares->FindSharedFile(code + "\\Music\\Live\\Song.mp3"), upper);
-    EXPECT_EQ(m_shares->FindSharedFile("/HOME/me/music/live/SONG.MP3"), lower);  // no exact one: the first
+    EXPECT_EQ(m_shares->FindSharedFile("/HOME/me/music/live/SONG.MP3"), lower); // no exact one: the first
     LogCapture log;
     EXPECT_FALSE(m_shares->FindSharedFile("/home/me/Music/Other/song.mp3"));
-    EXPECT_TRUE(log.Has("Shared File Not Found: For path /home/me/music/other/song.mp3")) << log.lines.join("\n").toStdString();
+    EXPECT_TRUE(log.Has("Shared File Not Found: For path /home/me/music/other/song.mp3"))
+        << log.lines.join("\n").toStdString();
 }
 
 TEST_F(ShareIndexTest, AttributeTextsAndAudioNames)
@@ -78,7 +79,7 @@ TEST_F(ShareIndexTest, AttributeTextsAndAudioNames)
         {{{"bitrate", "320"}, {"sample_rate", "44100"}, {"bits_per_sample", "16"}, {"length_seconds", "252"}},
          "320kbps, 16/44.1kHz, 4m12s"},
         {{{"length_seconds", "75"}}, "1m15s"},
-        {{{"sample_rate", "48000"}, {"length_seconds", "3700"}}, "1h1m40s"},  // both sample parts needed
+        {{{"sample_rate", "48000"}, {"length_seconds", "3700"}}, "1h1m40s"}, // both sample parts needed
         {{{"bitrate", "128"}}, "128kbps"},
         {{}, ""},
     };
@@ -121,7 +122,7 @@ protected:
         Member("bob", {"B"});
         Member("carol");
         Flag(Member("mallory", {"A"}), "unshared");
-        m_store["user"]["dave"];  // known, not on the list
+        m_store["user"]["dave"]; // known, not on the list
     }
 
     Item m_public, m_list, m_groupA, m_groupB, m_none;
@@ -134,12 +135,9 @@ TEST_F(VisibilityTest, EachUserSeesTheRootsHisStandingAllows)
         ItemSet visible;
         ItemSet locked;
     } cases[] = {
-        {"stranger", {m_public}, {m_groupA, m_none}},
-        {"dave", {m_public}, {m_groupA, m_none}},
-        {"alice", {m_public, m_list, m_groupA}, {m_none}},
-        {"bob", {m_public, m_list, m_groupB}, {m_groupA, m_none}},
-        {"carol", {m_public, m_list}, {m_groupA, m_none}},
-        {"mallory", {}, {}},
+        {"stranger", {m_public}, {m_groupA, m_none}},      {"dave", {m_public}, {m_groupA, m_none}},
+        {"alice", {m_public, m_list, m_groupA}, {m_none}}, {"bob", {m_public, m_list, m_groupB}, {m_groupA, m_none}},
+        {"carol", {m_public, m_list}, {m_groupA, m_none}}, {"mallory", {}, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(m_shares->VisibleSharedFolders(c.user), c.visible) << c.user;
@@ -150,7 +148,7 @@ TEST_F(VisibilityTest, EachUserSeesTheRootsHisStandingAllows)
                 << c.user << " " << root.toStdString();
         }
     }
-    EXPECT_FALSE(m_store["user"].FindItem("stranger").IsNull());  // the file test makes the user
+    EXPECT_FALSE(m_store["user"].FindItem("stranger").IsNull()); // the file test makes the user
 
     // A folder under a public and a private root is open to everyone.
     const Item both = Folder("/s/none/both", m_none);
@@ -165,7 +163,7 @@ TEST_F(VisibilityTest, ABarFollowsTheNetworkAddress)
         barred << user;
         m_store["user"][user].Ensure("unshared");
     });
-    m_shares->RescanShares();  // starts following addresses
+    m_shares->RescanShares(); // starts following addresses
     const Item home = m_store["user_address"]["10.0.0.1:2234"];
     const Item other = m_store["user_address"]["10.0.0.2:2234"];
     m_store["user"]["mallory"].Relate(home);
@@ -176,7 +174,7 @@ TEST_F(VisibilityTest, ABarFollowsTheNetworkAddress)
     EXPECT_TRUE(m_shares->VisibleSharedFolders("mallory2").IsEmpty());
     EXPECT_TRUE(m_shares->SharesAddressWithUnsharedUser("mallory2"));
     EXPECT_FALSE(m_shares->SharesAddressWithUnsharedUser("bob"));
-    EXPECT_FALSE(m_shares->SharesAddressWithUnsharedUser("nobody"));  // no address: never barred this way
+    EXPECT_FALSE(m_shares->SharesAddressWithUnsharedUser("nobody")); // no address: never barred this way
     ASSERT_TRUE(WaitUntil([this] { return !m_shares->IsScanning(); }));
 }
 

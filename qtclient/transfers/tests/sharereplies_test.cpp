@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-
 using namespace sharestest;
 
 namespace {
@@ -65,10 +64,14 @@ TEST_F(ShareRepliesTest, SharedFileListHoldsWhatTheUserMaySee)
     Body everything;
     everything.u32(4).str("@@aaaaa\\Music").u32(0).str("@@aaaaa\\Music\\Album").u32(2);
     AlbumRecords(everything)
-        .str("@@aaaaa\\Private").u32(1).record("music notes.txt", 5)
-        .str("@@bbbbb\\Hidden").u32(1).record("music.doc", 9)
-        .u32(0)   // attribute table
-        .u32(0);  // no locked folder
+        .str("@@aaaaa\\Private")
+        .u32(1)
+        .record("music notes.txt", 5)
+        .str("@@bbbbb\\Hidden")
+        .u32(1)
+        .record("music.doc", 9)
+        .u32(0)  // attribute table
+        .u32(0); // no locked folder
     EXPECT_EQ(Hex(ListBody("friend")), Hex(everything.bytes()));
 
     Body publicOnly;
@@ -96,14 +99,11 @@ TEST_F(ShareRepliesTest, FolderContentsOnlyForAnOpenIndexedFolder)
         const char* folder;
         bool answered;
     } cases[] = {
-        {"stranger", "@@aaaaa\\Music\\Album", true},
-        {"stranger", "@@aaaaa\\Music", true},            // no files: an empty entry
-        {"stranger", "@@aaaaa\\music\\album", false},    // letter case counts
-        {"stranger", "@@aaaaa\\Private", false},         // locked is not open
-        {"friend", "@@aaaaa\\Private", true},
-        {"barred", "@@aaaaa\\Music\\Album", false},
-        {"friend", "@@aaaaa\\Music\\Nothing", false},
-        {"friend", "@@zzzzz\\Music\\Album", false},
+        {"stranger", "@@aaaaa\\Music\\Album", true},  {"stranger", "@@aaaaa\\Music", true}, // no files: an empty entry
+        {"stranger", "@@aaaaa\\music\\album", false},                                       // letter case counts
+        {"stranger", "@@aaaaa\\Private", false},                                            // locked is not open
+        {"friend", "@@aaaaa\\Private", true},         {"barred", "@@aaaaa\\Music\\Album", false},
+        {"friend", "@@aaaaa\\Music\\Nothing", false}, {"friend", "@@zzzzz\\Music\\Album", false},
     };
     quint32 token = 100;
     for (const auto& c : cases) {
@@ -117,7 +117,7 @@ TEST_F(ShareRepliesTest, FolderContentsOnlyForAnOpenIndexedFolder)
         Body expected;
         expected.u32(token).str(c.folder).u32(1).str(c.folder);
         if (QByteArray(c.folder).endsWith("Album"))
-            expected.u32(2).record("a.flac", 100).record("b.mp3", 300);  // never attributes
+            expected.u32(2).record("a.flac", 100).record("b.mp3", 300); // never attributes
         else if (QByteArray(c.folder).endsWith("Private"))
             expected.u32(1).record("music notes.txt", 5);
         else
@@ -134,14 +134,17 @@ TEST_F(ShareRepliesTest, SearchAnswerCarriesOpenAndLockedFilesUnderVirtualPathsO
     EXPECT_EQ(sent[0].user, "stranger");
     EXPECT_EQ(sent[0].code, 9u);
     Body expected;
-    expected.str("me").u32(5).u32(2)
+    expected.str("me")
+        .u32(5)
+        .u32(2)
         .record("@@aaaaa\\Music\\Album\\a.flac", 100, Pairs{{1, 60}, {4, 44100}, {5, 16}})
         .record("@@aaaaa\\Music\\Album\\b.mp3", 300, Pairs{{0, 320}, {2, 0}, {1, 75}})
-        .u8(1)       // a free upload slot
-        .u32(1234)   // own upload speed
-        .u32(3)      // queued uploads
-        .u32(0)      // attribute table
-        .u32(1).record("@@aaaaa\\Private\\music notes.txt", 5);
+        .u8(1)     // a free upload slot
+        .u32(1234) // own upload speed
+        .u32(3)    // queued uploads
+        .u32(0)    // attribute table
+        .u32(1)
+        .record("@@aaaaa\\Private\\music notes.txt", 5);
     EXPECT_EQ(Hex(sent[0].body), Hex(expected.bytes()));
     // The file whose folder has no virtual path is left out, never sent
     // under its local path.
@@ -170,9 +173,9 @@ Answer ReadAnswer(const QByteArray& body)
     quint32 speed = 0;
     quint32 queue = 0;
     AttributeTranslationTable table;
-    EXPECT_TRUE(stream.readQString(user) && stream.readNumber(token) && stream.readFileInfoList(results)
-                && stream.readBool(slot) && stream.readNumber(speed) && stream.readNumber(queue)
-                && stream.readAttributeTranslationTable(table) && stream.readFileInfoList(locked));
+    EXPECT_TRUE(stream.readQString(user) && stream.readNumber(token) && stream.readFileInfoList(results) &&
+                stream.readBool(slot) && stream.readNumber(speed) && stream.readNumber(queue) &&
+                stream.readAttributeTranslationTable(table) && stream.readFileInfoList(locked));
     EXPECT_EQ(stream.bytesAvailable(), 0);
     for (const FileInfo& f : results)
         answer.results << QString::fromStdString(NamePart(f.m_name));
@@ -192,14 +195,14 @@ TEST_F(ShareRepliesTest, SearchTermsDecideWhatIsAnswered)
     } cases[] = {
         {"friend", "music", true, {"a.flac", "b.mp3", "music notes.txt", "music.doc"}, {}},
         {"barred", "music", false, {}, {}},
-        {"stranger", "MUSIC -ALBUM", true, {}, {"music notes.txt"}},  // the folder's "Album" excludes
+        {"stranger", "MUSIC -ALBUM", true, {}, {"music notes.txt"}}, // the folder's "Album" excludes
         {"stranger", "music \"notes.t\"", true, {}, {"music notes.txt"}},
         {"stranger", "music *fla", true, {"a.flac"}, {}},
-        {"stranger", "music doc", false, {}, {}},   // only in a root the stranger cannot see
-        {"stranger", "odd music", false, {}, {}},   // only a file without a virtual path
-        {"stranger", "ab cd", false, {}, {}},       // no word the index can look up
+        {"stranger", "music doc", false, {}, {}}, // only in a root the stranger cannot see
+        {"stranger", "odd music", false, {}, {}}, // only a file without a virtual path
+        {"stranger", "ab cd", false, {}, {}},     // no word the index can look up
         {"stranger", "music nosuchword", false, {}, {}},
-        {"stranger", "-music", false, {}, {}},      // does not parse
+        {"stranger", "-music", false, {}, {}}, // does not parse
         {"stranger", "home music", true, {"a.flac", "b.mp3"}, {"music notes.txt"}},
     };
     for (const auto& c : cases) {
@@ -217,7 +220,7 @@ TEST_F(ShareRepliesTest, SearchTermsDecideWhatIsAnswered)
 TEST_F(ShareRepliesTest, SearchesThatAreNeverAnswered)
 {
     Spy processed(m_shares.get(), &SharedFoldersManager::searchProcessed);
-    m_shares->onDNetSearchRequest("me", 1, "music");  // our own search relayed back
+    m_shares->onDNetSearchRequest("me", 1, "music"); // our own search relayed back
     EXPECT_EQ(processed.size(), 0);
     EXPECT_TRUE(sent.empty());
 
@@ -268,7 +271,7 @@ TEST(CompressedMessageTest, IsTheCodeFollowedByWhatCompress2Makes)
         ASSERT_EQ(compress2(expected.data(), &length, reinterpret_cast<const Bytef*>(body.data()), uLong(size),
                             Z_DEFAULT_COMPRESSION),
                   Z_OK);
-        for (int round = 0; round < 2; ++round) {  // the second time on reused memory
+        for (int round = 0; round < 2; ++round) { // the second time on reused memory
             const MemStream message = SharedFoldersManager::CompressedMessage(37, body);
             ASSERT_EQ(message.size(), int(4 + length)) << size;
             EXPECT_EQ(qFromLittleEndian<quint32>(message.data()), 37u);

@@ -6,13 +6,13 @@
 
 #include "qtclient/transfers/sharedfoldersmanager.h"
 
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/log.h"
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
 
 #include "tests/support/qttestsupport.h"
 
@@ -118,9 +118,8 @@ public:
     template <typename Sender, typename... Args>
     Spy(Sender* sender, void (Sender::*signal)(Args...))
     {
-        QObject::connect(sender, signal, &m_context, [this](Args... args) {
-            m_calls.push_back(QVariantList{QVariant::fromValue(args)...});
-        });
+        QObject::connect(sender, signal, &m_context,
+                         [this](Args... args) { m_calls.push_back(QVariantList{QVariant::fromValue(args)...}); });
     }
     int size() const { return int(m_calls.size()); }
     void clear() { m_calls.clear(); }

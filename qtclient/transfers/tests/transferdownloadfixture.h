@@ -5,17 +5,17 @@
 
 #include "qtclient/transfers/transferqueuemanager.h"
 
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datastore.h"
-#include "qtclient/transfers/downloadtask.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
 #include "qtclient/store/memstream.h"
-#include "qtclient/peer/peermessenger.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/shell/server.h"
-#include "qtclient/transfers/tests/transfertestsupport.h"
 #include "qtclient/store/type.h"
+#include "qtclient/transfers/downloadtask.h"
+#include "qtclient/transfers/tests/transfertestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,15 +83,12 @@ inline QString Describe(const QByteArray& message)
     }
     case 43:
     case 46:
-    case 51:
-        text += QLatin1Char(' ') + str();
-        break;
+    case 51: text += QLatin1Char(' ') + str(); break;
     case 50:
         text += QLatin1Char(' ') + str();
         text += QLatin1Char(' ') + str();
         break;
-    default:
-        return text + QStringLiteral(" (") + QString::fromLatin1(message.toHex(' ')) + QLatin1Char(')');
+    default: return text + QStringLiteral(" (") + QString::fromLatin1(message.toHex(' ')) + QLatin1Char(')');
     }
     if (at != message.size())
         text += QStringLiteral(" +%1 bytes").arg(message.size() - at);

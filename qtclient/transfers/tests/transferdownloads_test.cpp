@@ -5,8 +5,8 @@
 #include <QPointer>
 
 using namespace downloadtest;
-using transfertest::WriteFile;
 using transfertest::ReadFile;
+using transfertest::WriteFile;
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST_F(DownloadQueueTest, AddingADownload)
         if (c.online)
             SetOnline(user);
         if (c.bytesAlreadyComplete >= 0) {
-            ASSERT_TRUE(WriteFile(dir.path() + "/complete/" + user + "/Album/a.mp3",
-                                  QByteArray(c.bytesAlreadyComplete, 'x')));
+            ASSERT_TRUE(
+                WriteFile(dir.path() + "/complete/" + user + "/Album/a.mp3", QByteArray(c.bytesAlreadyComplete, 'x')));
         }
         transfertest::Spy<Item> added(manager.get(), &TransferQueueManager::DownloadAdded);
 
@@ -47,8 +47,7 @@ TEST_F(DownloadQueueTest, AddingADownload)
         EXPECT_EQ(TakeSent(user), c.sent);
         EXPECT_EQ(added.count(), c.added ? 1 : 0);
         EXPECT_EQ(User(user).Has("is_tracked"), c.added);
-        EXPECT_EQ(Text(User(user), "next_place_in_line_request_time"),
-                  c.added && !c.paused ? NowPlus(10) : QString());
+        EXPECT_EQ(Text(User(user), "next_place_in_line_request_time"), c.added && !c.paused ? NowPlus(10) : QString());
         EXPECT_FALSE(User(user).Has("last_queue_request_time"));
         EXPECT_EQ(manager->FindDownload(user, "a.mp3", "Music\\Album"), download);
     }
@@ -80,8 +79,8 @@ TEST_F(DownloadQueueTest, AddingAgainReturnsTheEntryUnchanged)
 TEST_F(DownloadQueueTest, FolderDownloadKeepsItsOptions)
 {
     SetGlobalSetting("dont_create_subfolders_for_single_downloads", "yes");
-    const Item tree = manager->AddDownload("bob", "01.mp3", "Shared\\Music\\Artist\\Album", 10, false, 1, "Best of",
-                                           false);
+    const Item tree =
+        manager->AddDownload("bob", "01.mp3", "Shared\\Music\\Artist\\Album", 10, false, 1, "Best of", false);
     const Item single = manager->AddDownload("bob", "02.mp3", "Shared\\Music", 10, true, 0, "", false);
     EXPECT_EQ(Text(tree, "subfolder_save_level"), "1");
     EXPECT_EQ(Text(tree, "local_subfolder"), "Best of");
@@ -136,11 +135,9 @@ TEST_F(DownloadQueueTest, PlaceInLineFindsTheDownloadByItsRemotePath)
         int place;
         const char* stored;
     } cases[] = {
-        {"bob", "Music\\Album\\01.mp3", 4, "4"},
-        {"bob", "Music\\Album\\02.mp3", 9, "4"},
+        {"bob", "Music\\Album\\01.mp3", 4, "4"},   {"bob", "Music\\Album\\02.mp3", 9, "4"},
         {"bob", "Music/Album/01.mp3", 9, "4"}, // the folder as we asked for it, separators included
-        {"carol", "Music\\Album\\01.mp3", 9, "4"},
-        {"bob", "Music\\Album\\01.mp3", 2, "2"},
+        {"carol", "Music\\Album\\01.mp3", 9, "4"}, {"bob", "Music\\Album\\01.mp3", 2, "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -242,8 +239,14 @@ TEST_F(DownloadQueueTest, PauseResumeRetryAndRemove)
         {"retry a denied one", "denied", [&] { manager->QueueDownload(download); }, "queued", {"43 Music\\a.mp3"}},
         {"retry an aborted one", "aborted", [&] { manager->QueueDownload(download); }, "queued", {"43 Music\\a.mp3"}},
         {"retry a running one", "downloading", [&] { manager->QueueDownload(download); }, "downloading", {}},
-        {"retry once the file is there", "aborted",
-         [&] { WriteFile(completePath, QByteArray(100, 'x')); manager->QueueDownload(download); }, "complete", {}},
+        {"retry once the file is there",
+         "aborted",
+         [&] {
+             WriteFile(completePath, QByteArray(100, 'x'));
+             manager->QueueDownload(download);
+         },
+         "complete",
+         {}},
         {"pause a complete one", "complete", [&] { manager->PauseDownload(download); }, "complete", {}},
         {"retry a complete one", "complete", [&] { manager->QueueDownload(download); }, "complete", {}},
     };
@@ -298,7 +301,7 @@ TEST_F(DownloadQueueTest, UserComingOnlineRequeuesWaitingDownloadsInOrder)
         const char* status;
         bool requested;
     } downloads[] = {
-        {"1.mp3", "aborted", true}, {"2.mp3", "denied", false},  {"3.mp3", "queued", true},
+        {"1.mp3", "aborted", true}, {"2.mp3", "denied", false},   {"3.mp3", "queued", true},
         {"4.mp3", "paused", false}, {"5.mp3", "complete", false}, {"6.mp3", "queued", true},
     };
     // Added in reverse, so the order numbers run against the store's order.

@@ -51,9 +51,9 @@ TEST_F(HousekeepingTest, UploadsStuckInNegotiationAreAborted)
         int secondsAgo; // -1: no readable change time
         const char* after;
     } cases[] = {
-        {"requesting", 29, "requesting"},   {"requesting", 30, "aborted"},
-        {"connecting", 30, "aborted"},      {"waiting for offset", 45, "aborted"},
-        {"connecting", -1, "connecting"},   {"uploading", 600, "uploading"},
+        {"requesting", 29, "requesting"}, {"requesting", 30, "aborted"},
+        {"connecting", 30, "aborted"},    {"waiting for offset", 45, "aborted"},
+        {"connecting", -1, "connecting"}, {"uploading", 600, "uploading"},
         {"queued", 600, "queued"},
     };
     std::vector<Item> uploads;
@@ -76,8 +76,7 @@ TEST_F(HousekeepingTest, UploadsStuckInNegotiationAreAborted)
                   QString(cases[i].after) == "aborted");
     }
     // The downloader hears of each abandoned upload.
-    EXPECT_EQ(TakeSent("bob"),
-              QStringList({"46 @@abcde\\f1.mp3", "46 @@abcde\\f2.mp3", "46 @@abcde\\f3.mp3"}));
+    EXPECT_EQ(TakeSent("bob"), QStringList({"46 @@abcde\\f1.mp3", "46 @@abcde\\f2.mp3", "46 @@abcde\\f3.mp3"}));
 }
 
 TEST_F(HousekeepingTest, UploadersAreAskedAgainAfterTenMinutes)
@@ -89,10 +88,8 @@ TEST_F(HousekeepingTest, UploadersAreAskedAgainAfterTenMinutes)
         bool running;              // a download from the user is in progress
         bool requeued;
     } cases[] = {
-        {"never_asked", true, -1, false, true},
-        {"asked_599", true, 599, false, false},
-        {"asked_600", true, 600, false, true},
-        {"offline", false, -1, false, false},
+        {"never_asked", true, -1, false, true}, {"asked_599", true, 599, false, false},
+        {"asked_600", true, 600, false, true},  {"offline", false, -1, false, false},
         {"busy", true, 3600, true, false},
     };
     std::map<std::string, Item> waiting;
@@ -206,8 +203,8 @@ TEST_F(HousekeepingTest, StalledTransfersAreEnded)
     now = start.addSecs(31);
     manager->EveryHalfMinute();
     EXPECT_EQ(Text(upload, "upload_entry_status"), "aborted");
-    EXPECT_TRUE(log.Has(QStringLiteral("Transfer Queue: Error uploading %1/song.mp3 to carol. Timed out.")
-                            .arg(dir.path() + "/share")));
+    EXPECT_TRUE(log.Has(
+        QStringLiteral("Transfer Queue: Error uploading %1/song.mp3 to carol. Timed out.").arg(dir.path() + "/share")));
 }
 
 TEST_F(HousekeepingTest, FinishUploadsAndQuit)

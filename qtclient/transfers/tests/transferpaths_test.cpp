@@ -36,10 +36,10 @@ const PathCase kCases[] = {
      "D:/Down/downloading/bob/Album/01.mp3", "D:/Down/complete/bob/Album/01.mp3"},
     {"level 2", "D:/Down", false, false, false, "bob", "Shared\\Music\\Artist\\Album", "01.mp3", 2, "", false,
      "D:/Down/downloading/bob/Music/Artist/Album/01.mp3", "D:/Down/complete/bob/Music/Artist/Album/01.mp3"},
-    {"local subfolder", "D:/Down", false, false, false, "bob", "Shared\\Music\\Artist\\Album", "01.mp3", 1,
-     "Best of", false, "D:/Down/downloading/bob/Best of/Album/01.mp3", "D:/Down/complete/bob/Best of/Album/01.mp3"},
-    {"one tree, no user folder", "D:/Down", true, true, false, "bob", "Shared\\Music\\Artist\\Album", "01.mp3", 0,
-     "", false, "D:/Down/Album/01.mp3", "D:/Down/Album/01.mp3"},
+    {"local subfolder", "D:/Down", false, false, false, "bob", "Shared\\Music\\Artist\\Album", "01.mp3", 1, "Best of",
+     false, "D:/Down/downloading/bob/Best of/Album/01.mp3", "D:/Down/complete/bob/Best of/Album/01.mp3"},
+    {"one tree, no user folder", "D:/Down", true, true, false, "bob", "Shared\\Music\\Artist\\Album", "01.mp3", 0, "",
+     false, "D:/Down/Album/01.mp3", "D:/Down/Album/01.mp3"},
     {"single download", "D:/Down", false, false, true, "bob", "Shared\\Music\\Artist\\Album", "01.mp3", 0, "", true,
      "D:/Down/downloading/bob/01.mp3", "D:/Down/complete/bob/01.mp3"},
     {"single flag without the setting", "/dl", false, false, false, "bob", "A\\B", "f", 0, "", true,
@@ -52,8 +52,8 @@ const PathCase kCases[] = {
      "/dl/downloading/bob/Music/Album/f", "/dl/complete/bob/Music/Album/f"},
     {"backslashes in the download folder", "D:\\Down", false, false, false, "bob", "A", "f", 0, "", false,
      "D:/Down/downloading/bob/A/f", "D:/Down/complete/bob/A/f"},
-    {"level above the top", "/dl", false, false, false, "bob", "A\\B", "f", 99, "", false,
-     "/dl/downloading/bob/A/B/f", "/dl/complete/bob/A/B/f"},
+    {"level above the top", "/dl", false, false, false, "bob", "A\\B", "f", 99, "", false, "/dl/downloading/bob/A/B/f",
+     "/dl/complete/bob/A/B/f"},
     {"negative level", "/dl", false, false, false, "bob", "A\\B", "f", -4, "", false, "/dl/downloading/bob/B/f",
      "/dl/complete/bob/B/f"},
     // Hostile names: each must stay one component below the download folder.
@@ -63,18 +63,17 @@ const PathCase kCases[] = {
      "/dl/downloading/.._.._x/A/f", "/dl/complete/.._.._x/A/f"},
     {"remote folder ends in dot dot", "/dl", true, true, false, "bob", "x\\..", "f", 0, "", false, "/dl/_/f",
      "/dl/_/f"},
-    {"remote folder of dot dots", "/dl", true, true, false, "bob", "..\\..\\..", "f", 2, "", false,
-     "/dl/_/_/_/f", "/dl/_/_/_/f"},
+    {"remote folder of dot dots", "/dl", true, true, false, "bob", "..\\..\\..", "f", 2, "", false, "/dl/_/_/_/f",
+     "/dl/_/_/_/f"},
     {"remote folder of dots and blanks", "/dl", true, true, false, "bob", ". \\.", "f", 1, "", false, "/dl/_/_/f",
      "/dl/_/_/f"},
-    {"file name climbing up", "/dl", true, true, false, "bob", "", "..\\..\\evil", 0, "", false,
-     "/dl/.._.._evil", "/dl/.._.._evil"},
+    {"file name climbing up", "/dl", true, true, false, "bob", "", "..\\..\\evil", 0, "", false, "/dl/.._.._evil",
+     "/dl/.._.._evil"},
     {"file name dot dot", "/dl", true, true, false, "bob", "", "..", 0, "", false, "/dl/_", "/dl/_"},
     {"empty file name", "/dl", true, true, false, "bob", "", "", 0, "", false, "/dl/_", "/dl/_"},
-    {"file name with a drive", "/dl", true, true, false, "bob", "", "C:\\Windows/x", 0, "", false,
-     "/dl/C__Windows_x", "/dl/C__Windows_x"},
-    {"file name with NUL", "/dl", true, true, false, "bob", "", Bytes("a\0b", 3), 0, "", false, "/dl/a_b",
-     "/dl/a_b"},
+    {"file name with a drive", "/dl", true, true, false, "bob", "", "C:\\Windows/x", 0, "", false, "/dl/C__Windows_x",
+     "/dl/C__Windows_x"},
+    {"file name with NUL", "/dl", true, true, false, "bob", "", Bytes("a\0b", 3), 0, "", false, "/dl/a_b", "/dl/a_b"},
     {"local subfolder climbing up", "/dl", true, true, false, "bob", "A", "f", 0, "../up", false, "/dl/.._up/f",
      "/dl/.._up/f"},
     {"absolute remote folder", "/dl", true, true, false, "bob", "/etc", "passwd", 0, "", false, "/dl/etc/passwd",
@@ -121,9 +120,9 @@ TEST(DownloadPathsTest, ContainmentCheckResolvesDotDot)
         const char* path;
         bool inside;
     } cases[] = {
-        {"/dl", "/dl/a/b", true},      {"/dl", "/dl", true},          {"/dl/", "/dl/a", true},
-        {"/dl", "/dl/../etc", false},  {"/dl", "/dlx/a", false},      {"/dl", "/dl/a/../../b", false},
-        {"/dl", "/dl/a/../b", true},   {"", "/a", false},
+        {"/dl", "/dl/a/b", true},     {"/dl", "/dl", true},     {"/dl/", "/dl/a", true},
+        {"/dl", "/dl/../etc", false}, {"/dl", "/dlx/a", false}, {"/dl", "/dl/a/../../b", false},
+        {"/dl", "/dl/a/../b", true},  {"", "/a", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " " + c.path);
@@ -148,7 +147,7 @@ TEST(TransferRateMeterTest, ShortIntervalsNeverDivideByZero)
 {
     TransferRateMeter meter(1000);
     meter.AddBytes(5000, 1000);
-    EXPECT_EQ(meter.Rate(), 0);          // one sample
+    EXPECT_EQ(meter.Rate(), 0);              // one sample
     EXPECT_EQ(meter.Average(1000), 5000000); // 0 ms counts as 1 ms
     EXPECT_EQ(meter.Average(1400), 12500);   // under a second
     meter.AddBytes(5000, 1600);

@@ -3,11 +3,11 @@
 #include "qtclient/transfers/transferqueuemanager.h"
 
 #include "qtclient/store/datastore.h"
-#include "qtclient/transfers/downloadpaths.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemset.h"
-#include "qtclient/transfers/tests/transfertestsupport.h"
 #include "qtclient/store/type.h"
+#include "qtclient/transfers/downloadpaths.h"
+#include "qtclient/transfers/tests/transfertestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +21,12 @@
 
 #include <memory>
 
-using transfertest::WriteFile;
-using transfertest::ReadFile;
 using transfertest::Pattern;
+using transfertest::ReadFile;
 using transfertest::SocketPair;
 using transfertest::Spy;
 using transfertest::WaitUntil;
+using transfertest::WriteFile;
 
 namespace {
 
@@ -111,8 +111,8 @@ TEST_F(TransferQueueTest, FirstStartDefaults)
         }
     }
     active.sort();
-    EXPECT_EQ(active, QStringList({"d:downloading", "u:connecting", "u:requesting", "u:uploading",
-                                   "u:waiting for offset"}));
+    EXPECT_EQ(active,
+              QStringList({"d:downloading", "u:connecting", "u:requesting", "u:uploading", "u:waiting for offset"}));
 }
 
 TEST_F(TransferQueueTest, LoadedQueueComesBackRunnable)
@@ -124,8 +124,8 @@ TEST_F(TransferQueueTest, LoadedQueueComesBackRunnable)
     const struct {
         const char* stored;
         const char* loaded;
-    } statuses[] = {{"downloading", "queued"}, {"aborted", "queued"}, {"denied", "queued"},
-                    {"", "queued"},           {"complete", "complete"}, {"paused", "paused"}};
+    } statuses[] = {{"downloading", "queued"}, {"aborted", "queued"}, {"denied", "queued"}, {"", "queued"},
+                    {"complete", "complete"},  {"paused", "paused"}};
     std::vector<Item> entries;
     for (const auto& s : statuses) {
         Item entry = store["download_entry"].NewItem();

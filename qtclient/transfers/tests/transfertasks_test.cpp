@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-using transfertest::WriteFile;
-using transfertest::ReadFile;
 using transfertest::Pattern;
+using transfertest::ReadFile;
 using transfertest::SocketPair;
 using transfertest::Spy;
 using transfertest::WaitUntil;
+using transfertest::WriteFile;
 
 namespace {
 
@@ -96,9 +96,8 @@ TEST_F(TransferTasksTest, OffsetArrivingInPiecesIsReadOnlyWhenComplete)
         sent += split;
         // A partial offset stays unread on the uploader's socket.
         if (sent < 8) {
-            ASSERT_TRUE(WaitUntil([&] {
-                return failed.count() > 0 || (uploaderSocket && uploaderSocket->bytesAvailable() == sent);
-            }));
+            ASSERT_TRUE(WaitUntil(
+                [&] { return failed.count() > 0 || (uploaderSocket && uploaderSocket->bytesAvailable() == sent); }));
             ASSERT_EQ(failed.count(), 0) << std::get<0>(failed.first()).toStdString();
         }
     }
@@ -126,8 +125,9 @@ TEST_F(TransferTasksTest, UploadRefusesOffsetsOutsideTheFile)
         upload->Start();
         pair.far->write(Offset(offset));
         ASSERT_TRUE(WaitUntil([&] { return failed.count() > 0; }));
-        EXPECT_TRUE(std::get<0>(failed.first()).startsWith(
-            QStringLiteral("Seeking to starting offset %1 failed. Error string: ").arg(offset)));
+        EXPECT_TRUE(
+            std::get<0>(failed.first())
+                .startsWith(QStringLiteral("Seeking to starting offset %1 failed. Error string: ").arg(offset)));
         delete pair.far;
     }
 }

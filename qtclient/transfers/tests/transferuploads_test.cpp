@@ -4,12 +4,12 @@
 // the store of the shares fixture.
 #include "qtclient/transfers/tests/sharestestsupport.h"
 
-#include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/store/type.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/transfers/uploadtask.h"
 
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -234,10 +234,10 @@ TEST_F(UploadQueueTest, PlaceInLineAnswersOnlyPlacedEntries)
     m_manager->OnQueueUploadRequested("bob", b);
     out.clear();
     m_manager->OnUploadPlaceInLineRequested("bob", b);
-    m_manager->OnUploadPlaceInLineRequested("bob", a);   // not his
-    m_manager->OnUploadPlaceInLineRequested("zed", b);   // unknown user
+    m_manager->OnUploadPlaceInLineRequested("bob", a); // not his
+    m_manager->OnUploadPlaceInLineRequested("zed", b); // unknown user
     Entry("ann", a).ClearRelated("effective_upload_order");
-    m_manager->OnUploadPlaceInLineRequested("ann", a);   // no place
+    m_manager->OnUploadPlaceInLineRequested("ann", a); // no place
     EXPECT_EQ(Take("place"), QStringList({"place|bob|" + b + "|2"}));
 }
 
@@ -248,8 +248,8 @@ TEST_F(UploadQueueTest, PerUserLimitsCountOnlyQueuedUploads)
     const qint64 MiB = 1048576;
     const struct {
         const char* name;
-        bool countLimit;  // limit 3 files
-        bool sizeLimit;   // limit 50 MiB
+        bool countLimit;            // limit 3 files
+        bool sizeLimit;             // limit 50 MiB
         std::vector<qint64> queued; // the user's queued files
         const char* refusal;        // null: accepted
     } cases[] = {
@@ -338,14 +338,14 @@ TEST_F(UploadQueueTest, RefusalsComeInOrderNotSharedThenPendingShutdown)
     out.clear();
 
     m_manager->OnQueueUploadRequested("ann", m_dir.path() + "/missing.bin");
-    m_manager->OnQueueUploadRequested("ann", a);    // a re-queue is refused too
+    m_manager->OnQueueUploadRequested("ann", a); // a re-queue is refused too
     m_manager->OnQueueUploadRequested("bob", a);
     Flag(User("eve"), "unshared");
     m_manager->OnQueueUploadRequested("eve", a);
-    EXPECT_EQ(Take("denied"), QStringList({"denied|ann|" + m_dir.path() + "/missing.bin|File not shared.",
-                                           "denied|ann|" + a + "|Pending shutdown.",
-                                           "denied|bob|" + a + "|Pending shutdown.",
-                                           "denied|eve|" + a + "|File not shared."}));
+    EXPECT_EQ(Take("denied"),
+              QStringList({"denied|ann|" + m_dir.path() + "/missing.bin|File not shared.",
+                           "denied|ann|" + a + "|Pending shutdown.", "denied|bob|" + a + "|Pending shutdown.",
+                           "denied|eve|" + a + "|File not shared."}));
     EXPECT_EQ(Status(Entry("ann", a)), "complete");
     EXPECT_FALSE(Entry("bob", a));
     EXPECT_TRUE(Logged("Denied, pending shutdown."));
@@ -432,7 +432,7 @@ TEST_F(UploadQueueTest, EmptyShareCheck)
         bool inUserList;
         int publicFolders;
         int privateFolders;
-        const char* text; // the warning text setting
+        const char* text;  // the warning text setting
         const char* check; // check status after the list
         bool warned;
     } cases[] = {
@@ -506,7 +506,7 @@ TEST_F(UploadQueueTest, StartNewUploadsServesOnlineUsersOneAtATimeWithinTheSlots
     m_manager->OnQueueUploadRequested("off", b1);
     m_manager->OnQueueUploadRequested("cat", c1);
     m_manager->OnQueueUploadRequested("dan", d1); // small
-    EXPECT_TRUE(Take("request").isEmpty()); // nobody online yet
+    EXPECT_TRUE(Take("request").isEmpty());       // nobody online yet
 
     // The offline user's entry is passed over and keeps its place; ann gets
     // one upload (her first, announced with its full size).
@@ -589,8 +589,7 @@ TEST_F(UploadQueueTest, AcceptsUploadsFromListedUsersOrGroups)
         const char* user;
         const char* listSetting;
         bool accepted;
-    } cases[] = {{"stranger", "yes", false}, {"listed", "yes", true}, {"listed", "no", false},
-                 {"grouped", "no", true}};
+    } cases[] = {{"stranger", "yes", false}, {"listed", "yes", true}, {"listed", "no", false}, {"grouped", "no", true}};
     for (const auto& c : cases) {
         SetGlobalSetting("accept_userlist_uploads", c.listSetting);
         EXPECT_EQ(m_manager->AcceptsUploadsFrom(c.user), c.accepted) << c.user << " " << c.listSetting;

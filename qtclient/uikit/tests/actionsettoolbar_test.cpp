@@ -149,14 +149,34 @@ TEST_F(ActionSetToolBarTest, FollowsTheFocusThroughNestedTabs)
 
     const FocusCase cases[] = {
         {"edit in an attached page", 0, 0, Target::EditA, "room_set", {"Leave", "Ban"}, "pageA", false, "A"},
-        {"outer tab bar: the inner tab widget's current page", 1, 0, Target::OuterTabBar,
-         "list_set", {"Browse", "Refresh"}, "pageB1", false, nullptr},
-        {"outer tab widget, inner page unattached: up to the inner tab widget", 1, 1,
-         Target::OuterTabWidget, "outer_b", {"Join"}, "innerTabs", false, "B"},
-        {"list inside an attached page is the list widget", 1, 0, Target::List, "list_set",
-         {"Browse", "Refresh"}, "pageB1", true, nullptr},
-        {"edit in an unattached inner page", 1, 1, Target::EditB2, "outer_b", {"Join"},
-         "innerTabs", false, "B"},
+        {"outer tab bar: the inner tab widget's current page",
+         1,
+         0,
+         Target::OuterTabBar,
+         "list_set",
+         {"Browse", "Refresh"},
+         "pageB1",
+         false,
+         nullptr},
+        {"outer tab widget, inner page unattached: up to the inner tab widget",
+         1,
+         1,
+         Target::OuterTabWidget,
+         "outer_b",
+         {"Join"},
+         "innerTabs",
+         false,
+         "B"},
+        {"list inside an attached page is the list widget",
+         1,
+         0,
+         Target::List,
+         "list_set",
+         {"Browse", "Refresh"},
+         "pageB1",
+         true,
+         nullptr},
+        {"edit in an unattached inner page", 1, 1, Target::EditB2, "outer_b", {"Join"}, "innerTabs", false, "B"},
         {"outside every attached widget", 0, 0, Target::Outside, "", {}, "", false, nullptr},
     };
     for (const FocusCase& c : cases) {
@@ -207,8 +227,13 @@ TEST_F(ActionSetToolBarTest, PressesNeedASelectionOnlyWhereAListHasTheFocus)
     const PressCase cases[] = {
         {"needs a selection, none made", Target::List, {}, "Browse", false, "", nullptr},
         {"needs none, none made", Target::List, {}, "Refresh", true, "refresh", nullptr},
-        {"two rows: the key is read from the first of the selection", Target::List, {1, 2},
-         "Browse", true, "browse", "bob"},
+        {"two rows: the key is read from the first of the selection",
+         Target::List,
+         {1, 2},
+         "Browse",
+         true,
+         "browse",
+         "bob"},
         {"selection order, not row order", Target::List, {2, 0}, "Browse", true, "browse", "carol"},
         {"no list on the focus path: everything goes", Target::EditA, {}, "Ban", true, "ban", nullptr},
     };
@@ -342,8 +367,7 @@ TEST_F(ActionSetToolBarTest, SupporterButtonRoundsToWholeDays)
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), QString::fromLatin1(c.text));
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
-        EXPECT_EQ(button->toolTip(), c.supporter ? QStringLiteral("Thank you for supporting Marlpine!")
-                                                 : QString());
+        EXPECT_EQ(button->toolTip(), c.supporter ? QStringLiteral("Thank you for supporting Marlpine!") : QString());
     }
     EXPECT_EQ(ActionSetToolBar::SupporterDaysLeft(2147483647LL * 4), 99421);
 }

@@ -47,8 +47,7 @@ TEST(SizeManagerGeometry, StoredGeometryAlwaysGivesAVisibleWindow)
         EXPECT_EQ(SizeManager::RestoredWindowGeometry(c.stored, screen), c.restored);
     }
     // A screen smaller than the minimum: the whole screen.
-    EXPECT_EQ(SizeManager::RestoredWindowGeometry(QRect(50, 50, 0, 0), QSize(200, 150)),
-              QRect(0, 0, 200, 150));
+    EXPECT_EQ(SizeManager::RestoredWindowGeometry(QRect(50, 50, 0, 0), QSize(200, 150)), QRect(0, 0, 200, 150));
 }
 
 // A window that only keeps numbers, and reports moves like the main window.
@@ -69,15 +68,15 @@ protected:
     QRect StoredWindow(const char* name)
     {
         const Item record = m_store["sizer_window"].FindItem(name);
-        return QRect(record.Get("sizer_x").toInt(), record.Get("sizer_y").toInt(),
-                     record.Get("sizer_width").toInt(), record.Get("sizer_height").toInt());
+        return QRect(record.Get("sizer_x").toInt(), record.Get("sizer_y").toInt(), record.Get("sizer_width").toInt(),
+                     record.Get("sizer_height").toInt());
     }
     QList<int> StoredPanes(const char* name)
     {
         QList<int> sizes;
         const Item record = m_store["sizer_splitter"].FindItem(name);
-        for (const Item& pane : ItemSet::SortedByNumber(record.Related("sizer_splitter_index"),
-                                                        "sizer_splitter_index_number", true))
+        for (const Item& pane :
+             ItemSet::SortedByNumber(record.Related("sizer_splitter_index"), "sizer_splitter_index_number", true))
             sizes << pane.Get("sizer_size").toInt();
         return sizes;
     }
@@ -102,8 +101,7 @@ TEST_F(SizeManagerTest, MainWindowIsRecordedThenRestoredOnTheScreen)
     EXPECT_EQ(m_store["sizer_window_widget"].ItemCount(), 0);
     FakeWindow second(QRect(0, 0, 10, 10));
     sizes.ManageWindow("main_window", &second);
-    EXPECT_EQ(second.rect,
-              SizeManager::RestoredWindowGeometry(QRect(screen.width() + 10, 40, 0, 0), screen));
+    EXPECT_EQ(second.rect, SizeManager::RestoredWindowGeometry(QRect(screen.width() + 10, 40, 0, 0), screen));
     EXPECT_GE(second.rect.width(), qMin(SizeManager::kMinimumWindowWidth, screen.width()));
     EXPECT_EQ(second.rect.x(), 0);
 }

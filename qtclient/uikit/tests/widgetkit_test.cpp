@@ -10,9 +10,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <memory>

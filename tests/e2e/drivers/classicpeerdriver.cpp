@@ -140,8 +140,7 @@ bool FromHex(const std::string &hex, std::string &out)
 }
 
 // Reports every message of one code.
-class CodeWatcher : public Weakable
-{
+class CodeWatcher : public Weakable {
 public:
     explicit CodeWatcher(int code) : m_code(code) {}
     void OnMessage(std::string user, MemStream &body)
@@ -158,8 +157,7 @@ private:
 
 // Reports the arrival of every server message of one code, reading none
 // of it, so that a test can tell a message that came and was dropped.
-class ServerWatcher : public Weakable
-{
+class ServerWatcher : public Weakable {
 public:
     explicit ServerWatcher(uint32_t code) : m_code(code) {}
     void OnMessage(MemStream &) { Say("server-message " + std::to_string(m_code)); }
@@ -169,8 +167,7 @@ private:
 };
 
 // Ends a run of the pump after its pass.
-class PassEnd : public Weakable
-{
+class PassEnd : public Weakable {
 public:
     explicit PassEnd(ThreadPump *pump) : m_pump(pump) {}
     void Stop() { m_pump->RequestStop(); }
@@ -181,8 +178,7 @@ private:
 
 // The upload queue as the user information answers tell it: the classic
 // client's queue is not part of this driver.
-class FixedQueue : public UploadQueueInfo
-{
+class FixedQueue : public UploadQueueInfo {
 public:
     uint32_t GetMaxUploads() override { return slots; }
     uint32_t GetQueuedUploadCount() override { return 0; }
@@ -199,11 +195,9 @@ std::string Joined(const std::set<std::string> &items, bool hex)
     return out.empty() ? "-" : out;
 }
 
-class Driver : public Weakable
-{
+class Driver : public Weakable {
 public:
-    Driver(CPumpApp &app, const std::string &folder)
-        : m_app(app), m_persistence(folder)
+    Driver(CPumpApp &app, const std::string &folder) : m_app(app), m_persistence(folder)
     {
         m_peers.SetBindAddress(kLoopbackAddress);
         // A port the system picks, on the loopback only.
@@ -352,9 +346,9 @@ public:
             return;
         }
         Say("user-info " + info->user + " " + ToHex(info->description) + " " +
-            ToHex(std::string(info->picture.begin(), info->picture.end())) + " " +
-            std::to_string(info->totalUploads) + " " + std::to_string(info->queuedUploads) +
-            (info->slotAvailable ? " 1 " : " 0 ") + std::to_string(info->uploadPermission));
+            ToHex(std::string(info->picture.begin(), info->picture.end())) + " " + std::to_string(info->totalUploads) +
+            " " + std::to_string(info->queuedUploads) + (info->slotAvailable ? " 1 " : " 0 ") +
+            std::to_string(info->uploadPermission));
     }
     void OnInterests(const std::set<std::string> &likes, const std::set<std::string> &dislikes)
     {

@@ -108,10 +108,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -182,10 +182,7 @@ std::string Bytes(const QByteArray& bytes)
 class Driver : public QObject, public DataHandler, public ClientOwner {
 public:
     Driver(const QString& user, const QString& password, const QString& serverPort, const QString& dataFolder)
-        : m_user(user)
-        , m_password(password)
-        , m_serverPort(serverPort)
-        , m_dataFolder(dataFolder)
+        : m_user(user), m_password(password), m_serverPort(serverPort), m_dataFolder(dataFolder)
     {
         SetLogSink(&m_log);
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
@@ -230,10 +227,9 @@ private:
                 [](const QString& user, const std::string& file, qlonglong size) {
                     Report(user, 60, Str(file) + U64(quint64(size)));
                 });
-        connect(peer, &PeerMessenger::ConnectionToUserFailed, this,
-                [](const QString& user, const QString& type) {
-                    Say("connection-to-user-failed " + user.toUtf8() + " " + type.toUtf8());
-                });
+        connect(peer, &PeerMessenger::ConnectionToUserFailed, this, [](const QString& user, const QString& type) {
+            Say("connection-to-user-failed " + user.toUtf8() + " " + type.toUtf8());
+        });
         ReportShares();
         ReportDNet();
         StartSocial();
@@ -270,12 +266,15 @@ private:
         SharedFoldersManager* shares = m_client.sharesManager();
         PeerMessenger* peer = m_client.peerMessenger();
         // Queued: the walk that ends is still listed while the signal runs.
-        connect(shares, &SharedFoldersManager::folderScanningFinished, this, [this] {
-            if (m_sharing && !m_client.sharesManager()->IsScanning()) {
-                m_sharing = false;
-                Say("shared " + QByteArray::number(m_client.sharesManager()->SharedFileCount()));
-            }
-        }, Qt::QueuedConnection);
+        connect(
+            shares, &SharedFoldersManager::folderScanningFinished, this,
+            [this] {
+                if (m_sharing && !m_client.sharesManager()->IsScanning()) {
+                    m_sharing = false;
+                    Say("shared " + QByteArray::number(m_client.sharesManager()->SharedFileCount()));
+                }
+            },
+            Qt::QueuedConnection);
         connect(shares, &SharedFoldersManager::searchResults, this, [](const Item& batch) {
             const QByteArray user = batch.Get("user").toQString().toUtf8();
             const QByteArray token = QByteArray::number(batch.Get("search_request").toUInt());
@@ -286,8 +285,7 @@ private:
                                    result.Get("search_result_file_name").toByteArray());
                 sizes[files.back()] = result.Get("file_size").toLongLong();
             }
-            std::sort(files.begin(), files.end(),
-                      [](const auto& a, const auto& b) { return a.second < b.second; });
+            std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
             Say("search-result " + user + " " + token + " " + QByteArray::number(int(files.size())) + " " +
                 Hex(files.empty() ? QByteArray() : files.front().second));
             std::map<QByteArray, int> folders;
@@ -298,8 +296,8 @@ private:
                     QByteArray::number(folder.second));
             }
             for (const auto& file : files) {
-                Say("search-result-file " + user + " " + token + " " + Hex(file.first) + " " + Hex(file.second) +
-                    " " + QByteArray::number(sizes[file]));
+                Say("search-result-file " + user + " " + token + " " + Hex(file.first) + " " + Hex(file.second) + " " +
+                    QByteArray::number(sizes[file]));
             }
         });
         connect(peer, &PeerMessenger::UserShare, this,
@@ -329,8 +327,8 @@ private:
                     const Item userItem = store["user"].FindItem(ItemKey(user));
                     const Item tokenItem = store["remote_transfer_req"].FindItem(ItemKey::FromUInt(token));
                     const Item download = userItem && tokenItem
-                        ? store.FirstCommonRelatedOfPair(userItem, tokenItem, "download_entry")
-                        : Item();
+                                              ? store.FirstCommonRelatedOfPair(userItem, tokenItem, "download_entry")
+                                              : Item();
                     if (!download)
                         return;
                     const QFileInfo incomplete(TransferQueueManager::DownloadFilePath(download, false));
@@ -393,7 +391,7 @@ private:
     Item NamedDownload(const QList<QByteArray>& words) const
     {
         return m_client.transferQueue()->FindDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])),
-                                         Bytes(FromHex(words[2])));
+                                                      Bytes(FromHex(words[2])));
     }
 
     void SetTransferSetting(const QByteArray& key, const QByteArray& value)
@@ -459,9 +457,10 @@ private:
     // them, reported as lines.
     void StartSocial()
     {
-        connect(m_client.server(), &Server::RoomChat, this, [](const QString& room, const QString& user, const QString& text) {
-            Say("room-chat " + room.toUtf8() + " " + user.toUtf8() + " " + Hex(text.toUtf8()));
-        });
+        connect(m_client.server(), &Server::RoomChat, this,
+                [](const QString& room, const QString& user, const QString& text) {
+                    Say("room-chat " + room.toUtf8() + " " + user.toUtf8() + " " + Hex(text.toUtf8()));
+                });
         connect(m_client.server(), &Server::PrivateChat, this,
                 [](const QString& user, const QString& text, time_t, bool spontaneous) {
                     Say("pm " + user.toUtf8() + " " + Hex(text.toUtf8()) + (spontaneous ? " 1" : " 0"));
@@ -483,9 +482,9 @@ private:
                 answer.write(m_infoPicture.constData(), m_infoPicture.size());
             }
             answer.writeNumber<quint32>(m_infoSlots);
-            answer.writeNumber<quint32>(0);  // queued uploads
-            answer.writeNumber<quint8>(1);   // a slot is free
-            answer.writeNumber<quint32>(1);  // uploads from everyone
+            answer.writeNumber<quint32>(0); // queued uploads
+            answer.writeNumber<quint8>(1);  // a slot is free
+            answer.writeNumber<quint32>(1); // uploads from everyone
             m_client.peerMessenger()->SendMessageToUser(user, answer);
             Say("user-info-answered " + user.toUtf8());
         });
@@ -580,8 +579,9 @@ private:
         } else if (verb == "browse" && words.size() == 2) {
             m_client.peerMessenger()->SendGetSharedFileList(QString::fromUtf8(words[1]));
         } else if (verb == "download" && words.size() == 5) {
-            m_client.transferQueue()->AddDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])), Bytes(FromHex(words[2])),
-                                     words[4].toLongLong(), true, 0, std::string(), false);
+            m_client.transferQueue()->AddDownload(QString::fromUtf8(words[1]), Bytes(FromHex(words[3])),
+                                                  Bytes(FromHex(words[2])), words[4].toLongLong(), true, 0,
+                                                  std::string(), false);
         } else if ((verb == "retry" || verb == "place") && words.size() == 4) {
             const Item download = NamedDownload(words);
             if (!download)
@@ -656,8 +656,7 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
-        Driver driver(QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
-                      data.path());
+        Driver driver(QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]), data.path());
         driver.Start();
         result = QCoreApplication::exec();
     }

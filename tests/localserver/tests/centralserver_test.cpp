@@ -25,7 +25,7 @@ using qttest::WaitUntil;
 
 struct Message {
     uint32_t code = 0;
-    QByteArray body;  // after the code
+    QByteArray body; // after the code
     WireReader reader() const { return WireReader(body); }
 };
 
@@ -38,12 +38,21 @@ public:
         WaitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
     }
 
-    void sendRaw(const QByteArray& bytes) { m_socket.write(bytes); m_socket.flush(); }
+    void sendRaw(const QByteArray& bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
     void send(const WireWriter& w) { sendRaw(frame(w.body())); }
 
     void login(const QString& user, const QString& password, uint32_t version = 157, uint32_t minor = 100)
     {
-        send(WireWriter(SM_LOGIN).str(user).str(password).u32(version).str(md5Hex((user + password).toUtf8())).u32(minor));
+        send(WireWriter(SM_LOGIN)
+                 .str(user)
+                 .str(password)
+                 .u32(version)
+                 .str(md5Hex((user + password).toUtf8()))
+                 .u32(minor));
     }
     // Logs in and consumes the reply; true on success.
     bool loginOk(const QString& user, const QString& password)
@@ -57,18 +66,20 @@ public:
     bool next(uint32_t code, Message* out = nullptr, int deadlineMs = 3000)
     {
         bool found = false;
-        WaitUntil([&] {
-            for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it) {
-                if (it->code == code) {
-                    if (out)
-                        *out = *it;
-                    m_inbox.erase(it);
-                    found = true;
-                    return true;
+        WaitUntil(
+            [&] {
+                for (auto it = m_inbox.begin(); it != m_inbox.end(); ++it) {
+                    if (it->code == code) {
+                        if (out)
+                            *out = *it;
+                        m_inbox.erase(it);
+                        found = true;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, deadlineMs);
+                return false;
+            },
+            deadlineMs);
         return found;
     }
     // Whether a message of that code arrives within a short while.
@@ -123,7 +134,7 @@ protected:
     {
         TestClient& c = client();
         EXPECT_TRUE(c.loginOk(user, user + "-pw"));
-        EXPECT_TRUE(c.next(SM_ROOM_LIST));  // sent after every log-in
+        EXPECT_TRUE(c.next(SM_ROOM_LIST)); // sent after every log-in
         return c;
     }
 
@@ -141,10 +152,10 @@ TEST_F(CentralServerTest, LogInCreatesTheAccountAndRefusesAWrongPasswordLater)
     ASSERT_TRUE(first.next(SM_LOGIN, &reply));
     WireReader r = reply.reader();
     EXPECT_EQ(r.u8(), 1);
-    EXPECT_FALSE(r.str().isEmpty());             // greeting
-    EXPECT_EQ(r.u32(), 0x7F000001u);             // the address the client came from
-    EXPECT_EQ(r.str(), md5Hex("secret"));        // digest of the password
-    EXPECT_EQ(r.u8(), 0);                        // not privileged
+    EXPECT_FALSE(r.str().isEmpty());      // greeting
+    EXPECT_EQ(r.u32(), 0x7F000001u);      // the address the client came from
+    EXPECT_EQ(r.str(), md5Hex("secret")); // digest of the password
+    EXPECT_EQ(r.u8(), 0);                 // not privileged
     EXPECT_TRUE(r.ok());
     EXPECT_TRUE(first.receives(SM_ROOM_LIST));
     EXPECT_TRUE(first.receives(SM_SET_PARENT_MIN_SPEED));
@@ -306,7 +317,7 @@ TEST_F(CentralServerTest, WatchersFollowStatusChanges)
     r = m.reader();
     EXPECT_EQ(r.str(), "other");
     EXPECT_EQ(r.u8(), 1);
-    EXPECT_EQ(r.u32(), 0u);  // offline: statistics follow, no country code
+    EXPECT_EQ(r.u32(), 0u); // offline: statistics follow, no country code
     r.u32();
     r.u64();
     r.u32();
@@ -339,7 +350,7 @@ TEST_F(CentralServerTest, RoomsCarryMembersChatTickersAndLeaving)
     TestClient& b = loggedIn("b");
     a.send(WireWriter(SM_JOIN_ROOM).str("lobby").u32(0));
     ASSERT_TRUE(a.next(SM_JOIN_ROOM));
-    b.send(WireWriter(SM_JOIN_ROOM).str("lobby"));  // the classic layout: no private flag
+    b.send(WireWriter(SM_JOIN_ROOM).str("lobby")); // the classic layout: no private flag
 
     Message m;
     ASSERT_TRUE(a.next(SM_USER_JOINED_ROOM, &m));
@@ -395,9 +406,9 @@ TEST_F(CentralServerTest, PrivateRoomsAdmitOnlyTheirMembers)
     ASSERT_TRUE(owner.next(SM_JOIN_ROOM, &m));
     WireReader r = m.reader();
     r.str(), r.strList();
-    for (uint32_t i = 0, n = r.u32(); i < n; ++i)  // statuses
+    for (uint32_t i = 0, n = r.u32(); i < n; ++i) // statuses
         r.u32();
-    for (uint32_t i = 0, n = r.u32(); i < n; ++i) {  // statistics
+    for (uint32_t i = 0, n = r.u32(); i < n; ++i) { // statistics
         r.u32();
         r.u64();
         r.u32();
@@ -405,9 +416,9 @@ TEST_F(CentralServerTest, PrivateRoomsAdmitOnlyTheirMembers)
     }
     for (uint32_t i = 0, n = r.u32(); i < n; ++i)
         r.u32();
-    for (uint32_t i = 0, n = r.u32(); i < n; ++i)  // country codes
+    for (uint32_t i = 0, n = r.u32(); i < n; ++i) // country codes
         r.str();
-    EXPECT_EQ(r.str(), "owner");  // the private tail
+    EXPECT_EQ(r.str(), "owner"); // the private tail
     EXPECT_TRUE(r.strList().isEmpty());
 
     guest.send(WireWriter(SM_JOIN_ROOM).str("den").u32(1));
@@ -436,7 +447,7 @@ TEST_F(CentralServerTest, PrivateMessagesWaitForTheirAcknowledgement)
             return 0u;
         WireReader r = m.reader();
         const uint32_t id = r.u32();
-        r.u32();  // time
+        r.u32(); // time
         EXPECT_EQ(r.str(), "sender");
         EXPECT_EQ(r.str(), "hi there");
         EXPECT_EQ(r.u8(), spontaneous);
@@ -471,7 +482,7 @@ TEST_F(CentralServerTest, FileSearchesGoToTheRootsOfTheTree)
     TestClient& searcher = loggedIn("searcher");
     TestClient& root = loggedIn("root");
     TestClient& child = loggedIn("child");
-    child.send(WireWriter(SM_SEND_DISTRIBUTIONS).u8(0));  // it has a parent now
+    child.send(WireWriter(SM_SEND_DISTRIBUTIONS).u8(0)); // it has a parent now
     QCoreApplication::processEvents();
     searcher.send(WireWriter(SM_FILE_SEARCH).u32(5).str("blue song"));
 
@@ -563,7 +574,7 @@ TEST_F(CentralServerTest, PrivilegesGivenAreReportedToTheirHolder)
     EXPECT_EQ(r.u8(), 1);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(CentralServerTest, InterestsGiveRecommendationsSimilarUsersAndRelatedItems)
 {
@@ -604,7 +615,7 @@ TEST_F(CentralServerTest, InterestsGiveRecommendationsSimilarUsersAndRelatedItem
     ann.send(WireWriter(SM_GET_GLOBAL_RECOMMENDATIONS));
     ASSERT_TRUE(ann.next(SM_GET_GLOBAL_RECOMMENDATIONS, &m));
     WireReader global = m.reader();
-    EXPECT_EQ(global.u32(), 3u);  // blues 1, jazz 2, polka 1
+    EXPECT_EQ(global.u32(), 3u); // blues 1, jazz 2, polka 1
     EXPECT_EQ(global.str(), "blues");
     EXPECT_EQ(global.u32(), 1u);
     EXPECT_EQ(global.str(), "jazz");

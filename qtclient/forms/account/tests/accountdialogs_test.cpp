@@ -195,10 +195,14 @@ TEST_F(AccountDialogsTest, ListeningPortDialogRefusesOrStoresThePendingPort)
         // would leave it outside the port range.
         {"65535", "Invalid Port Number|Port number must be in the range of 1 to 65534.", "3000", false},
         {"2234", "Port Number Not Changed|Port number has not been changed.", "3000", false},
-        {"3000", "Change to Listening Port Pending|Changes to the listening port will take effect after a client "
-                 "restart.", "3000", true},
-        {"65534", "Change to Listening Port Pending|Changes to the listening port will take effect after a client "
-                  "restart.", "65534", true},
+        {"3000",
+         "Change to Listening Port Pending|Changes to the listening port will take effect after a client "
+         "restart.",
+         "3000", true},
+        {"65534",
+         "Change to Listening Port Pending|Changes to the listening port will take effect after a client "
+         "restart.",
+         "65534", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -245,8 +249,7 @@ TEST_F(AccountDialogsTest, ChangePasswordSendsTrimmedPasswordAndLeavesTheStoredO
     Enter(&dialog, "passwordEdit", "  n3w pass ");
     Click(&dialog, "okButton");
     EXPECT_FALSE(dialog.isVisible());
-    const QByteArray expected =
-        qttest::Frame(qttest::Bytes().u32(SM_CHANGE_PASSWORD).str("n3w pass"));
+    const QByteArray expected = qttest::Frame(qttest::Bytes().u32(SM_CHANGE_PASSWORD).str("n3w pass"));
     ASSERT_TRUE(qttest::WaitUntil([&] { return central.received.size() >= before + expected.size(); }));
     EXPECT_EQ(qttest::Hex(central.received.mid(before)), qttest::Hex(expected));
     EXPECT_EQ(GlobalSetting("password"), "old");
@@ -264,9 +267,8 @@ TEST_F(AccountDialogsTest, InvalidPasswordClosesBeforeOfferingTheLoginDialog)
     EXPECT_EQ(Child<QPushButton>(dialog, "loginAsButton")->text(), "Log In with Different Username/Password");
     QPointer<QDialog> watched(dialog);
     bool hiddenBeforeLogin = false;
-    QObject::connect(dialog, &QDialog::accepted, [&] {
-        hiddenBeforeLogin = VisibleWindows("LoginAsDialog").isEmpty();
-    });
+    QObject::connect(dialog, &QDialog::accepted,
+                     [&] { hiddenBeforeLogin = VisibleWindows("LoginAsDialog").isEmpty(); });
     Click(dialog, "loginAsButton");
     EXPECT_TRUE(hiddenBeforeLogin);
     ASSERT_TRUE(qttest::WaitUntil([&] { return watched.isNull(); }));
@@ -414,10 +416,8 @@ TEST_F(AccountDialogsTest, DownloadOpensOnlyWebAddressesAndQuitsThroughTheEventL
         const char* link;
         bool opened;
     } cases[] = {
-        {"http://127.0.0.1:9/Windows/setup.exe", true},
-        {"https://127.0.0.1/Windows/setup.exe", true},
-        {"file:///bin/sh/Windows/x.exe", false},
-        {"javascript:alert(1)/Windows/x.exe", false},
+        {"http://127.0.0.1:9/Windows/setup.exe", true}, {"https://127.0.0.1/Windows/setup.exe", true},
+        {"file:///bin/sh/Windows/x.exe", false},        {"javascript:alert(1)/Windows/x.exe", false},
         {"/usr/bin/xterm/Windows/x.exe", false},
     };
     for (const Case& c : cases) {

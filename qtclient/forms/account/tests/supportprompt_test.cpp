@@ -106,8 +106,8 @@ TEST_F(SupportPromptTest, AnswersDecideWhetherToAskAgain)
         const QList<QWidget*> prompts = VisibleWindows("SupportMarlpineDialog");
         ASSERT_EQ(prompts.size(), 1);
         EXPECT_EQ(prompts.first()->windowTitle(), "Keep Marlpine Alive!");
-        EXPECT_TRUE(prompts.first()->findChild<QTextBrowser*>("textEdit")->toPlainText().startsWith(
-            "Dear Marlpine user,"));
+        EXPECT_TRUE(
+            prompts.first()->findChild<QTextBrowser*>("textEdit")->toPlainText().startsWith("Dear Marlpine user,"));
         QPointer<QWidget> prompt(prompts.first());
         prompt->findChild<QPushButton*>(QLatin1String(c.button))->click();
         EXPECT_FALSE(prompt && prompt->isVisible());

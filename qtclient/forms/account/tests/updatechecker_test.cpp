@@ -66,8 +66,9 @@ protected:
         UpdateChecker checker;
         checker.ConnectSignals(nullptr);
         QList<QVariantList> offered;
-        QObject::connect(&checker, &UpdateChecker::NewVersion,
-                         [&](qint64 b, const QString& l, const QStringList& d) { offered.append({b, l, d}); });
+        QObject::connect(&checker, &UpdateChecker::NewVersion, [&](qint64 b, const QString& l, const QStringList& d) {
+            offered.append({b, l, d});
+        });
         bool finished = false;
         QObject::connect(checker.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished,
                          [&] { finished = true; });
@@ -100,8 +101,11 @@ TEST_F(UpdateCheckerTest, AnnouncesOnlyBuildsNewerThanRunningAndSkipped)
         const char* link;
         QStringList description;
     } cases[] = {
-        {"20190101\nhttp://dl.example\nsetup\nNew search\n\nFixes\n", nullptr, true,
-         "http://dl.example/Windows/setup.exe", {"New search", "", "Fixes"}},
+        {"20190101\nhttp://dl.example\nsetup\nNew search\n\nFixes\n",
+         nullptr,
+         true,
+         "http://dl.example/Windows/setup.exe",
+         {"New search", "", "Fixes"}},
         // Carriage returns and blanks around a line are not part of it.
         {"20190101\r\nbase\r\nsetup \r\n", nullptr, true, "base/Windows/setup.exe", {}},
         {"20190101\nbase\nsetup", nullptr, true, "base/Windows/setup.exe", {}},

@@ -3,16 +3,16 @@
 // total and the termination signals.
 #include "qtclient/shell/ui/activityeventfilter.h"
 #include "qtclient/shell/ui/activitytracker.h"
-#include "qtclient/store/datastore.h"
-#include "qtclient/store/globalsettings.h"
 #include "qtclient/shell/ui/singleinstanceguard.h"
 #include "qtclient/shell/ui/terminationsignalwatcher.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QSysInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,4 +140,4 @@ TEST(TerminationSignalWatcherTest, SigtermBecomesAQuitOnTheEventLoop)
     EXPECT_EQ(received, QList<int>({SIGTERM}));
 }
 
-}  // namespace
+} // namespace

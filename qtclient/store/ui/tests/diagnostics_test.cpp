@@ -1,12 +1,12 @@
 // The diagnostics window, the item log dialog, the store browser, the type
 // navigator and the type graph, on a private store.
-#include "qtclient/store/ui/datadialog.h"
 #include "qtclient/store/datastore.h"
-#include "qtclient/store/ui/diagnosticsform.h"
 #include "qtclient/store/dumptypegraph.h"
 #include "qtclient/store/globalsettings.h"
-#include "qtclient/store/ui/itemlogdialog.h"
 #include "qtclient/store/log.h"
+#include "qtclient/store/ui/datadialog.h"
+#include "qtclient/store/ui/diagnosticsform.h"
+#include "qtclient/store/ui/itemlogdialog.h"
 #include "qtclient/store/ui/typenavigatordialog.h"
 
 #include <QComboBox>
@@ -292,4 +292,4 @@ TEST_F(BrowserTest, DataDialogExpandsPlaceholderOnce)
     EXPECT_EQ(bob->childCount(), 1);
 }
 
-}  // namespace
+} // namespace

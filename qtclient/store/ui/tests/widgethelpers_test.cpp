@@ -37,9 +37,9 @@ TEST(ActivateWidgetTest, ShowsThePageOfEveryTabWidgetAbove)
     EXPECT_EQ(outer->currentWidget(), innerPage);
     EXPECT_EQ(inner->currentWidget(), chatPage);
 
-    ActivateWidget(inner->widget(0));  // a page itself
+    ActivateWidget(inner->widget(0)); // a page itself
     EXPECT_EQ(inner->currentIndex(), 0);
     ActivateWidget(nullptr);
 }
 
-}  // namespace
+} // namespace
