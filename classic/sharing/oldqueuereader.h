@@ -11,7 +11,7 @@
 class OldQueueReader : public Persistent {
 public:
     // One download of the old file.
-    struct SavedDownloadInfo : public Persistent {
+    struct SavedDownloadInfo final : public Persistent {
         std::string user;
         std::string file;
         std::string saveFolder;

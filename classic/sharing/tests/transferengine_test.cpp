@@ -144,8 +144,9 @@ TEST_F(TransferEngineTest, PeerRequestsAreReadStrictly)
         Transfer *made = Request("bob", c.direction, ++token, c.file, c.withSize, 10);
         // A refused upload is closed at once; it still answered.
         EXPECT_EQ(made != nullptr || !wire.sent.empty(), c.made) << c.what;
-        if (made)
+        if (made) {
             EXPECT_EQ(made->GetDirection(), c.local) << c.what;
+        }
     }
 }
 

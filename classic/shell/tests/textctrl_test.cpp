@@ -99,8 +99,9 @@ TEST_F(TextCtrlTest, WrapsAtTheWidthAndCutsWordsLongerThanIt)
         ASSERT_FALSE(line.text.isEmpty());
         // A line holds characters up to the one whose width brings it to the
         // wrap width less 5; that character starts the next line.
-        if (&line != &ctrl.Lines().back())
+        if (&line != &ctrl.Lines().back()) {
             EXPECT_LT(line.edges[static_cast<size_t>(line.text.size()) - 1], wrap - 5);
+        }
     }
 
     CTextCtrl words;

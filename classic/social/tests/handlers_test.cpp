@@ -367,10 +367,10 @@ TEST(UserInfoTest, RepliesAreBoundedAndMissingTailFieldsTakeDefaults)
         {"ends after the slots", Str("d") + U8(0) + U32(3), true, "d", "", 3, UINT32_MAX, false, 0},
         {"longest description", Str(std::string(0x20000, 'd')) + U8(0), true, std::string(0x20000, 'd'), "", UINT32_MAX,
          UINT32_MAX, false, 0},
-        {"description too long", Str(std::string(0x20001, 'd')) + U8(0), false},
-        {"picture larger than the message", Str("d") + U8(1) + U32(1000) + "short", false},
-        {"picture size beyond any message", Str("d") + U8(1) + U32(0xFFFFFFFF), false},
-        {"no flag", Str("d"), false},
+        {"description too long", Str(std::string(0x20001, 'd')) + U8(0), false, "", "", 0, 0, false, 0},
+        {"picture larger than the message", Str("d") + U8(1) + U32(1000) + "short", false, "", "", 0, 0, false, 0},
+        {"picture size beyond any message", Str("d") + U8(1) + U32(0xFFFFFFFF), false, "", "", 0, 0, false, 0},
+        {"no flag", Str("d"), false, "", "", 0, 0, false, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,7 +38,7 @@ protected:
     }
     void CloseAll()
     {
-        for (const std::string &user : {"bob", "carol", "dave"}) {
+        for (const char *user : {"bob", "carol", "dave"}) {
             if (CPrivateChatView *view = chats->GetView(user))
                 delete view->Frame();
         }
