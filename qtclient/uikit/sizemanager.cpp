@@ -16,6 +16,21 @@ namespace {
 
 SizeManager* s_instance = nullptr;
 
+// A numbered part of a tree or splitter record (a column, a pane): the one
+// already kept for that number, else a new one holding the given size.
+Item NumberedPart(const Item& record, const char* partType, const char* numberType, int number, int size)
+{
+    DataStore& store = DataStore::Instance();
+    const Item numberItem = store[numberType][ItemKey(number)];
+    if (const Item existing = store.FirstCommonRelatedOfPair(record, numberItem, partType))
+        return existing;
+    const Item created = store[partType].NewItem();
+    created.Relate(record);
+    created.Relate(numberItem);
+    created.Relate(store["sizer_size"][ItemKey(size)]);
+    return created;
+}
+
 DataStore& Store()
 {
     return DataStore::Instance();
@@ -193,15 +208,7 @@ void SizeManager::OnWindowDestroyed(QObject* ip_object)
 
 Item SizeManager::TreeColumn(const Item& record, int column, int size)
 {
-    DataStore& store = Store();
-    const Item number = store["sizer_tree_column_number"][ItemKey(column)];
-    if (const Item existing = store.FirstCommonRelatedOfPair(record, number, "sizer_tree_column"))
-        return existing;
-    const Item created = store["sizer_tree_column"].NewItem();
-    created.Relate(record);
-    created.Relate(number);
-    created.Relate(store["sizer_size"][ItemKey(size)]);
-    return created;
+    return NumberedPart(record, "sizer_tree_column", "sizer_tree_column_number", column, size);
 }
 
 void SizeManager::ManageTree(const QString& name, QTreeView* tree)
@@ -304,15 +311,7 @@ void SizeManager::ForgetTree(const QString& name)
 
 Item SizeManager::SplitterPane(const Item& record, int index, int size)
 {
-    DataStore& store = Store();
-    const Item number = store["sizer_splitter_index_number"][ItemKey(index)];
-    if (const Item existing = store.FirstCommonRelatedOfPair(record, number, "sizer_splitter_index"))
-        return existing;
-    const Item created = store["sizer_splitter_index"].NewItem();
-    created.Relate(record);
-    created.Relate(number);
-    created.Relate(store["sizer_size"][ItemKey(size)]);
-    return created;
+    return NumberedPart(record, "sizer_splitter_index", "sizer_splitter_index_number", index, size);
 }
 
 void SizeManager::ManageSplitter(const QString& name, QSplitter* splitter, const QList<int>& defaultSizes)
