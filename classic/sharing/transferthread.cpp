@@ -1,0 +1,34 @@
+#include "classic/sharing/transferthread.h"
+
+#include "classic/sharing/transfer.h"
+
+TransferThread::TransferThread(Transfer *transfer, RCPtr<Socket> socket, std::shared_ptr<TransferDataPhase> phase)
+    : m_transfer(transfer), m_target(transfer), m_socket(std::move(socket)), m_phase(std::move(phase))
+{}
+
+TransferThread::~TransferThread() = default;
+
+void TransferThread::Cancel()
+{
+    m_phase->RequestStop();
+    m_cancel.Set(true);
+}
+
+void TransferThread::Run()
+{
+    m_done = m_phase->Run(*m_socket);
+    if (m_done) {
+        m_socket->CloseWithLinger();
+        // The downloader ends the exchange: an upload reports its end a
+        // little later, unless it is cancelled meanwhile.
+        if (m_phase->GetParams().direction == TD_UPLOAD)
+            m_cancel.WaitFor(kUploadSettleMs);
+    }
+    RequestStop();
+}
+
+void TransferThread::OnFinish()
+{
+    if (m_transfer.IsAlive())
+        m_target->OnDataPhaseEnded(m_done, m_phase->GetAbortReason());
+}
