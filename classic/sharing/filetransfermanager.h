@@ -83,6 +83,7 @@ public:
     void OnFileConnectionIdentified(const std::string &user, uint32_t token, RCPtr<Socket> socket);
     void ForgetInitializer(RequestInitializer *initializer);
     size_t GetPendingFileConnectionCount() const { return m_initializers.size(); }
+    const std::set<RequestInitializer *> &GetPendingFileConnections() const { return m_initializers; }
 
     // Opens the file connection of a transfer whose request the peer
     // accepted; by default a peer connection of type "F". A replacement
@@ -90,6 +91,9 @@ public:
     // Transfer::OnFileConnectionOpened with a failure.
     using FileConnectionOpener = std::function<void(Transfer *)>;
     void SetFileConnectionOpener(FileConnectionOpener opener) { m_opener = std::move(opener); }
+    // How long a finished upload waits before it reports its end (tests: 0).
+    uint32_t GetUploadSettleMs() const { return m_uploadSettleMs; }
+    void SetUploadSettleMs(uint32_t ms) { m_uploadSettleMs = ms; }
     // True when the replacement took the transfer.
     bool OpenFileConnection(Transfer *transfer);
 
@@ -126,6 +130,7 @@ private:
     std::set<Transfer *> m_transfers;
     std::set<RequestInitializer *> m_initializers;
     FileConnectionOpener m_opener;
+    uint32_t m_uploadSettleMs = 3000;
     TransferThrottle m_uploadThrottle{5000};
     TransferThrottle m_downloadThrottle{2000};
 };

@@ -429,7 +429,8 @@ void Transfer::OnConnected()
             pump->Post(new member_call0<Transfer>(this, &Transfer::NotifyProgress));
     };
     m_phase = std::make_shared<TransferDataPhase>(params, m_engine ? m_engine->GetThrottle(m_direction) : nullptr);
-    auto *thread = new TransferThread(this, m_socket, m_phase);
+    auto *thread = new TransferThread(this, m_socket, m_phase,
+                                      m_engine ? m_engine->GetUploadSettleMs() : TransferThread::kUploadSettleMs);
     m_thread = thread;
     m_threadRef = thread;
     if (!thread->Start()) {

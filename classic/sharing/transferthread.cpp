@@ -2,8 +2,10 @@
 
 #include "classic/sharing/transfer.h"
 
-TransferThread::TransferThread(Transfer *transfer, RCPtr<Socket> socket, std::shared_ptr<TransferDataPhase> phase)
-    : m_transfer(transfer), m_target(transfer), m_socket(std::move(socket)), m_phase(std::move(phase))
+TransferThread::TransferThread(Transfer *transfer, RCPtr<Socket> socket, std::shared_ptr<TransferDataPhase> phase,
+                               uint32_t uploadSettleMs)
+    : m_transfer(transfer), m_target(transfer), m_socket(std::move(socket)), m_phase(std::move(phase)),
+      m_uploadSettleMs(uploadSettleMs)
 {}
 
 TransferThread::~TransferThread() = default;
@@ -21,8 +23,8 @@ void TransferThread::Run()
         m_socket->CloseWithLinger();
         // The downloader ends the exchange: an upload reports its end a
         // little later, unless it is cancelled meanwhile.
-        if (m_phase->GetParams().direction == TD_UPLOAD)
-            m_cancel.WaitFor(kUploadSettleMs);
+        if (m_phase->GetParams().direction == TD_UPLOAD && m_uploadSettleMs > 0)
+            m_cancel.WaitFor(m_uploadSettleMs);
     }
     RequestStop();
 }

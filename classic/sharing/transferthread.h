@@ -23,7 +23,8 @@ public:
     // the end (the bytes have drained by then).
     static constexpr uint32_t kUploadSettleMs = 3000;
 
-    TransferThread(Transfer *transfer, RCPtr<Socket> socket, std::shared_ptr<TransferDataPhase> phase);
+    TransferThread(Transfer *transfer, RCPtr<Socket> socket, std::shared_ptr<TransferDataPhase> phase,
+                   uint32_t uploadSettleMs = kUploadSettleMs);
     ~TransferThread() override;
     TransferThread(const TransferThread &) = delete;
     TransferThread &operator=(const TransferThread &) = delete;
@@ -41,6 +42,7 @@ private:
     Transfer *m_target;
     RCPtr<Socket> m_socket;
     std::shared_ptr<TransferDataPhase> m_phase;
+    uint32_t m_uploadSettleMs;
     bool m_done = false;
     ManualEvent m_cancel{false};
 };
