@@ -239,7 +239,9 @@ TEST_F(ClassicTransfersTest, FilesOutsideTheSharesAreRefusedWithTheirReason)
     const QByteArray remote = QtShares("Harbour Lights.bin", 2048);
     const QByteArray beside = remote.left(remote.lastIndexOf('\\')) + "\\Harbour Ghost.bin";
     m_classic.Tell("download alice " + beside.toHex());
-    EXPECT_EQ(ClassicOutcome(beside), "TS_REMOTE_DENIAL " + reason) << Transcripts();
+    // The uploader queues the request, then refuses it with its reason:
+    // the queue entry shows "Remote reason" (7) and the reason.
+    EXPECT_TRUE(m_classic.WaitForExact("entry down alice " + beside.toHex() + " 7 " + reason)) << Transcripts();
     EXPECT_FALSE(m_qt.Showed("upload-status bob")) << Transcripts();
 
     // alice asks bob for a file next to his share, through its parent.
@@ -253,7 +255,11 @@ TEST_F(ClassicTransfersTest, FilesOutsideTheSharesAreRefusedWithTheirReason)
     m_qt.Tell(QtDownload(outside, secretName));
     EXPECT_TRUE(m_qt.Shows("denied " + secretName.toHex() + " " + reason)) << Transcripts();
     EXPECT_TRUE(m_qt.Showed("download-status " + secretName.toHex() + " denied")) << Transcripts();
-    EXPECT_TRUE(m_classic.Shows(reason)) << Transcripts();
+    // bob's queue refused to queue the upload and told alice why.
+    const QByteArray asked = outside.first + "\\" + secretName;
+    EXPECT_TRUE(m_classic.Shows("queue-sent alice 50 " + (e2e::Str(asked) + e2e::Str("File not shared.")).toHex()))
+        << Transcripts();
+    EXPECT_FALSE(m_classic.Showed("transfer up alice")) << Transcripts();
 }
 
 } // namespace

@@ -63,6 +63,8 @@
 //   transfer-progress <up|down> <user> <hex file> <bytes>   bytes done so far
 //   download-complete <hex native path>   the finished file's place
 //   queue-sent <user> <code> <hex body>   each message of the queue to a peer
+//   entry <up|down> <user> <hex file> <state> <hex reason>   each state a
+//       queue entry takes
 //   upload-limit <value> | cut <user> <connections shut>
 #include "connector.h"
 #include "distributionmanager.h"
@@ -88,6 +90,8 @@
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/queuemanager.h"
 #include "classic/sharing/transfer.h"
+
+#include "classic/network/userprivilegesinformer.h"
 
 #include "classic/platform/files.h"
 #include "classic/platform/net.h"
@@ -450,6 +454,18 @@ public:
         mkdir(downloads.c_str(), 0700);
         m_engine.SetSaveFolder(FromNativePath(downloads));
         m_transferQueue.PeerMessageSent.Connect(this, &Driver::OnQueueSent);
+        m_transferQueue.EntryAddedEvent.Connect(this, &Driver::OnEntryAdded);
+    }
+
+    void OnEntryAdded(QueueEntry *entry)
+    {
+        entry->EntryStateChangedEvent.Connect(this, &Driver::OnEntryState);
+        OnEntryState(entry, entry->GetState(), entry->GetState());
+    }
+    void OnEntryState(QueueEntry *entry, QueueEntryState, QueueEntryState state)
+    {
+        Say(std::string("entry ") + (entry->GetDirection() == TD_DOWNLOAD ? "down " : "up ") + entry->GetUser() + " " +
+            ToHex(entry->GetFileName()) + " " + std::to_string(state) + " " + ToHex(entry->GetReason()));
     }
 
     void OnQueueSent(std::string user, int code, MemStream body)
@@ -647,6 +663,7 @@ private:
     std::string m_interestsUser;
 
     // The transfer side, made after every component it follows.
+    UserPrivilegesInformer m_privileges;
     FileTransferManager m_engine;
     QueueManager m_transferQueue;
     TransferReporter m_transferReports{m_engine};
