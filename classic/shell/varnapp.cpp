@@ -2,6 +2,7 @@
 
 #include "classic/core/connector.h"
 #include "classic/core/functor.h"
+#include "classic/core/messagesocket.h"
 #include "classic/core/overlappedsocketmanager.h"
 #include "classic/core/persistencemanager.h"
 #include "classic/core/servermessenger.h"
@@ -47,6 +48,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -218,6 +220,14 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
 {
     if (m_persistence)
         m_persistence->SaveAll();
+
+    // Peer connections still open (file transfers leave some behind) close
+    // while the managers that follow them exist; their deletion runs with
+    // the pump's last calls.
+    for (MessageSocket *socket : std::set<MessageSocket *>(MessageSocket::GetRegistry()))
+        if (socket->IsOpen())
+            socket->Close();
+    GetPump()->RunPostedCalls();
 
     Delete(m_privileges);
     Delete(m_extensions);
