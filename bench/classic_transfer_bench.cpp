@@ -11,6 +11,7 @@
 #include "classic/core/socket.h"
 #include "classic/core/sockethandle.h"
 #include "classic/core/threadpump.h"
+#include "classic/sharing/folderlister.h"
 #include "classic/sharing/transferdataphase.h"
 
 #include <benchmark/benchmark.h>
@@ -168,13 +169,13 @@ double DataPhaseCopy(const std::string &source, const std::string &target, uint6
     TransferDataPhase::Params up;
     up.direction = TD_UPLOAD;
     up.size = size;
-    up.filePath = source;
+    up.filePath = FromNativePath(source);
     TransferDataPhase::Params down;
     down.direction = TD_DOWNLOAD;
     down.sendToken = true;
     down.token = 7;
     down.size = size;
-    down.filePath = target;
+    down.filePath = FromNativePath(target);
     TransferThrottle upLimit(5000), downLimit(2000);
     TransferDataPhase uploader(up, &upLimit), downloader(down, &downLimit);
     bool uploaded = false;
@@ -184,6 +185,8 @@ double DataPhaseCopy(const std::string &source, const std::string &target, uint6
         uploaded = ReadValue(*uploaderSocket, token) && uploader.Run(*uploaderSocket);
     });
     const bool downloaded = downloader.Run(*downloaderSocket);
+    if (!downloaded)
+        downloaderSocket->CloseNow();
     send.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     uploaderSocket->CloseNow();
