@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -242,6 +243,22 @@ TEST_F(TransferConnectionTest, ConnectionsThatNeverSpeakAreClosed)
     char byte;
     EXPECT_EQ(read(fds[0], &byte, 1), 0) << "closed";
     close(fds[0]);
+
+    // Silent connections are few at a time: beyond the limit one is closed
+    // at once, without a thread of its own.
+    std::vector<int> silent;
+    for (size_t i = 0; i <= FileTransferManager::kMaxPendingFileConnections; ++i) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        silent.push_back(fds[0]);
+        bob.OnFileConnection("mallory", SocketOf(fds[1]));
+    }
+    EXPECT_EQ(bob.GetPendingFileConnectionCount(), FileTransferManager::kMaxPendingFileConnections);
+    EXPECT_EQ(read(silent.back(), &byte, 1), 0) << "the one beyond the limit is closed";
+    for (RequestInitializer *pending : std::set<RequestInitializer *>(bob.GetPendingFileConnections()))
+        pending->OnTimeout();
+    EXPECT_TRUE(PumpUntil([&] { return bob.GetPendingFileConnectionCount() == 0; }));
+    for (int fd : silent)
+        close(fd);
 
     // A token nobody waits for.
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
