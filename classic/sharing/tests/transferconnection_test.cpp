@@ -12,6 +12,7 @@
 #include "classic/platform/tick.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/queueentry.h"
 #include "classic/sharing/requestinitializer.h"
 #include "classic/sharing/transfer.h"
 
@@ -295,6 +296,39 @@ TEST_F(TransferConnectionTest, ConnectionsThatNeverSpeakAreClosed)
     EXPECT_EQ(aliceOutcomes.final[id], TS_TRANSFER_ABORTED);
     EXPECT_EQ(aliceOutcomes.reason[id], AR_FILE_BLOCK_RECEIVE_ERROR);
     close(peer);
+}
+
+class EntryWatch : public Weakable {
+public:
+    void OnProgress(QueueEntry *, Transfer *transfer)
+    {
+        if (reports++ == 0)
+            first = transfer->GetBytesDone();
+    }
+    int reports = 0;
+    uint64_t first = 0;
+};
+
+TEST_F(TransferConnectionTest, ProgressReachesTheQueueEntryWhileBytesMove)
+{
+    // The uploader's limit stretches the 300000 bytes over about 1.5 s.
+    bob.SetMaxUploadSpeed(200);
+    QueueEntry entry(TD_DOWNLOAD, "bob", Shared("song.mp3"));
+    EntryWatch watch;
+    entry.EntryProgressEvent.Connect(&watch, &EntryWatch::OnProgress);
+    Transfer *transfer = alice.CreateTransfer(TD_DOWNLOAD, "bob", Shared("song.mp3"), "");
+    ASSERT_NE(transfer, nullptr);
+    const uint32_t token = transfer->GetToken();
+    entry.SetTransfer(transfer);
+    ASSERT_TRUE(PumpUntil([&] {
+        router.Flush();
+        return aliceOutcomes.Done(token);
+    }));
+    EXPECT_GT(watch.reports, 0);
+    EXPECT_GT(watch.first, 0u);
+    EXPECT_LT(watch.first, 300000u) << "reported while bytes still move";
+    EXPECT_EQ(entry.GetState(), QES_FINISHED);
+    EXPECT_EQ(entry.GetLocalPath(), tree.Path("alice-dl\\song.mp3"));
 }
 
 TEST_F(TransferConnectionTest, DiagnosticsTextNamesEveryTransfer)
