@@ -87,6 +87,7 @@ void TestDrive::Start(CMainFrame *frame)
 {
     m_frame = frame;
     frame->onStatusText = [](const QString &text) { Say(QStringLiteral("status ") + text); };
+    m_transfers.Start();
     QPointer<TestDrive> self(this);
     // The reader lives as long as the process: stdin ends only with it.
     std::thread([self] {
@@ -292,6 +293,7 @@ void TestDrive::Command(const QString &line)
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (verb == QLatin1String("quit") && m_frame) {
         m_frame->close();
+    } else if (m_transfers.Command(words)) {
     } else {
         Say(QStringLiteral("error ") + line);
     }

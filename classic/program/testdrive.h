@@ -22,10 +22,12 @@
 // The user list bar's rows are reported as they are shown and whenever a
 // listed user's status changes:
 //          user <name> <online|away|offline> icon <online|away|offline|?> tip <note>
+// The transfer verbs and reports: testdrivetransfers.h.
 
 #include "classic/core/weakref.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/program/testdrivetransfers.h"
 #include "classic/social/userinfomanager.h"
 
 #include <QObject>
@@ -64,4 +66,5 @@ private:
     CMainFrame *m_frame = nullptr;
     std::map<uint32_t, QWidget *> m_infoWindows;
     std::deque<bool> m_answers;
+    TestDriveTransfers m_transfers;
 };

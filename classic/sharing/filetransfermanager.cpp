@@ -1,12 +1,15 @@
 #include "classic/sharing/filetransfermanager.h"
 
 #include "classic/core/persistencemanager.h"
+#include "classic/network/peerconnector.h"
 #include "classic/network/peerproxy.h"
 #include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/requestinitializer.h"
 #include "classic/sharing/transfer.h"
 #include "classic/sharing/transferpaths.h"
 
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -20,6 +23,8 @@ FileTransferManager::FileTransferManager()
         proxy->MessageReceived.Connect(this, &FileTransferManager::OnTransferRequest, PM_TRANSFER_REQUEST);
         proxy->MessageReceived.Connect(this, &FileTransferManager::OnTransferResponse, PM_TRANSFER_RESPONSE);
     }
+    if (PeerConnector *connector = PeerConnector::GetInstance())
+        connector->ConnectionAccepted.Connect(this, &FileTransferManager::OnFileConnection, std::string("F"));
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register("save", this);
 }
@@ -27,6 +32,10 @@ FileTransferManager::FileTransferManager()
 FileTransferManager::~FileTransferManager()
 {
     ShutdownEvent.Fire(this);
+    const std::set<RequestInitializer *> initializers = m_initializers;
+    for (RequestInitializer *initializer : initializers)
+        initializer->Abandon();
+    m_initializers.clear();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -154,6 +163,72 @@ void FileTransferManager::SendToUser(const std::string &user, int code, const Me
         proxy->SendToUser.Start(user, code, body);
 }
 
+void FileTransferManager::OnFileConnection(std::string user, RCPtr<Socket> socket)
+{
+    if (!socket)
+        return;
+    if (m_initializers.size() >= kMaxPendingFileConnections) {
+        socket->Close();
+        return;
+    }
+    auto *initializer = new RequestInitializer(this, user, socket);
+    m_initializers.insert(initializer);
+    if (!initializer->Start()) {
+        initializer->Abandon();
+        delete initializer;
+    }
+}
+
+void FileTransferManager::OnFileConnectionIdentified(const std::string &user, uint32_t token, RCPtr<Socket> socket)
+{
+    Transfer *transfer = FindRemoteTransfer(user, token);
+    if (transfer && transfer->IsAwaitingFileConnection())
+        transfer->OnFileConnectionAccepted(socket);
+    else if (socket)
+        socket->Close();
+}
+
+bool FileTransferManager::OpenFileConnection(Transfer *transfer)
+{
+    if (!m_opener)
+        return false;
+    m_opener(transfer);
+    return true;
+}
+
+void FileTransferManager::ForgetInitializer(RequestInitializer *initializer)
+{
+    m_initializers.erase(initializer);
+}
+
+void FileTransferManager::SetMaxDownloadSpeed(double kilobytesPerSecond)
+{
+    m_maxDownloadSpeed = kilobytesPerSecond;
+    m_downloadThrottle.SetLimit(kilobytesPerSecond);
+}
+
+void FileTransferManager::SetMaxUploadSpeed(double kilobytesPerSecond)
+{
+    m_maxUploadSpeed = kilobytesPerSecond;
+    m_uploadThrottle.SetLimit(kilobytesPerSecond);
+}
+
+std::string FileTransferManager::Dump() const
+{
+    std::ostringstream out;
+    out << "FileTransferManager info: \n\n";
+    out << "Uploads active: " << m_uploadThrottle.GetActive() << "\n";
+    out << "Max upload speed: " << m_maxUploadSpeed << "\n";
+    out << "Ms. in upload time pool: " << m_uploadThrottle.GetPool() << "\n";
+    out << "Downloads active: " << m_downloadThrottle.GetActive() << "\n";
+    out << "Max download speed: " << m_maxDownloadSpeed << "\n";
+    out << "Ms. in download time pool: " << m_downloadThrottle.GetPool() << "\n\n";
+    out << "Transfers:\n\n";
+    for (Transfer *transfer : m_transfers)
+        out << transfer->Dump();
+    return out.str();
+}
+
 void FileTransferManager::AddTransfer(Transfer *transfer)
 {
     m_transfers.insert(transfer);
@@ -194,8 +269,11 @@ bool WriteDouble(OutputStream &out, double value)
 
 bool FileTransferManager::ReadFrom(InputStream &in)
 {
-    return ReadValue(in, m_nextRequestNumber) && (in >> m_saveFolder) && ReadDouble(in, m_maxDownloadSpeed) &&
-           ReadDouble(in, m_maxUploadSpeed);
+    const bool read = ReadValue(in, m_nextRequestNumber) && (in >> m_saveFolder) &&
+                      ReadDouble(in, m_maxDownloadSpeed) && ReadDouble(in, m_maxUploadSpeed);
+    m_downloadThrottle.SetLimit(m_maxDownloadSpeed);
+    m_uploadThrottle.SetLimit(m_maxUploadSpeed);
+    return read;
 }
 
 bool FileTransferManager::WriteTo(OutputStream &out) const

@@ -8,22 +8,30 @@
 
 #include "classic/core/event.h"
 #include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/socket.h"
 #include "classic/core/stream.h"
 #include "classic/core/weakref.h"
 #include "classic/sharing/queueentry.h"
+#include "classic/sharing/transferdataphase.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 
+class RequestInitializer;
 class Transfer;
 
 class FileTransferManager : public Persistent, public Weakable {
 public:
     static constexpr int PM_TRANSFER_REQUEST = 40;
     static constexpr int PM_TRANSFER_RESPONSE = 41;
+    // Connections whose token is still being read; more are closed at once,
+    // so that peers cannot tie up threads without end.
+    static constexpr size_t kMaxPendingFileConnections = 64;
     using Key = std::pair<std::string, uint32_t>;
 
     // Subscribes to the peer messages 40 and 41 and registers under "save".
@@ -46,8 +54,13 @@ public:
     void SetSaveFolder(const std::string &folder);
     double GetMaxDownloadSpeed() const { return m_maxDownloadSpeed; }
     double GetMaxUploadSpeed() const { return m_maxUploadSpeed; }
-    void SetMaxDownloadSpeed(double kilobytesPerSecond) { m_maxDownloadSpeed = kilobytesPerSecond; }
-    void SetMaxUploadSpeed(double kilobytesPerSecond) { m_maxUploadSpeed = kilobytesPerSecond; }
+    void SetMaxDownloadSpeed(double kilobytesPerSecond);
+    void SetMaxUploadSpeed(double kilobytesPerSecond);
+    // The shared limit of a direction, used by every data phase of it.
+    TransferThrottle *GetThrottle(TransferDirection direction)
+    {
+        return direction == TD_UPLOAD ? &m_uploadThrottle : &m_downloadThrottle;
+    }
     uint32_t GetNextRequestNumber() const { return m_nextRequestNumber; }
     const std::set<Transfer *> &GetTransfers() const { return m_transfers; }
     // The live transfer a peer started under (user, token), or null.
@@ -62,6 +75,30 @@ public:
     void OnTransferRequest(std::string user, MemStream &body);
     void OnTransferResponse(std::string user, MemStream &body);
     void SendToUser(const std::string &user, int code, const MemStream &body);
+
+    // File connections: every accepted "F" connection has its token read
+    // (bounded in time), then goes to the one transfer that answered the
+    // peer's request under (user, token); any other is closed.
+    void OnFileConnection(std::string user, RCPtr<Socket> socket);
+    void OnFileConnectionIdentified(const std::string &user, uint32_t token, RCPtr<Socket> socket);
+    void ForgetInitializer(RequestInitializer *initializer);
+    size_t GetPendingFileConnectionCount() const { return m_initializers.size(); }
+    const std::set<RequestInitializer *> &GetPendingFileConnections() const { return m_initializers; }
+
+    // Opens the file connection of a transfer whose request the peer
+    // accepted; by default a peer connection of type "F". A replacement
+    // (tests) later calls Transfer::OnFileConnectionAccepted, or
+    // Transfer::OnFileConnectionOpened with a failure.
+    using FileConnectionOpener = std::function<void(Transfer *)>;
+    void SetFileConnectionOpener(FileConnectionOpener opener) { m_opener = std::move(opener); }
+    // How long a finished upload waits before it reports its end (tests: 0).
+    uint32_t GetUploadSettleMs() const { return m_uploadSettleMs; }
+    void SetUploadSettleMs(uint32_t ms) { m_uploadSettleMs = ms; }
+    // True when the replacement took the transfer.
+    bool OpenFileConnection(Transfer *transfer);
+
+    // The diagnostics text: the limits, and every transfer.
+    std::string Dump() const;
 
     // Called by the transfers themselves.
     void AddTransfer(Transfer *transfer);
@@ -91,4 +128,9 @@ private:
     double m_maxUploadSpeed = 0;
     double m_maxDownloadSpeed = 0;
     std::set<Transfer *> m_transfers;
+    std::set<RequestInitializer *> m_initializers;
+    FileConnectionOpener m_opener;
+    uint32_t m_uploadSettleMs = 3000;
+    TransferThrottle m_uploadThrottle{5000};
+    TransferThrottle m_downloadThrottle{2000};
 };

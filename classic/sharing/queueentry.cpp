@@ -35,6 +35,7 @@ void QueueEntry::ForgetTransfer()
     m_transfer->StateChangedEvent.Disconnect(WeakRef(this));
     m_transfer->SizeEvent.Disconnect(WeakRef(this));
     m_transfer->AbortedEvent.Disconnect(WeakRef(this));
+    m_transfer->ProgressEvent.Disconnect(WeakRef(this));
     m_transfer = nullptr;
 }
 
@@ -50,9 +51,15 @@ void QueueEntry::SetTransfer(Transfer *transfer)
     transfer->StateChangedEvent.Connect(this, &QueueEntry::OnTransferStateChanged);
     transfer->SizeEvent.Connect(this, &QueueEntry::OnTransferSize);
     transfer->AbortedEvent.Connect(this, &QueueEntry::OnTransferAborted);
+    transfer->ProgressEvent.Connect(this, &QueueEntry::OnTransferProgress);
     SetSize(transfer->GetSize());
     m_initiatedLocally = transfer->IsInitiatedLocally();
     UpdateFromTransfer();
+}
+
+void QueueEntry::OnTransferProgress(Transfer *transfer)
+{
+    EntryProgressEvent.Fire(this, transfer);
 }
 
 void QueueEntry::Abort()

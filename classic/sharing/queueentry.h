@@ -87,6 +87,7 @@ public:
     void OnTransferStateChanged(Transfer *transfer, TransferState state, TransferState old);
     void OnTransferSize(Transfer *transfer, uint64_t size);
     void OnTransferAborted(Transfer *transfer);
+    void OnTransferProgress(Transfer *transfer);
 
     // The queue that holds the entry (set by QueueManager::AddEntry, cleared
     // when the queue lets go of it); none before the entry is added.
@@ -96,6 +97,9 @@ public:
     // (entry, old state, new state).
     event3<QueueEntry *, QueueEntryState, QueueEntryState> EntryStateChangedEvent;
     event1<QueueEntry *> EntryDestroyedEvent;
+    // The attached transfer moved bytes (at most every 500 ms): the
+    // transfers view reads its bytes done, speed and time left.
+    event2<QueueEntry *, Transfer *> EntryProgressEvent;
 
 private:
     TransferDirection m_direction;

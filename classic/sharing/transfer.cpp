@@ -1,10 +1,20 @@
 #include "classic/sharing/transfer.h"
 
 #include "classic/core/functor.h"
+#include "classic/core/paths.h"
 #include "classic/core/threadpump.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/peerconnectprocess.h"
 #include "classic/platform/files.h"
+#include "classic/platform/net.h"
+#include "classic/platform/tick.h"
 #include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/transferdataphase.h"
 #include "classic/sharing/transferpaths.h"
+#include "classic/sharing/transferthread.h"
+
+#include <cstdio>
+#include <sstream>
 
 Transfer::Transfer(FileTransferManager *engine, bool initiatedLocally, TransferDirection direction, uint32_t token,
                    const std::string &user, const std::string &file, const std::string &relativePath, uint64_t size)
@@ -30,9 +40,52 @@ Transfer::Transfer(FileTransferManager *engine, bool initiatedLocally, TransferD
 Transfer::~Transfer()
 {
     m_stopRequested = true;
+    StopThread();
     DestroyedEvent.Fire(this);
     if (m_engine)
         m_engine->RemoveTransfer(this);
+    if (m_socket)
+        m_socket->Close();
+}
+
+void Transfer::StopThread()
+{
+    if (m_phase)
+        m_phase->RequestStop();
+    if (m_threadRef.IsAlive() && m_thread) {
+        m_thread->Cancel();
+        // A blocked read or write ends with the connection.
+        if (m_socket)
+            m_socket->Close();
+        m_thread->Stop();
+    }
+    m_thread = nullptr;
+    m_threadRef = WeakRef();
+}
+
+uint64_t Transfer::GetBytesDone() const
+{
+    return m_phase ? m_phase->GetBytesDone() : m_bytesDone;
+}
+
+uint32_t Transfer::GetSpeed() const
+{
+    return m_phase ? m_phase->GetSpeed() : m_speed;
+}
+
+int64_t Transfer::GetSecondsLeft() const
+{
+    const uint64_t done = GetBytesDone();
+    const uint64_t left = m_size > done ? m_size - done : 0;
+    const uint32_t speed = GetSpeed();
+    if (speed == 0)
+        return static_cast<int64_t>(static_cast<uint32_t>(left));
+    return static_cast<int64_t>(left / speed);
+}
+
+uint32_t Transfer::GetSecondsElapsed() const
+{
+    return m_startTick == 0 ? 0 : (plat::TickCount() - m_startTick) / 1000;
 }
 
 std::string Transfer::GetFileNameOf(const std::string &path)
@@ -96,6 +149,13 @@ void Transfer::Abort()
     if (m_closed)
         return;
     m_stopRequested = true;
+    if (m_phase)
+        m_phase->RequestStop();
+    if (m_threadRef.IsAlive() && m_thread) {
+        m_thread->Cancel();
+        if (m_socket)
+            m_socket->Close();
+    }
     WeakRef self(this);
     AbortedEvent.Fire(this);
     if (!self.IsAlive())
@@ -104,8 +164,21 @@ void Transfer::Abort()
     if (!self.IsAlive())
         return;
     m_closed = true;
+    // The destructor waits for a data phase still running; its connection
+    // is closed by then, so the wait is short.
     if (ThreadPump *pump = GetApplicationPump())
         pump->Post(new delete_call<Transfer>(this));
+}
+
+void Transfer::Stop()
+{
+    m_stopRequested = true;
+    if (m_phase)
+        m_phase->RequestStop();
+    if (m_threadRef.IsAlive() && m_thread)
+        m_thread->Cancel();
+    if (m_socket)
+        m_socket->Close();
 }
 
 void Transfer::OnShutdown(FileTransferManager *)
@@ -146,8 +219,40 @@ bool Transfer::PrepareDownload()
     // already has the final name is never written into (the finished
     // download takes a free name instead).
     plat::FileStatus status;
-    m_resumeOffset = plat::StatPath(m_incompletePath, &status) && !status.isFolder ? status.size : 0;
+    m_incompleteExisted = plat::StatPath(m_incompletePath, &status) && !status.isFolder;
+    m_resumeOffset = m_incompleteExisted ? status.size : 0;
+    plat::FileStatus final;
+    m_finalExisted = plat::StatPath(m_localPath, &final) && !final.isFolder;
     return true;
+}
+
+bool Transfer::OpenFile()
+{
+    if (m_direction == TD_UPLOAD)
+        return true;
+    if (!CreateFolderPath(GetParentFolder(m_incompletePath))) {
+        AbortWithReason(AR_FILE_ERROR);
+        return false;
+    }
+    if (m_size == 0) {
+        std::FILE *file = plat::OpenFile(m_incompletePath, "wb");
+        if (!file || std::fclose(file) != 0) {
+            AbortWithReason(AR_FILE_ERROR);
+            return false;
+        }
+    }
+    m_bytesDone = m_resumeOffset;
+    m_startTick = m_lastProgressTick = plat::TickCount();
+    return true;
+}
+
+void Transfer::StartWithoutConnection()
+{
+    // An empty file needs no connection: both sides finish at once.
+    if (!OpenFile())
+        return;
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Post(new member_call0<Transfer>(this, &Transfer::Finish));
 }
 
 void Transfer::Initiate()
@@ -182,6 +287,18 @@ void Transfer::Initiate()
             SendDenial(kRemoteFileError);
         Fail(m_engine && m_engine->GetSaveFolder().empty() ? AR_NO_SAVE_FOLDER : AR_FILE_ERROR, false);
         return;
+    } else if (m_incompleteExisted || m_finalExisted) {
+        FileExistsResponse answer = FER_RESUME;
+        FileExistsEvent.Fire(this, answer);
+        if (!self.IsAlive() || m_closed)
+            return;
+        if (answer == FER_ABORT) {
+            if (ThreadPump *pump = GetApplicationPump())
+                pump->Post(new member_call1<Transfer, AbortReason>(this, &Transfer::AbortWithReason, AR_LOCAL_ABORT));
+            return;
+        }
+        if (answer == FER_OVERWRITE)
+            m_resumeOffset = 0;
     }
     MemStream body;
     if (m_initiatedLocally) {
@@ -203,6 +320,10 @@ void Transfer::Initiate()
         if (m_engine)
             m_engine->SendToUser(m_user, FileTransferManager::PM_TRANSFER_RESPONSE, body);
         PostState(TS_ACCEPTED);
+        // With a size, the peer now connects and the engine hands the
+        // connection over (IsAwaitingFileConnection).
+        if (m_size == 0)
+            StartWithoutConnection();
     }
 }
 
@@ -236,10 +357,221 @@ void Transfer::OnResponse(MemStream &body)
             return;
     }
     PostState(TS_ACCEPTED);
+    if (m_size == 0) {
+        StartWithoutConnection();
+        return;
+    }
+    if (m_engine && m_engine->OpenFileConnection(this))
+        return;
+    PeerConnector *connector = PeerConnector::GetInstance();
+    if (!connector) {
+        m_abortReason = AR_OPEN_CONNECTION_ERROR;
+        PostState(TS_REQUEST_ABORTED);
+        return;
+    }
+    PeerConnectProcess *process = connector->Connect(m_user, "F");
+    process->Finished.Connect(this, &Transfer::OnFileConnectionOpened);
+    process->Start();
+}
+
+void Transfer::OnFileConnectionOpened(bool success, Process *process)
+{
+    RCPtr<Socket> socket;
+    if (success && process)
+        socket = static_cast<PeerConnectProcess *>(process)->GetSocket();
+    if (!socket) {
+        m_abortReason = AR_OPEN_CONNECTION_ERROR;
+        SetState(TS_REQUEST_ABORTED);
+        return;
+    }
+    OnFileConnectionAccepted(socket);
+}
+
+void Transfer::OnFileConnectionAccepted(RCPtr<Socket> socket)
+{
+    // A second connection for a transfer that has one starts nothing.
+    if (m_socket || m_closed || m_lastPostedState != TS_ACCEPTED) {
+        if (socket && socket != m_socket)
+            socket->Close();
+        return;
+    }
+    m_socket = socket;
+    OnConnected();
+}
+
+void Transfer::OnConnected()
+{
+    if (m_lastPostedState != TS_ACCEPTED || m_closed || !m_socket)
+        return;
+    PostState(TS_RUNNING);
+    if (!OpenFile())
+        return;
+    m_stallCheckArmed = true;
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Schedule(new member_call0<Transfer>(this, &Transfer::CheckStalled), kStallCheckMs, true);
+
+    TransferDataPhase::Params params;
+    params.direction = m_direction;
+    params.sendToken = m_initiatedLocally;
+    params.token = m_token;
+    params.size = m_size;
+    params.resumeOffset = m_direction == TD_DOWNLOAD ? m_resumeOffset : 0;
+    params.filePath = m_incompletePath;
+    // Progress goes to the window thread at most every few hundred ms; the
+    // transfer outlives its thread, so the bound call is safe to build.
+    uint32_t lastPost = plat::TickCount();
+    params.onBlock = [this, lastPost](uint64_t) mutable {
+        const uint32_t now = plat::TickCount();
+        if (now - lastPost < kProgressIntervalMs / 2)
+            return;
+        lastPost = now;
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call0<Transfer>(this, &Transfer::NotifyProgress));
+    };
+    m_phase = std::make_shared<TransferDataPhase>(params, m_engine ? m_engine->GetThrottle(m_direction) : nullptr);
+    auto *thread = new TransferThread(this, m_socket, m_phase,
+                                      m_engine ? m_engine->GetUploadSettleMs() : TransferThread::kUploadSettleMs);
+    m_thread = thread;
+    m_threadRef = thread;
+    if (!thread->Start()) {
+        m_thread = nullptr;
+        m_threadRef = WeakRef();
+        delete thread;
+        AbortWithReason(AR_FILE_ERROR);
+    }
+}
+
+void Transfer::CheckStalled()
+{
+    CheckStalledAt(plat::TickCount());
+}
+
+void Transfer::CheckStalledAt(uint32_t now)
+{
+    if (!m_stallCheckArmed || m_state != TS_RUNNING || !m_phase)
+        return;
+    uint32_t last = m_phase->GetLastActivity();
+    if (last == 0)
+        last = m_startTick;
+    if (now - last < kStallLimitMs)
+        return;
+    m_stallCheckArmed = false;
+    if (m_socket)
+        m_socket->Shutdown(plat::net::SD_BOTH);
+}
+
+void Transfer::OnDataPhaseEnded(bool success, AbortReason reason)
+{
+    m_thread = nullptr;
+    m_threadRef = WeakRef();
+    if (m_phase) {
+        m_bytesDone = m_phase->GetBytesDone();
+        m_speed = m_phase->GetSpeed();
+        if (m_direction == TD_UPLOAD)
+            m_resumeOffset = m_phase->GetResumeOffset();
+    }
+    if (success)
+        Finish();
+    else
+        AbortWithReason(reason);
+}
+
+void Transfer::AbortWithReason(AbortReason reason)
+{
+    if (!IsActive())
+        return;
+    m_stopRequested = true;
+    m_abortReason = reason;
+    SetState(TS_TRANSFER_ABORTED);
+}
+
+void Transfer::Finish()
+{
+    if (!IsActive())
+        return;
+    if (m_direction == TD_DOWNLOAD) {
+        // Never over an existing file, never for ever: a name that is taken
+        // gives "name (1).ext"; a move that fails leaves the incomplete
+        // file for a retry and reports the failure.
+        std::string placed;
+        if (!TransferPaths::MoveIntoPlace(m_incompletePath, m_localPath, placed)) {
+            AbortWithReason(AR_FILE_ERROR);
+            return;
+        }
+        m_localPath = placed;
+    }
+    if (m_socket)
+        m_socket->Close();
+    m_bytesDone = m_size;
+    SetState(TS_FINISHED);
+}
+
+void Transfer::NotifyProgress()
+{
+    if (m_closed)
+        return;
+    const uint32_t now = plat::TickCount();
+    if (now - m_lastProgressTick <= kProgressIntervalMs)
+        return;
+    m_lastProgressTick = now;
+    ProgressEvent.Fire(this);
+}
+
+const char *Transfer::AbortReasonName(AbortReason reason)
+{
+    static const char *const names[] = {"AR_NO_SAVE_FOLDER",
+                                        "AR_FILE_ERROR",
+                                        "AR_COMM_ERROR",
+                                        "AR_LOCAL_ABORT",
+                                        "AR_SEND_DENIAL_ERROR",
+                                        "AR_SEND_REQUEST_ERROR",
+                                        "AR_SEND_RESPONSE_ERROR",
+                                        "AR_OPEN_CONNECTION_ERROR",
+                                        "AR_RECEIVE_RESPONSE_ERROR",
+                                        "AR_RECEIVE_REQUEST_NUMBER_ERROR",
+                                        "AR_RECEIVE_FILE_SIZE_ERROR",
+                                        "AR_RECEIVE_DENIAL_REASON_ERROR",
+                                        "AR_SEND_START_OFFSET_ERROR",
+                                        "AR_RECEIVE_START_OFFSET_ERROR",
+                                        "AR_SOCKET_CLOSED_ERROR",
+                                        "AR_FILE_BLOCK_RECEIVE_ERROR",
+                                        "AR_FILE_BLOCK_SEND_ERROR"};
+    return reason <= 16 ? names[reason] : "";
+}
+
+std::string Transfer::Dump() const
+{
+    std::ostringstream out;
+    out << "Transfer\n";
+    out << (m_initiatedLocally ? "   Initiated locally\n" : "   Initiated by remote\n");
+    out << (m_direction == TD_UPLOAD ? "   Outgoing\n" : "   Incoming\n");
+    out << "   User: " << m_user << "\n";
+    out << "   Local file: " << m_localPath << "\n";
+    out << "   Remote file: " << m_remotePath << "\n";
+    out << "   Relative path: " << m_relativePath << "\n";
+    out << "   State: ";
+    if (m_state == TS_LOCAL_DENIAL || m_state == TS_REMOTE_DENIAL)
+        out << StateName(m_state) << " (" << m_denialReason << ")";
+    else if (m_state == TS_TRANSFER_ABORTED)
+        out << StateName(m_state) << " (" << AbortReasonName(m_abortReason) << ")";
+    else
+        out << StateName(m_state);
+    out << "\n";
+    if (m_socket)
+        out << "   Socket: " << static_cast<const void *>(m_socket.Get()) << " (" << m_socket->Describe() << ")\n";
+    else
+        out << "   No socket\n";
+    out << "\n";
+    return out.str();
 }
 
 void Transfer::OnRequestTimeout()
 {
-    if (m_state == TS_NOT_YET_REQUESTED || m_state == TS_REQUESTED || m_state == TS_ACCEPTED)
-        SetState(TS_TIMED_OUT);
+    if (m_state != TS_NOT_YET_REQUESTED && m_state != TS_REQUESTED && m_state != TS_ACCEPTED)
+        return;
+    if (m_socket)
+        m_socket->Shutdown(plat::net::SD_BOTH);
+    if (m_threadRef.IsAlive() && m_thread)
+        m_thread->Cancel();
+    SetState(TS_TIMED_OUT);
 }

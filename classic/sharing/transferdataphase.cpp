@@ -40,6 +40,7 @@ bool TransferDataPhase::Fail(AbortReason reason)
 
 bool TransferDataPhase::Run(Stream &socket)
 {
+    m_lastActivity.store(plat::TickCount());
     if (m_params.sendToken && !WriteValue(socket, m_params.token))
         return Fail(AR_SEND_START_OFFSET_ERROR);
     std::FILE *file = nullptr;
@@ -108,6 +109,9 @@ bool TransferDataPhase::Loop(Stream &socket, std::FILE *file)
         done += block;
         m_bytesDone.store(done);
         const uint32_t now = plat::TickCount();
+        m_lastActivity.store(now);
+        if (m_params.onBlock)
+            m_params.onBlock(done);
         if (m_throttle) {
             const uint32_t wait = m_throttle->Delay(block, now - lastBlock);
             if (wait > 0)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ public:
     // Kilobytes (1024 bytes) per second for the whole direction; 0: none.
     void SetLimit(double kilobytesPerSecond) { m_limit.store(kilobytesPerSecond); }
     double GetLimit() const { return m_limit.load(); }
+    int GetActive() const { return m_active.load(); }
+    double GetPool() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_poolMs;
+    }
     void Enter() { ++m_active; }
     void Leave() { --m_active; }
     // Milliseconds to sleep after a block of `bytes` that took `elapsedMs`.
@@ -34,7 +41,7 @@ public:
 private:
     std::atomic<double> m_limit{0};
     std::atomic<int> m_active{0};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     double m_poolMs = 0;
     const uint32_t m_poolCapMs;
 };
@@ -53,6 +60,8 @@ public:
         uint64_t resumeOffset = 0;
         // Downloads: the incomplete file; uploads: the real file.
         std::string filePath;
+        // Called on the worker thread after every block with the bytes done.
+        std::function<void(uint64_t)> onBlock;
     };
 
     TransferDataPhase(const Params &params, TransferThrottle *throttle = nullptr);
@@ -62,10 +71,14 @@ public:
     // Any thread: the loop ends before its next block with AR_LOCAL_ABORT.
     void RequestStop() { m_stop.store(true); }
 
+    const Params &GetParams() const { return m_params; }
     AbortReason GetAbortReason() const { return m_reason; }
     uint64_t GetBytesDone() const { return m_bytesDone.load(); }
     uint64_t GetResumeOffset() const { return m_resumeOffset; }
     uint32_t GetSpeed() const { return m_speed.load(); }
+    // Tick of the start of the exchange or of the last block moved: a
+    // connection that never moves a byte still counts as stalled.
+    uint32_t GetLastActivity() const { return m_lastActivity.load(); }
 
 private:
     bool Fail(AbortReason reason);
@@ -76,6 +89,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<uint64_t> m_bytesDone{0};
     std::atomic<uint32_t> m_speed{0};
+    std::atomic<uint32_t> m_lastActivity{0};
     uint64_t m_resumeOffset = 0;
     AbortReason m_reason = AR_COMM_ERROR;
     std::vector<unsigned char> m_buffer;

@@ -2,6 +2,7 @@
 
 #include "classic/core/connector.h"
 #include "classic/core/functor.h"
+#include "classic/core/messagesocket.h"
 #include "classic/core/overlappedsocketmanager.h"
 #include "classic/core/persistencemanager.h"
 #include "classic/core/servermessenger.h"
@@ -14,10 +15,16 @@
 #include "classic/network/userprivilegesinformer.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/sharing/downloadbanmanager.h"
+#include "classic/sharing/downloadextensionmanager.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/oldqueuereader.h"
+#include "classic/sharing/queuemanager.h"
 #include "classic/sharing/searchmanager.h"
+#include "classic/sharing/speedrecorder.h"
 #include "classic/sharing/stringattributetranslator.h"
 #include "classic/sharing/wishlistmanager.h"
 #include "classic/shell/browserview.h"
@@ -41,6 +48,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -164,18 +172,26 @@ void CVarnApp::CreateManagers()
     m_statuses = new UserStatusManager;
     m_addresses = new UserAddressManager;
     m_messaging = new MessagingManager;
+    m_transfers = new FileTransferManager;
     m_shares = new FileSharingManager;
     m_ignores = new IgnoreManager;
     m_distribution = new DistributionManager;
     m_searches = new SearchManager;
     m_rooms = new ChatroomManager;
+    m_queue = new QueueManager;
+    m_queue->SetUserListTest([](const std::string &user) {
+        UserListManager *list = UserListManager::GetInstance();
+        return list && list->IsInList(user);
+    });
     m_privateChats = new PrivateChatViewManager;
 
     GetPump()->Stopped.Connect(this, &CVarnApp::OnPumpStopped);
 
     m_icons = new StatusIconMap;
     m_alerts = new AlertManager;
+    m_bans = new DownloadBanManager;
     m_userList = new UserListManager;
+    m_speeds = new SpeedRecorder;
     m_userInfo = new UserInfoManager;
     m_wishes = new WishListManager;
     m_roomWindows = new ChatroomUIManager;
@@ -183,9 +199,11 @@ void CVarnApp::CreateManagers()
     m_attributes = new FileAttributeManager;
     m_translator = new StringAttributeTranslator;
     m_mp3 = new MP3AttributeExtractor;
+    m_oldQueue = new OldQueueReader;
     m_tickers = new RoomTickerManager;
     m_notes = new UserNoteManager;
     m_statusLogger = new StatusBarLogger;
+    m_extensions = new DownloadExtensionManager;
     m_privileges = new UserPrivilegesInformer;
 
     // The rooms' window manager opens these; until it exists, the
@@ -203,11 +221,21 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     if (m_persistence)
         m_persistence->SaveAll();
 
-    Delete(m_statusLogger);
+    // Peer connections still open (file transfers leave some behind) close
+    // while the managers that follow them exist; their deletion runs with
+    // the pump's last calls.
+    for (MessageSocket *socket : std::set<MessageSocket *>(MessageSocket::GetRegistry()))
+        if (socket->IsOpen())
+            socket->Close();
+    GetPump()->RunPostedCalls();
+
     Delete(m_privileges);
+    Delete(m_extensions);
+    Delete(m_statusLogger);
     Delete(m_notes);
     Delete(m_tickers);
     Delete(m_autoAway);
+    Delete(m_oldQueue);
     Delete(m_mp3);
     Delete(m_translator);
     Delete(m_attributes);
@@ -215,7 +243,9 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_roomWindows);
     Delete(m_wishes);
     Delete(m_userInfo);
+    Delete(m_speeds);
     Delete(m_userList);
+    Delete(m_bans);
     Delete(m_alerts);
     Delete(m_icons);
     Delete(m_privateChats);
@@ -223,11 +253,13 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     if (m_connector)
         m_connector->StopListening();
 
+    Delete(m_queue);
     Delete(m_rooms);
     Delete(m_searches);
     Delete(m_distribution);
     Delete(m_ignores);
     Delete(m_shares);
+    Delete(m_transfers);
     Delete(m_addresses);
     Delete(m_messaging);
     Delete(m_statuses);

@@ -42,6 +42,12 @@ class UserNoteManager;
 class UserAddressManager;
 class UserPrivilegesInformer;
 class UserStatusManager;
+class FileTransferManager;
+class QueueManager;
+class DownloadBanManager;
+class SpeedRecorder;
+class OldQueueReader;
+class DownloadExtensionManager;
 
 class CVarnApp : public CPumpApp {
 public:
@@ -104,4 +110,12 @@ private:
     StatusBarLogger *m_statusLogger = nullptr;
     UserPrivilegesInformer *m_privileges = nullptr;
     AutoAwaySetter *m_autoAway = nullptr;
+
+    // The transfer engine and the managers that follow its transfers.
+    FileTransferManager *m_transfers = nullptr;
+    QueueManager *m_queue = nullptr;
+    DownloadBanManager *m_bans = nullptr;
+    SpeedRecorder *m_speeds = nullptr;
+    OldQueueReader *m_oldQueue = nullptr;
+    DownloadExtensionManager *m_extensions = nullptr;
 };

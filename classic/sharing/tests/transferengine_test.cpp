@@ -51,6 +51,7 @@ protected:
     TransferEngineTest()
     {
         engine.PeerMessageSent.Connect(&wire, &Wire::OnSent);
+        engine.SetFileConnectionOpener([this](Transfer *transfer) { connecting.push_back(transfer->GetToken()); });
         recorder.Follow(shares);
         tree.File("share/music/song.mp3", "0123456789");
         tree.File("share/.private/key.mp3", "k");
@@ -94,6 +95,7 @@ protected:
     DownloadBanManager bans;
     DownloadExtensionManager extensions;
     Wire wire;
+    std::vector<uint32_t> connecting;
 };
 
 TEST_F(TransferEngineTest, UploadRequestsAreServedOnlyFromTheShares)
@@ -207,6 +209,7 @@ TEST_F(TransferEngineTest, ResponsesToOwnRequests)
     RunPass();
     EXPECT_EQ(accepted->GetState(), TS_ACCEPTED);
     EXPECT_EQ(accepted->GetSize(), 1234u);
+    EXPECT_EQ(connecting, std::vector<uint32_t>{accepted->GetToken()}) << "only the accepted one connects";
     // A refusal is final: the transfer closes and goes on the next turn.
     EXPECT_EQ(engine.GetTransfers().size(), 1u);
 }

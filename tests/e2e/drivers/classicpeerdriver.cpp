@@ -22,6 +22,14 @@
 //   user-info <user>                asks the user for the user information
 //   like <hex item>                 adds a thing the user likes
 //   interests <user> | similar-users   asks the server
+//   download <user> <hex remote path> [<hex folder>]   queues a download, as
+//                                   the file windows do, into the save folder
+//                                   (the driver's "downloads" folder) or a
+//                                   folder below it
+//   retry <user> <hex remote path>  the transfers window's retry of a download
+//   upload-limit <kilobytes per second>   the upload speed limit (0: none)
+//   cut <user>                      shuts the file connections with the user
+//                                   down, as a broken network
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> | connected | login-failed
@@ -46,6 +54,18 @@
 //   interests <user> <hex like,...> <hex dislike,...> | similar-users <user:score,...>
 //   server-message <code>                 every private message (22) and room line
 //       (13) that arrives, whether shown or not
+//   transfer <up|down> <user> <hex file> <state> <hex detail>   each state a
+//       transfer reaches, up to its first final one (the file: the remote
+//       path of a download, the path the downloader asked for of an upload;
+//       the detail: the denial reason, or the abort reason's name)
+//   transfer-start down <user> <hex file> <offset>   the data phase of a
+//       download begins, with the bytes the incomplete file already holds
+//   transfer-progress <up|down> <user> <hex file> <bytes>   bytes done so far
+//   download-complete <hex native path>   the finished file's place
+//   queue-sent <user> <code> <hex body>   each message of the queue to a peer
+//   entry <up|down> <user> <hex file> <state> <hex reason>   each state a
+//       queue entry takes
+//   upload-limit <value> | cut <user> <connections shut>
 #include "connector.h"
 #include "distributionmanager.h"
 #include "functor.h"
@@ -67,6 +87,15 @@
 #include "classic/core/paths.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/queuemanager.h"
+#include "classic/sharing/transfer.h"
+
+#include "classic/network/userprivilegesinformer.h"
+
+#include "classic/platform/files.h"
+#include "classic/platform/net.h"
+#include "classic/sharing/folderlister.h"
 #include "classic/sharing/mp3attributeextractor.h"
 #include "classic/sharing/searchmanager.h"
 #include "classic/sharing/stringattributetranslator.h"
@@ -91,6 +120,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -195,6 +225,60 @@ std::string Joined(const std::set<std::string> &items, bool hex)
     return out.empty() ? "-" : out;
 }
 
+// Reports what the transfers of the engine go through.
+class TransferReporter : public Weakable {
+public:
+    explicit TransferReporter(FileTransferManager &engine)
+    {
+        engine.NewTransferEvent.Connect(this, &TransferReporter::OnNew);
+    }
+
+    static std::string Describe(Transfer *transfer)
+    {
+        const bool down = transfer->GetDirection() == TD_DOWNLOAD;
+        return std::string(down ? "down " : "up ") + transfer->GetUser() + " " +
+               ToHex(down ? transfer->GetRemotePath() : transfer->GetLocalPath());
+    }
+    void OnNew(Transfer *transfer)
+    {
+        transfer->StateChangedEvent.Connect(this, &TransferReporter::OnState);
+        transfer->ProgressEvent.Connect(this, &TransferReporter::OnProgress);
+        Report(transfer, transfer->GetState());
+    }
+    void OnState(Transfer *transfer, TransferState state, TransferState)
+    {
+        if (m_ended.count(transfer))
+            return;
+        Report(transfer, state);
+        if (state == TS_RUNNING && transfer->GetDirection() == TD_DOWNLOAD)
+            Say("transfer-start " + Describe(transfer) + " " + std::to_string(transfer->GetResumeOffset()));
+        if (state == TS_FINISHED && transfer->GetDirection() == TD_DOWNLOAD)
+            Say("download-complete " + ToHex(plat::ToNativePath(transfer->GetLocalPath())));
+        if (!Transfer::IsActiveState(state)) {
+            m_ended.insert(transfer);
+            transfer->DestroyedEvent.Connect(this, &TransferReporter::OnGone);
+        }
+    }
+    void OnProgress(Transfer *transfer)
+    {
+        Say("transfer-progress " + Describe(transfer) + " " + std::to_string(transfer->GetBytesDone()));
+    }
+    void OnGone(Transfer *transfer) { m_ended.erase(transfer); }
+
+private:
+    void Report(Transfer *transfer, TransferState state)
+    {
+        std::string detail;
+        if (state == TS_LOCAL_DENIAL || state == TS_REMOTE_DENIAL)
+            detail = transfer->GetDenialReason();
+        else if (state == TS_TRANSFER_ABORTED || state == TS_REQUEST_ABORTED)
+            detail = Transfer::AbortReasonName(transfer->GetAbortReason());
+        Say("transfer " + Describe(transfer) + " " + Transfer::StateName(state) + " " + ToHex(detail));
+    }
+
+    std::set<Transfer *> m_ended;
+};
+
 class Driver : public Weakable {
 public:
     Driver(CPumpApp &app, const std::string &folder) : m_app(app), m_persistence(folder)
@@ -209,6 +293,7 @@ public:
         SearchManager::Services services;
         services.isInRoom = [this](const std::string &room) { return m_rooms.IsInRoom(room); };
         m_search.SetServices(services);
+        StartTransfers(folder);
     }
     ~Driver() override
     {
@@ -362,6 +447,63 @@ public:
         Say("similar-users " + (out.empty() ? std::string("-") : out));
     }
 
+    // ---- transfers
+    void StartTransfers(const std::string &folder)
+    {
+        const std::string downloads = folder + "/downloads";
+        mkdir(downloads.c_str(), 0700);
+        m_engine.SetSaveFolder(FromNativePath(downloads));
+        m_transferQueue.PeerMessageSent.Connect(this, &Driver::OnQueueSent);
+        m_transferQueue.EntryAddedEvent.Connect(this, &Driver::OnEntryAdded);
+    }
+
+    void OnEntryAdded(QueueEntry *entry)
+    {
+        entry->EntryStateChangedEvent.Connect(this, &Driver::OnEntryState);
+        OnEntryState(entry, entry->GetState(), entry->GetState());
+    }
+    void OnEntryState(QueueEntry *entry, QueueEntryState, QueueEntryState state)
+    {
+        Say(std::string("entry ") + (entry->GetDirection() == TD_DOWNLOAD ? "down " : "up ") + entry->GetUser() + " " +
+            ToHex(entry->GetFileName()) + " " + std::to_string(state) + " " + ToHex(entry->GetReason()));
+    }
+
+    void OnQueueSent(std::string user, int code, MemStream body)
+    {
+        Say("queue-sent " + user + " " + std::to_string(code) + " " +
+            ToHex(std::string(reinterpret_cast<const char *>(body.GetData()), body.GetSize())));
+    }
+
+    // The commands of the transfer side; false for a verb of another part.
+    bool TransferCommand(const std::string &verb, std::istringstream &in)
+    {
+        std::string user, hex, file, folderHex, folder;
+        if (verb == "download" && in >> user >> hex && FromHex(hex, file)) {
+            if (in >> folderHex && !FromHex(folderHex, folder))
+                return false;
+            m_engine.CreateTransfer(TD_DOWNLOAD, user, file, folder);
+        } else if (verb == "retry" && in >> user >> hex && FromHex(hex, file)) {
+            if (QueueEntry *entry = m_transferQueue.FindEntry(TD_DOWNLOAD, user, file))
+                entry->Retry();
+            else
+                Say("retry-failed " + user + " " + hex);
+        } else if (verb == "upload-limit" && in >> hex) {
+            m_engine.SetMaxUploadSpeed(std::atof(hex.c_str()));
+            Say("upload-limit " + hex);
+        } else if (verb == "cut" && in >> user) {
+            int shut = 0;
+            for (Transfer *transfer : m_engine.GetTransfers())
+                if (transfer->GetUser() == user && transfer->GetSocket()) {
+                    transfer->GetSocket()->Shutdown(plat::net::SD_BOTH);
+                    ++shut;
+                }
+            Say("cut " + user + " " + std::to_string(shut));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     // The commands of the social side; false for a verb of another part.
     bool SocialCommand(const std::string &verb, std::istringstream &in, const std::string &line)
     {
@@ -421,7 +563,7 @@ public:
         std::istringstream in(line);
         std::string verb;
         in >> verb;
-        if (SocialCommand(verb, in, line)) {
+        if (SocialCommand(verb, in, line) || TransferCommand(verb, in)) {
         } else if (verb == "send") {
             std::string user, hex;
             int code = 0;
@@ -519,6 +661,12 @@ private:
     std::string m_room;
     std::string m_infoUser;
     std::string m_interestsUser;
+
+    // The transfer side, made after every component it follows.
+    UserPrivilegesInformer m_privileges;
+    FileTransferManager m_engine;
+    QueueManager m_transferQueue;
+    TransferReporter m_transferReports{m_engine};
 };
 
 } // namespace

@@ -1,0 +1,71 @@
+// The real Varn program downloads from a Qt user, run headless, through the
+// local central server: it finds the file by searching, queues it, and the
+// file arrives byte-identical in the save folder.
+#include "drivertestsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VarnTransfersTest, VarnDownloadsAFileAQtUserShares)
+{
+    QTemporaryDir root;
+    QProcessEnvironment environment;
+    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
+    e2e::Child server("marlpine-localserver");
+    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
+    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
+    ASSERT_FALSE(listening.isNull()) << server.Transcript();
+    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
+    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+
+    const QString offered = root.filePath("Offered");
+    ASSERT_TRUE(QDir().mkpath(offered));
+    QByteArray content(200 * 1024 + 3, Qt::Uninitialized);
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char((i * 131 + i / 97) & 0xFF);
+    QFile out(offered + "/Harbour Lights.bin");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+
+    e2e::Child qt("qt-peer-driver carol");
+    ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
+    ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
+    qt.Tell("share " + offered.toUtf8());
+    ASSERT_TRUE(qt.WaitForExact("shared 1")) << qt.Transcript();
+
+    environment.insert("MARLPINE_SERVER_PORT", QString::number(port));
+    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    e2e::Child varn("Varn");
+    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
+    ASSERT_TRUE(varn.WaitForExact("ready")) << varn.Transcript();
+    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
+    varn.Tell("fill userDialog alice secret");
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+
+    const QString saveFolder = root.filePath("varn downloads");
+    ASSERT_TRUE(QDir().mkpath(saveFolder));
+    varn.Tell("savefolder " + saveFolder.toUtf8().toHex());
+    varn.Tell("search " + QByteArray("harbour").toHex());
+    const QList<QByteArray> found = varn.WaitForPrefix("found carol ").split(' ');
+    ASSERT_EQ(found.size(), 4) << varn.Transcript();
+    EXPECT_EQ(found[3].toLongLong(), content.size());
+
+    varn.Tell("download carol " + found[2]);
+    EXPECT_TRUE(varn.WaitForExact("transfer down carol " + found[2] + " TS_FINISHED"))
+        << varn.Transcript() << qt.Transcript();
+    const QByteArray path = QByteArray::fromHex(varn.WaitForPrefix("downloaded ").mid(11));
+    EXPECT_EQ(path, (saveFolder + "/Harbour Lights.bin").toUtf8());
+    QFile received(QString::fromUtf8(path));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly)) << varn.Transcript();
+    EXPECT_TRUE(received.readAll() == content) << "the received bytes differ from the shared file";
+
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+    EXPECT_TRUE(qt.Quit()) << qt.Transcript();
+}
+
+} // namespace
