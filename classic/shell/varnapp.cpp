@@ -35,6 +35,7 @@
 #include "classic/social/userlistmanager.h"
 #include "classic/social/usernotemanager.h"
 #include "classic/views/chatroomuimanager.h"
+#include "classic/views/filesharinguimanager.h"
 #include "classic/views/privatechatviewmanager.h"
 
 #include <QObject>
@@ -178,6 +179,7 @@ void CVarnApp::CreateManagers()
     m_userList = new UserListManager;
     m_userInfo = new UserInfoManager;
     m_wishes = new WishListManager;
+    m_fileSharingUI = new FileSharingUIManager;
     m_roomWindows = new ChatroomUIManager;
     m_recommendations = new RecommendManager;
     m_attributes = new FileAttributeManager;
@@ -213,6 +215,7 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_attributes);
     Delete(m_recommendations);
     Delete(m_roomWindows);
+    Delete(m_fileSharingUI);
     Delete(m_wishes);
     Delete(m_userInfo);
     Delete(m_userList);
