@@ -149,6 +149,7 @@ void CRemoteFileBrowseView::Initialize(const std::string &user, uint32_t request
     m_splitter->SetPanes(m_tree, m_list);
     if (FileSharingManager *shares = FileSharingManager::GetInstance()) {
         shares->ShareListReceived.Connect(this, &CRemoteFileBrowseView::OnFileListArrived, user);
+        shares->ShareListFailed.Connect(this, &CRemoteFileBrowseView::OnFileListFailed, user);
         shares->m_shareListRequest.Completed().Connect(this, &CRemoteFileBrowseView::OnFileListRequestDone, request);
     }
     ShowRootText(QStringLiteral("Waiting for file list..."));
@@ -250,6 +251,12 @@ void CRemoteFileBrowseView::OnFileListRequestDone(uint32_t, bool success)
     }
     ShowRootText(QStringLiteral("Error trying to get file list."));
     m_received = true;
+}
+
+void CRemoteFileBrowseView::OnFileListFailed(std::string)
+{
+    if (!m_received)
+        OnFileListRequestDone(m_request, false);
 }
 
 QTreeWidgetItem *CRemoteFileBrowseView::FolderItem(const std::string &folder) const

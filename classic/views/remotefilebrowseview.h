@@ -42,6 +42,8 @@ public:
 
     void OnFileListArrived(std::string user);
     void OnFileListRequestDone(uint32_t request, bool success);
+    // A list arrived that could not be read.
+    void OnFileListFailed(std::string user);
     void ShowFolder(QTreeWidgetItem *item);
     void OnHeaderItemClick(int column);
     void ShowContextMenu(const QPoint &screenPoint);
