@@ -354,6 +354,28 @@ bool TestDrive::FileCommand(const QStringList &words)
         }
         view->SetFolderItem(item);
         view->OnDownloadFolder();
+    } else if (verb == QLatin1String("showfolder") && words.size() == 3 && FileSharingUIManager::GetInstance()) {
+        CRemoteFileBrowseView *view = FileSharingUIManager::GetInstance()->BrowseView(words[1].toStdString());
+        if (QTreeWidgetItem *item = view ? view->FolderItem(unhex(words[2])) : nullptr) {
+            view->FolderTree()->expandAll();
+            view->FolderTree()->setCurrentItem(item);
+        }
+    } else if (verb == QLatin1String("viewshot") && words.size() == 3 && m_frame) {
+        // One window of the file views, with its frame, into a picture file.
+        CFormViewBase *view = nullptr;
+        if (words[1] == QLatin1String("search"))
+            view = CSearchView::GetNewest();
+        else if (words[1] == QLatin1String("transfers"))
+            view = CTransfersView::GetInstance();
+        else if (FileSharingUIManager::GetInstance())
+            view = FileSharingUIManager::GetInstance()->BrowseView(words[1].toStdString());
+        QWidget *frame = view && view->Frame() ? static_cast<QWidget *>(view->Frame()) : view;
+        if (frame) {
+            m_frame->Mdi()->setActiveSubWindow(view->Frame());
+            QApplication::processEvents();
+        }
+        Say(QStringLiteral("shot ") +
+            (frame && frame->grab().save(words[2]) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else {
         return false;
     }

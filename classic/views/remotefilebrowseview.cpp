@@ -124,7 +124,7 @@ CRemoteFileBrowseView::CRemoteFileBrowseView()
             [this](const QPoint &point) { ShowContextMenu(m_tree->viewport()->mapToGlobal(point)); });
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &point) { ShowContextMenu(m_list->viewport()->mapToGlobal(point)); });
-    resize(760, 400);
+    resize(960, 420);
 }
 
 CRemoteFileBrowseView::~CRemoteFileBrowseView()
@@ -140,8 +140,8 @@ void CRemoteFileBrowseView::Initialize(const std::string &user, uint32_t request
     m_user = user;
     m_request = request;
     m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Attributes")});
-    m_list->setColumnWidth(0, 150);
-    m_list->setColumnWidth(1, 70);
+    m_list->setColumnWidth(0, 240);
+    m_list->setColumnWidth(1, 80);
     m_list->setColumnWidth(2, 400);
     m_tree->setGeometry(5, 5, 400, height() - 10);
     m_list->setGeometry(410, 5, std::max(10, width() - 415), height() - 10);

@@ -71,9 +71,10 @@ void CSearchResultsListCtrl::InsertColumns()
     setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Folder"), QStringLiteral("User"),
                      QStringLiteral("Size"), QStringLiteral("D/L Speed (Avg.)"), QStringLiteral("In queue"),
                      QStringLiteral("Attributes")});
-    const int widths[kColumns] = {150, 150, 70, 70, 50, 60, 400};
+    // Names get room to be read; no heading is cut.
+    const int widths[kColumns] = {220, 170, 80, 80, 50, 60, 400};
     for (int i = 0; i < kColumns; ++i)
-        setColumnWidth(i, widths[i]);
+        setColumnWidth(i, std::max(widths[i], fontMetrics().horizontalAdvance(headerItem()->text(i)) + 24));
 }
 
 QString CSearchResultsListCtrl::FolderText(const std::string &path)

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 CSearchView *s_newest = nullptr;
 
@@ -54,7 +56,7 @@ CSearchView::CSearchView()
             OnSearch();
     });
     s_newest = this;
-    resize(760, 400);
+    resize(940, 420);
 }
 
 CSearchView::~CSearchView()
@@ -168,11 +170,21 @@ void CSearchView::Reposition()
     const int w = width();
     const int h = height();
     m_help->setGeometry(15, 5, w - 30, 16);
-    m_term->setGeometry(5, 25, w - 300, 20);
-    m_search->setGeometry(w - 290, 25, 45, 20);
-    m_stop->setGeometry(w - 240, 25, 90, 20);
-    m_wish->setGeometry(w - 140, 25, 90, 20);
-    m_list->setGeometry(5, 55, w - 13, h - 63);
+    // The buttons keep their places from the right, wide enough for their
+    // texts in the font in use.
+    const int wish = std::max(90, m_wish->sizeHint().width());
+    const int stop = std::max(90, m_stop->sizeHint().width());
+    const int search = std::max(45, m_search->sizeHint().width());
+    const int row = std::max(20, m_search->sizeHint().height());
+    const int wishX = w - 50 - wish;
+    const int stopX = wishX - 10 - stop;
+    const int searchX = stopX - 5 - search;
+    m_help->setGeometry(15, 5, w - 30, 16);
+    m_term->setGeometry(5, 25, searchX - 15, row);
+    m_search->setGeometry(searchX, 25, search, row);
+    m_stop->setGeometry(stopX, 25, stop, row);
+    m_wish->setGeometry(wishX, 25, wish, row);
+    m_list->setGeometry(5, 30 + row, w - 13, h - 38 - row);
 }
 
 void CSearchView::resizeEvent(QResizeEvent *event)

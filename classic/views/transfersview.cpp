@@ -39,8 +39,9 @@ CTransfersList *MakeList(QWidget *parent, const char *name, const QStringList &c
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->setHeaderLabels(columns);
+    // No heading is cut.
     for (int i = 0; i < widths.size(); ++i)
-        list->setColumnWidth(i, widths[i]);
+        list->setColumnWidth(i, std::max(widths[i], list->fontMetrics().horizontalAdvance(columns[i]) + 24));
     return list;
 }
 
@@ -103,12 +104,12 @@ CTransfersView::CTransfersView()
                            {QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Time Left"),
                             QStringLiteral("Time Elapsed"), QStringLiteral("K/sec"), QStringLiteral("User"),
                             QStringLiteral("Size"), QStringLiteral("Place in line"), QStringLiteral("Folder")},
-                           {150, 100, 70, 70, 40, 70, 70, 70, 200})),
+                           {220, 110, 70, 70, 40, 70, 70, 70, 200})),
       m_uploads(MakeList(this, "uploadsList",
                          {QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Time Left"),
                           QStringLiteral("Time Elapsed"), QStringLiteral("K/sec"), QStringLiteral("User"),
                           QStringLiteral("Size"), QStringLiteral("Folder")},
-                         {150, 100, 70, 70, 40, 70, 70, 200})),
+                         {220, 110, 70, 70, 40, 70, 70, 200})),
       m_totals(new QLabel(this)), m_autoResumeBox(new QCheckBox(QStringLiteral("Auto-resume"), this)),
       m_autoClearBox(new QCheckBox(QStringLiteral("Auto-clear finished"), this))
 {

@@ -65,7 +65,7 @@ CUploadFileBrowseView::CUploadFileBrowseView()
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &point) { ShowContextMenu(m_list->viewport()->mapToGlobal(point)); });
     s_newest = this;
-    resize(760, 400);
+    resize(960, 420);
 }
 
 CUploadFileBrowseView::~CUploadFileBrowseView()
@@ -91,8 +91,8 @@ void CUploadFileBrowseView::StartForUser(const std::string &user)
 {
     m_user = user;
     m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Attributes")});
-    m_list->setColumnWidth(0, 150);
-    m_list->setColumnWidth(1, 70);
+    m_list->setColumnWidth(0, 240);
+    m_list->setColumnWidth(1, 80);
     m_list->setColumnWidth(2, 400);
     SetTitle("Send files to " + user);
     m_splitter->SetPanes(m_tree, m_list);
