@@ -354,6 +354,8 @@ bool TestDrive::FileCommand(const QStringList &words)
         }
         view->SetFolderItem(item);
         view->OnDownloadFolder();
+    } else if (verb == QLatin1String("autoresume") && words.size() == 2 && CTransfersView::GetInstance()) {
+        CTransfersView::GetInstance()->SetAutoResume(words[1] == QLatin1String("on"));
     } else if (verb == QLatin1String("showfolder") && words.size() == 3 && FileSharingUIManager::GetInstance()) {
         CRemoteFileBrowseView *view = FileSharingUIManager::GetInstance()->BrowseView(words[1].toStdString());
         if (QTreeWidgetItem *item = view ? view->FolderItem(unhex(words[2])) : nullptr) {

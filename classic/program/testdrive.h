@@ -25,7 +25,8 @@
 // The file windows (names in hex):
 // Commands: savefolder <native folder> | search <hex term> | getresult <hex file name>
 //          | browse <user> | getfolder <user> <hex remote folder>
-//          | showfolder <user> <hex remote folder> | viewshot <search|transfers|user> <picture file>
+//          | autoresume on|off | showfolder <user> <hex remote folder> | viewshot <search|transfers|user> <picture
+//          file>
 // Reports: result <user> <hex path>       each row of the newest search window, once
 //          | folders <user> <hex folder>|<hex folder>...   a browse window's tree, once filled
 //          | transfer <down|up> <hex name> <status>|<hex folder>   a transfers row, at each change
