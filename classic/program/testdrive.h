@@ -22,19 +22,12 @@
 // The user list bar's rows are reported as they are shown and whenever a
 // listed user's status changes:
 //          user <name> <online|away|offline> icon <online|away|offline|?> tip <note>
-// The file windows (names in hex):
-// Commands: savefolder <native folder> | search <hex term> | getresult <hex file name>
-//          | browse <user> | getfolder <user> <hex remote folder>
-//          | autoresume on|off | showfolder <user> <hex remote folder> | viewshot <search|transfers|user> <picture
-//          file>
-// Reports: result <user> <hex path>       each row of the newest search window, once
-//          | folders <user> <hex folder>|<hex folder>...   a browse window's tree, once filled
-//          | transfer <down|up> <hex name> <status>|<hex folder>   a transfers row, at each change
+// The file windows' verbs and reports: testdrivefiles.h.
 
 #include "classic/core/weakref.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
-#include "classic/sharing/queueentry.h"
+#include "classic/program/testdrivefiles.h"
 #include "classic/social/userinfomanager.h"
 
 #include <QObject>
@@ -42,10 +35,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
 #include <string>
 
-class CFormViewBase;
 class CMainFrame;
 
 class TestDrive : public QObject, public Weakable, public ui::ModalDriver {
@@ -68,20 +59,12 @@ public:
     void OnUserStatus(std::string user, UserStatus status);
     void OnUserInfoDone(uint32_t id, RCPtr<UserInfo> info);
 
-    // The file windows.
-    void OnSearchAttention(CFormViewBase *view);
-    void OnBrowseAttention(CFormViewBase *view);
-    void OnEntryAdded(QueueEntry *entry);
-    void OnEntryState(QueueEntry *entry, QueueEntryState old, QueueEntryState state);
-
 private:
     void Command(const QString &line);
     void ReportUser(const std::string &user);
-    bool FileCommand(const QStringList &words);
-    void ReportTransfer(QueueEntry *entry);
 
     CMainFrame *m_frame = nullptr;
     std::map<uint32_t, QWidget *> m_infoWindows;
     std::deque<bool> m_answers;
-    std::set<std::string> m_results;
+    TestDriveFiles m_files;
 };

@@ -65,7 +65,6 @@ protected:
         ASSERT_TRUE(m_varn.WaitForExact("status Logged in as alice")) << m_varn.Transcript();
         m_downloads = m_root.filePath("downloads");
         ASSERT_TRUE(QDir().mkpath(m_downloads));
-        m_varn.Tell("savefolder " + m_downloads.toUtf8());
     }
 
     void TearDown() override
@@ -89,7 +88,7 @@ protected:
 
 TEST_F(VarnFilesTest, TheSearchWindowFindsTheQtClientsFile)
 {
-    m_varn.Tell("search " + QByteArray("bluegrove").toHex());
+    m_varn.Tell("searchview " + QByteArray("bluegrove").toHex());
     const QByteArray line = m_varn.WaitForPrefix("result carol ");
     ASSERT_FALSE(line.isNull()) << Transcripts();
     const QByteArray path = QByteArray::fromHex(line.mid(int(qstrlen("result carol "))));
