@@ -138,7 +138,7 @@ CTransfersView::CTransfersView()
     }
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
-    resize(900, 420);
+    resize(960, 460);
 }
 
 CTransfersView::~CTransfersView()
@@ -157,7 +157,6 @@ CTransfersView *CTransfersView::GetInstance()
 QLineEdit *CTransfersView::MakeLimit(const char *name, int low, int high, QLabel *label, const char *labelText)
 {
     label->setText(QString::fromLatin1(labelText));
-    label->setWordWrap(true);
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
@@ -450,27 +449,37 @@ void CTransfersView::LayoutControls()
     const int W = width();
     const int H = height();
     const int s = std::max(115, static_cast<int>(m_splitRatio * H));
-    auto limit = [this, W](QLineEdit *edit, int y) {
-        edit->setGeometry(W - 50, y, 33, 20);
-        m_upDowns[edit]->setGeometry(W - 15, y, 10, 20);
+    // The column of limits at the right is as wide as its labels need in
+    // the font in use; the lists take the rest.
+    int side = 50;
+    for (QLabel *label :
+         {m_maxDownloadsLabel, m_downloadSpeedLabel, m_maxUploadsLabel, m_extraLabel, m_uploadSpeedLabel})
+        side = std::max(side, label->fontMetrics().horizontalAdvance(label->text()) + 10);
+    const int x = W - side;
+    const int line = m_maxDownloadsLabel->fontMetrics().height() + 2;
+    auto limit = [this, x](QLineEdit *edit, int y) {
+        edit->setGeometry(x, y, 40, 20);
+        m_upDowns[edit]->setGeometry(x + 42, y, 12, 20);
     };
-    m_maxDownloadsLabel->setGeometry(W - 50, 5, 45, 15);
-    limit(m_maxDownloads, 22);
-    m_downloadSpeedLabel->setGeometry(W - 50, 55, 45, 30);
-    limit(m_downloadSpeed, 87);
-    m_downloads->setGeometry(3, 3, W - 58, s - 7);
-    m_maxUploadsLabel->setGeometry(W - 50, s + 5, 45, 15);
-    limit(m_maxUploads, s + 22);
-    m_extraLabel->setGeometry(W - 50, s + 55, 45, 30);
-    limit(m_extra, s + 87);
-    m_uploadSpeedLabel->setGeometry(W - 50, s + 120, 45, 30);
-    limit(m_uploadSpeed, s + 152);
-    m_uploads->setGeometry(3, s, W - 58, H - s - 30);
+    m_maxDownloadsLabel->setGeometry(x, 5, side - 5, line);
+    limit(m_maxDownloads, 7 + line);
+    m_downloadSpeedLabel->setGeometry(x, 35 + line, side - 5, line);
+    limit(m_downloadSpeed, 37 + 2 * line);
+    m_downloads->setGeometry(3, 3, x - 8, s - 7);
+    m_maxUploadsLabel->setGeometry(x, s + 5, side - 5, line);
+    limit(m_maxUploads, s + 7 + line);
+    m_extraLabel->setGeometry(x, s + 35 + line, side - 5, line);
+    limit(m_extra, s + 37 + 2 * line);
+    m_uploadSpeedLabel->setGeometry(x, s + 65 + 2 * line, side - 5, line);
+    limit(m_uploadSpeed, s + 67 + 3 * line);
+    m_uploads->setGeometry(3, s, x - 8, H - s - 30);
     if (m_dragger)
         m_dragger->setGeometry(0, s - 5, W - 2, 5);
-    m_totals->setGeometry(15, H - 25, W - 300, 20);
-    m_autoResumeBox->setGeometry(W - 270, H - 25, 80, 20);
-    m_autoClearBox->setGeometry(W - 180, H - 25, 120, 20);
+    const int clear = m_autoClearBox->sizeHint().width();
+    const int resume = m_autoResumeBox->sizeHint().width();
+    m_autoClearBox->setGeometry(W - 20 - clear, H - 25, clear, 20);
+    m_autoResumeBox->setGeometry(W - 30 - clear - resume, H - 25, resume, 20);
+    m_totals->setGeometry(15, H - 25, std::max(10, W - 45 - clear - resume - 15), 20);
 }
 
 void CTransfersView::resizeEvent(QResizeEvent *event)
