@@ -105,6 +105,7 @@ void TestDrive::Start(CMainFrame *frame)
     }).detach();
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
         statuses->AnyUserStatusChanged.Connect(this, &TestDrive::OnUserStatus);
+    m_files.Start(frame);
     Say(QStringLiteral("ready"));
 }
 
@@ -291,6 +292,7 @@ void TestDrive::Command(const QString &line)
             (m_frame->grab().save(words[1]) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
+    } else if (m_files.Command(words)) {
     } else if (verb == QLatin1String("quit") && m_frame) {
         m_frame->close();
     } else if (m_transfers.Command(words)) {

@@ -23,10 +23,12 @@
 // listed user's status changes:
 //          user <name> <online|away|offline> icon <online|away|offline|?> tip <note>
 // The transfer verbs and reports: testdrivetransfers.h.
+// The file windows' verbs and reports: testdrivefiles.h.
 
 #include "classic/core/weakref.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/program/testdrivefiles.h"
 #include "classic/program/testdrivetransfers.h"
 #include "classic/social/userinfomanager.h"
 
@@ -67,4 +69,5 @@ private:
     std::map<uint32_t, QWidget *> m_infoWindows;
     std::deque<bool> m_answers;
     TestDriveTransfers m_transfers;
+    TestDriveFiles m_files;
 };

@@ -21,8 +21,12 @@
 #include "classic/shell/textpanedialog.h"
 #include "classic/shell/viewsbar.h"
 #include "classic/social/messagingmanager.h"
+#include "classic/views/filesharingdialog.h"
 #include "classic/views/recommendview.h"
 #include "classic/views/roomlistctrl.h"
+#include "classic/views/searchview.h"
+#include "classic/views/transfersview.h"
+#include "classic/views/uploadbrowseview.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDesktopServices>
@@ -142,6 +146,15 @@ bool CMainFrame::Create()
     m_wishListDialog = new CWishListDialog(this);
     m_wishListDialog->setWindowFlags(Qt::Dialog);
     m_wishListDialog->move(110, 110);
+
+    // The file windows: the uploads-permitted list, hidden until asked
+    // for, and the one Transfers window, which the user cannot close.
+    m_uploadsPermitted = new CUploadAllowedListDialog(this);
+    m_uploadsPermitted->setWindowFlags(Qt::Dialog);
+    m_uploadsPermitted->Initialize();
+    auto *transfers = new CTransfersView;
+    OpenView(transfers, true)->resize(transfers->size() + QSize(8, 30));
+    transfers->Initialize();
 
     // A view takes the focus when its frame becomes the active one.
     connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
@@ -550,7 +563,9 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_TILE:
     case ID_FAQ:
     case ID_ABOUT:
-    case ID_TOGGLE_AWAY: return true;
+    case ID_TOGGLE_AWAY:
+    case ID_SEARCH_FILES:
+    case ID_FILE_SHARING: return true;
     default:
         // Commands of windows this build does not have are shown greyed.
         return false;
@@ -615,6 +630,8 @@ void CMainFrame::OnCommand(int id)
         }
         break;
     case ID_VIEW_DIAGNOSTICS: ShowDiagnostics(); break;
+    case ID_SEARCH_FILES: CSearchView::Open(CSearchView::kFileSearch, std::string()); break;
+    case ID_FILE_SHARING: (new CFileSharingDialog(this))->show(); break;
     case ID_CASCADE: Cascade(); break;
     case ID_TILE: Tile(); break;
     case ID_FAQ:

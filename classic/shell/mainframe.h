@@ -28,6 +28,7 @@ class CSystemTray;
 class CViewsBar;
 class CRoomListBar;
 class CWishListDialog;
+class CUploadAllowedListDialog;
 class QDockWidget;
 
 class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent {
@@ -182,5 +183,6 @@ private:
     std::map<int, QDockWidget *> m_dockBars;
     CRoomListBar *m_roomListBar = nullptr;
     CWishListDialog *m_wishListDialog = nullptr;
+    CUploadAllowedListDialog *m_uploadsPermitted = nullptr;
     QTimer m_timer;
 };

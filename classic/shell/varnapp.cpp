@@ -42,6 +42,7 @@
 #include "classic/social/userlistmanager.h"
 #include "classic/social/usernotemanager.h"
 #include "classic/views/chatroomuimanager.h"
+#include "classic/views/filesharinguimanager.h"
 #include "classic/views/privatechatviewmanager.h"
 
 #include <QObject>
@@ -194,6 +195,7 @@ void CVarnApp::CreateManagers()
     m_speeds = new SpeedRecorder;
     m_userInfo = new UserInfoManager;
     m_wishes = new WishListManager;
+    m_fileSharingUI = new FileSharingUIManager;
     m_roomWindows = new ChatroomUIManager;
     m_recommendations = new RecommendManager;
     m_attributes = new FileAttributeManager;
@@ -241,6 +243,7 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_attributes);
     Delete(m_recommendations);
     Delete(m_roomWindows);
+    Delete(m_fileSharingUI);
     Delete(m_wishes);
     Delete(m_userInfo);
     Delete(m_speeds);

@@ -26,6 +26,7 @@ class ChatroomManager;
 class ChatroomUIManager;
 class FileAttributeManager;
 class FileSharingManager;
+class FileSharingUIManager;
 class MP3AttributeExtractor;
 class SearchManager;
 class StatusBarLogger;
@@ -100,6 +101,7 @@ private:
     UserListManager *m_userList = nullptr;
     UserInfoManager *m_userInfo = nullptr;
     WishListManager *m_wishes = nullptr;
+    FileSharingUIManager *m_fileSharingUI = nullptr;
     ChatroomUIManager *m_roomWindows = nullptr;
     RecommendManager *m_recommendations = nullptr;
     FileAttributeManager *m_attributes = nullptr;

@@ -9,6 +9,7 @@
 #include "classic/shell/textscroller.h"
 #include "classic/views/chatline.h"
 #include "classic/views/chatroomuimanager.h"
+#include "classic/views/searchview.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -384,7 +385,8 @@ bool CChatroomView::HandlesCommand(int id) const
     case ID_TOGGLE_AUTOJOIN:
     case ID_HIDE_TICKER:
     case ID_EDIT_COPY:
-    case ID_EDIT_PASTE: return true;
+    case ID_EDIT_PASTE:
+    case ID_SEARCH_ROOM: return true;
     case ID_SHOW_TICKER: return !m_tickerShown;
     default: return false;
     }
@@ -399,6 +401,7 @@ void CChatroomView::OnCommand(int id)
             ShowTicker(true);
         break;
     case ID_HIDE_TICKER: ShowTicker(false); break;
+    case ID_SEARCH_ROOM: CSearchView::Open(CSearchView::kRoomSearch, m_room); break;
     case ID_EDIT_COPY:
         if (m_text)
             m_text->CopySelection();

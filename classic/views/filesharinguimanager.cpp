@@ -1,0 +1,219 @@
+#include "classic/views/filesharinguimanager.h"
+
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
+#include "classic/platform/files.h"
+#include "classic/platform/modal.h"
+#include "classic/platform/uitext.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/folderdownload.h"
+#include "classic/sharing/transfer.h"
+#include "classic/sharing/wishlistmanager.h"
+#include "classic/shell/mainframe.h"
+#include "classic/shell/statusiconmap.h"
+#include "classic/views/remotefilebrowseview.h"
+#include "classic/views/searchresultsview.h"
+#include "classic/views/searchview.h"
+#include "classic/views/uploadbrowseview.h"
+#include "classic/views/usermenu.h"
+#include "classic/views/viewhost.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+FileSharingUIManager *s_instance = nullptr;
+
+void CreateFolderDownload(const std::string &user, const FolderDownloadItem &item)
+{
+    if (FileTransferManager *transfers = FileTransferManager::GetInstance())
+        transfers->CreateTransfer(TD_DOWNLOAD, user, item.remotePath, item.relativeFolder);
+}
+
+// "No Save Folder": OK goes on to the folder picker.
+bool AskForSaveFolder()
+{
+    QDialog dialog(CMainFrame::GetInstance());
+    dialog.setObjectName(QStringLiteral("noSaveFolderDialog"));
+    dialog.setWindowTitle(QStringLiteral("No Save Folder"));
+    auto *text = new QLabel(
+        QStringLiteral(
+            "You have not set a save folder set, would you like to go to your file sharing configuration now?"),
+        &dialog);
+    text->setWordWrap(true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    return ui::ExecDialog(&dialog) == QDialog::Accepted;
+}
+} // namespace
+
+FileSharingUIManager::FileSharingUIManager() : m_folderDownload(std::make_unique<FolderDownload>(&CreateFolderDownload))
+{
+    s_instance = this;
+    if (FileSharingManager *shares = FileSharingManager::GetInstance()) {
+        shares->IndexingFinished.Connect(this, &FileSharingUIManager::OnAllFilesIndexed);
+        shares->ShareListRequested.Connect(this, &FileSharingUIManager::OnFileListRequested);
+        shares->IndexingProgress.Connect(this, &FileSharingUIManager::OnIndexingProgress);
+    }
+    ConnectTransfers();
+    if (WishListManager *wishes = WishListManager::GetInstance())
+        wishes->WishResults.Connect(this, &FileSharingUIManager::OnWishResults);
+    // The user popups' "Send &Files" and "&Search for files in user list".
+    UserActions::sendFiles = [](const std::string &user) { CUploadFileBrowseView::Open(user); };
+    UserActions::searchUserList = [] { CSearchView::Open(CSearchView::kUserListSearch, std::string()); };
+}
+
+FileSharingUIManager::~FileSharingUIManager()
+{
+    UserActions::sendFiles = nullptr;
+    UserActions::searchUserList = nullptr;
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+FileSharingUIManager *FileSharingUIManager::GetInstance()
+{
+    return s_instance;
+}
+
+void FileSharingUIManager::ConnectTransfers()
+{
+    if (FileTransferManager *transfers = FileTransferManager::GetInstance())
+        transfers->NewTransferEvent.Connect(this, &FileSharingUIManager::OnNewTransfer);
+}
+
+void FileSharingUIManager::DownloadFolder(const std::string &user, const std::string &folder)
+{
+    if (s_instance)
+        s_instance->m_folderDownload->DownloadFolder(user, folder);
+}
+
+void FileSharingUIManager::OnIndexingProgress(int32_t indexed, int32_t total, std::string path)
+{
+    // The index may report from its own thread: keep the latest text only
+    // and show it on the window thread.
+    const QString text = QStringLiteral("Indexing %1 (%2/%3)").arg(ui::Ui(path)).arg(indexed).arg(total);
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_statusLock);
+        m_pendingStatus = text;
+        post = !m_statusPosted;
+        m_statusPosted = true;
+    }
+    if (!post)
+        return;
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Post(new member_call0<FileSharingUIManager>(this, &FileSharingUIManager::ShowIndexingStatus));
+}
+
+void FileSharingUIManager::OnAllFilesIndexed(int32_t)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_statusLock);
+        m_pendingStatus = QStringLiteral("All files indexed.");
+        if (m_statusPosted)
+            return;
+        m_statusPosted = true;
+    }
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Post(new member_call0<FileSharingUIManager>(this, &FileSharingUIManager::ShowIndexingStatus));
+}
+
+void FileSharingUIManager::ShowIndexingStatus()
+{
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(m_statusLock);
+        text = m_pendingStatus;
+        m_statusPosted = false;
+    }
+    if (CMainFrame *frame = CMainFrame::GetInstance())
+        frame->SetStatusText(text);
+}
+
+void FileSharingUIManager::OnFileListRequested(uint32_t request, std::string user)
+{
+    auto found = m_browseViews.find(user);
+    if (found != m_browseViews.end()) {
+        found->second->Restart(request);
+        return;
+    }
+    auto *view = new CRemoteFileBrowseView;
+    ViewHost::Open(view);
+    view->Initialize(user, request);
+    m_browseViews[user] = view;
+}
+
+void FileSharingUIManager::ForgetBrowseView(const std::string &user)
+{
+    m_browseViews.erase(user);
+}
+
+CRemoteFileBrowseView *FileSharingUIManager::BrowseView(const std::string &user) const
+{
+    auto found = m_browseViews.find(user);
+    return found == m_browseViews.end() ? nullptr : found->second;
+}
+
+void FileSharingUIManager::ForgetWishView(const std::string &term, CWishResultsView *view)
+{
+    auto found = m_wishViews.find(term);
+    if (found != m_wishViews.end() && found->second == view)
+        m_wishViews.erase(found);
+}
+
+CWishResultsView *FileSharingUIManager::WishView(const std::string &term) const
+{
+    auto found = m_wishViews.find(term);
+    return found == m_wishViews.end() ? nullptr : found->second;
+}
+
+void FileSharingUIManager::OnWishResults(std::string term, std::string user, std::list<FileInfo> &files, bool freeSlot,
+                                         int speed, int queue)
+{
+    CWishResultsView *view = WishView(term);
+    if (!view) {
+        view = new CWishResultsView;
+        ViewHost::Open(view);
+        view->SetSearchTerm(term);
+        m_wishViews[term] = view;
+        if (AlertManager *alerts = AlertManager::GetInstance())
+            alerts->Alert(0);
+    }
+    view->AddResults(user, files, freeSlot, speed, queue);
+}
+
+void FileSharingUIManager::OnNewTransfer(Transfer *transfer)
+{
+    if (transfer->GetDirection() != TD_DOWNLOAD)
+        return;
+    FileTransferManager *transfers = FileTransferManager::GetInstance();
+    if (!transfers || !transfers->GetSaveFolder().empty())
+        return;
+    if (!AskForSaveFolder())
+        return;
+    const std::string folder = PickFolder(transfers->GetSaveFolder(), CMainFrame::GetInstance());
+    if (!folder.empty())
+        transfers->SetSaveFolder(folder);
+}
+
+std::string FileSharingUIManager::PickFolder(const std::string &start, QWidget *owner)
+{
+    QFileDialog dialog(owner, QStringLiteral("Select Folder"), QString::fromStdString(plat::ToNativePath(start)));
+    dialog.setObjectName(QStringLiteral("folderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (ui::ExecDialog(&dialog) != QDialog::Accepted)
+        return std::string();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? std::string() : chosen.front().toStdString();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The list that shows the answers to one file search: a row per offered
+// file, its owner kept online or offline as the owner's status changes,
+// sorted by any column, downloaded by double-click or from its popup. The
+// search window, the "same file" results window and the wish results
+// window embed it.
+
+#include "classic/core/weakref.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/sharing/fileinfo.h"
+#include "classic/shell/formviewbase.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CPopupMenu;
+
+class CSearchResultsListCtrl : public CListCtrlBase {
+public:
+    enum Column { kFileName, kFolder, kUser, kSize, kSpeed, kQueue, kAttributes, kColumns };
+
+    struct ResultData {
+        std::string user;
+        std::string path;
+        uint64_t size = 0;
+        int32_t bitrate = 0;
+        bool freeSlot = false;
+        int speed = 0;
+        bool online = true;
+        int queue = 0;
+    };
+
+    explicit CSearchResultsListCtrl(QWidget *parent = nullptr);
+    ~CSearchResultsListCtrl() override;
+
+    void InsertColumns();
+    // False when the user has answered since the last clear.
+    bool AddResults(const std::string &user, const std::list<FileInfo> &files, bool freeSlot, int speed, int queue);
+    void Clear();
+    void OnHeaderItemClick(int column);
+    void OnDblClk(int row);
+    void ShowContextMenu(const QPoint &screenPoint);
+
+    void OnUserStatusChanged(std::string user, UserStatus status);
+    void OnQueuedDownloadsChanged(std::string user, int count);
+    void OnLoginStateChanged(LoginState state);
+
+    int SortColumn() const { return m_sortColumn; }
+    bool SortFlag() const { return m_sortFlag; }
+    // The record behind a row (null for a row out of range).
+    const ResultData *RowData(int row) const;
+    // <0, 0, >0: a before b, equal, after, under the current sort.
+    int CompareResults(const ResultData &a, const ResultData &b) const;
+    // The rows' text colour: red offline, grey without a free slot.
+    static QColor RowColour(const ResultData &data);
+
+    // Cell texts.
+    static QString FolderText(const std::string &path);
+    static QString SpeedText(int speed);
+    static QString QueueText(int queue);
+
+private:
+    void Sort();
+    void Recolour();
+
+    std::vector<std::unique_ptr<ResultData>> m_records;
+    std::set<std::string> m_answered;
+    std::map<std::string, TrackedUserRef> m_tracked;
+    int m_sortColumn = -1;
+    bool m_sortFlag = true;
+    bool m_loggedIn = false;
+};
+
+// The popup's download items over a list of (user, path) pairs; lives as
+// long as its popup.
+class RemoteFileMenuOptions : public Weakable {
+public:
+    explicit RemoteFileMenuOptions(CPopupMenu *menu);
+    ~RemoteFileMenuOptions() override;
+
+    void AddFile(const std::string &user, const std::string &path);
+    void OnDownloadFile(int);
+    void OnDownloadContainingFolder(int);
+    void OnMenuDestroyed(CPopupMenu *menu);
+
+    const std::vector<std::pair<std::string, std::string>> &Files() const { return m_files; }
+
+private:
+    CPopupMenu *m_menu;
+    std::vector<std::pair<std::string, std::string>> m_files;
+};
