@@ -4,6 +4,7 @@
 #include "classic/shell/commandbar.h"
 #include "classic/shell/formviewbase.h"
 #include "classic/shell/mainframe.h"
+#include "classic/shell/picturewindow.h"
 #include "classic/shell/resources.h"
 #include "classic/shell/textctrl.h"
 #include "classic/shell/viewsbar.h"
@@ -140,10 +141,11 @@ void TestDrive::OnUserInfoDone(uint32_t id, RCPtr<UserInfo>)
             };
             auto *button = info->findChild<QPushButton *>(QStringLiteral("pictureButton"));
             button->click();
-            auto *picture = info->findChild<QLabel *>(QStringLiteral("PictureWindow"));
+            auto *picture = dynamic_cast<CPictureWindow *>(info->findChild<QWidget *>(QStringLiteral("PictureWindow")));
             const QString size =
-                picture ? QStringLiteral("%1x%2").arg(picture->pixmap().width()).arg(picture->pixmap().height())
-                        : QStringLiteral("none");
+                picture
+                    ? QStringLiteral("%1x%2").arg(picture->PictureSize().width()).arg(picture->PictureSize().height())
+                    : QStringLiteral("none");
             if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO"))
                 info->grab().save(QString::fromLocal8Bit(path));
             Say(QStringLiteral("userinfo %1 description %2|queue %3|button %4|picture %5")

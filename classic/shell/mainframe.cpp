@@ -21,8 +21,13 @@
 #include "classic/shell/textpanedialog.h"
 #include "classic/shell/viewsbar.h"
 #include "classic/social/messagingmanager.h"
+#include "classic/views/generaloptionsdialog.h"
+#include "classic/views/ignorelistdialog.h"
 #include "classic/views/recommendview.h"
 #include "classic/views/roomlistctrl.h"
+#include "classic/views/searchlogdialog.h"
+#include "classic/views/setuserinfodialog.h"
+#include "classic/views/tipsdialog.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDesktopServices>
@@ -142,6 +147,7 @@ bool CMainFrame::Create()
     m_wishListDialog = new CWishListDialog(this);
     m_wishListDialog->setWindowFlags(Qt::Dialog);
     m_wishListDialog->move(110, 110);
+    CreateOptionWindows();
 
     // A view takes the focus when its frame becomes the active one.
     connect(Mdi(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
@@ -170,6 +176,27 @@ bool CMainFrame::Create()
     }
     ShowLoginState(LoginManager::GetInstance() ? LoginManager::GetInstance()->GetState() : LS_OFFLINE);
     return true;
+}
+
+void CMainFrame::CreateOptionWindows()
+{
+    m_ignoreListDialog = new CIgnoreListDialog(this);
+    m_ignoreListDialog->Initialize();
+    m_ignoreListDialog->setGeometry(100, 100, 200, 400);
+    m_searchLogDialog = new CSearchLogDialog(this);
+    m_searchLogDialog->setWindowFlags(Qt::Dialog);
+    m_searchLogDialog->Initialize();
+    m_tipsDialog = new CTipsDialog(this);
+    m_tipsDialog->setWindowFlags(Qt::Dialog);
+}
+
+void CMainFrame::ShowWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 ui::ChildFrame *CMainFrame::OpenView(CFormViewBase *view, bool constant)
@@ -550,7 +577,12 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_TILE:
     case ID_FAQ:
     case ID_ABOUT:
-    case ID_TOGGLE_AWAY: return true;
+    case ID_TOGGLE_AWAY:
+    case ID_GENERAL_OPTIONS:
+    case ID_PERSONAL_INFO:
+    case ID_IGNORE_LIST:
+    case ID_VIEW_SEARCHES:
+    case ID_TIPS: return true;
     default:
         // Commands of windows this build does not have are shown greyed.
         return false;
@@ -626,6 +658,13 @@ void CMainFrame::OnCommand(int id)
         if (UserStatusManager *statuses = UserStatusManager::GetInstance())
             statuses->ToggleAway();
         break;
+    // Options windows that collect input are made anew each time and go
+    // when closed; the list windows and the tips are only shown.
+    case ID_GENERAL_OPTIONS: ShowWindow(new CGeneralOptionsDialog(this)); break;
+    case ID_PERSONAL_INFO: ShowWindow(new CSetUserInfoDialog(this)); break;
+    case ID_IGNORE_LIST: ShowWindow(m_ignoreListDialog); break;
+    case ID_VIEW_SEARCHES: ShowWindow(m_searchLogDialog); break;
+    case ID_TIPS: ShowWindow(m_tipsDialog); break;
     default: break;
     }
 }

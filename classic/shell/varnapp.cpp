@@ -17,10 +17,12 @@
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/queuemanager.h"
 #include "classic/sharing/searchmanager.h"
 #include "classic/sharing/stringattributetranslator.h"
 #include "classic/sharing/wishlistmanager.h"
 #include "classic/shell/browserview.h"
+#include "classic/shell/clientupdater.h"
 #include "classic/shell/dnetdialog.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/statusbarlogger.h"
@@ -97,6 +99,10 @@ bool CVarnApp::InitInstance()
         m_frame = nullptr;
         return false;
     }
+    // A newer client is only announced: nothing is downloaded or run here,
+    // so the start always goes on.
+    if (m_updater && ClientUpdater::IsNewer(m_login->GetNewestVersion(), m_login->GetNewestMinorVersion()))
+        m_updater->OfferUpdate();
     m_frame->setAttribute(Qt::WA_DeleteOnClose);
     // The frame goes before the pump stops, as the shut-down expects.
     QObject::connect(m_frame, &QObject::destroyed, [this] {
@@ -175,6 +181,7 @@ void CVarnApp::CreateManagers()
 
     m_icons = new StatusIconMap;
     m_alerts = new AlertManager;
+    m_updater = new ClientUpdater;
     m_userList = new UserListManager;
     m_userInfo = new UserInfoManager;
     m_wishes = new WishListManager;
@@ -191,6 +198,13 @@ void CVarnApp::CreateManagers()
     // The rooms' window manager opens these; until it exists, the
     // application does.
     m_distribution->ChildParentMapReceived.Connect(this, &CVarnApp::OnChildParentMap);
+
+    // The queue's messages to the users downloading from us go out as
+    // private messages.
+    QueueManager::SetPrivateMessageSender([](const std::string &user, const std::string &text) {
+        MessagingManager *messaging = MessagingManager::GetInstance();
+        return messaging && messaging->SendPrivateMessage(user, text);
+    });
 }
 
 void CVarnApp::OnChildParentMap(ChildParentMap map)
@@ -216,6 +230,7 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_wishes);
     Delete(m_userInfo);
     Delete(m_userList);
+    Delete(m_updater);
     Delete(m_alerts);
     Delete(m_icons);
     Delete(m_privateChats);

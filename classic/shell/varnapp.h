@@ -22,6 +22,7 @@ class ServerMessenger;
 class StatusIconMap;
 class AlertManager;
 class AutoAwaySetter;
+class ClientUpdater;
 class ChatroomManager;
 class ChatroomUIManager;
 class FileAttributeManager;
@@ -104,4 +105,5 @@ private:
     StatusBarLogger *m_statusLogger = nullptr;
     UserPrivilegesInformer *m_privileges = nullptr;
     AutoAwaySetter *m_autoAway = nullptr;
+    ClientUpdater *m_updater = nullptr;
 };
