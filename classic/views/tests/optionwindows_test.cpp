@@ -7,8 +7,10 @@
 // tips, the folder dialog's start, the picture window and the update offer.
 #include "chattestsupport.h"
 
+#include "classic/network/peerconnector.h"
 #include "classic/sharing/queuemanager.h"
 #include "classic/sharing/searchmanager.h"
+#include "classic/shell/browserview.h"
 #include "classic/shell/clientupdater.h"
 #include "classic/shell/dialogs.h"
 #include "classic/shell/folderdialog.h"
@@ -524,6 +526,37 @@ TEST(SmallWindowsTest, TheUpdateOfferNeverRunsAnythingAndOnlyOpensTheDownloadPag
     m.driver.dialogResults.push_back(QDialog::Accepted);
     EXPECT_FALSE(updater.OfferUpdate());
     EXPECT_EQ(opened, std::vector<std::string>{"http://127.0.0.1:8/download/"});
+    web::SetOpener(nullptr);
+    qunsetenv("MARLPINE_WEB_HOST");
+}
+
+TEST(SmallWindowsTest, TheWebViewFollowsTheUserNameAndPortAndOpensThePageInTheBrowser)
+{
+    Managers m;
+    PeerConnector peers;
+    peers.SetConfiguredListenPort(2234);
+    peers.SetListenFunction([](uint16_t port) { return port; });
+    peers.Start();
+    qputenv("MARLPINE_WEB_HOST", "127.0.0.1:8");
+    std::vector<std::string> opened;
+    web::SetOpener([&opened](const QUrl &url) {
+        opened.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+        return true;
+    });
+    {
+        CBrowserView view;
+        auto *open = view.findChild<QPushButton *>("openInBrowser");
+        EXPECT_FALSE(open->isEnabled());
+        m.login->SetUserName("");
+        m.login->SetState(LS_LOGGING_IN);
+        EXPECT_EQ(view.Address(), "http://127.0.0.1:8/userlogin.php?username=&version=156.1&port=2234");
+        m.login->SetUserName("a b");
+        m.login->SetState(LS_LOGGING_IN);
+        m.login->SetState(LS_OFFLINE);
+        EXPECT_EQ(view.Address(), "http://127.0.0.1:8/userlogin.php?username=a+b&version=156.1&port=2234");
+        open->click();
+        EXPECT_EQ(opened, std::vector<std::string>{view.Address()});
+    }
     web::SetOpener(nullptr);
     qunsetenv("MARLPINE_WEB_HOST");
 }
