@@ -290,6 +290,16 @@ void TestDrive::Command(const QString &line)
         QApplication::processEvents();
         Say(QStringLiteral("shot ") +
             (m_frame->grab().save(words[1]) ? QStringLiteral("saved") : QStringLiteral("failed")));
+    } else if (verb == QLatin1String("grab") && words.size() == 3) {
+        // A window of its own (a dialog), found by its object name.
+        QApplication::processEvents();
+        QWidget *found = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->objectName() == words[1])
+                found = widget;
+        }
+        Say(QStringLiteral("grab ") +
+            (found && found->grab().save(words[2]) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (verb == QLatin1String("quit") && m_frame) {

@@ -14,6 +14,7 @@
 #include "classic/network/userprivilegesinformer.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/sharing/downloadextensionmanager.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/mp3attributeextractor.h"
@@ -193,6 +194,7 @@ void CVarnApp::CreateManagers()
     m_tickers = new RoomTickerManager;
     m_notes = new UserNoteManager;
     m_statusLogger = new StatusBarLogger;
+    m_extensions = new DownloadExtensionManager;
     m_privileges = new UserPrivilegesInformer;
 
     // The rooms' window manager opens these; until it exists, the
@@ -219,6 +221,7 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
 
     Delete(m_statusLogger);
     Delete(m_privileges);
+    Delete(m_extensions);
     Delete(m_notes);
     Delete(m_tickers);
     Delete(m_autoAway);

@@ -23,6 +23,7 @@ class StatusIconMap;
 class AlertManager;
 class AutoAwaySetter;
 class ClientUpdater;
+class DownloadExtensionManager;
 class ChatroomManager;
 class ChatroomUIManager;
 class FileAttributeManager;
@@ -106,4 +107,5 @@ private:
     UserPrivilegesInformer *m_privileges = nullptr;
     AutoAwaySetter *m_autoAway = nullptr;
     ClientUpdater *m_updater = nullptr;
+    DownloadExtensionManager *m_extensions = nullptr;
 };

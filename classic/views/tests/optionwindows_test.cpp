@@ -18,19 +18,23 @@
 #include "classic/shell/picturewindow.h"
 #include "classic/shell/reportinfodialog.h"
 #include "classic/shell/systemtray.h"
+#include "classic/shell/textscroller.h"
 #include "classic/shell/weblinks.h"
 #include "classic/social/userinfomanager.h"
 #include "classic/views/chatroomuimanager.h"
+#include "classic/views/chatroomview.h"
 #include "classic/views/globaluserlistview.h"
 #include "classic/views/ignorelistdialog.h"
 #include "classic/views/messagealldialog.h"
 #include "classic/views/searchlogdialog.h"
+#include "classic/views/settickerdialog.h"
 #include "classic/views/setuserinfodialog.h"
 #include "classic/views/tipsdialog.h"
 #include "classic/views/userlistctrl.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,9 +77,14 @@ public:
     int AnswerMenu(QMenu *menu) override
     {
         itemEnabled.push_back(menu->actions().front()->isEnabled());
+        std::vector<bool> all;
+        for (QAction *action : menu->actions())
+            all.push_back(action->isEnabled());
+        menus.push_back(all);
         return RecordingDriver::AnswerMenu(menu);
     }
     std::vector<bool> itemEnabled;
+    std::vector<std::vector<bool>> menus;
 };
 
 // ---- ignore list
@@ -559,6 +568,99 @@ TEST(SmallWindowsTest, TheWebViewFollowsTheUserNameAndPortAndOpensThePageInTheBr
     }
     web::SetOpener(nullptr);
     qunsetenv("MARLPINE_WEB_HOST");
+}
+
+// ---- the room window's own ticker and menu
+
+class RoomWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::SetModalDriver(&driver);
+        m.LogIn("");
+        m.rooms->JoinRoom("lobby");
+        view = CChatroomView::LastCreated();
+        ASSERT_NE(view, nullptr);
+        std::string body =
+            Str("lobby") + U32(2) + Str("alice") + Str("bob") + U32(2) + U32(US_ONLINE) + U32(US_ONLINE) + U32(2);
+        for (int i = 0; i < 2; ++i)
+            body += U32(123456) + U32(0) + U32(0) + U32(98765) + U32(0);
+        body += U32(2) + U32(0) + U32(0);
+        m.Receive(ChatroomManager::SM_JOIN_ROOM, body);
+        m.sent.clear();
+    }
+    void TearDown() override
+    {
+        delete view->Frame();
+        ui::SetModalDriver(&m.driver);
+    }
+    // Answers the next "Set Ticker" with the text and the mode's button.
+    void SetTicker(const char *text, const char *mode, int result = QDialog::Accepted)
+    {
+        driver.dialogFillers.push_back([text, mode](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>("tickerText")->setText(QString::fromUtf8(text));
+            dialog->findChild<QRadioButton *>(mode)->setChecked(true);
+            dialog->accept();
+        });
+        driver.dialogResults.push_back(result);
+        view->OnCommand(CChatroomView::ID_SET_TICKER);
+    }
+
+    Managers m;
+    ChatroomUIManager roomWindows;
+    MenuDriver driver;
+    CChatroomView *view = nullptr;
+};
+
+TEST_F(RoomWindowTest, SetPersonalTickerAppliesTheChosenModeAndRefusesBadTexts)
+{
+    const std::string tooLong(1025, 'x');
+    SetTicker(tooLong.c_str(), "justOnce", QDialog::Rejected);
+    SetTicker("a [tag]", "justOnce", QDialog::Rejected);
+    EXPECT_EQ(driver.boxes, (std::vector<std::string>{"Ticker cannot be longer than 1024 characters.",
+                                                      "Ticker may not contain the characters '[' or ']'."}));
+    EXPECT_TRUE(m.sent.empty());
+
+    SetTicker("now playing", "justOnce");
+    EXPECT_EQ(m.sent, (std::vector<std::pair<uint32_t, std::string>>{{116u, Str("lobby") + Str("now playing")}}));
+    EXPECT_TRUE(m.tickers->GetRoomTickers().empty());
+    SetTicker("lobby regular", "thisRoom");
+    EXPECT_EQ(m.tickers->GetRoomTickers().at("lobby"), "lobby regular");
+    m.sent.clear();
+    SetTicker("hello everywhere", "allRooms");
+    EXPECT_EQ(m.tickers->GetDefaultTicker(), "hello everywhere");
+    EXPECT_TRUE(m.sent.empty()) << "nothing is sent for the room itself";
+    // An empty text resets, once the user says so.
+    driver.boxAnswers.push_back(false);
+    SetTicker("", "thisRoom", QDialog::Rejected);
+    EXPECT_EQ(m.tickers->GetRoomTickers().at("lobby"), "lobby regular");
+    SetTicker("", "thisRoom");
+    EXPECT_EQ(m.tickers->GetRoomTickers().count("lobby"), 0u);
+}
+
+TEST_F(RoomWindowTest, TheChatroomMenuGreysShowTickerWhileItIsShownAndMembersFitTheirPane)
+{
+    view->resize(700, 400);
+    driver.menuChoices.push_back(0);
+    view->ShowContextMenu(view->mapToGlobal(QPoint(20, 100)));
+    view->OnCommand(CChatroomView::ID_HIDE_TICKER);
+    driver.menuChoices.push_back(CChatroomView::ID_SHOW_TICKER);
+    view->ShowContextMenu(view->mapToGlobal(QPoint(20, 100)));
+    EXPECT_TRUE(view->IsTickerShown());
+    EXPECT_EQ(driver.menus, (std::vector<std::vector<bool>>{{true, false, true}, {true, true, true}}));
+
+    // Every column of the member list stands whole inside the pane.
+    view->show();
+    QApplication::processEvents();
+    QHeaderView *header = view->MemberList()->header();
+    const int used = header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2);
+    EXPECT_LE(used, view->MemberList()->viewport()->width());
+    EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
+    EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+
+    // No tickers: the strip is not a black bar.
+    const QImage strip = view->Ticker()->grab().toImage();
+    EXPECT_NE(strip.pixelColor(2, 2), QColor(Qt::black));
 }
 
 } // namespace
