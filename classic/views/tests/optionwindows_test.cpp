@@ -23,6 +23,7 @@
 #include "classic/social/userinfomanager.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/chatroomview.h"
+#include "classic/views/generaloptionsdialog.h"
 #include "classic/views/globaluserlistview.h"
 #include "classic/views/ignorelistdialog.h"
 #include "classic/views/messagealldialog.h"
@@ -661,6 +662,44 @@ TEST_F(RoomWindowTest, TheChatroomMenuGreysShowTickerWhileItIsShownAndMembersFit
     // No tickers: the strip is not a black bar.
     const QImage strip = view->Ticker()->grab().toImage();
     EXPECT_NE(strip.pixelColor(2, 2), QColor(Qt::black));
+}
+
+// ---- the main menu's items
+
+TEST(MainMenuTest, OptionWindowsAreMadeAnewAndListWindowsOnlyShown)
+{
+    Managers m;
+    SearchManager searches;
+    CSystemTray::SetAvailableForTests(0);
+    m.driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    frame->show();
+    for (int id : {CMainFrame::ID_GENERAL_OPTIONS, CMainFrame::ID_PERSONAL_INFO, CMainFrame::ID_IGNORE_LIST,
+                   CMainFrame::ID_VIEW_SEARCHES, CMainFrame::ID_TIPS})
+        EXPECT_TRUE(frame->HandlesCommand(id)) << id;
+
+    // Made hidden with the frame; the ignore list already follows the manager.
+    ASSERT_NE(frame->IgnoreListDialog(), nullptr);
+    EXPECT_FALSE(frame->IgnoreListDialog()->isVisible());
+    EXPECT_EQ(frame->IgnoreListDialog()->geometry(), QRect(100, 100, 200, 400));
+    m.ignores->Ignore("troll");
+    EXPECT_EQ(TreeRows(frame->IgnoreListDialog()->List()), std::vector<std::string>{"troll"});
+    searches.DistributedSearchReceived.Fire("rare live set");
+    for (int id : {CMainFrame::ID_IGNORE_LIST, CMainFrame::ID_VIEW_SEARCHES, CMainFrame::ID_TIPS})
+        frame->OnCommand(id);
+    EXPECT_TRUE(frame->IgnoreListDialog()->isVisible());
+    EXPECT_TRUE(frame->SearchLogDialog()->isVisible());
+    EXPECT_EQ(frame->SearchLogDialog()->List()->item(0)->text(), QStringLiteral("rare live set"));
+    EXPECT_TRUE(frame->TipsDialog()->isVisible());
+
+    frame->OnCommand(CMainFrame::ID_GENERAL_OPTIONS);
+    frame->OnCommand(CMainFrame::ID_GENERAL_OPTIONS);
+    frame->OnCommand(CMainFrame::ID_PERSONAL_INFO);
+    EXPECT_EQ(frame->findChildren<QDialog *>("generalOptionsDialog").size(), 2);
+    EXPECT_EQ(frame->findChildren<QDialog *>("setUserInfoDialog").size(), 1);
+    frame.reset();
+    CSystemTray::SetAvailableForTests(-1);
 }
 
 } // namespace
