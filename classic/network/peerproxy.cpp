@@ -41,11 +41,18 @@ PeerProxy::~PeerProxy()
     if (g_peerProxy == this)
         g_peerProxy = nullptr;
     Destroyed.Fire(this);
-    // The connections run on by themselves; their callbacks to this object
-    // are weak and find it gone.
     m_connecting.clear();
     m_queue.clear();
-    m_connections.clear();
+    // Nobody else keeps the connections: closed here, they still write what
+    // they were handed and then delete themselves on the pump, instead of
+    // being lost at quit. Their close reaches this object's handler, which
+    // finds the table already empty.
+    std::map<std::string, MessageSocket *> connections;
+    connections.swap(m_connections);
+    for (const auto &entry : connections) {
+        if (entry.second->IsOpen())
+            entry.second->Close();
+    }
 }
 
 MessageSocket *PeerProxy::GetConnection(const std::string &user) const

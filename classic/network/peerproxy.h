@@ -31,8 +31,9 @@ public:
     // Subscribes to incoming "P" connections and becomes the provider of
     // SendToUser; becomes the instance.
     PeerProxy();
-    // Fires Destroyed, then forgets every connection without closing it;
-    // pending send requests are dropped without completion.
+    // Fires Destroyed, then closes every connection it holds (each deletes
+    // itself once closed); pending send requests are dropped without
+    // completion.
     ~PeerProxy() override;
 
     PeerProxy(const PeerProxy &) = delete;

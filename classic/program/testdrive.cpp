@@ -4,6 +4,7 @@
 #include "classic/shell/commandbar.h"
 #include "classic/shell/formviewbase.h"
 #include "classic/shell/mainframe.h"
+#include "classic/shell/picturewindow.h"
 #include "classic/shell/resources.h"
 #include "classic/shell/textctrl.h"
 #include "classic/shell/viewsbar.h"
@@ -142,10 +143,11 @@ void TestDrive::OnUserInfoDone(uint32_t id, RCPtr<UserInfo>)
             };
             auto *button = info->findChild<QPushButton *>(QStringLiteral("pictureButton"));
             button->click();
-            auto *picture = info->findChild<QLabel *>(QStringLiteral("PictureWindow"));
+            auto *picture = dynamic_cast<CPictureWindow *>(info->findChild<QWidget *>(QStringLiteral("PictureWindow")));
             const QString size =
-                picture ? QStringLiteral("%1x%2").arg(picture->pixmap().width()).arg(picture->pixmap().height())
-                        : QStringLiteral("none");
+                picture
+                    ? QStringLiteral("%1x%2").arg(picture->PictureSize().width()).arg(picture->PictureSize().height())
+                    : QStringLiteral("none");
             if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO"))
                 info->grab().save(QString::fromLocal8Bit(path));
             Say(QStringLiteral("userinfo %1 description %2|queue %3|button %4|picture %5")
@@ -290,6 +292,16 @@ void TestDrive::Command(const QString &line)
         QApplication::processEvents();
         Say(QStringLiteral("shot ") +
             (m_frame->grab().save(words[1]) ? QStringLiteral("saved") : QStringLiteral("failed")));
+    } else if (verb == QLatin1String("grab") && words.size() == 3) {
+        // A window of its own (a dialog), found by its object name.
+        QApplication::processEvents();
+        QWidget *found = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->objectName() == words[1])
+                found = widget;
+        }
+        Say(QStringLiteral("grab ") +
+            (found && found->grab().save(words[2]) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (m_files.Command(words)) {

@@ -10,13 +10,14 @@
 // Reports: ready | box <text> | dialog <object name> | status <text>
 //          | views <title>|<title>... | row <text>|<text>... | error <line>
 //          | room <room> <line>|<line>... | members <room> <user>|<user>...
-//          | chat <user> <line>|<line>... | shot saved|failed
+//          | chat <user> <line>|<line>... | shot saved|failed | grab saved|failed
 // Commands: fill <dialog> <user> <password> | menu <id> | tray <id>
 //          | reconnect | views | row | focus <view title> | answer yes|no
 //          | click <button text> | adduser | note <user> <text> | users
 //          | userinfo <user> | quit
 //          | join <room> | say <room> <hex text> | room <room>
 //          | pm <user> <hex text> | chat <user> | shot <picture file>
+//          | grab <window object name> <picture file>
 // A user info window opened by userinfo reports, once its answer is in:
 //          userinfo <user> description <text>|queue <text>|button <text>|picture <w>x<h or none>
 // The user list bar's rows are reported as they are shown and whenever a

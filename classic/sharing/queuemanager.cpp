@@ -452,6 +452,33 @@ int32_t QueueManager::GetUploadUserCount() const
 
 // ---- peers and users
 
+namespace {
+QueueManager::PrivateMessageSender &MessageSender()
+{
+    static QueueManager::PrivateMessageSender sender;
+    return sender;
+}
+} // namespace
+
+void QueueManager::SetPrivateMessageSender(PrivateMessageSender sender)
+{
+    MessageSender() = std::move(sender);
+}
+
+void QueueManager::MessageDownloadingUsers(const std::string &text)
+{
+    std::set<std::string> users;
+    for (const QueueEntry *entry : m_entries) {
+        if (entry->GetDirection() == TD_UPLOAD && entry->GetState() != QES_AWAITING_USER &&
+            entry->GetState() != QES_FINISHED)
+            users.insert(entry->GetUser());
+    }
+    if (!MessageSender())
+        return;
+    for (const std::string &user : users)
+        MessageSender()(user, text);
+}
+
 void QueueManager::SendFileMessage(const std::string &user, int code, const std::string &file,
                                    const std::string *reason)
 {

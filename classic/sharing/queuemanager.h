@@ -56,6 +56,13 @@ public:
     void SetTransferStarter(TransferStarter starter) { m_starter = std::move(starter); }
     // Whether a user is in the local user list.
     void SetUserListTest(std::function<bool(const std::string &)> isInList) { m_isInUserList = std::move(isInList); }
+    // How a private message goes to a user (the messaging manager's send;
+    // the sharing layer does not reach the messaging layer by itself).
+    using PrivateMessageSender = std::function<bool(const std::string &, const std::string &)>;
+    static void SetPrivateMessageSender(PrivateMessageSender sender);
+    // Sends the text once to every user (in name order) who has an upload
+    // entry that is neither awaiting the user nor finished.
+    void MessageDownloadingUsers(const std::string &text);
 
     // ---- settings
     int32_t GetMaxDownloads() const { return m_maxDownloads; }

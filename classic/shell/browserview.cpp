@@ -1,10 +1,9 @@
 #include "classic/shell/browserview.h"
 
-#include "classic/network/httpget.h"
 #include "classic/network/peerconnector.h"
 #include "classic/platform/uitext.h"
+#include "classic/shell/weblinks.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,7 +50,7 @@ CBrowserView::CBrowserView(QWidget *parent)
     layout->addStretch(1);
     connect(m_open, &QPushButton::clicked, this, [this] {
         if (!m_address.empty())
-            QDesktopServices::openUrl(QUrl(QString::fromStdString(m_address)));
+            web::Open(QUrl(QString::fromStdString(m_address)));
     });
     if (LoginManager *login = LoginManager::GetInstance())
         login->StateChanged.Connect(this, &CBrowserView::OnLoginStateChanged);
@@ -71,14 +70,12 @@ CBrowserView *CBrowserView::GetInstance()
 
 void CBrowserView::OnLoginStateChanged(LoginState)
 {
-    HttpEndpoint endpoint;
-    if (!GetWebSiteEndpoint(endpoint))
+    const QString site = web::SiteAddress();
+    if (site.isEmpty())
         return;
     LoginManager *login = LoginManager::GetInstance();
     PeerConnector *peers = PeerConnector::GetInstance();
-    std::string address = "http://" + endpoint.host;
-    if (endpoint.port != 80)
-        address += ":" + std::to_string(endpoint.port);
+    std::string address = site.toStdString();
     address += "/userlogin.php?username=" + UrlEncode(login ? login->GetUserName() : std::string()) +
                "&version=156.1&port=" + std::to_string(peers ? peers->GetListenPort() : 0);
     if (address == m_address)

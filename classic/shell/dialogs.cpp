@@ -1,6 +1,8 @@
 #include "classic/shell/dialogs.h"
 
 #include "classic/platform/modal.h"
+#include "classic/shell/mainframe.h"
+#include "classic/shell/reportinfodialog.h"
 #include "classic/shell/resources.h"
 
 #include <QDialogButtonBox>
@@ -153,6 +155,20 @@ CPrivilegesStatusDialog::CPrivilegesStatusDialog(const QString &text, QWidget *p
     edit->setObjectName(QStringLiteral("privilegesText"));
     edit->setReadOnly(true);
     layout->addWidget(edit);
-    layout->addWidget(Buttons(this, QStringLiteral("OK"), QString()));
-    resize(360, edit->sizeHint().height() * 4);
+    QDialogButtonBox *buttons = Buttons(this, QStringLiteral("OK"), QString());
+    QPushButton *report =
+        buttons->addButton(QStringLiteral("Report privileges problem!"), QDialogButtonBox::ActionRole);
+    report->setObjectName(QStringLiteral("reportButton"));
+    report->setAutoDefault(false);
+    connect(report, &QPushButton::clicked, this, [this] { OnReport(); });
+    layout->addWidget(buttons);
+    resize(420, edit->sizeHint().height() * 4);
+}
+
+void CPrivilegesStatusDialog::OnReport()
+{
+    // A window of its own beside the main window; this one stays open.
+    auto *report = new CReportInfoDialog(CMainFrame::GetInstance());
+    report->setWindowFlag(Qt::Window);
+    report->show();
 }

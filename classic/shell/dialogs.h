@@ -2,7 +2,7 @@
 
 // The small dialogs of the main frame and the command bar: the disclaimer,
 // the about box, the first-run user configuration, the login change and
-// the privileges status. Each keeps what the user typed when its input is
+// the privileges status, with the report of a donation that gave none. Each keeps what the user typed when its input is
 // refused.
 
 #include <QDialog>
@@ -51,4 +51,6 @@ private:
 class CPrivilegesStatusDialog : public QDialog {
 public:
     CPrivilegesStatusDialog(const QString &text, QWidget *parent = nullptr);
+    // "Report privileges problem!": a new report window.
+    void OnReport();
 };

@@ -22,9 +22,14 @@
 #include "classic/shell/viewsbar.h"
 #include "classic/social/messagingmanager.h"
 #include "classic/views/filesharingdialog.h"
+#include "classic/views/generaloptionsdialog.h"
+#include "classic/views/ignorelistdialog.h"
 #include "classic/views/recommendview.h"
 #include "classic/views/roomlistctrl.h"
+#include "classic/views/searchlogdialog.h"
 #include "classic/views/searchview.h"
+#include "classic/views/setuserinfodialog.h"
+#include "classic/views/tipsdialog.h"
 #include "classic/views/transfersview.h"
 #include "classic/views/uploadbrowseview.h"
 #include "classic/views/wishlistdialog.h"
@@ -146,6 +151,7 @@ bool CMainFrame::Create()
     m_wishListDialog = new CWishListDialog(this);
     m_wishListDialog->setWindowFlags(Qt::Dialog);
     m_wishListDialog->move(110, 110);
+    CreateOptionWindows();
 
     // The file windows: the uploads-permitted list, hidden until asked
     // for, and the one Transfers window, which the user cannot close.
@@ -183,6 +189,27 @@ bool CMainFrame::Create()
     }
     ShowLoginState(LoginManager::GetInstance() ? LoginManager::GetInstance()->GetState() : LS_OFFLINE);
     return true;
+}
+
+void CMainFrame::CreateOptionWindows()
+{
+    m_ignoreListDialog = new CIgnoreListDialog(this);
+    m_ignoreListDialog->Initialize();
+    m_ignoreListDialog->setGeometry(100, 100, 200, 400);
+    m_searchLogDialog = new CSearchLogDialog(this);
+    m_searchLogDialog->setWindowFlags(Qt::Dialog);
+    m_searchLogDialog->Initialize();
+    m_tipsDialog = new CTipsDialog(this);
+    m_tipsDialog->setWindowFlags(Qt::Dialog);
+}
+
+void CMainFrame::ShowWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 ui::ChildFrame *CMainFrame::OpenView(CFormViewBase *view, bool constant)
@@ -566,6 +593,11 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_TOGGLE_AWAY:
     case ID_SEARCH_FILES:
     case ID_FILE_SHARING: return true;
+    case ID_GENERAL_OPTIONS:
+    case ID_PERSONAL_INFO:
+    case ID_IGNORE_LIST:
+    case ID_VIEW_SEARCHES:
+    case ID_TIPS: return true;
     default:
         // Commands of windows this build does not have are shown greyed.
         return false;
@@ -643,6 +675,13 @@ void CMainFrame::OnCommand(int id)
         if (UserStatusManager *statuses = UserStatusManager::GetInstance())
             statuses->ToggleAway();
         break;
+    // Options windows that collect input are made anew each time and go
+    // when closed; the list windows and the tips are only shown.
+    case ID_GENERAL_OPTIONS: ShowWindow(new CGeneralOptionsDialog(this)); break;
+    case ID_PERSONAL_INFO: ShowWindow(new CSetUserInfoDialog(this)); break;
+    case ID_IGNORE_LIST: ShowWindow(m_ignoreListDialog); break;
+    case ID_VIEW_SEARCHES: ShowWindow(m_searchLogDialog); break;
+    case ID_TIPS: ShowWindow(m_tipsDialog); break;
     default: break;
     }
 }

@@ -29,6 +29,9 @@ class CViewsBar;
 class CRoomListBar;
 class CWishListDialog;
 class CUploadAllowedListDialog;
+class CIgnoreListDialog;
+class CSearchLogDialog;
+class CTipsDialog;
 class QDockWidget;
 
 class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent {
@@ -124,6 +127,9 @@ public:
     CViewsBar *ViewsBar() const { return m_viewsBar; }
     CRoomListBar *RoomListBar() const { return m_roomListBar; }
     CCommandBar *CommandBar() const { return m_commandBar; }
+    CIgnoreListDialog *IgnoreListDialog() const { return m_ignoreListDialog; }
+    CSearchLogDialog *SearchLogDialog() const { return m_searchLogDialog; }
+    CTipsDialog *TipsDialog() const { return m_tipsDialog; }
 
     // The millisecond tick the reconnect spacing is measured with
     // (replaceable in tests and by the program's test hook).
@@ -169,6 +175,8 @@ private:
     void ShowFromTray();
     void ShowAbout();
     void ShowLoginState(LoginState state);
+    void CreateOptionWindows();
+    static void ShowWindow(QWidget *window);
     static uint32_t Now();
 
     uint8_t m_ui[kUiBytes] = {0, 0, 0, 1, 1, 0, 1, 1, 1, 0};
@@ -184,5 +192,9 @@ private:
     CRoomListBar *m_roomListBar = nullptr;
     CWishListDialog *m_wishListDialog = nullptr;
     CUploadAllowedListDialog *m_uploadsPermitted = nullptr;
+    // Made hidden with the frame; their menu items show them.
+    CIgnoreListDialog *m_ignoreListDialog = nullptr;
+    CSearchLogDialog *m_searchLogDialog = nullptr;
+    CTipsDialog *m_tipsDialog = nullptr;
     QTimer m_timer;
 };

@@ -36,15 +36,18 @@ void CTextScroller::paintEvent(QPaintEvent *)
     if (!isVisible() || visibleRegion().isEmpty())
         return; // a hidden strip does not move
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    p.setPen(QColor(0, 0xFF, 0));
     if (m_shownWidth <= 0) {
         if (m_next != m_shown) {
             m_shown = m_next;
             m_shownWidth = m_nextWidth;
         }
+        // Nothing to scroll: the strip blends into the window rather than
+        // standing there as an empty black bar.
+        p.fillRect(rect(), palette().window());
         return;
     }
+    p.fillRect(rect(), Qt::black);
+    p.setPen(QColor(0, 0xFF, 0));
     if (-m_position >= m_shownWidth) {
         m_position = width();
         m_shown = m_next;

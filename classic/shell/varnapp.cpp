@@ -28,6 +28,7 @@
 #include "classic/sharing/stringattributetranslator.h"
 #include "classic/sharing/wishlistmanager.h"
 #include "classic/shell/browserview.h"
+#include "classic/shell/clientupdater.h"
 #include "classic/shell/dnetdialog.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/statusbarlogger.h"
@@ -106,6 +107,10 @@ bool CVarnApp::InitInstance()
         m_frame = nullptr;
         return false;
     }
+    // A newer client is only announced: nothing is downloaded or run here,
+    // so the start always goes on.
+    if (m_updater && ClientUpdater::IsNewer(m_login->GetNewestVersion(), m_login->GetNewestMinorVersion()))
+        m_updater->OfferUpdate();
     m_frame->setAttribute(Qt::WA_DeleteOnClose);
     // The frame goes before the pump stops, as the shut-down expects.
     QObject::connect(m_frame, &QObject::destroyed, [this] {
@@ -191,6 +196,7 @@ void CVarnApp::CreateManagers()
     m_icons = new StatusIconMap;
     m_alerts = new AlertManager;
     m_bans = new DownloadBanManager;
+    m_updater = new ClientUpdater;
     m_userList = new UserListManager;
     m_speeds = new SpeedRecorder;
     m_userInfo = new UserInfoManager;
@@ -211,6 +217,13 @@ void CVarnApp::CreateManagers()
     // The rooms' window manager opens these; until it exists, the
     // application does.
     m_distribution->ChildParentMapReceived.Connect(this, &CVarnApp::OnChildParentMap);
+
+    // The queue's messages to the users downloading from us go out as
+    // private messages.
+    QueueManager::SetPrivateMessageSender([](const std::string &user, const std::string &text) {
+        MessagingManager *messaging = MessagingManager::GetInstance();
+        return messaging && messaging->SendPrivateMessage(user, text);
+    });
 }
 
 void CVarnApp::OnChildParentMap(ChildParentMap map)
@@ -249,6 +262,7 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     Delete(m_speeds);
     Delete(m_userList);
     Delete(m_bans);
+    Delete(m_updater);
     Delete(m_alerts);
     Delete(m_icons);
     Delete(m_privateChats);

@@ -22,6 +22,8 @@ class ServerMessenger;
 class StatusIconMap;
 class AlertManager;
 class AutoAwaySetter;
+class ClientUpdater;
+class DownloadExtensionManager;
 class ChatroomManager;
 class ChatroomUIManager;
 class FileAttributeManager;
@@ -119,5 +121,6 @@ private:
     DownloadBanManager *m_bans = nullptr;
     SpeedRecorder *m_speeds = nullptr;
     OldQueueReader *m_oldQueue = nullptr;
+    ClientUpdater *m_updater = nullptr;
     DownloadExtensionManager *m_extensions = nullptr;
 };

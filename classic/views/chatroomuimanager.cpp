@@ -1,8 +1,10 @@
 #include "classic/views/chatroomuimanager.h"
 
 #include "classic/core/persistencemanager.h"
+#include "classic/network/userstatusmanager.h"
 #include "classic/social/chatroommanager.h"
 #include "classic/views/chatroomview.h"
+#include "classic/views/globaluserlistview.h"
 #include "classic/views/viewhost.h"
 
 namespace {
@@ -14,6 +16,8 @@ ChatroomUIManager::ChatroomUIManager()
     s_instance = this;
     if (ChatroomManager *rooms = ChatroomManager::GetInstance())
         rooms->JoinRequested.Connect(this, &ChatroomUIManager::OnJoinRequested);
+    if (UserStatusManager *statuses = UserStatusManager::GetInstance())
+        statuses->GlobalUserListReceived.Connect(this, &ChatroomUIManager::OnGlobalUserList);
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
 }
@@ -42,6 +46,15 @@ void ChatroomUIManager::OnJoinRequested(std::string room)
         return;
     view->Layout();
     view->OpenRoom(room);
+}
+
+void ChatroomUIManager::OnGlobalUserList(std::list<std::string> users)
+{
+    // Every list the server sends gets a window of its own.
+    auto *view = new CGlobalUserListView;
+    if (!ViewHost::Open(view))
+        return;
+    view->ShowUsers(users);
 }
 
 bool ChatroomUIManager::ReadFrom(InputStream &in)

@@ -8,6 +8,7 @@
 #include "classic/core/stream.h"
 #include "classic/core/weakref.h"
 
+#include <list>
 #include <string>
 
 class ChatroomUIManager : public Weakable, public Persistent {
@@ -23,6 +24,8 @@ public:
     void SetAwaitOwnChat(bool on);
 
     void OnJoinRequested(std::string room);
+    // A global user list from the server: a new window shows it.
+    void OnGlobalUserList(std::list<std::string> users);
 
     bool ReadFrom(InputStream &in) override;
     bool WriteTo(OutputStream &out) const override;

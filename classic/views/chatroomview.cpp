@@ -10,10 +10,14 @@
 #include "classic/views/chatline.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/searchview.h"
+#include "classic/views/settickerdialog.h"
+#include "classic/views/usermenu.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -40,7 +44,12 @@ CChatroomView::CChatroomView()
     setObjectName(QStringLiteral("chatroomView"));
     m_members->setObjectName(QStringLiteral("memberList"));
     m_members->setHeaderLabels({QStringLiteral("user"), QStringLiteral("files"), QStringLiteral("K/sec")});
-    m_members->setColumnWidth(kUserColumn, 110);
+    // The counts keep their own widths and the names take what is left, so
+    // the pane shows every column whole.
+    m_members->header()->setStretchLastSection(false);
+    m_members->header()->setSectionResizeMode(kUserColumn, QHeaderView::Stretch);
+    m_members->header()->setSectionResizeMode(kFilesColumn, QHeaderView::ResizeToContents);
+    m_members->header()->setSectionResizeMode(kSpeedColumn, QHeaderView::ResizeToContents);
     m_input->setObjectName(QStringLiteral("input"));
     m_input->installEventFilter(this);
     m_hide->setObjectName(QStringLiteral("hideTicker"));
@@ -388,6 +397,7 @@ bool CChatroomView::HandlesCommand(int id) const
     case ID_EDIT_PASTE:
     case ID_SEARCH_ROOM: return true;
     case ID_SHOW_TICKER: return !m_tickerShown;
+    case ID_SET_TICKER: return true;
     default: return false;
     }
 }
@@ -402,6 +412,7 @@ void CChatroomView::OnCommand(int id)
         break;
     case ID_HIDE_TICKER: ShowTicker(false); break;
     case ID_SEARCH_ROOM: CSearchView::Open(CSearchView::kRoomSearch, m_room); break;
+    case ID_SET_TICKER: OnSetPersonalTicker(); break;
     case ID_EDIT_COPY:
         if (m_text)
             m_text->CopySelection();
@@ -412,4 +423,46 @@ void CChatroomView::OnCommand(int id)
         break;
     default: break;
     }
+}
+
+void CChatroomView::OnSetPersonalTicker()
+{
+    CSetTickerDialog dialog(this);
+    if (ui::ExecDialog(&dialog) != QDialog::Accepted)
+        return;
+    RoomTickerManager *tickers = RoomTickerManager::GetInstance();
+    if (!tickers)
+        return;
+    switch (dialog.m_mode) {
+    case CSetTickerDialog::kJustOnce: tickers->SetTicker(m_room, dialog.m_text, false); break;
+    case CSetTickerDialog::kThisRoom: tickers->SetTicker(m_room, dialog.m_text, true); break;
+    default: tickers->SetDefaultTicker(dialog.m_text); break;
+    }
+}
+
+void CChatroomView::ShowContextMenu(const QPoint &screenPoint)
+{
+    const QPoint inList = m_members->viewport()->mapFromGlobal(screenPoint);
+    if (m_members->viewport()->rect().contains(inList)) {
+        if (QTreeWidgetItem *row = m_members->itemAt(inList)) {
+            if (CUserContextMenu *users = CUserContextMenu::GetInstance())
+                users->ShowForUser(screenPoint.x(), screenPoint.y(), ui::Wire(row->text(kUserColumn)));
+        }
+        return;
+    }
+    QMenu menu(QStringLiteral("Chatroom"), this);
+    menu.setObjectName(QStringLiteral("chatroomMenu"));
+    menu.addAction(QStringLiteral("Toggle Room &Autojoin"))->setData(ID_TOGGLE_AUTOJOIN);
+    QAction *show = menu.addAction(QStringLiteral("S&how Ticker"));
+    show->setData(ID_SHOW_TICKER);
+    show->setEnabled(!m_tickerShown);
+    menu.addAction(QStringLiteral("Set Personal &Ticker"))->setData(ID_SET_TICKER);
+    const int chosen = ui::TrackMenu(&menu, screenPoint);
+    if (chosen != 0)
+        OnCommand(chosen);
+}
+
+void CChatroomView::contextMenuEvent(QContextMenuEvent *event)
+{
+    ShowContextMenu(event->globalPos());
 }

@@ -71,6 +71,10 @@ public:
     void OnTickerRemoved(std::string room, std::string user);
     void OnDividerMoved(QPoint position);
     void OnToggleAutojoin();
+    // "Set Personal &Ticker": the text and where it applies, asked for.
+    void OnSetPersonalTicker();
+    // The "Chatroom" menu at a screen point, or the user menu over a member.
+    void ShowContextMenu(const QPoint &screenPoint);
     void OnEnter();
 
     bool HandlesCommand(int id) const override;
@@ -88,6 +92,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void AddLine(const std::string &line, uint32_t colour);

@@ -1,5 +1,7 @@
 #include "classic/views/userinfowindow.h"
 
+#include "classic/shell/picturewindow.h"
+
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
 
@@ -161,26 +163,16 @@ void CUserInfoDialog::OnSeePicture()
 {
     if (!m_pictureAvailable || !m_info)
         return;
-    QByteArray bytes(reinterpret_cast<const char *>(m_info->picture.data()), static_cast<int>(m_info->picture.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    const QByteArray bytes(reinterpret_cast<const char *>(m_info->picture.data()),
+                           static_cast<int>(m_info->picture.size()));
     // A peer's picture: its announced size is checked before anything is
     // decoded.
-    const QSize size = reader.size();
-    QImage image;
-    if (size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide)
-        image = reader.read();
-    if (image.isNull()) {
+    auto *window = new CPictureWindow(bytes, this);
+    if (!window->IsValid()) {
+        delete window;
         ui::MsgOk(QStringLiteral("Could not load this user's picture, looks like it's corrupt. Sorry."), this);
         return;
     }
-    auto *window = new QLabel(this, Qt::Window);
-    window->setObjectName(QStringLiteral("PictureWindow"));
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setPixmap(QPixmap::fromImage(image));
-    window->move(200, 200);
-    window->resize(image.size());
     window->show();
 }
 

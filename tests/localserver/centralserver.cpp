@@ -150,6 +150,8 @@ void CentralServer::onFrame(ClientSession* session, uint32_t code, const QByteAr
 {
     const QString who = session->loggedIn ? session->user : QStringLiteral("#%1").arg(session->id());
     log(QStringLiteral("%1 %2").arg(who, QString::fromLatin1(codeName(code))));
+    if (m_frameSink)
+        m_frameSink(who, code, body.mid(4));
     // Nothing but the log-in is served before a log-in.
     if (!session->loggedIn && code != SM_LOGIN)
         return;

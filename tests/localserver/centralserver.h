@@ -47,6 +47,10 @@ public:
     QList<quint16> ports() const;
 
     void setLogSink(LogSink sink) { m_log = std::move(sink); }
+    // Every frame received, as (sender, code, the bytes after the code),
+    // before it is handled; the sender is "#<connection>" before a log-in.
+    using FrameSink = std::function<void(const QString&, uint32_t, const QByteArray&)>;
+    void setFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
 
     // For tests and diagnostics.
     bool isOnline(const QString& user) const { return m_online.contains(user); }
@@ -173,6 +177,7 @@ private:
 
     ServerOptions m_options;
     LogSink m_log;
+    FrameSink m_frameSink;
     QList<QTcpServer*> m_listeners;
     QList<ClientSession*> m_sessions;
     std::unordered_map<uint32_t, Handler> m_handlers;

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 #include <QTextStream>
 
 #include <cstdio>
@@ -54,6 +55,10 @@ int main(int argc, char** argv)
         {QStringLiteral("wishlist-interval"),
          QStringLiteral("Wish-list search interval in seconds sent to clients (default 720)."), QStringLiteral("n")},
         {QStringLiteral("quiet"), QStringLiteral("Do not log the messages received.")},
+        {QStringLiteral("show-frames"),
+         QStringLiteral("Print every received message of these codes (comma-separated) on standard output as "
+                        "\"frame <sender> <code> <hex of the bytes after the code>\"."),
+         QStringLiteral("codes")},
     });
     parser.process(app);
 
@@ -91,6 +96,25 @@ int main(int argc, char** argv)
                 QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + line;
             std::fprintf(stderr, "%s\n", stamped.toUtf8().constData());
             std::fflush(stderr);
+        });
+    }
+
+    if (parser.isSet(QStringLiteral("show-frames"))) {
+        QSet<uint32_t> shown;
+        for (const QString& text : parser.value(QStringLiteral("show-frames")).split(QLatin1Char(','))) {
+            bool ok = false;
+            const uint code = text.toUInt(&ok);
+            if (!ok) {
+                std::fprintf(stderr, "marlpine-localserver: bad code %s\n", qPrintable(text));
+                return 2;
+            }
+            shown.insert(code);
+        }
+        server.setFrameSink([shown](const QString& sender, uint32_t code, const QByteArray& body) {
+            if (!shown.contains(code))
+                return;
+            std::printf("frame %s %u %s\n", sender.toUtf8().constData(), code, body.toHex().constData());
+            std::fflush(stdout);
         });
     }
 

@@ -160,6 +160,18 @@ TEST_F(PeerProxyTest, IncomingConnectionCarriesMessagesBothWays)
     EXPECT_EQ(proxy->GetConnection("carol"), nullptr);
 }
 
+TEST_F(PeerProxyTest, DestroyingTheProxyClosesItsConnectionsSoTheyAreFreed)
+{
+    peers->Start();
+    const plat::net::SOCKET peer = IncomingPeer("carol");
+    MessageSocket *connection = proxy->GetConnection("carol");
+    ASSERT_NE(connection, nullptr);
+    proxy.reset();
+    // The connection goes, and the peer sees the end of the stream.
+    ASSERT_TRUE(Pump([&] { return MessageSocket::GetRegistry().count(connection) == 0; }));
+    EXPECT_TRUE(sockettest::ReadFrame(peer).empty());
+}
+
 TEST_F(PeerProxyTest, ConnectionClosedDuringTheFlushFailsTheRestOnceAndLeavesTheTable)
 {
     std::vector<uint32_t> ids{Send("bob", 15, "one"), Send("bob", 16, "two"), Send("bob", 17, "three")};

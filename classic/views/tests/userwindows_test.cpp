@@ -2,6 +2,7 @@
 // menu, and the notes window storing and following one user's note.
 #include "userviewsfixture.h"
 
+#include "classic/shell/picturewindow.h"
 #include "classic/views/userinfowindow.h"
 #include "classic/views/usernotesdialog.h"
 
@@ -75,9 +76,11 @@ TEST_F(UserWindowsTest, InfoWindowShowsTheAnswerAndTheInterests)
     auto *button = window->findChild<QPushButton *>("pictureButton");
     EXPECT_EQ(button->text(), QStringLiteral("See Picture"));
     button->click();
-    auto *picture = window->findChild<QLabel *>("PictureWindow");
+    auto *picture = dynamic_cast<CPictureWindow *>(window->findChild<QWidget *>("PictureWindow"));
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->pixmap().size(), QSize(8, 6));
+    EXPECT_EQ(picture->PictureSize(), QSize(8, 6));
+    // Fitted to the picture when shown.
+    EXPECT_EQ(picture->size(), QSize(8, 6));
 
     // Every arrival of the user's interests adds its rows; empty sets show "None".
     recommendations.UserInterestsReceived.Fire("bob", {"jazz", "blues"}, {});
@@ -143,7 +146,7 @@ TEST_F(UserWindowsTest, InfoWindowFailuresAndPicturesThatCannotBeShown)
     EXPECT_EQ(Text(failed.get(), "descriptionBox"), QStringLiteral("Error getting user info..."));
     EXPECT_TRUE(Text(failed.get(), "queueInfoBox").isEmpty());
     failed->findChild<QPushButton *>("pictureButton")->click();
-    EXPECT_EQ(failed->findChild<QLabel *>("PictureWindow"), nullptr);
+    EXPECT_EQ(failed->findChild<QWidget *>("PictureWindow"), nullptr);
 
     auto plain = std::make_unique<CUserInfoDialog>("amy");
     plain->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -151,7 +154,7 @@ TEST_F(UserWindowsTest, InfoWindowFailuresAndPicturesThatCannotBeShown)
     auto *button = plain->findChild<QPushButton *>("pictureButton");
     EXPECT_EQ(button->text(), QStringLiteral("No picture"));
     button->click();
-    EXPECT_EQ(plain->findChild<QLabel *>("PictureWindow"), nullptr);
+    EXPECT_EQ(plain->findChild<QWidget *>("PictureWindow"), nullptr);
 
     auto corrupt = std::make_unique<CUserInfoDialog>("eve");
     corrupt->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -162,7 +165,7 @@ TEST_F(UserWindowsTest, InfoWindowFailuresAndPicturesThatCannotBeShown)
     corrupt->findChild<QPushButton *>("pictureButton")->click();
     EXPECT_EQ(driver.boxes,
               std::vector<std::string>{"Could not load this user's picture, looks like it's corrupt. Sorry."});
-    EXPECT_EQ(corrupt->findChild<QLabel *>("PictureWindow"), nullptr);
+    EXPECT_EQ(corrupt->findChild<QWidget *>("PictureWindow"), nullptr);
 
     // An answer for a window that has gone reaches no one.
     uint32_t id = 0;

@@ -1,0 +1,47 @@
+#include "classic/views/globaluserlistview.h"
+
+#include "classic/views/userlistctrl.h"
+
+namespace {
+CGlobalUserListView *s_newest = nullptr;
+}
+
+CGlobalUserListView::CGlobalUserListView(QWidget *parent)
+    : CFormViewBase(kKind, parent), m_list(new CUserListCtrl(this))
+{
+    setObjectName(QStringLiteral("globalUserListView"));
+    m_list->setObjectName(QStringLiteral("globalUserList"));
+    resize(420, 320);
+    s_newest = this;
+}
+
+CGlobalUserListView::~CGlobalUserListView()
+{
+    if (s_newest == this)
+        s_newest = nullptr;
+}
+
+CGlobalUserListView *CGlobalUserListView::GetNewest()
+{
+    return s_newest;
+}
+
+void CGlobalUserListView::ShowUsers(const std::list<std::string> &users)
+{
+    SetTitle("Global User List");
+    for (const std::string &user : users)
+        m_list->AddUser(user);
+    m_list->SetSortColumn(CUserListCtrl::kUserColumn);
+    FitList();
+}
+
+void CGlobalUserListView::resizeEvent(QResizeEvent *event)
+{
+    CFormViewBase::resizeEvent(event);
+    FitList();
+}
+
+void CGlobalUserListView::FitList()
+{
+    m_list->setGeometry(5, 5, qMax(0, width() - 10), qMax(0, height() - 10));
+}
