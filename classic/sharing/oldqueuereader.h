@@ -8,7 +8,7 @@
 
 #include <string>
 
-class OldQueueReader : public Persistent {
+class OldQueueReader final : public Persistent {
 public:
     // One download of the old file.
     struct SavedDownloadInfo final : public Persistent {

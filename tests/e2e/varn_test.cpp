@@ -66,7 +66,7 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
         ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
 
         varn->Tell("views");
-        EXPECT_TRUE(varn->WaitForExact("views Web")) << varn->Transcript();
+        EXPECT_TRUE(varn->WaitForExact("views Transfers|Web")) << varn->Transcript();
         varn->Tell("row");
         EXPECT_TRUE(varn->WaitForExact(
             "row Search Files|File Sharing|Toggle Away|Wishlist|Things I Like|Tile Windows|User list"));
@@ -88,7 +88,7 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
         varn->Tell("views");
         const QByteArray next = varn->WaitForLine(
             [](const QByteArray &line) { return line.startsWith("views") || line.startsWith("status"); });
-        EXPECT_EQ(next, QByteArray("views Web")) << varn->Transcript();
+        EXPECT_EQ(next, QByteArray("views Transfers|Web")) << varn->Transcript();
 
         // The user's own Connect still works.
         varn->Tell("menu 32786");
