@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -66,10 +67,13 @@ protected:
 
     void TearDown() override
     {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (QWidget* window : windows)
+        // Deleting one window may take others (its dialogs) along.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
             if (window->windowType() != Qt::Desktop)
-                delete window;
+                windows.append(window);
+        for (const QPointer<QWidget>& window : windows)
+            delete window.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         queue.reset();
         shares.reset();
