@@ -73,6 +73,7 @@ SearchForm::SearchForm(QWidget* parent) : QWidget(parent), ui(new Ui_SearchForm)
     ui->setupUi(this);
     Instance = this;
     layout()->setContentsMargins(0, 0, 0, 0);
+    ui->searchEdit->lineEdit()->setObjectName(QStringLiteral("searchEditLine"));
     connect(ui->searchEdit->lineEdit(), &QLineEdit::returnPressed, this, &SearchForm::onSearchEntered);
     connect(ui->searchButton, &QPushButton::clicked, this, &SearchForm::onSearchEntered);
     connect(ui->wishList, &QTreeWidget::customContextMenuRequested, this, &SearchForm::onWishListContextMenuRequested);
