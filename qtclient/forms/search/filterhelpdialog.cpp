@@ -75,7 +75,8 @@ FilterHelpDialog* FilterHelpDialog::ShowFor(QWidget* requester)
 QString FilterHelpDialog::HelpHtml()
 {
     const QString p = QStringLiteral("<p style=\"margin:0px;\"><span style=\"font-size:8pt;\">%1</span></p>\n");
-    const QString empty = p.arg(QString());
+    // An empty paragraph keeps its line only with a break in it.
+    const QString empty = QStringLiteral("<p style=\"margin:0px; font-size:8pt;\"><br /></p>\n");
     auto b = [](const char* text) { return QStringLiteral("<b>%1</b>").arg(QLatin1String(text)); };
     auto i = [](const char* text) { return QStringLiteral("<i>%1</i>").arg(QLatin1String(text)); };
     QString body;
