@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
@@ -191,8 +192,10 @@ void SearchResultsForm::AddResults(const Item& reply)
     filter.Parse(ui->filterEdit->text());
     QTreeWidgetItem* userRow = nullptr;
     const ItemSet results = reply.Related("search_result");
+    // The files of one reply share few folders: each folder's text is made once.
+    QHash<Item, QString> folderTexts;
     for (const Item& result : results) {
-        QTreeWidgetItem* row = AddResult(result, reply, filter);
+        QTreeWidgetItem* row = AddResult(result, reply, filter, folderTexts);
         if (row)
             userRow = row;
     }
@@ -218,10 +221,14 @@ void SearchResultsForm::AddResults(const Item& reply)
         invoker->Invoke(this, QLatin1String(SLOT(Sort())), 1000);
 }
 
-QTreeWidgetItem* SearchResultsForm::AddResult(const Item& result, const Item& reply, const ResultFilter& filter)
+QTreeWidgetItem* SearchResultsForm::AddResult(const Item& result, const Item& reply, const ResultFilter& filter,
+                                              QHash<Item, QString>& folderTexts)
 {
     QTreeWidget* tree = ui->searchResultsTreeWidget;
     const Item folderItem = result.Get("search_result_file_folder");
+    auto folderText = folderTexts.find(folderItem);
+    if (folderText == folderTexts.end())
+        folderText = folderTexts.insert(folderItem, FolderDisplayText(folderItem.toQString()));
     const QString fileName = result.Get("search_result_file_name").toQString();
     const bool isPrivate = result.Has("is_private");
     const QString size = FormatThousands(result.Get("file_size").toLongLong());
@@ -238,13 +245,14 @@ QTreeWidgetItem* SearchResultsForm::AddResult(const Item& result, const Item& re
         row->setText(0, user.toQString());
         row->setText(1, freeText);
         row->setText(2, speedText);
-        row->setText(3, FolderDisplayText(folderItem.toQString()));
+        row->setText(3, *folderText);
+        // The folder as received, which the filter matches in the flat list.
+        row->setData(3, Qt::UserRole, folderItem.toQString());
         row->setText(4, fileName);
         row->setText(5, size);
         row->setText(6, attributes);
         T("search_result_node").CreateItem(ItemKey::FromPointer(row)).Relate(result);
-        const QString text = folderItem.toQString() + QLatin1Char('\\') + fileName;
-        row->setHidden(filter.MatchItem(text, nullptr, result) != FilterPass);
+        row->setHidden(!FlatRowPasses(row, filter));
         if (isPrivate) {
             row->setIcon(4, QIcon(QStringLiteral(":/icons/lock_icon")));
             row->setData(1, Qt::UserRole, true);
@@ -272,7 +280,7 @@ QTreeWidgetItem* SearchResultsForm::AddResult(const Item& result, const Item& re
     if (!folderRow) {
         auto* row = new SearchResultListItem(userRow);
         folderRow = row;
-        row->setText(3, FolderDisplayText(folderItem.toQString()));
+        row->setText(3, *folderText);
         folderNode = T("search_results_folder_node").CreateItem(ItemKey::FromPointer(row));
         folderNode.Relate(userNode);
         folderNode.Relate(folderItem);
@@ -293,6 +301,15 @@ QTreeWidgetItem* SearchResultsForm::AddResult(const Item& result, const Item& re
         userRow->setData(1, Qt::UserRole, true);
     }
     return userRow;
+}
+
+// The received folder, a backslash and the file name; the file's item is
+// looked up only when the filter tests attributes.
+bool SearchResultsForm::FlatRowPasses(QTreeWidgetItem* row, const ResultFilter& filter)
+{
+    const QString text = row->data(3, Qt::UserRole).toString() + QLatin1Char('\\') + row->text(4);
+    const Item result = filter.HasAttributeConditions() ? SearchResultListItem::ResultOf(row) : Item();
+    return filter.MatchItem(text, nullptr, result) == FilterPass;
 }
 
 // A word may be found in the folder's text or in the file's name; an
@@ -343,16 +360,21 @@ void SearchResultsForm::OnFilterTextChanged(QString i_text)
     QTreeWidget* tree = ui->searchResultsTreeWidget;
     const int count = tree->topLevelItemCount();
     if (m_isFlatList) {
+        // Showing or hiding a row costs the view work even when nothing
+        // changes, so only rows that change are touched.
+        tree->setUpdatesEnabled(false);
         for (int i = 0; i < count; ++i) {
             QTreeWidgetItem* row = tree->topLevelItem(i);
-            const Item result = SearchResultListItem::ResultOf(row);
-            const QString text = result.Get("search_result_file_folder").toQString() + QLatin1Char('\\') +
-                                 result.Get("search_result_file_name").toQString();
-            row->setHidden(filter.MatchItem(text, nullptr, result) != FilterPass);
+            const bool hide = !FlatRowPasses(row, filter);
+            if (row->isHidden() != hide)
+                row->setHidden(hide);
         }
+        tree->setUpdatesEnabled(true);
     } else {
+        tree->setUpdatesEnabled(false);
         for (int i = 0; i < count; ++i)
             FilterUserRow(tree->topLevelItem(i), filter);
+        tree->setUpdatesEnabled(true);
     }
 
     const bool saved = static_cast<bool>(T("saved_filter").FindItem(SavedFilterKey(i_text)));

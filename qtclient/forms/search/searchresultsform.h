@@ -12,6 +12,7 @@
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -76,7 +77,9 @@ protected:
 
 private:
     // The user row the result went under (tree style), else null.
-    QTreeWidgetItem* AddResult(const Item& result, const Item& reply, const ResultFilter& filter);
+    QTreeWidgetItem* AddResult(const Item& result, const Item& reply, const ResultFilter& filter,
+                               QHash<Item, QString>& folderTexts);
+    static bool FlatRowPasses(QTreeWidgetItem* row, const ResultFilter& filter);
     void FilterUserRow(QTreeWidgetItem* userRow, const ResultFilter& filter);
     void ShowCorrelations();
     Item WishListItem() const;
