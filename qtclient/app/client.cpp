@@ -1,5 +1,7 @@
 #include "qtclient/app/client.h"
 
+#include "qtclient/app/wishlistsearcher.h"
+
 #include "qtclient/peer/dnetmanager.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/awaymanager.h"
@@ -127,6 +129,8 @@ void Client::Start()
     m_transferQueue = new TransferQueueManager();
     WireTransferQueue();
     m_owner->TransferQueueCreated();
+    // After the owner's search window, whose result path opens the wish tabs.
+    m_wishListSearcher = new WishListSearcher(m_server);
 
     Write(kFirstDefaults);
     m_owner->WriteAppearanceDefaults();
@@ -283,6 +287,8 @@ void Client::Shutdown()
         return;
     m_shutDown = true;
     m_saveTimer.stop();
+    delete m_wishListSearcher;
+    m_wishListSearcher = nullptr;
 
     SaveClientData();
     g_quitting = true;

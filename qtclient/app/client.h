@@ -21,6 +21,7 @@ class PeerMessenger;
 class Server;
 class SharedFoldersManager;
 class TransferQueueManager;
+class WishListSearcher;
 
 class ClientOwner {
 public:
@@ -107,6 +108,7 @@ public:
     DNetManager* dnetManager() const { return m_dnetManager; }
     SharedFoldersManager* sharesManager() const { return m_sharesManager; }
     TransferQueueManager* transferQueue() const { return m_transferQueue; }
+    WishListSearcher* wishListSearcher() const { return m_wishListSearcher; }
     QTimer* saveTimer() { return &m_saveTimer; }
 
     // The save interval in milliseconds for a stored save_data_every value.
@@ -139,6 +141,7 @@ private:
     DNetManager* m_dnetManager = nullptr;
     SharedFoldersManager* m_sharesManager = nullptr;
     TransferQueueManager* m_transferQueue = nullptr;
+    WishListSearcher* m_wishListSearcher = nullptr;
     QTimer m_saveTimer;
     bool m_started = false;
     bool m_initialized = false;

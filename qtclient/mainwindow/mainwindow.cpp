@@ -119,6 +119,7 @@ void MainWindow::ChatTypesDeclared()
 
 void MainWindow::TransferQueueCreated()
 {
+    CreateSearchForm();
     CreateEventToolBar();
     FollowUsername();
     ConnectServerNotices();

@@ -19,6 +19,7 @@
 class DiagnosticsForm;
 class EventToolBar;
 class QMenu;
+class SearchForm;
 class Ui_MainWindow;
 
 // The one main window (set by its constructor, never cleared).
@@ -102,6 +103,9 @@ public slots:
     void onQuit();
     void showMinimizedToTrayMessage();
 
+    // --- the search page (mainwindowsearch.cpp) ---
+    void onEditExcludedDownloadExtensionsClicked();
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -141,6 +145,10 @@ private:
     void SetDownloadFolder();
     // The connect_disconnect caption on the Login options page.
     void SetConnectCaption(const QString& caption);
+
+    // The search page: its form, set up once the transfer queue exists.
+    void CreateSearchForm();
+    SearchForm* m_searchForm = nullptr;
 
     Ui_MainWindow* ui = nullptr;
     Client m_client{this};

@@ -14,6 +14,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -230,6 +233,41 @@ void TestControlChannel::Run(const QStringList& command)
             }
         }
         Write(QStringLiteral("error\tno such button"));
+        return;
+    }
+    // --- tree rows (search results and other trees) ---
+    //   rows <window> <tree>           every row, depth first: "path:hidden:col0;col1;..."
+    //                                  joined by "|" (path: child indexes joined by ".")
+    //   activate <window> <tree> <path>   the row's double-click, as the user's
+    if (verb == QLatin1String("rows") || verb == QLatin1String("activate")) {
+        auto* tree = qobject_cast<QTreeWidget*>(Child(command.value(1), command.value(2)));
+        if (!tree) {
+            Write(QStringLiteral("error\tno such tree"));
+            return;
+        }
+        if (verb == QLatin1String("activate")) {
+            QTreeWidgetItem* row = nullptr;
+            const QStringList path = command.value(3).split(QLatin1Char('.'));
+            for (const QString& index : path)
+                row = row ? row->child(index.toInt()) : tree->topLevelItem(index.toInt());
+            Write(row ? QStringLiteral("ok\t") : QStringLiteral("error\tno such row"));
+            if (row)
+                QTimer::singleShot(0, tree, [tree, row] { emit tree->itemDoubleClicked(row, 0); });
+            return;
+        }
+        QStringList rows;
+        std::function<void(QTreeWidgetItem*, const QString&)> walk = [&](QTreeWidgetItem* row, const QString& path) {
+            QStringList texts;
+            for (int c = 0; c < tree->columnCount(); ++c)
+                texts.append(row->text(c));
+            rows.append(path + QLatin1Char(':') + (row->isHidden() ? QLatin1Char('1') : QLatin1Char('0')) +
+                        QLatin1Char(':') + texts.join(QLatin1Char(';')));
+            for (int i = 0; i < row->childCount(); ++i)
+                walk(row->child(i), path + QLatin1Char('.') + QString::number(i));
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            walk(tree->topLevelItem(i), QString::number(i));
+        Write(QStringLiteral("ok\t") + rows.join(QLatin1Char('|')));
         return;
     }
     QWidget* child = Child(command.value(1), command.value(2));
