@@ -122,6 +122,8 @@ void MainWindow::TransferQueueCreated()
     CreateEventToolBar();
     FollowUsername();
     ConnectServerNotices();
+    CreateTransfersForm();
+    CreateSharesForm();
 }
 
 void MainWindow::WriteAppearanceDefaults()

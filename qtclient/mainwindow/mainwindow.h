@@ -141,6 +141,10 @@ private:
     void SetDownloadFolder();
     // The connect_disconnect caption on the Login options page.
     void SetConnectCaption(const QString& caption);
+    // The transfers page (mainwindowtransfers.cpp).
+    void CreateTransfersForm();
+    // The Browse page (mainwindowbrowse.cpp).
+    void CreateSharesForm();
 
     Ui_MainWindow* ui = nullptr;
     Client m_client{this};
