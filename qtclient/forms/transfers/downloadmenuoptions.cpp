@@ -127,7 +127,8 @@ DownloadMenuOptions::DownloadMenuOptions(QMenu* menu, const ItemSet& entries, bo
         alerts->deleteLater();
     }
 
-    if (const Item search = first.Get("search_request_text")) {
+    const bool searchesKnown = DataStore::Instance().FindType("search_request_text") != nullptr;
+    if (const Item search = searchesKnown ? first.Get("search_request_text") : Item()) {
         m_searchText = search.toQString();
         menu->addAction(QIcon(QStringLiteral(":/icons/search_icon")), tr("Re-run Search: ") + m_searchText, this,
                         &DownloadMenuOptions::OnRerunSearch);

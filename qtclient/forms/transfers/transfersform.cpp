@@ -73,6 +73,8 @@ TransfersForm::TransfersForm(QWidget* parent) : QWidget(parent), ui(new Ui_Trans
 {
     ui->setupUi(this);
     g_transfersForm = this;
+    // Completions reach the alerts through the event queue.
+    qRegisterMetaType<Item>("Item");
     m_downloads = {ui->downloadsList,      "download_list_user_node", "download_list_folder_node",
                    "download_list_node",   "download_entry",          "download_entry_status",
                    &m_expandDownloadUsers, &m_expandDownloadFolders,  true};
