@@ -43,10 +43,10 @@ public:
     bool SetShare(const BrowsedSharePtr& share);
     bool HasShare() const { return m_shareReceived; }
     const BrowsedSharePtr& share() const { return m_share; }
-    void SelectFolder(const QString& folder);
     void Close();
     // Writes the share to the file; false with a reason on failure.
-    bool ExportToFile(const QString& path, QString* error = nullptr);
+    bool ExportToFile(const QString& path, QString* error);
+    Q_INVOKABLE bool ExportToFile(const QString& path) { return ExportToFile(path, nullptr); }
     void DownloadFolder(const std::string& path, int level, bool paused);
     int DeepestLevel() const { return m_deepest; }
     int ExpandLevel() const { return m_expandLevel; }
@@ -55,6 +55,8 @@ public:
     QTreeWidgetItem* ItemOf(const std::string& path) const;
 
 public slots:
+    // Selects and lists the folder, now or once the share has arrived.
+    void SelectFolder(const QString& folder);
     void OnCurrentItemChanged(QTreeWidgetItem* ip_current, QTreeWidgetItem* ip_previous);
     void OnActionBarTriggered(QWidget* ip_widget, QString i_action);
     void OnFilterTextChanged(QString i_text);

@@ -39,6 +39,8 @@ public:
     TabWidget* tabControl() const { return m_tabs; }
 
 public slots:
+    // ShareFormForUser, for the commands that name a user.
+    void BrowseUser(QString user) { ShareFormForUser(user); }
     void OnTabCloseRequested(int i_tabIndex);
     void onUserShare(QString i_user, FileInfoMapPtr ip_share, FileInfoMapPtr ip_privateShare,
                      const AttributeTranslationTable& i_translationTable);

@@ -42,9 +42,17 @@ void TransfersForm::colorRowByStatus(QTreeWidgetItem* row, const QString& status
 {
     if (!row)
         return;
-    const QString setting = TransferTexts::ColorSettingForStatus(status);
+    // The colours are the main window's settings; until it has made them the
+    // rows keep the list's own text colour.
+    Type* settings = DataStore::Instance().FindType("color_setting");
+    if (!settings || !DataStore::Instance().FindType("color_setting_value"))
+        return;
+    const QString name =
+        settings->FindItem(TransferTexts::ColorSettingForStatus(status)).Get("color_setting_value").toQString();
     QColor color;
-    color.setNamedColor(Item::FromKeyAttribute("color_setting", setting, "color_setting_value").toQString());
+    color.setNamedColor(name);
+    if (!color.isValid())
+        return;
     const QBrush brush(color);
     for (int column = 0; column < row->columnCount(); ++column)
         row->setForeground(column, brush);
