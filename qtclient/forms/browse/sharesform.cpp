@@ -1,6 +1,7 @@
 #include "qtclient/forms/browse/sharesform.h"
 
 #include "qtclient/forms/browse/shareform.h"
+#include "qtclient/forms/browse/uploadform.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
@@ -119,6 +120,9 @@ void SharesForm::OnTabCloseRequested(int i_tabIndex)
     if (auto* view = qobject_cast<ShareForm*>(widget)) {
         m_tabs->removeTab(i_tabIndex);
         view->Close();
+    } else if (auto* picker = qobject_cast<UploadForm*>(widget)) {
+        m_tabs->removeTab(i_tabIndex);
+        picker->CloseTab();
     }
 }
 
