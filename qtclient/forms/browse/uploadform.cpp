@@ -144,8 +144,7 @@ void UploadForm::ShowShare(const Item& share)
         widget->show();
     connect(m_folderTree, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFolderDoubleClicked,
             Qt::UniqueConnection);
-    connect(m_fileList, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFileDoubleClicked,
-            Qt::UniqueConnection);
+    connect(m_fileList, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFileDoubleClicked, Qt::UniqueConnection);
 }
 
 void UploadForm::CloseTab()
@@ -297,7 +296,8 @@ void UploadForm::UploadFolderFiles(QTreeWidgetItem* folderRow)
         const QString base = folder.Get("user_share_folder_name").toQString();
         for (const Item& file : folder.Related("user_share_file")) {
             if (m_queue)
-                m_queue->UploadFileToUser(m_target, base + QLatin1Char('\\') + file.Get("user_share_file_name").toQString());
+                m_queue->UploadFileToUser(m_target,
+                                          base + QLatin1Char('\\') + file.Get("user_share_file_name").toQString());
             for (auto listed = m_fileOfRow.cbegin(); listed != m_fileOfRow.cend(); ++listed)
                 if (listed.value() == file)
                     listed.key()->setIcon(0, icon);
