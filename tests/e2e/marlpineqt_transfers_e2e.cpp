@@ -144,9 +144,8 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
     alice.Result({"select", "MainWindow", "folderTree", "Album"});
     EXPECT_EQ(alice.Result({"rows", "MainWindow", "fileList"}), "a.mp3|1,000|;b.mp3|2,000|");
     alice.Result({"invoke", "ShareForm", "OnDownloadFolder"});
-    const QString transfers = alice.AskUntil({"rows", "MainWindow", "downloadsList"}, [](const QString& rows) {
-        return rows.count("|Complete|") == 3;
-    });
+    const QString transfers = alice.AskUntil({"rows", "MainWindow", "downloadsList"},
+                                             [](const QString& rows) { return rows.count("|Complete|") == 3; });
     ASSERT_EQ(transfers.count("|Complete|"), 3) << alice.Errors().toStdString();
     // One user row, a folder row per remote folder, the files in name order.
     QStringList files;
@@ -185,8 +184,8 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
                             reader.attributes().value("size").toString();
     }
     EXPECT_FALSE(reader.hasError());
-    EXPECT_EQ(elements, QStringList({"user:bob:", "folder:Album:", "folder:Sub:", "file:c.mp3:300",
-                                     "file:a.mp3:1,000", "file:b.mp3:2,000"}));
+    EXPECT_EQ(elements, QStringList({"user:bob:", "folder:Album:", "folder:Sub:", "file:c.mp3:300", "file:a.mp3:1,000",
+                                     "file:b.mp3:2,000"}));
     bob.Quit();
 }
 
