@@ -64,8 +64,8 @@ struct Transfers {
         for (int i = 0; i < kQueued + kActive; ++i) {
             const QString user = QStringLiteral("user%1").arg(i % kUsers);
             const std::string folder = "Music\\Folder" + std::to_string((i / kUsers) % 20);
-            const Item download = queue->AddDownload(user, "file" + std::to_string(i) + ".mp3", folder, 5000000,
-                                                     false, 0, std::string(), false);
+            const Item download = queue->AddDownload(user, "file" + std::to_string(i) + ".mp3", folder, 5000000, false,
+                                                     0, std::string(), false);
             if (i >= kQueued) {
                 queue->SetDownloadStatus(download, QStringLiteral("downloading"));
                 download.Relate(store["write_position"][ItemKey::FromPointer(new qint64(0))]);
