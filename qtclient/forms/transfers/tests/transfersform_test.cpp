@@ -6,15 +6,18 @@
 #include "qtclient/forms/transfers/uploadmenuoptions.h"
 #include "qtclient/transfers/tests/transferdownloadfixture.h"
 #include "qtclient/uikit/eventtoolbar.h"
+#include "qtclient/uikit/tabwidget.h"
 #include "qtclient/uikit/tests/uikit_test_support.h"
 #include "qtclient/uikit/treewidget.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 
 namespace {
@@ -368,6 +371,55 @@ TEST_F(TransfersFormTest, FinishedUploadsAreClearedFiveMinutesAfterTheirLastChan
     EXPECT_TRUE(store["upload_entry"].AllItems().Contains(done));
     EXPECT_TRUE(store["upload_entry"].AllItems().Contains(queued));
     EXPECT_EQ(store["upload_entry"].ItemCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransfersFormTest, OneTabHoldsBothListsWhileTheSettingAsks)
+{
+    QWidget* downloads = form->form()->downloadsWidget;
+    SetGlobalSetting("show_downloads_and_uploads_in_same_tab", "yes");
+    SetGlobalSetting("show_downloads_and_uploads_in_same_tab", "yes");
+    EXPECT_TRUE(form->isSameTab());
+    EXPECT_EQ(form->findChildren<QSplitter*>().size(), 1);
+    EXPECT_TRUE(form->form()->transfersTabControl->isHidden());
+    EXPECT_TRUE(qobject_cast<QSplitter*>(downloads->parentWidget()));
+    SetGlobalSetting("show_downloads_and_uploads_in_same_tab", "no");
+    EXPECT_FALSE(form->isSameTab());
+    EXPECT_EQ(downloads->parentWidget(), form->form()->downloadsTab);
+}
+
+class FlatTransfersFormTest : public TransfersFormTest {
+protected:
+    void SetUp() override
+    {
+        TransfersFormTest::SetUp();
+        // The list mode is read when the restored queue is reported.
+        SetGlobalSetting("use_old_style_transfers", "yes");
+        form->onTransfersLoaded();
+    }
+};
+
+TEST_F(FlatTransfersFormTest, EachDownloadIsOneTopLevelRowWithItsUserAndFolder)
+{
+    const Item a = Add("ann", "@@abcde\\Music\\Album", "a.mp3");
+    const Item b = Add("ann", "@@abcde\\Music\\Album", "b.mp3");
+    ASSERT_TRUE(form->isFlat());
+    ASSERT_EQ(Downloads()->topLevelItemCount(), 2);
+    QTreeWidgetItem* row = RowOf(a);
+    EXPECT_EQ(row->parent(), nullptr);
+    EXPECT_EQ(row->text(0), QStringLiteral("ann"));
+    EXPECT_EQ(row->text(1), QStringLiteral("Album/Music"));
+    EXPECT_EQ(row->text(2), QStringLiteral("a.mp3"));
+    EXPECT_EQ(form->downloadUserRowOf(row), nullptr);
+    EXPECT_TRUE(Downloads()->header()->isFirstSectionMovable());
+    SetStatus(b, "paused");
+    EXPECT_EQ(RowOf(b)->text(3), QStringLiteral("Paused"));
+    manager->RemoveDownload(a);
+    EXPECT_EQ(Downloads()->topLevelItemCount(), 1);
+    EXPECT_EQ(store["download_list_node"].ItemCount(), 1);
 }
 
 } // namespace
