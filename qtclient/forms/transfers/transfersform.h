@@ -173,7 +173,8 @@ private:
     void RemoveSelected(const Side& side);
     QMenu* BuildMenu(const Side& side, QObject** options);
     void RunMenu(const Side& side, QPoint pos);
-    void RemoveStaleUploads(bool queuedOnly);
+    // The queued uploads of users offline for more than five minutes.
+    void RemoveStaleUploads();
     QDateTime Now() const;
     bool IsGroupRow(const Side& side, QTreeWidgetItem* row) const;
 

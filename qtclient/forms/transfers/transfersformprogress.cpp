@@ -176,7 +176,7 @@ void TransfersForm::everyHalfMinute()
     });
 }
 
-void TransfersForm::RemoveStaleUploads(bool)
+void TransfersForm::RemoveStaleUploads()
 {
     const QDateTime now = Now();
     EachStillPresent("upload_entry", DataStore::Instance()["upload_entry"].AllItems(), [&](const Item& upload) {
@@ -242,7 +242,7 @@ void TransfersForm::onActionBarTriggered(QWidget*, QString i_actionId)
             if (!status.Has("is_active") && status.toQString() != QLatin1String("queued") && m_queue)
                 m_queue->RemoveUpload(upload);
         });
-        RemoveStaleUploads(true);
+        RemoveStaleUploads();
     } else if (i_actionId == QLatin1String("finish_uploads_and_quit")) {
         const bool on = VolatileSetting("finish_uploads_and_quit") != QLatin1String("yes");
         SetVolatileSetting("finish_uploads_and_quit", on ? "yes" : "no");
