@@ -107,6 +107,8 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
     e2e::Child bob{"bob"};
     ASSERT_TRUE(bob.Start(MARLPINE_QT_PEER_DRIVER, {"bob", "bobpw", QString::number(m_serverPort)}, m_environment));
     ASSERT_TRUE(bob.WaitForExact("connected")) << bob.Transcript();
+    // Slots for every file, so that no file waits for another in bob's queue.
+    bob.Tell("set upload_slots 5");
     bob.Tell("share " + shared.toUtf8());
     ASSERT_TRUE(bob.WaitForExact("shared 3")) << bob.Transcript();
 
