@@ -123,6 +123,8 @@ void MainWindow::TransferQueueCreated()
     CreateEventToolBar();
     FollowUsername();
     ConnectServerNotices();
+    CreateTransfersForm();
+    CreateSharesForm();
 }
 
 void MainWindow::WriteAppearanceDefaults()

@@ -145,6 +145,10 @@ private:
     void SetDownloadFolder();
     // The connect_disconnect caption on the Login options page.
     void SetConnectCaption(const QString& caption);
+    // The transfers page (mainwindowtransfers.cpp).
+    void CreateTransfersForm();
+    // The Browse page (mainwindowbrowse.cpp).
+    void CreateSharesForm();
 
     // The search page: its form, set up once the transfer queue exists.
     void CreateSearchForm();

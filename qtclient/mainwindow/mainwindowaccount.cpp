@@ -12,6 +12,7 @@
 #include "qtclient/forms/account/loginasdialog.h"
 #include "qtclient/forms/account/newversiondialog.h"
 #include "qtclient/forms/account/supportmarlpinepopupmanager.h"
+#include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/awaymanager.h"
 #include "qtclient/shell/server.h"
@@ -287,7 +288,9 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
             m_client.sharesManager()->ReindexShares();
     } else if (i_actionId == QLatin1String("browse_user")) {
         const QString user = toolBar->GetActiveActionValue("user");
-        if (m_client.peerMessenger() && !user.isEmpty())
+        if (SharesForm* shares = SharesForm::Instance(); shares && !user.isEmpty())
+            shares->ShareFormForUser(user);
+        else if (m_client.peerMessenger() && !user.isEmpty())
             m_client.peerMessenger()->SendGetSharedFileList(user);
     } else if (i_actionId == QLatin1String("message_user")) {
         // The private chats come with the chats window.

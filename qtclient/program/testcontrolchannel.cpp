@@ -235,11 +235,53 @@ void TestControlChannel::Run(const QStringList& command)
         Write(QStringLiteral("error\tno such button"));
         return;
     }
+    if (verb == QLatin1String("rows")) {
+        // Every row of a tree, depth first: its column texts joined by "|",
+        // the rows by ";".
+        auto* tree = qobject_cast<QTreeWidget*>(Child(command.value(1), command.value(2)));
+        if (!tree) {
+            Write(QStringLiteral("error\tno such tree"));
+            return;
+        }
+        QStringList rows;
+        std::function<void(QTreeWidgetItem*)> add = [&](QTreeWidgetItem* row) {
+            QStringList cells;
+            for (int column = 0; column < tree->columnCount(); ++column)
+                cells.append(row->text(column));
+            rows.append(cells.join(QLatin1Char('|')));
+            for (int i = 0; i < row->childCount(); ++i)
+                add(row->child(i));
+        };
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            add(tree->topLevelItem(i));
+        Write(QStringLiteral("ok\t") + rows.join(QLatin1Char(';')));
+        return;
+    }
+    if (verb == QLatin1String("select")) {
+        // Makes the row reached by column-0 texts from the top ("a/b/c") the
+        // tree's current row.
+        auto* tree = qobject_cast<QTreeWidget*>(Child(command.value(1), command.value(2)));
+        QTreeWidgetItem* found = nullptr;
+        if (tree) {
+            QTreeWidgetItem* parent = tree->invisibleRootItem();
+            for (const QString& text : command.value(3).split(QLatin1Char('/'))) {
+                found = nullptr;
+                for (int i = 0; parent && i < parent->childCount() && !found; ++i)
+                    if (parent->child(i)->text(0) == text)
+                        found = parent->child(i);
+                parent = found;
+            }
+        }
+        if (found)
+            tree->setCurrentItem(found);
+        Write(found ? QStringLiteral("ok\t") : QStringLiteral("error\tno such row"));
+        return;
+    }
     // --- tree rows (search results and other trees) ---
-    //   rows <window> <tree>           every row, depth first: "path:hidden:col0;col1;..."
+    //   treerows <window> <tree>       every row, depth first: "path:hidden:col0;col1;..."
     //                                  joined by "|" (path: child indexes joined by ".")
     //   activate <window> <tree> <path>   the row's double-click, as the user's
-    if (verb == QLatin1String("rows") || verb == QLatin1String("activate")) {
+    if (verb == QLatin1String("treerows") || verb == QLatin1String("activate")) {
         auto* tree = qobject_cast<QTreeWidget*>(Child(command.value(1), command.value(2)));
         if (!tree) {
             Write(QStringLiteral("error\tno such tree"));

@@ -25,6 +25,10 @@
 //                                    object inside it, after the reply: text
 //                                    arguments, or for onNewVersion a build,
 //                                    a link and description lines
+//   rows <window> <tree>             every row of a tree, depth first: the
+//                                    column texts joined by "|", rows by ";"
+//   select <window> <tree> <a/b/c>   makes the row reached by those column-0
+//                                    texts from the top the current row
 //
 // A password field's text is never given out.
 #pragma once

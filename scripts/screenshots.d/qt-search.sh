@@ -14,7 +14,7 @@ ask tab MainWindow tabWidget manualSearchesTab >/dev/null
 ask set MainWindow searchEditLine cobalt >/dev/null
 ask click MainWindow searchButton >/dev/null
 for i in $(seq 600); do
-  case $(ask rows MainWindow searchResultsTreeWidget) in *"cobalt encore.flac"*) break ;; esac
+  case $(ask treerows MainWindow searchResultsTreeWidget) in *"cobalt encore.flac"*) break ;; esac
 done
 ask focus MainWindow searchResultsTreeWidget >/dev/null
 grab MainWindow search-results

@@ -50,7 +50,7 @@ protected:
         return last;
     }
     // The rows of the results tree, "path:hidden:columns".
-    QList<QByteArray> Rows() { return Ask({"rows", "MainWindow", "searchResultsTreeWidget"}).split('|'); }
+    QList<QByteArray> Rows() { return Ask({"treerows", "MainWindow", "searchResultsTreeWidget"}).split('|'); }
 
     Child m_sharer{"qt-peer-driver bob"};
     Child m_program{"MarlpineQt"};
@@ -100,7 +100,7 @@ TEST_F(MarlpineQtSearchTest, SearchFilterAndDownloadFromTheSearchWindow)
     Ask({"tab", "MainWindow", "tabControl", "searchTab"});
     Ask({"set", "MainWindow", "searchEditLine", "cobalt"});
     Ask({"click", "MainWindow", "searchButton"});
-    const QByteArray rows = AskUntil({"rows", "MainWindow", "searchResultsTreeWidget"},
+    const QByteArray rows = AskUntil({"treerows", "MainWindow", "searchResultsTreeWidget"},
                                      [](const QByteArray& answer) { return answer.count('|') >= 3; });
     const QList<QByteArray> grouped = rows.split('|');
     ASSERT_EQ(grouped.size(), 4) << rows.toStdString();

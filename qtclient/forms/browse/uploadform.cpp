@@ -1,0 +1,379 @@
+#include "qtclient/forms/browse/uploadform.h"
+
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/decodetext.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/itemkey.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
+#include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/sizemanager.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+#include <vector>
+
+UploadForm::UploadForm(const QString& targetUser, TransferQueueManager* queue, QWidget* parent)
+    : QWidget(parent), m_target(targetUser), m_queue(queue)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("UploadForm"));
+    resize(559, 316);
+    setWindowTitle(tr("Form"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setObjectName(QStringLiteral("horizontalLayout_2"));
+    auto* column = new QVBoxLayout();
+    column->setObjectName(QStringLiteral("verticalLayout"));
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_folderTree = new QTreeWidget(m_splitter);
+    m_folderTree->setObjectName(QStringLiteral("folderTree"));
+    m_fileList = new QTreeWidget(m_splitter);
+    m_fileList->setObjectName(QStringLiteral("fileList"));
+    column->addWidget(m_splitter);
+    auto* bottom = new QHBoxLayout();
+    bottom->setObjectName(QStringLiteral("horizontalLayout"));
+    bottom->setSizeConstraint(QLayout::SetMinimumSize);
+    m_spacer = new QLabel(this);
+    m_spacer->setObjectName(QStringLiteral("SearchFilterSpacer"));
+    m_spacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    bottom->addWidget(m_spacer);
+    m_filterHelpButton = new QPushButton(tr("Filter Help"), this);
+    m_filterHelpButton->setObjectName(QStringLiteral("filterHelpButton"));
+    m_filterHelpButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    bottom->addWidget(m_filterHelpButton);
+    m_filterEdit = new QLineEdit(this);
+    m_filterEdit->setObjectName(QStringLiteral("filterEdit"));
+    m_filterEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_filterEdit->setMinimumWidth(200);
+    bottom->addWidget(m_filterEdit);
+    column->addLayout(bottom);
+    outer->addLayout(column);
+    connect(m_folderTree, &QTreeWidget::currentItemChanged, this, &UploadForm::OnCurrentItemChanged);
+    connect(m_filterEdit, &QLineEdit::textChanged, this, &UploadForm::OnFilterTextChanged);
+    connect(m_filterHelpButton, &QPushButton::clicked, this, &UploadForm::OnFilterHelpClicked);
+
+    for (QWidget* widget : {static_cast<QWidget*>(m_folderTree), static_cast<QWidget*>(m_fileList),
+                            static_cast<QWidget*>(m_filterEdit), static_cast<QWidget*>(m_filterHelpButton)})
+        widget->hide();
+    m_fileList->setSortingEnabled(true);
+    m_fileList->sortByColumn(0, Qt::AscendingOrder);
+    m_folderTree->setHeaderLabels({tr("Folder")});
+    m_folderTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance())
+        toolBar->AttachActionSet(this, QStringLiteral("upload_folders"));
+    m_fileList->setHeaderLabels({tr("File"), tr("Size"), tr("Attributes")});
+    m_fileList->setColumnWidth(0, 200);
+    m_fileList->setColumnWidth(1, 70);
+    m_fileList->header()->setStretchLastSection(true);
+
+    DataStore& store = DataStore::Instance();
+    if (store.FindType("upload_share_tab")) {
+        m_tabItem = store["upload_share_tab"].GetItem(ItemKey::FromPointer(this));
+        m_tabItem.Relate(store["user"].GetItem(targetUser));
+    }
+    m_folderTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_fileList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_folderTree, &QWidget::customContextMenuRequested, this, &UploadForm::OnFolderContextMenuRequested);
+    connect(m_fileList, &QWidget::customContextMenuRequested, this, &UploadForm::OnFileContextMenuRequested);
+    m_sortSettings.SetNumeric(1);
+    m_sortSettings.SetNumeric(2);
+    const QList<int> sizes = {400, std::max(0, width() - 400)};
+    m_splitter->setSizes(sizes);
+    if (SizeManager* manager = SizeManager::Instance()) {
+        manager->ManageSplitter(QStringLiteral("upload_form_splitter"), m_splitter, sizes);
+        manager->ManageTree(QStringLiteral("upload_form_file_list"), m_fileList);
+    }
+}
+
+UploadForm::~UploadForm()
+{
+    // The file rows point at the sort settings.
+    m_fileList->clear();
+}
+
+void UploadForm::ShowShare(const Item& share)
+{
+    m_share = share;
+    std::map<QByteArray, Item> folders;
+    for (const Item& folder : share.Related("user_share_folder"))
+        folders.emplace(folder.Get("user_share_folder_name").toByteArray(), folder);
+    m_deepest = 0;
+    m_folderTree->setUpdatesEnabled(false);
+    // The map's byte order puts a folder after its parent; rows are found by
+    // path in the picker's own map.
+    std::map<QByteArray, std::pair<QTreeWidgetItem*, int>> rows;
+    for (const auto& each : folders) {
+        const std::string path = each.first.toStdString();
+        const std::string parent = ParentFolder(path);
+        QTreeWidgetItem* row = nullptr;
+        int depth = 0;
+        const auto found = parent != path ? rows.find(QByteArray::fromStdString(parent)) : rows.end();
+        if (found != rows.end()) {
+            row = new QTreeWidgetItem(found->second.first);
+            depth = found->second.second + 1;
+            m_deepest = std::max(m_deepest, depth);
+        } else {
+            row = new QTreeWidgetItem(m_folderTree);
+        }
+        row->setText(0, DecodeText(NamePart(path)));
+        rows[each.first] = {row, depth};
+        m_folderOfRow.insert(row, each.second);
+    }
+    if (GlobalSettingIs("expand_new_shares", "yes"))
+        m_folderTree->expandAll();
+    m_folderTree->setUpdatesEnabled(true);
+    if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance())
+        connect(toolBar, &ActionSetToolBar::actionTriggered, this, &UploadForm::OnActionBarTriggered,
+                Qt::UniqueConnection);
+    m_expandLevel = 0;
+    for (QWidget* widget : {static_cast<QWidget*>(m_folderTree), static_cast<QWidget*>(m_fileList),
+                            static_cast<QWidget*>(m_filterEdit), static_cast<QWidget*>(m_filterHelpButton)})
+        widget->show();
+    connect(m_folderTree, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFolderDoubleClicked,
+            Qt::UniqueConnection);
+    connect(m_fileList, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFileDoubleClicked, Qt::UniqueConnection);
+}
+
+void UploadForm::CloseTab()
+{
+    m_tabItem.Remove();
+    m_tabItem = Item();
+    m_fileOfRow.clear();
+    m_folderOfRow.clear();
+    deleteLater();
+}
+
+QString UploadForm::FullPathOf(QTreeWidgetItem* fileRow) const
+{
+    const Item file = m_fileOfRow.value(fileRow);
+    if (!file)
+        return QString();
+    return file.Get("user_share_folder").Get("user_share_folder_name").toQString() + QLatin1Char('\\') +
+           file.Get("user_share_file_name").toQString();
+}
+
+// --- listing and filtering -----------------------------------------------------------
+
+void UploadForm::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*)
+{
+    ListFiles(current);
+}
+
+void UploadForm::ListFiles(QTreeWidgetItem* folderRow)
+{
+    m_fileList->clear();
+    m_fileOfRow.clear();
+    const Item folder = m_folderOfRow.value(folderRow);
+    if (!folder)
+        return;
+    ShareFilter filter = ShareFilter::Parse(m_filterEdit->text());
+    for (QTreeWidgetItem* chain = folderRow; chain; chain = chain->parent()) {
+        ShareFilter remainder;
+        filter.Match(chain->text(0), &remainder);
+        filter = remainder;
+    }
+    m_fileList->setSortingEnabled(false);
+    for (const Item& file : folder.Related("user_share_file")) {
+        const QString name = file.Get("user_share_file_name").toQString();
+        if (filter.Match(name) != ShareFilter::Pass)
+            continue;
+        auto* row = new TreeWidgetItem(m_fileList);
+        row->setText(0, name);
+        row->setText(1, FormatThousands(file.Get("file_size").toLongLong()));
+        row->setText(2, SharedFoldersManager::FileAttributesText(file));
+        row->SetSortSettings(&m_sortSettings);
+        m_fileOfRow.insert(row, file);
+    }
+    m_fileList->setSortingEnabled(true);
+}
+
+void UploadForm::OnFilterTextChanged(QString text)
+{
+    const ShareFilter filter = ShareFilter::Parse(text);
+    for (int i = 0; i < m_folderTree->topLevelItemCount(); ++i)
+        FilterFolder(m_folderTree->topLevelItem(i), filter);
+    QTreeWidgetItem* current = m_folderTree->currentItem();
+    if (!current)
+        return;
+    for (QTreeWidgetItem* chain = current; chain; chain = chain->parent()) {
+        if (chain->isHidden()) {
+            m_fileList->clear();
+            m_fileOfRow.clear();
+            return;
+        }
+    }
+    ListFiles(current);
+}
+
+bool UploadForm::FilterFolder(QTreeWidgetItem* root, const ShareFilter& filter)
+{
+    struct Frame {
+        QTreeWidgetItem* row;
+        ShareFilter remainder;
+        bool visible;
+        int nextChild;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](QTreeWidgetItem* row, const ShareFilter& parentFilter) {
+        ShareFilter remainder;
+        const ShareFilter::Outcome outcome = parentFilter.Match(row->text(0), &remainder);
+        if (outcome == ShareFilter::Rejected) {
+            row->setHidden(true);
+            return false;
+        }
+        bool visible = outcome == ShareFilter::Pass;
+        for (const Item& file : m_folderOfRow.value(row).Related("user_share_file")) {
+            if (visible)
+                break;
+            visible = remainder.Match(file.Get("user_share_file_name").toQString()) == ShareFilter::Pass;
+        }
+        stack.push_back({row, remainder, visible, 0});
+        return true;
+    };
+    if (!enter(root, filter))
+        return false;
+    bool rootVisible = false;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.nextChild < frame.row->childCount()) {
+            QTreeWidgetItem* child = frame.row->child(frame.nextChild++);
+            const ShareFilter remainder = frame.remainder;
+            enter(child, remainder);
+            continue;
+        }
+        const bool visible = frame.visible;
+        frame.row->setHidden(!visible);
+        stack.pop_back();
+        if (stack.empty())
+            rootVisible = visible;
+        else if (visible)
+            stack.back().visible = true;
+    }
+    return rootVisible;
+}
+
+void UploadForm::OnFilterHelpClicked()
+{
+    QMessageBox::information(this, tr("Filter Help"),
+                             tr("Type words that the folder or file names must contain. A word that starts with "
+                                "\"-\" must not be in the names."));
+}
+
+// --- uploading -------------------------------------------------------------------------
+
+void UploadForm::UploadFile(QTreeWidgetItem* fileRow)
+{
+    const QString path = FullPathOf(fileRow);
+    if (path.isEmpty())
+        return;
+    if (m_queue)
+        m_queue->UploadFileToUser(m_target, path);
+    fileRow->setIcon(0, QIcon(QStringLiteral(":/icons/upload_icon")));
+}
+
+void UploadForm::UploadFolderFiles(QTreeWidgetItem* folderRow)
+{
+    // Depth first with a stack of its own; the filter plays no part.
+    std::vector<QTreeWidgetItem*> stack{folderRow};
+    const QIcon icon(QStringLiteral(":/icons/upload_icon"));
+    while (!stack.empty()) {
+        QTreeWidgetItem* row = stack.back();
+        stack.pop_back();
+        const Item folder = m_folderOfRow.value(row);
+        const QString base = folder.Get("user_share_folder_name").toQString();
+        for (const Item& file : folder.Related("user_share_file")) {
+            if (m_queue)
+                m_queue->UploadFileToUser(m_target,
+                                          base + QLatin1Char('\\') + file.Get("user_share_file_name").toQString());
+            for (auto listed = m_fileOfRow.cbegin(); listed != m_fileOfRow.cend(); ++listed)
+                if (listed.value() == file)
+                    listed.key()->setIcon(0, icon);
+        }
+        for (int i = row->childCount() - 1; i >= 0; --i)
+            stack.push_back(row->child(i));
+    }
+}
+
+void UploadForm::OnFileDoubleClicked(QTreeWidgetItem* row, int)
+{
+    UploadFile(row);
+}
+
+void UploadForm::OnUploadFile()
+{
+    for (QTreeWidgetItem* row : m_fileList->selectedItems())
+        UploadFile(row);
+}
+
+void UploadForm::OnFolderDoubleClicked(QTreeWidgetItem* row, int)
+{
+    if (m_folderOfRow.contains(row))
+        UploadFolderFiles(row);
+}
+
+void UploadForm::OnUploadFolder()
+{
+    for (QTreeWidgetItem* row : m_folderTree->selectedItems())
+        if (m_folderOfRow.contains(row))
+            UploadFolderFiles(row);
+}
+
+void UploadForm::OnFolderContextMenuRequested(QPoint point)
+{
+    if (!m_folderTree->itemAt(point))
+        return;
+    QMenu menu;
+    menu.addAction(QIcon(QStringLiteral(":/icons/transfer_icon")), tr("Upload Folder"), this,
+                   &UploadForm::OnUploadFolder);
+    menu.exec(m_folderTree->viewport()->mapToGlobal(point));
+}
+
+void UploadForm::OnFileContextMenuRequested(QPoint point)
+{
+    QMenu menu;
+    menu.addAction(QIcon(QStringLiteral(":/icons/transfer_icon")), tr("Upload File(s)"), this,
+                   &UploadForm::OnUploadFile);
+    menu.exec(m_fileList->viewport()->mapToGlobal(point));
+}
+
+// --- expanding -------------------------------------------------------------------------
+
+void UploadForm::SetExpandCaption(const QString& caption)
+{
+    if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance())
+        toolBar->SetActionText(this, QStringLiteral("expand_level"), caption);
+}
+
+void UploadForm::OnActionBarTriggered(QWidget* widget, QString actionId)
+{
+    if (widget != this)
+        return;
+    if (actionId == QLatin1String("expand_level")) {
+        if (m_expandLevel == m_deepest)
+            return;
+        m_folderTree->expandToDepth(m_expandLevel);
+        ++m_expandLevel;
+        SetExpandCaption(tr("Expand Level [%1]").arg(m_expandLevel));
+    } else if (actionId == QLatin1String("collapse_all")) {
+        m_folderTree->collapseAll();
+        m_expandLevel = 0;
+        SetExpandCaption(tr("Expand Level"));
+    } else if (actionId == QLatin1String("expand_all")) {
+        m_folderTree->expandAll();
+        m_expandLevel = 0;
+        SetExpandCaption(tr("Expand Level"));
+    }
+}
