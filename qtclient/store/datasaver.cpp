@@ -371,6 +371,48 @@ bool DataSaver::Save(const QString& base)
 
 // --- reading ------------------------------------------------------------
 
+bool DataSaver::IsReadable(const QString& path, int version) const
+{
+    if (version < 0 || version > m_dataVersion)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        const qint32 typeCount = ReadInt(file);
+        if (typeCount < 0)
+            return false;
+        for (qint32 t = 0; t < typeCount; ++t) {
+            ReadString(file);
+            bool numbered = false;
+            if (version <= 0) {
+                char flag = 0;
+                ReadExactly(file, &flag, 1);
+                numbered = flag != 0;
+            }
+            const qint32 itemCount = ReadInt(file);
+            if (itemCount < 0)
+                return false;
+            for (qint32 i = 0; i < itemCount; ++i) {
+                ReadInt(file);
+                if (!numbered)
+                    ReadString(file);
+            }
+        }
+        const qint32 relationCount = ReadInt(file);
+        if (relationCount < 0)
+            return false;
+        for (qint32 r = 0; r < relationCount; ++r) {
+            ReadInt(file);
+            ReadInt(file);
+        }
+    } catch (const DataLoadFailure&) {
+        return false;
+    }
+    // Bytes after the relations: not a file this client wrote.
+    return file.atEnd();
+}
+
 bool DataSaver::Read(const QString& path, int version)
 {
     QFile file(path);
