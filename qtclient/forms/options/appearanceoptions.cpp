@@ -79,7 +79,7 @@ void AppearanceOptions::DeclareSettings()
     Type& text = store.CreateType("color_setting_text", TypeKind::Value, true);
     setting.Relate(value, 1, 0);
     setting.Relate(defaultValue, 1, 0);
-    setting.Relate(text, 1, 1);
+    setting.Relate(text, 0, 0);
     if (DataSaver* saver = DataSaver::Instance()) {
         saver->AddPersistentType("color_setting");
         saver->AddPersistentType("color_setting_value");
