@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 SharedFilesRescannedDialog::SharedFilesRescannedDialog(QWidget* parent) : QDialog(parent)
 {
@@ -17,6 +18,16 @@ SharedFilesRescannedDialog::SharedFilesRescannedDialog(QWidget* parent) : QDialo
     plainTextEdit = new QPlainTextEdit(this);
     plainTextEdit->setObjectName(QStringLiteral("plainTextEdit"));
     plainTextEdit->setGeometry(QRect(10, 10, 321, 41));
+    // Room for both lines in the font in use: the fixed 41 pixels show only
+    // one and a half lines of a common desktop font.
+    const int needed = 2 * plainTextEdit->fontMetrics().lineSpacing() + 2 * plainTextEdit->frameWidth() +
+                       2 * int(plainTextEdit->document()->documentMargin()) + 2;
+    if (needed > 41) {
+        const int extra = needed - 41;
+        plainTextEdit->resize(321, needed);
+        buttonBox->move(190, 60 + extra);
+        resize(337, 88 + extra);
+    }
     setWindowTitle(QCoreApplication::translate("SharedFilesRescannedDialog", "Dialog"));
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);

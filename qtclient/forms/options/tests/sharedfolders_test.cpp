@@ -193,7 +193,8 @@ TEST(ShareNoticesTest, RescanNoticeAndScanProgress)
     SharedFilesRescannedDialog* second = SharedFilesRescannedDialog::ShowCounts(&parent, 1, 12);
     EXPECT_EQ(first->objectName(), "SharedFilesRescannedDialog");
     EXPECT_EQ(first->windowTitle(), "Shared Files Rescanned");
-    EXPECT_EQ(first->size(), QSize(337, 88));
+    EXPECT_EQ(first->width(), 337);
+    EXPECT_GE(first->height(), 88);
     EXPECT_EQ(first->plainTextEdit->toPlainText(), "0 files added.\n0 files removed.");
     EXPECT_EQ(second->plainTextEdit->toPlainText(), "1 files added.\n12 files removed.");
     EXPECT_TRUE(first->isVisible() && second->isVisible());
