@@ -227,6 +227,27 @@ TEST_F(OptionsWindowTest, UserListShareIsSeenByListedUsersOnlyUntilUnshared)
     queue->OnQueueUploadRequested("bob", root + "/one.mp3");
     ASSERT_EQ(m_store->FindType("upload_entry")->ItemCount(), 1);
 
+    // Narrowed to no group at all: bob's waiting upload goes at once.
+    const Item rootItem = m_store->FindType("shared_folder")->FindItem(root);
+    auto* narrow = new AddSharedFolderDialog(rootItem, m_window.get());
+    narrow->userListCheckBox->click();
+    EXPECT_TRUE(narrow->groupsListWidget->isEnabled());
+    narrow->buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "");
+    EXPECT_FALSE(Shares()->IsFileVisibleToUser(one, "bob"));
+    EXPECT_EQ(m_store->FindType("upload_entry")->ItemCount(), 0);
+    ASSERT_EQ(denials.size(), 1);
+    EXPECT_EQ(denials.takeFirst().section('|', 2), "File not shared.");
+
+    // The user list again, and a new request that waits.
+    auto* widen = new AddSharedFolderDialog(rootItem, m_window.get());
+    widen->userListCheckBox->click();
+    widen->buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "User List");
+    queue->OnQueueUploadRequested("bob", root + "/one.mp3");
+    ASSERT_EQ(m_store->FindType("upload_entry")->ItemCount(), 1);
+    EXPECT_TRUE(denials.isEmpty());
+
     list->setCurrentItem(list->topLevelItem(0));
     auto* folders = m_window->findChild<SharedFolderList*>();
     ASSERT_NE(folders, nullptr);
