@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -259,6 +260,49 @@ TEST_F(OptionsWindowTest, UserListShareIsSeenByListedUsersOnlyUntilUnshared)
     ASSERT_EQ(denials.size(), 1);
     EXPECT_TRUE(denials[0].startsWith("bob|")) << denials[0].toStdString();
     EXPECT_TRUE(denials[0].endsWith("|File not shared.")) << denials[0].toStdString();
+}
+
+TEST_F(OptionsWindowTest, PageActsOnTheWindowAndItsLists)
+{
+    Start();
+    QTabWidget* tabs = m_window->form()->tabControl;
+    // The stored first tab (by default Search) is shown at the start.
+    EXPECT_EQ(tabs->currentWidget(), m_window->form()->searchTab);
+
+    Ui_OptionsPage& page = m_window->form()->options;
+    ASSERT_EQ(tabs->count(), 7);
+    page.showDiagnosticsCheckBox->click();
+    ASSERT_EQ(tabs->count(), 8);
+    EXPECT_EQ(tabs->tabText(7), "Diagnostics");
+    EXPECT_EQ(GlobalSetting("show_diagnostics"), "yes");
+    page.showDiagnosticsCheckBox->click();
+    EXPECT_EQ(tabs->count(), 7);
+
+    // Excluded extensions are listed as the transfer queue keeps them.
+    EXPECT_EQ(page.excludedExtensionsEdit->text(), ".ini");
+    Item::FromKey("excluded_download_extension", ".nfo");
+    EXPECT_EQ(page.excludedExtensionsEdit->text(), ".ini .nfo");
+    m_store->FindType("excluded_download_extension")->FindItem(".ini").Remove();
+    EXPECT_EQ(page.excludedExtensionsEdit->text(), ".nfo");
+
+    // The search history is cleared at once.
+    Type& records = m_store->CreateType("search_record", TypeKind::Entity, true);
+    records.GetItem("jazz");
+    records.GetItem("blues");
+    page.clearSearchHistoryButton->click();
+    EXPECT_EQ(records.ItemCount(), 0);
+
+    {
+        ModalCloser closer;
+        page.clearSizeSettingsButton->click();
+        EXPECT_EQ(closer.titles, QStringList{"Reset Size Settings"});
+    }
+    EXPECT_EQ(GlobalSetting("reset_size_settings"), "yes");
+
+    // A right click below the last row opens no menu.
+    auto* folders = m_window->findChild<SharedFolderList*>();
+    ASSERT_NE(folders, nullptr);
+    folders->onSharedFoldersListContextMenuRequested(QPoint(5, 500));
 }
 
 TEST_F(OptionsWindowTest, ExportedDataIsImportedByAFreshHomeAtItsNextStart)
