@@ -438,6 +438,27 @@ TEST_F(OptionsPageTest, SpinBoxFloorsHoldWhenTypedAndWhenLoaded)
     EXPECT_EQ(interval.first().first().toInt(), 15);
 }
 
+TEST_F(OptionsPageTest, CodePageIsChosenByNameAndNoneIsEmpty)
+{
+    QComboBox* box = m_ui->codePageBox;
+    const int latin = box->findText("ISO-8859-2");
+    ASSERT_GT(latin, 0);
+    box->setCurrentIndex(latin);
+    EXPECT_EQ(GlobalSetting("extended_ascii_codepage"), "ISO-8859-2");
+    box->setCurrentIndex(0);
+    EXPECT_EQ(GlobalSetting("extended_ascii_codepage"), "");
+
+    // A stored name selects its entry; an unknown one shows "[None]" and
+    // stays stored.
+    Teardown();
+    Build([] { SetGlobalSetting("extended_ascii_codepage", "ISO-8859-2"); });
+    EXPECT_EQ(m_ui->codePageBox->currentText(), "ISO-8859-2");
+    Teardown();
+    Build([] { SetGlobalSetting("extended_ascii_codepage", "no-such-codec"); });
+    EXPECT_EQ(m_ui->codePageBox->currentText(), "[None]");
+    EXPECT_EQ(GlobalSetting("extended_ascii_codepage"), "no-such-codec");
+}
+
 TEST_F(OptionsPageTest, EmptyShareMessageIsSavedOnlyWhenItHasWords)
 {
     QLineEdit* edit = m_ui->emptyShareWarningEdit;
