@@ -18,6 +18,12 @@ ask click AddSharedFolderDialog everyoneCheckBox >/dev/null
 grab AddSharedFolderDialog add-shared-folder
 ask press AddSharedFolderDialog OK >/dev/null
 
+for page in loginOptionsTab fileSharingOptionsTab tab tab_3 tab_4 tab_5 extrasTab; do
+  options_page "$page"
+  grab MainWindow "options-$page"
+done
+# A file added since the share was scanned (the tab pictures gave the scan
+# its time).
 printf 'not really music' >"$work/shared-music/Jazz/blue-in-green.mp3"
 options_page fileSharingOptionsTab
 ask focus MainWindow sharedFoldersList >/dev/null
@@ -27,8 +33,4 @@ shown SharedFilesRescannedDialog
 grab SharedFilesRescannedDialog shared-files-rescanned
 ask press SharedFilesRescannedDialog OK >/dev/null
 
-for page in loginOptionsTab fileSharingOptionsTab tab tab_3 tab_4 tab_5 extrasTab; do
-  options_page "$page"
-  grab MainWindow "options-$page"
-done
 options_page loginOptionsTab

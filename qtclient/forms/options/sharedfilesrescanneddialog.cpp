@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 
 SharedFilesRescannedDialog::SharedFilesRescannedDialog(QWidget* parent) : QDialog(parent)
@@ -18,10 +19,11 @@ SharedFilesRescannedDialog::SharedFilesRescannedDialog(QWidget* parent) : QDialo
     plainTextEdit = new QPlainTextEdit(this);
     plainTextEdit->setObjectName(QStringLiteral("plainTextEdit"));
     plainTextEdit->setGeometry(QRect(10, 10, 321, 41));
-    // Room for both lines in the font in use: the fixed 41 pixels show only
-    // one and a half lines of a common desktop font.
-    const int needed = 2 * plainTextEdit->fontMetrics().lineSpacing() + 2 * plainTextEdit->frameWidth() +
-                       2 * int(plainTextEdit->document()->documentMargin()) + 2;
+    // Room for both lines in the font in use (with a line's worth of the
+    // editor's own spacing): the fixed 41 pixels show only one line of a
+    // common desktop font.
+    const int needed = 3 * plainTextEdit->fontMetrics().lineSpacing() + 2 * plainTextEdit->frameWidth() +
+                       2 * int(plainTextEdit->document()->documentMargin());
     if (needed > 41) {
         const int extra = needed - 41;
         plainTextEdit->resize(321, needed);
@@ -37,6 +39,8 @@ SharedFilesRescannedDialog::SharedFilesRescannedDialog(QWidget* parent) : QDialo
 void SharedFilesRescannedDialog::AppendText(const QString& text)
 {
     plainTextEdit->appendPlainText(text);
+    // The notice reads from its first line.
+    plainTextEdit->moveCursor(QTextCursor::Start);
 }
 
 SharedFilesRescannedDialog* SharedFilesRescannedDialog::ShowCounts(QWidget* parent, int added, int removed)
