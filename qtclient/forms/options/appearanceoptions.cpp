@@ -44,6 +44,12 @@ const AppearanceOptions::Language AppearanceOptions::kLanguages[9] = {
 
 namespace {
 
+// The main window's texts, translated in its context.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
 QSettings PlatformSettings()
 {
     return QSettings(QStringLiteral("MarlpineQt"), QStringLiteral("MarlpineQt"));
@@ -88,7 +94,7 @@ void AppearanceOptions::DeclareSettings()
         const QColor initial = color.role >= 0 ? palette.color(QPalette::ColorRole(color.role)) : QColor(color.rgb);
         const Item item = setting.GetItem(color.key);
         item.Relate(value.GetItem(initial.name()));
-        item.Relate(text.GetItem(tr(color.text)));
+        item.Relate(text.GetItem(Tr(color.text)));
         item.Relate(defaultValue.GetItem(initial.name()));
     }
     connect(ui->defaultColorsButton, &QPushButton::clicked, this, &AppearanceOptions::resetColorSettings);
@@ -125,8 +131,8 @@ void AppearanceOptions::ApplyColorSettings(const Item&)
 
 void AppearanceOptions::resetColorSettings()
 {
-    QMessageBox question(QMessageBox::Question, tr("Reset color settings?"),
-                         tr("Are you sure you want to reset your client's color settings?"),
+    QMessageBox question(QMessageBox::Question, Tr("Reset color settings?"),
+                         Tr("Are you sure you want to reset your client's color settings?"),
                          QMessageBox::Yes | QMessageBox::No);
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes)
@@ -195,7 +201,7 @@ void AppearanceOptions::onLanguageBoxIndexChanged(int index)
     if (index < 0)
         return;
     PlatformSettings().setValue(QStringLiteral("Language"), ui->languageBox->itemData(index).toString());
-    QMessageBox::information(m_window, tr("Language Setting"),
-                             tr("Your language setting will take effect next time you run MarlpineQt."),
+    QMessageBox::information(m_window, Tr("Language Setting"),
+                             Tr("Your language setting will take effect next time you run MarlpineQt."),
                              QMessageBox::Ok);
 }

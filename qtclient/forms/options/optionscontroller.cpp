@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QIntValidator>
@@ -30,6 +31,12 @@
 #include <QTextCodec>
 
 namespace {
+
+// The main window's texts, translated in its context.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
 
 const char* const kFirstOpenTabValues[] = {"transfers", "rooms", "search", "users"};
 const char* const kChatTimestampValues[] = {"activity_based", "per_message_short", "per_message_long", "no_timestamps"};
@@ -157,8 +164,8 @@ void OptionsController::FollowSettings()
             new EventHandler<OptionsController, Item>(this, &OptionsController::RefreshExcludedExtensions));
     }
 
-    ui->notifyForMessagesFromBox->addItems({tr("Everyone"), tr("User List"), tr("No One")});
-    ui->codePageBox->addItem(tr("[None]"));
+    ui->notifyForMessagesFromBox->addItems({Tr("Everyone"), Tr("User List"), Tr("No One")});
+    ui->codePageBox->addItem(Tr("[None]"));
     for (const QByteArray& codec : QTextCodec::availableCodecs())
         ui->codePageBox->addItem(QString::fromLatin1(codec));
     for (int k = 0; k < 100; ++k)
@@ -182,7 +189,7 @@ void OptionsController::FillAndConnect()
     // Closing into the tray needs a tray to come back from.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         ui->minimizeToTrayOnCloseCheckBox->setEnabled(false);
-        ui->minimizeToTrayOnCloseCheckBox->setToolTip(tr("This desktop has no system tray."));
+        ui->minimizeToTrayOnCloseCheckBox->setToolTip(Tr("This desktop has no system tray."));
     }
 
     for (const SpinSetting& setting : SpinSettings()) {
@@ -346,8 +353,8 @@ void OptionsController::ConnectButtons()
 
 void OptionsController::ShowObfuscatedPort(qint64 port)
 {
-    ui->obfuscatedPortLabel->setText(tr("Obfuscated port is %1, if you're manually forwarding").arg(port) +
-                                     QLatin1Char('\n') + tr("your ports be sure to open it as well."));
+    ui->obfuscatedPortLabel->setText(Tr("Obfuscated port is %1, if you're manually forwarding").arg(port) +
+                                     QLatin1Char('\n') + Tr("your ports be sure to open it as well."));
 }
 
 void OptionsController::OnObfuscatedPortChanged(const Item&)
@@ -420,7 +427,7 @@ void OptionsController::RefreshExcludedExtensions(const Item& removed)
 void OptionsController::onSelectPictureClicked()
 {
     const QString path = QDir::fromNativeSeparators(
-        OptionsDialogs::Choose(OptionsDialogs::Choice::OpenFile, m_window, tr("Select Picture")));
+        OptionsDialogs::Choose(OptionsDialogs::Choice::OpenFile, m_window, Tr("Select Picture")));
     if (path.isEmpty())
         return;
     SetGlobalSetting("user_picture_file", path);
@@ -445,8 +452,8 @@ void OptionsController::onUserInfoTextChanged()
 void OptionsController::onClearSizeSettingsButtonClicked()
 {
     SetGlobalSetting("reset_size_settings", "yes");
-    QMessageBox::information(m_window, tr("Reset Size Settings"),
-                             tr("Size settings will be reset the next time you run the client."), QMessageBox::Ok);
+    QMessageBox::information(m_window, Tr("Reset Size Settings"),
+                             Tr("Size settings will be reset the next time you run the client."), QMessageBox::Ok);
 }
 
 void OptionsController::onClearSearchHistoryClicked()
@@ -467,7 +474,7 @@ void OptionsController::FillSounds()
 void OptionsController::onSelectSoundFile(int row)
 {
     const QString path = QDir::fromNativeSeparators(OptionsDialogs::Choose(
-        OptionsDialogs::Choice::OpenFile, m_window, tr("Select Wave File"), tr("Wave Files") + " (*.wav)"));
+        OptionsDialogs::Choice::OpenFile, m_window, Tr("Select Wave File"), Tr("Wave Files") + " (*.wav)"));
     if (path.isEmpty())
         return;
     const Item event = Item::FromKey("event_sound", kSoundEventRows[row].event);

@@ -7,15 +7,26 @@
 #include "qtclient/store/type.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
 
 #include <algorithm>
 
+namespace {
+
+// The main window's texts, translated in its context.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+} // namespace
+
 SharedFolderList::SharedFolderList(QTreeWidget* list, QWidget* window) : QObject(window), m_list(list), m_window(window)
 {
-    m_list->setHeaderLabels({tr("Shared folder"), tr("Accessible to")});
+    m_list->setHeaderLabels({Tr("Shared folder"), Tr("Accessible to")});
     m_list->setColumnWidth(0, 400);
 }
 
@@ -52,9 +63,9 @@ QString SharedFolderList::AccessLabel(const Item& folder, const Item& leaving)
         return false;
     };
     if (has("shared_public"))
-        return tr("Everyone");
+        return Tr("Everyone");
     if (has("shared_userlist"))
-        return tr("User List");
+        return Tr("User List");
     QStringList groups;
     for (const Item& group : folder.Related("user_list_group"))
         if (group != leaving)
@@ -112,8 +123,8 @@ void SharedFolderList::onSharedFoldersListContextMenuRequested(const QPoint& pos
         return;
     QMenu menu;
     const QIcon icon(QStringLiteral(":/icons/browse_icon"));
-    menu.addAction(icon, tr("Set Folder Permissions"), this, &SharedFolderList::onSetFolderPermissions);
-    menu.addAction(icon, tr("Unshare Folder"), this, &SharedFolderList::onUnshareFolder);
+    menu.addAction(icon, Tr("Set Folder Permissions"), this, &SharedFolderList::onSetFolderPermissions);
+    menu.addAction(icon, Tr("Unshare Folder"), this, &SharedFolderList::onUnshareFolder);
     menu.exec(m_list->viewport()->mapToGlobal(position));
 }
 
