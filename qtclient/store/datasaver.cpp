@@ -206,6 +206,8 @@ public:
             bytes.truncate(nul);
         return bytes;
     }
+    // Every byte of the file was read.
+    bool AtEnd() const { return m_at == m_end && m_file.atEnd(); }
 
 private:
     QFile& m_file;
@@ -489,38 +491,39 @@ bool DataSaver::IsReadable(const QString& path, int version) const
     if (!file.open(QIODevice::ReadOnly))
         return false;
     try {
-        const qint32 typeCount = ReadInt(file);
+        FileReader in(file);
+        const qint32 typeCount = in.Int();
         if (typeCount < 0)
             return false;
         for (qint32 t = 0; t < typeCount; ++t) {
-            ReadString(file);
+            in.String();
             bool numbered = false;
             if (version <= 0) {
                 char flag = 0;
-                ReadExactly(file, &flag, 1);
+                in.Exactly(&flag, 1);
                 numbered = flag != 0;
             }
-            const qint32 itemCount = ReadInt(file);
+            const qint32 itemCount = in.Int();
             if (itemCount < 0)
                 return false;
             for (qint32 i = 0; i < itemCount; ++i) {
-                ReadInt(file);
+                in.Int();
                 if (!numbered)
-                    ReadString(file);
+                    in.String();
             }
         }
-        const qint32 relationCount = ReadInt(file);
+        const qint32 relationCount = in.Int();
         if (relationCount < 0)
             return false;
         for (qint32 r = 0; r < relationCount; ++r) {
-            ReadInt(file);
-            ReadInt(file);
+            in.Int();
+            in.Int();
         }
+        // Bytes after the relations: not a file this client wrote.
+        return in.AtEnd();
     } catch (const DataLoadFailure&) {
         return false;
     }
-    // Bytes after the relations: not a file this client wrote.
-    return file.atEnd();
 }
 
 bool DataSaver::Read(const QString& path, int version)
