@@ -227,7 +227,10 @@ bool Client::ImportPendingClientData()
     // The data version is the path's last character (".mvx1").
     const QChar last = path.isEmpty() ? QChar() : path.at(path.size() - 1);
     const int version = last.isDigit() ? last.digitValue() : 0;
-    const bool imported = DataSaver::Instance()->Read(path, version);
+    // A damaged file, or one of a later version, is refused whole: the
+    // ordinary load then runs on the data in use.
+    DataSaver* saver = DataSaver::Instance();
+    const bool imported = saver->IsReadable(path, version) && saver->Read(path, version);
     if (imported)
         SaveClientData();
     m_owner->ClientDataImported(imported);

@@ -1,5 +1,6 @@
 #include "qtclient/mainwindow/mainwindow.h"
 
+#include "qtclient/forms/options/optionsdialogs.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
 #include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
@@ -125,6 +126,7 @@ void MainWindow::TransferQueueCreated()
     ConnectServerNotices();
     CreateTransfersForm();
     CreateSharesForm();
+    CreateOptionsPage();
 }
 
 void MainWindow::WriteAppearanceDefaults()
@@ -132,12 +134,24 @@ void MainWindow::WriteAppearanceDefaults()
     const QString font = QApplication::font().toString();
     SetGlobalSetting("application_font", font);
     SetVolatileSetting("default_application_font", font);
+    DeclareAppearanceSettings();
+}
+
+void MainWindow::DefaultsWritten()
+{
+    FollowOptionSettings();
 }
 
 void MainWindow::ClientDataLoaded()
 {
     if (GlobalSettingIs("show_diagnostics", "yes"))
         ui->tabControl->addTab(m_diagnosticsForm, tr("Diagnostics"));
+    ApplyStoredAppearance();
+}
+
+void MainWindow::DataVersionWritten()
+{
+    FillOptionsPage();
 }
 
 void MainWindow::PeriodicWorkConnected()
@@ -157,6 +171,7 @@ void MainWindow::SharesRescanStarted()
 void MainWindow::Initialized()
 {
     CreateSupportPrompt();
+    FillStyleAndLanguage();
 }
 
 void MainWindow::SaveTimerStarted()
@@ -191,7 +206,8 @@ void MainWindow::TransfersStopped()
 
 void MainWindow::onExportClientDataClicked()
 {
-    const QString chosen = QFileDialog::getSaveFileName(this, tr("Select a file to write your configuration data to"));
+    const QString chosen = OptionsDialogs::Choose(OptionsDialogs::Choice::SaveFile, this,
+                                                  tr("Select a file to write your configuration data to"));
     if (chosen.isEmpty())
         return;
     const QString path = chosen + QStringLiteral(".mvx%1").arg(DataSaver::Instance()->DataVersion());
@@ -207,11 +223,29 @@ void MainWindow::onExportClientDataClicked()
 
 void MainWindow::onImportClientDataClicked()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Select a file to load your configuration data from"), QString(),
-                                     tr("Marlpine Client Data") + QStringLiteral(" (*.mvx*)"));
+    const QString path = OptionsDialogs::Choose(OptionsDialogs::Choice::OpenFile, this,
+                                                tr("Select a file to load your configuration data from"),
+                                                tr("Marlpine Client Data") + QStringLiteral(" (*.mvx*)"));
     if (path.isEmpty())
         return;
+    // Checked now, so that a damaged file or one of another version is
+    // refused while the user is still here; the data in use stays.
+    const QChar last = path.at(path.size() - 1);
+    const int version = last.isDigit() ? last.digitValue() : 0;
+    if (version > DataSaver::Instance()->DataVersion()) {
+        QMessageBox::information(this, tr("Data import refused"),
+                                 tr("The file you selected was written by another version of the client and cannot "
+                                    "be imported. Your current client data stays in use."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    if (!DataSaver::Instance()->IsReadable(path, version)) {
+        QMessageBox::information(this, tr("Data import refused"),
+                                 tr("The file you selected is damaged or is not client configuration data, and "
+                                    "cannot be imported. Your current client data stays in use."),
+                                 QMessageBox::Ok);
+        return;
+    }
     Client::SetPendingImport(path);
     QMessageBox::information(
         this, tr("Please restart your client"),

@@ -16,7 +16,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+class AppearanceOptions;
 class DiagnosticsForm;
+class OptionsController;
+class SharedFolderList;
 class EventToolBar;
 class QMenu;
 class SearchForm;
@@ -127,6 +130,8 @@ private:
     void ClientDataImported(bool succeeded) override;
     void ClientDataLoadFailed() override;
     void TransfersStopped() override;
+    void DefaultsWritten() override;
+    void DataVersionWritten() override;
 
     // Start-up steps of the status, tool-bar, tray and account parts; each
     // is called once from the client's start-up step where it belongs.
@@ -154,6 +159,18 @@ private:
     void CreateSearchForm();
     SearchForm* m_searchForm = nullptr;
 
+    // --- the options page (mainwindowoptions.cpp), in start-up order ---
+    void CreateOptionsPage();
+    void DeclareAppearanceSettings();
+    void FollowOptionSettings();
+    void ApplyStoredAppearance();
+    void FillOptionsPage();
+    void FillStyleAndLanguage();
+    // The add-shared-folder dialog for a new root, shown.
+    void OpenAddSharedFolderDialog();
+    void ShowDiagnostics(bool shown);
+    void onOptionsTabSelectionChanged(int index);
+
     Ui_MainWindow* ui = nullptr;
     Client m_client{this};
     SizeProxy m_sizeProxy;
@@ -162,4 +179,7 @@ private:
     QMenu* m_trayMenu = nullptr;
     EventToolBar* m_eventToolBar = nullptr;
     DiagnosticsForm* m_diagnosticsForm = nullptr;
+    OptionsController* m_options = nullptr;
+    AppearanceOptions* m_appearance = nullptr;
+    SharedFolderList* m_sharedFolderList = nullptr;
 };

@@ -144,11 +144,8 @@ void MainWindow::ShowFirstRunLogIn()
                             "Would you like to share a folder now?"),
                          QMessageBox::Yes | QMessageBox::No);
     question.setDefaultButton(QMessageBox::Yes);
-    if (question.exec() == QMessageBox::Yes) {
-        // The shares page is where folders are added.
-        ui->tabControl->setCurrentWidget(ui->optionsTab);
-        ui->optionsTabControl->setCurrentWidget(ui->fileSharingOptionsTab);
-    }
+    if (question.exec() == QMessageBox::Yes)
+        OpenAddSharedFolderDialog();
     QMessageBox::information(nullptr, tr("In the future"),
                              tr("You can always share additional folders by clicking the Share Folder button when "
                                 "viewing the Options->File Sharing tab."),
@@ -278,9 +275,7 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
 {
     ActionSetToolBar* toolBar = ui->mainToolBar;
     if (i_actionId == QLatin1String("share_folder")) {
-        // Folders are added on the File Sharing page.
-        ui->tabControl->setCurrentWidget(ui->optionsTab);
-        ui->optionsTabControl->setCurrentWidget(ui->fileSharingOptionsTab);
+        OpenAddSharedFolderDialog();
     } else if (i_actionId == QLatin1String("set_download_folder")) {
         SetDownloadFolder();
     } else if (i_actionId == QLatin1String("rescan_shares")) {

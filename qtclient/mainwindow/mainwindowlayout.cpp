@@ -4,7 +4,6 @@
 #include "qtclient/uikit/tabwidget.h"
 
 #include <QCoreApplication>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -84,24 +83,11 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     optionsTabControl->setObjectName(QStringLiteral("optionsTabControl"));
     optionsTabControl->setTabShape(QTabWidget::Rounded);
     horizontalLayout_32->addWidget(optionsTabControl);
-    loginOptionsTab = new QWidget();
-    loginOptionsTab->setObjectName(QStringLiteral("loginOptionsTab"));
-    loginOptionsLayout = new QFormLayout(loginOptionsTab);
-    loginOptionsLayout->setObjectName(QStringLiteral("loginOptionsLayout"));
-    usernameEdit = new QLineEdit(loginOptionsTab);
-    usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
-    usernameEdit->setReadOnly(true);
-    loginOptionsLayout->addRow(Translate("Username:"), usernameEdit);
-    optionsTabControl->addTab(loginOptionsTab, QString());
-    fileSharingOptionsTab = new QWidget();
-    fileSharingOptionsTab->setObjectName(QStringLiteral("fileSharingOptionsTab"));
-    fileSharingOptionsLayout = new QFormLayout(fileSharingOptionsTab);
-    fileSharingOptionsLayout->setObjectName(QStringLiteral("fileSharingOptionsLayout"));
-    downloadFolderEdit = new QLineEdit(fileSharingOptionsTab);
-    downloadFolderEdit->setObjectName(QStringLiteral("downloadFolderEdit"));
-    downloadFolderEdit->setReadOnly(true);
-    fileSharingOptionsLayout->addRow(Translate("Download folder:"), downloadFolderEdit);
-    optionsTabControl->addTab(fileSharingOptionsTab, QString());
+    options.setupUi(optionsTabControl);
+    loginOptionsTab = options.loginOptionsTab;
+    usernameEdit = options.usernameEdit;
+    fileSharingOptionsTab = options.fileSharingOptionsTab;
+    downloadFolderEdit = options.downloadFolderEdit;
     tabControl->addTab(optionsTab, QString());
 
     horizontalLayout_34->addWidget(tabControl);
@@ -131,7 +117,5 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
     tabControl->setTabText(tabControl->indexOf(searchTab), Translate("Search"));
     tabControl->setTabText(tabControl->indexOf(tab_2), Translate("Users"));
     tabControl->setTabText(tabControl->indexOf(sharesTab), Translate("Browse"));
-    optionsTabControl->setTabText(optionsTabControl->indexOf(loginOptionsTab), Translate("Login"));
-    optionsTabControl->setTabText(optionsTabControl->indexOf(fileSharingOptionsTab), Translate("File Sharing"));
     tabControl->setTabText(tabControl->indexOf(optionsTab), Translate("Options"));
 }

@@ -6,10 +6,11 @@
 // widget's object name; owns none of them (the window's parent chain does).
 #pragma once
 
+#include "qtclient/forms/options/optionslayout.h"
+
 class ActionSetToolBar;
 class QHBoxLayout;
 class QLineEdit;
-class QFormLayout;
 class QMainWindow;
 class QTabWidget;
 class QToolBar;
@@ -42,13 +43,13 @@ public:
     QWidget* optionsTab = nullptr;
     QHBoxLayout* horizontalLayout_32 = nullptr;
     QTabWidget* optionsTabControl = nullptr;
-    // The options page's Login and File Sharing pages, which carry the
-    // account and shares commands of the tool bar.
+    // The seven pages of the options page. The Login and File Sharing pages
+    // carry the account and shares commands of the tool bar; their widgets
+    // the other parts of the window use are named here too.
+    Ui_OptionsPage options;
     QWidget* loginOptionsTab = nullptr;
-    QFormLayout* loginOptionsLayout = nullptr;
     QLineEdit* usernameEdit = nullptr;
     QWidget* fileSharingOptionsTab = nullptr;
-    QFormLayout* fileSharingOptionsLayout = nullptr;
     QLineEdit* downloadFolderEdit = nullptr;
     // The client's one action-set tool bar.
     ActionSetToolBar* mainToolBar = nullptr;

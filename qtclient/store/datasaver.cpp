@@ -206,6 +206,8 @@ public:
             bytes.truncate(nul);
         return bytes;
     }
+    // Every byte of the file was read.
+    bool AtEnd() const { return m_at == m_end && m_file.atEnd(); }
 
 private:
     QFile& m_file;
@@ -480,6 +482,49 @@ bool DataSaver::Save(const QString& base)
 }
 
 // --- reading ------------------------------------------------------------
+
+bool DataSaver::IsReadable(const QString& path, int version) const
+{
+    if (version < 0 || version > m_dataVersion)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        FileReader in(file);
+        const qint32 typeCount = in.Int();
+        if (typeCount < 0)
+            return false;
+        for (qint32 t = 0; t < typeCount; ++t) {
+            in.String();
+            bool numbered = false;
+            if (version <= 0) {
+                char flag = 0;
+                in.Exactly(&flag, 1);
+                numbered = flag != 0;
+            }
+            const qint32 itemCount = in.Int();
+            if (itemCount < 0)
+                return false;
+            for (qint32 i = 0; i < itemCount; ++i) {
+                in.Int();
+                if (!numbered)
+                    in.String();
+            }
+        }
+        const qint32 relationCount = in.Int();
+        if (relationCount < 0)
+            return false;
+        for (qint32 r = 0; r < relationCount; ++r) {
+            in.Int();
+            in.Int();
+        }
+        // Bytes after the relations: not a file this client wrote.
+        return in.AtEnd();
+    } catch (const DataLoadFailure&) {
+        return false;
+    }
+}
 
 bool DataSaver::Read(const QString& path, int version)
 {

@@ -68,6 +68,9 @@ public:
     // dataLoaded; false (and the store untouched) when it cannot be read.
     // Only persistent types are applied.
     bool Read(const QString& path, int version);
+    // Whether the file is a whole client data file of that version, one this
+    // client can read (not a later version), without touching the store.
+    bool IsReadable(const QString& path, int version) const;
     // Writes every type, item and relation of the store (diagnostics), in the
     // layout of a version-1 copy; the account password is left out.
     bool DumpAll(const QString& path);

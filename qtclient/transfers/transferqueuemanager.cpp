@@ -675,6 +675,11 @@ void TransferQueueManager::UnshareFilesFromUser(const QString& userName)
     m_uploadQueue->UnshareFilesFromUser(userName);
 }
 
+int TransferQueueManager::DropUnsharedUploads()
+{
+    return m_uploadQueue->DropUnsharedUploads();
+}
+
 void TransferQueueManager::ReshareFilesWithUser(const QString& userName)
 {
     m_uploadQueue->ReshareFilesWithUser(userName);

@@ -82,6 +82,11 @@ public:
     void RemoveUpload(const Item& upload);
     // Refuses and removes every upload of the user and bars him from the shares.
     void UnshareFilesFromUser(const QString& user);
+    // After a shared folder was unshared or its access narrowed: every
+    // upload not yet running whose file its user may no longer see is
+    // refused ("File not shared.") and removed, instead of waiting for its
+    // turn. Returns how many went.
+    int DropUnsharedUploads();
     void ReshareFilesWithUser(const QString& user);
 
     // Whether upload a is served before upload b: higher user-list group

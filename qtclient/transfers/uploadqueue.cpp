@@ -553,6 +553,20 @@ void UploadQueue::DropUnsharedUpload(const Item& upload)
     DiscardUpload(upload);
 }
 
+int UploadQueue::DropUnsharedUploads()
+{
+    int dropped = 0;
+    for (const Item& upload : Store()["upload_entry"].AllItems()) {
+        if (!upload.IsAlive() || IsActiveUpload(upload) || IsStillSharedWithUser(upload))
+            continue;
+        DropUnsharedUpload(upload);
+        ++dropped;
+    }
+    if (dropped > 0)
+        DetermineUploadsEffectiveOrder();
+    return dropped;
+}
+
 bool UploadQueue::StartUpload(const Item& upload)
 {
     // The folder may have been unshared, or narrowed, since the request.

@@ -24,6 +24,9 @@ public:
     void onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMapPtr unnamed2,
                      const AttributeTranslationTable& unnamed3);
     void UnshareFilesFromUser(const QString& userName);
+    // Refuses and removes every waiting upload whose file its user may no
+    // longer see; returns how many went.
+    int DropUnsharedUploads();
     void ReshareFilesWithUser(const QString& userName);
     static int GroupDownloadPriority(const QString& userName);
     static bool UploadEntryPrecedes(const Item& a, const Item& b);

@@ -1,0 +1,414 @@
+#include "qtclient/forms/options/optionslayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+const SoundEventRow kSoundEventRows[8] = {
+    {"default", "label_9", "Default Sound:", "default"},
+    {"privateChat", "label_10", "Private Chat:", "private_chat"},
+    {"roomChat", "label_17", "Room Chat:", "room_chat"},
+    {"wishlistResults", "label_11", "Wishlist Results:", "wishlist"},
+    {"shareBrowse", "label_12", "Browsed Share:", "browse"},
+    {"downloadAlert", "label_14", "Download Alert:", "download"},
+    {"userOnlineAlert", "label_15", "User Online Alert:", "user_online"},
+    {"userInfo", "label_16", "User Info:", "user_info"},
+};
+
+namespace {
+
+QString Translate(const char* text)
+{
+    return QCoreApplication::translate("MainWindow", text, nullptr);
+}
+
+template <typename W>
+W* Make(QWidget* page, const char* name)
+{
+    auto* widget = new W(page);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* Label(QWidget* page, const char* name, const char* text)
+{
+    QLabel* label = Make<QLabel>(page, name);
+    label->setText(Translate(text));
+    return label;
+}
+
+QCheckBox* Check(QWidget* page, const char* name, const char* text)
+{
+    QCheckBox* box = Make<QCheckBox>(page, name);
+    box->setText(text[0] ? Translate(text) : QString());
+    return box;
+}
+
+QPushButton* Button(QWidget* page, const char* name, const char* text)
+{
+    QPushButton* button = Make<QPushButton>(page, name);
+    button->setText(Translate(text));
+    return button;
+}
+
+QSpinBox* Spin(QWidget* page, const char* name, int minimum, int maximum)
+{
+    QSpinBox* spin = Make<QSpinBox>(page, name);
+    spin->setRange(minimum, maximum);
+    return spin;
+}
+
+QLineEdit* Edit(QWidget* page, const char* name, bool readOnly)
+{
+    QLineEdit* edit = Make<QLineEdit>(page, name);
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+// A row of widgets kept at their natural width at the left.
+QHBoxLayout* Row(QBoxLayout* page, const char* name, std::initializer_list<QWidget*> widgets, bool spacer = true)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(6);
+    row->setObjectName(QString::fromLatin1(name));
+    for (QWidget* widget : widgets)
+        row->addWidget(widget);
+    if (spacer)
+        row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    page->addLayout(row);
+    return row;
+}
+
+QWidget* Page(const char* name)
+{
+    auto* page = new QWidget();
+    page->setObjectName(QString::fromLatin1(name));
+    return page;
+}
+
+template <typename Layout>
+Layout* Outer(QWidget* page, const char* name)
+{
+    auto* layout = new Layout(page);
+    layout->setSpacing(6);
+    layout->setContentsMargins(11, 11, 11, 11);
+    layout->setObjectName(QString::fromLatin1(name));
+    return layout;
+}
+
+void VerticalSpacer(QBoxLayout* layout, int width, int height)
+{
+    layout->addItem(new QSpacerItem(width, height, QSizePolicy::Minimum, QSizePolicy::Expanding));
+}
+
+} // namespace
+
+void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
+{
+    // --- Login ---
+    loginOptionsTab = Page("loginOptionsTab");
+    QWidget* p = loginOptionsTab;
+    auto* loginOuter = Outer<QHBoxLayout>(p, "horizontalLayout_30");
+    gridLayout = new QGridLayout();
+    gridLayout->setSpacing(6);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    loginOuter->addLayout(gridLayout);
+    autoDisableListeningPortsCheckBox =
+        Check(p, "autoDisableListeningPortsCheckBox", "Automatically disable listening ports after");
+    autoDisableListeningPortsConnectionCountSpinBox =
+        Spin(p, "autoDisableListeningPortsConnectionCountSpinBox", 1, 999999);
+    label_27 = Label(p, "label_27", "connection attempts in");
+    autoDisableListeningPortsConnectionSecondsSpinBox =
+        Spin(p, "autoDisableListeningPortsConnectionSecondsSpinBox", 1, 999999);
+    label_28 = Label(p, "label_28", "seconds for");
+    autoDisableListeningPortsForSecondsSpinBox = Spin(p, "autoDisableListeningPortsForSecondsSpinBox", 1, 999999);
+    label_29 = Label(p, "label_29", "seconds");
+    auto* sentence = new QHBoxLayout();
+    sentence->setSpacing(6);
+    sentence->setObjectName(QStringLiteral("horizontalLayout_46"));
+    for (QWidget* w : std::initializer_list<QWidget*>{autoDisableListeningPortsCheckBox,
+                                                      autoDisableListeningPortsConnectionCountSpinBox, label_27,
+                                                      autoDisableListeningPortsConnectionSecondsSpinBox, label_28,
+                                                      autoDisableListeningPortsForSecondsSpinBox, label_29})
+        sentence->addWidget(w);
+    listeningPortEdit = Edit(p, "listeningPortEdit", true);
+    listeningPortEdit->setFixedWidth(100);
+    checkPortsButton = Button(p, "checkPortsButton", "Check Ports");
+    checkPortsButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    checkPortsButton->setFixedWidth(100);
+    label_19 = Label(p, "label_19", "Server port");
+    label_4 = Label(p, "label_4", "Listening port");
+    obfuscatedPortLabel = Label(p, "obfuscatedPortLabel", "Obfuscated port is...");
+    NATPMPCheckBox = Check(p, "NATPMPCheckBox", "Use NAT-PMP port mapping");
+    usernameEdit = Edit(p, "usernameEdit", true);
+    usernameEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    usernameEdit->setFixedWidth(200);
+    auto* userRow = new QHBoxLayout();
+    userRow->setSpacing(6);
+    userRow->setObjectName(QStringLiteral("horizontalLayout_26"));
+    userRow->addWidget(usernameEdit);
+    userRow->addItem(new QSpacerItem(128, 17, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    enableListeningPortsCheckBox = Check(p, "enableListeningPortsCheckBox", "Enable listening ports");
+    uPnPCheckBox = Check(p, "uPnPCheckBox", "Use UPnP port mapping");
+    label_2 = Label(p, "label_2", "Username");
+    serverPortBox = Make<QComboBox>(p, "serverPortBox");
+    serverPortBox->setEditable(true);
+
+    gridLayout->addWidget(label_2, 0, 0);
+    gridLayout->addLayout(userRow, 0, 2, 1, 5);
+    gridLayout->addWidget(label_4, 1, 0);
+    gridLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Fixed, QSizePolicy::Minimum), 1, 1);
+    gridLayout->addWidget(listeningPortEdit, 1, 2);
+    gridLayout->addWidget(checkPortsButton, 1, 3);
+    gridLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 4, 1, 3);
+    gridLayout->addWidget(obfuscatedPortLabel, 2, 2, 1, 5);
+    gridLayout->addWidget(uPnPCheckBox, 3, 0, 1, 7);
+    gridLayout->addWidget(NATPMPCheckBox, 4, 0, 1, 7);
+    gridLayout->addWidget(enableListeningPortsCheckBox, 5, 0, 1, 7);
+    gridLayout->addLayout(sentence, 6, 0, 1, 6);
+    gridLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 6, 6);
+    gridLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed), 7, 0);
+    gridLayout->addWidget(label_19, 8, 0);
+    gridLayout->addWidget(serverPortBox, 8, 2, 1, 2);
+    gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 9, 0, 1, 7);
+    optionsTabControl->addTab(loginOptionsTab, Translate("Login"));
+
+    // --- File Sharing ---
+    fileSharingOptionsTab = Page("fileSharingOptionsTab");
+    p = fileSharingOptionsTab;
+    verticalLayout = Outer<QVBoxLayout>(p, "verticalLayout");
+    label_3 = Label(p, "label_3", "Download Folder");
+    label_3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    downloadFolderEdit = Edit(p, "downloadFolderEdit", true);
+    downloadFolderEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    downloadFolderEdit->setMaximumWidth(500);
+    downloadFolderEdit->setMinimumWidth(400);
+    downloadFolderSpacer = Make<QLabel>(p, "downloadFolderSpacer");
+    Row(verticalLayout, "horizontalLayout_5", {label_3, downloadFolderEdit, downloadFolderSpacer}, false);
+    label = Label(p, "label", "Shared Folders");
+    verticalLayout->addWidget(label);
+    sharedFoldersList = Make<QTreeWidget>(p, "sharedFoldersList");
+    sharedFoldersList->setColumnCount(2);
+    sharedFoldersList->setHeaderLabels({QStringLiteral("1"), QStringLiteral("2")});
+    sharedFoldersList->setRootIsDecorated(false);
+    verticalLayout->addWidget(sharedFoldersList);
+    maxUploadsPerUserCheckBox = Check(p, "maxUploadsPerUserCheckBox", "");
+    label_6 = Label(p, "label_6", "Limit maximum number of queued uploads per user");
+    maxUploadsPerUserSpinBox = Spin(p, "maxUploadsPerUserSpinBox", 0, 99999);
+    Row(verticalLayout, "horizontalLayout_10", {maxUploadsPerUserCheckBox, label_6, maxUploadsPerUserSpinBox});
+    maxMBPerUserCheckBox = Check(p, "maxMBPerUserCheckBox", "");
+    label_18 = Label(p, "label_18", "Limit maximum megabytes of queued uploads per user");
+    maxMBPerUserSpinBox = Spin(p, "maxMBPerUserSpinBox", 0, 99999);
+    Row(verticalLayout, "horizontalLayout_3", {maxMBPerUserCheckBox, label_18, maxMBPerUserSpinBox});
+    immediatelyUploadSmallFilesCheckBox = Check(p, "immediatelyUploadSmallFilesCheckBox", "");
+    label_24 = Label(p, "label_24", "Immediately upload files smaller than");
+    immediatelyUploadSmallFilesSpinBox = Spin(p, "immediatelyUploadSmallFilesSpinBox", 0, 99999);
+    label_25 = Label(p, "label_25", "Kilobytes");
+    Row(verticalLayout, "horizontalLayout_39",
+        {immediatelyUploadSmallFilesCheckBox, label_24, immediatelyUploadSmallFilesSpinBox, label_25});
+    acceptUserListUploadsCheckBox =
+        Check(p, "acceptUserListUploadsCheckBox", "Accept uploads from all user list users");
+    verticalLayout->addWidget(acceptUserListUploadsCheckBox);
+    emptyShareWarningCheckBox =
+        Check(p, "emptyShareWarningCheckBox", "Send warning message to downloading users with empty shares");
+    verticalLayout->addWidget(emptyShareWarningCheckBox);
+    emptyShareWarningEdit = Edit(p, "emptyShareWarningEdit", false);
+    saveEmptyShareWarningMessageButton = Button(p, "saveEmptyShareWarningMessageButton", "Save");
+    saveEmptyShareWarningMessageButton->setEnabled(false);
+    Row(verticalLayout, "horizontalLayout_9", {emptyShareWarningEdit, saveEmptyShareWarningMessageButton}, false);
+    label_8 = Label(p, "label_8", "Filename extensions excluded from folder downloads:");
+    excludedExtensionsEdit = Edit(p, "excludedExtensionsEdit", true);
+    editExcludedExtensionsButton = Button(p, "editExcludedExtensionsButton", "Edit");
+    Row(verticalLayout, "horizontalLayout_11", {label_8, excludedExtensionsEdit, editExcludedExtensionsButton}, false);
+    dontDownloadSingleFilesIntoSubfolders =
+        Check(p, "dontDownloadSingleFilesIntoSubfolders", "Don't create subfolders for single downloads");
+    verticalLayout->addWidget(dontDownloadSingleFilesIntoSubfolders);
+    dontSplitDownloadsCheckBox =
+        Check(p, "dontSplitDownloadsCheckBox", "Don't put downloads in Downloading and Complete folders");
+    verticalLayout->addWidget(dontSplitDownloadsCheckBox);
+    dontCreateUsernameFoldersCheckBox = Check(p, "dontCreateUsernameFoldersCheckBox", "Don't create username folders");
+    verticalLayout->addWidget(dontCreateUsernameFoldersCheckBox);
+    maxResultsPerSearchCheckBox = Check(p, "maxResultsPerSearchCheckBox", "");
+    label_21 = Label(p, "label_21", "Limit maximum number of search results per search");
+    maxResultsPerSearchSpinBox = Spin(p, "maxResultsPerSearchSpinBox", 0, 1000000);
+    Row(verticalLayout, "horizontalLayout_36", {maxResultsPerSearchCheckBox, label_21, maxResultsPerSearchSpinBox});
+    showPrivateResultsCheckBox = Check(p, "showPrivateResultsCheckBox", "Show privately shared search results");
+    verticalLayout->addWidget(showPrivateResultsCheckBox);
+    showPrivatelySharedFilesInSharesCheckBox =
+        Check(p, "showPrivatelySharedFilesInSharesCheckBox", "Show privately shared files when browsing user shares");
+    verticalLayout->addWidget(showPrivatelySharedFilesInSharesCheckBox);
+    useDownloadFolderDialogCheckBox = Check(p, "useDownloadFolderDialogCheckBox",
+                                            "Show files in folder dialog when downloading folders from search results");
+    verticalLayout->addWidget(useDownloadFolderDialogCheckBox);
+    optionsTabControl->addTab(fileSharingOptionsTab, Translate("File Sharing"));
+
+    // --- UI ---
+    tab = Page("tab");
+    p = tab;
+    verticalLayout_5 = Outer<QVBoxLayout>(p, "verticalLayout_5");
+    label_22 = Label(p, "label_22", "Language:");
+    languageBox = Make<QComboBox>(p, "languageBox");
+    Row(verticalLayout_5, "horizontalLayout_37", {label_22, languageBox});
+    minimizeToTrayOnCloseCheckBox = Check(p, "minimizeToTrayOnCloseCheckBox", "Minimize to tray on close");
+    useOldStyleTransfersCheckBox =
+        Check(p, "useOldStyleTransfersCheckBox",
+              "Use old-style transfers view (list instead of tree, requires a client restart to apply)");
+    useOldStyleSearchResultsCheckBox =
+        Check(p, "useOldStyleSearchResultsCheckBox",
+              "Use old-style search results (list instead of tree, applies to new search windows)");
+    showDownloadsAndUploadsInSameTabCheckBox =
+        Check(p, "showDownloadsAndUploadsInSameTabCheckBox", "Show uploads and downloads in same tab");
+    autoExpandSharesCheckBox = Check(p, "autoExpandSharesCheckBox", "Auto-expand newly browsed shares");
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             minimizeToTrayOnCloseCheckBox, useOldStyleTransfersCheckBox, useOldStyleSearchResultsCheckBox,
+             showDownloadsAndUploadsInSameTabCheckBox, autoExpandSharesCheckBox})
+        verticalLayout_5->addWidget(w);
+    label_13 = Label(p, "label_13", "First open tab when starting:");
+    firstOpenTabBox = Make<QComboBox>(p, "firstOpenTabBox");
+    firstOpenTabBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const char* text : {"Transfers", "Rooms", "Search", "Users"})
+        firstOpenTabBox->addItem(Translate(text));
+    Row(verticalLayout_5, "horizontalLayout_19", {label_13, firstOpenTabBox});
+    label_5 = Label(p, "label_5", "Chat timestamps:");
+    chatTimestampsBox = Make<QComboBox>(p, "chatTimestampsBox");
+    chatTimestampsBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const char* text : {"Activity based", "Per message (short)", "Per message (long)", "No timestamps"})
+        chatTimestampsBox->addItem(Translate(text));
+    Row(verticalLayout_5, "horizontalLayout_14", {label_5, chatTimestampsBox});
+    showAwayStatusCheckBox = Check(p, "showAwayStatusCheckBox", "Show Away status in application icon");
+    openGroupsOnUserAddCheckBox =
+        Check(p, "openGroupsOnUserAddCheckBox", "Open groups dialog when a user is added to the list");
+    showDiagnosticsCheckBox = Check(p, "showDiagnosticsCheckBox", "Show diagnostics");
+    showEventButtonsCheckBox = Check(p, "showEventButtonsCheckBox", "Show event buttons");
+    downloadFoldersOnDoubleClickCheckBox =
+        Check(p, "downloadFoldersOnDoubleClickCheckBox", "Download folders on double-click");
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{showAwayStatusCheckBox, openGroupsOnUserAddCheckBox, showDiagnosticsCheckBox,
+                                         showEventButtonsCheckBox, downloadFoldersOnDoubleClickCheckBox})
+        verticalLayout_5->addWidget(w);
+    selectColorsButton = Button(p, "selectColorsButton", "Select Application Colors");
+    selectColorsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    defaultColorsButton = Button(p, "defaultColorsButton", "Default Colors");
+    defaultColorsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Row(verticalLayout_5, "horizontalLayout_31", {selectColorsButton, defaultColorsButton});
+    selectApplicationFontButton = Button(p, "selectApplicationFontButton", "Select Application Font");
+    selectApplicationFontButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    defaultFontButton = Button(p, "defaultFontButton", "Default Font");
+    defaultFontButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Row(verticalLayout_5, "horizontalLayout_28", {selectApplicationFontButton, defaultFontButton});
+    stylesLabel = Label(p, "stylesLabel", "Qt application style:");
+    stylesBox = Make<QComboBox>(p, "stylesBox");
+    stylesBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    stylesBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    Row(verticalLayout_5, "applicationStyleLayout", {stylesLabel, stylesBox});
+    clearSizeSettingsButton = Button(p, "clearSizeSettingsButton", "Reset Window and Column Size Settings");
+    Row(verticalLayout_5, "horizontalLayout_4", {clearSizeSettingsButton});
+    VerticalSpacer(verticalLayout_5, 20, 183);
+    optionsTabControl->addTab(tab, Translate("UI"));
+
+    // --- General ---
+    tab_3 = Page("tab_3");
+    p = tab_3;
+    verticalLayout_6 = Outer<QVBoxLayout>(p, "verticalLayout_6");
+    label_23 = Label(p, "label_23", "Save client data every");
+    saveEverySpinBox = Spin(p, "saveEverySpinBox", 0, 99);
+    label_26 = Label(p, "label_26", "minutes");
+    Row(verticalLayout_6, "horizontalLayout_38", {label_23, saveEverySpinBox, label_26});
+    autoAwayOnIdleCheckBox = Check(p, "autoAwayOnIdleCheckBox", "Automatically toggle away mode when idle");
+    logRoomChatCheckBox = Check(p, "logRoomChatCheckBox", "Log room chat");
+    logPrivateChatCheckBox = Check(p, "logPrivateChatCheckBox", "Log private chat");
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{autoAwayOnIdleCheckBox, logRoomChatCheckBox, logPrivateChatCheckBox})
+        verticalLayout_6->addWidget(w);
+    label_30 = Label(p, "label_30", "Notify when receiving private messages from");
+    notifyForMessagesFromBox = Make<QComboBox>(p, "notifyForMessagesFromBox");
+    notifyForMessagesFromBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    notifyForMessagesFromBox->setFixedWidth(150);
+    Row(verticalLayout_6, "horizontalLayout_25", {label_30, notifyForMessagesFromBox});
+    label_7 = Label(p, "label_7", "Code Page to use to translate non-Unicode characters ");
+    codePageBox = Make<QComboBox>(p, "codePageBox");
+    codePageBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    codePageBox->setFixedWidth(150);
+    Row(verticalLayout_6, "horizontalLayout_24", {label_7, codePageBox});
+    userLevelLoggingCheckBox =
+        Check(p, "userLevelLoggingCheckBox", "Enable user-level logging (only for special debugging purposes)");
+    verticalLayout_6->addWidget(userLevelLoggingCheckBox);
+    clearSearchHistoryButton = Button(p, "clearSearchHistoryButton", "Clear Search History");
+    clearSearchHistoryButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Row(verticalLayout_6, "horizontalLayout_29", {clearSearchHistoryButton})->setSpacing(0);
+    chatFilterWordsButton = Button(p, "chatFilterWordsButton", "Chat Filter Words");
+    Row(verticalLayout_6, "horizontalLayout_33", {chatFilterWordsButton});
+    VerticalSpacer(verticalLayout_6, 20, 334);
+    optionsTabControl->addTab(tab_3, Translate("General"));
+
+    // --- User Info ---
+    tab_4 = Page("tab_4");
+    p = tab_4;
+    auto* infoOuter = Outer<QHBoxLayout>(p, "horizontalLayout_13");
+    verticalLayout_3 = new QVBoxLayout();
+    verticalLayout_3->setSpacing(6);
+    verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
+    infoOuter->addLayout(verticalLayout_3);
+    selectPictureButton = Button(p, "selectPictureButton", "Select Picture");
+    userPictureFilenameEdit = Edit(p, "userPictureFilenameEdit", true);
+    clearPictureButton = Button(p, "clearPictureButton", "Clear");
+    Row(verticalLayout_3, "horizontalLayout_12", {selectPictureButton, userPictureFilenameEdit, clearPictureButton},
+        false);
+    userDescriptionEdit = Make<QPlainTextEdit>(p, "userDescriptionEdit");
+    verticalLayout_3->addWidget(userDescriptionEdit);
+    optionsTabControl->addTab(tab_4, Translate("User Info"));
+
+    // --- Notification Sounds ---
+    tab_5 = Page("tab_5");
+    p = tab_5;
+    auto* soundsOuter = Outer<QHBoxLayout>(p, "horizontalLayout_27");
+    verticalLayout_4 = new QVBoxLayout();
+    verticalLayout_4->setSpacing(6);
+    verticalLayout_4->setObjectName(QStringLiteral("verticalLayout_4"));
+    soundsOuter->addLayout(verticalLayout_4);
+    const char* const rowNames[kSoundRows] = {"horizontalLayout_15", "horizontalLayout_16", "horizontalLayout_23",
+                                              "horizontalLayout_17", "horizontalLayout_18", "horizontalLayout_20",
+                                              "horizontalLayout_21", "horizontalLayout_22"};
+    for (int i = 0; i < kSoundRows; ++i) {
+        const SoundEventRow& def = kSoundEventRows[i];
+        SoundRow& row = sounds[i];
+        const QByteArray prefix(def.prefix);
+        row.label = Label(p, def.labelName, def.caption);
+        row.label->setMinimumWidth(120);
+        row.edit = Edit(p, prefix + "SoundEdit", true);
+        row.edit->setMinimumSize(0, 0);
+        row.selectButton = Button(p, prefix + "SoundSelectFileButton", "Select File");
+        row.clearButton = Button(p, prefix + "SoundClearButton", "Clear");
+        Row(verticalLayout_4, rowNames[i], {row.label, row.edit, row.selectButton, row.clearButton}, false);
+    }
+    VerticalSpacer(verticalLayout_4, 20, 40);
+    optionsTabControl->addTab(tab_5, Translate("Notification Sounds"));
+
+    // --- Extras ---
+    extrasTab = Page("extrasTab");
+    p = extrasTab;
+    verticalLayout_7 = Outer<QVBoxLayout>(p, "verticalLayout_7");
+    exportClientDataButton = Button(p, "exportClientDataButton", "Export Client Configuration Data");
+    Row(verticalLayout_7, "horizontalLayout_40", {exportClientDataButton});
+    importClientDataButton = Button(p, "importClientDataButton", "Import Client Configuration Data");
+    Row(verticalLayout_7, "horizontalLayout_41", {importClientDataButton});
+    importUserListButton = Button(p, "importUserListButton", "Import User List from original Marlpine client");
+    importUserListButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    Row(verticalLayout_7, "horizontalLayout_42", {importUserListButton});
+    VerticalSpacer(verticalLayout_7, 20, 414);
+    optionsTabControl->addTab(extrasTab, Translate("Extras"));
+
+    optionsTabControl->setCurrentIndex(0);
+}

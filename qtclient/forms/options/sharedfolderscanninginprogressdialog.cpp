@@ -1,0 +1,61 @@
+#include "qtclient/forms/options/sharedfolderscanninginprogressdialog.h"
+
+#include "qtclient/transfers/sharedfoldersmanager.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+QString Translate(const char* text)
+{
+    return QCoreApplication::translate("SharedFolderScanningInProgressDialog", text);
+}
+} // namespace
+
+SharedFolderScanningInProgressDialog::SharedFolderScanningInProgressDialog(SharedFoldersManager* shares,
+                                                                           QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SharedFolderScanningInProgressDialog"));
+    resize(661, 52);
+    setWindowTitle(Translate("Folder Scanning in Progress"));
+    auto* outer = new QHBoxLayout(this);
+    auto* grid = new QGridLayout();
+    grid->setColumnMinimumWidth(0, 200);
+    outer->addLayout(grid);
+    auto* folderCaption = new QLabel(Translate("Last folder scanned:"), this);
+    folderCaption->setMaximumWidth(120);
+    lastFolderLabel = new QLabel(Translate("last folder"), this);
+    lastFolderLabel->setObjectName(QStringLiteral("lastFolderLabel"));
+    auto* countCaption = new QLabel(Translate("Files scanned:"), this);
+    countCaption->setMaximumWidth(120);
+    fileCountLabel = new QLabel(Translate("file count"), this);
+    fileCountLabel->setObjectName(QStringLiteral("fileCountLabel"));
+    grid->addWidget(folderCaption, 0, 0);
+    grid->addWidget(lastFolderLabel, 0, 1);
+    grid->addWidget(countCaption, 1, 0);
+    grid->addWidget(fileCountLabel, 1, 1);
+    if (shares) {
+        connect(shares, &SharedFoldersManager::indexedFileCountUpdated, this,
+                &SharedFolderScanningInProgressDialog::OnIndexedFileCountUpdated);
+        connect(shares, &SharedFoldersManager::folderScanningFinished, this,
+                &SharedFolderScanningInProgressDialog::OnFolderScanningFinished);
+    }
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
+}
+
+void SharedFolderScanningInProgressDialog::OnIndexedFileCountUpdated(QString i_folder, qint64 i_count)
+{
+    lastFolderLabel->setText(i_folder);
+    fileCountLabel->setText(QString::number(i_count));
+    // The shares manager merges a walk in chunks through the event loop, so
+    // the window repaints between them; processing events here would run the
+    // next chunk inside this one.
+}
+
+void SharedFolderScanningInProgressDialog::OnFolderScanningFinished()
+{
+    deleteLater();
+}
