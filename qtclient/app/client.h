@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class ChatFilter;
+class ChatLogger;
 class DNetManager;
 class PeerMessenger;
 class Server;
@@ -108,6 +110,9 @@ public:
     SharedFoldersManager* sharesManager() const { return m_sharesManager; }
     TransferQueueManager* transferQueue() const { return m_transferQueue; }
     QTimer* saveTimer() { return &m_saveTimer; }
+    // Chat: the logger of private and room chat, and the chat filter.
+    ChatLogger* chatLogger() const { return m_chatLogger; }
+    ChatFilter* chatFilter() const { return m_chatFilter; }
 
     // The save interval in milliseconds for a stored save_data_every value.
     static int SaveIntervalMs(const QString& storedMinutes);
@@ -131,6 +136,9 @@ private:
     void WriteLaterDefaults();
     void LoadClientData();
     void StartSaveTimer();
+    // The stored private messages' types, the chat log viewers' records, the
+    // chat logger and the chat filter; before the client data is loaded.
+    void CreateChat();
 
     ClientOwner m_noOwner;
     ClientOwner* m_owner;
@@ -139,6 +147,8 @@ private:
     DNetManager* m_dnetManager = nullptr;
     SharedFoldersManager* m_sharesManager = nullptr;
     TransferQueueManager* m_transferQueue = nullptr;
+    ChatLogger* m_chatLogger = nullptr;
+    ChatFilter* m_chatFilter = nullptr;
     QTimer m_saveTimer;
     bool m_started = false;
     bool m_initialized = false;

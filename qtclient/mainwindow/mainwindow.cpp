@@ -115,6 +115,7 @@ void MainWindow::ChatTypesDeclared()
     m_diagnosticsForm->Initialize();
     if (DataStore::Instance().FindType("user"))
         m_diagnosticsForm->AllowItemLogs(QStringLiteral("user"));
+    CreateChatWindows();
 }
 
 void MainWindow::TransferQueueCreated()
@@ -135,6 +136,7 @@ void MainWindow::ClientDataLoaded()
 {
     if (GlobalSettingIs("show_diagnostics", "yes"))
         ui->tabControl->addTab(m_diagnosticsForm, tr("Diagnostics"));
+    InitializeChatWindows();
 }
 
 void MainWindow::PeriodicWorkConnected()
@@ -154,6 +156,7 @@ void MainWindow::SharesRescanStarted()
 void MainWindow::Initialized()
 {
     CreateSupportPrompt();
+    AddMessageList();
 }
 
 void MainWindow::SaveTimerStarted()

@@ -16,7 +16,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+class ChatsForm;
 class DiagnosticsForm;
+class FilterWordsDialog;
+class RoomsForm;
 class EventToolBar;
 class QMenu;
 class Ui_MainWindow;
@@ -102,6 +105,12 @@ public slots:
     void onQuit();
     void showMinimizedToTrayMessage();
 
+    // --- chat (mainwindowchat.cpp) ---
+    // A received private message: withheld when the chat filter hides it,
+    // else shown in the sender's chat tab.
+    void onPrivateChat(QString i_user, QString i_chat, time_t i_time, bool i_spontaneous);
+    void onChatFilterWordsButtonClicked();
+
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -136,6 +145,12 @@ private:
     void StartUpdateCheck();
     void ShowFirstRunLogIn();
     void CreateSupportPrompt();
+    // Chat: the chats page and the tool-bar actions of the chat windows
+    // (before the client data load), the rooms page and the filter words
+    // dialog (after it), the message list (once initialized).
+    void CreateChatWindows();
+    void InitializeChatWindows();
+    void AddMessageList();
     // Store callback: the username setting changed.
     void OnUsernameChanged(const Item& value);
     void SetDownloadFolder();
@@ -150,4 +165,7 @@ private:
     QMenu* m_trayMenu = nullptr;
     EventToolBar* m_eventToolBar = nullptr;
     DiagnosticsForm* m_diagnosticsForm = nullptr;
+    ChatsForm* m_chatsForm = nullptr;
+    RoomsForm* m_roomsForm = nullptr;
+    FilterWordsDialog* m_filterWordsDialog = nullptr;
 };
