@@ -94,13 +94,17 @@ void MessageListForm::UpdateRow(const Item& record)
     const Item user = record.Get("user");
     if (!user)
         return;
-    QTreeWidgetItem* row = nullptr;
-    const Item node = user.Get("message_list_node");
-    if (node) {
-        row = node.toPointer<QTreeWidgetItem>();
-        m_list->takeTopLevelItem(m_list->indexOfTopLevelItem(row));
+    Item node = user.Get("message_list_node");
+    // A node names a row of this list only; one left by an earlier list is
+    // never followed.
+    QTreeWidgetItem* row = node ? node.toPointer<QTreeWidgetItem>() : nullptr;
+    const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
+    if (index >= 0) {
+        m_list->takeTopLevelItem(index);
         m_list->insertTopLevelItem(0, row);
     } else {
+        if (node)
+            node.Remove();
         row = new QTreeWidgetItem();
         m_list->insertTopLevelItem(0, row);
         row->setText(1, user.toQString());

@@ -52,9 +52,10 @@ RoomForm::RoomForm(const QString& room, QWidget* parent)
         toolBar->AddKeyValuePair(this, QStringLiteral("room"), room);
         toolBar->SetActionText(this, QStringLiteral("toggle_room_autojoin"),
                                m_roomItem.Has("room_autojoin") ? tr("Auto-Join [on]") : tr("Auto-Join [off]"));
+        const bool alert =
+            DataStore::Instance().FindType("room_activity_alert") && m_roomItem.Has("room_activity_alert");
         toolBar->SetActionText(this, QStringLiteral("toggle_room_activity_alert"),
-                               m_roomItem.Has("room_activity_alert") ? tr("Activity Alert [on]")
-                                                                     : tr("Activity Alert [off]"));
+                               alert ? tr("Activity Alert [on]") : tr("Activity Alert [off]"));
         if (!m_roomItem.Has("is_member") || m_roomItem.Has("is_owner"))
             toolBar->SetActionHidden(this, QStringLiteral("give_up_membership"), true);
         if (!m_roomItem.Has("is_owner"))
@@ -216,7 +217,7 @@ void RoomForm::OnRoomChat(QString i_room, QString i_user, QString i_chat)
         AppendStatusLine(started);
     ChatRenderer::AppendCapped(m_chatView, m_initialDocument,
                                ChatRenderer::ChatLineHtml(mode, i_user, text, now, GlobalSetting("username")));
-    if (m_roomItem.Has("room_activity_alert")) {
+    if (DataStore::Instance().FindType("room_activity_alert") && m_roomItem.Has("room_activity_alert")) {
         if (EventToolBar* events = EventToolBar::Instance())
             events->AddEvent(m_room, QStringLiteral(":/icons/room_icon"), m_chatEdit, QString(),
                              QStringLiteral("room_chat"), false);
