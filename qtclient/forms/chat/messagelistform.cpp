@@ -186,13 +186,13 @@ void MessageListForm::OnContextMenuRequested(QPoint i_point)
     QAction* remove = menu.addAction(QIcon(QStringLiteral(":/icons/delete_icon")),
                                      rows.size() == 1 ? tr("Remove chat from list") : tr("Remove chats from list"));
     connect(remove, &QAction::triggered, this, &MessageListForm::OnRemoveChatFromList);
-    const QPoint global = m_list->viewport()->mapToGlobal(i_point);
     const Item user = rows.size() == 1 ? UserOfRow(rows.first()) : Item();
     if (user) {
-        // The user menu of the users group opens on its own after this one.
-        QAction* userMenu = menu.addAction(tr("User..."));
-        const QString name = user.toQString();
-        connect(userMenu, &QAction::triggered, this, [this, name, global] { emit userMenuRequested(name, global); });
+        // The user menu's entries follow, from whoever builds them.
+        QAction* separator = menu.addSeparator();
+        emit userMenuEntriesRequested(&menu, user.toQString());
+        if (menu.actions().last() == separator)
+            menu.removeAction(separator);
     }
-    menu.exec(global);
+    menu.exec(m_list->viewport()->mapToGlobal(i_point));
 }

@@ -12,6 +12,7 @@
 
 #include <ctime>
 
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -27,7 +28,9 @@ public:
     void RemoveRows(const QList<QTreeWidgetItem*>& rows);
 
 signals:
-    void userMenuRequested(QString i_user, QPoint i_globalPos);
+    // The row's context menu is being built for one user: a connected slot
+    // (direct) appends the user menu's entries to it.
+    void userMenuEntriesRequested(QMenu* ip_menu, QString i_user);
 
 public slots:
     void OnPrivateChat(QString i_user, QString i_chat, time_t i_time, bool i_spontaneous);
