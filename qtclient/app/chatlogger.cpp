@@ -3,6 +3,7 @@
 #include "qtclient/shell/server.h"
 #include "qtclient/store/globalsettings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@ ChatLogger* ChatLogger::s_instance = nullptr;
 namespace {
 
 const char* const kTimeFormat = "MMM d h:mm:ss ap";
+constexpr int kMaxNameBytes = 200;
 
 QString LogBase()
 {
@@ -72,6 +74,22 @@ QString ChatLogger::SafeFileName(const QString& name)
             safe += Encoded(c);
         else
             safe += c;
+    }
+    // Too long for a file name (255 bytes with ".log"): a shortened name
+    // that a digest of the whole keeps apart from every other.
+    if (safe.toUtf8().size() > kMaxNameBytes) {
+        const QString digest =
+            QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        QString shortened;
+        for (const QChar c : safe) {
+            if ((shortened + c).toUtf8().size() > kMaxNameBytes - 17)
+                break;
+            shortened += c;
+        }
+        // A surrogate pair is never cut in half.
+        if (!shortened.isEmpty() && shortened.at(shortened.size() - 1).isHighSurrogate())
+            shortened.chop(1);
+        safe = shortened + QLatin1Char('~') + digest;
     }
     return safe;
 }

@@ -35,8 +35,9 @@ public:
     // The log file of a user or room: always a file directly in its folder.
     static QString LogFilePath(Kind kind, const QString& name);
     // The name as a file name: "/", "\", control characters, "%" and a
-    // leading "." are written as %XX; an empty name becomes "%00". Every
-    // other name maps to itself.
+    // leading "." are written as %XX; an empty name becomes "%00"; a name
+    // too long for a file is shortened and marked with a digest of the
+    // whole. Every other name maps to itself.
     static QString SafeFileName(const QString& name);
     // Whether the path names a file directly inside one of the two folders.
     static bool IsLogFilePath(const QString& path);

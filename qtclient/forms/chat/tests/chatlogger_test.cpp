@@ -71,6 +71,12 @@ TEST_F(ChatLoggerTest, LogFilesOfHostileNamesStayInTheirFolder)
     }
     // Different names never share a file.
     EXPECT_EQ(files.size(), int(sizeof cases / sizeof cases[0]));
+    // Names too long for a file stay apart and inside the folder.
+    const QString longName(1000, QChar(0x00e9));
+    const QString longPath = ChatLogger::LogFilePath(ChatLogger::Rooms, longName);
+    EXPECT_LE(QFileInfo(longPath).fileName().toUtf8().size(), 255);
+    EXPECT_TRUE(ChatLogger::IsLogFilePath(longPath));
+    EXPECT_NE(ChatLogger::SafeFileName(longName), ChatLogger::SafeFileName(longName + "x"));
     EXPECT_FALSE(ChatLogger::IsLogFilePath(ChatLogger::RoomsLogFolder() + "../../escape.log"));
     EXPECT_FALSE(ChatLogger::IsLogFilePath("/etc/passwd"));
 }
@@ -83,8 +89,9 @@ TEST_F(ChatLoggerTest, WritesOnlyInsideTheLogFoldersWhateverTheNames)
     logger.OnRoomChat("../../escape", "../x", "hi");
     logger.OnRoomChat("/tmp/abs", "bob", "hi");
     logger.OnPrivateChat("..", "hello", 0, false);
+    logger.OnPrivateChat(QString(400, QLatin1Char('b')), "hello", 0, false);
     const QStringList files = FilesUnder(m_dataHome.path());
-    ASSERT_EQ(files.size(), 3) << files.join(",").toStdString();
+    ASSERT_EQ(files.size(), 4) << files.join(",").toStdString();
     for (const QString& file : files)
         EXPECT_TRUE(file.contains("/Marlpine Chat Logs/Rooms/") || file.contains("/Marlpine Chat Logs/Users/"))
             << file.toStdString();
