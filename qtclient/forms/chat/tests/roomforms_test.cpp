@@ -108,6 +108,36 @@ TEST_F(RoomFormsTest, RoomsFormOpensATabWhenTheRoomIsEnteredAndItsListFollowsThe
     EXPECT_EQ(rooms.Tabs()->count(), 0);
 }
 
+TEST_F(RoomFormsTest, PrivateRoomMarksStyleTheRoomListAndSortItsOwnRoomsFirst)
+{
+    RoomsForm rooms;
+    rooms.Initialize();
+    const Item owned = m_store["room"]["zoo"];
+    m_store["room"]["abc"];
+    const Item member = m_store["room"]["mid"];
+    auto row = [&](const char* name) { return rooms.RoomList()->findItems(name, Qt::MatchExactly).value(0); };
+    owned.Ensure("is_member");
+    owned.Ensure("is_operator");
+    owned.Ensure("is_owner");
+    member.Ensure("is_member");
+    QFont font = row("zoo")->font(0);
+    EXPECT_TRUE(font.italic() && font.underline());
+    EXPECT_EQ(font.weight(), 75);
+    font = row("mid")->font(0);
+    EXPECT_TRUE(font.italic() && !font.underline());
+    EXPECT_EQ(font.weight(), 50);
+    EXPECT_EQ(rooms.RoomList()->topLevelItem(0), row("zoo"));
+    EXPECT_EQ(rooms.RoomList()->topLevelItem(1), row("mid"));
+    EXPECT_EQ(rooms.RoomList()->topLevelItem(2), row("abc"));
+
+    // Losing operator standing on an owned member room: normal weight, the
+    // other marks kept.
+    owned.ClearRelated("is_operator");
+    font = row("zoo")->font(0);
+    EXPECT_TRUE(font.italic() && font.underline());
+    EXPECT_EQ(font.weight(), 50);
+}
+
 TEST_F(RoomFormsTest, RoomChatIsFilteredOnceActionsAreStatusLinesAndOtherRoomsIgnored)
 {
     SetGlobalSetting("chat_timestamps", "no_timestamps");
