@@ -75,12 +75,13 @@ QString ChatRenderer::Action(const QString& text)
     return action.isNull() ? QStringLiteral("") : action;
 }
 
-void ChatRenderer::AppendCapped(QTextBrowser* view, const QString& initialDocument, const QString& html)
+int ChatRenderer::AppendCapped(QTextBrowser* view, const QString& initialDocument, const QString& html)
 {
     QString document = view->toHtml();
-    if (document.size() <= kMaxHistoryCharacters) {
+    const int measured = document.size();
+    if (measured <= kMaxHistoryCharacters) {
         view->append(html);
-        return;
+        return measured;
     }
     document.remove(0, kCutCharacters);
     const int lineEnd = document.indexOf(QLatin1Char('\n'));
@@ -91,6 +92,21 @@ void ChatRenderer::AppendCapped(QTextBrowser* view, const QString& initialDocume
     view->append(document);
     view->append(html);
     view->setUpdatesEnabled(true);
+    return initialDocument.size() + document.size();
+}
+
+ChatHistory::ChatHistory(QTextBrowser* view) : m_view(view), m_initialDocument(view->toHtml()) {}
+
+void ChatHistory::Append(const QString& html)
+{
+    const int bound = ParagraphBound(html);
+    if (m_measured >= 0 && qint64(m_measured) + m_growth + bound <= ChatRenderer::kMaxHistoryCharacters) {
+        m_view->append(html);
+        m_growth += bound;
+        return;
+    }
+    m_measured = ChatRenderer::AppendCapped(m_view, m_initialDocument, html);
+    m_growth = bound;
 }
 
 QString ChatActivity::LineShown(const QString& mode, const QDateTime& lineTime, const QDateTime& now)

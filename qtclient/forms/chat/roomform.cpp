@@ -40,7 +40,7 @@ RoomForm::RoomForm(const QString& room, QWidget* parent)
     m_splitter->setStretchFactor(1, 0);
     QRoomUserListItemWidget::SetUpList(m_userList);
     m_roomItem = DataStore::Instance()["room"][room];
-    m_initialDocument = m_chatView->toHtml();
+    m_history = std::make_unique<ChatHistory>(m_chatView);
     Subscribe();
     if (Server* server = Server::Instance()) {
         connect(server, &Server::RoomChat, this, &RoomForm::OnRoomChat);
@@ -215,8 +215,7 @@ void RoomForm::OnRoomChat(QString i_room, QString i_user, QString i_chat)
     const QString started = m_activity.LineShown(mode, now, now);
     if (!started.isNull())
         AppendStatusLine(started);
-    ChatRenderer::AppendCapped(m_chatView, m_initialDocument,
-                               ChatRenderer::ChatLineHtml(mode, i_user, text, now, GlobalSetting("username")));
+    m_history->Append(ChatRenderer::ChatLineHtml(mode, i_user, text, now, GlobalSetting("username")));
     if (DataStore::Instance().FindType("room_activity_alert") && m_roomItem.Has("room_activity_alert")) {
         if (EventToolBar* events = EventToolBar::Instance())
             events->AddEvent(m_room, QStringLiteral(":/icons/room_icon"), m_chatEdit, QString(),

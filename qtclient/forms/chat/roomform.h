@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QLineEdit;
 class QSplitter;
 class QTreeWidget;
@@ -80,6 +82,6 @@ private:
     QLineEdit* m_chatEdit = nullptr;
     QTreeWidget* m_userList = nullptr;
     ChatActivity m_activity;
-    QString m_initialDocument;
+    std::unique_ptr<ChatHistory> m_history;
     bool m_leftRoom = false;
 };

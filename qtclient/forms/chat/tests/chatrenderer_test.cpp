@@ -122,10 +122,25 @@ TEST_F(ChatRendererTest, RoomHistoryIsCutBackWhenItGrowsTooLong)
     EXPECT_TRUE(view.toPlainText().endsWith("newest"));
     EXPECT_FALSE(view.toPlainText().contains("line 0 "));
     EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("line %1 ").arg(appended - 1)));
-    // Bounded however long the room keeps talking.
-    for (int i = 0; i < appended * 2; ++i)
-        ChatRenderer::AppendCapped(&view, initial, line);
-    EXPECT_LE(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters + 2 * line.size());
+}
+
+TEST_F(ChatRendererTest, RoomHistoryStaysBoundedWhileMeasuredOnlyNowAndThen)
+{
+    QTextBrowser view;
+    ChatHistory history(&view);
+    const QString line = QStringLiteral("[<font color=\"#0033ff\">bob</font>] ") + QString(1000, QLatin1Char('z'));
+    int largest = 0;
+    for (int i = 0; i < 300; ++i) {
+        history.Append(QStringLiteral("%1 ").arg(i) + line);
+        if (i % 100 == 0)
+            largest = qMax(largest, view.toHtml().size());
+    }
+    EXPECT_LE(largest, ChatRenderer::kMaxHistoryCharacters + ChatHistory::ParagraphBound(line));
+    EXPECT_LE(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters + ChatHistory::ParagraphBound(line));
+    EXPECT_TRUE(view.toPlainText().endsWith("299 [bob] " + QString(1000, QLatin1Char('z'))));
+    EXPECT_FALSE(view.toPlainText().contains("\n10 [bob]"));
+    // Well above the cut: the bound is not reached by throwing most away.
+    EXPECT_GT(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters - 2 * ChatRenderer::kCutCharacters);
 }
 
 } // namespace
