@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 namespace {
 
@@ -105,8 +106,12 @@ void ChatHistory::Append(const QString& html)
         m_growth += bound;
         return;
     }
+    const int before = m_view->document()->blockCount();
     m_measured = ChatRenderer::AppendCapped(m_view, m_initialDocument, html);
     m_growth = bound;
+    // After a cut the kept part is written out anew: the next line measures.
+    if (m_view->document()->blockCount() <= before)
+        m_measured = -1;
 }
 
 QString ChatActivity::LineShown(const QString& mode, const QDateTime& lineTime, const QDateTime& now)
