@@ -1,7 +1,8 @@
 #include "qtclient/app/client.h"
 
+#include "qtclient/app/chatfilter.h"
+#include "qtclient/app/chatlogger.h"
 #include "qtclient/app/wishlistsearcher.h"
-
 #include "qtclient/peer/dnetmanager.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/awaymanager.h"
@@ -124,6 +125,7 @@ void Client::Start()
     DataStore& store = DataStore::Instance();
     if (store.FindType("user"))
         store.CreateType("user_chat_widget", TypeKind::Entity, true).RelateByName("user", 0, 0);
+    CreateChat();
     m_owner->ChatTypesDeclared();
 
     m_transferQueue = new TransferQueueManager();
@@ -176,6 +178,38 @@ void Client::DeclareUserNotes()
         DataSaver::Instance()->AddPersistentType("user_note");
         DataSaver::Instance()->AddPersistentRelation("user", "user_note");
     }
+}
+
+void Client::CreateChat()
+{
+    DataStore& store = DataStore::Instance();
+    DataSaver* saver = DataSaver::Instance();
+    if (store.FindType("user")) {
+        // One record per private message sent or received; the chat tabs
+        // replay them and the message list shows them.
+        Type& message = store.CreateType("private_message", TypeKind::Entity, true);
+        Type& time = store.CreateType("private_message_time", TypeKind::Value, true);
+        Type& text = store.CreateType("private_message_text", TypeKind::Value, true);
+        Type& direction = store.CreateType("private_message_direction", TypeKind::Value, true);
+        Type& node = store.CreateType("message_list_node", TypeKind::Entity, true);
+        message.Relate(time, 1, 0);
+        message.Relate(text, 1, 0);
+        message.Relate(direction, 1, 0);
+        message.Relate(store["user"], 1, 0);
+        store["user"].Relate(node, 0, 0);
+        saver->AddPersistentType("private_message");
+        saver->AddPersistentRelation("private_message_time", "private_message");
+        saver->AddPersistentRelation("private_message_text", "private_message");
+        saver->AddPersistentType("private_message_direction");
+        saver->AddPersistentRelation("user", "private_message");
+        // The open chat log viewer of a user or a room.
+        Type& logForm = store.CreateType("chat_log_form", TypeKind::Entity, true);
+        store["user"].Relate(logForm, 0, 0);
+        if (store.FindType("room"))
+            store["room"].Relate(logForm, 0, 0);
+    }
+    m_chatLogger = new ChatLogger(m_server);
+    m_chatFilter = new ChatFilter();
 }
 
 // The shares answer through the peer layer and the distributed network,
@@ -312,6 +346,10 @@ void Client::Shutdown()
     m_dnetManager = nullptr;
     delete m_peerMessenger;
     m_peerMessenger = nullptr;
+    delete m_chatFilter;
+    m_chatFilter = nullptr;
+    delete m_chatLogger;
+    m_chatLogger = nullptr;
     delete m_server;
     m_server = nullptr;
     delete DataSaver::Instance();

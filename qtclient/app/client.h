@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class ChatFilter;
+class ChatLogger;
 class DNetManager;
 class PeerMessenger;
 class Server;
@@ -110,6 +112,9 @@ public:
     TransferQueueManager* transferQueue() const { return m_transferQueue; }
     WishListSearcher* wishListSearcher() const { return m_wishListSearcher; }
     QTimer* saveTimer() { return &m_saveTimer; }
+    // Chat: the logger of private and room chat, and the chat filter.
+    ChatLogger* chatLogger() const { return m_chatLogger; }
+    ChatFilter* chatFilter() const { return m_chatFilter; }
 
     // The save interval in milliseconds for a stored save_data_every value.
     static int SaveIntervalMs(const QString& storedMinutes);
@@ -133,6 +138,9 @@ private:
     void WriteLaterDefaults();
     void LoadClientData();
     void StartSaveTimer();
+    // The stored private messages' types, the chat log viewers' records, the
+    // chat logger and the chat filter; before the client data is loaded.
+    void CreateChat();
 
     ClientOwner m_noOwner;
     ClientOwner* m_owner;
@@ -142,6 +150,8 @@ private:
     SharedFoldersManager* m_sharesManager = nullptr;
     TransferQueueManager* m_transferQueue = nullptr;
     WishListSearcher* m_wishListSearcher = nullptr;
+    ChatLogger* m_chatLogger = nullptr;
+    ChatFilter* m_chatFilter = nullptr;
     QTimer m_saveTimer;
     bool m_started = false;
     bool m_initialized = false;

@@ -116,6 +116,7 @@ void MainWindow::ChatTypesDeclared()
     m_diagnosticsForm->Initialize();
     if (DataStore::Instance().FindType("user"))
         m_diagnosticsForm->AllowItemLogs(QStringLiteral("user"));
+    CreateChatWindows();
 }
 
 void MainWindow::TransferQueueCreated()
@@ -146,6 +147,7 @@ void MainWindow::ClientDataLoaded()
 {
     if (GlobalSettingIs("show_diagnostics", "yes"))
         ui->tabControl->addTab(m_diagnosticsForm, tr("Diagnostics"));
+    InitializeChatWindows();
     ApplyStoredAppearance();
 }
 
@@ -172,6 +174,7 @@ void MainWindow::Initialized()
 {
     CreateSupportPrompt();
     FillStyleAndLanguage();
+    AddMessageList();
 }
 
 void MainWindow::SaveTimerStarted()

@@ -17,8 +17,11 @@
 #include <QTimer>
 
 class AppearanceOptions;
+class ChatsForm;
 class DiagnosticsForm;
+class FilterWordsDialog;
 class OptionsController;
+class RoomsForm;
 class SharedFolderList;
 class EventToolBar;
 class QMenu;
@@ -108,6 +111,11 @@ public slots:
 
     // --- the search page (mainwindowsearch.cpp) ---
     void onEditExcludedDownloadExtensionsClicked();
+    // --- chat (mainwindowchat.cpp) ---
+    // A received private message: withheld when the chat filter hides it,
+    // else shown in the sender's chat tab.
+    void onPrivateChat(QString i_user, QString i_chat, time_t i_time, bool i_spontaneous);
+    void onChatFilterWordsButtonClicked();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -145,6 +153,12 @@ private:
     void StartUpdateCheck();
     void ShowFirstRunLogIn();
     void CreateSupportPrompt();
+    // Chat: the chats page and the tool-bar actions of the chat windows
+    // (before the client data load), the rooms page and the filter words
+    // dialog (after it), the message list (once initialized).
+    void CreateChatWindows();
+    void InitializeChatWindows();
+    void AddMessageList();
     // Store callback: the username setting changed.
     void OnUsernameChanged(const Item& value);
     void SetDownloadFolder();
@@ -182,4 +196,7 @@ private:
     OptionsController* m_options = nullptr;
     AppearanceOptions* m_appearance = nullptr;
     SharedFolderList* m_sharedFolderList = nullptr;
+    ChatsForm* m_chatsForm = nullptr;
+    RoomsForm* m_roomsForm = nullptr;
+    FilterWordsDialog* m_filterWordsDialog = nullptr;
 };

@@ -13,6 +13,8 @@
 #include "qtclient/forms/account/newversiondialog.h"
 #include "qtclient/forms/account/supportmarlpinepopupmanager.h"
 #include "qtclient/forms/browse/sharesform.h"
+#include "qtclient/forms/chat/chatform.h"
+#include "qtclient/forms/chat/chatsform.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/awaymanager.h"
 #include "qtclient/shell/server.h"
@@ -288,7 +290,9 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
         else if (m_client.peerMessenger() && !user.isEmpty())
             m_client.peerMessenger()->SendGetSharedFileList(user);
     } else if (i_actionId == QLatin1String("message_user")) {
-        // The private chats come with the chats window.
+        const QString user = toolBar->GetActiveActionValue("user");
+        if (m_chatsForm && !user.isEmpty())
+            m_chatsForm->FindOrCreateChat(user)->Activate();
     } else if (i_actionId == QLatin1String("add_user")) {
         const QString user = toolBar->GetActiveActionValue("user");
         if (!user.isEmpty())

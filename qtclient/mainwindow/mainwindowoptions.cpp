@@ -36,6 +36,7 @@ void MainWindow::CreateOptionsPage()
     connect(m_options, &OptionsController::importClientDataRequested, this, &MainWindow::onImportClientDataClicked);
     connect(m_options, &OptionsController::editExcludedExtensionsRequested, this,
             &MainWindow::onEditExcludedDownloadExtensionsClicked);
+    connect(m_options, &OptionsController::chatFilterWordsRequested, this, &MainWindow::onChatFilterWordsButtonClicked);
     connect(m_appearance, &AppearanceOptions::selectColorsRequested, this, [this] {
         auto* dialog = new ColorSelectionDialog(this);
         dialog->show();

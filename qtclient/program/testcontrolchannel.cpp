@@ -131,7 +131,60 @@ QObject* TestControlChannel::Object(const QString& name) const
 QWidget* TestControlChannel::Child(const QString& window, const QString& child) const
 {
     QWidget* parent = Window(window);
-    return parent ? parent->findChild<QWidget*>(child) : nullptr;
+    // "outer/inner": a widget inside a named one, where several pages hold
+    // widgets of the same name (the chat tabs' input lines).
+    const QStringList path = child.split(QLatin1Char('/'));
+    for (const QString& name : path)
+        parent = parent ? parent->findChild<QWidget*>(name) : nullptr;
+    return parent;
+}
+
+// --- chat windows -----------------------------------------------------------
+//   column <window> <tree> <column>    the column's texts, top to bottom
+//   open <window> <tree> <text>        double-clicks the row showing the text
+//                                      in column 0
+//   enter <window> <line edit>         presses Enter in the line
+//   found <window> <text edit>         the text its search highlights
+bool TestControlChannel::RunChatCommand(const QString& verb, QWidget* child, const QStringList& command)
+{
+    auto* tree = qobject_cast<QTreeWidget*>(child);
+    if (verb == QLatin1String("column")) {
+        QStringList texts;
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+            texts.append(tree->topLevelItem(i)->text(command.value(3).toInt()));
+        Write(tree ? QStringLiteral("ok\t") + texts.join(QLatin1Char(',')) : QStringLiteral("error\tnot a tree"));
+        return true;
+    }
+    if (verb == QLatin1String("open")) {
+        const QList<QTreeWidgetItem*> found =
+            tree ? tree->findItems(command.value(3), Qt::MatchExactly) : QList<QTreeWidgetItem*>();
+        Write(found.isEmpty() ? QStringLiteral("error\tno such row") : QStringLiteral("ok\t"));
+        if (!found.isEmpty()) {
+            QPointer<QTreeWidget> list(tree);
+            QTreeWidgetItem* row = found.first();
+            QTimer::singleShot(0, tree, [list, row] {
+                if (list)
+                    emit list->itemDoubleClicked(row, 0);
+            });
+        }
+        return true;
+    }
+    if (verb == QLatin1String("found")) {
+        auto* edit = qobject_cast<QTextEdit*>(child);
+        const QList<QTextEdit::ExtraSelection> marks =
+            edit ? edit->extraSelections() : QList<QTextEdit::ExtraSelection>();
+        Write(edit ? QStringLiteral("ok\t") + (marks.isEmpty() ? QString() : marks.first().cursor.selectedText())
+                   : QStringLiteral("error\tnot a text edit"));
+        return true;
+    }
+    if (verb == QLatin1String("enter")) {
+        auto* edit = qobject_cast<QLineEdit*>(child);
+        Write(edit ? QStringLiteral("ok\t") : QStringLiteral("error\tnot a line edit"));
+        if (edit)
+            QTimer::singleShot(0, edit, [edit] { emit edit->returnPressed(); });
+        return true;
+    }
+    return false;
 }
 
 void TestControlChannel::Run(const QStringList& command)
@@ -343,6 +396,8 @@ void TestControlChannel::Run(const QStringList& command)
         child->activateWindow();
         child->setFocus(Qt::OtherFocusReason);
         Write(QStringLiteral("ok\t"));
+    } else if (RunChatCommand(verb, child, command)) {
+        // Chat windows: rows of lists, and the Enter of an input line.
     } else if (verb == QLatin1String("tab")) {
         auto* tabs = qobject_cast<QTabWidget*>(child);
         QWidget* page = tabs ? tabs->findChild<QWidget*>(command.value(3)) : nullptr;

@@ -56,6 +56,8 @@ private:
     void Write(const QString& line);
     QWidget* Window(const QString& name) const;
     QWidget* Child(const QString& window, const QString& child) const;
+    // The chat windows' verbs (rows, activate, enter, found); false for any other.
+    bool RunChatCommand(const QString& verb, QWidget* child, const QStringList& command);
     // The main window, or an object inside it named by object or class name.
     QObject* Object(const QString& name) const;
 

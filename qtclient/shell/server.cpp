@@ -577,15 +577,18 @@ quint32 Server::SendConnectToPeer(const QString& user, const QString& connection
     return token;
 }
 
-void Server::SendMessageUser(const QString& user, QString& text)
+bool Server::SendMessageUser(const QString& user, QString& text)
 {
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (!IsLoggedIn() || g_quitting)
+        return false;
     MemStream body = Body(SM_MESSAGE_USER);
     body.writeQString(user);
     body.writeQString(text);
     Send(body);
     emit PrivateChatSent(user, text);
+    return true;
 }
 
 void Server::SendMessageAcked(quint32 messageId)

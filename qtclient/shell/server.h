@@ -99,8 +99,10 @@ public:
     // Returns the token of the relayed request.
     quint32 SendConnectToPeer(const QString& user, const QString& connectionType);
     // Line feeds and carriage returns in the text become blanks (the
-    // caller's text changes too).
-    void SendMessageUser(const QString& user, QString& text);
+    // caller's text changes too). Only while logged in is the message sent
+    // and PrivateChatSent emitted; false when nothing went out, so that no
+    // window shows, stores or logs it as sent.
+    bool SendMessageUser(const QString& user, QString& text);
     void SendMessageAcked(quint32 messageId);
     // Returns the search token; the text is normalised in place. A non-empty
     // wish-list item name makes it a low-priority (wish-list) search.
@@ -153,6 +155,8 @@ signals:
 
     // --- emitted by the send operations ---
     void SearchRequested(uint i_req, QString i_search, bool i_wishListSearch);
+    // A private message went out to the server (not emitted for one that
+    // could not be sent).
     void PrivateChatSent(QString i_user, QString i_chat);
 
     // --- emitted by the receive dispatcher ---

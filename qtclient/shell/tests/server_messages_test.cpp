@@ -166,6 +166,18 @@ TEST_F(ServerMessagesTest, PrivateMessageLineBreaksBecomeBlanks)
     EXPECT_EQ(Hex(sent), Hex(Body(SM_MESSAGE_USER).str("bob").str("a  b").frame()));
 }
 
+TEST_F(ServerMessagesTest, PrivateMessageWhileLoggedOutIsNotReportedAsSent)
+{
+    int reported = 0;
+    QObject::connect(m_server.get(), &Server::PrivateChatSent, [&] { ++reported; });
+    QString text = "hello";
+    EXPECT_TRUE(m_server->SendMessageUser("bob", text));
+    m_server->Disconnect();
+    ASSERT_FALSE(m_server->IsLoggedIn());
+    EXPECT_FALSE(m_server->SendMessageUser("bob", text));
+    EXPECT_EQ(reported, 1);
+}
+
 TEST_F(ServerMessagesTest, MarkersKeepRepeatedRequestsFromGoingOut)
 {
     EXPECT_EQ(m_scripted.Codes().size(), 0);

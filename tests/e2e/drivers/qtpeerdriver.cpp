@@ -37,6 +37,9 @@
 //   join <room> | leave <room>           enters or leaves a chat room
 //   say <room> <hex text>                a line in the room
 //   pm <user> <hex text>                 a private message
+//   ticker <room> <hex text>             the own entry on the room's wall
+//   chat-log <user>                      reports the private chat log kept
+//                                        with the user
 //   user-info <user>                     asks the user for the user information
 //   my-info <hex description> <hex picture> <upload slots>   what this client
 //                                        answers user information requests with
@@ -76,6 +79,8 @@
 //   pm <user> <hex text> <1 sent while online | 0 kept by the server>
 //   user-info <user> <hex description> <hex picture> <slots> <queued> <free slot 1|0>
 //   user-info-answered <user>             the answer sent to a request
+//   chat-log <user> <hex contents>        the log file's bytes ("-": none)
+#include "qtclient/app/chatlogger.h"
 #include "qtclient/app/client.h"
 #include "qtclient/peer/dnetmanager.h"
 #include "qtclient/peer/peermessenger.h"
@@ -517,6 +522,12 @@ private:
         else if (verb == "pm" && words.size() == 3) {
             QString text = QString::fromUtf8(FromHex(words[2]));
             m_client.server()->SendMessageUser(QString::fromUtf8(words[1]), text);
+        } else if (verb == "chat-log" && words.size() == 2) {
+            QFile log(ChatLogger::LogFilePath(ChatLogger::Users, QString::fromUtf8(words[1])));
+            const QByteArray contents = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+            Say("chat-log " + words[1] + " " + (contents.isEmpty() ? QByteArray("-") : Hex(contents)));
+        } else if (verb == "ticker" && words.size() == 3) {
+            m_client.server()->SendSetTicker(QString::fromUtf8(words[1]), QString::fromUtf8(FromHex(words[2])));
         } else if (verb == "user-info" && words.size() == 2)
             m_client.peerMessenger()->SendUserInfoRequest(QString::fromUtf8(words[1]));
         else if (verb == "my-info" && words.size() == 4) {

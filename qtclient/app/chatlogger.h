@@ -1,0 +1,62 @@
+// ChatLogger: appends every private message and every room chat line the
+// client receives or sends to plain text files, one per user and one per
+// room, while the matching setting (log_private_chat, log_room_chat) is "yes".
+// The chat log viewer reads these files back.
+//
+// User and room names come from the network, so they never become a path as
+// they are: LogFilePath encodes whatever could leave the log folder or is not
+// a valid file name, and every opener of a log (the logger, the viewers)
+// builds the path through it.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <ctime>
+
+class Server;
+
+class ChatLogger : public QObject {
+    Q_OBJECT
+public:
+    enum Kind { Users, Rooms };
+
+    // Follows the server connection's chat signals; sets the process-wide
+    // pointer.
+    explicit ChatLogger(Server* server);
+    ~ChatLogger() override;
+    // The one logger (null before the client made it and after it is gone).
+    static ChatLogger* Instance();
+
+    // base + "/Marlpine Chat Logs/Users/" and ".../Rooms/".
+    static QString UsersLogFolder();
+    static QString RoomsLogFolder();
+    // The log file of a user or room: always a file directly in its folder.
+    static QString LogFilePath(Kind kind, const QString& name);
+    // The name as a file name: "/", "\", control characters, "%" and a
+    // leading "." are written as %XX; an empty name becomes "%00"; a name
+    // too long for a file is shortened and marked with a digest of the
+    // whole. Every other name maps to itself.
+    static QString SafeFileName(const QString& name);
+    // Whether the path names a file directly inside one of the two folders.
+    static bool IsLogFilePath(const QString& path);
+
+    // "[time][user] text", or "[time] * user action" for a "/me " line.
+    static QString FormatLine(const QString& user, const QString& text, const QDateTime& time);
+
+    // Appends the line when the setting is "yes"; false when nothing was
+    // written.
+    static bool WritePrivateLine(const QString& user, const QString& line);
+    static bool WriteRoomLine(const QString& room, const QString& line);
+
+public slots:
+    void OnPrivateChat(QString i_user, QString i_chat, time_t i_time, bool i_spontaneous);
+    void OnPrivateChatSent(QString i_user, QString i_chat);
+    void OnRoomChat(QString i_room, QString i_user, QString i_chat);
+
+private:
+    static bool WriteLine(const char* setting, Kind kind, const QString& name, const QString& line);
+
+    static ChatLogger* s_instance;
+};

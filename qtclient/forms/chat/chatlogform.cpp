@@ -1,0 +1,210 @@
+#include "qtclient/forms/chat/chatlogform.h"
+
+#include "qtclient/app/chatlogger.h"
+#include "qtclient/forms/chat/chatrenderer.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/type.h"
+#include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/widgetchain.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint64 kMaxReadBytes = 65535;
+
+QColor SettingColour(const char* name)
+{
+    QColor colour;
+    colour.setNamedColor(ChatRenderer::Colour(name));
+    return colour;
+}
+
+} // namespace
+
+ChatLogForm::ChatLogForm(const QString& logPath, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ChatLogForm"));
+    resize(463, 354);
+    setWindowTitle(tr("Form"));
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout();
+    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("searchEdit"));
+    row->addWidget(m_search);
+    m_back = new QPushButton(this);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setIcon(QIcon(QStringLiteral(":/icons/back_icon")));
+    m_back->setIconSize(QSize(16, 16));
+    m_back->setEnabled(false);
+    row->addWidget(m_back);
+    m_forward = new QPushButton(this);
+    m_forward->setObjectName(QStringLiteral("forward"));
+    m_forward->setIcon(QIcon(QStringLiteral(":/icons/forward_icon")));
+    m_forward->setIconSize(QSize(16, 16));
+    m_forward->setEnabled(false);
+    row->addWidget(m_forward);
+    column->addLayout(row);
+    m_view = new QTextEdit(this);
+    m_view->setObjectName(QStringLiteral("logView"));
+    m_view->setReadOnly(true);
+    // What peers wrote is shown as written, never as markup.
+    m_view->setAcceptRichText(false);
+    column->addWidget(m_view);
+    SetFocusPriority(m_search, 1);
+
+    connect(m_search, &QLineEdit::textChanged, this, &ChatLogForm::OnSearchTextChanged);
+    connect(m_back, &QPushButton::clicked, this, &ChatLogForm::OnSearchBack);
+    connect(m_forward, &QPushButton::clicked, this, &ChatLogForm::OnSearchForward);
+    Load(logPath);
+}
+
+ChatLogForm::~ChatLogForm()
+{
+    if (Type* forms = DataStore::Instance().FindType("chat_log_form"))
+        forms->FindItem(ItemKey::FromPointer(this)).Remove();
+}
+
+void ChatLogForm::Load(const QString& path)
+{
+    // A path built from a hostile name could point anywhere; only the log
+    // folders' own files are shown (and so can be erased).
+    if (!ChatLogger::IsLogFilePath(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    m_view->setUpdatesEnabled(false);
+    QTextCursor cursor(m_view->document());
+    bool first = true;
+    while (!file.atEnd()) {
+        QByteArray piece = file.read(kMaxReadBytes);
+        if (piece.isEmpty())
+            break;
+        const int newline = piece.indexOf('\n');
+        if (newline >= 0 && newline + 1 < piece.size()) {
+            // Give back what follows the line end: the next read starts there.
+            file.seek(file.pos() - (piece.size() - newline - 1));
+            piece.truncate(newline + 1);
+        }
+        const int nul = piece.indexOf('\0');
+        if (nul >= 0)
+            piece.truncate(nul);
+        if (!first)
+            cursor.insertBlock();
+        first = false;
+        cursor.insertText(QString::fromUtf8(piece).trimmed());
+    }
+    m_view->setUpdatesEnabled(true);
+    m_logPath = path;
+    if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance()) {
+        toolBar->AttachActionSet(this, QStringLiteral("chat_log"));
+        connect(toolBar, &ActionSetToolBar::actionTriggered, this, &ChatLogForm::onActionTriggered);
+    }
+}
+
+// --- search -------------------------------------------------------------------
+
+void ChatLogForm::RemoveHighlight()
+{
+    m_view->setExtraSelections({});
+}
+
+void ChatLogForm::OnSearchTextChanged(QString i_text)
+{
+    m_view->setUpdatesEnabled(false);
+    m_view->moveCursor(QTextCursor::Start);
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+    if (i_text.isEmpty() || !m_view->find(i_text))
+        RemoveHighlight();
+    else
+        ShowMatch();
+    m_view->setUpdatesEnabled(true);
+}
+
+void ChatLogForm::OnSearchForward()
+{
+    m_view->setUpdatesEnabled(false);
+    QTextCursor cursor = m_view->textCursor();
+    cursor.clearSelection();
+    cursor.movePosition(QTextCursor::NextCharacter);
+    m_view->setTextCursor(cursor);
+    if (m_view->find(m_search->text()))
+        ShowMatch();
+    m_view->setUpdatesEnabled(true);
+}
+
+void ChatLogForm::OnSearchBack()
+{
+    m_view->setUpdatesEnabled(false);
+    QTextCursor cursor = m_view->textCursor();
+    cursor.clearSelection();
+    m_view->setTextCursor(cursor);
+    if (m_view->find(m_search->text(), QTextDocument::FindBackward))
+        ShowMatch();
+    m_view->setUpdatesEnabled(true);
+}
+
+void ChatLogForm::ShowMatch()
+{
+    const QString text = m_search->text();
+    const int start = m_view->textCursor().selectionEnd() - text.size();
+    QTextEdit::ExtraSelection highlight;
+    highlight.cursor = QTextCursor(m_view->document());
+    highlight.cursor.setPosition(start);
+    highlight.cursor.setPosition(start + text.size(), QTextCursor::KeepAnchor);
+    highlight.format.setForeground(SettingColour("input_background"));
+    highlight.format.setBackground(SettingColour("input_text"));
+    m_view->setExtraSelections({highlight});
+
+    QTextCursor probe(m_view->document());
+    probe.setPosition(start + 1);
+    m_view->setTextCursor(probe);
+    m_forward->setEnabled(m_view->find(text));
+    probe.setPosition(start);
+    m_view->setTextCursor(probe);
+    m_back->setEnabled(m_view->find(text, QTextDocument::FindBackward));
+
+    m_view->moveCursor(QTextCursor::End);
+    QTextCursor rest(m_view->document());
+    rest.setPosition(start);
+    m_view->setTextCursor(rest);
+    m_view->ensureCursorVisible();
+}
+
+// --- the tool bar -------------------------------------------------------------
+
+void ChatLogForm::ClearLog()
+{
+    if (!m_logPath.isEmpty())
+        QFile::remove(m_logPath);
+    m_view->clear();
+}
+
+void ChatLogForm::onActionTriggered(QWidget* ip_widget, QString i_actionId)
+{
+    if (ip_widget != this)
+        return;
+    if (i_actionId == QLatin1String("clear_chat_log")) {
+        if (QMessageBox::question(nullptr, tr("Clear log?"),
+                                  tr("Are you sure you want to erase the contents of this log?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+            ClearLog();
+    } else if (i_actionId == QLatin1String("open_log_folder")) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_logPath).absolutePath()));
+    }
+}

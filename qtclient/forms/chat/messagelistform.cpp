@@ -1,0 +1,201 @@
+#include "qtclient/forms/chat/messagelistform.h"
+
+#include "qtclient/forms/chat/chatrenderer.h"
+#include "qtclient/forms/chat/chatsform.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
+#include "qtclient/store/type.h"
+#include "qtclient/uikit/actionsettoolbar.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+namespace {
+
+// The question names a room or user from the network: shown as plain text.
+bool Ask(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+MessageListForm::MessageListForm(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MessageListForm"));
+    resize(624, 421);
+    setWindowTitle(tr("Form"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setObjectName(QStringLiteral("horizontalLayout"));
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("messageList"));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setRootIsDecorated(false);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels({QString(), tr("User"), QString()});
+    m_list->setColumnWidth(0, 150);
+    m_list->setColumnWidth(1, 200);
+    m_list->header()->setStretchLastSection(true);
+    m_list->header()->setSectionsMovable(false);
+    layout->addWidget(m_list);
+
+    if (Server* server = Server::Instance()) {
+        connect(server, &Server::PrivateChat, this, &MessageListForm::OnPrivateChat);
+        connect(server, &Server::PrivateChatSent, this, &MessageListForm::OnPrivateChatSent);
+    }
+    if (DataStore::Instance().FindType("private_message")) {
+        const ItemList records =
+            ItemSet::SortedByNumber(ItemSet::AllOfType("private_message"), "private_message_time", true);
+        for (const Item& record : records)
+            UpdateRow(record);
+    }
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { OnItemDoubleClicked(item); });
+    connect(m_list, &QTreeWidget::customContextMenuRequested, this, &MessageListForm::OnContextMenuRequested);
+    if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance()) {
+        toolBar->AttachActionSet(this, QStringLiteral("user_chat_list"));
+        connect(toolBar, &ActionSetToolBar::actionTriggered, this, &MessageListForm::OnActionBarTriggered);
+    }
+}
+
+void MessageListForm::Store(const QString& user, const QString& text, const QString& time, const char* direction)
+{
+    DataStore& store = DataStore::Instance();
+    if (!store.FindType("private_message"))
+        return;
+    const Item record = store["private_message"].NewItem();
+    record.Relate(store["user"][user]);
+    record.Relate(store["private_message_time"][time]);
+    record.Relate(store["private_message_text"][text]);
+    record.Relate(store["private_message_direction"][direction]);
+    UpdateRow(record);
+}
+
+void MessageListForm::OnPrivateChat(QString i_user, QString i_chat, time_t i_time, bool)
+{
+    Store(i_user, i_chat, QString::number(qint32(i_time)), "from");
+}
+
+void MessageListForm::OnPrivateChatSent(QString i_user, QString i_chat)
+{
+    Store(i_user, i_chat, QString::number(quint32(QDateTime::currentSecsSinceEpoch())), "to");
+}
+
+void MessageListForm::UpdateRow(const Item& record)
+{
+    const Item user = record.Get("user");
+    if (!user)
+        return;
+    Item node = user.Get("message_list_node");
+    // A node names a row of this list only; one left by an earlier list is
+    // never followed.
+    QTreeWidgetItem* row = node ? node.toPointer<QTreeWidgetItem>() : nullptr;
+    const int index = row ? m_list->indexOfTopLevelItem(row) : -1;
+    if (index >= 0) {
+        m_list->takeTopLevelItem(index);
+        m_list->insertTopLevelItem(0, row);
+    } else {
+        if (node)
+            node.Remove();
+        row = new QTreeWidgetItem();
+        m_list->insertTopLevelItem(0, row);
+        row->setText(1, user.toQString());
+        user.Relate(DataStore::Instance()["message_list_node"][ItemKey::FromPointer(row)]);
+        if (Server* server = Server::Instance())
+            server->TrackUser(user.toQString());
+    }
+    const QDateTime time =
+        QDateTime::fromSecsSinceEpoch(qint64(quint32(record.Get("private_message_time").toULongLong())));
+    row->setText(0, ChatRenderer::LongTime(time));
+    const bool received = record.Get("private_message_direction").toQString() == QLatin1String("from");
+    const QString writer = received ? user.toQString() : GlobalSetting("username");
+    row->setText(2, QStringLiteral("[%1] ").arg(writer) + record.Get("private_message_text").toQString());
+}
+
+Item MessageListForm::UserOfRow(QTreeWidgetItem* row) const
+{
+    Type* nodes = DataStore::Instance().FindType("message_list_node");
+    const Item node = nodes ? nodes->FindItem(ItemKey::FromPointer(row)) : Item();
+    return node ? node.Get("user") : Item();
+}
+
+void MessageListForm::OnItemDoubleClicked(QTreeWidgetItem* ip_item)
+{
+    const Item user = UserOfRow(ip_item);
+    if (user && ChatsForm::Instance())
+        ChatsForm::Instance()->OpenChat(user.toQString());
+}
+
+void MessageListForm::RemoveRows(const QList<QTreeWidgetItem*>& rows)
+{
+    Type* nodes = DataStore::Instance().FindType("message_list_node");
+    for (QTreeWidgetItem* row : rows) {
+        const Item node = nodes ? nodes->FindItem(ItemKey::FromPointer(row)) : Item();
+        const Item user = node ? node.Get("user") : Item();
+        if (user)
+            ItemSet::RemoveItems(user.Related("private_message"));
+        if (node)
+            node.Remove();
+        delete row;
+    }
+}
+
+void MessageListForm::OnRemoveChatFromList()
+{
+    QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    if (rows.isEmpty())
+        return;
+    if (rows.size() >= 2) {
+        if (!Ask(tr("Remove chat?"), tr("Are you sure you want to remove all selected chats?")))
+            return;
+    } else {
+        const Item user = UserOfRow(rows.first());
+        if (!user ||
+            !Ask(tr("Remove chat?"), tr("Are you sure you want to remove your chat with %1?").arg(user.toQString())))
+            return;
+    }
+    RemoveRows(rows);
+}
+
+void MessageListForm::OnActionBarTriggered(QWidget* ip_widget, QString i_actionId)
+{
+    if (ip_widget != this || i_actionId != QLatin1String("remove_all_chats"))
+        return;
+    if (!Ask(tr("Remove all chats?"), tr("Are you sure you want to remove ALL of your chats?")))
+        return;
+    DataStore& store = DataStore::Instance();
+    store["private_message"].RemoveAllItems();
+    store["message_list_node"].RemoveAllItems();
+    m_list->clear();
+}
+
+void MessageListForm::OnContextMenuRequested(QPoint i_point)
+{
+    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    if (rows.isEmpty())
+        return;
+    QMenu menu;
+    QAction* remove = menu.addAction(QIcon(QStringLiteral(":/icons/delete_icon")),
+                                     rows.size() == 1 ? tr("Remove chat from list") : tr("Remove chats from list"));
+    connect(remove, &QAction::triggered, this, &MessageListForm::OnRemoveChatFromList);
+    const Item user = rows.size() == 1 ? UserOfRow(rows.first()) : Item();
+    if (user) {
+        // The user menu's entries follow, from whoever builds them.
+        QAction* separator = menu.addSeparator();
+        emit userMenuEntriesRequested(&menu, user.toQString());
+        if (menu.actions().last() == separator)
+            menu.removeAction(separator);
+    }
+    menu.exec(m_list->viewport()->mapToGlobal(i_point));
+}

@@ -1,0 +1,244 @@
+#include "qtclient/app/chatfilter.h"
+#include "qtclient/app/chatlogger.h"
+#include "qtclient/forms/chat/chatform.h"
+#include "qtclient/forms/chat/chatlogform.h"
+#include "qtclient/forms/chat/createroomdialog.h"
+#include "qtclient/forms/chat/filterwordsdialog.h"
+#include "qtclient/forms/chat/roomlistitemwidget.h"
+#include "qtclient/forms/chat/roomuserlistitemwidget.h"
+#include "qtclient/forms/chat/roomwallform.h"
+#include "qtclient/uikit/textbrowser.h"
+
+#include "chattestsupport.h"
+#include "qttestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+class ChatFormsTest : public chattest::ChatStoreTest {
+protected:
+    void SetUp() override
+    {
+        ChatStoreTest::SetUp();
+        // The parts of the server connection's types these windows read.
+        auto make = [this](const char* name, TypeKind kind) -> Type& { return m_store.CreateType(name, kind, true); };
+        Type& user = make("user", TypeKind::Entity);
+        Type& room = make("room", TypeKind::Entity);
+        Type& ticker = make("room_ticker", TypeKind::Link);
+        room.Relate(ticker, 0, 1);
+        ticker.Relate(make("room_ticker_text", TypeKind::Value), 1, 0);
+        ticker.Relate(make("room_ticker_order", TypeKind::Value), 1, 0);
+        ticker.Relate(user, 1, 0);
+        room.Relate(user, 1, 1);
+        for (const char* flag : {"is_owner", "is_operator", "is_member"})
+            room.Relate(make(flag, TypeKind::Value), 1, 0);
+        for (const char* value : {"country_code", "shared_file_count", "average_download_speed"})
+            user.Relate(make(value, TypeKind::Value), 1, 0);
+        user.Relate(make("user_chat_widget", TypeKind::Entity), 0, 0);
+        Type& message = make("private_message", TypeKind::Entity);
+        for (const char* value : {"private_message_time", "private_message_text", "private_message_direction"})
+            message.Relate(make(value, TypeKind::Value), 1, 0);
+        message.Relate(user, 1, 0);
+        make("filter_word", TypeKind::Entity);
+        make("room_wall_form", TypeKind::Entity).Relate(room, 0, 0);
+        Type& log = make("chat_log_form", TypeKind::Entity);
+        user.Relate(log, 0, 0);
+        room.Relate(log, 0, 0);
+    }
+
+    void AddTicker(const char* room, const char* user, const char* text, int order)
+    {
+        const Item ticker = m_store["room_ticker"].NewItem();
+        m_store["room"][room].Relate(ticker);
+        ticker.Relate(m_store["room_ticker_text"][text]);
+        ticker.Relate(m_store["room_ticker_order"][order]);
+        ticker.Relate(m_store["user"][user]);
+    }
+
+    static void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+TEST_F(ChatFormsTest, WallShowsNewestFirstAndEscapesTextAndPoster)
+{
+    AddTicker("r", "ann", "first & <b>", 1);
+    AddTicker("r", "<a href=\"http://evil\">bob</a>", "second", 2);
+    RoomWallForm wall("r");
+    AddTicker("r", "cid", "third", 3);
+    const QString html = RoomWallForm::WallHtml(m_store["room"]["r"]);
+    EXPECT_LT(html.indexOf("third"), html.indexOf("second"));
+    EXPECT_LT(html.indexOf("second"), html.indexOf("first"));
+    EXPECT_TRUE(html.contains("first &amp; &lt;b&gt;"));
+    EXPECT_FALSE(html.contains("<a href"));
+    // The view follows the store and shows names as text.
+    const QString shown = wall.View()->toPlainText();
+    EXPECT_TRUE(shown.contains("third")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("-<a href=\"http://evil\">bob</a>")) << shown.toStdString();
+    EXPECT_LT(shown.indexOf("third"), shown.indexOf("first"));
+
+    wall.Entry()->setText("   ");
+    wall.OnEnterPressed();
+    EXPECT_EQ(wall.Entry()->text(), "   ");
+}
+
+TEST_F(ChatFormsTest, FilteredLinesAreEscapedAndSurviveALinkClick)
+{
+    ChatFilter filter;
+    FilterWordsDialog dialog;
+    dialog.WordEdit()->setText("  Spam ");
+    dialog.OnAddClicked();
+    dialog.WordEdit()->setText("SPAM");
+    dialog.OnAddClicked();
+    ASSERT_EQ(dialog.WordList()->count(), 1);
+    EXPECT_EQ(dialog.WordList()->item(0)->text(), "spam");
+    EXPECT_TRUE(ChatFilter::IsFiltered("more SPAM please"));
+
+    filter.NotifyFiltered("room room: [<b>bob</b>] spam at http://x.org/");
+    filter.NotifyFiltered("private: [ann] second");
+    const QString text = dialog.FilteredView()->toPlainText();
+    EXPECT_TRUE(text.contains("[<b>bob</b>] spam at http://x.org/")) << text.toStdString();
+    EXPECT_TRUE(dialog.FilteredView()->toHtml().contains("href=\"http://x.org/\""));
+    emit dialog.FilteredView()->anchorClicked(QUrl("http://x.org/"));
+    EXPECT_TRUE(dialog.FilteredView()->toPlainText().contains("private: [ann] second"));
+
+    dialog.WordList()->item(0)->setSelected(true);
+    dialog.OnRemoveClicked();
+    EXPECT_EQ(dialog.WordList()->count(), 0);
+    EXPECT_FALSE(ChatFilter::IsFiltered("more SPAM please"));
+}
+
+TEST_F(ChatFormsTest, LogViewerShowsPlainTextAndSearches)
+{
+    const QString path = ChatLogger::LogFilePath(ChatLogger::Users, "bob");
+    WriteFile(path, "[Dec 3 4:05:09 pm][bob] <b>x</b> word\n  a&lt;b  \n\nWORD again\n" + QByteArray(100000, 'z') +
+                        "\nlast word\n");
+    ChatLogForm viewer(path);
+    const QStringList lines = viewer.LogView()->toPlainText().split(QChar::ParagraphSeparator).join("\n").split("\n");
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "[Dec 3 4:05:09 pm][bob] <b>x</b> word");
+    EXPECT_EQ(lines[1], "a&lt;b");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "WORD again");
+    // A line longer than one read shows as two paragraphs.
+    EXPECT_EQ(lines[4].size(), 65535);
+
+    viewer.SearchEdit()->setText("word");
+    EXPECT_FALSE(viewer.BackButton()->isEnabled());
+    EXPECT_TRUE(viewer.ForwardButton()->isEnabled());
+    viewer.OnSearchForward();
+    viewer.OnSearchForward();
+    EXPECT_TRUE(viewer.BackButton()->isEnabled());
+    EXPECT_FALSE(viewer.ForwardButton()->isEnabled());
+    EXPECT_EQ(viewer.LogView()->extraSelections().size(), 1);
+    viewer.SearchEdit()->setText("");
+    EXPECT_TRUE(viewer.LogView()->extraSelections().isEmpty());
+    EXPECT_FALSE(viewer.ForwardButton()->isEnabled());
+
+    viewer.ClearLog();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ChatFormsTest, LogViewerRefusesFilesOutsideTheLogFolders)
+{
+    const QString outside = m_dataHome.path() + "/outside.log";
+    WriteFile(outside, "secret\n");
+    ChatLogForm viewer(ChatLogger::UsersLogFolder() + "../../outside.log");
+    EXPECT_TRUE(viewer.LogPath().isEmpty());
+    EXPECT_TRUE(viewer.LogView()->toPlainText().isEmpty());
+    viewer.ClearLog();
+    EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_F(ChatFormsTest, PrivateMessageTypedOfflineIsNotShownAsSent)
+{
+    ChatForm tab("bob", nullptr);
+    tab.ChatEdit()->setText("hello there");
+    tab.OnEnter();
+    EXPECT_EQ(tab.ChatEdit()->text(), "hello there");
+    const QString shown = tab.ChatView()->toPlainText();
+    EXPECT_TRUE(shown.contains("Not connected: message not sent.")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("[me]"));
+    EXPECT_EQ(m_store["private_message"].ItemCount(), 0);
+}
+
+TEST_F(ChatFormsTest, PrivateTabReplaysHistoryInTimeOrder)
+{
+    SetGlobalSetting("chat_timestamps", "no_timestamps");
+    auto record = [this](const char* time, const char* text, const char* direction) {
+        const Item message = m_store["private_message"].NewItem();
+        message.Relate(m_store["user"]["bob"]);
+        message.Relate(m_store["private_message_time"][time]);
+        message.Relate(m_store["private_message_text"][text]);
+        message.Relate(m_store["private_message_direction"][direction]);
+    };
+    record("200", "later <i>", "to");
+    record("100", "earlier", "from");
+    ChatForm tab("bob", nullptr);
+    EXPECT_EQ(tab.ChatView()->toPlainText(), "[bob] earlier\n[me] later <i>");
+    EXPECT_FALSE(m_store["user"]["bob"].Get("user_chat_widget").IsNull());
+}
+
+TEST_F(ChatFormsTest, UserEntriesAndRoomRowsSort)
+{
+    EXPECT_EQ(QRoomUserListItemWidget::FlagIconPath("DE"), ":/resources/flags/de.png");
+    EXPECT_EQ(QRoomUserListItemWidget::FlagIconPath(""), ":/icons/cat_icon");
+    EXPECT_EQ(QRoomUserListItemWidget::FilesText(1234567), "1,234,567");
+    EXPECT_EQ(QRoomUserListItemWidget::FilesText(0), "");
+    const struct {
+        int speed;
+        const char* text;
+    } speeds[] = {{0, ""}, {1024, "1.0"}, {51, "0.0"}, {1536, "1.5"}};
+    for (const auto& s : speeds)
+        EXPECT_EQ(QRoomUserListItemWidget::SpeedText(s.speed), s.text) << s.speed;
+
+    QTreeWidget list;
+    list.setColumnCount(2);
+    auto* plain = new QRoomListItemWidget(&list);
+    plain->setText(0, "abc");
+    auto* owned = new QRoomListItemWidget(&list);
+    owned->setText(0, "zzz");
+    m_store["room"]["zzz"].Ensure("is_owner");
+    m_store["room"]["ABD"];
+    auto* other = new QRoomListItemWidget(&list);
+    other->setText(0, "ABD");
+    list.sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(list.topLevelItem(0), owned);
+    EXPECT_EQ(list.topLevelItem(1), plain);
+    EXPECT_EQ(list.topLevelItem(2), other);
+    plain->setText(1, "");
+    owned->setText(1, "3");
+    other->setText(1, "0");
+    list.sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(list.topLevelItem(2), owned);
+    EXPECT_FALSE(*plain < *other);
+    EXPECT_FALSE(*other < *plain);
+}
+
+TEST_F(ChatFormsTest, CreateRoomDialogIgnoresBlankNames)
+{
+    auto* dialog = new CreateRoomDialog();
+    EXPECT_EQ(CreateRoomDialog::Instance(), dialog);
+    dialog->NameEdit()->setText("   ");
+    dialog->OnButtonClicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(CreateRoomDialog::Instance(), dialog);
+    dialog->NameEdit()->setText("  room  ");
+    dialog->OnButtonClicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CreateRoomDialog::Instance(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "qtclient/app/chatfilter.h"
+#include "qtclient/forms/chat/messagelistform.h"
+#include "qtclient/forms/chat/roomform.h"
+#include "qtclient/forms/chat/roomsform.h"
+#include "qtclient/uikit/tabwidget.h"
+#include "qtclient/uikit/textbrowser.h"
+
+#include "chattestsupport.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+namespace {
+
+// The room and user items as the server connection keeps them.
+class RoomFormsTest : public chattest::ChatStoreTest {
+protected:
+    void SetUp() override
+    {
+        ChatStoreTest::SetUp();
+        auto make = [this](const char* name, TypeKind kind) -> Type& { return m_store.CreateType(name, kind, true); };
+        Type& user = make("user", TypeKind::Entity);
+        Type& room = make("room", TypeKind::Entity);
+        room.Relate(user, 1, 1);
+        for (const char* flag : {"in_room", "is_owner", "is_operator", "is_member", "room_autojoin", "user_count"})
+            room.Relate(make(flag, TypeKind::Value), 1, 0);
+        for (const char* value : {"country_code", "shared_file_count", "average_download_speed", "is_online"})
+            user.Relate(make(value, TypeKind::Value), 1, 0);
+        user.Relate(make("user_note", TypeKind::Link), 1, 0);
+        Type& owner = make("room_owner", TypeKind::Link);
+        Type& operators = make("room_operators", TypeKind::Link);
+        room.Relate(owner, 0, 0);
+        room.Relate(operators, 0, 0);
+        owner.Relate(user, 1, 0);
+        operators.Relate(user, 1, 1);
+        make("filter_word", TypeKind::Entity);
+        user.Relate(make("user_chat_widget", TypeKind::Entity), 0, 0);
+        Type& message = make("private_message", TypeKind::Entity);
+        for (const char* value : {"private_message_time", "private_message_text", "private_message_direction"})
+            message.Relate(make(value, TypeKind::Value), 1, 0);
+        message.Relate(user, 1, 0);
+        user.Relate(make("message_list_node", TypeKind::Entity), 0, 0);
+        Type& log = make("chat_log_form", TypeKind::Entity);
+        user.Relate(log, 0, 0);
+        room.Relate(log, 0, 0);
+    }
+
+    void Enter(const char* room, const char* user, const char* files)
+    {
+        const Item roomItem = m_store["room"][room];
+        const Item userItem = m_store["user"][user];
+        roomItem.Relate(userItem);
+        userItem.Relate(m_store["country_code"]["DE"]);
+        userItem.Relate(m_store["average_download_speed"]["1536"]);
+        userItem.Relate(m_store["shared_file_count"][files]);
+    }
+
+    QStringList Users(RoomForm& tab)
+    {
+        QStringList names;
+        for (int i = 0; i < tab.UserList()->topLevelItemCount(); ++i)
+            names.append(tab.UserList()->topLevelItem(i)->text(2));
+        return names;
+    }
+};
+
+TEST_F(RoomFormsTest, RoomsFormOpensATabWhenTheRoomIsEnteredAndItsListFollowsTheStore)
+{
+    m_store["room"]["lobby"];
+    RoomsForm rooms;
+    rooms.Initialize();
+    ASSERT_EQ(rooms.RoomList()->topLevelItemCount(), 1);
+    m_store["room"]["a&b"];
+    ASSERT_EQ(rooms.RoomList()->topLevelItemCount(), 2);
+
+    m_store["room"]["a&b"].Ensure("in_room");
+    ASSERT_EQ(rooms.Tabs()->count(), 1);
+    EXPECT_EQ(rooms.Tabs()->tabText(0), "a&&b");
+    RoomForm* tab = rooms.FindRoomTab("a&b");
+    ASSERT_NE(tab, nullptr);
+
+    Enter("a&b", "zed", "1234567");
+    Enter("a&b", "amy", "0");
+    const Item op = m_store["room"]["a&b"].Ensure("room_operators");
+    op.Relate(m_store["user"]["amy"]);
+    EXPECT_EQ(Users(*tab), QStringList({"amy", "zed"}));
+    QTreeWidgetItem* amy = tab->UserList()->topLevelItem(0);
+    EXPECT_EQ(amy->font(2).weight(), 75);
+    EXPECT_EQ(tab->UserList()->topLevelItem(1)->text(4), "1,234,567");
+    EXPECT_EQ(tab->UserList()->topLevelItem(1)->text(5), "1.5");
+    EXPECT_EQ(m_store["room"]["a&b"].Get("user_count").toQString(), "2");
+    // The room list shows the count the tab keeps.
+    const QList<QTreeWidgetItem*> row = rooms.RoomList()->findItems("a&b", Qt::MatchExactly);
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row.first()->text(1), "2");
+
+    op.Unrelate(m_store["user"]["amy"]);
+    EXPECT_EQ(amy->font(2).weight(), 50);
+    m_store["room"]["a&b"].Unrelate(m_store["user"]["zed"]);
+    EXPECT_EQ(Users(*tab), QStringList({"amy"}));
+    EXPECT_EQ(m_store["room"]["a&b"].Get("user_count").toQString(), "1");
+
+    // The server's leave closes the tab.
+    m_store["room"]["a&b"].ClearRelated("in_room");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rooms.Tabs()->count(), 0);
+}
+
+TEST_F(RoomFormsTest, PrivateRoomMarksStyleTheRoomListAndSortItsOwnRoomsFirst)
+{
+    RoomsForm rooms;
+    rooms.Initialize();
+    const Item owned = m_store["room"]["zoo"];
+    m_store["room"]["abc"];
+    const Item member = m_store["room"]["mid"];
+    auto row = [&](const char* name) { return rooms.RoomList()->findItems(name, Qt::MatchExactly).value(0); };
+    owned.Ensure("is_member");
+    owned.Ensure("is_operator");
+    owned.Ensure("is_owner");
+    member.Ensure("is_member");
+    QFont font = row("zoo")->font(0);
+    EXPECT_TRUE(font.italic() && font.underline());
+    EXPECT_EQ(font.weight(), 75);
+    font = row("mid")->font(0);
+    EXPECT_TRUE(font.italic() && !font.underline());
+    EXPECT_EQ(font.weight(), 50);
+    EXPECT_EQ(rooms.RoomList()->topLevelItem(0), row("zoo"));
+    EXPECT_EQ(rooms.RoomList()->topLevelItem(1), row("mid"));
+    EXPECT_EQ(rooms.RoomList()->topLevelItem(2), row("abc"));
+
+    // Losing operator standing on an owned member room: normal weight, the
+    // other marks kept.
+    owned.ClearRelated("is_operator");
+    font = row("zoo")->font(0);
+    EXPECT_TRUE(font.italic() && font.underline());
+    EXPECT_EQ(font.weight(), 50);
+}
+
+TEST_F(RoomFormsTest, RoomChatIsFilteredOnceActionsAreStatusLinesAndOtherRoomsIgnored)
+{
+    SetGlobalSetting("chat_timestamps", "no_timestamps");
+    ChatFilter filter;
+    QSignalSpy filtered(&filter, &ChatFilter::ChatFiltered);
+    m_store["filter_word"].CreateItem("cat");
+    RoomForm tab("lobby");
+    tab.OnRoomChat("lobby", "tomcat", "  the cat sat  ");
+    tab.OnRoomChat("lobby", "tomcat", "/me purrs");
+    tab.OnRoomChat("elsewhere", "bob", "not here");
+    tab.OnRoomChat("lobby", "bob", "  /me waves  ");
+    tab.OnRoomChat("lobby", "bob", "  <b>hi</b>  ");
+    tab.OnRoomChat("lobby", "me", "mine");
+    ASSERT_EQ(filtered.count(), 2);
+    EXPECT_EQ(filtered.at(0).at(0).toString(), "lobby room: [tomcat] the cat sat");
+    EXPECT_EQ(tab.ChatView()->toPlainText(), "* bob waves\n[bob] <b>hi</b>\n[me] mine");
+}
+
+TEST_F(RoomFormsTest, RoomLineTypedOfflineStaysInTheInputLine)
+{
+    RoomForm tab("lobby");
+    tab.ChatEdit()->setText("hello");
+    tab.OnEnterPressed();
+    EXPECT_EQ(tab.ChatEdit()->text(), "hello");
+    EXPECT_TRUE(tab.ChatView()->toPlainText().contains("not sent"));
+}
+
+TEST_F(RoomFormsTest, MessageListKeepsOneRowPerConversationNewestFirst)
+{
+    {
+        MessageListForm list;
+        list.OnPrivateChat("bob", "first", 100, false);
+        list.OnPrivateChat("ann", "<b>hey</b>", 200, false);
+        list.OnPrivateChatSent("bob", "answer");
+        ASSERT_EQ(list.List()->topLevelItemCount(), 2);
+        EXPECT_EQ(list.List()->topLevelItem(0)->text(1), "bob");
+        EXPECT_EQ(list.List()->topLevelItem(0)->text(2), "[me] answer");
+        EXPECT_EQ(list.List()->topLevelItem(1)->text(2), "[ann] <b>hey</b>");
+        EXPECT_EQ(m_store["private_message"].ItemCount(), 3);
+    }
+
+    // The next start rebuilds the same rows from the records.
+    MessageListForm again;
+    ASSERT_EQ(again.List()->topLevelItemCount(), 2);
+    EXPECT_EQ(again.List()->topLevelItem(0)->text(1), "bob");
+    EXPECT_EQ(again.List()->topLevelItem(1)->text(1), "ann");
+
+    again.RemoveRows({again.List()->topLevelItem(0)});
+    EXPECT_EQ(again.List()->topLevelItemCount(), 1);
+    EXPECT_EQ(m_store["user"]["bob"].CountRelated("private_message"), 0);
+    EXPECT_EQ(m_store["private_message"].ItemCount(), 1);
+}
+
+} // namespace
