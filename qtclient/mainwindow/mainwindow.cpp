@@ -131,6 +131,11 @@ void MainWindow::WriteAppearanceDefaults()
     SetVolatileSetting("default_application_font", font);
 }
 
+void MainWindow::CodePageTranslatorCreated()
+{
+    CreateUserWindows();
+}
+
 void MainWindow::ClientDataLoaded()
 {
     if (GlobalSettingIs("show_diagnostics", "yes"))

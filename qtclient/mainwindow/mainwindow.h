@@ -20,6 +20,8 @@ class DiagnosticsForm;
 class EventToolBar;
 class QMenu;
 class Ui_MainWindow;
+class UserContextMenu;
+class UserListForm;
 
 // The one main window (set by its constructor, never cleared).
 class MainWindow;
@@ -82,6 +84,8 @@ public slots:
     void processResizeEvent(int width, int height);
     void onExportClientDataClicked();
     void onImportClientDataClicked();
+    // --- users ---
+    void onImportUserListClicked();
 
     // --- connection status and server notices ---
     void onConnecting();
@@ -115,6 +119,7 @@ private:
     void ChatTypesDeclared() override;
     void TransferQueueCreated() override;
     void WriteAppearanceDefaults() override;
+    void CodePageTranslatorCreated() override;
     void ClientDataLoaded() override;
     void PeriodicWorkConnected() override;
     void SharesRescanStarted() override;
@@ -136,6 +141,8 @@ private:
     void StartUpdateCheck();
     void ShowFirstRunLogIn();
     void CreateSupportPrompt();
+    // The user list window, the user context menu and the note dialogs.
+    void CreateUserWindows();
     // Store callback: the username setting changed.
     void OnUsernameChanged(const Item& value);
     void SetDownloadFolder();
@@ -150,4 +157,6 @@ private:
     QMenu* m_trayMenu = nullptr;
     EventToolBar* m_eventToolBar = nullptr;
     DiagnosticsForm* m_diagnosticsForm = nullptr;
+    UserContextMenu* m_userContextMenu = nullptr;
+    UserListForm* m_userListForm = nullptr;
 };
