@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -246,6 +247,23 @@ void TestControlChannel::Run(const QStringList& command)
     //                               then the images it shows as "name WxH" by ","
     //   type <window> <editor> <text>   replaces a multi-line editor's text
     //                               ("\\n" in the text: a line break)
+    //   pick <window> <list> <text>     makes the list row of that text current
+    //   check <window> <list> <text>    ticks the list row of that text
+    if (verb == QLatin1String("pick") || verb == QLatin1String("check")) {
+        auto* list = qobject_cast<QListWidget*>(Child(command.value(1), command.value(2)));
+        const QList<QListWidgetItem*> found =
+            list ? list->findItems(command.value(3), Qt::MatchExactly) : QList<QListWidgetItem*>();
+        if (found.isEmpty()) {
+            Write(QStringLiteral("error\tno such row"));
+            return;
+        }
+        if (verb == QLatin1String("pick"))
+            list->setCurrentItem(found.first());
+        else
+            found.first()->setCheckState(Qt::Checked);
+        Write(QStringLiteral("ok\t"));
+        return;
+    }
     if (verb == QLatin1String("rows") || verb == QLatin1String("document") || verb == QLatin1String("type")) {
         QWidget* target = Child(command.value(1), command.value(2));
         auto* tree = qobject_cast<QTreeWidget*>(target);
