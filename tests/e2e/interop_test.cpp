@@ -22,6 +22,10 @@ using e2e::U64;
 
 class InteropTest : public e2e::DriverTest {
 protected:
+    // No possible parents: a client would otherwise learn the other's real
+    // port from the offer and reach it before a test announces a refusing one.
+    QStringList ServerOptions() const override { return {"--max-possible-parents", "0"}; }
+
     void SetUp() override
     {
         e2e::DriverTest::SetUp();
