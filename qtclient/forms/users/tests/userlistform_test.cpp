@@ -113,6 +113,13 @@ TEST_F(UserListFormTest, MembersAreOrderedOnlineFirstThenByNameIgnoringCase)
     EXPECT_EQ(Names(m_form->userList()), QStringList({"bob:online", "Alice:offline", "carl:offline", "dave:offline"}));
     User("Alice").ClearRelated("in_user_list");
     EXPECT_EQ(Names(m_form->userList()), QStringList({"bob:online", "carl:offline", "dave:offline"}));
+
+    // Each row's node carries the row's whole 64-bit address.
+    for (const char* name : {"bob", "carl", "dave"}) {
+        QTreeWidgetItem* row = m_form->userList()->findItems(name, Qt::MatchExactly).value(0);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(User(name).Get("user_list_node").toULongLong(), quint64(reinterpret_cast<quintptr>(row))) << name;
+    }
 }
 
 TEST_F(UserListFormTest, ColumnsShowFilesSpeedGroupsAndNotes)
