@@ -37,8 +37,9 @@ class MarlpineQtUsersTest : public e2e::DriverTest {
 protected:
     void TearDown() override
     {
-        if (!m_bobGone)
+        if (!m_bobGone) {
             EXPECT_TRUE(m_bob.Quit()) << m_bob.Transcript();
+        }
         EXPECT_TRUE(m_carol.Quit()) << m_carol.Transcript();
         if (m_programStarted) {
             m_program.Tell("invoke\tMainWindow\tonQuit");
