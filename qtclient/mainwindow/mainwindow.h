@@ -6,6 +6,7 @@
 
 #include "qtclient/app/client.h"
 #include "qtclient/forms/account/updatechecker.h"
+#include "qtclient/forms/users/usercontextmenu.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 #include "qtclient/uikit/resizablewindow.h"
@@ -20,7 +21,6 @@ class DiagnosticsForm;
 class EventToolBar;
 class QMenu;
 class Ui_MainWindow;
-class UserContextMenu;
 class UserListForm;
 
 // The one main window (set by its constructor, never cleared).
@@ -157,6 +157,8 @@ private:
     QMenu* m_trayMenu = nullptr;
     EventToolBar* m_eventToolBar = nullptr;
     DiagnosticsForm* m_diagnosticsForm = nullptr;
-    UserContextMenu* m_userContextMenu = nullptr;
+    // Exists from the start, so that every window that shows users can run
+    // it whenever it is made.
+    UserContextMenu m_userContextMenu{this};
     UserListForm* m_userListForm = nullptr;
 };

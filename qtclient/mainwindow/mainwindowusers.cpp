@@ -5,7 +5,6 @@
 
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
-#include "qtclient/forms/users/usercontextmenu.h"
 #include "qtclient/forms/users/userlistform.h"
 #include "qtclient/forms/users/userlistimport.h"
 #include "qtclient/forms/users/usernotedialog.h"
@@ -20,19 +19,18 @@
 
 void MainWindow::CreateUserWindows()
 {
-    m_userContextMenu = new UserContextMenu(this);
     m_userListForm = new UserListForm(ui->tab_2);
     ui->horizontalLayout_8->addWidget(m_userListForm);
     m_userListForm->RegisterUserOnlineAlerts();
     RegisterUserNoteDialogType();
 
     QPointer<UserListForm> userList = m_userListForm;
-    m_userContextMenu->SetUserInfoOpener([userList](const QString& user) {
+    m_userContextMenu.SetUserInfoOpener([userList](const QString& user) {
         if (userList)
             userList->OpenUserInfo(user);
     });
     PeerMessenger* peer = m_client.peerMessenger();
-    m_userContextMenu->SetBrowser([peer](const QString& user) {
+    m_userContextMenu.SetBrowser([peer](const QString& user) {
         if (peer)
             peer->SendGetSharedFileList(user);
     });

@@ -45,13 +45,18 @@ void UserContextMenu::BrowseUser(const QString& user) const
         m_browse(user);
 }
 
-void UserContextMenu::Popup(const QString& user, const QPoint& globalPos)
+void UserContextMenu::Run(const QString& user, const QPoint& globalPos)
 {
     if (user.isEmpty())
         return;
     QMenu menu;
     UserMenuOptions options(&menu, user);
     menu.exec(globalPos);
+}
+
+void UserContextMenu::Popup(const QString& user, const QPoint& globalPos)
+{
+    Run(user, globalPos);
 }
 
 void UserContextMenu::ShowUserInfo(const QString& user)

@@ -1,7 +1,8 @@
 // UserContextMenu: the one context menu for a user, offered by every window
 // that shows users. A window either connects its
-// userMenuRequested(QString user, QPoint globalPos) signal to Popup, or
-// builds its own QMenu, adds its own entries and calls AddUserEntries before
+// userMenuRequested(QString user, QPoint globalPos) signal to Run (a static
+// function, so the connection works whenever the window is made), or builds
+// its own QMenu, adds its own entries and calls AddUserEntries before
 // running it.
 //
 // The entries that open windows of other groups (private chat, browsing,
@@ -39,13 +40,15 @@ public:
     // It must live until the menu has closed; the parent owns it, else the
     // caller.
     static UserMenuOptions* AddUserEntries(QMenu* menu, const QString& user, QObject* parent = nullptr);
+    // Builds the menu for the user and runs it at the screen position.
+    static void Run(const QString& user, const QPoint& globalPos);
 
     // What the hooks do; nothing when the hook is unset.
     void OpenChat(const QString& user) const;
     void BrowseUser(const QString& user) const;
 
 public slots:
-    // Builds the menu for the user and runs it at the screen position.
+    // Run, as a slot.
     void Popup(const QString& user, const QPoint& globalPos);
     // The user info tab of the user, brought to the front.
     void ShowUserInfo(const QString& user);
