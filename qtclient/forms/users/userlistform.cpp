@@ -573,7 +573,9 @@ UserInfoForm* UserListForm::ShowUserInfo(const QString& user)
         return node.toPointer<UserInfoForm>();
     auto* view = new UserInfoForm(this);
     view->RequestInfo(user);
-    m_infoTabs->addTab(view, QIcon(QStringLiteral(":/icons/info_icon")), user);
+    // A tab text takes "&" for a shortcut mark; a name shows as it is.
+    m_infoTabs->addTab(view, QIcon(QStringLiteral(":/icons/info_icon")),
+                       QString(user).replace(QLatin1Char('&'), QStringLiteral("&&")));
     userItem.Relate(store.GetType("user_info_form").GetItem(ItemKey::FromPointer(view)));
     return view;
 }

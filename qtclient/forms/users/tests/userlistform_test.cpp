@@ -191,6 +191,8 @@ TEST_F(UserListFormTest, UserInfoTabsAreMadeOnceAndAgainAfterClosing)
     UserInfoForm* second = m_form->ShowUserInfo("hal");
     EXPECT_EQ(m_form->userInfoTabs()->count(), 1);
     EXPECT_EQ(m_form->userInfoTabs()->widget(0), second);
+    m_form->ShowUserInfo("salt&pepper");
+    EXPECT_EQ(m_form->userInfoTabs()->tabText(1), "salt&&pepper") << "shown as \"salt&pepper\", no shortcut";
 }
 
 TEST_F(UserListFormTest, InfoViewShowsTheAnswerWithItsPictureCheckedFirst)
