@@ -1,7 +1,15 @@
-// The share of the Qt client at 100,000 files: the start-up scan from its
+// The share of the Qt client at 1,000,000 files: the start-up scan from its
 // start until the share totals can be reported (next to find's walk of the
 // same tree, in the same run), answers to 1,000 different searches (median
-// and 99th percentile per query), and the compressed shared-file list.
+// and 99th percentile per query, in the answering thread's time) and the
+// compressed shared-file list; the figures are printed next to their goals at
+// the end.
+//
+// Environment: MARLPINE_BENCH_SHARE_FILES (the share's size),
+// MARLPINE_BENCH_SHARE_DIR (keeps the generated tree between runs),
+// MARLPINE_BENCH_SEARCH_ROUNDS (answers each search that many times, for a
+// profiler), MARLPINE_BENCH_ONLY (answers only that search text) and
+// MARLPINE_BENCH_SLOW (lists every answer slower than 1 ms).
 #include "qtclient/transfers/sharedfoldersmanager.h"
 
 #include "qtclient/shell/server.h"
@@ -21,70 +29,117 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kTop = 10;
-constexpr int kMiddle = 10;
-constexpr int kLeaf = 50;
-constexpr int kFilesPerFolder = 20; // 10 * 10 * 50 * 20 = 100,000 files
-constexpr int kWords = 500;
+// The share's size: MARLPINE_BENCH_SHARE_FILES files (default 1,000,000), 20
+// to a folder, two folder levels (artist, then album) under the root.
+constexpr int kFilesPerFolder = 20;
+constexpr int kAlbumsPerArtist = 10;
+// Words are drawn from a vocabulary of this many with Zipf weights, as in
+// real names: a few words are everywhere, most are rare.
+constexpr int kVocabulary = 40000;
 constexpr int kQueries = 1000;
 
-QString Word(int i)
+int ShareFiles()
 {
-    static const char* const syllables[] = {"ka",  "lo",  "mir", "sen", "tu",  "vad", "el",  "qua",
-                                            "ros", "bin", "dor", "fe",  "gal", "hu",  "jin", "pol"};
-    QString word;
-    for (int n = i % kWords, k = 0; k < 3; ++k, n /= 16)
-        word += QLatin1String(syllables[(n + k * 5) % 16]);
-    return word + QLatin1String(syllables[(i / 16) % 16]);
+    bool ok = false;
+    const int files = qEnvironmentVariableIntValue("MARLPINE_BENCH_SHARE_FILES", &ok);
+    return ok && files > 0 ? files : 1000000;
 }
 
-// The generated tree, made once per run.
+// Word i of the vocabulary: three syllables (40^3 = 64,000 distinct words),
+// letters only, so that every word is indexable.
+QString Word(int i)
+{
+    static const char* const syllables[] = {"ka",  "lo",  "mir", "sen", "tu",  "vad", "el",  "qua", "ros", "bin",
+                                            "dor", "fe",  "gal", "hu",  "jin", "pol", "ar",  "bes", "cor", "dun",
+                                            "er",  "fis", "gor", "hal", "is",  "jor", "kel", "lum", "mo",  "nar",
+                                            "ol",  "pes", "rin", "sol", "tam", "ul",  "ver", "wen", "yal", "zo"};
+    QString word;
+    for (int n = i, k = 0; k < 3; ++k, n /= 40)
+        word += QLatin1String(syllables[n % 40]);
+    return word;
+}
+
+// Zipf-distributed word numbers.
+class Vocabulary {
+public:
+    Vocabulary()
+    {
+        std::vector<double> weights(kVocabulary);
+        for (int i = 0; i < kVocabulary; ++i)
+            weights[size_t(i)] = 1.0 / double(i + 1);
+        m_words = std::discrete_distribution<int>(weights.begin(), weights.end());
+    }
+    int operator()(std::mt19937& random) { return m_words(random); }
+
+private:
+    std::discrete_distribution<int> m_words;
+};
+
+// The generated tree, made once per run (empty files: the scan reads no
+// audio attributes).
 struct Tree {
     QTemporaryDir dir{QDir::tempPath() + "/marlpine-shares-bench-XXXXXX"};
     QString root;
     int files = 0;
-    // Per file: its album word and the three words of its name.
+    // Per file: its artist word and the three words of its name.
     std::vector<std::array<int, 4>> words;
 
     Tree()
     {
-        root = dir.path() + "/Share";
+        // MARLPINE_BENCH_SHARE_DIR keeps the tree between runs (it takes
+        // minutes to make); the names come from the same seed either way.
+        const QString kept = qEnvironmentVariable("MARLPINE_BENCH_SHARE_DIR");
+        root = (kept.isEmpty() ? dir.path() : kept) + "/Share";
+        const QString marker = root + QString("/.complete-%1").arg(ShareFiles());
+        const bool make = !QFile::exists(marker);
         std::mt19937 random(7);
-        for (int a = 0; a < kTop; ++a) {
-            for (int b = 0; b < kMiddle; ++b) {
-                for (int c = 0; c < kLeaf; ++c) {
-                    const int album = int(random() % kWords);
-                    const QString folder = QString("%1/%2 collection/%3 set/%4 album %5")
-                                               .arg(root, Word(a * 7), Word(a * 31 + b * 3), Word(album))
-                                               .arg(c);
+        Vocabulary vocabulary;
+        const int wanted = ShareFiles();
+        words.reserve(size_t(wanted));
+        for (int artist = 0; files < wanted; ++artist) {
+            const int artistWord = vocabulary(random);
+            const QString artistFolder = QString("%1/%2 %3").arg(root, Word(artistWord)).arg(artist);
+            for (int album = 0; album < kAlbumsPerArtist && files < wanted; ++album) {
+                const QString folder = QString("%1/%2 %3 (%4)")
+                                           .arg(artistFolder, Word(vocabulary(random)), Word(vocabulary(random)))
+                                           .arg(album);
+                if (make)
                     QDir().mkpath(folder);
-                    for (int f = 0; f < kFilesPerFolder; ++f) {
-                        const std::array<int, 4> w = {album, int(random() % kWords), int(random() % kWords),
-                                                      int(random() % kWords)};
-                        const QString name =
-                            QString("%1 - %2 %3 %4.dat").arg(f).arg(Word(w[1]), Word(w[2]), Word(w[3]));
-                        const int fd = ::open(QFile::encodeName(folder + "/" + name).constData(),
-                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                        if (fd >= 0) {
-                            if (::ftruncate(fd, off_t(random() % 100000)) != 0) {}
-                            ::close(fd);
-                            ++files;
-                            words.push_back(w);
-                        }
-                    }
+                for (int f = 0; f < kFilesPerFolder && files < wanted; ++f) {
+                    const std::array<int, 4> w = {artistWord, vocabulary(random), vocabulary(random),
+                                                  vocabulary(random)};
+                    const off_t size = off_t(random() % 10000000);
+                    ++files;
+                    words.push_back(w);
+                    if (!make)
+                        continue;
+                    const QString name = QString("%1 - %2 %3 %4.dat")
+                                             .arg(f + 1, 2, 10, QChar('0'))
+                                             .arg(Word(w[1]), Word(w[2]), Word(w[3]));
+                    const int fd =
+                        ::open(QFile::encodeName(folder + "/" + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                    if (fd < 0 || ::ftruncate(fd, size) != 0)
+                        std::abort();
+                    ::close(fd);
                 }
             }
         }
+        if (make && !kept.isEmpty())
+            QFile(marker).open(QIODevice::WriteOnly);
     }
 };
 
@@ -134,11 +189,23 @@ struct Client {
 
 std::unique_ptr<Client> client;
 
+// The figures printed next to their goals at the end of the run.
+struct Figures {
+    double scanMs = 0;
+    double findMs = 0;
+    double medianUs = 0;
+    double p99Us = 0;
+    double indexBytesPerFile = 0;
+} figures;
+
 Client& ScannedClient()
 {
     if (!client) {
+        const size_t before = mallinfo2().uordblks;
         client = std::make_unique<Client>();
-        client->Scan();
+        const int files = client->Scan();
+        if (files > 0)
+            figures.indexBytesPerFile = double(mallinfo2().uordblks - before) / files;
     }
     return *client;
 }
@@ -147,17 +214,22 @@ void BM_ScanUntilShareTotals(benchmark::State& state)
 {
     const Tree& tree = SharedTree();
     int files = 0;
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = std::make_unique<Client>();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         files = fresh->Scan();
+        spent += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
         fresh.reset();
         state.ResumeTiming();
     }
     if (files != tree.files)
         state.SkipWithError("the scan did not index every file");
+    figures.scanMs = double(std::chrono::duration_cast<std::chrono::microseconds>(spent).count()) / 1000.0 /
+                     double(state.iterations());
     state.counters["files"] = files;
     state.counters["files_per_second"] =
         benchmark::Counter(double(files) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -170,8 +242,11 @@ void BM_FindWalk(benchmark::State& state)
     for (auto _ : state) {
         QProcess find;
         find.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
         find.start("find", {tree.root, "-printf", "%s %p\n"});
         find.waitForFinished(-1);
+        figures.findMs = double(clock.nsecsElapsed()) / 1e6;
     }
     state.counters["files_per_second"] =
         benchmark::Counter(double(tree.files) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -183,7 +258,7 @@ struct Query {
     QString text;
 };
 
-const char* const kKindNames[] = {"pair", "triple", "pair_excluding", "album_and_name", "single", "none"};
+const char* const kKindNames[] = {"pair", "triple", "pair_excluding", "artist_and_name", "single", "none"};
 
 // Searches as users type them: mostly words of one file's name (a few
 // results each), some single words (hundreds of results) and some that find
@@ -203,18 +278,28 @@ std::vector<Query> Queries()
         } else if (roll < 55) {
             q = {1, Word(w[1]) + " " + Word(w[2]) + " " + Word(w[3])};
         } else if (roll < 70) {
-            q = {2, Word(w[1]) + " " + Word(w[2]) + " -" + Word(int(random() % kWords))};
+            q = {2, Word(w[1]) + " " + Word(w[2]) + " -" + Word(int(random() % kVocabulary))};
         } else if (roll < 80) {
-            q = {3, Word(w[0]) + " album " + Word(w[2])};
+            q = {3, Word(w[0]) + " " + Word(w[2])};
         } else if (roll < 95) {
             q = {4, Word(w[1])};
         } else {
-            q = {5, roll % 2 ? QString("collection") : Word(w[1]) + "nowhere"};
+            // Too broad to answer, or a word nobody has.
+            q = {5, roll % 2 ? Word(int(random() % 10)) : Word(w[1]) + "nowhere"};
         }
         if (std::none_of(queries.begin(), queries.end(), [&](const Query& o) { return o.text == q.text; }))
             queries.push_back(q);
     }
     return queries;
+}
+
+// The answering thread's own time: the answer runs synchronously on it, and
+// this leaves out the time other processes of a busy machine take from it.
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 double Percentile(std::vector<qint64> values, int percent)
@@ -228,7 +313,11 @@ double Percentile(std::vector<qint64> values, int percent)
 void BM_SearchAnswer(benchmark::State& state)
 {
     Client& client = ScannedClient();
-    const std::vector<Query> queries = Queries();
+    std::vector<Query> queries = Queries();
+    if (qEnvironmentVariableIsSet("MARLPINE_BENCH_ONLY"))
+        queries = {Query{0, qEnvironmentVariable("MARLPINE_BENCH_ONLY")}};
+    // More rounds per query (MARLPINE_BENCH_SEARCH_ROUNDS) for profiling.
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("MARLPINE_BENCH_SEARCH_ROUNDS"));
     std::vector<qint64> all;
     std::vector<std::vector<qint64>> byKind(6);
     int answered = 0;
@@ -239,18 +328,24 @@ void BM_SearchAnswer(benchmark::State& state)
         answered = 0;
         quint32 token = 0;
         for (const Query& query : queries) {
-            QElapsedTimer clock;
-            clock.start();
-            answered += client.shares->AnswerSearch("stranger", ++token, query.text) ? 1 : 0;
-            const qint64 ns = clock.nsecsElapsed();
+            const qint64 before = client.bytesSent;
+            const qint64 start = ThreadCpuNs();
+            for (int round = 0; round < rounds; ++round)
+                answered += client.shares->AnswerSearch("stranger", ++token, query.text) ? 1 : 0;
+            const qint64 ns = (ThreadCpuNs() - start) / rounds;
+            if (qEnvironmentVariableIsSet("MARLPINE_BENCH_SLOW") && ns > 1000000)
+                std::fprintf(stderr, "slow %lld us bytes %lld kind %d: %s\n", ns / 1000, client.bytesSent - before,
+                             query.kind, qPrintable(query.text));
             all.push_back(ns);
             byKind[size_t(query.kind)].push_back(ns);
         }
     }
     state.counters["queries"] = double(queries.size());
     state.counters["answered"] = answered;
-    state.counters["median_us"] = Percentile(all, 50);
-    state.counters["p99_us"] = Percentile(all, 99);
+    figures.medianUs = Percentile(all, 50);
+    figures.p99Us = Percentile(all, 99);
+    state.counters["median_us"] = figures.medianUs;
+    state.counters["p99_us"] = figures.p99Us;
     for (size_t k = 0; k < byKind.size(); ++k)
         state.counters[std::string(kKindNames[k]) + "_median_us"] = Percentile(byKind[k], 50);
 }
@@ -282,6 +377,16 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const Tree& tree = SharedTree();
+    if (figures.scanMs > 0 && figures.findMs > 0)
+        std::printf("share scan of %d files: %.0f ms, find: %.0f ms, ratio %.2f (goal: at most 2)\n", tree.files,
+                    figures.scanMs, figures.findMs, figures.scanMs / figures.findMs);
+    if (figures.medianUs > 0)
+        std::printf("search answers on %d files: median %.1f us (goal: at most 100 us), p99 %.1f us (goal: at most "
+                    "1000 us)\n",
+                    tree.files, figures.medianUs, figures.p99Us);
+    if (figures.indexBytesPerFile > 0)
+        std::printf("index memory: %.0f bytes per shared file\n", figures.indexBytesPerFile);
     client.reset();
     return 0;
 }

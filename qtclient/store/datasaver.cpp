@@ -1,6 +1,7 @@
 #include "qtclient/store/datasaver.h"
 
 #include "qtclient/store/datastore.h"
+#include "qtclient/store/itemrecord.h"
 #include "qtclient/store/quitting.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -38,50 +39,95 @@ QString TemporaryName(const QString& copyName)
 
 // --- field writers and readers ------------------------------------------
 
-void WriteBytes(QFile& file, const char* data, qint64 size)
-{
-    if (size > 0 && file.write(data, size) != size)
-        throw DataSaveFailure();
-}
+// The fields of a save gathered in one buffer that goes to the file each
+// time it fills: millions of four-byte fields, each handed to the file on its
+// own, cost more than the rest of the save.
+class FileWriter {
+public:
+    explicit FileWriter(QFile& file) : m_file(file) { m_buffer.reserve(kCapacity); }
 
-void WriteInt(QFile& file, qint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    WriteBytes(file, bytes, 4);
-}
+    void Bytes(const char* data, qint64 size)
+    {
+        if (m_buffer.size() + size_t(size) > kCapacity)
+            Flush();
+        if (size_t(size) > kCapacity) {
+            Put(data, size);
+            return;
+        }
+        m_buffer.insert(m_buffer.end(), data, data + size);
+    }
+    void Int(qint32 value)
+    {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        Bytes(bytes, 4);
+    }
+    void String(const QByteArray& bytes)
+    {
+        Int(qint32(bytes.size()));
+        Bytes(bytes.constData(), bytes.size());
+    }
+    void Flush()
+    {
+        Put(m_buffer.data(), qint64(m_buffer.size()));
+        m_buffer.clear();
+    }
 
-void WriteString(QFile& file, const QByteArray& bytes)
-{
-    WriteInt(file, qint32(bytes.size()));
-    WriteBytes(file, bytes.constData(), bytes.size());
-}
+private:
+    static constexpr size_t kCapacity = 1 << 20;
+    void Put(const char* data, qint64 size)
+    {
+        if (size > 0 && m_file.write(data, size) != size)
+            throw DataSaveFailure();
+    }
 
-void ReadExactly(QFile& file, char* data, qint64 size)
-{
-    if (size > 0 && file.read(data, size) != size)
-        throw DataLoadFailure();
-}
+    QFile& m_file;
+    std::vector<char> m_buffer;
+};
 
-qint32 ReadInt(QFile& file)
-{
-    char bytes[4];
-    ReadExactly(file, bytes, 4);
-    return qFromLittleEndian<qint32>(bytes);
-}
+// The ids of the written items by record, open addressing on the record's
+// address: a node-based map spends more on its million allocations than the
+// save spends on everything else.
+class IdTable {
+public:
+    explicit IdTable(size_t items)
+    {
+        size_t capacity = 16;
+        while (capacity < items + items / 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{nullptr, 0});
+        m_mask = capacity - 1;
+    }
+    void Insert(const ItemRecord* record, qint32 id)
+    {
+        size_t i = Hash(record);
+        while (m_slots[i].record)
+            i = (i + 1) & m_mask;
+        m_slots[i] = Slot{record, id};
+    }
+    // 0 when the record was not written.
+    qint32 Find(const ItemRecord* record) const
+    {
+        for (size_t i = Hash(record);; i = (i + 1) & m_mask) {
+            if (m_slots[i].record == record)
+                return m_slots[i].id;
+            if (!m_slots[i].record)
+                return 0;
+        }
+    }
 
-QByteArray ReadString(QFile& file)
-{
-    const qint32 length = ReadInt(file);
-    if (length < 0 || length > kMaxStringLength)
-        throw DataLoadFailure();
-    QByteArray bytes(length, Qt::Uninitialized);
-    ReadExactly(file, bytes.data(), length);
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return bytes;
-}
+private:
+    struct Slot {
+        const ItemRecord* record;
+        qint32 id;
+    };
+    size_t Hash(const ItemRecord* record) const
+    {
+        return size_t((quintptr(record) >> 4) * 0x9E3779B97F4A7C15ull) & m_mask;
+    }
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
 
 bool SyncToDisk(QFile& file)
 {
@@ -113,9 +159,59 @@ QFileInfoList ListCopies(const QString& folder, QDir::Filters filters)
 
 // One item record of a file being read.
 struct ReadRecord {
+    qint32 id = 0;
     Type* type = nullptr;
     QByteArray name;
     bool numbered = false;
+};
+
+// The file read through one buffer: a client data file is millions of
+// four-byte fields.
+class FileReader {
+public:
+    explicit FileReader(QFile& file) : m_file(file), m_buffer(1 << 20, Qt::Uninitialized) {}
+
+    void Exactly(char* data, qint64 size)
+    {
+        while (size > 0) {
+            if (m_at == m_end) {
+                const qint64 n = m_file.read(m_buffer.data(), m_buffer.size());
+                if (n <= 0)
+                    throw DataLoadFailure();
+                m_at = 0;
+                m_end = int(n);
+            }
+            const int n = int(std::min<qint64>(size, m_end - m_at));
+            std::memcpy(data, m_buffer.constData() + m_at, size_t(n));
+            m_at += n;
+            data += n;
+            size -= n;
+        }
+    }
+    qint32 Int()
+    {
+        char bytes[4];
+        Exactly(bytes, 4);
+        return qFromLittleEndian<qint32>(bytes);
+    }
+    QByteArray String()
+    {
+        const qint32 length = Int();
+        if (length < 0 || length > kMaxStringLength)
+            throw DataLoadFailure();
+        QByteArray bytes(length, Qt::Uninitialized);
+        Exactly(bytes.data(), length);
+        const int nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            bytes.truncate(nul);
+        return bytes;
+    }
+
+private:
+    QFile& m_file;
+    QByteArray m_buffer;
+    int m_at = 0;
+    int m_end = 0;
 };
 
 } // namespace
@@ -222,40 +318,54 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
         written.emplace_back(type, std::move(items));
     }
 
-    std::unordered_map<ItemRecord*, qint32> ids;
-    std::vector<Item> byId{Item()};
-    WriteInt(file, qint32(written.size()));
+    size_t itemCount = 0;
+    for (const auto& entry : written)
+        itemCount += entry.second.size();
+    IdTable ids(itemCount);
+    std::vector<const ItemRecord*> byId{nullptr};
+    byId.reserve(itemCount + 1);
+    FileWriter out(file);
+    out.Int(qint32(written.size()));
     for (const auto& entry : written) {
-        WriteString(file, entry.first->Name());
-        WriteInt(file, qint32(entry.second.size()));
+        out.String(entry.first->Name());
+        out.Int(qint32(entry.second.size()));
         for (const Item& item : entry.second) {
             const qint32 id = qint32(byId.size());
-            ids.emplace(item.record(), id);
-            byId.push_back(item);
-            WriteInt(file, id);
-            WriteString(file, item.toByteArray());
+            ids.Insert(item.record(), id);
+            byId.push_back(item.record());
+            out.Int(id);
+            out.String(item.toByteArray());
         }
     }
+    written.clear();
+    written.shrink_to_fit();
 
-    std::vector<std::pair<qint32, qint32>> pairs;
-    for (qint32 id = 1; id < qint32(byId.size()); ++id) {
-        RelatedMap partners;
-        byId[size_t(id)].GetAllRelated(partners);
-        for (const auto& entry : partners) {
-            for (const Item& partner : entry.second) {
-                auto other = ids.find(partner.record());
-                // Each pair is taken from its smaller id only.
-                if (other != ids.end() && other->second > id)
-                    pairs.emplace_back(id, other->second);
+    // Each pair is taken from its smaller id only; the pairs of one id are
+    // put in order among themselves, so the whole list comes out sorted.
+    qint64 pairCount = 0;
+    std::vector<qint32> partners;
+    const auto forEachPair = [&](const auto& visit) {
+        for (qint32 id = 1; id < qint32(byId.size()); ++id) {
+            partners.clear();
+            for (const IndexEntry& entry : byId[size_t(id)]->index) {
+                entry.partners.ForEach([&](ItemRecord* partner) {
+                    const qint32 other = ids.Find(partner);
+                    if (other > id)
+                        partners.push_back(other);
+                });
             }
+            std::sort(partners.begin(), partners.end());
+            for (qint32 other : partners)
+                visit(id, other);
         }
-    }
-    std::sort(pairs.begin(), pairs.end());
-    WriteInt(file, qint32(pairs.size()));
-    for (const auto& pair : pairs) {
-        WriteInt(file, pair.first);
-        WriteInt(file, pair.second);
-    }
+    };
+    forEachPair([&pairCount](qint32, qint32) { ++pairCount; });
+    out.Int(qint32(pairCount));
+    forEachPair([&out](qint32 id, qint32 other) {
+        out.Int(id);
+        out.Int(other);
+    });
+    out.Flush();
     if (!file.flush())
         throw DataSaveFailure();
 }
@@ -378,16 +488,23 @@ bool DataSaver::Read(const QString& path, int version)
         return false;
 
     DataStore& store = DataStore::Instance();
-    std::map<qint32, ReadRecord> records;
+    std::vector<ReadRecord> records;
     std::vector<std::pair<qint32, qint32>> pairs;
+    // The place of an id among the records, or -1; records are in id order.
+    const auto placeOf = [&records](qint32 id) -> qint64 {
+        const auto it = std::lower_bound(records.begin(), records.end(), id,
+                                         [](const ReadRecord& r, qint32 key) { return r.id < key; });
+        return it != records.end() && it->id == id ? qint64(it - records.begin()) : -1;
+    };
     try {
-        const qint32 typeCount = ReadInt(file);
+        FileReader in(file);
+        const qint32 typeCount = in.Int();
         for (qint32 t = 0; t < typeCount; ++t) {
-            const QByteArray typeName = ReadString(file);
+            const QByteArray typeName = in.String();
             bool numbered = false;
             if (version <= 0) {
                 char flag = 0;
-                ReadExactly(file, &flag, 1);
+                in.Exactly(&flag, 1);
                 numbered = flag != 0;
             }
             // Only types the components declared persistent are applied: a
@@ -396,21 +513,35 @@ bool DataSaver::Read(const QString& path, int version)
             Type* type = store.FindType(typeName);
             if (type && !IsPersistentType(*type))
                 type = nullptr;
-            const qint32 itemCount = ReadInt(file);
+            const qint32 itemCount = in.Int();
             for (qint32 i = 0; i < itemCount; ++i) {
-                const qint32 id = ReadInt(file);
+                const qint32 id = in.Int();
                 QByteArray name;
                 if (!numbered)
-                    name = ReadString(file);
+                    name = in.String();
                 if (type)
-                    records[id] = ReadRecord{type, name, numbered};
+                    records.push_back(ReadRecord{id, type, name, numbered});
             }
         }
-        const qint32 relationCount = ReadInt(file);
+        // Our own files number their items in order; another writer's ids
+        // are put in order here, a later record of an id replacing an
+        // earlier one.
+        std::stable_sort(records.begin(), records.end(),
+                         [](const ReadRecord& a, const ReadRecord& b) { return a.id < b.id; });
+        std::vector<ReadRecord> unique;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (i + 1 < records.size() && records[i + 1].id == records[i].id)
+                continue;
+            unique.push_back(std::move(records[i]));
+        }
+        records.swap(unique);
+        const qint32 relationCount = in.Int();
         for (qint32 r = 0; r < relationCount; ++r) {
-            const qint32 first = ReadInt(file);
-            const qint32 second = ReadInt(file);
-            if (records.count(first) && records.count(second))
+            const qint32 first = in.Int();
+            const qint32 second = in.Int();
+            const qint64 a = placeOf(first);
+            const qint64 b = placeOf(second);
+            if (a >= 0 && b >= 0)
                 pairs.emplace_back(first, second);
         }
     } catch (const DataLoadFailure&) {
@@ -419,15 +550,14 @@ bool DataSaver::Read(const QString& path, int version)
     file.close();
 
     // The whole file was read: only now is the store changed.
-    std::map<qint32, Item> items;
-    for (const auto& entry : records) {
-        const ReadRecord& record = entry.second;
-        items[entry.first] = record.numbered ? record.type->NewItem() : record.type->CreateItem(record.name);
-    }
+    std::vector<Item> items;
+    items.reserve(records.size());
+    for (const ReadRecord& record : records)
+        items.push_back(record.numbered ? record.type->NewItem() : record.type->CreateItem(record.name));
     std::stable_sort(pairs.begin(), pairs.end());
     for (const auto& pair : pairs) {
-        const Item a = items[pair.first];
-        const Item b = items[pair.second];
+        const Item a = items[size_t(placeOf(pair.first))];
+        const Item b = items[size_t(placeOf(pair.second))];
         if (!a.IsAlive() || !b.IsAlive())
             continue; // removed by a handler of an earlier change
         if (!a.GetType().HasRelation(b.GetType()))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 // One path subscription: the pattern (owned through its root), the handler,
 // and the step table from (parent type, child type) to the step between them.
@@ -409,33 +410,66 @@ ItemSet DataStore::RelatedOfSet(const ItemSet& set, const ItemKey& typeName)
 
 ItemSet DataStore::CommonRelated(const ItemSet& set, const ItemKey& typeName)
 {
+    return CommonRelatedAtMost(set, typeName, std::numeric_limits<int>::max(), nullptr);
+}
+
+ItemSet DataStore::CommonRelatedAtMost(const ItemSet& set, const ItemKey& typeName, int limit, bool* overLimit)
+{
+    if (overLimit)
+        *overLimit = false;
     Type& type = GetType(typeName);
     if (set.IsEmpty())
         return ItemSet();
     // Start from the member with the fewest partners of the type; equal
     // counts keep set order.
-    std::vector<const PartnerSet*> lists;
-    lists.reserve(size_t(set.Size()));
+    struct Member {
+        const PartnerSet* partners;
+    };
+    std::vector<Member> members;
+    members.reserve(size_t(set.Size()));
     for (const Item& member : set) {
         const PartnerSet* partners = member.record()->Find(&type);
         if (!partners)
             return ItemSet();
-        lists.push_back(partners);
+        members.push_back(Member{partners});
     }
-    std::stable_sort(lists.begin(), lists.end(),
-                     [](const PartnerSet* a, const PartnerSet* b) { return a->Size() < b->Size(); });
-    std::vector<ItemRecord*> candidates;
-    lists.front()->AppendTo(candidates);
-    for (size_t i = 1; i < lists.size() && !candidates.empty(); ++i) {
-        const PartnerSet* partners = lists[i];
-        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                        [partners](ItemRecord* c) { return !partners->Contains(c); }),
-                         candidates.end());
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& a, const Member& b) { return a.partners->Size() < b.partners->Size(); });
+    const PartnerSet& smallest = *members.front().partners;
+    if (members.size() == 1 && smallest.Size() > limit) {
+        if (overLimit)
+            *overLimit = true;
+        return ItemSet();
+    }
+    // The candidates come in serial order, so each large set is walked once,
+    // forwards, reading its entries where they lie; a small set is asked
+    // directly.
+    std::vector<RecordBlocks::Cursor> cursors;
+    std::vector<const PartnerSet*> direct;
+    for (size_t i = 1; i < members.size(); ++i) {
+        if (const RecordBlocks* blocks = members[i].partners->Blocks())
+            cursors.emplace_back(*blocks);
+        else
+            direct.push_back(members[i].partners);
     }
     std::vector<Item> result;
-    result.reserve(candidates.size());
-    for (ItemRecord* c : candidates)
-        result.push_back(Item(c));
+    const bool over = smallest.AnyEntry([&](const RecordBlocks::Entry& candidate) {
+        for (RecordBlocks::Cursor& cursor : cursors)
+            if (!cursor.SeekTo(candidate.serial))
+                return false;
+        for (const PartnerSet* partners : direct)
+            if (!partners->Contains(candidate.record))
+                return false;
+        if (int(result.size()) == limit)
+            return true;
+        result.push_back(Item(candidate.record));
+        return false;
+    });
+    if (over) {
+        if (overLimit)
+            *overLimit = true;
+        return ItemSet();
+    }
     return ItemSet::FromSorted(std::move(result));
 }
 

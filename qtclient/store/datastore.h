@@ -68,6 +68,10 @@ public:
     ItemSet RelatedOfSet(const ItemSet& set, const ItemKey& typeName);
     // The items of the named type related to every member of the set.
     ItemSet CommonRelated(const ItemSet& set, const ItemKey& typeName);
+    // The same, but gives up as soon as more than limit items are found:
+    // then the result is empty and *overLimit true. A search index asks this
+    // of words that may each have hundreds of thousands of files.
+    ItemSet CommonRelatedAtMost(const ItemSet& set, const ItemKey& typeName, int limit, bool* overLimit);
     Item FirstCommonRelated(const ItemSet& set, const ItemKey& typeName);
     ItemSet CommonRelatedOfPair(const Item& x, const Item& y, const ItemKey& typeName);
     // The usual way to find the item that joins two entities.

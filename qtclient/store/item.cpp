@@ -38,6 +38,14 @@ Item Item::Get(const ItemKey& typeName) const
     return Item(partners ? partners->First() : nullptr);
 }
 
+Item Item::Get(const Type& type) const
+{
+    if (!m_record)
+        return Item();
+    const PartnerSet* partners = m_record->Find(&type);
+    return Item(partners ? partners->First() : nullptr);
+}
+
 bool Item::Has(const ItemKey& typeName) const
 {
     Type& type = StoreOf(m_record).GetType(typeName);

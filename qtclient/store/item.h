@@ -55,6 +55,9 @@ public:
     // the result's name), or null. Needs no declared relation; a name of no
     // type throws TypeNotFoundException*.
     Item Get(const ItemKey& typeName) const;
+    // The same for a type already looked up (no search by name: for loops
+    // that read the same attribute of many items).
+    Item Get(const Type& type) const;
     // At least one partner of the named type (throws for a name of no type).
     bool Has(const ItemKey& typeName) const;
     bool HasRelatedOfType(const Type& type) const;

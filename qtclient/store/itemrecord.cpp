@@ -88,6 +88,40 @@ bool RecordBlocks::Contains(const ItemRecord* r) const
     return it != block.end() && it->record == r;
 }
 
+bool RecordBlocks::Cursor::SeekTo(quint64 serial)
+{
+    // Galloping: the next serial asked for is usually near the last one, so
+    // look a little ahead first and widen the step only when it is far.
+    const std::vector<quint64>& lastKeys = m_set->m_lastKeys;
+    if (m_block < lastKeys.size() && lastKeys[m_block] < serial) {
+        size_t low = m_block + 1;
+        size_t step = 1;
+        while (low + step < lastKeys.size() && lastKeys[low + step] < serial) {
+            low += step;
+            step *= 2;
+        }
+        const size_t high = std::min(low + step + 1, lastKeys.size());
+        m_block = size_t(
+            std::lower_bound(lastKeys.begin() + std::ptrdiff_t(low), lastKeys.begin() + std::ptrdiff_t(high), serial) -
+            lastKeys.begin());
+        m_pos = 0;
+    }
+    if (m_block >= lastKeys.size())
+        return false;
+    const std::vector<Entry>& block = m_set->m_blocks[m_block];
+    size_t low = m_pos;
+    size_t step = 1;
+    while (low + step < block.size() && block[low + step].serial < serial) {
+        low += step;
+        step *= 2;
+    }
+    const size_t high = std::min(low + step + 1, block.size());
+    const auto it =
+        std::lower_bound(block.begin() + std::ptrdiff_t(low), block.begin() + std::ptrdiff_t(high), serial, EntryLess);
+    m_pos = size_t(it - block.begin());
+    return it != block.end() && it->serial == serial;
+}
+
 PartnerSet::PartnerSet(PartnerSet&& other) noexcept : m_one(other.m_one), m_mode(other.m_mode)
 {
     other.m_one = nullptr;

@@ -26,10 +26,36 @@ public:
         ItemRecord* record;
     };
 
+    // Walks the entries in serial order for a run of membership tests whose
+    // serials never decrease, each test starting where the one before ended:
+    // intersecting a sorted list with a large set then reads the set's
+    // entries in memory order and never touches the records themselves.
+    class Cursor {
+    public:
+        explicit Cursor(const RecordBlocks& blocks) : m_set(&blocks) {}
+        bool SeekTo(quint64 serial);
+
+    private:
+        const RecordBlocks* m_set;
+        size_t m_block = 0;
+        size_t m_pos = 0;
+    };
+
     bool Insert(ItemRecord* r);
     bool Erase(const ItemRecord* r);
     bool Contains(const ItemRecord* r) const;
     size_t Size() const { return m_count; }
+    // Whether f holds for some entry, in serial order, stopping at the first
+    // that does.
+    template <typename F>
+    bool AnyEntry(F f) const
+    {
+        for (const std::vector<Entry>& block : m_blocks)
+            for (const Entry& e : block)
+                if (f(e))
+                    return true;
+        return false;
+    }
     ItemRecord* First() const { return m_blocks.empty() ? nullptr : m_blocks.front().front().record; }
     template <typename F>
     bool Any(F f) const
@@ -73,6 +99,12 @@ public:
     ItemRecord* First() const;
     // Appends the members in order.
     void AppendTo(std::vector<ItemRecord*>& out) const;
+    // Any, with each member's serial at hand (read from the large sets'
+    // entries rather than from the records).
+    template <typename F>
+    bool AnyEntry(F f) const;
+    // The blocks of a large set, else null.
+    const RecordBlocks* Blocks() const { return m_mode == Big ? m_big : nullptr; }
     // Whether f holds for some member, stopping at the first that does.
     template <typename F>
     bool Any(F f) const
@@ -157,6 +189,14 @@ public:
     quint32 gcMark = 0;
     State state = Alive;
 };
+
+template <typename F>
+bool PartnerSet::AnyEntry(F f) const
+{
+    if (m_mode == Big)
+        return m_big->AnyEntry(f);
+    return Any([&f](ItemRecord* r) { return f(RecordBlocks::Entry{r->serial, r}); });
+}
 
 inline bool RecordLess::operator()(const ItemRecord* a, const ItemRecord* b) const
 {

@@ -14,6 +14,8 @@
 
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/store/helpers.h"
+#include "qtclient/store/itemrecord.h"
 #include "qtclient/store/log.h"
 
 #include <zlib.h>
@@ -140,24 +142,89 @@ MemStream ShareReplies::CompressedMessage(quint32 code, const MemStream& body)
     return message;
 }
 
-FileInfo ShareReplies::InFolderRecord(const Item& file, bool withAttributes) const
+const ShareReplies::Types& ShareReplies::StoreTypes()
 {
+    DataStore& store = DataStore::Instance();
+    if (m_typesStore != &store) {
+        m_types =
+            Types{&store.GetType(kSharedFileFolder), &store.GetType(kSharedFileName), &store.GetType(kSharedFileSize),
+                  &store.GetType(kSharedFolder),     &store.GetType(kBitrate),        &store.GetType(kBitrateMode),
+                  &store.GetType(kLength),           &store.GetType(kSampleRate),     &store.GetType(kBitsPerSample)};
+        m_typesStore = &store;
+    }
+    return m_types;
+}
+
+QByteArray ShareReplies::WireFolderPath(const Item& folder, RootPrefixes& roots)
+{
+    // As SharedFoldersManager::VirtualFolderPath, with the root's part
+    // worked out once per reply.
+    const Item root = folder.Get(*StoreTypes().sharedFolder);
+    if (!root)
+        return QByteArray();
+    auto known = roots.find(root);
+    if (known == roots.end())
+        known = roots.insert(root,
+                             RootPrefix{QString::fromStdString(FolderPart(root.toQString().toStdString())), QString()});
+    const QString name = folder.toQString();
+    if (!name.startsWith(known->prefix))
+        return QByteArray();
+    if (known->code.isNull())
+        known->code = m_manager.FolderCodeFor(known->prefix);
+    return QByteArray::fromStdString(wirePath(known->code + name.mid(known->prefix.size()), false));
+}
+
+int ShareReplies::FolderAccess(const Item& folder, const ItemSet& visibleRoots, const ItemSet& lockedRoots)
+{
+    const PartnerSet* roots = folder.record()->Find(StoreTypes().sharedFolder);
+    if (!roots)
+        return 0;
+    bool open = false;
+    bool locked = false;
+    roots->ForEach([&](ItemRecord* root) {
+        open = open || visibleRoots.Contains(Item(root));
+        locked = locked || lockedRoots.Contains(Item(root));
+    });
+    return open ? 1 : locked ? 2 : 0;
+}
+
+FileInfo ShareReplies::InFolderRecord(const Item& file, bool withAttributes)
+{
+    // One pass over the file's relations: a reply reads these of thousands
+    // of files, and each lookup by type would walk the same short list again.
+    const Types& types = StoreTypes();
     FileInfo record;
-    record.m_name = file.Get(kSharedFileName).toStdString();
-    record.m_size = file.Get(kSharedFileSize).toLongLong();
+    Item bitrate, bitrateMode, length, sampleRate, bitsPerSample;
+    for (const IndexEntry& entry : file.record()->index) {
+        const Item first(entry.partners.First());
+        if (entry.type == types.name)
+            record.m_name = first.toStdString();
+        else if (entry.type == types.size)
+            record.m_size = first.toLongLong();
+        else if (entry.type == types.bitrate)
+            bitrate = first;
+        else if (entry.type == types.bitrateMode)
+            bitrateMode = first;
+        else if (entry.type == types.length)
+            length = first;
+        else if (entry.type == types.sampleRate)
+            sampleRate = first;
+        else if (entry.type == types.bitsPerSample)
+            bitsPerSample = first;
+    }
     if (!withAttributes)
         return record;
     std::vector<AttributeMap::Attribute>& pairs = record.m_attributes.m_attributes;
-    if (const Item v = file.Get(kBitrate))
-        pairs.emplace_back(0, v.toUInt());
-    if (const Item v = file.Get(kBitrateMode))
-        pairs.emplace_back(2, v.toByteArray() == "vbr" ? 1 : 0);
-    if (const Item v = file.Get(kLength))
-        pairs.emplace_back(1, v.toUInt());
-    if (const Item v = file.Get(kSampleRate))
-        pairs.emplace_back(4, v.toUInt());
-    if (const Item v = file.Get(kBitsPerSample))
-        pairs.emplace_back(5, v.toUInt());
+    if (bitrate)
+        pairs.emplace_back(0, bitrate.toUInt());
+    if (bitrateMode)
+        pairs.emplace_back(2, bitrateMode.toByteArray() == "vbr" ? 1 : 0);
+    if (length)
+        pairs.emplace_back(1, length.toUInt());
+    if (sampleRate)
+        pairs.emplace_back(4, sampleRate.toUInt());
+    if (bitsPerSample)
+        pairs.emplace_back(5, bitsPerSample.toUInt());
     return record;
 }
 
@@ -226,26 +293,37 @@ void ShareReplies::onFilesInFoldersRequested(QString i_user, quint32 i_req, QStr
 void ShareReplies::BuildResultFileInfos(const ItemSet& files, std::list<FileInfo>& results)
 {
     // One record per name, the later file replacing the earlier; by name.
-    std::map<std::string, FileInfo> byName;
+    const Types& types = StoreTypes();
+    std::vector<FileInfo> records;
+    records.reserve(size_t(files.Size()));
     QHash<Item, QByteArray> folderPaths;
+    RootPrefixes roots;
     for (const Item& file : files) {
-        const Item folder = file.Get(kSharedFileFolder);
+        const Item folder = file.Get(*types.folder);
         auto known = folderPaths.find(folder);
         if (known == folderPaths.end())
-            known = folderPaths.insert(folder,
-                                       QByteArray::fromStdString(wirePath(m_manager.VirtualFolderPath(folder), false)));
+            known = folderPaths.insert(folder, WireFolderPath(folder, roots));
         if (known.value().isEmpty())
             continue; // never a local path instead
-        QByteArray name = known.value() + '\\' + file.Get(kSharedFileName).toByteArray().replace('/', '\\');
+        QByteArray name = known.value() + '\\' + file.Get(*types.name).toByteArray().replace('/', '\\');
         const int nul = name.indexOf('\0');
         if (nul >= 0)
             name.truncate(nul);
         FileInfo record = InFolderRecord(file, true);
-        record.m_name = name.toStdString();
-        byName[record.m_name] = std::move(record);
+        record.m_name.assign(name.constData(), size_t(name.size()));
+        records.push_back(std::move(record));
     }
-    for (auto& entry : byName)
-        results.push_back(std::move(entry.second));
+    // Sorted through their places, which move cheaper than the records.
+    std::vector<quint32> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&records](quint32 a, quint32 b) { return records[a].m_name < records[b].m_name; });
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && records[order[i + 1]].m_name == records[order[i]].m_name)
+            continue; // a later file of the same name replaces this one
+        results.push_back(std::move(records[order[i]]));
+    }
 }
 
 void ShareReplies::onDirectFileSearch(QString i_user, quint32 i_req, QString i_query)
@@ -282,8 +360,10 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
             return false;
         tokens.Insert(token);
     }
-    const ItemSet candidates = DataStore::Instance().CommonRelated(tokens, kSharedFile);
-    if (candidates.Size() > kMaxSearchCandidates)
+    bool tooBroad = false;
+    const ItemSet candidates =
+        DataStore::Instance().CommonRelatedAtMost(tokens, kSharedFile, kMaxSearchCandidates, &tooBroad);
+    if (tooBroad)
         return false;
 
     // The required words are in the index; the other terms are tested
@@ -295,24 +375,28 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
         int access = -1; // 0 none, 1 open, 2 locked
         QString lowerPath;
     };
+    const Types& types = StoreTypes();
+    const bool testsPaths =
+        !parsed.ExcludedWords().empty() || !parsed.PartialWords().empty() || !parsed.Phrases().empty();
     QHash<Item, FolderFacts> facts;
     std::vector<Item> open;
     std::vector<Item> locked;
     for (const Item& file : candidates) {
-        const Item folder = file.Get(kSharedFileFolder);
+        const Item folder = file.Get(*types.folder);
         FolderFacts& folderFacts = facts[folder];
         if (folderFacts.access < 0) {
-            const ItemSet roots = folder.Related(kSharedFolder);
-            folderFacts.access = !ItemSet::Intersection(roots, visibleRoots).IsEmpty()  ? 1
-                                 : !ItemSet::Intersection(roots, lockedRoots).IsEmpty() ? 2
-                                                                                        : 0;
-            folderFacts.lowerPath = (folder.toQString() + QLatin1Char('/')).toLower();
+            folderFacts.access = FolderAccess(folder, visibleRoots, lockedRoots);
+            if (testsPaths)
+                folderFacts.lowerPath = (folder.toQString() + QLatin1Char('/')).toLower();
         }
         if (folderFacts.access == 0)
             continue;
+        if (!testsPaths) {
+            (folderFacts.access == 1 ? open : locked).push_back(file);
+            continue;
+        }
         // Names in the index are the UTF-8 of file-system names.
-        const QString path =
-            folderFacts.lowerPath + QString::fromUtf8(file.Get(kSharedFileName).toByteArray()).toLower();
+        const QString path = folderFacts.lowerPath + QString::fromUtf8(file.Get(*types.name).toByteArray()).toLower();
         bool keep = true;
         for (const QString& word : parsed.ExcludedWords())
             keep = keep && !path.contains(word);

@@ -25,8 +25,37 @@ public:
     bool AnswerSearch(const QString& user, quint32 token, const QString& query);
 
 private:
-    FileInfo InFolderRecord(const Item& file, bool withAttributes) const;
+    // The types every record reads, looked up once rather than by name for
+    // each file of a reply.
+    struct Types {
+        Type* folder;
+        Type* name;
+        Type* size;
+        Type* sharedFolder;
+        Type* bitrate;
+        Type* bitrateMode;
+        Type* length;
+        Type* sampleRate;
+        Type* bitsPerSample;
+    };
+    const Types& StoreTypes();
+    // A root's folder part and the folder code that stands for it, kept for
+    // the length of one reply (most files of a reply share a root).
+    struct RootPrefix {
+        QString prefix;
+        QString code;
+    };
+    using RootPrefixes = QHash<Item, RootPrefix>;
+    // The folder's virtual path as peers see it ("\" between components),
+    // empty when it has none.
+    QByteArray WireFolderPath(const Item& folder, RootPrefixes& roots);
+    // 1 when a root of the folder is among the visible roots, else 2 when
+    // one is among the locked roots, else 0.
+    int FolderAccess(const Item& folder, const ItemSet& visibleRoots, const ItemSet& lockedRoots);
+    FileInfo InFolderRecord(const Item& file, bool withAttributes);
     void HandleSearch(const QString& user, quint32 token, const QString& query);
 
     SharedFoldersManager& m_manager;
+    const DataStore* m_typesStore = nullptr;
+    Types m_types{};
 };

@@ -323,6 +323,44 @@ TEST_F(DataSaverTest, ReadOfVersionZeroGivesNumberedItemsNewNumbers)
     EXPECT_TRUE(m_store->GetType("note").FindItem("3"));
 }
 
+TEST_F(DataSaverTest, ReadOfAnotherWritersIdsKeepsTheLaterRecordOfAnId)
+{
+    // Ids out of order, one id given twice (the later record holds) and a
+    // relation to an id the file never names.
+    const QString path = base() + "/foreign.dat";
+    WriteFileAt(path,
+                FileBuilder()
+                    .Int(2)
+                    .String("global")
+                    .Int(2)
+                    .Int(7)
+                    .String("username")
+                    .Int(3)
+                    .String("locale")
+                    .String("global_value")
+                    .Int(3)
+                    .Int(5)
+                    .String("alice")
+                    .Int(9)
+                    .String("spare")
+                    .Int(5)
+                    .String("bob")
+                    .Int(2)
+                    .Int(5)
+                    .Int(7)
+                    .Int(3)
+                    .Int(42)
+                    .bytes(),
+                QDateTime::currentDateTimeUtc());
+
+    ASSERT_TRUE(m_saver->Read(path, 1));
+
+    EXPECT_EQ(GlobalSetting("username"), "bob");
+    EXPECT_TRUE(Item::FromKey("global", "locale").HasNoRelations());
+    EXPECT_TRUE(m_store->GetType("global_value").FindItem("spare"));
+    EXPECT_FALSE(m_store->GetType("global_value").FindItem("alice"));
+}
+
 TEST_F(DataSaverTest, DumpLeavesOutThePassword)
 {
     SetGlobalSetting("username", "alice");

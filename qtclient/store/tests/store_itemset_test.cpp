@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace {
 
 class StoreSets : public StoreTest {
@@ -164,6 +166,54 @@ TEST_F(StoreSets, CommonRelatedFindsTheJoiningItems)
     EXPECT_TRUE(store.CommonRelated(ItemSet{ann, lonely}, "download_entry").IsEmpty());
     EXPECT_TRUE(store.FirstCommonRelated(ItemSet{ann, lonely}, "download_entry").IsNull());
     EXPECT_TRUE(ThrowsStoreError<TypeNotFoundException>([&] { store.CommonRelated(ItemSet(), "nope"); }));
+}
+
+// Words of an index: three labels shared by thousands of users in patterns
+// that interleave, so the large sets' blocks are skipped and searched in every
+// way; the common partners must be those a plain test of every user finds.
+TEST_F(StoreSets, CommonRelatedOfLargeSetsMatchesAPlainTest)
+{
+    Item even = label["even"], third = label["third"], seventh = label["seventh"], rare = label["rare"];
+    std::vector<Item> users;
+    for (int i = 0; i < 6000; ++i) {
+        Item u = user[QString("u%1").arg(i)];
+        users.push_back(u);
+        if (i % 2 == 0)
+            u.Relate(even);
+        if (i % 3 == 0)
+            u.Relate(third);
+        if (i % 7 == 0)
+            u.Relate(seventh);
+        if (i % 1000 == 999 || i == 0)
+            u.Relate(rare);
+    }
+    const auto plain = [&users](const ItemSet& labels) {
+        ItemSet found;
+        for (const Item& u : users) {
+            bool all = true;
+            for (const Item& l : labels)
+                all = all && u.IsRelatedTo(l);
+            if (all)
+                found.Insert(u);
+        }
+        return found;
+    };
+    const ItemSet cases[] = {
+        {even},       {even, third},   {third, seventh},       {even, third, seventh},
+        {rare, even}, {rare, seventh}, {seventh, rare, third},
+    };
+    for (const ItemSet& labels : cases) {
+        const ItemSet expected = plain(labels);
+        EXPECT_EQ(store.CommonRelated(labels, "user"), expected) << expected.Size();
+        bool over = true;
+        EXPECT_EQ(store.CommonRelatedAtMost(labels, "user", expected.Size(), &over), expected);
+        EXPECT_FALSE(over);
+        // One fewer allowed than there are: nothing, and said so.
+        if (expected.Size() > 0) {
+            EXPECT_TRUE(store.CommonRelatedAtMost(labels, "user", expected.Size() - 1, &over).IsEmpty());
+            EXPECT_TRUE(over) << expected.Size();
+        }
+    }
 }
 
 TEST_F(StoreSets, SortsByNumberText)
