@@ -48,12 +48,14 @@ protected:
     }
 
     // The reply to one command; the result after "ok\t", or a failure.
-    QString Ask(const QStringList& command)
+    QString Ask(const QStringList& command, bool mustSucceed = true)
     {
         m_program.Tell(command.join(QLatin1Char('\t')).toUtf8());
         const QByteArray reply = m_program.WaitForLine(
             [](const QByteArray& line) { return line.startsWith("ok") || line.startsWith("error\t"); });
-        EXPECT_TRUE(reply.startsWith("ok")) << command.join(' ').toStdString() << " -> " << reply.toStdString();
+        if (mustSucceed) {
+            EXPECT_TRUE(reply.startsWith("ok")) << command.join(' ').toStdString() << " -> " << reply.toStdString();
+        }
         return QString::fromUtf8(reply.mid(3));
     }
     // Asks until the answer satisfies the condition.
@@ -99,10 +101,15 @@ protected:
         Ask({"set", "LoginAsDialog", "usernameEdit", "alice"});
         Ask({"set", "LoginAsDialog", "passwordEdit", "alicepw"});
         Ask({"click", "LoginAsDialog", "loginButton"});
-        for (const char* answer : {"No", "OK"}) {
-            ASSERT_TRUE(WindowShown("QMessageBox"));
-            Ask({"press", "QMessageBox", answer});
-            AskUntil({"windows"}, [](const QString& list) { return !list.split(',').contains("QMessageBox"); });
+        // The share question, then the note on sharing later, one after the
+        // other.
+        const char* const answers[][2] = {{"Share a folder?", "No"}, {"In the future", "OK"}};
+        for (const auto& answer : answers) {
+            QElapsedTimer clock;
+            clock.start();
+            while (Ask({"title", "QMessageBox"}, false) != QLatin1String(answer[0]) && clock.elapsed() < e2e::kStepMs)
+                QThread::msleep(20);
+            Ask({"press", "QMessageBox", answer[1]});
         }
         Ask({"tab", "MainWindow", "tabControl", "tab_2"});
     }
