@@ -143,6 +143,11 @@ void MainWindow::DefaultsWritten()
     FollowOptionSettings();
 }
 
+void MainWindow::CodePageTranslatorCreated()
+{
+    CreateUserWindows();
+}
+
 void MainWindow::ClientDataLoaded()
 {
     if (GlobalSettingIs("show_diagnostics", "yes"))

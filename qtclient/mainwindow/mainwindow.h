@@ -6,6 +6,7 @@
 
 #include "qtclient/app/client.h"
 #include "qtclient/forms/account/updatechecker.h"
+#include "qtclient/forms/users/usercontextmenu.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 #include "qtclient/uikit/resizablewindow.h"
@@ -27,6 +28,7 @@ class EventToolBar;
 class QMenu;
 class SearchForm;
 class Ui_MainWindow;
+class UserListForm;
 
 // The one main window (set by its constructor, never cleared).
 class MainWindow;
@@ -89,6 +91,8 @@ public slots:
     void processResizeEvent(int width, int height);
     void onExportClientDataClicked();
     void onImportClientDataClicked();
+    // --- users ---
+    void onImportUserListClicked();
 
     // --- connection status and server notices ---
     void onConnecting();
@@ -130,6 +134,7 @@ private:
     void ChatTypesDeclared() override;
     void TransferQueueCreated() override;
     void WriteAppearanceDefaults() override;
+    void CodePageTranslatorCreated() override;
     void ClientDataLoaded() override;
     void PeriodicWorkConnected() override;
     void SharesRescanStarted() override;
@@ -159,6 +164,8 @@ private:
     void CreateChatWindows();
     void InitializeChatWindows();
     void AddMessageList();
+    // The user list window, the user context menu and the note dialogs.
+    void CreateUserWindows();
     // Store callback: the username setting changed.
     void OnUsernameChanged(const Item& value);
     void SetDownloadFolder();
@@ -199,4 +206,8 @@ private:
     ChatsForm* m_chatsForm = nullptr;
     RoomsForm* m_roomsForm = nullptr;
     FilterWordsDialog* m_filterWordsDialog = nullptr;
+    // Exists from the start, so that every window that shows users can run
+    // it whenever it is made.
+    UserContextMenu m_userContextMenu{this};
+    UserListForm* m_userListForm = nullptr;
 };

@@ -6,15 +6,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <functional>
 
@@ -328,6 +334,77 @@ void TestControlChannel::Run(const QStringList& command)
         if (found)
             tree->setCurrentItem(found);
         Write(found ? QStringLiteral("ok\t") : QStringLiteral("error\tno such row"));
+        return;
+    }
+    // Trees, rich text and multi-line editors (the user windows):
+    //   userrows <window> <tree>    each top-level row's cells joined by "|",
+    //                               then " (state)" where the first cell has an
+    //                               accessible description; rows joined by ";"
+    //   document <window> <text>    the plain text, line breaks as "\\n", a tab,
+    //                               then the images it shows as "name WxH" by ","
+    //   type <window> <editor> <text>   replaces a multi-line editor's text
+    //                               ("\\n" in the text: a line break)
+    //   pick <window> <list> <text>     makes the list row of that text current
+    //   check <window> <list> <text>    ticks the list row of that text
+    if (verb == QLatin1String("pick") || verb == QLatin1String("check")) {
+        auto* list = qobject_cast<QListWidget*>(Child(command.value(1), command.value(2)));
+        const QList<QListWidgetItem*> found =
+            list ? list->findItems(command.value(3), Qt::MatchExactly) : QList<QListWidgetItem*>();
+        if (found.isEmpty()) {
+            Write(QStringLiteral("error\tno such row"));
+            return;
+        }
+        if (verb == QLatin1String("pick"))
+            list->setCurrentItem(found.first());
+        else
+            found.first()->setCheckState(Qt::Checked);
+        Write(QStringLiteral("ok\t"));
+        return;
+    }
+    if (verb == QLatin1String("userrows") || verb == QLatin1String("document") || verb == QLatin1String("type")) {
+        QWidget* target = Child(command.value(1), command.value(2));
+        auto* tree = qobject_cast<QTreeWidget*>(target);
+        auto* textEdit = qobject_cast<QTextEdit*>(target);
+        auto* plainEdit = qobject_cast<QPlainTextEdit*>(target);
+        if (verb == QLatin1String("userrows") && tree) {
+            QStringList rows;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = tree->topLevelItem(i);
+                QStringList cells;
+                for (int c = 0; c < tree->columnCount(); ++c)
+                    cells.append(row->text(c));
+                const QString state = row->data(0, Qt::AccessibleDescriptionRole).toString();
+                rows.append(cells.join(QLatin1Char('|')) +
+                            (state.isEmpty() ? QString() : QStringLiteral(" (") + state + QLatin1Char(')')));
+            }
+            Write(QStringLiteral("ok\t") + rows.join(QLatin1Char(';')));
+        } else if (verb == QLatin1String("document") && textEdit) {
+            QStringList images;
+            QTextDocument* document = textEdit->document();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    const QTextCharFormat format = it.fragment().charFormat();
+                    if (!format.isImageFormat())
+                        continue;
+                    const QString name = format.toImageFormat().name();
+                    const QImage image = document->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+                    images.append(QStringLiteral("%1 %2x%3").arg(name).arg(image.width()).arg(image.height()));
+                }
+            }
+            QString text = textEdit->toPlainText();
+            text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            Write(QStringLiteral("ok\t") + text + QLatin1Char('\t') + images.join(QLatin1Char(',')));
+        } else if (verb == QLatin1String("type") && (textEdit || plainEdit)) {
+            QString text = command.value(3);
+            text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+            if (textEdit)
+                textEdit->setPlainText(text);
+            else
+                plainEdit->setPlainText(text);
+            Write(QStringLiteral("ok\t"));
+        } else {
+            Write(QStringLiteral("error\tno such widget"));
+        }
         return;
     }
     // --- tree rows (search results and other trees) ---

@@ -1,6 +1,8 @@
 // The main window: its layout, and its windows over the client's start-up
 // from a stored client data file, the import of client data and the final
 // save (the steps themselves are the composition root's, tested with it).
+#include "qtclient/forms/users/usercontextmenu.h"
+#include "qtclient/forms/users/userlistform.h"
 #include "qtclient/mainwindow/mainwindow.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
 #include "qtclient/store/datasaver.h"
@@ -14,15 +16,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtEndian>
 
 #include "tests/support/qttestsupport.h"
@@ -386,6 +391,66 @@ TEST_F(MainWindowAccountTest, TitleFollowsTheUserName)
     SetGlobalSetting("username", "alice");
     EXPECT_EQ(m_window->windowTitle(), "MarlpineQt build 2018.11.16 [alice]");
     EXPECT_EQ(m_window->form()->usernameEdit->text(), "alice");
+}
+
+// --- users: the user list on the Users page, the user context menu's info
+// entry, and the import of the classic client's user list ---
+
+TEST_F(MainWindowAccountTest, UsersPageHostsTheUserListAndTheMenuOpensInfoTabs)
+{
+    auto* form = m_window->form()->tab_2->findChild<UserListForm*>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(UserListForm::Instance(), form);
+    ASSERT_NE(UserContextMenu::Instance(), nullptr);
+    Item::FromKey("user", "dan").Ensure("in_user_list");
+    EXPECT_EQ(form->userList()->topLevelItemCount(), 1) << "the list follows the store once the data is loaded";
+    UserContextMenu::Instance()->ShowUserInfo("dan");
+    ASSERT_EQ(form->userInfoTabs()->count(), 1);
+    EXPECT_EQ(form->userInfoTabs()->tabText(0), "dan");
+}
+
+TEST_F(MainWindowAccountTest, ImportUserListCommandReportsTheOutcome)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hotlist.cfg");
+    auto importing = [&](const QByteArray& bytes, bool cancel) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        QStringList seen;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen.append(box->text());
+                box->accept();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                seen.append(dialog->windowTitle());
+                if (cancel) {
+                    dialog->reject();
+                } else {
+                    dialog->selectFile(path);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                }
+            }
+        });
+        answerer.start(0);
+        m_window->onImportUserListClicked();
+        return seen;
+    };
+    QByteArray one(4, '\0');
+    qToLittleEndian<quint32>(1, one.data());
+    QByteArray length(4, '\0');
+    qToLittleEndian<quint32>(3, length.data());
+    const QStringList imported = importing(one + length + "eve", false);
+    ASSERT_EQ(imported.size(), 3);
+    EXPECT_TRUE(imported.at(0).startsWith("To import your user list"));
+    EXPECT_EQ(imported.at(1), "Find User List Configuration File");
+    EXPECT_EQ(imported.at(2), "Import successful.");
+    EXPECT_TRUE(Item::FromKey("user", "eve").Has("in_user_list"));
+    EXPECT_EQ(importing(QByteArray(), false).value(2), "Import could not be completed successfully.");
+    EXPECT_EQ(importing(QByteArray(), true).size(), 2) << "a cancelled choice ends without a message";
 }
 
 } // namespace

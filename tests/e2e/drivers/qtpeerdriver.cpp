@@ -43,6 +43,7 @@
 //   user-info <user>                     asks the user for the user information
 //   my-info <hex description> <hex picture> <upload slots>   what this client
 //                                        answers user information requests with
+//   setting <name>                       reports a global setting's value
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> <obfuscated port> | connected | connection-failed <reason>
@@ -80,6 +81,7 @@
 //   user-info <user> <hex description> <hex picture> <slots> <queued> <free slot 1|0>
 //   user-info-answered <user>             the answer sent to a request
 //   chat-log <user> <hex contents>        the log file's bytes ("-": none)
+//   setting <name> <value>                the answer to setting
 #include "qtclient/app/chatlogger.h"
 #include "qtclient/app/client.h"
 #include "qtclient/peer/dnetmanager.h"
@@ -608,6 +610,9 @@ private:
         } else if (verb == "address" && words.size() == 2) {
             m_client.server()->RequestPeerAddress(QString::fromUtf8(words[1]));
         } else if (SocialCommand(words)) {
+        } else if (verb == "setting" && words.size() == 2) {
+            // What the server's answers left in a setting (privileges, ...).
+            Say("setting " + words[1] + " " + GlobalSetting(QString::fromUtf8(words[1])).toUtf8());
         } else if (verb == "quit") {
             QCoreApplication::quit();
         } else if (!verb.isEmpty()) {

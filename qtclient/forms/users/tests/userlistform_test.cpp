@@ -1,0 +1,267 @@
+// The user list window: its rows follow the store (order, icons, files,
+// speed, groups, notes), the user info tabs, and the info answer and picture
+// checks behind them.
+#include "userstestsupport.h"
+
+#include "qtclient/forms/users/userinfoform.h"
+#include "qtclient/forms/users/userinforeply.h"
+#include "qtclient/forms/users/userlistform.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTreeWidget>
+#include <QtEndian>
+
+using namespace userstest;
+
+namespace {
+
+class UserListFormTest : public UsersFixture {
+protected:
+    void SetUp() override
+    {
+        UsersFixture::SetUp();
+        m_form = new UserListForm();
+        m_form->RegisterUserOnlineAlerts();
+    }
+    static QStringList Names(QTreeWidget* tree)
+    {
+        QStringList names;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            names.append(tree->topLevelItem(i)->text(0) + QLatin1Char(':') +
+                         tree->topLevelItem(i)->data(0, Qt::AccessibleDescriptionRole).toString());
+        return names;
+    }
+    QTreeWidgetItem* RowOf(const QString& user) const
+    {
+        const QList<QTreeWidgetItem*> rows = m_form->userList()->findItems(user, Qt::MatchExactly);
+        return rows.value(0);
+    }
+    UserListForm* m_form = nullptr;
+};
+
+QByteArray Png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+// A small PNG whose header announces other dimensions (checksum mended).
+QByteArray PngAnnouncing(quint32 width, quint32 height)
+{
+    QByteArray png = Png(4, 4);
+    qToBigEndian(width, png.data() + 16);
+    qToBigEndian(height, png.data() + 20);
+    qToBigEndian(Crc32(png.mid(12, 17)), png.data() + 29);
+    return png;
+}
+
+QSize ShownImageSize(QTextBrowser* browser)
+{
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                const QVariant image =
+                    browser->document()->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+                return image.value<QImage>().size();
+            }
+        }
+    return QSize();
+}
+
+} // namespace
+
+TEST_F(UserListFormTest, MembersAreOrderedOnlineFirstThenByNameIgnoringCase)
+{
+    for (const char* name : {"bob", "Alice", "carl"})
+        User(name).Ensure("in_user_list");
+    SetOnline("carl", true);
+    m_form->OnDataLoaded();
+    EXPECT_EQ(Names(m_form->userList()), QStringList({"carl:offline", "Alice:offline", "bob:offline"}))
+        << "the stored members load offline, in order of the online state the store has";
+    SetOnline("carl", false);
+    SetOnline("carl", true);
+    EXPECT_EQ(Names(m_form->userList()), QStringList({"carl:online", "Alice:offline", "bob:offline"}));
+    SetOnline("bob", true);
+    EXPECT_EQ(Names(m_form->userList()), QStringList({"bob:online", "carl:online", "Alice:offline"}));
+    User("dave").Ensure("in_user_list");
+    SetOnline("carl", false);
+    EXPECT_EQ(Names(m_form->userList()), QStringList({"bob:online", "Alice:offline", "carl:offline", "dave:offline"}));
+    User("Alice").ClearRelated("in_user_list");
+    EXPECT_EQ(Names(m_form->userList()), QStringList({"bob:online", "carl:offline", "dave:offline"}));
+
+    // Each row's node carries the row's whole 64-bit address.
+    for (const char* name : {"bob", "carl", "dave"}) {
+        QTreeWidgetItem* row = m_form->userList()->findItems(name, Qt::MatchExactly).value(0);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(User(name).Get("user_list_node").toULongLong(), quint64(reinterpret_cast<quintptr>(row))) << name;
+    }
+}
+
+TEST_F(UserListFormTest, ColumnsShowFilesSpeedGroupsAndNotes)
+{
+    m_form->OnDataLoaded();
+    DataStore& store = DataStore::Instance();
+    const Item eve = User("eve");
+    eve.Relate(store.GetType("shared_file_count").GetItem("1234567"));
+    eve.Relate(store.GetType("average_download_speed").GetItem("1536"));
+    eve.Ensure("in_user_list");
+    QTreeWidgetItem* row = RowOf("eve");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(1), "1,234,567");
+    EXPECT_EQ(row->text(2), "1.5");
+    eve.Relate(store.GetType("shared_file_count").GetItem("0"));
+    eve.Relate(store.GetType("average_download_speed").GetItem("0"));
+    EXPECT_EQ(row->text(1), "");
+    EXPECT_EQ(row->text(2), "1.5") << "a speed of 0 leaves the column as it was";
+
+    eve.Get("in_user_list").Relate(Group("work"));
+    eve.Get("in_user_list").Relate(Group("Zoo"));
+    eve.Get("in_user_list").Relate(Group("amigos"));
+    EXPECT_EQ(row->text(3), "Zoo, amigos, work");
+    eve.Get("in_user_list").Unrelate(Group("Zoo"));
+    EXPECT_EQ(row->text(3), "amigos, work");
+
+    eve.Relate(store.GetType("unshared").FirstItem());
+    eve.Relate(store.GetType("user_note").GetItem("first line\nsecond line"));
+    EXPECT_EQ(row->text(4), "first line ...");
+    QTreeWidgetItem* unshared = m_form->unsharedList()->topLevelItem(0);
+    ASSERT_NE(unshared, nullptr);
+    EXPECT_EQ(unshared->text(1), "first line\nsecond line");
+    eve.Relate(store.GetType("user_note").GetItem("only line"));
+    EXPECT_EQ(row->text(4), "only line");
+    eve.ClearRelated("user_note");
+    EXPECT_EQ(row->text(4), "");
+    EXPECT_TRUE(row->icon(4).isNull());
+    EXPECT_EQ(unshared->text(1), "");
+    EXPECT_EQ(UserListForm::NoteFirstLine("  one line  "), "one line");
+    eve.ClearRelated("unshared");
+    EXPECT_EQ(m_form->unsharedList()->topLevelItemCount(), 0);
+}
+
+TEST_F(UserListFormTest, AlertRowsFollowTheOnlineStateAndIgnoredUsersGetRows)
+{
+    m_form->OnDataLoaded();
+    DataStore& store = DataStore::Instance();
+    SetOnline("fay", true);
+    User("fay").Relate(store.GetType("user_online_alert").FirstItem());
+    EXPECT_EQ(Names(m_form->onlineAlertList()), QStringList({"fay:online"}));
+    SetOnline("fay", false);
+    EXPECT_EQ(Names(m_form->onlineAlertList()), QStringList({"fay:offline"}));
+    User("fay").ClearRelated("user_online_alert");
+    EXPECT_EQ(m_form->onlineAlertList()->topLevelItemCount(), 0);
+    User("gus").Relate(store.GetType("is_ignored").FirstItem());
+    EXPECT_EQ(Names(m_form->ignoredList()), QStringList({"gus:"}));
+}
+
+TEST_F(UserListFormTest, UserInfoTabsAreMadeOnceAndAgainAfterClosing)
+{
+    m_form->OnDataLoaded();
+    UserInfoForm* first = m_form->ShowUserInfo("hal");
+    EXPECT_EQ(m_form->ShowUserInfo("hal"), first);
+    EXPECT_EQ(m_form->userInfoTabs()->count(), 1);
+    EXPECT_EQ(m_form->userInfoTabs()->tabText(0), "hal");
+    EXPECT_EQ(first->infoText()->toPlainText(), "Requesting...");
+    m_form->OnUserInfoTabCloseRequested(0);
+    EXPECT_EQ(m_form->userInfoTabs()->count(), 0);
+    UserInfoForm* second = m_form->ShowUserInfo("hal");
+    EXPECT_EQ(m_form->userInfoTabs()->count(), 1);
+    EXPECT_EQ(m_form->userInfoTabs()->widget(0), second);
+    m_form->ShowUserInfo("salt&pepper");
+    EXPECT_EQ(m_form->userInfoTabs()->tabText(1), "salt&&pepper") << "shown as \"salt&pepper\", no shortcut";
+}
+
+TEST_F(UserListFormTest, InfoViewShowsTheAnswerWithItsPictureCheckedFirst)
+{
+    UserInfoForm view;
+    view.RequestInfo("ivy");
+    QByteArray wide = Png(1600, 400);
+    view.OnUserInfoReceived("someone else", "not mine", false, nullptr, 0, 9, 9, true);
+    EXPECT_EQ(view.infoText()->toPlainText(), "Requesting...");
+    view.OnUserInfoReceived("ivy", "<b>bold</b>\r\nsecond", true, wide.data(), wide.size(), 2, 3, false);
+    EXPECT_EQ(view.findChild<QLineEdit*>("uploadSlotsEdit")->text(), "2");
+    EXPECT_EQ(view.findChild<QLineEdit*>("queuedUploadsEdit")->text(), "3");
+    EXPECT_EQ(view.findChild<QLineEdit*>("freeToUploadEdit")->text(), "No");
+    EXPECT_EQ(ShownImageSize(view.infoText()), QSize(800, 200));
+    EXPECT_TRUE(view.infoText()->toPlainText().contains("<b>bold</b>\nsecond")) << "another user's markup is text";
+    view.OnConnectionToUserFailed("ivy", "P");
+    EXPECT_TRUE(view.infoText()->toPlainText().contains("bold")) << "a failure after the answer changes nothing";
+
+    struct Case {
+        const char* name;
+        QByteArray picture;
+        const char* description;
+        QSize shown;
+        const char* text;
+    } cases[] = {
+        {"small picture unscaled", Png(300, 300), "", QSize(300, 300), "\xef\xbf\xbc\n"},
+        {"broken picture, no description", QByteArray("not an image"), "", QSize(), ""},
+        {"header announcing a huge image", PngAnnouncing(100000, 100000), "me", QSize(), "me"},
+        {"too many bytes", QByteArray(kMaxUserPictureBytes + 1, 'x'), "big", QSize(), "big"},
+        {"no picture, no description", QByteArray(), "", QSize(), "No user info."},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.OnUserInfoReceived("ivy", c.description, !c.picture.isEmpty(), c.picture.data(), c.picture.size(), 1, 0,
+                                true);
+        EXPECT_EQ(ShownImageSize(view.infoText()), c.shown);
+        EXPECT_EQ(view.infoText()->toPlainText(), QString::fromUtf8(c.text));
+    }
+
+    UserInfoForm failing;
+    failing.RequestInfo("jo");
+    failing.OnConnectionToUserFailed("jo", "F");
+    EXPECT_EQ(failing.infoText()->toPlainText(), "Requesting...");
+    failing.OnConnectionToUserFailed("jo", "P");
+    EXPECT_EQ(failing.infoText()->toPlainText(), "A connection could not be successfully formed to the user.");
+}
+
+TEST_F(UserListFormTest, InfoAnswerCarriesDescriptionPictureAndQueueState)
+{
+    auto bytes = [](const MemStream& stream) { return QByteArray(stream.data(), stream.size()); };
+    auto u32 = [](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 4);
+    };
+    SetGlobalSetting("upload_slots", "2");
+    EXPECT_EQ(bytes(BuildUserInfoReply(3, false)), u32(16) + u32(0) + '\0' + u32(2) + u32(3) + '\0');
+
+    QTemporaryDir dir;
+    const QString picturePath = dir.filePath("me.png");
+    QFile picture(picturePath);
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("PICTURE");
+    picture.close();
+    SetGlobalSetting("user_description", QString::fromUtf8("two\nlines\0hidden", 16));
+    SetGlobalSetting("user_picture_file", picturePath);
+    SetGlobalSetting("upload_slots", "");
+    EXPECT_EQ(bytes(BuildUserInfoReply(0, true)),
+              u32(16) + u32(10) + "two\r\nlines" + '\x01' + u32(7) + "PICTURE" + u32(0) + u32(0) + '\x01');
+    SetGlobalSetting("user_picture_file", dir.filePath("missing.png"));
+    EXPECT_EQ(bytes(BuildUserInfoReply(0, true)).mid(18, 1), QByteArray(1, '\0'));
+}

@@ -1,0 +1,84 @@
+#include "qtclient/forms/users/usercontextmenu.h"
+
+#include "qtclient/forms/users/giftprivilegesdialog.h"
+#include "qtclient/forms/users/usergroupsdialog.h"
+#include "qtclient/forms/users/usermenuoptions.h"
+#include "qtclient/forms/users/usernotedialog.h"
+
+#include <QMenu>
+
+namespace {
+UserContextMenu* g_instance = nullptr;
+} // namespace
+
+UserContextMenu::UserContextMenu(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("UserContextMenu"));
+    g_instance = this;
+}
+
+UserContextMenu::~UserContextMenu()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+UserContextMenu* UserContextMenu::Instance()
+{
+    return g_instance;
+}
+
+UserMenuOptions* UserContextMenu::AddUserEntries(QMenu* menu, const QString& user, QObject* parent)
+{
+    return new UserMenuOptions(menu, user, parent);
+}
+
+void UserContextMenu::OpenChat(const QString& user) const
+{
+    if (m_openChat)
+        m_openChat(user);
+}
+
+void UserContextMenu::BrowseUser(const QString& user) const
+{
+    if (m_browse)
+        m_browse(user);
+}
+
+void UserContextMenu::Run(const QString& user, const QPoint& globalPos)
+{
+    if (user.isEmpty())
+        return;
+    QMenu menu;
+    UserMenuOptions options(&menu, user);
+    menu.exec(globalPos);
+}
+
+void UserContextMenu::Popup(const QString& user, const QPoint& globalPos)
+{
+    Run(user, globalPos);
+}
+
+void UserContextMenu::ShowUserInfo(const QString& user)
+{
+    if (m_showUserInfo)
+        m_showUserInfo(user);
+}
+
+void UserContextMenu::OpenUserGroups(const QString& user)
+{
+    (new UserGroupsDialog(user))->show();
+}
+
+void UserContextMenu::OpenUserNote(const QString& user)
+{
+    QWidget* dialog = OpenUserNoteDialog(user);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void UserContextMenu::OpenGiftPrivileges(const QString& user)
+{
+    (new GiftPrivilegesDialog(user))->show();
+}

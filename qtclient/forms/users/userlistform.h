@@ -1,0 +1,106 @@
+// UserListForm: the user-management window. Five tabs: the user list (the
+// members with their online state, files, speed, groups and note), the user
+// info tabs, the unshared users, the ignored users and the online alerts.
+// Every list is a view of the user items in the store, followed through
+// subscriptions; a row is tied to its user by a node item named by the row's
+// 64-bit address. The window also keeps the server tracking the listed and
+// alerted users, asks for the members' statistics after each log-in, and
+// answers other users' requests for this user's info.
+#pragma once
+
+#include "qtclient/store/datahandler.h"
+
+#include <QString>
+#include <QTreeWidgetItem>
+#include <QWidget>
+
+class Item;
+class QTabWidget;
+class QTreeWidget;
+class TabWidget;
+class UserInfoForm;
+
+// A row of the user list: online members first, then by name, ignoring case.
+class UserListItemWidget : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override;
+};
+
+class UserListForm : public QWidget, public DataHandler {
+    Q_OBJECT
+public:
+    explicit UserListForm(QWidget* parent = nullptr);
+    ~UserListForm() override;
+
+    // The one user list window, or null.
+    static UserListForm* Instance();
+
+    // Declares the alert type and follows the data load and the log-ins;
+    // once, before the client data file is loaded.
+    void RegisterUserOnlineAlerts();
+    // The user's info view, made (and its request sent) when missing.
+    UserInfoForm* ShowUserInfo(const QString& user);
+
+    TabWidget* tabs() const { return m_tabs; }
+    QTreeWidget* userList() const { return m_userList; }
+    QTabWidget* userInfoTabs() const { return m_infoTabs; }
+    QTreeWidget* unsharedList() const { return m_unsharedList; }
+    QTreeWidget* ignoredList() const { return m_ignoredList; }
+    QTreeWidget* onlineAlertList() const { return m_alertList; }
+    QWidget* userListPage() const { return m_userListPage; }
+
+    // The first line of a note, with " ..." when there is more.
+    static QString NoteFirstLine(const QString& note);
+
+public slots:
+    void OnActionBarTriggered(QWidget* ip_widget, QString i_actionId);
+    void OnUserListContextMenuRequested(const QPoint& point);
+    void OnUnsharedListContextMenuRequested(const QPoint& point);
+    void OnIgnoredListContextMenuRequested(const QPoint& point);
+    void OnOnlineAlertListContextMenuRequested(const QPoint& point);
+    void OnUserInfoTabCloseRequested(int index);
+    void OnUserInfoRequested(QString i_user);
+    void OnUserItemDoubleClicked(QTreeWidgetItem* row, int column);
+    void OnConnected();
+    void OnDataLoaded();
+    // ShowUserInfo, then the view brought to the front.
+    void OpenUserInfo(const QString& user);
+
+private:
+    void RunContextMenu(QTreeWidget* tree, const QPoint& point);
+    void Subscribe(const char* step, int mask, void (UserListForm::*reaction)(const Item&));
+    QTreeWidgetItem* Row(const Item& user, const char* nodeType) const;
+    void MakeNode(const Item& user, const char* nodeType, QTreeWidgetItem* row);
+    void RemoveRow(const Item& user, const char* nodeType);
+    void AddPlainRow(QTreeWidget* tree, const Item& user, const char* nodeType);
+    void SetOnlineIcon(QTreeWidgetItem* row, bool online);
+    void SortUserList();
+
+    // Reactions to the store.
+    void OnUserOnline(const Item& user);
+    void OnUserOffline(const Item& user);
+    void AddUserListRow(const Item& user);
+    void RemoveUserListRow(const Item& user);
+    void AddUnsharedRow(const Item& user);
+    void RemoveUnsharedRow(const Item& user);
+    void AddIgnoredRow(const Item& user);
+    void RemoveIgnoredRow(const Item& user);
+    void AddOnlineAlertRow(const Item& user);
+    void RemoveOnlineAlertRow(const Item& user);
+    void OnNoteSet(const Item& user);
+    void OnNoteCleared(const Item& user);
+    void OnGroupsChanged(const Item& user);
+    void UpdateFilesColumn(const Item& user);
+    void UpdateSpeedColumn(const Item& user);
+    void UpdateGroupsColumn(const QString& user);
+
+    TabWidget* m_tabs = nullptr;
+    QWidget* m_userListPage = nullptr;
+    QTreeWidget* m_userList = nullptr;
+    QTabWidget* m_infoTabs = nullptr;
+    QTreeWidget* m_unsharedList = nullptr;
+    QTreeWidget* m_ignoredList = nullptr;
+    QTreeWidget* m_alertList = nullptr;
+    bool m_loaded = false;
+};
