@@ -180,6 +180,7 @@ void MainWindow::Initialized()
     CreateSupportPrompt();
     FillStyleAndLanguage();
     AddMessageList();
+    ConnectUserMenus();
 }
 
 void MainWindow::SaveTimerStarted()

@@ -166,6 +166,9 @@ private:
     void AddMessageList();
     // The user list window, the user context menu and the note dialogs.
     void CreateUserWindows();
+    // The user menu and its hooks, for the windows of every group (once
+    // all of them exist).
+    void ConnectUserMenus();
     // Store callback: the username setting changed.
     void OnUsernameChanged(const Item& value);
     void SetDownloadFolder();

@@ -5,15 +5,26 @@
 
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
+#include "qtclient/forms/browse/shareform.h"
+#include "qtclient/forms/browse/sharesform.h"
+#include "qtclient/forms/chat/chatform.h"
+#include "qtclient/forms/chat/chatsform.h"
+#include "qtclient/forms/chat/messagelistform.h"
+#include "qtclient/forms/chat/roomform.h"
+#include "qtclient/forms/chat/roomsform.h"
+#include "qtclient/forms/options/appearanceoptions.h"
+#include "qtclient/forms/options/optionscontroller.h"
+#include "qtclient/forms/search/searchform.h"
+#include "qtclient/forms/search/searchresultmenuoptions.h"
+#include "qtclient/forms/transfers/transfersform.h"
 #include "qtclient/forms/users/userlistform.h"
 #include "qtclient/forms/users/userlistimport.h"
 #include "qtclient/forms/users/usernotedialog.h"
-#include "qtclient/peer/peermessenger.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -29,13 +40,54 @@ void MainWindow::CreateUserWindows()
         if (userList)
             userList->OpenUserInfo(user);
     });
-    PeerMessenger* peer = m_client.peerMessenger();
-    m_userContextMenu.SetBrowser([peer](const QString& user) {
-        if (peer)
-            peer->SendGetSharedFileList(user);
+    // Browsing opens (or brings forward) the user's view on the Browse
+    // page, which asks for the share.
+    m_userContextMenu.SetBrowser([](const QString& user) {
+        if (SharesForm* shares = SharesForm::Instance())
+            shares->ShareFormForUser(user);
     });
-    if (auto* button = findChild<QAbstractButton*>(QStringLiteral("importUserListButton")))
-        connect(button, &QAbstractButton::clicked, this, &MainWindow::onImportUserListClicked);
+    if (m_options)
+        connect(m_options, &OptionsController::importUserListRequested, this, &MainWindow::onImportUserListClicked);
+}
+
+void MainWindow::ConnectUserMenus()
+{
+    // Every window that shows users runs the one user menu.
+    UserContextMenu* menu = &m_userContextMenu;
+    if (m_searchForm)
+        connect(m_searchForm, &SearchForm::userMenuRequested, menu, &UserContextMenu::Popup);
+    if (TransfersForm* transfers = TransfersForm::Instance())
+        connect(transfers, &TransfersForm::userMenuRequested, menu, &UserContextMenu::Popup);
+    if (m_roomsForm) {
+        connect(m_roomsForm, &RoomsForm::roomTabCreated, this, [menu](RoomForm* room) {
+            connect(room, &RoomForm::userMenuRequested, menu, &UserContextMenu::Popup);
+            connect(room, &RoomForm::userNoteRequested, menu, &UserContextMenu::OpenUserNote);
+        });
+    }
+    if (m_chatsForm) {
+        connect(m_chatsForm, &ChatsForm::chatTabCreated, this,
+                [menu](ChatForm* chat) { connect(chat, &ChatForm::userMenuRequested, menu, &UserContextMenu::Popup); });
+        if (MessageListForm* messages = m_chatsForm->MessageList()) {
+            connect(messages, &MessageListForm::userMenuEntriesRequested, this,
+                    [](QMenu* entries, QString user) { UserContextMenu::AddUserEntries(entries, user, entries); });
+        }
+        QPointer<ChatsForm> chats = m_chatsForm;
+        m_userContextMenu.SetChatOpener([chats](const QString& user) {
+            if (chats)
+                chats->OpenChat(user);
+        });
+    }
+    // A search result's "Browse Folder": the user's view, at that folder.
+    SearchResultMenuOptions::SetBrowseFolderHandler([](const QString& user, const QString& folder) {
+        if (SharesForm* shares = SharesForm::Instance())
+            shares->ShareFormForUser(user)->SelectFolder(folder);
+    });
+    if (m_appearance) {
+        connect(m_appearance, &AppearanceOptions::colorsChanged, this, [] {
+            if (TransfersForm* transfers = TransfersForm::Instance())
+                transfers->refreshColors();
+        });
+    }
 }
 
 void MainWindow::onImportUserListClicked()
