@@ -286,7 +286,9 @@ TEST_F(OptionsWindowTest, PageActsOnTheWindowAndItsLists)
     EXPECT_EQ(page.excludedExtensionsEdit->text(), ".nfo");
 
     // The search history is cleared at once.
-    Type& records = m_store->CreateType("search_record", TypeKind::Entity, true);
+    // The search window declares the history's type.
+    ASSERT_NE(m_store->FindType("search_record"), nullptr);
+    Type& records = *m_store->FindType("search_record");
     records.GetItem("jazz");
     records.GetItem("blues");
     page.clearSearchHistoryButton->click();
