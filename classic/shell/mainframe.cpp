@@ -20,6 +20,7 @@
 #include "classic/shell/systemtray.h"
 #include "classic/shell/textpanedialog.h"
 #include "classic/shell/viewsbar.h"
+#include "classic/shell/weblinks.h"
 #include "classic/social/messagingmanager.h"
 #include "classic/views/filesharingdialog.h"
 #include "classic/views/generaloptionsdialog.h"
@@ -34,7 +35,6 @@
 #include "classic/views/uploadbrowseview.h"
 #include "classic/views/wishlistdialog.h"
 
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QSoundEffect>
@@ -46,16 +46,6 @@ namespace {
 CMainFrame *g_frame = nullptr;
 std::function<uint32_t()> g_clock;
 
-QString WebSite()
-{
-    HttpEndpoint endpoint;
-    if (!GetWebSiteEndpoint(endpoint))
-        return QString();
-    QString site = QStringLiteral("http://") + QString::fromStdString(endpoint.host);
-    if (endpoint.port != 80)
-        site += QLatin1Char(':') + QString::number(endpoint.port);
-    return site;
-}
 } // namespace
 
 CMainFrame *CMainFrame::GetInstance()
@@ -344,8 +334,8 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
         case LF_INVALID_VERSION:
             ui::MsgOk(QStringLiteral("Your version of the client is obsolete. You will now be redirected to the "
                                      "MarlPine website to download the latest version."));
-            if (!WebSite().isEmpty())
-                QDesktopServices::openUrl(QUrl(WebSite() + QStringLiteral("/download/")));
+            if (!web::SiteAddress().isEmpty())
+                web::Open(QUrl(web::SiteAddress() + QStringLiteral("/download/")));
             break;
         case LF_EMPTY_USER_NAME: {
             CUserDialog dialog(this);
@@ -368,7 +358,7 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
             ui::MsgOk(QStringLiteral("Server is full at the moment. Please wait a while and try again."));
             break;
         case LF_BAD_PASSWORD_ECHO:
-            ui::MsgOk(QStringLiteral("Your MarlPine installation is corrupted. Visit ") + WebSite() +
+            ui::MsgOk(QStringLiteral("Your MarlPine installation is corrupted. Visit ") + web::SiteAddress() +
                       QStringLiteral(" to get the latest version."));
             break;
         case LF_INVALID_USER_NAME:
@@ -667,8 +657,8 @@ void CMainFrame::OnCommand(int id)
     case ID_CASCADE: Cascade(); break;
     case ID_TILE: Tile(); break;
     case ID_FAQ:
-        if (!WebSite().isEmpty())
-            QDesktopServices::openUrl(QUrl(WebSite() + QStringLiteral("/faq.php")));
+        if (!web::SiteAddress().isEmpty())
+            web::Open(QUrl(web::SiteAddress() + QStringLiteral("/faq.php")));
         break;
     case ID_ABOUT: ShowAbout(); break;
     case ID_TOGGLE_AWAY:

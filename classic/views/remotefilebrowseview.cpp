@@ -70,6 +70,34 @@ Tree<std::string>::Node *FindFolderNode(const Tree<std::string> &tree, const std
     return nullptr;
 }
 
+void FillFolderTree(QTreeWidget *widget, const Tree<std::string> &tree, int pathRole)
+{
+    const QIcon icon = widget->style()->standardIcon(QStyle::SP_DirIcon);
+    struct Step {
+        Tree<std::string>::Node *node;
+        QTreeWidgetItem *parent;
+    };
+    std::vector<Step> pending{{tree.GetRoot(), nullptr}};
+    while (!pending.empty()) {
+        Step step = pending.back();
+        pending.pop_back();
+        for (Tree<std::string>::Node *child : step.node->children) {
+            auto *item = new QTreeWidgetItem;
+            item->setText(0, ui::Ui(GetFileName(child->value)));
+            item->setIcon(0, icon);
+            item->setData(0, pathRole, QByteArray::fromStdString(child->value));
+            if (step.parent)
+                step.parent->addChild(item);
+            else
+                widget->addTopLevelItem(item);
+            pending.push_back({child, item});
+        }
+        if (step.parent)
+            step.parent->sortChildren(0, Qt::AscendingOrder);
+    }
+    widget->sortItems(0, Qt::AscendingOrder);
+}
+
 FolderPairs CollectFolderPairs(const Tree<std::string> &tree, const std::string &folder, const std::string &localName)
 {
     FolderPairs pairs;
@@ -214,31 +242,7 @@ void CRemoteFileBrowseView::OnFileListArrived(std::string)
 void CRemoteFileBrowseView::InsertFolderItems()
 {
     QSignalBlocker block(m_tree);
-    const QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
-    struct Step {
-        Tree<std::string>::Node *node;
-        QTreeWidgetItem *parent;
-    };
-    std::vector<Step> pending{{m_folders.GetRoot(), nullptr}};
-    std::vector<QTreeWidgetItem *> parents;
-    while (!pending.empty()) {
-        Step step = pending.back();
-        pending.pop_back();
-        for (Tree<std::string>::Node *child : step.node->children) {
-            auto *item = new QTreeWidgetItem;
-            item->setText(0, ui::Ui(GetFileName(child->value)));
-            item->setIcon(0, icon);
-            item->setData(0, kPathRole, QByteArray::fromStdString(child->value));
-            if (step.parent)
-                step.parent->addChild(item);
-            else
-                m_tree->addTopLevelItem(item);
-            pending.push_back({child, item});
-        }
-        if (step.parent)
-            step.parent->sortChildren(0, Qt::AscendingOrder);
-    }
-    m_tree->sortItems(0, Qt::AscendingOrder);
+    FillFolderTree(m_tree, m_folders, kPathRole);
 }
 
 void CRemoteFileBrowseView::OnFileListRequestDone(uint32_t, bool success)

@@ -26,6 +26,12 @@ Tree<std::string>::Node *FindFolderNode(const Tree<std::string> &tree, const std
 // parent's name, a backslash and the subfolder's last component. Folders
 // whose local name is not a plain relative path are left out.
 FolderPairs CollectFolderPairs(const Tree<std::string> &tree, const std::string &folder, const std::string &localName);
+// Fills the tree widget with the folder tree, each row named by its last
+// component with its whole path under pathRole, sorted by name. Iterative:
+// a peer chooses the depth.
+void FillFolderTree(QTreeWidget *widget, const Tree<std::string> &tree, int pathRole);
+
+class QTreeWidget;
 
 class CRemoteFileBrowseView : public CFormViewBase {
 public:

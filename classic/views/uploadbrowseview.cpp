@@ -134,30 +134,7 @@ void CUploadFileBrowseView::FillFolderTree()
     BuildFolderTree(folders, m_folders);
     QSignalBlocker block(m_tree);
     m_tree->clear();
-    const QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
-    struct Step {
-        Tree<std::string>::Node *node;
-        QTreeWidgetItem *parent;
-    };
-    std::vector<Step> pending{{m_folders.GetRoot(), nullptr}};
-    while (!pending.empty()) {
-        Step step = pending.back();
-        pending.pop_back();
-        for (Tree<std::string>::Node *child : step.node->children) {
-            auto *item = new QTreeWidgetItem;
-            item->setText(0, ui::Ui(GetFileName(child->value)));
-            item->setIcon(0, icon);
-            item->setData(0, kPathRole, QByteArray::fromStdString(child->value));
-            if (step.parent)
-                step.parent->addChild(item);
-            else
-                m_tree->addTopLevelItem(item);
-            pending.push_back({child, item});
-        }
-        if (step.parent)
-            step.parent->sortChildren(0, Qt::AscendingOrder);
-    }
-    m_tree->sortItems(0, Qt::AscendingOrder);
+    ::FillFolderTree(m_tree, m_folders, kPathRole);
     m_attentionEvent.Fire(this);
 }
 
