@@ -26,12 +26,15 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -165,8 +168,21 @@ void TestDrive::OnUserInfoDone(uint32_t id, RCPtr<UserInfo>)
                 picture
                     ? QStringLiteral("%1x%2").arg(picture->PictureSize().width()).arg(picture->PictureSize().height())
                     : QStringLiteral("none");
-            if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO"))
-                info->grab().save(QString::fromLocal8Bit(path));
+            if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO")) {
+                // The window, and beside it the picture window its button
+                // opened, as on a desktop.
+                const QPixmap shown = info->grab();
+                const QPixmap opened = picture ? picture->grab() : QPixmap();
+                const int gap = opened.isNull() ? 0 : 16;
+                QPixmap canvas(shown.width() + gap + opened.width(), std::max(shown.height(), opened.height()));
+                canvas.fill(QColor(58, 110, 165));
+                QPainter painter(&canvas);
+                painter.drawPixmap(0, 0, shown);
+                if (!opened.isNull())
+                    painter.drawPixmap(shown.width() + gap, 0, opened);
+                painter.end();
+                canvas.save(QString::fromLocal8Bit(path));
+            }
             Say(QStringLiteral("userinfo %1 description %2|queue %3|button %4|picture %5")
                     .arg(info->windowTitle().mid(int(qstrlen("User Info: "))), text("descriptionBox"),
                          text("queueInfoBox"), button->text(), size));
