@@ -1,6 +1,7 @@
 #include "classic/program/testdrive.h"
 
 #include "classic/platform/tick.h"
+#include "classic/sharing/wishlistmanager.h"
 #include "classic/shell/commandbar.h"
 #include "classic/shell/formviewbase.h"
 #include "classic/shell/mainframe.h"
@@ -17,6 +18,7 @@
 #include "classic/views/userlistbar.h"
 #include "classic/views/userlistctrl.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -24,12 +26,15 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +60,19 @@ void TypeLine(QLineEdit *input, const QByteArray &hex)
     input->setText(QString::fromUtf8(QByteArray::fromHex(hex)));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(input, &enter);
+}
+
+// A child of a shown window, both found by their object names.
+template <typename T>
+T *FindInWindow(const QString &window, const QString &child)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == window) {
+            if (T *found = widget->findChild<T *>(child))
+                return found;
+        }
+    }
+    return nullptr;
 }
 
 QString Joined(const CTextCtrl *text)
@@ -107,6 +125,8 @@ void TestDrive::Start(CMainFrame *frame)
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
         statuses->AnyUserStatusChanged.Connect(this, &TestDrive::OnUserStatus);
     m_files.Start(frame);
+    if (WishListManager *wishes = WishListManager::GetInstance())
+        wishes->SetClock(&TestDrive::Clock);
     Say(QStringLiteral("ready"));
 }
 
@@ -148,8 +168,21 @@ void TestDrive::OnUserInfoDone(uint32_t id, RCPtr<UserInfo>)
                 picture
                     ? QStringLiteral("%1x%2").arg(picture->PictureSize().width()).arg(picture->PictureSize().height())
                     : QStringLiteral("none");
-            if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO"))
-                info->grab().save(QString::fromLocal8Bit(path));
+            if (const char *path = std::getenv("MARLPINE_SCREENSHOT_USERINFO")) {
+                // The window, and beside it the picture window its button
+                // opened, as on a desktop.
+                const QPixmap shown = info->grab();
+                const QPixmap opened = picture ? picture->grab() : QPixmap();
+                const int gap = opened.isNull() ? 0 : 16;
+                QPixmap canvas(shown.width() + gap + opened.width(), std::max(shown.height(), opened.height()));
+                canvas.fill(QColor(58, 110, 165));
+                QPainter painter(&canvas);
+                painter.drawPixmap(0, 0, shown);
+                if (!opened.isNull())
+                    painter.drawPixmap(shown.width() + gap, 0, opened);
+                painter.end();
+                canvas.save(QString::fromLocal8Bit(path));
+            }
             Say(QStringLiteral("userinfo %1 description %2|queue %3|button %4|picture %5")
                     .arg(info->windowTitle().mid(int(qstrlen("User Info: "))), text("descriptionBox"),
                          text("queueInfoBox"), button->text(), size));
@@ -302,6 +335,21 @@ void TestDrive::Command(const QString &line)
         }
         Say(QStringLiteral("grab ") +
             (found && found->grab().save(words[2]) ? QStringLiteral("saved") : QStringLiteral("failed")));
+    } else if (verb == QLatin1String("type") && words.size() == 4) {
+        // A field and a button, as a person uses them.
+        if (auto *edit = FindInWindow<QLineEdit>(words[1], words[2]))
+            edit->setText(QString::fromUtf8(QByteArray::fromHex(words[3].toLatin1())));
+        else
+            Say(QStringLiteral("error no field ") + words[2]);
+    } else if (verb == QLatin1String("press") && words.size() == 3) {
+        if (auto *button = FindInWindow<QAbstractButton>(words[1], words[2]))
+            button->click();
+        else
+            Say(QStringLiteral("error no button ") + words[2]);
+    } else if (verb == QLatin1String("later") && words.size() == 2) {
+        g_clockOffset += words[1].toUInt() * 1000;
+        if (WishListManager *wishes = WishListManager::GetInstance())
+            wishes->OnTimer();
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (m_files.Command(words)) {

@@ -18,6 +18,12 @@
 //          | join <room> | say <room> <hex text> | room <room>
 //          | pm <user> <hex text> | chat <user> | shot <picture file>
 //          | grab <window object name> <picture file>
+//          | type <window> <field> <hex text> | press <window> <button>
+//          | later <seconds>
+// type and press use a field or a button of a shown window, both found by
+// their object names; later moves the test clock on (as the time between
+// automatic logins and between wish searches sees it) and runs the wish
+// list's timer.
 // A user info window opened by userinfo reports, once its answer is in:
 //          userinfo <user> description <text>|queue <text>|button <text>|picture <w>x<h or none>
 // The user list bar's rows are reported as they are shown and whenever a

@@ -12,7 +12,7 @@ namespace {
 WishListManager *g_instance = nullptr;
 }
 
-WishListManager::WishListManager() : m_lastSearchTick(plat::TickCount())
+WishListManager::WishListManager() : m_lastSearchTick(m_clock())
 {
     g_instance = this;
     if (ThreadPump *pump = GetApplicationPump())
@@ -56,7 +56,7 @@ void WishListManager::OnTimer()
 {
     if (m_wishes.empty())
         return;
-    const uint32_t now = plat::TickCount();
+    const uint32_t now = m_clock();
     // 64-bit product: a server interval above 49 days must not wrap to a
     // short one.
     if (static_cast<uint64_t>(static_cast<uint32_t>(now - m_lastSearchTick)) <
@@ -75,7 +75,7 @@ void WishListManager::OnTimer()
             pump->Schedule(new member_call1<WishListManager, uint32_t>(this, &WishListManager::ForgetSearch, token),
                            kResultWindowMs, false);
     }
-    m_lastSearchTick = plat::TickCount();
+    m_lastSearchTick = m_clock();
 }
 
 void WishListManager::OnWishListWait(MemStream &body)

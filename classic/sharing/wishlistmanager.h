@@ -9,6 +9,7 @@
 #include "classic/core/memstream.h"
 #include "classic/core/stream.h"
 #include "classic/core/weakref.h"
+#include "classic/platform/tick.h"
 #include "classic/sharing/fileinfo.h"
 
 #include <cstdint>
@@ -39,6 +40,9 @@ public:
     bool RemoveWish(const std::string &term);
     const std::set<std::string> &GetWishes() const { return m_wishes; }
     uint32_t GetSearchInterval() const { return m_searchInterval; }
+    // The tick the interval is measured by: the system's unless a test
+    // hook moves it on.
+    void SetClock(uint32_t (*clock)()) { m_clock = clock; }
 
     // The timer, the server's wait message, the search replies and the end
     // of a search's result window.
@@ -56,6 +60,7 @@ public:
     event1<std::string> WishRemoved;
 
 private:
+    uint32_t (*m_clock)() = &plat::TickCount;
     std::set<std::string> m_wishes;
     uint32_t m_searchInterval = kDefaultIntervalSeconds;
     uint32_t m_lastSearchTick;

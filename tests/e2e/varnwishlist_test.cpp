@@ -1,0 +1,60 @@
+// The real Varn program against the local central server: a term added in
+// the wish list window is searched at the server once the wish list's
+// interval has passed.
+#include "drivertestsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VarnWishListTest, ATermAddedInTheWishListWindowIsSearchedAtTheServer)
+{
+    QTemporaryDir root;
+    QProcessEnvironment environment;
+    // Quitting right after a message to the server can leave the server
+    // connection, with its pending send, to the end of the process (the
+    // network layer frees open connections at no other time): those records
+    // are not this test's findings.
+    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment,
+                                                        "leak:libQt5Multimedia.so\n"
+                                                        "leak:MessageSocket::\n"
+                                                        "leak:LoginManager::\n"
+                                                        "leak:Connector::\n"
+                                                        "leak:ServerMessenger::\n"));
+    const QByteArray code = QByteArray::number(103); // the wish search
+    e2e::Child server("marlpine-localserver");
+    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--show-frames", code}, environment));
+    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
+    ASSERT_FALSE(listening.isNull()) << server.Transcript();
+    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+    environment.insert("MARLPINE_SERVER_PORT",
+                       QString::fromLatin1(listening.mid(int(qstrlen("listening 127.0.0.1:")))));
+    environment.insert("MARLPINE_TEST_DRIVE", "1");
+
+    e2e::Child varn("Varn");
+    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
+    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
+    varn.Tell("fill userDialog alice secret");
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+
+    // The "Wishlist" command: its notice the first time, then the window.
+    varn.Tell("menu 32832");
+    ASSERT_FALSE(varn.WaitForPrefix("box Your wishlist is an active file searcher").isNull()) << varn.Transcript();
+    const QByteArray term("rare bluegrove \xc3\xa9"
+                          "dition");
+    varn.Tell("type wishListDialog wishTerm " + term.toHex());
+    varn.Tell("press wishListDialog addTerm");
+    // An hour: longer than any interval the server or the wish count sets.
+    varn.Tell("later 3600");
+
+    const QByteArray prefix = "frame alice " + code + " ";
+    const QByteArray frame = server.WaitForPrefix(prefix);
+    ASSERT_FALSE(frame.isNull()) << varn.Transcript() << server.Transcript();
+    const QByteArray body = QByteArray::fromHex(frame.mid(prefix.size()));
+    // A token, then the term as the wire writes text.
+    ASSERT_EQ(body.size(), 4 + 4 + term.size()) << frame.toStdString();
+    EXPECT_EQ(body.mid(4), e2e::Str(term));
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+}
+
+} // namespace
