@@ -169,7 +169,10 @@ struct ReadRecord {
 // four-byte fields.
 class FileReader {
 public:
-    explicit FileReader(QFile& file) : m_file(file), m_buffer(1 << 20, Qt::Uninitialized) {}
+    // The buffer is no larger than the file: most files read are small.
+    explicit FileReader(QFile& file)
+        : m_file(file), m_buffer(int(std::min<qint64>(1 << 20, std::max<qint64>(file.size(), 1))), Qt::Uninitialized)
+    {}
 
     void Exactly(char* data, qint64 size)
     {
