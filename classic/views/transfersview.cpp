@@ -42,6 +42,9 @@ CTransfersList *MakeList(QWidget *parent, const char *name, const QStringList &c
     // No heading is cut.
     for (int i = 0; i < widths.size(); ++i)
         list->setColumnWidth(i, std::max(widths[i], list->fontMetrics().horizontalAdvance(columns[i]) + 24));
+    // Nor is the longest state text of the status column.
+    list->setColumnWidth(1, std::max(list->columnWidth(1),
+                                     list->fontMetrics().horizontalAdvance(QStringLiteral("Remotely Queued")) + 16));
     return list;
 }
 

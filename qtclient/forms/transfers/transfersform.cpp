@@ -22,8 +22,11 @@
 #include "qtclient/uikit/treewidget.h"
 #include "qtclient/uikit/widgetchain.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -84,7 +87,10 @@ TransfersForm::TransfersForm(QWidget* parent) : QWidget(parent), ui(new Ui_Trans
 
     const QStringList headers = {tr("User"), tr("Folder"), tr("File"), tr("Status"), tr("Progress"),
                                  tr("ETA"),  tr("Kbs"),    tr("Size"), tr("Place")};
-    const QList<int> widths = {100, 125, 125, 100, 140, 80, 40, 90, 40};
+    // The rate column fits a rate of five digits and a decimal in any font.
+    const int rateWidth =
+        std::max(40, ui->downloadsList->fontMetrics().horizontalAdvance(QStringLiteral("00000.0")) + 12);
+    const QList<int> widths = {100, 125, 125, 100, 140, 80, rateWidth, 90, 40};
     ui->downloadsList->setColumnCount(7);
     ui->downloadsList->setHeaderLabels(headers);
     for (int column = 0; column < widths.size(); ++column)
