@@ -38,21 +38,21 @@ void DeclareTypes(DataStore& store, DataSaver& saver)
     Type& file = store.CreateType("shared_file", TypeKind::Link, true);
     Type& size = store.CreateType("shared_file_size", TypeKind::Value, true);
     user.Relate(room, 1, 1);
-    file.Relate(folder, 0, 1);
-    file.Relate(size, 0, 1);
+    // Many files to a folder and to a size, one of each to a file.
+    file.Relate(folder, 1, 0);
+    file.Relate(size, 1, 0);
     file.Relate(user, 1, 1);
     for (const char* type : {"user", "room", "shared_file_folder", "shared_file", "shared_file_size"})
         saver.AddPersistentType(type);
 }
 
-qint64 Populate(DataStore& store)
+void Populate(DataStore& store)
 {
     Type& user = store.GetType("user");
     Type& room = store.GetType("room");
     Type& folder = store.GetType("shared_file_folder");
     Type& file = store.GetType("shared_file");
     Type& size = store.GetType("shared_file_size");
-    qint64 relations = 0;
     for (int i = 0; i < kRooms; ++i)
         room.CreateItem(QByteArray("room ") + QByteArray::number(i));
     for (int i = 0; i < kFolders; ++i)
@@ -63,7 +63,6 @@ qint64 Populate(DataStore& store)
     for (int i = 0; i < kUsers; ++i) {
         Item u = user.CreateItem(QByteArray("user") + QByteArray::number(i));
         u.Relate(room.FindItem(QByteArray("room ") + QByteArray::number(i % kRooms)));
-        ++relations;
     }
     Item uploader;
     for (int i = 0; i < kFiles; ++i) {
@@ -71,13 +70,18 @@ qint64 Populate(DataStore& store)
         f.Relate(folder.GetItem(QByteArray("/home/someone/Music/Artist ") + QByteArray::number((i % kFolders) / 10) +
                                 "/Album " + QByteArray::number(i % kFolders)));
         f.Relate(size.FindItem(QByteArray::number(qint64(i % kSizes) * 4093 + 1000000)));
-        relations += 2;
-        if (i % 8 < 3) {
+        if (i % 8 < 3)
             f.Relate(user.FindItem(QByteArray("user") + QByteArray::number(i % kUsers)));
-            ++relations;
-        }
     }
-    return relations;
+}
+
+// The relations the store holds (each seen from both of its items).
+qint64 Relations(DataStore& store)
+{
+    qint64 ends = 0;
+    for (Type* type : store.GetTypes())
+        ends += type->RelationCount();
+    return ends / 2;
 }
 
 // Resident set and its peak, in bytes (/proc/self/status).
@@ -150,7 +154,8 @@ int main(int argc, char** argv)
         DataSaver saver(1);
         DeclareTypes(store, saver);
         const qint64 before = StatusBytes("VmRSS:");
-        relations = Populate(store);
+        Populate(store);
+        relations = Relations(store);
         storeBytes = StatusBytes("VmRSS:") - before;
 
         const qint64 resident = StatusBytes("VmRSS:");
@@ -176,7 +181,8 @@ int main(int argc, char** argv)
             return 1;
         }
         loadNs = clock.nsecsElapsed();
-        if (store.GetType("shared_file").FindItem(QByteArray::number(kFiles - 1)).IsNull()) {
+        if (store.GetType("shared_file").FindItem(QByteArray::number(kFiles - 1)).IsNull() ||
+            Relations(store) != relations) {
             std::fprintf(stderr, "datafile bench: the load lost items\n");
             return 1;
         }
