@@ -360,12 +360,14 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
     }
     // Partners of types not written are passed over by type, one test per
     // index entry: their marks are another clean-up's.
-    std::vector<const Type*> writtenTypes;
+    std::vector<std::pair<const Type*, bool>> writtenTypes; // type, whole
     for (const WrittenType& entry : written)
-        writtenTypes.push_back(entry.type);
+        writtenTypes.emplace_back(entry.type, entry.whole);
     std::sort(writtenTypes.begin(), writtenTypes.end());
-    const auto isWritten = [&writtenTypes](const Type* type) {
-        return std::binary_search(writtenTypes.begin(), writtenTypes.end(), type);
+    // Null: not written; else whether every item of the type is.
+    const auto writtenWhole = [&writtenTypes](const Type* type) -> const bool* {
+        const auto it = std::lower_bound(writtenTypes.begin(), writtenTypes.end(), std::make_pair(type, false));
+        return it != writtenTypes.end() && it->first == type ? &it->second : nullptr;
     };
 
     IdMarks marks(written);
@@ -404,47 +406,69 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
         }
     }
 
-    // Each pair is taken from its smaller id only. The partners of one index
-    // entry come in identity order, which is id order within their type, so
-    // only the few pairs of one item need putting in order.
-    std::vector<quint32> partners;
-    const auto pairsOf = [&](const ItemRecord* r, quint32 id) {
-        partners.clear();
-        for (const IndexEntry& entry : r->index) {
-            if (!isWritten(entry.type))
-                continue;
-            entry.partners.ForEach([&](const ItemRecord* partner) {
-                if (partner->gcMark > id)
-                    partners.push_back(partner->gcMark);
-            });
-        }
-        if (!std::is_sorted(partners.begin(), partners.end()))
-            std::sort(partners.begin(), partners.end());
-    };
-    qint64 pairCount = 0;
+    // Every relation is in the index of both of its items, so counting the
+    // written partners of every written item counts each pair twice. Those
+    // of a type written whole are counted without being looked at.
+    qint64 pairEnds = 0;
     for (const WrittenType& entry : written) {
         for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
-            if (r->gcMark) {
-                pairsOf(r, r->gcMark);
-                pairCount += qint64(partners.size());
+            if (!r->gcMark)
+                continue;
+            for (const IndexEntry& index : r->index) {
+                const bool* whole = writtenWhole(index.type);
+                if (!whole)
+                    continue;
+                if (*whole) {
+                    pairEnds += index.partners.Size();
+                    // An item related to itself forms no pair.
+                    if (index.type == r->type && index.partners.Contains(r))
+                        --pairEnds;
+                } else {
+                    index.partners.ForEach([&](const ItemRecord* partner) {
+                        if (partner->gcMark && partner != r)
+                            ++pairEnds;
+                    });
+                }
             }
         }
     }
+    const qint64 pairCount = pairEnds / 2;
     out.Int(qint32(pairCount));
+
+    // Each pair is taken from its smaller id only. The partners of one index
+    // entry come in identity order, which is id order within their type, so
+    // only the few pairs of one item need putting in order.
+    qint64 pairsWritten = 0;
+    std::vector<quint32> partners;
     for (const WrittenType& entry : written) {
         for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
             const quint32 id = r->gcMark;
             if (!id)
                 continue;
-            pairsOf(r, id);
+            partners.clear();
+            for (const IndexEntry& index : r->index) {
+                if (!writtenWhole(index.type))
+                    continue;
+                index.partners.ForEach([&](const ItemRecord* partner) {
+                    if (partner->gcMark > id)
+                        partners.push_back(partner->gcMark);
+                });
+            }
+            if (!std::is_sorted(partners.begin(), partners.end()))
+                std::sort(partners.begin(), partners.end());
             for (quint32 other : partners) {
                 out.Int(qint32(id));
                 out.Int(qint32(other));
             }
+            pairsWritten += qint64(partners.size());
             // Later items look only for partners of larger ids.
             r->gcMark = 0;
         }
     }
+    // A relation held by one side only would make the count wrong: a file
+    // that does not add up is not written as a good one.
+    if (pairsWritten != pairCount)
+        throw DataSaveFailure();
     marks.Cleared();
     out.Flush();
     if (!file.flush())

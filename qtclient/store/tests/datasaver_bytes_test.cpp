@@ -97,6 +97,7 @@ void Populate(DataStore& store)
     user.FindItem("user 3").Relate(user.FindItem("user 40"));
     user.FindItem("user 40").Relate(user.FindItem("user 7"));
     user.FindItem("user 5").Relate(user.FindItem("user 5"));
+    user.FindItem("user 44").Relate(user.FindItem("user 44"));
     // Removed items leave gaps in the serials.
     user.FindItem("user 12").Remove();
     room.FindItem("room 18").Remove();
