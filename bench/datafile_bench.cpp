@@ -15,12 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -137,6 +140,55 @@ qint64 TimeRawRead(const QString& path)
     return clock.nsecsElapsed();
 }
 
+// What a load has to do to the store whatever its reading costs: the items
+// and relations of a saved file (ids 1 to n, as a save numbers them) made
+// from memory through the store's own operations, without the file.
+qint64 TimeStoreOwnPart(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    const char* at = bytes.constData();
+    const auto number = [&at] {
+        const qint32 value = qFromLittleEndian<qint32>(at);
+        at += 4;
+        return value;
+    };
+    const auto string = [&at, &number] {
+        const qint32 length = number();
+        at += length;
+        return QByteArray(at - length, length);
+    };
+
+    ScopedDataStore store;
+    DataSaver saver(1);
+    DeclareTypes(store, saver);
+    std::vector<std::pair<Type*, QByteArray>> records;
+    for (qint32 types = number(); types > 0; --types) {
+        Type* type = &store.GetType(string());
+        for (qint32 items = number(); items > 0; --items) {
+            number();
+            records.emplace_back(type, string());
+        }
+    }
+    std::vector<std::pair<qint32, qint32>> pairs(static_cast<size_t>(number()));
+    for (auto& pair : pairs) {
+        pair.first = number();
+        pair.second = number();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<Item> items;
+    items.reserve(records.size());
+    for (const auto& record : records)
+        items.push_back(record.first->CreateItem(record.second));
+    for (const auto& pair : pairs)
+        items[size_t(pair.first - 1)].Relate(items[size_t(pair.second - 1)]);
+    return clock.nsecsElapsed();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,6 +240,8 @@ int main(int argc, char** argv)
         }
     }
 
+    const qint64 storeOwnNs = TimeStoreOwnPart(saved);
+
     // The same bytes written and read raw, in the same run.
     QByteArray bytes(int(fileBytes), 'x');
     for (int i = 0; i < bytes.size(); i += 4096)
@@ -203,6 +257,8 @@ int main(int argc, char** argv)
                 double(saveNs) / double(rawWriteNs));
     std::printf("load %.0f ms, raw read %.0f ms: ratio %.2f (goal: at most 2)\n", Ms(loadNs), Ms(rawReadNs),
                 double(loadNs) / double(rawReadNs));
+    std::printf("  of which the store's own work (the same items and relations made from memory): %.0f ms\n",
+                Ms(storeOwnNs));
     std::printf("memory the save took beyond the store: %.1f MB (goal: at most one write buffer)\n",
                 double(savePeak) / 1e6);
     return 0;
