@@ -161,9 +161,9 @@ QFileInfoList ListCopies(const QString& folder, QDir::Filters filters)
 // One item record of a file being read.
 struct ReadRecord {
     qint32 id = 0;
+    bool numbered = false;
     Type* type = nullptr;
     QByteArray name;
-    bool numbered = false;
 };
 
 // The file read through one buffer: a client data file is millions of
@@ -659,15 +659,20 @@ bool DataSaver::Read(const QString& path, int version)
             const qint32 itemCount = in.Int();
             // Room for the records, as far as the file can hold them (each
             // takes 4 bytes at least): a count is not to be trusted further.
-            if (type && itemCount > 0)
-                records.reserve(records.size() + size_t(std::min<qint64>(itemCount, file.size() / 4)));
+            // The room at least doubles, so a file of many types moves its
+            // records a few times only.
+            if (type && itemCount > 0) {
+                const size_t needed = records.size() + size_t(std::min<qint64>(itemCount, file.size() / 4));
+                if (needed > records.capacity())
+                    records.reserve(std::max(needed, 2 * records.capacity()));
+            }
             for (qint32 i = 0; i < itemCount; ++i) {
                 const qint32 id = in.Int();
                 QByteArray name;
                 if (!numbered)
                     name = in.String();
                 if (type)
-                    records.push_back(ReadRecord{id, type, std::move(name), numbered});
+                    records.push_back(ReadRecord{id, numbered, type, std::move(name)});
             }
         }
         // Our own files number their items in order; another writer's ids
