@@ -142,7 +142,9 @@ qint64 TimeRawRead(const QString& path)
 
 // What a load has to do to the store whatever its reading costs: the items
 // and relations of a saved file (ids 1 to n, as a save numbers them) made
-// from memory through the store's own operations, without the file.
+// from memory through the store's own operations, without the file. It runs
+// after the load, on a heap that two large stores have used, so the two
+// figures compare only roughly.
 qint64 TimeStoreOwnPart(const QString& path)
 {
     QFile file(path);
