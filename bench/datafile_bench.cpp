@@ -15,12 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,21 +41,21 @@ void DeclareTypes(DataStore& store, DataSaver& saver)
     Type& file = store.CreateType("shared_file", TypeKind::Link, true);
     Type& size = store.CreateType("shared_file_size", TypeKind::Value, true);
     user.Relate(room, 1, 1);
-    file.Relate(folder, 0, 1);
-    file.Relate(size, 0, 1);
+    // Many files to a folder and to a size, one of each to a file.
+    file.Relate(folder, 1, 0);
+    file.Relate(size, 1, 0);
     file.Relate(user, 1, 1);
     for (const char* type : {"user", "room", "shared_file_folder", "shared_file", "shared_file_size"})
         saver.AddPersistentType(type);
 }
 
-qint64 Populate(DataStore& store)
+void Populate(DataStore& store)
 {
     Type& user = store.GetType("user");
     Type& room = store.GetType("room");
     Type& folder = store.GetType("shared_file_folder");
     Type& file = store.GetType("shared_file");
     Type& size = store.GetType("shared_file_size");
-    qint64 relations = 0;
     for (int i = 0; i < kRooms; ++i)
         room.CreateItem(QByteArray("room ") + QByteArray::number(i));
     for (int i = 0; i < kFolders; ++i)
@@ -63,7 +66,6 @@ qint64 Populate(DataStore& store)
     for (int i = 0; i < kUsers; ++i) {
         Item u = user.CreateItem(QByteArray("user") + QByteArray::number(i));
         u.Relate(room.FindItem(QByteArray("room ") + QByteArray::number(i % kRooms)));
-        ++relations;
     }
     Item uploader;
     for (int i = 0; i < kFiles; ++i) {
@@ -71,13 +73,18 @@ qint64 Populate(DataStore& store)
         f.Relate(folder.GetItem(QByteArray("/home/someone/Music/Artist ") + QByteArray::number((i % kFolders) / 10) +
                                 "/Album " + QByteArray::number(i % kFolders)));
         f.Relate(size.FindItem(QByteArray::number(qint64(i % kSizes) * 4093 + 1000000)));
-        relations += 2;
-        if (i % 8 < 3) {
+        if (i % 8 < 3)
             f.Relate(user.FindItem(QByteArray("user") + QByteArray::number(i % kUsers)));
-            ++relations;
-        }
     }
-    return relations;
+}
+
+// The relations the store holds (each seen from both of its items).
+qint64 Relations(DataStore& store)
+{
+    qint64 ends = 0;
+    for (Type* type : store.GetTypes())
+        ends += type->RelationCount();
+    return ends / 2;
 }
 
 // Resident set and its peak, in bytes (/proc/self/status).
@@ -133,6 +140,57 @@ qint64 TimeRawRead(const QString& path)
     return clock.nsecsElapsed();
 }
 
+// What a load has to do to the store whatever its reading costs: the items
+// and relations of a saved file (ids 1 to n, as a save numbers them) made
+// from memory through the store's own operations, without the file. It runs
+// after the load, on a heap that two large stores have used, so the two
+// figures compare only roughly.
+qint64 TimeStoreOwnPart(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    const char* at = bytes.constData();
+    const auto number = [&at] {
+        const qint32 value = qFromLittleEndian<qint32>(at);
+        at += 4;
+        return value;
+    };
+    const auto string = [&at, &number] {
+        const qint32 length = number();
+        at += length;
+        return QByteArray(at - length, length);
+    };
+
+    ScopedDataStore store;
+    DataSaver saver(1);
+    DeclareTypes(store, saver);
+    std::vector<std::pair<Type*, QByteArray>> records;
+    for (qint32 types = number(); types > 0; --types) {
+        Type* type = &store.GetType(string());
+        for (qint32 items = number(); items > 0; --items) {
+            number();
+            records.emplace_back(type, string());
+        }
+    }
+    std::vector<std::pair<qint32, qint32>> pairs(static_cast<size_t>(number()));
+    for (auto& pair : pairs) {
+        pair.first = number();
+        pair.second = number();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<Item> items;
+    items.reserve(records.size());
+    for (const auto& record : records)
+        items.push_back(record.first->CreateItem(record.second));
+    for (const auto& pair : pairs)
+        items[size_t(pair.first - 1)].Relate(items[size_t(pair.second - 1)]);
+    return clock.nsecsElapsed();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,7 +208,8 @@ int main(int argc, char** argv)
         DataSaver saver(1);
         DeclareTypes(store, saver);
         const qint64 before = StatusBytes("VmRSS:");
-        relations = Populate(store);
+        Populate(store);
+        relations = Relations(store);
         storeBytes = StatusBytes("VmRSS:") - before;
 
         const qint64 resident = StatusBytes("VmRSS:");
@@ -176,11 +235,14 @@ int main(int argc, char** argv)
             return 1;
         }
         loadNs = clock.nsecsElapsed();
-        if (store.GetType("shared_file").FindItem(QByteArray::number(kFiles - 1)).IsNull()) {
+        if (store.GetType("shared_file").FindItem(QByteArray::number(kFiles - 1)).IsNull() ||
+            Relations(store) != relations) {
             std::fprintf(stderr, "datafile bench: the load lost items\n");
             return 1;
         }
     }
+
+    const qint64 storeOwnNs = TimeStoreOwnPart(saved);
 
     // The same bytes written and read raw, in the same run.
     QByteArray bytes(int(fileBytes), 'x');
@@ -197,6 +259,8 @@ int main(int argc, char** argv)
                 double(saveNs) / double(rawWriteNs));
     std::printf("load %.0f ms, raw read %.0f ms: ratio %.2f (goal: at most 2)\n", Ms(loadNs), Ms(rawReadNs),
                 double(loadNs) / double(rawReadNs));
+    std::printf("  of which the store's own work (the same items and relations made from memory): %.0f ms\n",
+                Ms(storeOwnNs));
     std::printf("memory the save took beyond the store: %.1f MB (goal: at most one write buffer)\n",
                 double(savePeak) / 1e6);
     return 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -44,23 +45,26 @@ QString TemporaryName(const QString& copyName)
 // own, cost more than the rest of the save.
 class FileWriter {
 public:
-    explicit FileWriter(QFile& file) : m_file(file) { m_buffer.reserve(kCapacity); }
+    explicit FileWriter(QFile& file) : m_file(file), m_buffer(new char[kCapacity]), m_at(m_buffer.get()) {}
 
     void Bytes(const char* data, qint64 size)
     {
-        if (m_buffer.size() + size_t(size) > kCapacity)
+        if (size > Room()) {
             Flush();
-        if (size_t(size) > kCapacity) {
-            Put(data, size);
-            return;
+            if (size > kCapacity) {
+                Put(data, size);
+                return;
+            }
         }
-        m_buffer.insert(m_buffer.end(), data, data + size);
+        std::memcpy(m_at, data, size_t(size));
+        m_at += size;
     }
     void Int(qint32 value)
     {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        Bytes(bytes, 4);
+        if (Room() < 4)
+            Flush();
+        qToLittleEndian(value, m_at);
+        m_at += 4;
     }
     void String(const QByteArray& bytes)
     {
@@ -69,12 +73,13 @@ public:
     }
     void Flush()
     {
-        Put(m_buffer.data(), qint64(m_buffer.size()));
-        m_buffer.clear();
+        Put(m_buffer.get(), m_at - m_buffer.get());
+        m_at = m_buffer.get();
     }
 
 private:
-    static constexpr size_t kCapacity = 1 << 20;
+    static constexpr qint64 kCapacity = 1 << 20;
+    qint64 Room() const { return kCapacity - (m_at - m_buffer.get()); }
     void Put(const char* data, qint64 size)
     {
         if (size > 0 && m_file.write(data, size) != size)
@@ -82,51 +87,47 @@ private:
     }
 
     QFile& m_file;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    char* m_at;
 };
 
-// The ids of the written items by record, open addressing on the record's
-// address: a node-based map spends more on its million allocations than the
-// save spends on everything else.
-class IdTable {
+// The items of a type in identity order, walked without a copy of the list.
+ItemRecord* FirstRecord(Type& type)
+{
+    return type.ItemCount() > 0 ? type.FirstItem().record() : nullptr;
+}
+
+// One type of a file being written, in file order.
+struct WrittenType {
+    Type* type;
+    // The types one of which an item must be related to for it to be
+    // written; null: every item is.
+    const std::set<Type*>* keyOf;
+    // Every item is written; no selection pass is needed.
+    bool whole;
+};
+
+// The ids of a file being written live in the items' clean-up marks, which
+// nothing reads between two clean-ups: a table beside the store would cost as
+// much memory as a tenth of the store. Items not written hold 0, and every
+// mark is 0 again once the file is done or given up.
+class IdMarks {
 public:
-    explicit IdTable(size_t items)
+    explicit IdMarks(const std::vector<WrittenType>& types) : m_types(types) {}
+    ~IdMarks()
     {
-        size_t capacity = 16;
-        while (capacity < items + items / 2)
-            capacity *= 2;
-        m_slots.assign(capacity, Slot{nullptr, 0});
-        m_mask = capacity - 1;
+        if (m_cleared)
+            return;
+        for (const WrittenType& written : m_types)
+            for (ItemRecord* r = FirstRecord(*written.type); r; r = r->next)
+                r->gcMark = 0;
     }
-    void Insert(const ItemRecord* record, qint32 id)
-    {
-        size_t i = Hash(record);
-        while (m_slots[i].record)
-            i = (i + 1) & m_mask;
-        m_slots[i] = Slot{record, id};
-    }
-    // 0 when the record was not written.
-    qint32 Find(const ItemRecord* record) const
-    {
-        for (size_t i = Hash(record);; i = (i + 1) & m_mask) {
-            if (m_slots[i].record == record)
-                return m_slots[i].id;
-            if (!m_slots[i].record)
-                return 0;
-        }
-    }
+    // The writer has put every mark back to 0 itself.
+    void Cleared() { m_cleared = true; }
 
 private:
-    struct Slot {
-        const ItemRecord* record;
-        qint32 id;
-    };
-    size_t Hash(const ItemRecord* record) const
-    {
-        return size_t((quintptr(record) >> 4) * 0x9E3779B97F4A7C15ull) & m_mask;
-    }
-    std::vector<Slot> m_slots;
-    size_t m_mask = 0;
+    const std::vector<WrittenType>& m_types;
+    bool m_cleared = false;
 };
 
 bool SyncToDisk(QFile& file)
@@ -160,9 +161,9 @@ QFileInfoList ListCopies(const QString& folder, QDir::Filters filters)
 // One item record of a file being read.
 struct ReadRecord {
     qint32 id = 0;
+    bool numbered = false;
     Type* type = nullptr;
     QByteArray name;
-    bool numbered = false;
 };
 
 // The file read through one buffer: a client data file is millions of
@@ -194,7 +195,12 @@ public:
     qint32 Int()
     {
         char bytes[4];
-        Exactly(bytes, 4);
+        if (m_end - m_at >= 4) {
+            std::memcpy(bytes, m_buffer.constData() + m_at, 4);
+            m_at += 4;
+        } else {
+            Exactly(bytes, 4);
+        }
         return qFromLittleEndian<qint32>(bytes);
     }
     QByteArray String()
@@ -202,6 +208,13 @@ public:
         const qint32 length = Int();
         if (length < 0 || length > kMaxStringLength)
             throw DataLoadFailure();
+        if (m_end - m_at >= length) {
+            // Most strings lie whole in the buffer: taken from there at once.
+            const char* at = m_buffer.constData() + m_at;
+            m_at += length;
+            const void* nul = std::memchr(at, 0, size_t(length));
+            return QByteArray(at, nul ? int(static_cast<const char*>(nul) - at) : length);
+        }
         QByteArray bytes(length, Qt::Uninitialized);
         Exactly(bytes.data(), length);
         const int nul = bytes.indexOf('\0');
@@ -217,6 +230,42 @@ private:
     QByteArray m_buffer;
     int m_at = 0;
     int m_end = 0;
+};
+
+// Where the record of each id lies among the records of a file being read
+// (in id order, one per id): a table over the span of the ids, which in a
+// file this client wrote are 1 to the item count; a search for files whose
+// ids are spread too far for a table.
+class IdPlaces {
+public:
+    explicit IdPlaces(const std::vector<ReadRecord>& records) : m_records(records)
+    {
+        if (records.empty())
+            return;
+        m_first = records.front().id;
+        const qint64 span = qint64(records.back().id) - m_first + 1;
+        if (span > 4 * qint64(records.size()) + 1024)
+            return;
+        m_table.assign(size_t(span), -1);
+        for (size_t i = 0; i < records.size(); ++i)
+            m_table[size_t(records[i].id - m_first)] = qint32(i);
+    }
+    // -1 when no record has the id.
+    qint32 Find(qint32 id) const
+    {
+        if (!m_table.empty()) {
+            const qint64 at = qint64(id) - m_first;
+            return at >= 0 && at < qint64(m_table.size()) ? m_table[size_t(at)] : -1;
+        }
+        const auto it = std::lower_bound(m_records.begin(), m_records.end(), id,
+                                         [](const ReadRecord& r, qint32 key) { return r.id < key; });
+        return it != m_records.end() && it->id == id ? qint32(it - m_records.begin()) : -1;
+    }
+
+private:
+    const std::vector<ReadRecord>& m_records;
+    qint64 m_first = 0;
+    std::vector<qint32> m_table;
 };
 
 } // namespace
@@ -299,77 +348,128 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
         return true;
     };
 
-    std::vector<std::pair<Type*, std::vector<Item>>> written;
+    std::vector<WrittenType> written;
     for (Type* type : types) {
-        std::vector<Item> items;
         if (selection == Selection::Everything || m_persistentTypes.count(type)) {
-            for (const Item& item : type->AllItems()) {
-                if (!excluded(item))
-                    items.push_back(item);
-            }
-        } else {
-            auto relation = m_persistentRelations.find(type);
-            if (relation == m_persistentRelations.end())
-                continue;
-            for (const Item& item : type->AllItems()) {
-                for (Type* related : relation->second) {
-                    if (item.HasRelatedOfType(*related)) {
-                        items.push_back(item);
-                        break;
+            written.push_back(WrittenType{type, nullptr, !password});
+            continue;
+        }
+        const auto relation = m_persistentRelations.find(type);
+        if (relation != m_persistentRelations.end())
+            written.push_back(WrittenType{type, &relation->second, false});
+    }
+    // Partners of types not written are passed over by type, one test per
+    // index entry: their marks are another clean-up's.
+    std::vector<std::pair<const Type*, bool>> writtenTypes; // type, whole
+    for (const WrittenType& entry : written)
+        writtenTypes.emplace_back(entry.type, entry.whole);
+    std::sort(writtenTypes.begin(), writtenTypes.end());
+    // Null: not written; else whether every item of the type is.
+    const auto writtenWhole = [&writtenTypes](const Type* type) -> const bool* {
+        const auto it = std::lower_bound(writtenTypes.begin(), writtenTypes.end(), std::make_pair(type, false));
+        return it != writtenTypes.end() && it->first == type ? &it->second : nullptr;
+    };
+
+    IdMarks marks(written);
+    FileWriter out(file);
+    out.Int(qint32(written.size()));
+    quint32 nextId = 1;
+    for (const WrittenType& entry : written) {
+        qint32 count = entry.type->ItemCount();
+        if (!entry.whole) {
+            // A first pass marks the items written (1) and counts them.
+            count = 0;
+            for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
+                bool wanted = false;
+                if (entry.keyOf) {
+                    for (Type* related : *entry.keyOf) {
+                        if (r->Find(related)) {
+                            wanted = true;
+                            break;
+                        }
                     }
+                } else {
+                    wanted = !excluded(Item(r));
+                }
+                r->gcMark = wanted ? 1 : 0;
+                count += wanted ? 1 : 0;
+            }
+        }
+        out.String(entry.type->Name());
+        out.Int(count);
+        for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
+            if (!entry.whole && !r->gcMark)
+                continue;
+            r->gcMark = nextId;
+            out.Int(qint32(nextId++));
+            out.String(r->name);
+        }
+    }
+
+    // Every relation is in the index of both of its items, so counting the
+    // written partners of every written item counts each pair twice. Those
+    // of a type written whole are counted without being looked at.
+    qint64 pairEnds = 0;
+    for (const WrittenType& entry : written) {
+        for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
+            if (!r->gcMark)
+                continue;
+            for (const IndexEntry& index : r->index) {
+                const bool* whole = writtenWhole(index.type);
+                if (!whole)
+                    continue;
+                if (*whole) {
+                    pairEnds += index.partners.Size();
+                    // An item related to itself forms no pair.
+                    if (index.type == r->type && index.partners.Contains(r))
+                        --pairEnds;
+                } else {
+                    index.partners.ForEach([&](const ItemRecord* partner) {
+                        if (partner->gcMark && partner != r)
+                            ++pairEnds;
+                    });
                 }
             }
         }
-        written.emplace_back(type, std::move(items));
     }
+    const qint64 pairCount = pairEnds / 2;
+    out.Int(qint32(pairCount));
 
-    size_t itemCount = 0;
-    for (const auto& entry : written)
-        itemCount += entry.second.size();
-    IdTable ids(itemCount);
-    std::vector<const ItemRecord*> byId{nullptr};
-    byId.reserve(itemCount + 1);
-    FileWriter out(file);
-    out.Int(qint32(written.size()));
-    for (const auto& entry : written) {
-        out.String(entry.first->Name());
-        out.Int(qint32(entry.second.size()));
-        for (const Item& item : entry.second) {
-            const qint32 id = qint32(byId.size());
-            ids.Insert(item.record(), id);
-            byId.push_back(item.record());
-            out.Int(id);
-            out.String(item.toByteArray());
-        }
-    }
-    written.clear();
-    written.shrink_to_fit();
-
-    // Each pair is taken from its smaller id only; the pairs of one id are
-    // put in order among themselves, so the whole list comes out sorted.
-    qint64 pairCount = 0;
-    std::vector<qint32> partners;
-    const auto forEachPair = [&](const auto& visit) {
-        for (qint32 id = 1; id < qint32(byId.size()); ++id) {
+    // Each pair is taken from its smaller id only. The partners of one index
+    // entry come in identity order, which is id order within their type, so
+    // only the few pairs of one item need putting in order.
+    qint64 pairsWritten = 0;
+    std::vector<quint32> partners;
+    for (const WrittenType& entry : written) {
+        for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
+            const quint32 id = r->gcMark;
+            if (!id)
+                continue;
             partners.clear();
-            for (const IndexEntry& entry : byId[size_t(id)]->index) {
-                entry.partners.ForEach([&](ItemRecord* partner) {
-                    const qint32 other = ids.Find(partner);
-                    if (other > id)
-                        partners.push_back(other);
+            for (const IndexEntry& index : r->index) {
+                if (!writtenWhole(index.type))
+                    continue;
+                index.partners.ForEach([&](const ItemRecord* partner) {
+                    if (partner->gcMark > id)
+                        partners.push_back(partner->gcMark);
                 });
             }
-            std::sort(partners.begin(), partners.end());
-            for (qint32 other : partners)
-                visit(id, other);
+            if (!std::is_sorted(partners.begin(), partners.end()))
+                std::sort(partners.begin(), partners.end());
+            for (quint32 other : partners) {
+                out.Int(qint32(id));
+                out.Int(qint32(other));
+            }
+            pairsWritten += qint64(partners.size());
+            // Later items look only for partners of larger ids.
+            r->gcMark = 0;
         }
-    };
-    forEachPair([&pairCount](qint32, qint32) { ++pairCount; });
-    out.Int(qint32(pairCount));
-    forEachPair([&out](qint32 id, qint32 other) {
-        out.Int(id);
-        out.Int(other);
-    });
+    }
+    // A relation held by one side only would make the count wrong: a file
+    // that does not add up is not written as a good one.
+    if (pairsWritten != pairCount)
+        throw DataSaveFailure();
+    marks.Cleared();
     out.Flush();
     if (!file.flush())
         throw DataSaveFailure();
@@ -532,18 +632,13 @@ bool DataSaver::IsReadable(const QString& path, int version) const
 bool DataSaver::Read(const QString& path, int version)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
 
     DataStore& store = DataStore::Instance();
     std::vector<ReadRecord> records;
+    // Related pairs as the places of their two records.
     std::vector<std::pair<qint32, qint32>> pairs;
-    // The place of an id among the records, or -1; records are in id order.
-    const auto placeOf = [&records](qint32 id) -> qint64 {
-        const auto it = std::lower_bound(records.begin(), records.end(), id,
-                                         [](const ReadRecord& r, qint32 key) { return r.id < key; });
-        return it != records.end() && it->id == id ? qint64(it - records.begin()) : -1;
-    };
     try {
         FileReader in(file);
         const qint32 typeCount = in.Int();
@@ -562,35 +657,48 @@ bool DataSaver::Read(const QString& path, int version)
             if (type && !IsPersistentType(*type))
                 type = nullptr;
             const qint32 itemCount = in.Int();
+            // Room for the records, as far as the file can hold them (each
+            // takes 4 bytes at least): a count is not to be trusted further.
+            // The room at least doubles, so a file of many types moves its
+            // records a few times only.
+            if (type && itemCount > 0) {
+                const size_t needed = records.size() + size_t(std::min<qint64>(itemCount, file.size() / 4));
+                if (needed > records.capacity())
+                    records.reserve(std::max(needed, 2 * records.capacity()));
+            }
             for (qint32 i = 0; i < itemCount; ++i) {
                 const qint32 id = in.Int();
                 QByteArray name;
                 if (!numbered)
                     name = in.String();
                 if (type)
-                    records.push_back(ReadRecord{id, type, name, numbered});
+                    records.push_back(ReadRecord{id, numbered, type, std::move(name)});
             }
         }
         // Our own files number their items in order; another writer's ids
         // are put in order here, a later record of an id replacing an
         // earlier one.
-        std::stable_sort(records.begin(), records.end(),
-                         [](const ReadRecord& a, const ReadRecord& b) { return a.id < b.id; });
-        std::vector<ReadRecord> unique;
-        for (size_t i = 0; i < records.size(); ++i) {
-            if (i + 1 < records.size() && records[i + 1].id == records[i].id)
-                continue;
-            unique.push_back(std::move(records[i]));
+        const auto idLess = [](const ReadRecord& a, const ReadRecord& b) { return a.id < b.id; };
+        const auto idNotAfter = [](const ReadRecord& a, const ReadRecord& b) { return a.id >= b.id; };
+        if (std::adjacent_find(records.begin(), records.end(), idNotAfter) != records.end()) {
+            std::stable_sort(records.begin(), records.end(), idLess);
+            std::vector<ReadRecord> unique;
+            for (size_t i = 0; i < records.size(); ++i) {
+                if (i + 1 < records.size() && records[i + 1].id == records[i].id)
+                    continue;
+                unique.push_back(std::move(records[i]));
+            }
+            records.swap(unique);
         }
-        records.swap(unique);
+        const IdPlaces places(records);
         const qint32 relationCount = in.Int();
+        if (relationCount > 0)
+            pairs.reserve(size_t(std::min<qint64>(relationCount, file.size() / 8)));
         for (qint32 r = 0; r < relationCount; ++r) {
-            const qint32 first = in.Int();
-            const qint32 second = in.Int();
-            const qint64 a = placeOf(first);
-            const qint64 b = placeOf(second);
+            const qint32 a = places.Find(in.Int());
+            const qint32 b = places.Find(in.Int());
             if (a >= 0 && b >= 0)
-                pairs.emplace_back(first, second);
+                pairs.emplace_back(a, b);
         }
     } catch (const DataLoadFailure&) {
         return false;
@@ -602,15 +710,29 @@ bool DataSaver::Read(const QString& path, int version)
     items.reserve(records.size());
     for (const ReadRecord& record : records)
         items.push_back(record.numbered ? record.type->NewItem() : record.type->CreateItem(record.name));
-    std::stable_sort(pairs.begin(), pairs.end());
+    records.clear();
+    records.shrink_to_fit();
+    // Places follow ids, so this is the order of (first id, second id).
+    if (!std::is_sorted(pairs.begin(), pairs.end()))
+        std::sort(pairs.begin(), pairs.end());
+    const Type* lastA = nullptr;
+    const Type* lastB = nullptr;
+    bool lastRelated = false;
     for (const auto& pair : pairs) {
-        const Item a = items[size_t(placeOf(pair.first))];
-        const Item b = items[size_t(placeOf(pair.second))];
+        const Item& a = items[size_t(pair.first)];
+        const Item& b = items[size_t(pair.second)];
         if (!a.IsAlive() || !b.IsAlive())
             continue; // removed by a handler of an earlier change
-        if (!a.GetType().HasRelation(b.GetType()))
-            continue;
-        a.Relate(b);
+        // Most pairs join the same two types as the pair before.
+        const Type* typeA = &a.GetType();
+        const Type* typeB = &b.GetType();
+        if (typeA != lastA || typeB != lastB) {
+            lastA = typeA;
+            lastB = typeB;
+            lastRelated = typeA->HasRelation(*typeB);
+        }
+        if (lastRelated)
+            a.Relate(b);
     }
     emit dataLoaded();
     return true;

@@ -186,6 +186,9 @@ public:
     ItemRecord* next = nullptr;
     // Partner type to partners; an entry exists only while its set is non-empty.
     std::vector<IndexEntry> index;
+    // The clean-up's mark (DataStore::CollectGarbage), which only compares it
+    // with the mark of the clean-up in progress. Between clean-ups the data
+    // saver holds a file's item ids here while writing, and leaves 0.
     quint32 gcMark = 0;
     State state = Alive;
 };

@@ -467,6 +467,44 @@ TEST_F(DataSaverTest, WriteThatFailsReportsFalse)
     EXPECT_FALSE(m_saver->Write(base() + "/no/such/folder/export.mvx1"));
 }
 
+// Writing a file borrows the items' clean-up marks for its ids; whether the
+// file was written, failed half-way or was a dump, the next clean-up must
+// still find every item that nothing reaches.
+TEST_F(DataSaverTest, CleanUpAfterAWriteCollectsEveryUnreachedItem)
+{
+    struct Case {
+        const char* name;
+        bool fails;
+        bool (DataSaver::*write)(const QString&);
+    };
+    const Case cases[] = {
+        {"export", false, &DataSaver::Write},
+        {"export failing half-way", true, &DataSaver::Write},
+        {"dump", false, &DataSaver::DumpAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        // Sorted first, so its items take the first ids, which the first
+        // clean-ups' marks equal; 2000 long names fill more than one buffer.
+        m_store->CreateType("a_note", TypeKind::Link, true);
+        m_saver->AddPersistentType("a_note");
+        for (int i = 0; i < 2000; ++i)
+            m_store->GetType("a_note").CreateItem(QByteArray::number(i) + QByteArray(600, 'n'));
+        SetGlobalSetting("username", "alice");
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.fails)
+                limit = std::make_unique<FileSizeLimit>(64);
+            EXPECT_EQ((m_saver.get()->*c.write)(base() + "/written"), !c.fails);
+        }
+
+        EXPECT_EQ(m_store->CollectGarbage(), 2000);
+        EXPECT_EQ(m_store->GetType("a_note").ItemCount(), 0);
+        EXPECT_EQ(GlobalSetting("username"), "alice");
+    }
+}
+
 TEST_F(DataSaverTest, SaveClientDataDoesNothingWhileQuitting)
 {
     // The program's save goes through the process-wide data saver.
