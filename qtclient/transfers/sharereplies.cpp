@@ -491,6 +491,37 @@ void ShareReplies::HandleSearch(const QString& user, quint32 token, const QStrin
     emit m_manager.searchProcessed(query, answered);
 }
 
+void ShareReplies::PrefetchCandidates(const ItemSet& files)
+{
+    // The candidates lie anywhere in a store of millions of records, and
+    // each is read through a chain of them (file, its relations, its folder,
+    // name and size, their bytes). Asking for every link of one level before
+    // reading the next lets the memory fetch them side by side instead of
+    // one after another.
+    const Types& types = StoreTypes();
+    for (const Item& file : files)
+        __builtin_prefetch(file.record());
+    for (const Item& file : files)
+        __builtin_prefetch(file.record()->index.data());
+    std::vector<const ItemRecord*> linked;
+    linked.reserve(size_t(files.Size()) * 3);
+    for (const Item& file : files) {
+        for (const IndexEntry& entry : file.record()->index) {
+            if (entry.type == types.folder || entry.type == types.name || entry.type == types.size) {
+                const ItemRecord* partner = entry.partners.First();
+                if (partner) {
+                    __builtin_prefetch(partner);
+                    linked.push_back(partner);
+                }
+            }
+        }
+    }
+    for (const ItemRecord* record : linked) {
+        __builtin_prefetch(const_cast<QByteArray&>(record->name).data_ptr()); // reads no byte
+        __builtin_prefetch(record->index.data());
+    }
+}
+
 bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QString& query)
 {
     if (VolatileSetting("finish_uploads_and_quit") == QLatin1String("yes"))
@@ -511,6 +542,7 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
         DataStore::Instance().CommonRelatedAtMost(tokens, kSharedFile, kMaxSearchCandidates, &tooBroad);
     if (tooBroad)
         return false;
+    PrefetchCandidates(candidates);
 
     // The required words are in the index; the other terms are tested
     // against each candidate's local path. What the user may not even see

@@ -81,6 +81,7 @@ private:
         std::vector<Row> rows;
     };
     void CollectResultRows(const ItemSet& files, ResultRows& rows);
+    void PrefetchCandidates(const ItemSet& files);
     // The u32 count and the records, as a list of FileInfo writes them.
     void WriteResultRows(const ResultRows& rows, std::string& out);
     // 1 when a root of the folder is among the visible roots, else 2 when
