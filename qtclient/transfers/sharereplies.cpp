@@ -67,51 +67,35 @@ std::string wirePath(const QString& path, bool cutAtNul)
 
 namespace {
 
-// zlib's working memory (some 270 KB per stream), kept for the next message:
-// allocating and releasing it for every answer costs far more than the
-// compression of a small answer itself.
-class DeflateMemory {
+// One deflate stream per thread, set up once and reset for each message:
+// setting up its working memory (some 270 KB) and clearing it costs far more
+// than compressing a small answer itself. A reset stream makes the same bytes
+// as a fresh one.
+class Deflater {
 public:
-    ~DeflateMemory()
+    Deflater() { m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater()
     {
-        for (Block& block : m_blocks)
-            std::free(block.memory);
+        if (m_ready)
+            deflateEnd(&m_stream);
     }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
 
-    static voidpf Allocate(voidpf opaque, uInt items, uInt size)
+    // The stream, ready for a new message, or null when zlib could not set
+    // it up.
+    z_stream* Fresh()
     {
-        auto* self = static_cast<DeflateMemory*>(opaque);
-        const size_t bytes = size_t(items) * size;
-        for (Block& block : self->m_blocks) {
-            if (!block.used && block.bytes >= bytes) {
-                block.used = true;
-                return block.memory;
-            }
-        }
-        void* memory = std::malloc(bytes);
-        if (memory)
-            self->m_blocks.push_back(Block{memory, bytes, true});
-        return memory;
-    }
-
-    static void Release(voidpf opaque, voidpf memory)
-    {
-        auto* self = static_cast<DeflateMemory*>(opaque);
-        for (Block& block : self->m_blocks) {
-            if (block.memory == memory) {
-                block.used = false;
-                return;
-            }
-        }
+        if (!m_ready)
+            m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+        else if (deflateReset(&m_stream) != Z_OK)
+            return nullptr;
+        return m_ready ? &m_stream : nullptr;
     }
 
 private:
-    struct Block {
-        void* memory;
-        size_t bytes;
-        bool used;
-    };
-    std::vector<Block> m_blocks;
+    z_stream m_stream{};
+    bool m_ready = false;
 };
 
 } // namespace
@@ -123,26 +107,21 @@ MemStream ShareReplies::CompressedMessage(quint32 code, const MemStream& body)
     // The same stream as compress2 at the default level (the zlib header,
     // the deflate data at level 6 and the checksum), written straight behind
     // the code into a buffer of 2n + 12 bytes, which always suffices.
-    thread_local DeflateMemory memory;
+    thread_local Deflater deflater;
     const uLong length = uLong(body.size());
     const uLong capacity = std::max<uLong>(2 * length + 12, compressBound(length));
     MemStream message;
     message.reserve(int(4 + capacity));
     message.writeNumber<quint32>(code);
 
-    z_stream stream{};
-    stream.zalloc = &DeflateMemory::Allocate;
-    stream.zfree = &DeflateMemory::Release;
-    stream.opaque = &memory;
     int written = 0;
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK) {
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-        stream.avail_in = uInt(length);
-        stream.next_out = reinterpret_cast<Bytef*>(message.writePointer());
-        stream.avail_out = uInt(capacity);
-        if (deflate(&stream, Z_FINISH) == Z_STREAM_END)
-            written = int(stream.total_out);
-        deflateEnd(&stream);
+    if (z_stream* stream = deflater.Fresh()) {
+        stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+        stream->avail_in = uInt(length);
+        stream->next_out = reinterpret_cast<Bytef*>(message.writePointer());
+        stream->avail_out = uInt(capacity);
+        if (deflate(stream, Z_FINISH) == Z_STREAM_END)
+            written = int(stream->total_out);
     }
     message.commitWrite(written);
     return message;
