@@ -207,6 +207,8 @@ struct Figures {
     double compressionP99Us = 0;
     double restMedianUs = 0;
     double restP99Us = 0;
+    int queries = 0;
+    int compressionOverGoal = 0;
     double indexBytesPerFile = 0;
 } figures;
 
@@ -399,6 +401,9 @@ void BM_SearchAnswer(benchmark::State& state)
     figures.compressionP99Us = Percentile(compression, 99);
     figures.restMedianUs = Percentile(rest, 50);
     figures.restP99Us = Percentile(rest, 99);
+    figures.queries = int(all.size());
+    figures.compressionOverGoal =
+        int(std::count_if(compression.begin(), compression.end(), [](qint64 ns) { return ns > 1000000; }));
     state.counters["median_us"] = figures.medianUs;
     state.counters["p99_us"] = figures.p99Us;
     for (size_t k = 0; k < byKind.size(); ++k)
@@ -443,6 +448,8 @@ int main(int argc, char** argv)
     if (figures.medianUs > 0) {
         std::printf("  zlib alone at the protocol's default level on the same replies: median %.1f us, p99 %.1f us\n",
                     figures.compressionMedianUs, figures.compressionP99Us);
+        std::printf("  searches whose reply zlib alone takes over 1000 us to compress: %d of %d\n",
+                    figures.compressionOverGoal, figures.queries);
         std::printf("  answers less that compression: median %.1f us, p99 %.1f us\n", figures.restMedianUs,
                     figures.restP99Us);
     }
