@@ -397,18 +397,44 @@ void ShareReplies::CollectResultRows(const ItemSet& files, ResultRows& rows)
             ResultRows::Row{quint32(from), quint32(rows.names.size() - from), fields.size.toLongLong(), file.record()});
     }
     // One record per name, the later file replacing the earlier; by name.
-    // Sorted through their places, which move cheaper than the rows.
+    // The names mostly begin alike (a folder code, a root), so they are
+    // sorted by the eight bytes after what all of them share, and by the
+    // whole names only where those are equal (names hold no NUL, so the
+    // zeros that pad a short one sort it first, as its bytes would).
     const char* names = rows.names.data();
     const auto nameOf = [&](const ResultRows::Row& row) { return std::string_view(names + row.offset, row.length); };
-    std::vector<quint32> order(made.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = quint32(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](quint32 a, quint32 b) { return nameOf(made[a]) < nameOf(made[b]); });
+    size_t shared = made.empty() ? 0 : made.front().length;
+    for (const ResultRows::Row& row : made) {
+        const std::string_view first = nameOf(made.front());
+        const std::string_view name = nameOf(row);
+        const size_t most = std::min(shared, name.size());
+        size_t same = 0;
+        while (same < most && first[same] == name[same])
+            ++same;
+        shared = same;
+    }
+    struct Keyed {
+        quint64 key;
+        quint32 index;
+    };
+    std::vector<Keyed> order(made.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && nameOf(made[order[i + 1]]) == nameOf(made[order[i]]))
+        const std::string_view name = nameOf(made[i]);
+        quint64 key = 0;
+        for (size_t k = 0; k < 8; ++k)
+            key = (key << 8) | (shared + k < name.size() ? quint8(name[shared + k]) : 0u);
+        order[i] = Keyed{key, quint32(i)};
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return nameOf(made[a.index]) < nameOf(made[b.index]);
+    });
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && order[i + 1].key == order[i].key &&
+            nameOf(made[order[i + 1].index]) == nameOf(made[order[i].index]))
             continue; // a later file of the same name replaces this one
-        rows.rows.push_back(made[order[i]]);
+        rows.rows.push_back(made[order[i].index]);
     }
 }
 

@@ -303,6 +303,26 @@ TEST_F(ShareRepliesTest, RepeatedNamesGiveOneRecordTheLaterOne)
     EXPECT_EQ(records.front().m_size, 2);
 }
 
+TEST_F(ShareRepliesTest, ResultRecordsAreInByteOrderOfTheirWholeNames)
+{
+    // Names alike far beyond their first bytes, one the start of another,
+    // capitals, and bytes above 0x7f (which sort after all ASCII).
+    const Item root = m_store["shared_folder"]["/home/me/Music"];
+    const Item folder = Folder("/home/me/Music/Album", root);
+    ItemSet files;
+    for (const QString& name : {QString("tune long name b.ogg"), QString::fromUtf8("tune\xc3\xa9.ogg"), QString("tune"),
+                                QString("tune long name a.ogg"), QString("Tune.ogg"), QString("tune long name")})
+        files.Insert(File(folder, name, 1));
+    std::list<FileInfo> records;
+    m_shares->BuildResultFileInfos(files, records);
+    std::vector<std::string> names;
+    for (const FileInfo& record : records)
+        names.push_back(record.m_name.substr(std::string("@@aaaaa\\Music\\Album\\").size()));
+    const std::vector<std::string> expected = {
+        "Tune.ogg", "tune", "tune long name", "tune long name a.ogg", "tune long name b.ogg", "tune\xc3\xa9.ogg"};
+    EXPECT_EQ(names, expected);
+}
+
 TEST(CompressedMessageTest, IsTheCodeFollowedByWhatCompress2Makes)
 {
     for (int size : {0, 1, 300, 70000, 1 << 20}) {
