@@ -69,16 +69,6 @@ inline bool WaitTaken(const QAbstractSocket& sender, const QAbstractSocket& rece
         [&] { return sender.bytesToWrite() == 0 && queued(sender, SIOCOUTQ) == 0 && queued(receiver, SIOCINQ) == 0; });
 }
 
-// Lets queued work and bytes already sent get through.
-inline void Settle(int rounds = 20)
-{
-    for (int i = 0; i < rounds; ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
 // Bytes as spaced hexadecimal text, which a failed comparison prints legibly.
 inline std::string Hex(const QByteArray& bytes)
 {
