@@ -113,10 +113,8 @@ protected:
     {
         const QByteArray marker = RelayedBody("marker " + QByteArray::number(++m_markers));
         m_dnet->SendToChildren(marker.constData(), marker.size());
-        for (RawPeer* c : children) {
-            const QList<QByteArray> before = c->BodiesBefore(marker, m_frames);
-            EXPECT_FALSE(!before.isEmpty() && before.last().startsWith("no ")) << "marker lost";
-        }
+        for (RawPeer* c : children)
+            EXPECT_TRUE(c->TakeThrough(marker, m_frames)) << "the marker did not come";
         SyncCentral();
         m_central.Clear();
     }

@@ -142,20 +142,26 @@ public:
         });
         return body;
     }
+    // Takes the frames up to and including the given body, the ones before
+    // it into before when given; false when it does not come.
+    bool TakeThrough(const QByteArray& last, const FrameReader& reader, QList<QByteArray>* before = nullptr)
+    {
+        return WaitUntil([&] {
+            for (QByteArray body = reader.Next(m_received); !body.isNull(); body = reader.Next(m_received)) {
+                if (body == last)
+                    return true;
+                if (before)
+                    before->append(body);
+            }
+            return false;
+        });
+    }
     // The bodies that arrive before the given one, which is taken too;
     // "no <body>" at the end when it does not come.
     QList<QByteArray> BodiesBefore(const QByteArray& last, const FrameReader& reader)
     {
         QList<QByteArray> before;
-        const bool found = WaitUntil([&] {
-            for (QByteArray body = reader.Next(m_received); !body.isNull(); body = reader.Next(m_received)) {
-                if (body == last)
-                    return true;
-                before.append(body);
-            }
-            return false;
-        });
-        if (!found)
+        if (!TakeThrough(last, reader, &before))
             before.append("no " + last.toHex());
         return before;
     }
