@@ -58,8 +58,9 @@
 namespace {
 
 // The "shared" file names folders the reader lists at once. While it reads,
-// only the scratch folder's "share" folder can be listed: a name from the
-// input must not start a walk of the whole disk.
+// the only folder that can be listed is "share" (a relative name, so that
+// inputs can spell it), which stands for a folder in the scratch folder: a
+// name from the input must not start a walk of the whole disk.
 bool g_listingFenced = false;
 std::string g_listable;
 
@@ -69,17 +70,16 @@ extern "C" DIR *opendir(const char *name)
 {
     using Real = DIR *(*)(const char *);
     static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "opendir"));
-    if (g_listingFenced) {
-        const std::string path = name ? name : "";
-        const bool inside = path.compare(0, g_listable.size(), g_listable) == 0 &&
-                            (path.size() == g_listable.size() || path[g_listable.size()] == '/') &&
-                            path.find("/..") == std::string::npos;
-        if (!inside) {
-            errno = ENOENT;
-            return nullptr;
-        }
+    if (!g_listingFenced || !name)
+        return real(name);
+    const std::string path = name;
+    const bool listable = path.compare(0, 5, "share") == 0 && (path.size() == 5 || path[5] == '/') &&
+                          path.find("..") == std::string::npos;
+    if (!listable) {
+        errno = ENOENT;
+        return nullptr;
     }
-    return real(name);
+    return real((g_listable + path.substr(5)).c_str());
 }
 
 namespace {
