@@ -6,7 +6,9 @@
 // (on the offscreen platform); each registers its own key, so a new saved
 // file is one more line in kFiles. A file whose reader adds to what the
 // component holds (the queues, the shared folders) is followed by a reset
-// that takes the additions away again.
+// that takes the additions away again. What the owners hold lasts from input
+// to input, so the leak check runs at the end of the run only
+// (classic_cfg.options): after each input it would scan the windows' heap.
 #include "fuzz/fuzzsupport.h"
 
 #include "classic/core/memstream.h"
