@@ -8,6 +8,11 @@
 //
 // Set up once: the pump, the socket manager and a listening socket on
 // 127.0.0.1. Per input: one connection.
+//
+// It runs hundreds of inputs a second, not thousands, and that is the path
+// under test rather than set-up: every receive the socket posts goes to the
+// socket manager's thread and its completion comes back through the pump,
+// so an input of many small frames costs one thread round trip per read.
 #include "fuzz/fuzzsupport.h"
 
 #include "classic/core/functor.h"

@@ -11,6 +11,11 @@
 // Set up once: the pump, the socket manager, the connector and the peer
 // connector listening on 127.0.0.1. There is no server messenger: no relayed
 // request can make the client connect anywhere.
+//
+// It runs hundreds of inputs a second, not thousands, and that is the path
+// under test rather than set-up: each input is a real connection the
+// connector accepts, and every read of the accept process goes through the
+// socket manager's thread and back through the pump.
 #include "fuzz/fuzzsupport.h"
 
 #include "classic/core/connector.h"

@@ -1,10 +1,11 @@
 // The Qt client's data file, read as an import reads it (and as start-up
 // reads its newest copy): the layout of version 0 or 1 into a store that
 // holds the client's persistent types. Each input: one byte choosing the
-// version (bit 0), then the file's bytes, written to a scratch file and read
-// by DataSaver::Read. The store is made afresh every few hundred inputs: a
-// read changes it only once the whole file was read, so what earlier inputs
-// loaded is items a later file may find there, as a second import would.
+// version (bit 0), then the file's bytes, written to a scratch file, checked
+// by DataSaver::IsReadable (an import's first look at a file) and read by
+// DataSaver::Read whatever the check said (start-up reads without it). The store is made afresh every few hundred
+// inputs: a read changes it only once the whole file was read, so what earlier inputs loaded is items a later file may
+// find there, as a second import would.
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/qtfuzzsupport.h"
 
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!h->store || ++h->inputsSinceRebuild > 256)
         h->FreshStore();
+    h->saver->IsReadable(h->path, data[0] & 1);
     h->saver->Read(h->path, data[0] & 1);
     return 0;
 }

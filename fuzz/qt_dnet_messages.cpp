@@ -84,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The connection ends as a peer's would; the manager discards it.
     if (socket)
         emit socket->disconnected();
+    // What the input queued runs now, as the client's event loop would run
+    // it; then the deletions (outside an event loop only an explicit call
+    // for them performs them). Left queued, every input's events would stay
+    // in the application's list, which each later call walks in full.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

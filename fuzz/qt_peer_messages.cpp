@@ -11,6 +11,10 @@
 // every item that names it. The store is rebuilt every few thousand inputs
 // so that what earlier inputs left (user items) stays bounded.
 //
+// Its speed (some thousands of inputs a second) is the readers' own work,
+// not set-up: compressed lists are inflated up to the cap and repeated
+// records are read one by one, as the client does.
+//
 // Nothing here reaches another machine: the server connection never
 // connects, so no user's address is ever known and the messenger cannot open
 // a connection.
@@ -83,6 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     // Handed over or not, the socket ends with the input.
     delete socket.data();
+    // What the input queued runs now, as the client's event loop would run
+    // it; then the deletions (outside an event loop only an explicit call
+    // for them performs them). Left queued, every input's events would stay
+    // in the application's list, which each later call walks in full.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

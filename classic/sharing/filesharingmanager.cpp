@@ -257,6 +257,10 @@ void FileSharingManager::RemoveSharedFolder(std::string folder)
     const std::string key = NormalizePath(FromNativePath(folder));
     if (m_unavailableFolders.erase(key)) {
         m_sharedFolders.erase(key);
+        // Its path goes too: kept, it would answer for files of a folder no
+        // longer shared, and be written back for a later folder of the same
+        // key in place of that folder's own path.
+        m_localPaths.erase(key);
         SavePersistent(this);
         return;
     }

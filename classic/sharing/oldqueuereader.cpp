@@ -55,6 +55,9 @@ void OldQueueReader::ReadEntries(InputStream &in)
     if (!queue)
         return;
     for (const SavedDownloadInfo &record : records) {
+        // Once per download, as the queue's own file is read.
+        if (queue->FindEntry(TD_DOWNLOAD, record.user, record.file))
+            continue;
         QueueEntry *entry = new QueueEntry(TD_DOWNLOAD, record.user, record.file);
         entry->SetSaveFolder(record.saveFolder);
         entry->SetState(QES_AWAITING_USER);

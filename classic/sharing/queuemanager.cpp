@@ -623,6 +623,11 @@ bool QueueManager::ReadEntries(InputStream &in, TransferDirection direction)
         records.push_back(record);
     }
     for (const DownloadSaveInfo &record : records) {
+        // A record repeated in a damaged file, or one already queued, would
+        // be a second entry of the same transfer, which the index (one entry
+        // per user and file) cannot find.
+        if (FindEntry(direction, record.user, record.file))
+            continue;
         QueueEntry *entry = new QueueEntry(direction, record.user, record.file);
         if (direction == TD_DOWNLOAD)
             entry->SetSaveFolder(record.saveFolder);

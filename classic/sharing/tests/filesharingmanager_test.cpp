@@ -159,6 +159,40 @@ TEST_F(FileSharingManagerTest, StoredFolderThatCannotBeListedIsKeptAndReported)
     EXPECT_EQ(next.GetFolderIndex().at(Key("Unmounted Disc")).files.begin()->name, "back.txt");
 }
 
+// Removing a folder that could not be listed forgets its path with it: a
+// later file naming the folder in another spelling is written back with
+// that spelling, and no file of the folder has a local path any more.
+TEST_F(FileSharingManagerTest, RemovedUnavailableFolderLeavesNoPathBehind)
+{
+    auto stored = [](const std::string &folder) {
+        MemStream file;
+        WriteValue(file, uint32_t(0));
+        WriteValue(file, uint32_t(0));
+        WriteValue(file, uint8_t(0));
+        WriteValue(file, uint8_t(0));
+        WriteValue(file, uint32_t(1));
+        file << folder;
+        WriteValue(file, uint32_t(0));
+        return file;
+    };
+    MemStream first = stored(tree.Path("Gone Disc"));
+    ASSERT_TRUE(shares.ReadFrom(first));
+    ASSERT_EQ(shares.GetUnavailableFolders(), (std::set<std::string>{Key("Gone Disc")}));
+    EXPECT_EQ(shares.GetLocalPath(tree.Path("Gone Disc\\a.mp3")), tree.Path("Gone Disc\\a.mp3"));
+
+    shares.RemoveSharedFolder(tree.Path("Gone Disc"));
+    EXPECT_TRUE(shares.GetUnavailableFolders().empty());
+    EXPECT_EQ(shares.GetLocalPath(tree.Path("Gone Disc\\a.mp3")), "");
+
+    MemStream second = stored(tree.Path("GONE DISC"));
+    ASSERT_TRUE(shares.ReadFrom(second));
+    MemStream written;
+    ASSERT_TRUE(shares.WriteTo(written));
+    MemStream expected = stored(tree.Path("GONE DISC"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(written.GetData()), written.GetSize()),
+              std::string(reinterpret_cast<const char *>(expected.GetData()), expected.GetSize()));
+}
+
 TEST_F(FileSharingManagerTest, SharedFileListHidesUserListFoldersFromOthers)
 {
     tree.File("public/p.txt", "public");

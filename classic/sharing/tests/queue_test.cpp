@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <list>
 #include <set>
 #include <string>
 #include <vector>
@@ -385,6 +386,53 @@ TEST_F(QueueTest, OldQueueFile)
         ASSERT_TRUE(reader.WriteTo(written));
         EXPECT_EQ(Bytes(written), std::string(4, '\0'));
     }
+}
+
+// A record a damaged file repeats, or one naming an entry already queued,
+// adds no second entry for the same transfer: the entry found by user and
+// file is the only one, and removing it leaves nothing of it behind.
+TEST_F(QueueTest, RepeatedRecordsQueueOnce)
+{
+    auto record = [](MemStream &file, const std::string &user, const std::string &name, const std::string &folder) {
+        file << user;
+        file << name;
+        file << folder;
+    };
+    auto entries = [](const std::list<QueueEntry *> &queue) {
+        std::vector<std::string> found;
+        for (QueueEntry *entry : queue)
+            found.push_back(entry->GetUser() + ":" + entry->GetFileName() + ":" + entry->GetSaveFolder());
+        return found;
+    };
+
+    MemStream current;
+    WriteValue(current, uint32_t(1));
+    WriteValue(current, uint32_t(1));
+    WriteValue(current, uint32_t(3));
+    record(current, "bob", "a", "first");
+    record(current, "bob", "a", "second");
+    record(current, "amy", "a", "x");
+    WriteValue(current, uint8_t(0));
+    WriteValue(current, uint32_t(0));
+    WriteValue(current, uint32_t(2));
+    record(current, "zed", "u", "");
+    record(current, "zed", "u", "");
+    current << std::set<std::string>{};
+    WriteValue(current, uint32_t(0));
+    QueueManager loaded;
+    OldQueueReader reader;
+    ASSERT_TRUE(loaded.ReadFrom(current));
+    EXPECT_EQ(entries(loaded.GetDownloadQueue()), (std::vector<std::string>{"bob:a:first", "amy:a:x"}));
+    EXPECT_EQ(entries(loaded.GetUploadQueue()), (std::vector<std::string>{"zed:u:"}));
+
+    // The old file: its own repeat, and a download the queue has already.
+    MemStream old = OldQueueFile({{"bob", "a", "old"}, {"cy", "b", "s"}, {"cy", "b", "t"}});
+    ASSERT_TRUE(reader.ReadFrom(old));
+    EXPECT_EQ(entries(loaded.GetDownloadQueue()), (std::vector<std::string>{"bob:a:first", "amy:a:x", "cy:b:s"}));
+
+    delete loaded.FindEntry(TD_DOWNLOAD, "bob", "a");
+    EXPECT_EQ(loaded.FindEntry(TD_DOWNLOAD, "bob", "a"), nullptr);
+    EXPECT_EQ(entries(loaded.GetDownloadQueue()), (std::vector<std::string>{"amy:a:x", "cy:b:s"}));
 }
 
 // A restart: the old file's downloads and the current queue come back in
