@@ -131,13 +131,6 @@ protected:
         return nettest::PumpUntil(env, done, limitMs);
     }
 
-    // Runs the pump a little, for things that must not happen.
-    void PumpAWhile()
-    {
-        for (int i = 0; i < 20; ++i)
-            env.RunPass();
-    }
-
     // One pass of the pump, driven from the test: every posted call (those
     // posted meanwhile too) and every timed call due by the test's clock run
     // within it. Whatever such a call does at once (a time-out firing, an
