@@ -54,6 +54,8 @@ public:
     const std::string &GetUser() const { return m_user; }
     const std::string &GetType() const { return m_type; }
     uint32_t GetToken() const { return m_token; }
+    // True once the length is read and the body is awaited.
+    bool IsReadingBody() const { return m_bodyPending; }
 
 protected:
     virtual void BuildChart();

@@ -7,6 +7,8 @@
 
 #include "peertestsupport.h"
 
+#include <algorithm>
+
 using namespace peertest;
 using sockettest::ReadFrame;
 using sockettest::WriteAll;
@@ -23,6 +25,13 @@ public:
         searches.push_back(bytes);
     }
     std::vector<std::string> searches;
+};
+
+// Counts the messages a connection delivers, beside its own subscriber.
+class MessageTap : public Weakable {
+public:
+    void OnMessage(MessageSocket *, MemStream &) { ++count; }
+    int count = 0;
 };
 
 MemStream Body(const std::string &bytes)
@@ -76,6 +85,15 @@ protected:
         return parent;
     }
 
+    // Our connection to the candidate parent `user`.
+    MessageSocket *CandidateConnection(const std::string &user)
+    {
+        for (MessageSocket *socket : MessageSocket::GetRegistry())
+            if (socket != messenger->GetSocket() && socket->GetAttribute("user").ToString() == user)
+                return socket;
+        return nullptr;
+    }
+
     // The next frame on a raw socket, pumping until its first bytes are there.
     std::string NextFrame(plat::net::SOCKET s)
     {
@@ -96,10 +114,16 @@ TEST_F(DNetTest, ParentIsAdoptedAndItsSearchIsRelayedByteForByte)
     dist->DistributedMessageReceived.Connect(&sink, &SearchSink::OnSearch, 49u);
 
     const plat::net::SOCKET parent = ProposedParent("papa");
-    // A keep-alive never makes a parent.
+    // A keep-alive never makes a parent. The tap sees it in the same
+    // delivery as the distribution manager.
+    MessageSocket *candidate = CandidateConnection("papa");
+    ASSERT_NE(candidate, nullptr);
+    MessageTap tap;
+    candidate->MessageReceived.Connect(&tap, &MessageTap::OnMessage);
     WriteAll(parent, Frame(std::string(1, '\0')));
-    PumpAWhile();
+    ASSERT_TRUE(Pump([&] { return tap.count == 1; }));
     EXPECT_TRUE(dist->IsServerParent());
+    EXPECT_EQ(dist->GetCandidateCount(), 1u);
 
     WriteAll(parent, Frame(kSearch));
     ASSERT_TRUE(Pump([&] { return !sink.searches.empty(); }));
@@ -162,13 +186,16 @@ TEST_F(DNetTest, SilentParentExpiresByTheServerSetLimit)
 
 TEST_F(DNetTest, ChildrenAreBoundedAndMustComeFromBelowOurAddress)
 {
-    // Capacity 0: a few children beyond it are taken, no more.
+    // Capacity 0: a few children beyond it are taken, no more. Every child
+    // is decided once it is either counted or closed.
     const int extra = 3;
+    std::vector<plat::net::SOCKET> kids;
     for (int i = 0; i < DistributionManager::kChildrenBeyondCapacity + extra; ++i)
-        Child("kid" + std::to_string(i), kLoopback + 1 + static_cast<uint32_t>(i));
-    ASSERT_TRUE(Pump([&] { return AllProcessesGone() && dist->GetChildCount() > 0; }));
-    PumpAWhile();
+        kids.push_back(Child("kid" + std::to_string(i), kLoopback + 1 + static_cast<uint32_t>(i)));
+    const auto closed = [&] { return static_cast<size_t>(std::count_if(kids.begin(), kids.end(), PeerClosed)); };
+    ASSERT_TRUE(Pump([&] { return dist->GetChildCount() + closed() == kids.size(); }));
     EXPECT_EQ(dist->GetChildCount(), static_cast<size_t>(DistributionManager::kChildrenBeyondCapacity));
+    EXPECT_EQ(closed(), static_cast<size_t>(extra));
 
     // From our own address or above: refused at once.
     dist.reset(new DistributionManager);

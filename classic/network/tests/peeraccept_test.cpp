@@ -3,6 +3,9 @@
 
 #include "peertestsupport.h"
 
+#include <algorithm>
+#include <set>
+
 using namespace peertest;
 using sockettest::WriteAll;
 
@@ -131,14 +134,19 @@ TEST_F(PeerAcceptTest, SilentPeerIsDroppedWhenTheHandshakeTimesOut)
     const plat::net::SOCKET silent = ConnectToListener();
     const plat::net::SOCKET partial = ConnectToListener();
     WriteAll(partial, U32(20) + std::string(1, '\1') + Str("bo"));
-    ASSERT_TRUE(Pump([&] { return peers->GetAcceptProcesses().size() == 2; }));
-    PumpAWhile();
+    // The partial one's length is read: its process waits inside the body.
+    ASSERT_TRUE(Pump([&] {
+        const std::set<PeerAcceptProcess *> &accepts = peers->GetAcceptProcesses();
+        return accepts.size() == 2 && std::count_if(accepts.begin(), accepts.end(),
+                                                    [](PeerAcceptProcess *p) { return p->IsReadingBody(); }) == 1;
+    }));
 
+    // The time-outs are timed calls: one that is due runs in this pass.
     clock.Advance(PeerAcceptProcess::kHandshakeTimeoutMs);
-    PumpAWhile();
+    RunPostedAndDueCalls();
     EXPECT_EQ(peers->GetAcceptProcesses().size(), 2u) << "not yet due";
-
     EXPECT_FALSE(PeerClosed(silent));
+    EXPECT_FALSE(PeerClosed(partial));
 
     clock.Advance(1);
     ASSERT_TRUE(Pump([&] { return peers->GetAcceptProcesses().empty() && PeerClosed(silent) && PeerClosed(partial); }));
@@ -151,8 +159,10 @@ TEST_F(PeerAcceptTest, CompletedHandshakeIsNotCutByTheTimeOut)
     const plat::net::SOCKET peer =
         Handshake(Frame(PeerInit(1, "bob", "P", 0)), [&] { return !recorder.accepted.empty(); });
     ASSERT_EQ(recorder.accepted.size(), 1u);
+    // The time-out the handshake scheduled, were it still alive, runs in
+    // this pass; the connection still carries what comes after it.
     clock.Advance(PeerAcceptProcess::kHandshakeTimeoutMs + 1);
-    PumpAWhile();
+    RunPostedAndDueCalls();
     ASSERT_TRUE(recorder.accepted[0].socket->Write("y", 1));
     EXPECT_EQ(sockettest::ReadBytes(peer, 1), "y");
 }

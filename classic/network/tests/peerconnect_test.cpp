@@ -133,7 +133,8 @@ TEST_F(PeerConnectTest, RelayedWaitEndsOnlyForItsOwnToken)
     const plat::net::SOCKET stranger = ConnectToListener();
     WriteAll(stranger, Frame(std::string(1, '\0') + U32(token + 1)));
     ASSERT_TRUE(Pump([&] { return PeerClosed(stranger) && peers->GetAcceptProcesses().empty(); }));
-    PumpAWhile();
+    // The two failure reports have been handled once the server's marker is.
+    ThroughServerMarker();
     EXPECT_FALSE(Finished());
     EXPECT_EQ(peers->GetConnectProcesses().size(), 1u);
     EXPECT_EQ(peers->Dump(), "PeerConnector:\n\n"
@@ -155,10 +156,12 @@ TEST_F(PeerConnectTest, RelayedWaitTimesOutAndALateConnectionIsNotTaken)
     addresses->SetAddress("bob", 0, 0);
     StartConnect("bob", "P");
     const uint32_t token = ExpectRelayedRequest("bob", "P");
-    PumpAWhile();
+    ASSERT_EQ(peers->GetConnectProcesses().size(), 1u);
+    EXPECT_EQ((*peers->GetConnectProcesses().begin())->GetState(), "AwaitIndirectConnect");
 
+    // The time-out is a timed call: when due, it runs in this pass.
     clock.Advance(PeerConnectProcess::kIndirectTimeoutMs);
-    PumpAWhile();
+    RunPostedAndDueCalls();
     EXPECT_FALSE(Finished()) << "not yet due";
     clock.Advance(1);
     ASSERT_TRUE(Pump([&] { return Finished(); }));
@@ -179,8 +182,7 @@ TEST_F(PeerConnectTest, WithoutAListeningPortNothingGoesToTheServer)
     StartConnect("bob", "P");
     EXPECT_EQ(recorder.finished, std::vector<bool>{false});
     EXPECT_TRUE(AllProcessesGone());
-    PumpAWhile();
-    EXPECT_FALSE(sockettest::WaitReadable(server, 0));
+    EXPECT_EQ(CodesBeforeClientMarker(), std::vector<uint32_t>{});
 }
 
 TEST_F(PeerConnectTest, WithoutAServerTheProcessFailsAtOnce)
@@ -253,8 +255,7 @@ TEST_F(PeerIndirectTest, UnreachableRequesterIsReportedToTheServerOnce)
     EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
     EXPECT_EQ(payload, U32(42) + Str("carol"));
     ASSERT_TRUE(Pump([&] { return AllProcessesGone(); }));
-    PumpAWhile();
-    EXPECT_FALSE(sockettest::WaitReadable(server, 0)) << "reported once";
+    EXPECT_EQ(CodesBeforeClientMarker(), std::vector<uint32_t>{}) << "reported once";
     EXPECT_TRUE(recorder.accepted.empty());
     UserAddress cached;
     ASSERT_TRUE(addresses->LookupAddress("carol", cached)) << "stored before connecting";

@@ -100,15 +100,17 @@ TEST_F(PeerProxyTest, MessagesToAnUnreachableUserFailOnceAndALaterSendTriesAgain
     std::vector<uint32_t> ids{Send("bob", 15, "a"), Send("bob", 16, "b"), Send("bob", 4, "")};
     EXPECT_EQ(proxy->GetQueuedCount("bob"), 3u);
     ASSERT_TRUE(Pump([&] { return completions.AllDone(ids); }));
-    PumpAWhile();
-    completions.ExpectOnce(ids, false);
     EXPECT_EQ(proxy->GetQueuedCount("bob"), 0u);
     EXPECT_FALSE(proxy->IsConnecting("bob"));
     EXPECT_EQ(proxy->SendToUser.GetPendingCount(), 0u);
 
+    // The later attempt's work is posted behind whatever the earlier ones
+    // left: once it has completed, a second completion would have come.
     const uint32_t later = Send("bob", 15, "again");
     ASSERT_TRUE(Pump([&] { return completions.AllDone({later}); }));
+    completions.ExpectOnce(ids, false);
     completions.ExpectOnce({later}, false);
+    EXPECT_FALSE(proxy->IsConnecting("bob"));
 }
 
 TEST_F(PeerProxyTest, QueuedMessagesAreWrittenInOrderOverOneNewConnection)
@@ -153,8 +155,8 @@ TEST_F(PeerProxyTest, IncomingConnectionCarriesMessagesBothWays)
     // but the connection still delivers.
     WriteAll(peer,
              Frame(U32(16) + "reply") + Frame(U32(99) + "x") + Frame(U32(16)) + Frame("ab") + Frame(U32(16) + "later"));
-    ASSERT_TRUE(Pump([&] { return receiver.received.size() == 3; }));
-    PumpAWhile();
+    // The peer's last message arrives after all the others were handled.
+    ASSERT_TRUE(Pump([&] { return !receiver.received.empty() && receiver.received.back().second == "later"; }));
     using Got = std::pair<std::string, std::string>;
     EXPECT_EQ(receiver.received, (std::vector<Got>{{"carol", "reply"}, {"carol", ""}, {"carol", "later"}}));
     EXPECT_EQ(proxy->GetConnection("carol"), nullptr);
@@ -186,7 +188,8 @@ TEST_F(PeerProxyTest, ConnectionClosedDuringTheFlushFailsTheRestOnceAndLeavesThe
     completions.ExpectOnce(ids, false);
     EXPECT_EQ(proxy->GetQueuedCount("bob"), 0u);
     EXPECT_EQ(proxy->GetConnection("bob"), nullptr);
-    PumpAWhile(); // the posted attempts find nothing left to send
+    // The posted attempts run in this pass and find nothing left to send.
+    RunPostedAndDueCalls();
     completions.ExpectOnce(ids, false);
     EXPECT_FALSE(proxy->IsConnecting("bob"));
     EXPECT_TRUE(MessageSocket::GetRegistry().empty());

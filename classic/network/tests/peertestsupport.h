@@ -16,6 +16,8 @@
 #include "useraddressmanager.h"
 
 #include "connector.h"
+#include "functor.h"
+#include "memstream.h"
 #include "messagesocket.h"
 #include "servermessenger.h"
 #include "sockethandle.h"
@@ -129,11 +131,36 @@ protected:
         return nettest::PumpUntil(env, done, limitMs);
     }
 
-    // Runs the pump a little, for things that must not happen.
-    void PumpAWhile()
+    // One pass of the pump, driven from the test: every posted call (those
+    // posted meanwhile too) and every timed call due by the test's clock run
+    // within it. Whatever such a call does at once (a time-out firing, an
+    // attempt a posted call starts) has been done on return.
+    void RunPostedAndDueCalls() { env.RunPass(); }
+
+    // The server sends an address behind what it sent before. The client
+    // handles the messages of a connection in order: once the address is
+    // stored, everything the server sent before it has been handled.
+    void ThroughServerMarker()
     {
-        for (int i = 0; i < 20; ++i)
-            env.RunPass();
+        const std::string user = "marker " + std::to_string(++m_markers);
+        SendFromServer(UserAddressManager::SM_GET_PEER_ADDRESS, Str(user) + U32(kLoopback) + U32(1));
+        UserAddress stored;
+        EXPECT_TRUE(Pump([&] { return addresses->LookupAddress(user, stored); })) << "server marker lost";
+    }
+
+    // The codes of what the client sends the server before a marker it is
+    // made to send now, from a posted call: the marker goes behind every
+    // message already sent and every call already posted.
+    std::vector<uint32_t> CodesBeforeClientMarker()
+    {
+        env.pump.Post(new member_call0<MarkerSender>(&m_markerSender, &MarkerSender::Send));
+        std::vector<uint32_t> codes;
+        uint32_t code = 0;
+        std::string payload;
+        while (ReadServerMessage(code, payload) && code != MarkerSender::kCode)
+            codes.push_back(code);
+        EXPECT_EQ(code, MarkerSender::kCode) << "client marker lost";
+        return codes;
     }
 
     bool AllProcessesGone()
@@ -223,7 +250,20 @@ protected:
     plat::net::SOCKET server = -1;
 
 private:
+    // Sends the client's marker to the server: a code the client never uses.
+    class MarkerSender : public Weakable {
+    public:
+        static constexpr uint32_t kCode = 0x7FFFFFFF;
+        void Send()
+        {
+            if (ServerMessenger *messenger = ServerMessenger::GetInstance())
+                messenger->Send(kCode, MemStream());
+        }
+    };
+
     plat::ScopedTickClock m_clockScope;
+    MarkerSender m_markerSender;
+    int m_markers = 0;
     std::vector<plat::net::SOCKET> m_rawSockets;
 };
 

@@ -7,6 +7,7 @@
 #include "qtclient/shell/ui/terminationsignalwatcher.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
+#include "tests/support/qttestsupport.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -135,8 +136,7 @@ TEST(TerminationSignalWatcherTest, SigtermBecomesAQuitOnTheEventLoop)
 
     ASSERT_EQ(::raise(SIGTERM), 0);
     EXPECT_TRUE(received.isEmpty()); // nothing happens inside the handler
-    for (int i = 0; i < 100 && received.isEmpty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(qttest::WaitUntil([&received] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QList<int>({SIGTERM}));
 }
 
