@@ -23,6 +23,7 @@ const int kBlockingWaitMs = 30000;
 // runs again: about a megabyte, so that a fast sender never keeps the rest
 // of the program waiting.
 const int kDirectPiecesPerStep = 16;
+const qint64 kSocketBufferBytes = 4096;
 #ifdef Q_OS_LINUX
 constexpr bool kReceiveDirectly = true;
 #else
@@ -92,7 +93,10 @@ void DownloadTask::Start()
     m_windowBytes = 0;
     m_readingAllowed = true;
     m_idleTimer.start();
-    ReadAvailable();
+    // Only what the socket has buffered already: the connection is not
+    // drained before the caller and the other receivers of the signal that
+    // brought it have had their turn.
+    ReadAvailable(false);
 }
 
 void DownloadTask::onSocketReadyToRead()
@@ -100,7 +104,7 @@ void DownloadTask::onSocketReadyToRead()
     if (m_stopped)
         return;
     m_idleTimer.start();
-    ReadAvailable();
+    ReadAvailable(true);
 }
 
 void DownloadTask::resumeReadSocket()
@@ -109,10 +113,10 @@ void DownloadTask::resumeReadSocket()
         return;
     m_readingAllowed = true;
     m_idleTimer.start();
-    ReadAvailable();
+    ReadAvailable(true);
 }
 
-void DownloadTask::ReadAvailable()
+void DownloadTask::ReadAvailable(bool fromKernel)
 {
     if (m_stopped || !m_readingAllowed)
         return;
@@ -148,7 +152,7 @@ void DownloadTask::ReadAvailable()
         if (n == 0) {
             // The socket's buffer is empty: whatever the kernel holds comes
             // next, unless a speed limit wants the kernel to hold it.
-            if (share != 0 || directPieces == kDirectPiecesPerStep)
+            if (!fromKernel || share != 0 || directPieces == kDirectPiecesPerStep)
                 return;
             n = ReceiveDirectly(m_buffer.data(), wanted);
             if (n == 0)
@@ -180,9 +184,10 @@ qint64 DownloadTask::ReadBufferSize(int share)
     if (share != 0)
         return TransferPacing::PieceBytes(share);
     // Without a limit the task itself takes what the kernel holds, so the
-    // socket's own buffer need not hold more than a piece: every byte it
-    // takes is copied once more on its way to the file.
-    return kReceiveDirectly ? kPieceBytes : 0;
+    // socket's own buffer, filled whenever the event loop sees new bytes,
+    // holds only a little: every byte it takes is copied once more on its
+    // way to the file.
+    return kReceiveDirectly ? kSocketBufferBytes : 0;
 }
 
 qint64 DownloadTask::ReceiveDirectly(char* bytes, qint64 size)
@@ -223,7 +228,7 @@ void DownloadTask::onSocketDisconnected()
     if (m_stopped)
         return;
     // Bytes that arrived just before the close still count.
-    ReadAvailable();
+    ReadAvailable(true);
     if (m_stopped)
         return;
     StopWithError(QStringLiteral("socket disconnected"));

@@ -50,7 +50,9 @@ public slots:
     void onIdleTimeout();
 
 private:
-    void ReadAvailable();
+    // One step; fromKernel: whether it may take bytes the socket has not
+    // buffered yet.
+    void ReadAvailable(bool fromKernel);
     // The socket's read buffer for a speed share.
     static qint64 ReadBufferSize(int share);
     // Takes at most size bytes from the kernel past the socket's own buffer
