@@ -292,7 +292,7 @@ void BM_LoopbackTransfer1GiB(benchmark::State& state)
         receiverKb, plainKb, static_cast<long long>(kFileBytes / 1024));
     g_summary = text;
 }
-BENCHMARK(BM_LoopbackTransfer1GiB)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+BENCHMARK(BM_LoopbackTransfer1GiB)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
 
 } // namespace
 
