@@ -236,12 +236,13 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     if (m_persistence)
         m_persistence->SaveAll();
 
-    // Peer connections still open (file transfers leave some behind) close
-    // while the managers that follow them exist; their deletion runs with
-    // the pump's last calls.
+    // Connections still open (file transfers leave some behind) close while
+    // the managers that follow them exist; their deletion runs with the
+    // pump's last calls. The pump has stopped, so no linger time would ever
+    // pass for frames still being sent (a status change just before the
+    // quit): those are given up, or the socket would never be deleted.
     for (MessageSocket *socket : std::set<MessageSocket *>(MessageSocket::GetRegistry()))
-        if (socket->IsOpen())
-            socket->Close();
+        socket->CloseNow();
     GetPump()->RunPostedCalls();
 
     Delete(m_privileges);

@@ -160,6 +160,7 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
     ASSERT_FALSE(bob.WaitForPrefix("room-user-joined lobby bob").isNull()) << bob.Transcript();
 
     Program alice;
+    ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
     QProcessEnvironment environment = m_environment;
     environment.insert("MARLPINE_TEST_CONTROL", "stdio");
     ASSERT_TRUE(alice.Start(environment));

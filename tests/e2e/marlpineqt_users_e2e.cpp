@@ -92,6 +92,7 @@ protected:
     // The program's first run: the account, then no shared folder.
     void StartProgram()
     {
+        ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
         QProcessEnvironment environment = m_environment;
         environment.insert("MARLPINE_TEST_CONTROL", "stdio");
         ASSERT_TRUE(m_program.Start(MARLPINE_QT_BINARY, {}, environment));
