@@ -359,10 +359,12 @@ TEST_F(TransferTasksTest, UnderALowLimitTheDownloaderLeavesTheRestWithTheKernel)
     ASSERT_TRUE(WaitUntil([&] { return pair.near->bytesAvailable() >= 8; }));
     pair.near->read(8);
     pair.near->write(Pattern(1048576));
-    ASSERT_TRUE(WaitUntil([&] { return download->Position() > 0; }));
-    // The next step is due only seconds later.
-    WaitUntil([] { return false; }, 300);
-    EXPECT_LE(download->Position(), TransferPacing::PieceBytes(1));
+    // The task has taken its step and paused once the socket's buffer has
+    // filled up to its cap behind it; the next step is due seconds later.
+    const qint64 cap = TransferPacing::PieceBytes(1);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return download->Position() > cap || (download->Position() > 0 && pair.far->bytesAvailable() == cap); }));
+    EXPECT_LE(download->Position(), cap);
     EXPECT_TRUE(ReadFile(target) == Pattern(1048576).left(int(download->Position())));
     download->Abort();
     delete pair.near;
