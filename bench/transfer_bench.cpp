@@ -1,12 +1,17 @@
 // A 1 GiB file moved over 127.0.0.1 between two processes, once with the
 // client's own file-connection code (UploadTask sending, DownloadTask
 // receiving, token and start offset as on the wire, speed limits off) and
-// once with a plain read-send / recv-write copy of the same bytes, in
-// alternating order, several times. Reported per copy: MiB/s, the CPU time
-// and the peak resident memory (VmHWM) of both processes; at the end the
-// medians, with the client's speed as a share of the plain copy (goal: at
-// least 80%, with no file-sized buffers on either side). Every received file
-// is compared with the source by size and CRC-32 before it is removed.
+// once with a plain read-send / recv-write copy of the same bytes (64 KiB at
+// a time), in alternating order, several times. Reported per copy: MiB/s,
+// the CPU time (user + system) and the peak resident memory (VmHWM) of both
+// processes. At the end, as medians of the per-run ratios (each client copy
+// against the plain copy next to it, so that the load of the machine weighs
+// on both alike) with their ranges: the client's speed as a share of the
+// plain copy's (goal: at least 95%), and the client's CPU time per byte
+// against the plain copy's, for the uploading side, the downloading side and
+// both together (goal: at most 110% each), with no file-sized buffers on
+// either side. Every received file is compared with the source by size and
+// CRC-32 before it is removed.
 //
 // Run by hand (scripts/bench); the machine should be otherwise idle, since
 // both copies are bound by the CPU and the kernel's copying.
@@ -128,10 +133,10 @@ public:
         return found == m_values.end() ? QByteArray() : found->second;
     }
     qint64 Number(const QByteArray& key) const { return Value(key).split(' ').value(0).toLongLong(); }
-    qint64 CpuMs() const
+    qint64 CpuUs() const
     {
         const QList<QByteArray> parts = Value("cpu_us").split(' ');
-        return (parts.value(0).toLongLong() + parts.value(1).toLongLong()) / 1000;
+        return parts.value(0).toLongLong() + parts.value(1).toLongLong();
     }
 
 private:
@@ -149,8 +154,8 @@ struct Copy {
     qint64 elapsedUs = 0;
     long senderKb = 0;
     long receiverKb = 0;
-    qint64 senderCpuMs = 0;
-    qint64 receiverCpuMs = 0;
+    qint64 senderCpuUs = 0;
+    qint64 receiverCpuUs = 0;
 };
 
 // Runs one copy; an empty text, or what went wrong.
@@ -184,12 +189,12 @@ std::string RunCopy(bool client, Copy& copy)
     copy.mibPerSecond = MiBPerSecond(copy.elapsedUs);
     copy.senderKb = long(sender.Number("vmhwm_kb"));
     copy.receiverKb = long(receiver.Number("vmhwm_kb"));
-    copy.senderCpuMs = sender.CpuMs();
-    copy.receiverCpuMs = receiver.CpuMs();
+    copy.senderCpuUs = sender.CpuUs();
+    copy.receiverCpuUs = receiver.CpuUs();
     std::printf("   %s copy: %5.0f MiB/s, peak RSS sender %ld KiB, receiver %ld KiB; CPU sender %lld ms, "
                 "receiver %lld ms\n",
                 client ? "client" : "plain ", copy.mibPerSecond, copy.senderKb, copy.receiverKb,
-                static_cast<long long>(copy.senderCpuMs), static_cast<long long>(copy.receiverCpuMs));
+                static_cast<long long>(copy.senderCpuUs / 1000), static_cast<long long>(copy.receiverCpuUs / 1000));
     std::fflush(stdout);
     return std::string();
 }
@@ -203,6 +208,24 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// "median% (min-max%)" of a list of ratios.
+std::string Percentages(const std::vector<double>& ratios)
+{
+    if (ratios.empty())
+        return "-";
+    const auto range = std::minmax_element(ratios.begin(), ratios.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f%% (%.0f-%.0f%%)", 100.0 * Median(ratios), 100.0 * *range.first,
+                  100.0 * *range.second);
+    return text;
+}
+
+// CPU time per byte moved, in nanoseconds.
+double NsPerByte(qint64 cpuUs)
+{
+    return double(cpuUs) * 1000.0 / double(kFileBytes);
+}
+
 std::string g_summary;
 
 // Each iteration copies the file both ways, the order alternating, so that
@@ -213,7 +236,9 @@ void BM_LoopbackTransfer1GiB(benchmark::State& state)
         state.SkipWithError("could not write the 1 GiB source file");
         return;
     }
-    std::vector<double> plainRates, clientRates, ratios, plainCpu, uploaderCpu, downloaderCpu;
+    std::vector<double> plainRates, clientRates, rateRatios;
+    std::vector<double> plainSendNs, plainRecvNs, uploadNs, downloadNs;
+    std::vector<double> uploadCpuRatios, downloadCpuRatios, bothCpuRatios;
     long plainKb = 0, senderKb = 0, receiverKb = 0;
     for (auto _ : state) {
         Copy plain, client;
@@ -228,35 +253,46 @@ void BM_LoopbackTransfer1GiB(benchmark::State& state)
         state.SetIterationTime(double(client.elapsedUs) / 1e6);
         plainRates.push_back(plain.mibPerSecond);
         clientRates.push_back(client.mibPerSecond);
-        ratios.push_back(client.mibPerSecond / plain.mibPerSecond);
-        plainCpu.push_back(double(plain.senderCpuMs + plain.receiverCpuMs) / 2);
-        uploaderCpu.push_back(double(client.senderCpuMs));
-        downloaderCpu.push_back(double(client.receiverCpuMs));
+        rateRatios.push_back(client.mibPerSecond / plain.mibPerSecond);
+        plainSendNs.push_back(NsPerByte(plain.senderCpuUs));
+        plainRecvNs.push_back(NsPerByte(plain.receiverCpuUs));
+        uploadNs.push_back(NsPerByte(client.senderCpuUs));
+        downloadNs.push_back(NsPerByte(client.receiverCpuUs));
+        uploadCpuRatios.push_back(double(client.senderCpuUs) / double(std::max<qint64>(plain.senderCpuUs, 1)));
+        downloadCpuRatios.push_back(double(client.receiverCpuUs) / double(std::max<qint64>(plain.receiverCpuUs, 1)));
+        bothCpuRatios.push_back(double(client.senderCpuUs + client.receiverCpuUs) /
+                                double(std::max<qint64>(plain.senderCpuUs + plain.receiverCpuUs, 1)));
         plainKb = std::max({plainKb, plain.senderKb, plain.receiverKb});
         senderKb = std::max(senderKb, client.senderKb);
         receiverKb = std::max(receiverKb, client.receiverKb);
     }
-    const double ratio = Median(ratios);
     state.counters["client_MiB_per_s"] = Median(clientRates);
     state.counters["plain_MiB_per_s"] = Median(plainRates);
-    state.counters["client_vs_plain_pct"] = 100.0 * ratio;
-    state.counters["uploader_cpu_ms"] = Median(uploaderCpu);
-    state.counters["downloader_cpu_ms"] = Median(downloaderCpu);
-    state.counters["plain_side_cpu_ms"] = Median(plainCpu);
+    state.counters["client_vs_plain_pct"] = 100.0 * Median(rateRatios);
+    state.counters["upload_cpu_vs_plain_pct"] = 100.0 * Median(uploadCpuRatios);
+    state.counters["download_cpu_vs_plain_pct"] = 100.0 * Median(downloadCpuRatios);
+    state.counters["both_cpu_vs_plain_pct"] = 100.0 * Median(bothCpuRatios);
     state.counters["uploader_peak_rss_KiB"] = double(senderKb);
     state.counters["downloader_peak_rss_KiB"] = double(receiverKb);
-    char text[768];
-    std::snprintf(text, sizeof text,
-                  "1 GiB over loopback, medians of %d runs: client %.0f MiB/s, plain copy %.0f MiB/s, client at "
-                  "%.0f%% of the plain copy (goal: at least 80%%).\nCPU time (user + system): uploader %.0f ms, "
-                  "downloader %.0f ms, each plain side %.0f ms.\nPeak RSS: uploader %ld KiB, downloader %ld "
-                  "KiB (plain copy sides at most %ld KiB); the file is %lld KiB.\n",
-                  int(ratios.size()), Median(clientRates), Median(plainRates), 100.0 * ratio, Median(uploaderCpu),
-                  Median(downloaderCpu), Median(plainCpu), senderKb, receiverKb, plainKb,
-                  static_cast<long long>(kFileBytes / 1024));
+    char text[1536];
+    std::snprintf(
+        text, sizeof text,
+        "1 GiB over loopback, medians of %d runs (range in brackets):\n"
+        "  speed: client %.0f MiB/s, plain copy %.0f MiB/s; client at %s of the plain copy (goal: at least 95%%)\n"
+        "  CPU per byte (user + system): uploader %.2f ns, plain sender %.2f ns: %s of the plain copy's (goal: at "
+        "most 110%%)\n"
+        "  CPU per byte (user + system): downloader %.2f ns, plain receiver %.2f ns: %s of the plain copy's (goal: "
+        "at most 110%%)\n"
+        "  CPU per byte, both sides: %s of the plain copy's (goal: at most 110%%)\n"
+        "  peak RSS: uploader %ld KiB, downloader %ld KiB (plain copy sides at most %ld KiB); the file is %lld "
+        "KiB\n",
+        int(rateRatios.size()), Median(clientRates), Median(plainRates), Percentages(rateRatios).c_str(),
+        Median(uploadNs), Median(plainSendNs), Percentages(uploadCpuRatios).c_str(), Median(downloadNs),
+        Median(plainRecvNs), Percentages(downloadCpuRatios).c_str(), Percentages(bothCpuRatios).c_str(), senderKb,
+        receiverKb, plainKb, static_cast<long long>(kFileBytes / 1024));
     g_summary = text;
 }
-BENCHMARK(BM_LoopbackTransfer1GiB)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+BENCHMARK(BM_LoopbackTransfer1GiB)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
 
 } // namespace
 

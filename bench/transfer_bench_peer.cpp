@@ -16,7 +16,10 @@
 // Every side ends with the lines
 //   elapsed_us <n>        receivers: from the accepted connection to the
 //                         last byte written and the file closed
-//   cpu_us <user> <system>
+//   cpu_us <user> <system>  CPU time from just before the connection was
+//                         made or accepted to the end, so that the start-up
+//                         of the process (libraries, Qt, the item store)
+//                         does not count as the copy's
 //   vmhwm_kb <n>          the peak resident set size of the process
 //   result ok | result error <text>
 #include "qtclient/store/datastore.h"
@@ -72,6 +75,19 @@ long PeakRssKb()
     return kb;
 }
 
+qint64 Microseconds(const timeval& time)
+{
+    return qint64(time.tv_sec) * 1000000 + time.tv_usec;
+}
+
+rusage g_copyStart{};
+
+// Marks the start of the copy for the CPU time reported.
+void StartCopy()
+{
+    getrusage(RUSAGE_SELF, &g_copyStart);
+}
+
 // The closing lines every side prints; the exit code of the process.
 int Finish(qint64 elapsedUs, const std::string& error)
 {
@@ -79,8 +95,8 @@ int Finish(qint64 elapsedUs, const std::string& error)
     getrusage(RUSAGE_SELF, &usage);
     if (elapsedUs >= 0)
         Say("elapsed_us " + std::to_string(elapsedUs));
-    Say("cpu_us " + std::to_string(qint64(usage.ru_utime.tv_sec) * 1000000 + usage.ru_utime.tv_usec) + " " +
-        std::to_string(qint64(usage.ru_stime.tv_sec) * 1000000 + usage.ru_stime.tv_usec));
+    Say("cpu_us " + std::to_string(Microseconds(usage.ru_utime) - Microseconds(g_copyStart.ru_utime)) + " " +
+        std::to_string(Microseconds(usage.ru_stime) - Microseconds(g_copyStart.ru_stime)));
     Say("vmhwm_kb " + std::to_string(PeakRssKb()));
     Say(error.empty() ? "result ok" : "result error " + error);
     return error.empty() ? 0 : 1;
@@ -130,6 +146,7 @@ int ClientReceive(int argc, char** argv, const QString& folder, const QString& f
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         if (socket)
             return;
+        StartCopy();
         clock.start();
         socket = server.nextPendingConnection();
         server.close();
@@ -147,6 +164,7 @@ int ClientSend(int argc, char** argv, quint16 port, const QString& file, quint32
     QCoreApplication app(argc, argv);
     ScopedDataStore store;
     TransferPacing pacing; // speed limits off
+    StartCopy();
     auto* socket = new QTcpSocket;
     socket->connectToHost(QHostAddress::LocalHost, port);
     if (!socket->waitForConnected(30000)) {
@@ -211,6 +229,7 @@ int PlainReceive(const char* file, qint64 size)
         return Finish(-1, "listen failed");
     Say("port " + std::to_string(ntohs(address.sin_port)));
     const int socket = ::accept(listener, nullptr, nullptr);
+    StartCopy();
     ::close(listener);
     if (socket < 0)
         return Finish(-1, "accept failed");
@@ -249,6 +268,7 @@ int PlainSend(quint16 port, const char* file)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
+    StartCopy();
     if (socket < 0 || ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return Finish(-1, "connect failed");
     const int in = ::open(file, O_RDONLY);

@@ -10,9 +10,25 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
+
 namespace {
 const qint64 kPieceBytes = 65536;
 const int kBlockingWaitMs = 30000;
+// Pieces taken straight from the kernel in one step before the event loop
+// runs again: about a megabyte, so that a fast sender never keeps the rest
+// of the program waiting.
+const int kDirectPiecesPerStep = 16;
+const qint64 kSocketBufferBytes = 4096;
+#ifdef Q_OS_LINUX
+constexpr bool kReceiveDirectly = true;
+#else
+constexpr bool kReceiveDirectly = false;
+#endif
 } // namespace
 
 DownloadTask::DownloadTask(QTcpSocket* socket, const QString& folder, const QString& filePath, qint64 fileSize,
@@ -43,8 +59,7 @@ void DownloadTask::StopWithError(const QString& reason)
 
 void DownloadTask::Start()
 {
-    if (m_recordedShare > 0)
-        m_socket->setReadBufferSize(TransferPacing::PieceBytes(m_recordedShare));
+    m_socket->setReadBufferSize(ReadBufferSize(m_recordedShare));
     connect(m_socket, &QTcpSocket::readyRead, this, &DownloadTask::onSocketReadyToRead);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &DownloadTask::onSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &DownloadTask::onSocketDisconnected);
@@ -78,7 +93,10 @@ void DownloadTask::Start()
     m_windowBytes = 0;
     m_readingAllowed = true;
     m_idleTimer.start();
-    ReadAvailable();
+    // Only what the socket has buffered already: the connection is not
+    // drained before the caller and the other receivers of the signal that
+    // brought it have had their turn.
+    ReadAvailable(false);
 }
 
 void DownloadTask::onSocketReadyToRead()
@@ -86,7 +104,7 @@ void DownloadTask::onSocketReadyToRead()
     if (m_stopped)
         return;
     m_idleTimer.start();
-    ReadAvailable();
+    ReadAvailable(true);
 }
 
 void DownloadTask::resumeReadSocket()
@@ -95,10 +113,10 @@ void DownloadTask::resumeReadSocket()
         return;
     m_readingAllowed = true;
     m_idleTimer.start();
-    ReadAvailable();
+    ReadAvailable(true);
 }
 
-void DownloadTask::ReadAvailable()
+void DownloadTask::ReadAvailable(bool fromKernel)
 {
     if (m_stopped || !m_readingAllowed)
         return;
@@ -108,7 +126,7 @@ void DownloadTask::ReadAvailable()
         m_recordedShare = share;
         m_windowStart = now;
         m_windowBytes = 0;
-        m_socket->setReadBufferSize(share != 0 ? TransferPacing::PieceBytes(share) : 0);
+        m_socket->setReadBufferSize(ReadBufferSize(share));
     }
     if (share > 0 && m_pacing) {
         const qint64 delay = m_pacing->Delay(m_windowBytes, now - m_windowStart);
@@ -121,19 +139,28 @@ void DownloadTask::ReadAvailable()
     m_windowStart = now;
     m_windowBytes = 0;
 
-    QByteArray buffer;
+    if (m_buffer.size() < size_t(kPieceBytes))
+        m_buffer.resize(size_t(kPieceBytes));
+    int directPieces = 0;
     for (;;) {
         const qint64 wanted = std::min(kPieceBytes, m_fileSize - m_position);
-        buffer.resize(int(wanted));
-        const qint64 n = m_socket->read(buffer.data(), wanted);
+        qint64 n = m_socket->read(m_buffer.data(), wanted);
         if (n < 0) {
             StopWithError(QStringLiteral("Socket read failed. Error string: ") + m_socket->errorString());
             return;
         }
-        if (n == 0)
-            return;
+        if (n == 0) {
+            // The socket's buffer is empty: whatever the kernel holds comes
+            // next, unless a speed limit wants the kernel to hold it.
+            if (!fromKernel || share != 0 || directPieces == kDirectPiecesPerStep)
+                return;
+            n = ReceiveDirectly(m_buffer.data(), wanted);
+            if (n == 0)
+                return;
+            ++directPieces;
+        }
         m_position += n;
-        if (m_file.write(buffer.constData(), n) != n || !m_file.flush()) {
+        if (m_file.write(m_buffer.data(), n) != n || !m_file.flush()) {
             StopWithError(QStringLiteral("Writing to file failed. Error string: ") + m_file.errorString());
             return;
         }
@@ -152,6 +179,43 @@ void DownloadTask::ReadAvailable()
     }
 }
 
+qint64 DownloadTask::ReadBufferSize(int share)
+{
+    if (share != 0)
+        return TransferPacing::PieceBytes(share);
+    // Without a limit the task itself takes what the kernel holds, so the
+    // socket's own buffer, filled whenever the event loop sees new bytes,
+    // holds only a little: every byte it takes is copied once more on its
+    // way to the file.
+    return kReceiveDirectly ? kSocketBufferBytes : 0;
+}
+
+qint64 DownloadTask::ReceiveDirectly(char* bytes, qint64 size)
+{
+#ifdef Q_OS_LINUX
+    if (!m_socket)
+        return 0;
+    const int socket = int(m_socket->socketDescriptor());
+    if (socket == -1)
+        return 0;
+    for (;;) {
+        const ssize_t n = ::recv(socket, bytes, size_t(size), MSG_DONTWAIT);
+        if (n > 0)
+            return n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Nothing there yet, or the end of the connection or an error,
+        // which the socket sees as well the next time it reads and reports
+        // as it always did.
+        return 0;
+    }
+#else
+    Q_UNUSED(bytes);
+    Q_UNUSED(size);
+    return 0;
+#endif
+}
+
 void DownloadTask::onSocketError(QAbstractSocket::SocketError)
 {
     if (m_stopped)
@@ -164,7 +228,7 @@ void DownloadTask::onSocketDisconnected()
     if (m_stopped)
         return;
     // Bytes that arrived just before the close still count.
-    ReadAvailable();
+    ReadAvailable(true);
     if (m_stopped)
         return;
     StopWithError(QStringLiteral("socket disconnected"));

@@ -1,6 +1,8 @@
 // The downloader's side of one file connection: appends to the incomplete
 // file, tells the uploader how much it already holds (8-byte start offset)
-// and takes the rest, never more than the announced size.
+// and takes the rest, never more than the announced size. Without a speed
+// limit, where the system allows it, the bytes the socket has not yet
+// buffered are taken from the kernel straight into the task's own buffer.
 #pragma once
 
 #include "qtclient/transfers/transferratemeter.h"
@@ -11,6 +13,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <vector>
 
 class QTcpSocket;
 
@@ -46,7 +50,14 @@ public slots:
     void onIdleTimeout();
 
 private:
-    void ReadAvailable();
+    // One step; fromKernel: whether it may take bytes the socket has not
+    // buffered yet.
+    void ReadAvailable(bool fromKernel);
+    // The socket's read buffer for a speed share.
+    static qint64 ReadBufferSize(int share);
+    // Takes at most size bytes from the kernel past the socket's own buffer
+    // (which must be empty); 0 when there are none or that cannot be done.
+    qint64 ReceiveDirectly(char* bytes, qint64 size);
     void StopWithError(const QString& reason);
 
     QTcpSocket* m_socket;
@@ -64,4 +75,6 @@ private:
     TransferPacing* m_pacing;
     int m_recordedShare = 0;
     QTimer m_idleTimer;
+    // One piece read from the socket, kept for the task.
+    std::vector<char> m_buffer;
 };

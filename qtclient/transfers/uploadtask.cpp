@@ -9,9 +9,19 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
+
 namespace {
 const int kBlockingWaitMs = 30000;
-}
+// Pieces the kernel takes at once before the task lets the event loop run
+// again: about a megabyte, so that a fast reader never keeps the rest of the
+// program waiting.
+const int kPiecesPerTurn = 16;
+} // namespace
 
 UploadTask::UploadTask(QTcpSocket* socket, const QString& localPath, uint token, TransferPacing* pacing)
     : m_socket(socket), m_localPath(localPath), m_token(token), m_file(localPath),
@@ -100,12 +110,36 @@ void UploadTask::resumeWriteToSocket()
     WriteNextChunk();
 }
 
+void UploadTask::ContinueWriting()
+{
+    m_continuePosted = false;
+    if (m_stopped)
+        return;
+    m_idleTimer.start();
+    WriteNextChunk();
+}
+
 void UploadTask::WriteNextChunk()
 {
+    // A piece the kernel took whole leaves nothing for the socket to report
+    // as written, so the next one follows here rather than on bytesWritten;
+    // a piece that went through the socket's buffer ends the turn.
+    for (int pieces = 0; pieces < kPiecesPerTurn; ++pieces) {
+        if (!WritePiece())
+            return;
+    }
+    if (!m_continuePosted) {
+        m_continuePosted = true;
+        QMetaObject::invokeMethod(this, &UploadTask::ContinueWriting, Qt::QueuedConnection);
+    }
+}
+
+bool UploadTask::WritePiece()
+{
     if (m_stopped || !m_writingAllowed || m_position == m_fileSize)
-        return;
+        return false;
     if (m_socket->bytesToWrite() != 0)
-        return;
+        return false;
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const int share = m_pacing ? m_pacing->share : 0;
@@ -122,7 +156,7 @@ void UploadTask::WriteNextChunk()
         if (delay > 0) {
             m_writingAllowed = false;
             QTimer::singleShot(int(std::min<qint64>(delay, kIdleTimeoutMs)), this, &UploadTask::resumeWriteToSocket);
-            return;
+            return false;
         }
     }
     if (elapsed > 10000) {
@@ -131,14 +165,17 @@ void UploadTask::WriteNextChunk()
     }
 
     const qint64 piece = std::min(m_fileSize - m_position, TransferPacing::PieceBytes(share));
-    const QByteArray bytes = m_file.read(piece);
-    if (bytes.size() != piece) {
+    if (m_buffer.size() < size_t(piece))
+        m_buffer.resize(size_t(piece));
+    if (m_file.read(m_buffer.data(), piece) != piece) {
         StopWithError(QStringLiteral("Reading from file failed. Error string: ") + m_file.errorString());
-        return;
+        return false;
     }
-    if (m_socket->write(bytes) != piece) {
+    const qint64 sentDirectly = SendDirectly(m_buffer.data(), piece);
+    if (sentDirectly < piece &&
+        m_socket->write(m_buffer.data() + sentDirectly, piece - sentDirectly) != piece - sentDirectly) {
         StopWithError(QStringLiteral("Writing to socket failed. Error string: ") + m_socket->errorString());
-        return;
+        return false;
     }
     m_position += piece;
     m_windowBytes += piece;
@@ -149,6 +186,45 @@ void UploadTask::WriteNextChunk()
     }
     if (m_position == m_fileSize)
         emit uploadProgress(m_position, m_meter.Average(now));
+    return sentDirectly == piece;
+}
+
+qint64 UploadTask::SendDirectly(const char* bytes, qint64 size)
+{
+#ifdef Q_OS_LINUX
+    // With nothing waiting in the socket's own buffer (checked by the
+    // caller) the bytes may go to the kernel at once, so the order on the
+    // wire is kept; this spares copying every piece into that buffer and a
+    // turn of the event loop per piece.
+    if (!m_sendDirectly)
+        return 0;
+    const int socket = int(m_socket->socketDescriptor());
+    if (socket == -1) {
+        m_sendDirectly = false;
+        return 0;
+    }
+    qint64 sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(socket, bytes + sent, size_t(size - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // A full socket ends the turn. Anything else is the socket's to
+            // report: the rest goes through its buffer, which meets the
+            // same condition and ends the task as it always did.
+            if (n == 0 || errno != EAGAIN)
+                m_sendDirectly = false;
+            break;
+        }
+    }
+    return sent;
+#else
+    Q_UNUSED(bytes);
+    Q_UNUSED(size);
+    return 0;
+#endif
 }
 
 void UploadTask::onSocketError(QAbstractSocket::SocketError)

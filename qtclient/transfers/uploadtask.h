@@ -1,6 +1,9 @@
 // The uploader's side of one file connection: sends the transfer token,
 // waits for the downloader's 8-byte start offset, then sends the file from
 // that offset in pieces of at most 64 KiB, one piece in flight at a time.
+// Where the system allows it, a piece goes to the kernel at once whenever
+// the socket's own buffer is empty; only what the kernel cannot take at once
+// passes through the socket's buffer.
 #pragma once
 
 #include "qtclient/transfers/transferratemeter.h"
@@ -11,6 +14,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <vector>
 
 class QTcpSocket;
 
@@ -49,6 +54,13 @@ public slots:
 
 private:
     void WriteNextChunk();
+    // Sends the next piece; true when the kernel took all of it at once, so
+    // that no bytesWritten will follow and the next may go at once.
+    bool WritePiece();
+    // Hands the bytes to the kernel without the socket's buffer; returns how
+    // many it took (0 when that cannot be done).
+    qint64 SendDirectly(const char* bytes, qint64 size);
+    void ContinueWriting();
     void StopWithError(const QString& reason);
 
     QTcpSocket* m_socket;
@@ -67,4 +79,8 @@ private:
     TransferPacing* m_pacing;
     int m_recordedShare = 0;
     QTimer m_idleTimer;
+    bool m_sendDirectly = true;
+    bool m_continuePosted = false;
+    // What the socket's buffer takes is read into this, kept for the task.
+    std::vector<char> m_buffer;
 };

@@ -265,4 +265,109 @@ TEST_F(TransferTasksTest, UnderALowLimitTheUploaderSendsSmallPieces)
     delete pair.far;
 }
 
+// Files of many pieces, sent to a reader that keeps up and to one that
+// takes a little at a time through a small kernel buffer, so that pieces
+// the kernel takes whole alternate with pieces that wait, whole or in part,
+// in the uploader's socket: the bytes arrive in order, nothing twice and
+// nothing missing, from any start offset.
+TEST_F(TransferTasksTest, LargeFilesArriveByteIdenticalWhateverThePaceOfTheReader)
+{
+    struct Case {
+        const char* name;
+        int size;
+        int alreadyHeld; // bytes the downloader holds before the transfer
+        bool slowReader; // a bare socket reading 16 KiB at a time, else a DownloadTask
+    };
+    const Case cases[] = {
+        {"to a download task", 6 * 1048576 + 3, 0, false},
+        {"to a download task, resumed", 6 * 1048576 + 3, 2 * 1048576 + 1, false},
+        {"to a slow reader", 3 * 1048576 + 5, 0, true},
+        {"to a slow reader, from an offset", 3 * 1048576 + 5, 100001, true},
+    };
+    const QByteArray content = Pattern(6 * 1048576 + 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = content.left(c.size);
+        const QString source = dir.filePath("large-source.bin");
+        const QString target = dir.filePath("incoming/large-target.bin");
+        QFile::remove(target);
+        ASSERT_TRUE(WriteFile(source, file));
+        if (c.alreadyHeld > 0)
+            ASSERT_TRUE(WriteFile(target, file.left(c.alreadyHeld)));
+
+        SocketPair pair;
+        ASSERT_TRUE(pair.Open());
+        if (c.slowReader) {
+            // A kernel buffer smaller than a piece takes only part of one.
+            pair.near->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16384);
+        }
+        QPointer<UploadTask> upload = new UploadTask(pair.near, source, 9);
+        Spy<> uploadDone(upload.data(), &UploadTask::uploadComplete);
+        Spy<QString> uploadFailed(upload.data(), &UploadTask::uploadError);
+        Spy<qlonglong, int> uploadProgress(upload.data(), &UploadTask::uploadProgress);
+        upload->Start();
+        ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
+        pair.far->read(4);
+
+        if (c.slowReader) {
+            // The socket takes no more from the kernel than it holds, so
+            // the uploader's side of the connection fills up.
+            pair.far->setReadBufferSize(16384);
+            pair.far->write(Offset(c.alreadyHeld));
+            QByteArray received;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    received += pair.far->read(16384);
+                    return received.size() >= c.size - c.alreadyHeld || uploadFailed.count() > 0;
+                },
+                120000));
+            ASSERT_EQ(uploadFailed.count(), 0) << std::get<0>(uploadFailed.first()).toStdString();
+            EXPECT_EQ(received.size(), c.size - c.alreadyHeld);
+            EXPECT_TRUE(received == file.mid(c.alreadyHeld));
+            pair.far->close();
+            delete pair.far;
+        } else {
+            auto* download = new DownloadTask(pair.far, dir.filePath("incoming"), target, c.size);
+            Spy<> downloadDone(download, &DownloadTask::downloadComplete);
+            Spy<QString> downloadFailed(download, &DownloadTask::downloadError);
+            download->Start();
+            ASSERT_TRUE(WaitUntil([&] { return downloadDone.count() + downloadFailed.count() > 0; }, 120000));
+            ASSERT_EQ(downloadFailed.count(), 0) << std::get<0>(downloadFailed.first()).toStdString();
+            EXPECT_TRUE(ReadFile(target) == file);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return uploadDone.count() + uploadFailed.count() > 0; }));
+        EXPECT_EQ(uploadDone.count(), 1);
+        EXPECT_EQ(uploadFailed.count(), 0);
+        ASSERT_FALSE(uploadProgress.isEmpty());
+        EXPECT_EQ(std::get<0>(uploadProgress.last()), c.size);
+        ASSERT_TRUE(WaitUntil([&] { return upload.isNull(); }));
+    }
+}
+
+// Under a download limit the bytes beyond one step's worth stay with the
+// kernel, so that the pause holds the uploader back through TCP's own flow
+// control, however much is already waiting.
+TEST_F(TransferTasksTest, UnderALowLimitTheDownloaderLeavesTheRestWithTheKernel)
+{
+    const QString target = dir.filePath("limited.bin");
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    TransferPacing pacing;
+    pacing.share = 1;
+    QPointer<DownloadTask> download = new DownloadTask(pair.far, dir.path(), target, 1048576, &pacing);
+    download->Start();
+    ASSERT_TRUE(WaitUntil([&] { return pair.near->bytesAvailable() >= 8; }));
+    pair.near->read(8);
+    pair.near->write(Pattern(1048576));
+    // The task has taken its step and paused once the socket's buffer has
+    // filled up to its cap behind it; the next step is due seconds later.
+    const qint64 cap = TransferPacing::PieceBytes(1);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return download->Position() > cap || (download->Position() > 0 && pair.far->bytesAvailable() == cap); }));
+    EXPECT_LE(download->Position(), cap);
+    EXPECT_TRUE(ReadFile(target) == Pattern(1048576).left(int(download->Position())));
+    download->Abort();
+    delete pair.near;
+}
+
 } // namespace
