@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kUsers = 200000;
@@ -121,6 +123,9 @@ qint64 TimeRawWrite(const QString& path, const QByteArray& bytes)
     for (int at = 0; at < bytes.size(); at += 1 << 20)
         file.write(bytes.constData() + at, qMin(1 << 20, bytes.size() - at));
     file.flush();
+    // The save syncs its file to disk before it replaces the last good copy,
+    // so the raw write it is measured against is just as durable.
+    ::fsync(file.handle());
     file.close();
     return clock.nsecsElapsed();
 }
