@@ -44,6 +44,18 @@ std::set<MessageSocket *> &MessageSocket::GetRegistry()
     return registry;
 }
 
+void MessageSocket::DestroyAll()
+{
+    std::set<MessageSocket *> &registry = GetRegistry();
+    while (!registry.empty()) {
+        MessageSocket *socket = *registry.begin();
+        socket->Close();
+        // A Closed handler may have deleted it (or others) already.
+        if (registry.count(socket) != 0)
+            delete socket;
+    }
+}
+
 MessageSocket::MessageSocket(SocketHandle *handle) : BlockingSocket(handle)
 {
     m_sendQueue.Started().Connect(this, &MessageSocket::OnSendRequested);

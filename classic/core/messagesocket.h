@@ -98,6 +98,14 @@ public:
     // Every live MessageSocket (window thread only).
     static std::set<MessageSocket *> &GetRegistry();
 
+    // For the end of the program, once the pump has stopped: every live
+    // socket is deleted now. Open ones close first (Closed fires, so their
+    // users let go of them). A socket still sending after its close would
+    // otherwise wait for its frames or its linger time, which no longer
+    // come: its sends are given up and complete with false, and the
+    // overlapped operations still pending on it fail. Window thread.
+    static void DestroyAll();
+
 private:
     void DeliverHeld(const WeakRef &subscriber, const std::function<void(MessageSocket *, MemStream &)> &call);
 

@@ -50,7 +50,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -236,13 +235,11 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     if (m_persistence)
         m_persistence->SaveAll();
 
-    // Peer connections still open (file transfers leave some behind) close
-    // while the managers that follow them exist; their deletion runs with
-    // the pump's last calls.
-    for (MessageSocket *socket : std::set<MessageSocket *>(MessageSocket::GetRegistry()))
-        if (socket->IsOpen())
-            socket->Close();
-    GetPump()->RunPostedCalls();
+    // Every connection goes while the managers that follow it exist: those
+    // still open (file transfers leave peer connections behind) close, and
+    // those a quit right after a send left waiting for that send give it up.
+    // The pump that would have finished them has stopped.
+    MessageSocket::DestroyAll();
 
     Delete(m_privileges);
     Delete(m_extensions);

@@ -350,6 +350,57 @@ TEST_F(MessageSocketTest, PeerAddressIsKnownWhileOpen)
     EXPECT_FALSE(m_socket->GetPeerAddress(address, port));
 }
 
+// The end of the program: the pump has stopped, so no completion, linger
+// time or posted deletion comes any more. Whatever a socket was doing,
+// DestroyAll frees it at once, every send it had completes once, and no
+// overlapped operation is left behind (LeakSanitizer checks the memory).
+TEST_F(MessageSocketTest, DestroyAllFreesEverySocketWhateverItsSendsAreDoing)
+{
+    struct Case {
+        const char *name;
+        size_t frameSize; // 0: nothing sent
+        bool closeFirst;
+    };
+    const Case cases[] = {
+        {"open and idle", 0, false},
+        {"open with a send on its way", 100, false},
+        // A quit right after a send: the frame is out, its completion not
+        // yet delivered.
+        {"closed right after a send", 100, true},
+        // More than the connection can buffer while the peer reads nothing.
+        {"closed with a send the peer never takes", 24 * 1024 * 1024, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder(*m_env);
+        recorder.Watch(m_socket);
+        if (c.frameSize > 0)
+            Send(Pattern(c.frameSize), recorder);
+        if (c.closeFirst)
+            m_socket->Close();
+        // Every socket goes, not only the one under test.
+        testnet::Pair second = testnet::Connected();
+        Recorder secondRecorder(*m_env);
+        secondRecorder.Watch(new MessageSocket(new SocketHandle(second.near)));
+        second.near = -1;
+
+        MessageSocket::DestroyAll();
+        EXPECT_TRUE(MessageSocket::GetRegistry().empty());
+        EXPECT_EQ(recorder.closed, 1) << "Closed fires once, also for a socket closed before";
+        EXPECT_EQ(secondRecorder.closed, 1);
+        EXPECT_EQ(recorder.sent.size(), c.frameSize > 0 ? 1u : 0u) << "every send completes once";
+        EXPECT_EQ(m_env->manager->GetPendingOperationCount(), 0u);
+        EXPECT_TRUE(AtEndOfStream(second.far));
+
+        // What the cancelled operations posted finds nobody to call.
+        m_env->RunPass();
+        EXPECT_EQ(recorder.sent.size(), c.frameSize > 0 ? 1u : 0u);
+        testnet::Close(second);
+        testnet::Close(m_pair);
+        Open();
+    }
+}
+
 // Tests that move the tick clock: the clock outlives the pump.
 class MessageSocketClockTest : public MessageSocketTest {
 protected:
