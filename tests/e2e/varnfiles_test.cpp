@@ -27,15 +27,7 @@ class VarnFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Peer connections still open when Varn ends are left to the end of
-        // the process by the network layer, which frees them at no other
-        // time: their records are not this test's findings.
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment,
-                                                            "leak:libQt5Multimedia.so\n"
-                                                            "leak:MessageSocket::MessageSocket\n"
-                                                            "leak:PeerProxy::\n"
-                                                            "leak:DistributionManager::\n"
-                                                            "leak:Connector::\n"));
+        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
         ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, m_environment));
         const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
         ASSERT_FALSE(listening.isNull()) << m_server.Transcript();

@@ -11,16 +11,7 @@ TEST(VarnWishListTest, ATermAddedInTheWishListWindowIsSearchedAtTheServer)
 {
     QTemporaryDir root;
     QProcessEnvironment environment;
-    // Quitting right after a message to the server can leave the server
-    // connection, with its pending send, to the end of the process (the
-    // network layer frees open connections at no other time): those records
-    // are not this test's findings.
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment,
-                                                        "leak:libQt5Multimedia.so\n"
-                                                        "leak:MessageSocket::\n"
-                                                        "leak:LoginManager::\n"
-                                                        "leak:Connector::\n"
-                                                        "leak:ServerMessenger::\n"));
+    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
     const QByteArray code = QByteArray::number(103); // the wish search
     e2e::Child server("marlpine-localserver");
     ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--show-frames", code}, environment));
