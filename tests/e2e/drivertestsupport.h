@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace e2e {
 
@@ -55,6 +56,18 @@ inline quint16 ClosedPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+// Two different loopback ports on which nothing listens, for a client's
+// plain and obfuscated listening ports. Both probes stay open until both
+// ports are known: a probe closed first could see its port handed out again.
+inline std::pair<quint16, quint16> ClosedPortPair()
+{
+    QTcpServer first;
+    QTcpServer second;
+    if (!first.listen(QHostAddress::LocalHost, 0) || !second.listen(QHostAddress::LocalHost, 0))
+        return {9, 10};
+    return {first.serverPort(), second.serverPort()};
 }
 
 // One child program whose stdout is read line by line.

@@ -122,12 +122,13 @@ protected:
     QByteArray AliceData(const QString& share)
     {
         ClientDataCopy data;
+        const std::pair<quint16, quint16> ports = e2e::ClosedPortPair();
         const std::pair<const char*, QByteArray> settings[] = {
             {"username", "alice"},
             {"password", "alicepw"},
             {"server_port", QByteArray::number(m_serverPort)},
-            {"listening_port", QByteArray::number(e2e::ClosedPort())},
-            {"obfuscated_listening_port", QByteArray::number(e2e::ClosedPort())},
+            {"listening_port", QByteArray::number(ports.first)},
+            {"obfuscated_listening_port", QByteArray::number(ports.second)},
             {"use_upnp", "no"},
             {"use_natpmp", "no"},
             {"upload_slots", "1"},
