@@ -178,13 +178,6 @@ protected:
         ASSERT_TRUE(m_program.waitForStarted(kStepMs));
     }
 
-    void Login(Child& driver, const QByteArray& user)
-    {
-        ASSERT_TRUE(
-            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
-        ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
-    }
-
     // Waits until the server knows alice's listening port, then until her
     // share lists both files; the folder they are in, as other users see it.
     QByteArray SharedFolderOfAlice(Child& asker)
@@ -239,7 +232,7 @@ TEST_P(SameComponentsTest, AnswersPlaceInLineAndRefusesUsersAtTheAddressOfAnUnsh
 {
     const QString share = MakeShare();
     ASSERT_NO_FATAL_FAILURE(StartAlice(AliceData(share)));
-    ASSERT_NO_FATAL_FAILURE(Login(m_bob, "bob"));
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_bob, "bob"));
     const QByteArray folder = SharedFolderOfAlice(m_bob);
     ASSERT_FALSE(folder.isEmpty()) << Transcripts();
 
@@ -255,13 +248,13 @@ TEST_P(SameComponentsTest, AnswersPlaceInLineAndRefusesUsersAtTheAddressOfAnUnsh
 
     // Mallory's first contact tells alice his address (through the server's
     // relayed connection request, which comes before his list is sent).
-    ASSERT_NO_FATAL_FAILURE(Login(m_mallory, "mallory"));
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_mallory, "mallory"));
     m_mallory.Tell("browse alice");
     EXPECT_EQ(m_mallory.WaitForPrefix("user-share alice ").toStdString(), "user-share alice 0") << Transcripts();
 
     // Carol comes from the same address: her request is refused, whether
     // alice learns the address before it or only after it was queued.
-    ASSERT_NO_FATAL_FAILURE(Login(m_carol, "carol"));
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_carol, "carol"));
     m_carol.Tell(Download(folder, kQueued, 4096));
     EXPECT_EQ(m_carol.WaitForPrefix("denied " + kQueued.toHex() + " ").toStdString(),
               ("denied " + kQueued.toHex() + " " + QByteArray("File not shared.").toHex()).toStdString())

@@ -18,15 +18,11 @@ TEST(VarnWishListTest, ATermAddedInTheWishListWindowIsSearchedAtTheServer)
     const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
     ASSERT_FALSE(listening.isNull()) << server.Transcript();
     ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
-    environment.insert("MARLPINE_SERVER_PORT",
-                       QString::fromLatin1(listening.mid(int(qstrlen("listening 127.0.0.1:")))));
-    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
 
     e2e::Child varn("Varn");
-    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
-    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
-    varn.Tell("fill userDialog alice secret");
-    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
 
     // The "Wishlist" command: its notice the first time, then the window.
     varn.Tell("menu 32832");
