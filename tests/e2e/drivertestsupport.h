@@ -9,6 +9,7 @@
 #include "tests/support/leaksuppressions.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,7 +161,7 @@ public:
             return true;
         Tell("quit");
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(kStepMs))
+        if (!WaitForEnd(kStepMs))
             return false;
         for (const QByteArray& line : m_process.readAllStandardOutput().split('\n'))
             m_lines.append(line);
@@ -197,7 +198,7 @@ public:
     void WaitForOutput(int waitMs)
     {
         if (!m_process.canReadLine() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(waitMs);
+            WaitForReadyRead(waitMs);
     }
 
     bool IsRunning() const { return m_process.state() == QProcess::Running; }
@@ -209,12 +210,36 @@ public:
         if (!m_started)
             return true;
         m_process.terminate();
-        if (!m_process.waitForFinished(3 * kStepMs))
+        if (!WaitForEnd(3 * kStepMs))
             return false;
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
 private:
+    // Waits for output of this program, while the output of every other
+    // program the test runs is read into its buffer too: a program whose
+    // pipe nobody empties blocks once the pipe is full (the local server
+    // writes a line to its error output per message it receives, and stops
+    // serving every client after some 64 KiB of them).
+    void WaitForReadyRead(int waitMs)
+    {
+        m_process.waitForReadyRead(waitMs);
+        QCoreApplication::processEvents();
+    }
+    bool WaitForEnd(int limitMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.waitForFinished(50)) {
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+            if (timer.elapsed() > limitMs)
+                return false;
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+
     QByteArray Find(const std::function<bool(const QByteArray&)>& wanted, int from, bool take)
     {
         const int index = FindIndex([&](int i) { return wanted(m_lines[i]); }, from, kStepMs);
@@ -241,7 +266,7 @@ private:
             }
             if (m_process.state() == QProcess::NotRunning || timer.elapsed() > limitMs)
                 return -1;
-            m_process.waitForReadyRead(50);
+            WaitForReadyRead(50);
         }
     }
 
