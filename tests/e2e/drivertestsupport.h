@@ -16,6 +16,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -84,16 +85,31 @@ inline QByteArray WithoutFolderCode(const QByteArray& folder)
     return folder.mid(8);
 }
 
-// Two different loopback ports on which nothing listens, for a client's
-// plain and obfuscated listening ports. Both probes stay open until both
-// ports are known: a probe closed first could see its port handed out again.
+// Two different ports on which nothing listens, for the listening ports of
+// a client that starts later (the Qt client refuses port 0). They lie below
+// the system's range of automatic ports, so no outgoing connection or
+// port-0 listener of another test can take them meanwhile; both probes stay
+// open until both are chosen, so the pair is never one port twice.
 inline std::pair<quint16, quint16> ClosedPortPair()
 {
-    QTcpServer first;
-    QTcpServer second;
-    if (!first.listen(QHostAddress::LocalHost, 0) || !second.listen(QHostAddress::LocalHost, 0))
-        return {9, 10};
-    return {first.serverPort(), second.serverPort()};
+    int automaticFrom = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const int from = range.readAll().simplified().split(' ').value(0).toInt();
+        if (from > 1024)
+            automaticFrom = from;
+    }
+    const int lowest = qMax(1025, automaticFrom - 12000);
+    QTcpServer probes[2];
+    quint16 ports[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        for (int attempt = 0; attempt < 200 && ports[i] == 0; ++attempt) {
+            const quint16 port = quint16(QRandomGenerator::global()->bounded(lowest, automaticFrom));
+            if (probes[i].listen(QHostAddress::Any, port))
+                ports[i] = port;
+        }
+    }
+    return {ports[0], ports[1]};
 }
 
 // One child program whose stdout is read line by line.
@@ -186,7 +202,7 @@ public:
     // (for events that may come before or after the replies around them).
     QByteArray WaitForEvent(const std::function<bool(const QByteArray&)>& wanted)
     {
-        const int index = FindIndex([&](int i) { return !m_eventsTaken.count(i) && wanted(m_lines[i]); }, 0, kStepMs);
+        const int index = FindIndex([&](int i) { return !m_eventsTaken.count(i) && wanted(m_lines[i]); }, 0, m_stepMs);
         if (index < 0)
             return QByteArray();
         m_eventsTaken.insert(index);
@@ -202,6 +218,9 @@ public:
     }
 
     bool IsRunning() const { return m_process.state() == QProcess::Running; }
+
+    // How long each wait for a line lasts at most (kStepMs unless set).
+    void SetStepLimit(int ms) { m_stepMs = ms; }
 
     // Ends the program as a desktop session's end does (SIGTERM); true when
     // it then quit normally with code 0.
@@ -242,7 +261,7 @@ private:
 
     QByteArray Find(const std::function<bool(const QByteArray&)>& wanted, int from, bool take)
     {
-        const int index = FindIndex([&](int i) { return wanted(m_lines[i]); }, from, kStepMs);
+        const int index = FindIndex([&](int i) { return wanted(m_lines[i]); }, from, m_stepMs);
         if (index < 0)
             return QByteArray();
         if (take)
@@ -271,6 +290,7 @@ private:
     }
 
     QByteArray m_name;
+    int m_stepMs = kStepMs;
     int m_next = 0;
     std::set<int> m_eventsTaken;
     bool m_started = false;
@@ -377,7 +397,9 @@ public:
     // awaited (downloads and searches under the sanitisers take a while).
     static constexpr int kPollLimitMs = 90000;
 
-    explicit ControlledProgram(const char* name = "MarlpineQt") : Child(name) {}
+    // A sanitised program under load may take long to start and log in:
+    // each wait for a reply or a window lasts as long as a poll.
+    explicit ControlledProgram(const char* name = "MarlpineQt") : Child(name) { SetStepLimit(kPollLimitMs); }
 
     bool Start(const QString& binary, QProcessEnvironment environment)
     {

@@ -123,6 +123,8 @@ protected:
     {
         ClientDataCopy data;
         const std::pair<quint16, quint16> ports = e2e::ClosedPortPair();
+        EXPECT_NE(ports.first, 0);
+        EXPECT_NE(ports.second, 0);
         const std::pair<const char*, QByteArray> settings[] = {
             {"username", "alice"},
             {"password", "alicepw"},
@@ -182,6 +184,8 @@ protected:
     // share lists both files; the folder they are in, as other users see it.
     QByteArray SharedFolderOfAlice(Child& asker)
     {
+        // The sanitised program may take long to start and log in under load.
+        const int startLimitMs = e2e::ControlledProgram::kPollLimitMs;
         QElapsedTimer timer;
         timer.start();
         for (;;) {
@@ -189,9 +193,10 @@ protected:
             const QByteArray answer = asker.WaitForPrefix("address alice ");
             if (answer.isNull() || !answer.startsWith("address alice 0 "))
                 break;
-            if (timer.elapsed() > kStepMs)
+            if (timer.elapsed() > startLimitMs)
                 return QByteArray();
         }
+        timer.restart();
         for (;;) {
             asker.Tell("browse alice");
             const QByteArray listed = asker.WaitForPrefix("user-share alice ");
