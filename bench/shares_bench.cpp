@@ -3,7 +3,9 @@
 // same tree, in the same run), answers to 1,000 different searches (median
 // and 99th percentile per query, in the answering thread's time) and the
 // compressed shared-file list; the figures are printed next to their goals at
-// the end.
+// the end. Beside the answers it times zlib alone on each reply's body at the
+// level the protocol asks for, which no answer can go below, and the answers
+// without that compression.
 //
 // Environment: MARLPINE_BENCH_SHARE_FILES (the share's size),
 // MARLPINE_BENCH_SHARE_DIR (keeps the generated tree between runs),
@@ -27,6 +29,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -156,6 +160,7 @@ struct Client {
     std::unique_ptr<Server> server;
     std::unique_ptr<SharedFoldersManager> shares;
     qint64 bytesSent = 0;
+    MemStream lastMessage;
 
     Client()
     {
@@ -164,7 +169,10 @@ struct Client {
         server = std::make_unique<Server>();
         server->RegisterItemTypes();
         shares = std::make_unique<SharedFoldersManager>();
-        shares->SetMessageSender([this](const QString&, const MemStream& m) { bytesSent += m.size(); });
+        shares->SetMessageSender([this](const QString&, const MemStream& m) {
+            bytesSent += m.size();
+            lastMessage = m; // shares the bytes, copies none
+        });
         SetGlobalSetting("username", "me");
         store["shared_folder"][SharedTree().root].Ensure("shared_public");
     }
@@ -195,6 +203,12 @@ struct Figures {
     double findMs = 0;
     double medianUs = 0;
     double p99Us = 0;
+    double compressionMedianUs = 0;
+    double compressionP99Us = 0;
+    double restMedianUs = 0;
+    double restP99Us = 0;
+    int queries = 0;
+    int compressionOverGoal = 0;
     double indexBytesPerFile = 0;
 } figures;
 
@@ -302,6 +316,38 @@ qint64 ThreadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The thread time zlib alone takes for the body of a sent message (the u32
+// code, then the zlib stream of the body) at the protocol's level.
+qint64 CompressionNs(const MemStream& message)
+{
+    if (message.size() <= 4)
+        return 0;
+    const z_const Bytef* in = reinterpret_cast<const Bytef*>(message.data() + 4);
+    std::vector<Bytef> body;
+    z_stream inflater{};
+    if (inflateInit(&inflater) != Z_OK)
+        std::abort();
+    inflater.next_in = const_cast<Bytef*>(in);
+    inflater.avail_in = uInt(message.size() - 4);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        body.resize(body.size() + 65536);
+        inflater.next_out = body.data() + inflater.total_out;
+        inflater.avail_out = uInt(body.size() - inflater.total_out);
+        rc = inflate(&inflater, Z_NO_FLUSH);
+    }
+    body.resize(inflater.total_out);
+    inflateEnd(&inflater);
+    if (rc != Z_STREAM_END)
+        std::abort();
+    std::vector<Bytef> out(compressBound(uLong(body.size())));
+    uLongf length = uLongf(out.size());
+    const qint64 start = ThreadCpuNs();
+    if (compress2(out.data(), &length, body.data(), uLong(body.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        std::abort();
+    return ThreadCpuNs() - start;
+}
+
 double Percentile(std::vector<qint64> values, int percent)
 {
     if (values.empty())
@@ -319,10 +365,14 @@ void BM_SearchAnswer(benchmark::State& state)
     // More rounds per query (MARLPINE_BENCH_SEARCH_ROUNDS) for profiling.
     const int rounds = std::max(1, qEnvironmentVariableIntValue("MARLPINE_BENCH_SEARCH_ROUNDS"));
     std::vector<qint64> all;
+    std::vector<qint64> compression;
+    std::vector<qint64> rest;
     std::vector<std::vector<qint64>> byKind(6);
     int answered = 0;
     for (auto _ : state) {
         all.clear();
+        compression.clear();
+        rest.clear();
         for (auto& kind : byKind)
             kind.clear();
         answered = 0;
@@ -337,6 +387,9 @@ void BM_SearchAnswer(benchmark::State& state)
                 std::fprintf(stderr, "slow %lld us bytes %lld kind %d: %s\n", ns / 1000, client.bytesSent - before,
                              query.kind, qPrintable(query.text));
             all.push_back(ns);
+            const qint64 zlibNs = client.bytesSent > before ? CompressionNs(client.lastMessage) : 0;
+            compression.push_back(zlibNs);
+            rest.push_back(std::max<qint64>(0, ns - zlibNs));
             byKind[size_t(query.kind)].push_back(ns);
         }
     }
@@ -344,6 +397,13 @@ void BM_SearchAnswer(benchmark::State& state)
     state.counters["answered"] = answered;
     figures.medianUs = Percentile(all, 50);
     figures.p99Us = Percentile(all, 99);
+    figures.compressionMedianUs = Percentile(compression, 50);
+    figures.compressionP99Us = Percentile(compression, 99);
+    figures.restMedianUs = Percentile(rest, 50);
+    figures.restP99Us = Percentile(rest, 99);
+    figures.queries = int(all.size());
+    figures.compressionOverGoal =
+        int(std::count_if(compression.begin(), compression.end(), [](qint64 ns) { return ns > 1000000; }));
     state.counters["median_us"] = figures.medianUs;
     state.counters["p99_us"] = figures.p99Us;
     for (size_t k = 0; k < byKind.size(); ++k)
@@ -385,8 +445,17 @@ int main(int argc, char** argv)
         std::printf("search answers on %d files: median %.1f us (goal: at most 100 us), p99 %.1f us (goal: at most "
                     "1000 us)\n",
                     tree.files, figures.medianUs, figures.p99Us);
+    if (figures.medianUs > 0) {
+        std::printf("  zlib alone at the protocol's default level on the same replies: median %.1f us, p99 %.1f us\n",
+                    figures.compressionMedianUs, figures.compressionP99Us);
+        std::printf("  searches whose reply zlib alone takes over 1000 us to compress: %d of %d\n",
+                    figures.compressionOverGoal, figures.queries);
+        std::printf("  answers less that compression: median %.1f us, p99 %.1f us\n", figures.restMedianUs,
+                    figures.restP99Us);
+    }
     if (figures.indexBytesPerFile > 0)
-        std::printf("index memory: %.0f bytes per shared file\n", figures.indexBytesPerFile);
+        std::printf("index memory at %d files: %.0f bytes per shared file (report only, no goal)\n", tree.files,
+                    figures.indexBytesPerFile);
     client.reset();
     return 0;
 }

@@ -20,9 +20,15 @@
 
 #include <zlib.h>
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -61,51 +67,35 @@ std::string wirePath(const QString& path, bool cutAtNul)
 
 namespace {
 
-// zlib's working memory (some 270 KB per stream), kept for the next message:
-// allocating and releasing it for every answer costs far more than the
-// compression of a small answer itself.
-class DeflateMemory {
+// One deflate stream per thread, set up once and reset for each message:
+// setting up its working memory (some 270 KB) and clearing it costs far more
+// than compressing a small answer itself. A reset stream makes the same bytes
+// as a fresh one.
+class Deflater {
 public:
-    ~DeflateMemory()
+    Deflater() { m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater()
     {
-        for (Block& block : m_blocks)
-            std::free(block.memory);
+        if (m_ready)
+            deflateEnd(&m_stream);
     }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
 
-    static voidpf Allocate(voidpf opaque, uInt items, uInt size)
+    // The stream, ready for a new message, or null when zlib could not set
+    // it up.
+    z_stream* Fresh()
     {
-        auto* self = static_cast<DeflateMemory*>(opaque);
-        const size_t bytes = size_t(items) * size;
-        for (Block& block : self->m_blocks) {
-            if (!block.used && block.bytes >= bytes) {
-                block.used = true;
-                return block.memory;
-            }
-        }
-        void* memory = std::malloc(bytes);
-        if (memory)
-            self->m_blocks.push_back(Block{memory, bytes, true});
-        return memory;
-    }
-
-    static void Release(voidpf opaque, voidpf memory)
-    {
-        auto* self = static_cast<DeflateMemory*>(opaque);
-        for (Block& block : self->m_blocks) {
-            if (block.memory == memory) {
-                block.used = false;
-                return;
-            }
-        }
+        if (!m_ready)
+            m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+        else if (deflateReset(&m_stream) != Z_OK)
+            return nullptr;
+        return m_ready ? &m_stream : nullptr;
     }
 
 private:
-    struct Block {
-        void* memory;
-        size_t bytes;
-        bool used;
-    };
-    std::vector<Block> m_blocks;
+    z_stream m_stream{};
+    bool m_ready = false;
 };
 
 } // namespace
@@ -117,26 +107,21 @@ MemStream ShareReplies::CompressedMessage(quint32 code, const MemStream& body)
     // The same stream as compress2 at the default level (the zlib header,
     // the deflate data at level 6 and the checksum), written straight behind
     // the code into a buffer of 2n + 12 bytes, which always suffices.
-    thread_local DeflateMemory memory;
+    thread_local Deflater deflater;
     const uLong length = uLong(body.size());
     const uLong capacity = std::max<uLong>(2 * length + 12, compressBound(length));
     MemStream message;
     message.reserve(int(4 + capacity));
     message.writeNumber<quint32>(code);
 
-    z_stream stream{};
-    stream.zalloc = &DeflateMemory::Allocate;
-    stream.zfree = &DeflateMemory::Release;
-    stream.opaque = &memory;
     int written = 0;
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK) {
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-        stream.avail_in = uInt(length);
-        stream.next_out = reinterpret_cast<Bytef*>(message.writePointer());
-        stream.avail_out = uInt(capacity);
-        if (deflate(&stream, Z_FINISH) == Z_STREAM_END)
-            written = int(stream.total_out);
-        deflateEnd(&stream);
+    if (z_stream* stream = deflater.Fresh()) {
+        stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+        stream->avail_in = uInt(length);
+        stream->next_out = reinterpret_cast<Bytef*>(message.writePointer());
+        stream->avail_out = uInt(capacity);
+        if (deflate(stream, Z_FINISH) == Z_STREAM_END)
+            written = int(stream->total_out);
     }
     message.commitWrite(written);
     return message;
@@ -164,8 +149,7 @@ QByteArray ShareReplies::WireFolderPath(const Item& folder, RootPrefixes& roots)
         return QByteArray();
     auto known = roots.find(root);
     if (known == roots.end())
-        known = roots.insert(root,
-                             RootPrefix{QString::fromStdString(FolderPart(root.toQString().toStdString())), QString()});
+        known = roots.insert(root, MakeRootPrefix(root));
     const QString name = folder.toQString();
     if (!name.startsWith(known->prefix))
         return QByteArray();
@@ -188,43 +172,56 @@ int ShareReplies::FolderAccess(const Item& folder, const ItemSet& visibleRoots, 
     return open ? 1 : locked ? 2 : 0;
 }
 
-FileInfo ShareReplies::InFolderRecord(const Item& file, bool withAttributes)
+ShareReplies::FileFields ShareReplies::ReadFileFields(const Item& file)
 {
     // One pass over the file's relations: a reply reads these of thousands
     // of files, and each lookup by type would walk the same short list again.
     const Types& types = StoreTypes();
-    FileInfo record;
-    Item bitrate, bitrateMode, length, sampleRate, bitsPerSample;
+    FileFields fields;
     for (const IndexEntry& entry : file.record()->index) {
         const Item first(entry.partners.First());
-        if (entry.type == types.name)
-            record.m_name = first.toStdString();
+        if (entry.type == types.folder)
+            fields.folder = first;
+        else if (entry.type == types.name)
+            fields.name = first;
         else if (entry.type == types.size)
-            record.m_size = first.toLongLong();
+            fields.size = first;
         else if (entry.type == types.bitrate)
-            bitrate = first;
+            fields.bitrate = first;
         else if (entry.type == types.bitrateMode)
-            bitrateMode = first;
+            fields.bitrateMode = first;
         else if (entry.type == types.length)
-            length = first;
+            fields.length = first;
         else if (entry.type == types.sampleRate)
-            sampleRate = first;
+            fields.sampleRate = first;
         else if (entry.type == types.bitsPerSample)
-            bitsPerSample = first;
+            fields.bitsPerSample = first;
     }
-    if (!withAttributes)
-        return record;
-    std::vector<AttributeMap::Attribute>& pairs = record.m_attributes.m_attributes;
-    if (bitrate)
-        pairs.emplace_back(0, bitrate.toUInt());
-    if (bitrateMode)
-        pairs.emplace_back(2, bitrateMode.toByteArray() == "vbr" ? 1 : 0);
-    if (length)
-        pairs.emplace_back(1, length.toUInt());
-    if (sampleRate)
-        pairs.emplace_back(4, sampleRate.toUInt());
-    if (bitsPerSample)
-        pairs.emplace_back(5, bitsPerSample.toUInt());
+    return fields;
+}
+
+void ShareReplies::AttributePairs(const FileFields& fields, std::vector<AttributeMap::Attribute>& pairs)
+{
+    if (fields.bitrate)
+        pairs.emplace_back(0, fields.bitrate.toUInt());
+    if (fields.bitrateMode)
+        pairs.emplace_back(2, fields.bitrateMode.toByteArray() == "vbr" ? 1 : 0);
+    if (fields.length)
+        pairs.emplace_back(1, fields.length.toUInt());
+    if (fields.sampleRate)
+        pairs.emplace_back(4, fields.sampleRate.toUInt());
+    if (fields.bitsPerSample)
+        pairs.emplace_back(5, fields.bitsPerSample.toUInt());
+}
+
+FileInfo ShareReplies::InFolderRecord(const Item& file, bool withAttributes)
+{
+    const FileFields fields = ReadFileFields(file);
+    FileInfo record;
+    record.m_name = fields.name.toStdString();
+    record.m_size = fields.size.toLongLong();
+    if (withAttributes)
+        AttributePairs(fields, record.m_attributes.m_attributes);
     return record;
 }
 
@@ -290,39 +287,193 @@ void ShareReplies::onFilesInFoldersRequested(QString i_user, quint32 i_req, QStr
 
 // --- search answers ----------------------------------------------------------------------------
 
+namespace {
+
+// Bytes that decode as themselves, one character each: no NUL and nothing
+// above 0x7f.
+bool IsPlainAscii(const char* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (quint8(bytes[i]) - 1u >= 0x7fu)
+            return false;
+    return true;
+}
+
+void AppendWire(std::string& out, const char* bytes, int length)
+{
+    const size_t from = out.size();
+    out.append(bytes, size_t(length));
+    std::replace(out.begin() + std::ptrdiff_t(from), out.end(), '/', '\\');
+}
+
+} // namespace
+
+bool ShareReplies::AppendWireFolderPath(const Item& folder, RootPrefixes& roots, std::string& out)
+{
+    // Most folder names are plain ASCII under a plain ASCII root: their
+    // virtual path is then a matter of bytes, the same bytes
+    // WireFolderPath makes through text.
+    const Item root = folder.Get(*StoreTypes().sharedFolder);
+    if (!root)
+        return false;
+    auto known = roots.find(root);
+    if (known == roots.end())
+        known = roots.insert(root, MakeRootPrefix(root));
+    const QByteArray& name = folder.record()->name;
+    if (known->asciiPrefix && IsPlainAscii(name.constData(), name.size())) {
+        if (!name.startsWith(known->prefixBytes))
+            return false;
+        if (known->code.isNull())
+            known->code = m_manager.FolderCodeFor(known->prefix);
+        if (!known->wireCodeMade) {
+            known->wireCode = wirePath(known->code, false);
+            known->wireCodeMade = true;
+        }
+        const size_t from = out.size();
+        out += known->wireCode;
+        AppendWire(out, name.constData() + known->prefixBytes.size(), name.size() - known->prefixBytes.size());
+        if (out.size() == from)
+            return false;
+        return true;
+    }
+    const QByteArray path = WireFolderPath(folder, roots);
+    out.append(path.constData(), size_t(path.size()));
+    return !path.isEmpty();
+}
+
+ShareReplies::RootPrefix ShareReplies::MakeRootPrefix(const Item& root)
+{
+    RootPrefix made;
+    made.prefix = QString::fromStdString(FolderPart(root.toQString().toStdString()));
+    made.prefixBytes = made.prefix.toUtf8();
+    made.asciiPrefix = IsPlainAscii(made.prefixBytes.constData(), made.prefixBytes.size()) &&
+                       made.prefixBytes.size() == made.prefix.size();
+    return made;
+}
+
+void ShareReplies::CollectResultRows(const ItemSet& files, ResultRows& rows)
+{
+    // Every record's name is made once, straight into one buffer; a
+    // folder's virtual path once per folder.
+    rows.names.clear();
+    rows.rows.clear();
+    rows.rows.reserve(size_t(files.Size()));
+    struct FolderPath {
+        quint32 offset = 0;
+        qint32 length = -1; // -1: not worked out yet; -2: none
+    };
+    std::unordered_map<const ItemRecord*, FolderPath> folderPaths;
+    folderPaths.reserve(size_t(files.Size()));
+    std::string folderBytes;
+    RootPrefixes roots;
+    std::vector<ResultRows::Row> made;
+    made.reserve(size_t(files.Size()));
+    for (const Item& file : files) {
+        const FileFields fields = ReadFileFields(file);
+        FolderPath& folder = folderPaths[fields.folder.record()];
+        if (folder.length == -1) {
+            const size_t from = folderBytes.size();
+            if (fields.folder && AppendWireFolderPath(fields.folder, roots, folderBytes)) {
+                folder.offset = quint32(from);
+                folder.length = qint32(folderBytes.size() - from);
+            } else {
+                folderBytes.resize(from);
+                folder.length = -2;
+            }
+        }
+        if (folder.length < 0)
+            continue; // never a local path instead
+        const size_t from = rows.names.size();
+        rows.names.append(folderBytes, folder.offset, size_t(folder.length));
+        rows.names += '\\';
+        if (fields.name) {
+            const QByteArray& name = fields.name.record()->name;
+            AppendWire(rows.names, name.constData(), name.size());
+        }
+        const size_t nul = rows.names.find('\0', from);
+        if (nul != std::string::npos)
+            rows.names.resize(nul);
+        made.push_back(
+            ResultRows::Row{quint32(from), quint32(rows.names.size() - from), fields.size.toLongLong(), file.record()});
+    }
+    // One record per name, the later file replacing the earlier; by name.
+    // The names mostly begin alike (a folder code, a root), so they are
+    // sorted by the eight bytes after what all of them share, and by the
+    // whole names only where those are equal (names hold no NUL, so the
+    // zeros that pad a short one sort it first, as its bytes would).
+    const char* names = rows.names.data();
+    const auto nameOf = [&](const ResultRows::Row& row) { return std::string_view(names + row.offset, row.length); };
+    size_t shared = made.empty() ? 0 : made.front().length;
+    for (const ResultRows::Row& row : made) {
+        const std::string_view first = nameOf(made.front());
+        const std::string_view name = nameOf(row);
+        const size_t most = std::min(shared, name.size());
+        size_t same = 0;
+        while (same < most && first[same] == name[same])
+            ++same;
+        shared = same;
+    }
+    struct Keyed {
+        quint64 key;
+        quint32 index;
+    };
+    std::vector<Keyed> order(made.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string_view name = nameOf(made[i]);
+        quint64 key = 0;
+        for (size_t k = 0; k < 8; ++k)
+            key = (key << 8) | (shared + k < name.size() ? quint8(name[shared + k]) : 0u);
+        order[i] = Keyed{key, quint32(i)};
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return nameOf(made[a.index]) < nameOf(made[b.index]);
+    });
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && order[i + 1].key == order[i].key &&
+            nameOf(made[order[i + 1].index]) == nameOf(made[order[i].index]))
+            continue; // a later file of the same name replaces this one
+        rows.rows.push_back(made[order[i].index]);
+    }
+}
+
 void ShareReplies::BuildResultFileInfos(const ItemSet& files, std::list<FileInfo>& results)
 {
-    // One record per name, the later file replacing the earlier; by name.
-    const Types& types = StoreTypes();
-    std::vector<FileInfo> records;
-    records.reserve(size_t(files.Size()));
-    QHash<Item, QByteArray> folderPaths;
-    RootPrefixes roots;
-    for (const Item& file : files) {
-        const Item folder = file.Get(*types.folder);
-        auto known = folderPaths.find(folder);
-        if (known == folderPaths.end())
-            known = folderPaths.insert(folder, WireFolderPath(folder, roots));
-        if (known.value().isEmpty())
-            continue; // never a local path instead
-        QByteArray name = known.value() + '\\' + file.Get(*types.name).toByteArray().replace('/', '\\');
-        const int nul = name.indexOf('\0');
-        if (nul >= 0)
-            name.truncate(nul);
-        FileInfo record = InFolderRecord(file, true);
-        record.m_name.assign(name.constData(), size_t(name.size()));
-        records.push_back(std::move(record));
+    ResultRows rows;
+    CollectResultRows(files, rows);
+    for (const ResultRows::Row& row : rows.rows) {
+        FileInfo record;
+        record.m_name.assign(rows.names, row.offset, row.length);
+        record.m_size = row.size;
+        AttributePairs(ReadFileFields(Item(const_cast<ItemRecord*>(row.file))), record.m_attributes.m_attributes);
+        results.push_back(std::move(record));
     }
-    // Sorted through their places, which move cheaper than the records.
-    std::vector<quint32> order(records.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = quint32(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&records](quint32 a, quint32 b) { return records[a].m_name < records[b].m_name; });
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && records[order[i + 1]].m_name == records[order[i]].m_name)
-            continue; // a later file of the same name replaces this one
-        results.push_back(std::move(records[order[i]]));
+}
+
+void ShareReplies::WriteResultRows(const ResultRows& rows, std::string& out)
+{
+    // As FileInfo::write of each record after its count, written into one
+    // buffer instead of through the stream a field at a time.
+    const auto number = [&out](auto value) {
+        const auto little = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char*>(&little), sizeof little);
+    };
+    number(quint32(rows.rows.size()));
+    std::vector<AttributeMap::Attribute> pairs;
+    for (const ResultRows::Row& row : rows.rows) {
+        out += char(1);
+        number(quint32(row.length));
+        out.append(rows.names, row.offset, row.length);
+        number(qint64(row.size));
+        number(quint32(0)); // no extension
+        pairs.clear();
+        AttributePairs(ReadFileFields(Item(const_cast<ItemRecord*>(row.file))), pairs);
+        number(quint32(pairs.size()));
+        for (const AttributeMap::Attribute& pair : pairs) {
+            number(quint32(pair.first));
+            number(quint32(pair.second));
+        }
     }
 }
 
@@ -345,6 +496,37 @@ void ShareReplies::HandleSearch(const QString& user, quint32 token, const QStrin
     emit m_manager.searchProcessed(query, answered);
 }
 
+void ShareReplies::PrefetchCandidates(const ItemSet& files)
+{
+    // The candidates lie anywhere in a store of millions of records, and
+    // each is read through a chain of them (file, its relations, its folder,
+    // name and size, their bytes). Asking for every link of one level before
+    // reading the next lets the memory fetch them side by side instead of
+    // one after another.
+    const Types& types = StoreTypes();
+    for (const Item& file : files)
+        __builtin_prefetch(file.record());
+    for (const Item& file : files)
+        __builtin_prefetch(file.record()->index.data());
+    std::vector<const ItemRecord*> linked;
+    linked.reserve(size_t(files.Size()) * 3);
+    for (const Item& file : files) {
+        for (const IndexEntry& entry : file.record()->index) {
+            if (entry.type == types.folder || entry.type == types.name || entry.type == types.size) {
+                const ItemRecord* partner = entry.partners.First();
+                if (partner) {
+                    __builtin_prefetch(partner);
+                    linked.push_back(partner);
+                }
+            }
+        }
+    }
+    for (const ItemRecord* record : linked) {
+        __builtin_prefetch(const_cast<QByteArray&>(record->name).data_ptr()); // reads no byte
+        __builtin_prefetch(record->index.data());
+    }
+}
+
 bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QString& query)
 {
     if (VolatileSetting("finish_uploads_and_quit") == QLatin1String("yes"))
@@ -365,6 +547,7 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
         DataStore::Instance().CommonRelatedAtMost(tokens, kSharedFile, kMaxSearchCandidates, &tooBroad);
     if (tooBroad)
         return false;
+    PrefetchCandidates(candidates);
 
     // The required words are in the index; the other terms are tested
     // against each candidate's local path. What the user may not even see
@@ -407,24 +590,32 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
         if (keep)
             (folderFacts.access == 1 ? open : locked).push_back(file);
     }
-    const ItemSet results = ItemSet::FromUnsorted(std::move(open));
-    const ItemSet lockedResults = ItemSet::FromUnsorted(std::move(locked));
-    std::list<FileInfo> records;
-    std::list<FileInfo> lockedRecords;
-    BuildResultFileInfos(results, records);
-    BuildResultFileInfos(lockedResults, lockedRecords);
-    if (records.empty() && lockedRecords.empty())
+    ResultRows records;
+    ResultRows lockedRecords;
+    CollectResultRows(ItemSet::FromUnsorted(std::move(open)), records);
+    CollectResultRows(ItemSet::FromUnsorted(std::move(locked)), lockedRecords);
+    if (records.rows.empty() && lockedRecords.rows.empty())
         return false;
 
+    MemStream head;
+    head.writeQString(GlobalSetting("username"));
+    head.writeNumber<quint32>(token);
+    MemStream middle;
+    middle.writeBool(m_manager.m_hasFreeUploadSlot ? m_manager.m_hasFreeUploadSlot() : false);
+    middle.writeNumber<quint32>(GlobalSetting("upload_speed").toUInt());
+    middle.writeNumber<quint32>(quint32(m_manager.m_queuedUploadCount ? m_manager.m_queuedUploadCount() : 0));
+    middle.writeAttributeTranslationTable(AttributeTranslationTable());
+    std::string bytes;
+    bytes.reserve(size_t(head.size() + middle.size()) + records.names.size() + lockedRecords.names.size() +
+                  64 * (records.rows.size() + lockedRecords.rows.size()) + 8);
+    bytes.append(head.data(), size_t(head.size()));
+    WriteResultRows(records, bytes);
+    bytes.append(middle.data(), size_t(middle.size()));
+    WriteResultRows(lockedRecords, bytes);
     MemStream body;
-    body.writeQString(GlobalSetting("username"));
-    body.writeNumber<quint32>(token);
-    body.writeList(records);
-    body.writeBool(m_manager.m_hasFreeUploadSlot ? m_manager.m_hasFreeUploadSlot() : false);
-    body.writeNumber<quint32>(GlobalSetting("upload_speed").toUInt());
-    body.writeNumber<quint32>(quint32(m_manager.m_queuedUploadCount ? m_manager.m_queuedUploadCount() : 0));
-    body.writeAttributeTranslationTable(AttributeTranslationTable());
-    body.writeList(lockedRecords);
+    body.reserve(int(bytes.size()));
+    std::memcpy(body.writePointer(), bytes.data(), bytes.size());
+    body.commitWrite(int(bytes.size()));
 
     Log(QStringLiteral("Search"), 1,
         QStringLiteral("Sending search results to user %1 for search string %2").arg(user, query));

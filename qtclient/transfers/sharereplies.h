@@ -8,6 +8,9 @@
 
 #include "qtclient/transfers/sharedfoldersmanager.h"
 
+#include <string>
+#include <vector>
+
 class ShareReplies {
 public:
     explicit ShareReplies(SharedFoldersManager& manager);
@@ -44,11 +47,43 @@ private:
     struct RootPrefix {
         QString prefix;
         QString code;
+        // The prefix's UTF-8, whether it is plain ASCII, and the code as
+        // peers see it (made with the code).
+        QByteArray prefixBytes;
+        bool asciiPrefix = false;
+        std::string wireCode;
+        bool wireCodeMade = false;
     };
     using RootPrefixes = QHash<Item, RootPrefix>;
     // The folder's virtual path as peers see it ("\" between components),
     // empty when it has none.
     QByteArray WireFolderPath(const Item& folder, RootPrefixes& roots);
+    RootPrefix MakeRootPrefix(const Item& root);
+    // Appends the folder's virtual path as peers see it; false (with
+    // nothing or a part appended) when it has none.
+    bool AppendWireFolderPath(const Item& folder, RootPrefixes& roots, std::string& out);
+    // What a reply reads of one file, in one pass over its relations.
+    struct FileFields {
+        Item folder, name, size, bitrate, bitrateMode, length, sampleRate, bitsPerSample;
+    };
+    FileFields ReadFileFields(const Item& file);
+    static void AttributePairs(const FileFields& fields, std::vector<AttributeMap::Attribute>& pairs);
+    // The records of a reply: their names side by side in one buffer, one
+    // row per distinct name, in name order.
+    struct ResultRows {
+        struct Row {
+            quint32 offset;
+            quint32 length;
+            qint64 size;
+            const ItemRecord* file;
+        };
+        std::string names;
+        std::vector<Row> rows;
+    };
+    void CollectResultRows(const ItemSet& files, ResultRows& rows);
+    void PrefetchCandidates(const ItemSet& files);
+    // The u32 count and the records, as a list of FileInfo writes them.
+    void WriteResultRows(const ResultRows& rows, std::string& out);
     // 1 when a root of the folder is among the visible roots, else 2 when
     // one is among the locked roots, else 0.
     int FolderAccess(const Item& folder, const ItemSet& visibleRoots, const ItemSet& lockedRoots);

@@ -3,6 +3,7 @@
 // and the local central server program in a child process.
 #pragma once
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,12 +17,22 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
 namespace qttest {
+
+// Deletes the objects given to deleteLater so far, as the program's loop
+// does on its next turn; for a test's end, where no later event is awaited.
+inline void DeletePending()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // Lets the event loop run until the condition holds; objects given to
 // deleteLater go as they would in the program's loop. The deadline only ends a
@@ -37,19 +48,25 @@ inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 2
         QEventLoop loop;
         QTimer::singleShot(2, &loop, &QEventLoop::quit);
         loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DeletePending();
     }
     return true;
 }
 
-// Lets queued work and bytes already sent get through.
-inline void Settle(int rounds = 20)
+// Waits until the bytes written on one end of a loopback connection have
+// been taken off the other end by its Qt socket: none wait in the sender's
+// buffers or in the receiver's kernel queue. The receiver's readyRead
+// handlers have run by then.
+inline bool WaitTaken(const QAbstractSocket& sender, const QAbstractSocket& receiver)
 {
-    for (int i = 0; i < rounds; ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    auto queued = [](const QAbstractSocket& socket, unsigned long request) {
+        int count = 0;
+        return ioctl(int(socket.socketDescriptor()), request, &count) == 0 ? count : -1;
+    };
+    // Loopback acknowledges what the receiving end has queued: nothing
+    // unacknowledged on the sender and nothing queued on the receiver.
+    return WaitUntil(
+        [&] { return sender.bytesToWrite() == 0 && queued(sender, SIOCOUTQ) == 0 && queued(receiver, SIOCINQ) == 0; });
 }
 
 // Bytes as spaced hexadecimal text, which a failed comparison prints legibly.

@@ -314,7 +314,13 @@ TEST_F(MainWindowAccountTest, RefusedLogInsOpenTheirNotices)
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->objectName() == "InvalidPasswordDialog")
                 window->close();
-        qttest::Settle();
+        // Closed, the dialog deletes itself.
+        ASSERT_TRUE(qttest::WaitUntil([] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == "InvalidPasswordDialog")
+                    return false;
+            return true;
+        }));
     }
 }
 

@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         m_dnet.reset();
-        Settle(2);
+        qttest::DeletePending();
         LocalServerFixture::TearDown();
     }
 
@@ -52,9 +52,9 @@ TEST_F(DNetLocalServerTest, SearchesReachTheChildFromServerAndThenFromTheAdopted
     ASSERT_TRUE(bob.LogIn(m_serverPort, "bob"));
     bob.Send(Bytes().u32(SM_SET_WAIT_PORT).u32(bobListens.Port()).u32(0).u32(0));
     bob.Send(Bytes().u32(SM_CAN_PARENT).u8(1));
+    ASSERT_TRUE(bob.RoundTrip());
     RawClient carol;
     ASSERT_TRUE(carol.LogIn(m_serverPort, "carol"));
-    Settle();
 
     // alice logs in: it asks for searches and the server offers bob.
     m_server->Connect();
@@ -88,13 +88,24 @@ TEST_F(DNetLocalServerTest, SearchesReachTheChildFromServerAndThenFromTheAdopted
     EXPECT_EQ(Hex(child.NextBody(frames)), Hex(SearchBody("carol", 42, "blues")));
 
     // The server now leaves alice to bob: carol's next search does not come
-    // from the server, and bob's copy is the only one.
-    Settle();
+    // from the server. A private message carol sends behind it reaches alice
+    // over the same connection a search from the server would have taken.
+    ASSERT_TRUE(RoundTrip());
+    QStringList chats;
+    QObject::connect(m_server.get(), &Server::PrivateChat,
+                     [&chats](const QString& user, const QString& text) { chats << user + ": " + text; });
     carol.Send(Bytes().u32(SM_FILE_SEARCH).u32(43).str("folk"));
-    Settle(50);
-    bobToAlice.Write(PlainFrame(SearchBody("carol", 43, "folk")));
-    EXPECT_EQ(Hex(child.NextBody(frames)), Hex(SearchBody("carol", 43, "folk")));
-    Settle();
+    carol.Send(Bytes().u32(SM_MESSAGE_USER).str("alice").str("after the search"));
+    ASSERT_TRUE(WaitUntil([&chats] { return !chats.isEmpty(); }));
+    EXPECT_EQ(chats, QStringList{"carol: after the search"});
+    EXPECT_EQ(m_searches, (QStringList{"carol/41/jazz", "carol/42/blues"}));
+    EXPECT_TRUE(child.Received().isEmpty());
+
+    // bob's copy is the only one: nothing reaches the child between it and
+    // bob's next message.
+    const QByteArray next = Bytes().u8(DNetManager::kDistributedMessage).u32(50).str("next");
+    bobToAlice.Write(PlainFrame(SearchBody("carol", 43, "folk")) + PlainFrame(next));
+    EXPECT_EQ(child.BodiesBefore(next, frames), QList<QByteArray>{SearchBody("carol", 43, "folk")});
     EXPECT_EQ(m_searches, (QStringList{"carol/41/jazz", "carol/42/blues", "carol/43/folk"}));
     EXPECT_TRUE(child.Received().isEmpty());
 }

@@ -39,6 +39,13 @@ QByteArray DepthBody(quint32 depth)
     return Bytes().u8(DNetManager::kChildDepthMessage).u32(depth);
 }
 
+// A distributed message no one acts on but relays: sent behind others, the
+// text telling one from the next.
+QByteArray RelayedBody(const QByteArray& text)
+{
+    return Bytes().u8(DNetManager::kDistributedMessage).u32(50).str(text);
+}
+
 struct Search {
     QString user;
     quint32 token;
@@ -63,7 +70,7 @@ protected:
     {
         m_dnet.reset();
         m_listeners.clear();
-        Settle(2);
+        qttest::DeletePending();
         PeerFixture::TearDown();
     }
 
@@ -88,8 +95,7 @@ protected:
     RawPeer& Child(const QString& user)
     {
         RawPeer& child = Hand(user, true);
-        Settle(5);
-        child.Received().clear();
+        DrainChildren({&child});
         return child;
     }
     // A candidate that became the parent with its first search.
@@ -101,11 +107,15 @@ protected:
         m_searches.clear();
         return parent;
     }
+    // Drops what the children and the server got so far: all that came
+    // before a marker sent to each now.
     void DrainChildren(const std::vector<RawPeer*>& children)
     {
-        Settle(5);
+        const QByteArray marker = RelayedBody("marker " + QByteArray::number(++m_markers));
+        m_dnet->SendToChildren(marker.constData(), marker.size());
         for (RawPeer* c : children)
-            c->Received().clear();
+            EXPECT_TRUE(c->TakeThrough(marker, m_frames)) << "the marker did not come";
+        SyncCentral();
         m_central.Clear();
     }
     QByteArray ServerPayload(quint32 code, int index = 0) const
@@ -126,6 +136,7 @@ protected:
     std::vector<std::unique_ptr<FakeListener>> m_listeners;
     std::vector<Search> m_searches;
     FrameReader m_frames;
+    int m_markers = 0;
 };
 
 // The whole road: the server proposes two parents, the peer layer opens "D"
@@ -155,7 +166,7 @@ TEST_F(DNetTest, AdoptsFirstCandidateToSearchAndRelaysToChild)
     ASSERT_TRUE(WaitUntil([&] { return m_dnet->CandidateCount() == 2; }));
     EXPECT_EQ(Hex(p1.Peer(0).NextBody(m_frames)), Hex(PeerInitBody("me", "D")));
     EXPECT_EQ(Hex(p2.Peer(0).NextBody(m_frames)), Hex(PeerInitBody("me", "D")));
-    Settle();
+    SyncCentral();
     m_central.Clear();
 
     const QByteArray search = SearchBody("alice", 77, "blue song");
@@ -175,7 +186,7 @@ TEST_F(DNetTest, AdoptsFirstCandidateToSearchAndRelaysToChild)
     EXPECT_EQ(Hex(child.NextBody(m_frames)), Hex(LeaderBody("ab")));
     EXPECT_EQ(Hex(child.NextBody(m_frames)), Hex(search));
 
-    Settle();
+    SyncCentral();
     EXPECT_EQ(Hex(ServerPayload(SM_DNET_LEVEL)), Hex(Bytes().u32(8)));
     EXPECT_EQ(Hex(ServerPayload(SM_DNET_GROUP_LEADER)), Hex(Bytes().str("ab")));
     EXPECT_EQ(Hex(ServerPayload(SM_SEND_DISTRIBUTIONS)), Hex(Bytes().u8(0)));
@@ -183,9 +194,14 @@ TEST_F(DNetTest, AdoptsFirstCandidateToSearchAndRelaysToChild)
     // Proposals while a parent exists start nothing.
     FakeListener p3;
     m_central.Write(PlainFrame(Bytes().u32(SM_POSSIBLE_PARENTS).u32(1).str("p3").u32(0x7F000001).u32(p3.Port())));
-    Settle();
-    EXPECT_TRUE(m_log.Contains(
-        "Distributed Network: Received possible parents list, but already have a parent. Not processing."));
+    ASSERT_TRUE(WaitUntil([this] {
+        return m_log.Contains(
+            "Distributed Network: Received possible parents list, but already have a parent. Not processing.");
+    }));
+    // An attempt would have started while the list was handled.
+    EXPECT_EQ(m_dnet->CandidateCount(), 0);
+    EXPECT_EQ(m_dnet->QueuedParents(), 0);
+    EXPECT_TRUE(ItemSet::AllOfType("connect_to_peer_request").IsEmpty());
     EXPECT_EQ(p3.Count(), 0);
 }
 
@@ -226,14 +242,15 @@ TEST_F(DNetTest, RelaysDistributedMessagesUnchanged)
             EXPECT_TRUE((m_searches[0] == Search{"bob", 0xFFFFFFF0u, QString::fromUtf8("caf\xc3\xa9 \x01\x02", 7)}));
         }
     }
-    // Level and leader from the server change nothing and go nowhere.
+    // Level and leader from the server change nothing and go nowhere: the
+    // children get only the message the server sends behind them.
     DrainChildren({&a, &b});
     m_central.Write(PlainFrame(Bytes().u32(SM_DNET_MESSAGE).raw(LevelBody(40))));
     m_central.Write(PlainFrame(Bytes().u32(SM_DNET_MESSAGE).raw(LeaderBody("zz"))));
-    Settle();
+    m_central.Write(PlainFrame(Bytes().u32(SM_DNET_MESSAGE).raw(RelayedBody("after"))));
+    EXPECT_EQ(a.BodiesBefore(RelayedBody("after"), m_frames), QList<QByteArray>());
     EXPECT_EQ(m_dnet->Level(), 0);
     EXPECT_EQ(m_dnet->GroupLeader(), "");
-    EXPECT_TRUE(a.Received().isEmpty());
 }
 
 // The parent's level and leader: a change is taken, reported and passed on;
@@ -261,14 +278,15 @@ TEST_F(DNetTest, FollowsParentLevelAndLeader)
     for (const Step& s : steps) {
         SCOPED_TRACE(i++);
         DrainChildren({&child});
-        parent.Write(PlainFrame(s.body));
-        if (!s.toChild.isEmpty()) {
-            EXPECT_EQ(Hex(child.NextBody(m_frames)), Hex(s.toChild));
-        }
-        Settle();
+        // The message the parent sends behind the step's is relayed once the
+        // step's is handled.
+        const QByteArray after = RelayedBody("after " + QByteArray::number(i));
+        parent.Write(PlainFrame(s.body) + PlainFrame(after));
+        EXPECT_EQ(child.BodiesBefore(after, m_frames),
+                  s.toChild.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{s.toChild});
+        SyncCentral();
         EXPECT_EQ(m_dnet->Level(), s.level);
         EXPECT_EQ(Hex(ServerPayload(s.serverCode)), Hex(s.toServer));
-        EXPECT_TRUE(child.Received().isEmpty());
     }
 }
 
@@ -278,12 +296,15 @@ TEST_F(DNetTest, ReadsChildFramesHoweverTheyArrive)
 {
     RawPeer& child = Child("c");
     const QByteArray two = PlainFrame(DepthBody(2)) + PlainFrame(DepthBody(4));
-    child.Write(two.left(7));
-    Settle();
+    // A message of another code ahead of the piece in the same write: once
+    // it is read, the piece has been too.
+    child.Write(PlainFrame(Bytes().u8(99)) + two.left(7));
+    ASSERT_TRUE(
+        WaitUntil([this] { return m_log.Contains("Distributed Network: Received message from child, code 99"); }));
     EXPECT_EQ(m_dnet->ChildDepth(), 0);
     child.Write(two.mid(7));
     ASSERT_TRUE(WaitUntil([this] { return m_dnet->ChildDepth() == 5; }));
-    Settle();
+    SyncCentral();
     // Two changes (3, then 5), each reported as the flag "has grandchildren".
     EXPECT_EQ(m_central.BodiesOf(SM_DNET_CHILD_DEPTH).size(), 2);
     EXPECT_EQ(Hex(ServerPayload(SM_DNET_CHILD_DEPTH, 1)), Hex(Bytes().u8(1)));
@@ -327,7 +348,8 @@ TEST_F(DNetTest, CapsConcurrentParentAttempts)
         list.str(QByteArray("p") + QByteArray::number(i)).u32(0x7F000001).u32(listener.Port());
     m_central.Write(PlainFrame(list));
     ASSERT_TRUE(WaitUntil([&] { return m_dnet->CandidateCount() == DNetManager::kMaxParentAttempts; }));
-    Settle();
+    // Each attempt also asks the server to relay it.
+    SyncCentral();
     EXPECT_EQ(listener.Count(), DNetManager::kMaxParentAttempts);
     EXPECT_EQ(m_dnet->QueuedParents(), 5);
     EXPECT_EQ(m_central.BodiesOf(SM_CONNECT_TO_PEER).size(), DNetManager::kMaxParentAttempts);
@@ -339,11 +361,11 @@ TEST_F(DNetTest, CapsConcurrentParentAttempts)
     EXPECT_EQ(m_dnet->QueuedParents(), 4);
 
     // So does an attempt the peer layer gives up on.
-    Settle();
+    SyncCentral();
     const int before = m_central.BodiesOf(SM_CONNECT_TO_PEER).size();
     m_dnet->OnConnectionToUserFailed("p0", "D");  // not in flight: nothing
     m_dnet->OnConnectionToUserFailed("p11", "P"); // another kind: nothing
-    Settle();
+    SyncCentral();
     EXPECT_EQ(m_central.BodiesOf(SM_CONNECT_TO_PEER).size(), before);
 }
 
@@ -374,24 +396,27 @@ TEST_F(DNetTest, DropsChildThatStopsReading)
     m_dnet->SetChildOutputLimit(limit);
     const QByteArray message = Bytes().u8(DNetManager::kDistributedMessage).u32(50).raw(QByteArray(1000, 'q'));
     int sent = 0;
-    while (m_dnet->ChildCount() == 2 && sent < 1000) {
-        m_dnet->SendToChildren(message.constData(), message.size());
-        ++sent;
-        if (sent % 8 == 0)
-            Settle(2);
-    }
-    EXPECT_EQ(m_dnet->ChildCount(), 1);
-    EXPECT_LT(sent, 1000);
-    EXPECT_TRUE(m_log.Contains("Distributed Network: Child socket closed"));
-
     int received = 0;
-    EXPECT_TRUE(WaitUntil([&] {
+    auto allReceived = [&] {
         for (QByteArray body = m_frames.Next(good.Received()); !body.isNull(); body = m_frames.Next(good.Received())) {
             EXPECT_EQ(body, message);
             ++received;
         }
         return received == sent;
-    }));
+    };
+    // The reading child takes everything as it comes; the other's share
+    // piles up.
+    while (m_dnet->ChildCount() == 2 && sent < 1000) {
+        m_dnet->SendToChildren(message.constData(), message.size());
+        ++sent;
+        if (sent % 8 == 0) {
+            ASSERT_TRUE(WaitUntil(allReceived));
+        }
+    }
+    EXPECT_EQ(m_dnet->ChildCount(), 1);
+    EXPECT_LT(sent, 1000);
+    EXPECT_TRUE(m_log.Contains("Distributed Network: Child socket closed"));
+    EXPECT_TRUE(WaitUntil(allReceived));
     ::close(stuck);
 }
 
@@ -423,10 +448,10 @@ TEST_F(DNetTest, ReportsCanParentFromCapacityRule)
         m_dnet->OnConnected();
         SetGlobalSetting("upload_speed", c.speed);
         m_dnet->OnDNetParentMinSpeed(c.minSpeed);
-        Settle(2);
+        SyncCentral();
         m_central.Clear();
         m_dnet->OnDNetParentSpeedConnectionRatio(c.ratio);
-        Settle();
+        SyncCentral();
         EXPECT_EQ(m_dnet->CanParent(), c.canParent);
         const QList<QByteArray> reports = m_central.BodiesOf(SM_CAN_PARENT);
         ASSERT_EQ(reports.size(), c.canParent ? 1 : 0);
@@ -438,11 +463,11 @@ TEST_F(DNetTest, ReportsCanParentFromCapacityRule)
     SetGlobalSetting("upload_speed", 10240);
     m_dnet->OnDNetParentMinSpeed(20);
     m_dnet->OnDNetParentSpeedConnectionRatio(2);
-    Settle(2);
+    SyncCentral();
     m_central.Clear();
     SetGlobalSetting("upload_speed", 40960);
     SetGlobalSetting("upload_speed", 40961);
-    Settle();
+    SyncCentral();
     EXPECT_EQ(m_central.BodiesOf(SM_CAN_PARENT).size(), 1);
 }
 
@@ -453,7 +478,7 @@ TEST_F(DNetTest, WatchdogClosesSilentParent)
     RawPeer& parent = Parent("up");
     parent.Write(PlainFrame(LevelBody(4)) + PlainFrame(LeaderBody("lead")));
     ASSERT_TRUE(WaitUntil([this] { return m_dnet->Level() == 5; }));
-    Settle();
+    SyncCentral();
     m_central.Clear();
 
     m_clock.Advance(60999);
@@ -466,7 +491,7 @@ TEST_F(DNetTest, WatchdogClosesSilentParent)
     EXPECT_EQ(m_dnet->Level(), 0);
     EXPECT_EQ(m_dnet->GroupLeader(), "");
     EXPECT_TRUE(parent.WaitClosed());
-    Settle();
+    SyncCentral();
     EXPECT_EQ(ServerCodes(), (QList<quint32>{SM_SEND_DISTRIBUTIONS, SM_DNET_GROUP_LEADER, SM_DNET_LEVEL}));
     EXPECT_EQ(Hex(ServerPayload(SM_SEND_DISTRIBUTIONS)), "01");
     EXPECT_EQ(Hex(ServerPayload(SM_DNET_GROUP_LEADER)), Hex(Bytes().str("me")));

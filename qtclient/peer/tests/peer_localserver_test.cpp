@@ -81,7 +81,7 @@ TEST_F(PeerLocalServerTest, QueuedMessageTravelsOverARelayedConnectionWhenTheDir
     for (bool obfuscated : {false, true}) {
         SCOPED_TRACE(obfuscated ? "reply on alice's obfuscated port" : "reply on alice's plain port");
         m_bob.SetWaitPort(ClosedPort(), 0);
-        Settle();
+        ASSERT_TRUE(m_bob.RoundTrip());
         if (!m_server->IsLoggedIn())
             LogInAlice();
         SendToBob();

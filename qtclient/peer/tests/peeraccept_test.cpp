@@ -110,13 +110,17 @@ TEST_F(AcceptTest, FileConnectionIsHandedOverWithItsRawTokenAndLaterBytesUnread)
     for (bool tokenInPieces : {false, true}) {
         SCOPED_TRACE(tokenInPieces ? "token in pieces" : "one write");
         m_handed.clear();
+        m_log.lines.clear();
         // On the obfuscated port the first message is obfuscated but the
         // token after it is not.
         auto peer = Connect(true);
         const QByteArray token = Bytes().u32(0xCAFEBABE);
         if (tokenInPieces) {
+            // The first message and the piece come in one write: once the
+            // message is read, the piece has been too.
             peer->Write(ObfuscatedFrame(PeerInitBody("dora", "F")) + token.left(2));
-            Settle();
+            ASSERT_TRUE(
+                WaitUntil([&] { return !m_log.lines.filter("connection of type F opened from user dora").isEmpty(); }));
             EXPECT_TRUE(m_handed.empty());
             peer->Write(token.mid(2) + "payload");
         } else {
@@ -133,9 +137,9 @@ TEST_F(AcceptTest, FileConnectionIsHandedOverWithItsRawTokenAndLaterBytesUnread)
         EXPECT_FALSE(m_store.GetType("uninitialized_socket").FindItem(ItemKey(static_cast<const void*>(h.socket))));
         ASSERT_TRUE(WaitUntil([&] { return h.socket->bytesAvailable() >= 7; }));
         EXPECT_EQ(h.socket->readAll(), QByteArray("payload"));
-        // The messenger no longer reacts to the socket.
+        // The messenger no longer reacts to the socket: the bytes stay.
         peer->Write(PlainFrame("ignored"));
-        Settle();
+        ASSERT_TRUE(WaitUntil([&] { return h.socket->bytesAvailable() >= 7 + 4; }));
         EXPECT_EQ(h.socket->bytesAvailable(), 7 + 4);
         delete h.socket;
         m_handed.clear();
@@ -244,9 +248,12 @@ TEST_F(AcceptTest, FramesArriveInPiecesOrSeveralInOneRead)
 
             auto peer = Connect(obfuscated);
             if (bytewise) {
+                // Each byte taken by the messenger's socket before the next.
+                QTcpSocket* accepted = AcceptedSocket(*peer);
+                ASSERT_NE(accepted, nullptr);
                 for (char byte : bytes) {
                     peer->Write(QByteArray(1, byte));
-                    Settle(1);
+                    ASSERT_TRUE(qttest::WaitTaken(*peer->Socket(), *accepted));
                 }
             } else {
                 peer->Write(bytes);
@@ -272,8 +279,8 @@ TEST_F(AcceptTest, MessagingFrameLimitAndMemoryFollowingTheBytes)
     // little memory, however much the header announced.
     const QByteArray start = MessageBody(15, QByteArray(996, 'a'));
     peer->Write(Bytes().u32(PeerFrame::kMaxFrameLength).raw(start));
-    ASSERT_TRUE(WaitUntil([&] { return m_messenger->ReadBufferCapacity(socket) > 0; }));
-    Settle();
+    ASSERT_TRUE(qttest::WaitTaken(*peer->Socket(), *socket));
+    EXPECT_EQ(PeerSockets("gil").Size(), 1);
     EXPECT_TRUE(peer->IsOpen());
     EXPECT_LE(m_messenger->ReadBufferCapacity(socket), 64 * 1024);
 
@@ -299,11 +306,15 @@ TEST_F(AcceptTest, FirstFrameOfAnUnidentifiedConnectionMustBeSmall)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         auto peer = Connect(false);
-        peer->Write(Bytes().u32(c.first).u8(1));
         if (c.second) {
-            Settle();
+            // The whole message is read: the connection becomes a messaging
+            // one (what follows the token is not read).
+            const QByteArray init = PeerInitBody("big", "P");
+            peer->Write(Bytes().u32(c.first).raw(init).raw(QByteArray(int(c.first) - init.size(), '\0')));
+            EXPECT_TRUE(WaitUntil([&] { return PeerSockets("big").Size() == 1; }));
             EXPECT_TRUE(peer->IsOpen());
         } else {
+            peer->Write(Bytes().u32(c.first).u8(1));
             EXPECT_TRUE(peer->WaitClosed());
         }
     }
@@ -316,9 +327,10 @@ TEST_F(AcceptTest, ConnectionWithoutAFirstMessageIsClosedAfterSixtySeconds)
     talking->Write(ObfuscatedFrame(PeerInitBody("hal", "P")));
     ASSERT_TRUE(WaitUntil([&] { return PeerSockets("hal").Size() == 1; }));
 
+    // The messenger closes within the pass.
     m_clock.Advance(PeerMessenger::kFirstMessageWaitMs - 1);
     m_messenger->everyFiveSeconds();
-    Settle();
+    EXPECT_NE(AcceptedSocket(*silent), nullptr);
     EXPECT_TRUE(silent->IsOpen());
 
     m_clock.Advance(1);
@@ -337,11 +349,15 @@ TEST_F(AcceptTest, HandedOverSocketIsNeverClosedByTheMessenger)
     ASSERT_TRUE(WaitUntil([&] { return PeerSockets("ida").Size() == 1; }));
     QTcpSocket* socket = SocketNamedBy(PeerSockets("ida").First());
     socket->setProperty("passed_off", "yes");
+    const QPointer<QTcpSocket> kept(socket);
     m_messenger->DisposeSocket(socket);
-    Settle();
     EXPECT_TRUE(PeerSockets("ida").IsEmpty());
-    EXPECT_TRUE(peer->IsOpen());
+    // Still open and alive once a message through it has travelled.
+    socket->write("still mine");
+    ASSERT_TRUE(peer->WaitForBytes(10));
+    ASSERT_FALSE(kept.isNull());
     EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(peer->IsOpen());
 }
 
 TEST_F(AcceptTest, DestroyingTheMessengerLeavesHandedOverSocketsToTheirOwners)
@@ -352,9 +368,10 @@ TEST_F(AcceptTest, DestroyingTheMessengerLeavesHandedOverSocketsToTheirOwners)
     messaging->Write(PlainFrame(PeerInitBody("kim", "P")));
     ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty() && PeerSockets("kim").Size() == 1; }));
 
+    const QPointer<QTcpSocket> handed = m_handed.front().socket;
     m_messenger.reset();
-    Settle();
-    QTcpSocket* handed = m_handed.front().socket;
+    qttest::DeletePending();
+    ASSERT_FALSE(handed.isNull());
     EXPECT_EQ(handed->state(), QAbstractSocket::ConnectedState);
     handed->write("still mine");
     ASSERT_TRUE(peer->WaitForBytes(10));

@@ -170,8 +170,7 @@ void RunCases(const std::vector<BrowseCase>& cases, const std::function<bool(con
 TEST_F(BrowseTest, ListRequestIsAnsweredWithTheListBuiltForThatUser)
 {
     EXPECT_TRUE(Handle(Bytes().u32(4)));
-    Settle();
-    EXPECT_TRUE(m_bob->Received().isEmpty());
+    EXPECT_TRUE(SentBeforeMarker(*m_bob, "bob").isEmpty());
 
     QStringList askedFor;
     m_messenger->SetSharedFileListBuilder([&askedFor](const QString& user) {

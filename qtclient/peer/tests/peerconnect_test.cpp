@@ -128,7 +128,7 @@ TEST_F(ConnectTest, SecondAttemptOfTheSameTypeWaitsForTheFirst)
                                "not re-attempting."));
     m_messenger->ConnectToUser("pam", "F");
     const QList<QByteArray> requests = ConnectRequests(2);
-    Settle();
+    SyncCentral();
     ASSERT_EQ(m_central.BodiesOf(SM_CONNECT_TO_PEER).size(), 2);
     EXPECT_TRUE(requests[0].endsWith(Bytes().str("pam").str("P").bytes()));
     EXPECT_TRUE(requests[1].endsWith(Bytes().str("pam").str("F").bytes()));
@@ -143,7 +143,7 @@ TEST_F(ConnectTest, AttemptFailsOnlyOnceBothWaysHaveFailed)
     const quint32 token = PendingToken();
     ASSERT_TRUE(
         WaitUntil([&] { return m_log.Contains("Peer Messenger: Direct connection of type P to user quin failed"); }));
-    Settle();
+    // A failure would be reported while handling the socket's error.
     EXPECT_TRUE(m_failures.isEmpty());
     EXPECT_EQ(ItemSet::AllOfType("connect_to_peer_request").Size(), 1);
     m_central.Write(PlainFrame(Bytes().u32(SE_CANT_CONNECT_TO_PEER).u32(token).str("quin")));
@@ -281,7 +281,12 @@ TEST_F(ConnectTest, KnownAddressIsUsedAtOnceAndTheUpdateOpensNoSecondSocket)
     // The request arrives with new values; the stored ones are used at once.
     RelayRequest("val", "P", other.Port(), 9, 0);
     ASSERT_TRUE(stale.WaitForConnections(1));
-    Settle(50);
+    // Every attempt is a socket of the messenger's, opened while handling
+    // the request: the one to the stored port is the only one.
+    int attempts = 0;
+    for (QTcpSocket* socket : m_messenger->findChildren<QTcpSocket*>())
+        attempts += socket->state() != QAbstractSocket::UnconnectedState ? 1 : 0;
+    EXPECT_EQ(attempts, 1);
     EXPECT_EQ(stale.Count(), 1);
     EXPECT_EQ(other.Count(), 0);
     EXPECT_EQ(m_store.GetType("user").FindItem("val").Get("user_port").toInt(), other.Port());

@@ -285,8 +285,9 @@ TEST_F(PeerMessageTest, MalformedMessageOnTheWireEndsTheConnection)
     m_bob->Write(PlainFrame(Bytes().u32(46).str("f")));
     ASSERT_TRUE(WaitUntil([this] { return m_emitted.size() == 1; }));
     m_bob->Write(PlainFrame(Bytes().u32(40).u32(1).u32(7).str("a")) + PlainFrame(Bytes().u32(15)));
+    // The messenger closes the connection while reading the malformed
+    // message, before the one behind it.
     EXPECT_TRUE(m_bob->WaitClosed());
-    Settle();
     EXPECT_EQ(m_emitted, QStringList{"UploadFailed bob 66"});
     EXPECT_TRUE(PeerSockets("bob").IsEmpty());
 }

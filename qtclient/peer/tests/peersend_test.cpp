@@ -97,10 +97,12 @@ TEST_F(SendTest, MessageGoesToTheConnectionOpenedLatest)
             ASSERT_TRUE(WaitUntil([&] { return PeerSockets(user).Size() == i + 1; }));
         }
         m_messenger->SendMessageToUser(user, Message(4));
-        ASSERT_TRUE(peers[c.second]->WaitForBytes(8));
-        Settle();
-        EXPECT_EQ(Hex(peers[c.second]->Received()), Hex(PlainFrame(MessageBody(4))));
-        EXPECT_TRUE(peers[1 - c.second]->Received().isEmpty());
+        EXPECT_EQ(SentBeforeMarker(*peers[c.second], user), QList<QByteArray>{MessageBody(4)});
+        // Alone, the other connection gets the next message: nothing came
+        // before it.
+        peers[c.second].reset();
+        ASSERT_TRUE(WaitUntil([&] { return PeerSockets(user).Size() == 1; }));
+        EXPECT_TRUE(SentBeforeMarker(*peers[1 - c.second], user).isEmpty());
         // Back on a whole second for the next case.
         m_clock.Advance(1000 - (m_clock.monotonicMs % 1000));
     }
@@ -162,15 +164,15 @@ TEST_F(SendTest, IdleConnectionIsClosedAfterTwoMinutesOfSilence)
     m_clock.Advance(60000);
     m_messenger->SendMessageToUser("yul", Message(4));
     ASSERT_TRUE(peer->WaitForBytes(8));
-    Settle();
     m_clock.Advance(60000);
     peer->Write(PlainFrame(MessageBody(15)));
     ASSERT_TRUE(WaitUntil(
         [&] { return m_log.Contains("Peer Messenger: Received PM_USER_INFO_REQUEST message from user yul"); }));
 
+    // The messenger closes within the pass.
     m_clock.Advance(PeerMessenger::kIdleConnectionLifetimeMs - 1);
     m_messenger->everyFiveSeconds();
-    Settle();
+    EXPECT_EQ(PeerSockets("yul").Size(), 1);
     EXPECT_TRUE(peer->IsOpen());
     m_clock.Advance(1);
     m_messenger->everyFiveSeconds();
@@ -199,8 +201,10 @@ TEST_F(SendTest, WallClockJumpsExpireNothing)
     for (qint64 jump : {qint64(3600000) * 2, qint64(-3600000) * 4}) {
         m_clock.wall = m_clock.wall.addMSecs(jump);
         m_clock.monotonicMs += 5000;
+        // The messenger closes and gives up within the pass.
         m_messenger->everyFiveSeconds();
-        Settle();
+        EXPECT_EQ(PeerSockets("zed").Size(), 1);
+        EXPECT_NE(AcceptedSocket(*silent), nullptr);
         EXPECT_EQ(Unsent("zoe"), 1);
         EXPECT_EQ(ItemSet::AllOfType("indirect_connect_to_peer_request").Size(), 2);
         EXPECT_EQ(ItemSet::AllOfType("connect_to_peer_request").Size(), 2);

@@ -1,6 +1,7 @@
 // Shared helpers of the peer layer's tests: a fresh store with the server
 // connection and the peer messenger, a clock the tests move, raw sockets that
-// play the other user, a scripted central server, and frame readers.
+// play the other user, a scripted central server, frame readers, and markers
+// that tell when the traffic sent before them has arrived.
 #pragma once
 
 #include "qtclient/peer/peerframe.h"
@@ -8,6 +9,7 @@
 
 #include "qtclient/shell/server.h"
 #include "qtclient/shell/servercodes.h"
+#include "qtclient/shell/tests/servermarker.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
@@ -32,8 +34,6 @@ namespace peertest {
 
 using qttest::Bytes;
 using qttest::Hex;
-using qttest::Settle;
-
 using qttest::WaitUntil;
 
 inline QByteArray PlainFrame(const QByteArray& body)
@@ -54,6 +54,12 @@ inline QByteArray PeerInitBody(const QByteArray& user, const QByteArray& type, q
 inline QByteArray MessageBody(quint32 code, const QByteArray& fields = QByteArray())
 {
     return Bytes().u32(code).raw(fields);
+}
+
+// A peer message of a code no client uses, sent behind others as a marker.
+inline QByteArray MarkerBody()
+{
+    return MessageBody(0x7FFFFFF0, "marker");
 }
 
 // Cuts frames off the front of a byte buffer.
@@ -136,6 +142,29 @@ public:
         });
         return body;
     }
+    // Takes the frames up to and including the given body, the ones before
+    // it into before when given; false when it does not come.
+    bool TakeThrough(const QByteArray& last, const FrameReader& reader, QList<QByteArray>* before = nullptr)
+    {
+        return WaitUntil([&] {
+            for (QByteArray body = reader.Next(m_received); !body.isNull(); body = reader.Next(m_received)) {
+                if (body == last)
+                    return true;
+                if (before)
+                    before->append(body);
+            }
+            return false;
+        });
+    }
+    // The bodies that arrive before the given one, which is taken too;
+    // "no <body>" at the end when it does not come.
+    QList<QByteArray> BodiesBefore(const QByteArray& last, const FrameReader& reader)
+    {
+        QList<QByteArray> before;
+        if (!TakeThrough(last, reader, &before))
+            before.append("no " + last.toHex());
+        return before;
+    }
     QTcpSocket* Socket() const { return m_socket; }
 
 private:
@@ -208,6 +237,9 @@ public:
     }
     quint16 Port() const { return m_server.serverPort(); }
     bool HasClient() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+    // What the current client has written, for a reader that takes its part
+    // out.
+    QByteArray& Buffer() { return m_received; }
 
     QList<QByteArray> Bodies() const
     {
@@ -329,8 +361,41 @@ protected:
         m_central.Clear();
         m_central.AcceptLogIn();
         ASSERT_TRUE(WaitUntil([this] { return m_server->IsLoggedIn(); }));
-        Settle();
+        SyncCentral();
         m_central.Clear();
+    }
+
+    // Waits until everything the logged-in client wrote to the central
+    // server so far has arrived there (see ThroughMarker).
+    void SyncCentral()
+    {
+        const QByteArray before = servertest::ThroughMarker(*m_server, m_central.Buffer());
+        EXPECT_FALSE(before.startsWith("no marker after: ")) << before.toStdString();
+    }
+
+    // The bodies the messenger sent to the user before a marker it sends
+    // now: the connection keeps the order, so they have all arrived once
+    // the marker has. The marker goes to the connection a message to the
+    // user goes to and counts as activity on it.
+    QList<QByteArray> SentBeforeMarker(RawPeer& peer, const QString& user, bool obfuscated = false)
+    {
+        MemStream marker;
+        const QByteArray body = MarkerBody();
+        marker.write(body.constData(), body.size());
+        m_messenger->SendMessageToUser(user, marker);
+        return peer.BodiesBefore(body, FrameReader(obfuscated));
+    }
+
+    // The messenger's socket of a raw peer's connection while it has not
+    // said who it is.
+    static QTcpSocket* AcceptedSocket(const RawPeer& peer)
+    {
+        for (const Item& item : ItemSet::AllOfType("uninitialized_socket")) {
+            auto* socket = item.toPointer<QTcpSocket>();
+            if (socket->peerPort() == peer.Socket()->localPort())
+                return socket;
+        }
+        return nullptr;
     }
 
     // A raw peer connected to one of the listening ports, once the messenger
@@ -387,7 +452,16 @@ public:
         if (!m_connection.ConnectTo(serverPort))
             return false;
         Send(Bytes().u32(SM_LOGIN).str(user).str("pw").u32(157).str("0123456789abcdef0123456789abcdef").u32(100));
+        m_user = user;
         return !Next(SM_LOGIN).isNull();
+    }
+    // Asks the server for the own address and waits for the answer: the
+    // server handles a connection's messages in order, so everything sent
+    // before has been handled.
+    bool RoundTrip()
+    {
+        Send(Bytes().u32(SM_GET_PEER_ADDRESS).str(m_user));
+        return !Next(SM_GET_PEER_ADDRESS).isNull();
     }
     void Send(const QByteArray& body) { m_connection.Write(PlainFrame(body)); }
     void SetWaitPort(quint16 port, quint16 obfuscatedPort)
@@ -420,6 +494,7 @@ public:
 private:
     RawPeer m_connection;
     FrameReader m_reader;
+    QByteArray m_user;
 };
 
 // The peer fixture against marlpine-localserver in a child process on a free
@@ -435,6 +510,20 @@ protected:
         SetGlobalSetting("server_port", QString::number(m_serverPort));
         SetGlobalSetting("username", "alice");
         Listen();
+    }
+
+    // Asks the server for the own privileges and waits for the answer: the
+    // server handles the client's messages in order, so everything the
+    // client sent before has been handled.
+    bool RoundTrip()
+    {
+        bool answered = false;
+        const auto connection =
+            QObject::connect(m_server.get(), &Server::ReceivedOwnPrivilegesStatus, [&answered] { answered = true; });
+        m_server->SendGetOwnPrivilegesStatus();
+        const bool done = WaitUntil([&answered] { return answered; });
+        QObject::disconnect(connection);
+        return done;
     }
 
     qttest::LocalServerProcess m_local{QStringLiteral(MARLPINE_LOCALSERVER)};

@@ -309,7 +309,8 @@ TEST(PortForwarderTest, TurnedOffByTheEnvironmentItDoesNothing)
         forwarder.Init();
         forwarder.AddNatPMPPortMapping(2234);
         forwarder.RemoveUPnPPortMapping(2234);
-        Settle();
+        // Router work and the lines it logs come only from the worker.
+        EXPECT_EQ(forwarder.Services(), nullptr);
     }
     EXPECT_TRUE(log.lines.isEmpty());
     if (saved.isNull())

@@ -11,11 +11,16 @@ using ServerConnectionTest = ServerFixture;
 TEST_F(ServerConnectionTest, WithoutAUserNameNothingHappens)
 {
     UseScripted(QByteArray(), "pw");
+    // An attempt starts within the call: announced, and the state changed.
     m_server->Connect();
-    Settle();
     EXPECT_TRUE(m_events.isEmpty());
-    EXPECT_EQ(m_scripted.Connections(), 0);
     EXPECT_EQ(m_server->GetState(), Server::StateDisconnected);
+    // With a name, the next call makes the only connection the server sees.
+    SetGlobalSetting("username", "me");
+    m_server->Connect();
+    ASSERT_TRUE(WaitUntil([this] { return m_scripted.Codes() == QList<quint32>{SM_LOGIN}; }));
+    EXPECT_EQ(m_scripted.Connections(), 1);
+    EXPECT_EQ(m_events, QStringList{"Connecting"});
 }
 
 TEST_F(ServerConnectionTest, AMissingPasswordFailsWithoutLoggingInAsAnyoneElse)
@@ -24,7 +29,9 @@ TEST_F(ServerConnectionTest, AMissingPasswordFailsWithoutLoggingInAsAnyoneElse)
     m_server->Connect();
     ASSERT_TRUE(WaitUntil([this] { return m_events.size() >= 2; }));
     EXPECT_EQ(m_events, (QStringList{"Connecting", "ConnectionFailed:EMPTYPASSWORD"}));
-    Settle();
+    // The client closes the connection: whatever it wrote before has arrived
+    // once the server sees the end.
+    ASSERT_TRUE(WaitUntil([this] { return m_scripted.Connections() == 1 && !m_scripted.HasClient(); }));
     EXPECT_TRUE(m_scripted.Received().isEmpty()); // no log-in of any kind
     EXPECT_EQ(GlobalSetting("username"), "me");
     EXPECT_TRUE(m_store["global"].FindItem("password").IsNull());
@@ -91,18 +98,18 @@ TEST_F(ServerConnectionTest, ALostConnectionShowsEveryoneOfflineAndIsReestablish
     LogIn();
     m_store["user"]["ann"].Ensure("is_online");
     m_store["user"]["bob"].Ensure("is_online");
+    m_events.clear();
     m_scripted.CloseClient();
     ASSERT_TRUE(WaitUntil([this] { return m_events.contains("Disconnected"); }));
-    Settle();
-    EXPECT_EQ(m_events.count("Disconnected"), 1); // the error and the close are one loss
     EXPECT_FALSE(m_store["user"]["ann"].Has("is_online"));
     EXPECT_FALSE(m_store["user"]["bob"].Has("is_online"));
     EXPECT_TRUE(m_server->IsAutoReconnectEnabled());
 
-    m_events.clear();
+    // The new attempt ends the old socket for good: the error and the close
+    // of the lost connection were one loss.
     m_server->AttemptReconnect();
-    ASSERT_TRUE(WaitUntil([this] { return m_scripted.Connections() == 2; }));
-    EXPECT_EQ(m_events, QStringList{"Connecting"});
+    ASSERT_TRUE(WaitUntil([this] { return m_scripted.Connections() == 2 && !m_scripted.Codes().isEmpty(); }));
+    EXPECT_EQ(m_events, (QStringList{"Disconnected", "Connecting"}));
 }
 
 TEST_F(ServerConnectionTest, DisconnectOnRequestOrLoggedInElsewhereStopsReconnection)
@@ -112,9 +119,10 @@ TEST_F(ServerConnectionTest, DisconnectOnRequestOrLoggedInElsewhereStopsReconnec
     m_server->Disconnect();
     EXPECT_EQ(m_events.last(), "Disconnected");
     EXPECT_FALSE(m_server->IsAutoReconnectEnabled());
+    // An attempt starts within the call: announced, and the state changed.
     m_server->AttemptReconnect();
-    Settle();
-    EXPECT_EQ(m_scripted.Connections(), 1);
+    EXPECT_EQ(m_events.last(), "Disconnected");
+    EXPECT_EQ(m_server->GetState(), Server::StateDisconnected);
 
     m_server->Connect();
     ASSERT_TRUE(WaitUntil([this] { return m_scripted.Connections() == 2 && !m_scripted.Codes().isEmpty(); }));
@@ -128,7 +136,8 @@ TEST_F(ServerConnectionTest, DisconnectOnRequestOrLoggedInElsewhereStopsReconnec
     m_scripted.CloseClient();
     ASSERT_TRUE(WaitUntil([this] { return !m_server->IsLoggedIn(); }));
     m_server->AttemptReconnect();
-    Settle();
+    EXPECT_EQ(m_events.last(), "Disconnected");
+    EXPECT_EQ(m_server->GetState(), Server::StateDisconnected);
     EXPECT_EQ(m_scripted.Connections(), 2);
 }
 

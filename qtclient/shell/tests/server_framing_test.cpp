@@ -18,15 +18,15 @@ protected:
         QObject::connect(m_server.get(), &Server::LoggedInElsewhere, [this] { ++m_dispatched; });
     }
 
-    // Writes the bytes and lets them through; when a count of dispatched
-    // messages is expected, waits for it first.
+    // Writes the bytes; when a count of dispatched messages is expected,
+    // waits for it. A piece that completes no message is followed by one
+    // that does: the count then shows what the piece left behind.
     void Deliver(const QByteArray& bytes, int dispatched = -1)
     {
         m_scripted.Write(bytes);
         if (dispatched >= 0) {
             EXPECT_TRUE(WaitUntil([&] { return m_dispatched >= dispatched; }));
         }
-        Settle();
     }
 
     static QByteArray Relogged() { return Body(SM_RELOGGED).frame(); }
@@ -36,13 +36,19 @@ protected:
 
 TEST_F(ServerFramingTest, ALengthSplitInTwoIsReadOnceComplete)
 {
+    // A whole message ahead of the piece in the same write: once it is
+    // dispatched, the piece has been read too.
     const QByteArray frame = Relogged();
-    Deliver(frame.left(2));
-    EXPECT_EQ(m_dispatched, 0);
-    Deliver(frame.mid(2, 2));
-    EXPECT_EQ(m_dispatched, 0);
-    Deliver(frame.mid(4), 1);
+    Deliver(Relogged() + frame.left(2), 1);
     EXPECT_EQ(m_dispatched, 1);
+    Deliver(frame.mid(2, 2));
+    Deliver(frame.mid(4), 2);
+    EXPECT_EQ(m_dispatched, 2);
+    // A length complete without its body.
+    Deliver(Relogged() + frame.left(4), 3);
+    EXPECT_EQ(m_dispatched, 3);
+    Deliver(frame.mid(4), 4);
+    EXPECT_EQ(m_dispatched, 4);
 }
 
 TEST_F(ServerFramingTest, SeveralFramesInOneReadAndTheRestInTheNext)
@@ -88,6 +94,7 @@ TEST_F(ServerFramingTest, TheBufferGrowsWithTheBytesThatArrive)
     QByteArray header(4, '\0');
     qToLittleEndian<quint32>(40000000, header.data());
     Deliver(header + QByteArray(2000, 'y'));
+    ASSERT_TRUE(WaitUntil([this] { return m_server->ReceiveBufferCapacity() >= 2000; }));
     EXPECT_TRUE(m_server->IsLoggedIn());
     EXPECT_LE(m_server->ReceiveBufferCapacity(), 4096);
     EXPECT_EQ(m_dispatched, 3);

@@ -103,7 +103,7 @@ TEST_F(ServerIncomingTest, AMessageCutShortAnywhereChangesNothingAndTheWholeOneD
 {
     for (const Sample& sample : CompleteSamples()) {
         PrepareRoom(m_store);
-        TakeSent(5);
+        TakeSent();
         const QByteArray whole = sample.body.bytes();
         const QStringList before = Snapshot();
         for (int cut = 4; cut < whole.size(); ++cut) {
@@ -111,10 +111,10 @@ TEST_F(ServerIncomingTest, AMessageCutShortAnywhereChangesNothingAndTheWholeOneD
             EXPECT_EQ(Snapshot(), before) << sample.what << " cut at " << cut;
             EXPECT_EQ(m_signals, QStringList()) << sample.what << " cut at " << cut;
         }
-        EXPECT_TRUE(TakeSent(5).isEmpty()) << sample.what;
+        EXPECT_TRUE(TakeSent().isEmpty()) << sample.what;
 
         Feed(whole);
-        const bool changed = Snapshot() != before || !m_signals.isEmpty() || !TakeSent(5).isEmpty();
+        const bool changed = Snapshot() != before || !m_signals.isEmpty() || !TakeSent().isEmpty();
         EXPECT_TRUE(changed) << sample.what << " had no effect";
         m_signals.clear();
     }

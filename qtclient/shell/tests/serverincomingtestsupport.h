@@ -140,16 +140,15 @@ protected:
         return lines;
     }
 
-    // The frames the server received since the last call.
-    QList<QByteArray> TakeSent(int rounds = 20)
+    // The frames the server received since the last call: all that the
+    // client wrote before a marker sent now.
+    QList<QByteArray> TakeSent()
     {
-        Settle(rounds);
-        const QList<QByteArray> bodies = m_scripted.Bodies();
+        const QList<QByteArray> bodies = ScriptedServer::BodiesOf(UpToMarker());
         m_scripted.ClearReceived();
         return bodies;
     }
-    // The same once at least count frames are in: on a loaded machine what
-    // the client sends may reach the scripted server only after many passes.
+    // The same once at least count frames are in.
     QList<QByteArray> TakeSentAtLeast(int count)
     {
         WaitUntil([this, count] { return m_scripted.Bodies().size() >= count; });

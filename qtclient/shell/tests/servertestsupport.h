@@ -1,9 +1,10 @@
 // Shared helpers of the server connection's tests: a fresh item store with the
 // types the connection and its neighbours declare, a scripted central server
-// on a loopback port, and a way to let socket traffic through the event loop.
+// on a loopback port, and markers that tell when socket traffic has arrived.
 #pragma once
 
 #include "qtclient/shell/server.h"
+#include "qtclient/shell/tests/servermarker.h"
 
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
@@ -11,7 +12,6 @@
 #include "qtclient/store/log.h"
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/periodictimers.h"
-#include "qtclient/store/quitting.h"
 #include "tests/support/qttestsupport.h"
 
 #include <QHostAddress>
@@ -29,7 +29,6 @@ namespace servertest {
 
 using qttest::Frame;
 using qttest::Hex;
-using qttest::Settle;
 using qttest::WaitUntil;
 
 // A message body built field by field, as the server side writes it.
@@ -69,6 +68,8 @@ public:
 
     // Everything the current client has written so far.
     const QByteArray& Received() const { return m_received; }
+    // The same, for a reader that takes its part out.
+    QByteArray& Buffer() { return m_received; }
     void ClearReceived() { m_received.clear(); }
     void Take(int at, int length) { m_received.remove(at, length); }
     bool WaitForBytes(int count)
@@ -199,24 +200,9 @@ protected:
         m_scripted.ClearReceived();
     }
 
-    // Sends a marker message behind whatever the connection wrote before and
-    // waits for it: the socket keeps the order, so everything written earlier
-    // has arrived once the marker has. What arrived before the marker; the
-    // marker itself is taken out of what the server received. It goes out
-    // even while the quitting flag is set, which drops every other send.
-    QByteArray UpToMarker()
-    {
-        const QByteArray marker = Body(SM_SET_TICKER).str("marker room").str("marker").frame();
-        const bool quitting = g_quitting;
-        g_quitting = false;
-        m_server->SendSetTicker(QStringLiteral("marker room"), QStringLiteral("marker"));
-        g_quitting = quitting;
-        if (!WaitUntil([&] { return m_scripted.Received().contains(marker); }))
-            return "no marker after: " + m_scripted.Received().toHex();
-        const int at = m_scripted.Received().indexOf(marker);
-        m_scripted.Take(at, marker.size());
-        return m_scripted.Received().left(at);
-    }
+    // What the connection wrote before a marker sent now (see
+    // ThroughMarker); the marker is taken out of what the server received.
+    QByteArray UpToMarker() { return ThroughMarker(*m_server, m_scripted.Buffer()); }
 
     // What a send writes while logged in, exactly; it must be that many
     // complete frames.

@@ -247,6 +247,49 @@ TEST_F(ShareRepliesTest, TooBroadASearchGetsNoAnswerAtAll)
     EXPECT_EQ(sent.size(), 1u);
 }
 
+// Record names as peers read them, for folders and names that are not plain
+// ASCII, names holding "/" or a NUL, and a root whose own path is not ASCII.
+TEST_F(ShareRepliesTest, SearchAnswerNamesAreTheVirtualPathsByteForByte)
+{
+    const Item music = m_store["shared_folder"]["/home/me/Music"];
+    File(Folder(QString::fromUtf8("/home/me/Music/\xc3\x9c"
+                                  "ber Tunes"),
+                music),
+         "tune one.ogg", 1);
+    // A folder whose name is not UTF-8 is taken as 8-bit text.
+    const Item latin = m_store["shared_file_folder"][ItemKey(QByteArray("/home/me/Music/Caf\xe9"))];
+    latin.Relate(music);
+    File(latin, "tune two.ogg", 2);
+    File(Folder("/home/me/Music/Album", music), "tune a/b.ogg", 3);
+    File(Folder("/home/me/Music/Album", music), QString("tune nul") + QChar(0) + "cut.ogg", 4);
+    File(Folder("/home/me/Music/Album", music), "tune nul", 5); // the same name once cut: the later file wins
+    Code(QString::fromUtf8("/home/m\xc3\xa9"), "@@ccccc");
+    const Item songs = Root(QString::fromUtf8("/home/m\xc3\xa9/Songs"));
+    Flag(songs, "shared_public");
+    File(Folder(QString::fromUtf8("/home/m\xc3\xa9/Songs/Live"), songs), "tune three.ogg", 6);
+    File(Folder("/home/me/Songs/Live", songs), "tune four.ogg", 7); // not under that root's parent
+
+    ASSERT_TRUE(m_shares->AnswerSearch("stranger", 8, "tune"));
+    ASSERT_EQ(sent.size(), 1u);
+    Body expected;
+    expected.str("me")
+        .u32(8)
+        .u32(5)
+        .record("@@aaaaa\\Music\\Album\\tune a\\b.ogg", 3)
+        .record("@@aaaaa\\Music\\Album\\tune nul", 5)
+        .record("@@aaaaa\\Music\\Caf\xc3\xa9\\tune two.ogg", 2)
+        .record("@@aaaaa\\Music\\\xc3\x9c"
+                "ber Tunes\\tune one.ogg",
+                1)
+        .record("@@ccccc\\Songs\\Live\\tune three.ogg", 6)
+        .u8(1)
+        .u32(1234)
+        .u32(3)
+        .u32(0)
+        .u32(0);
+    EXPECT_EQ(Hex(sent[0].body), Hex(expected.bytes()));
+}
+
 TEST_F(ShareRepliesTest, RepeatedNamesGiveOneRecordTheLaterOne)
 {
     ItemSet files;
@@ -258,6 +301,26 @@ TEST_F(ShareRepliesTest, RepeatedNamesGiveOneRecordTheLaterOne)
     m_shares->BuildResultFileInfos(files, records);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records.front().m_size, 2);
+}
+
+TEST_F(ShareRepliesTest, ResultRecordsAreInByteOrderOfTheirWholeNames)
+{
+    // Names alike far beyond their first bytes, one the start of another,
+    // capitals, and bytes above 0x7f (which sort after all ASCII).
+    const Item root = m_store["shared_folder"]["/home/me/Music"];
+    const Item folder = Folder("/home/me/Music/Album", root);
+    ItemSet files;
+    for (const QString& name : {QString("tune long name b.ogg"), QString::fromUtf8("tune\xc3\xa9.ogg"), QString("tune"),
+                                QString("tune long name a.ogg"), QString("Tune.ogg"), QString("tune long name")})
+        files.Insert(File(folder, name, 1));
+    std::list<FileInfo> records;
+    m_shares->BuildResultFileInfos(files, records);
+    std::vector<std::string> names;
+    for (const FileInfo& record : records)
+        names.push_back(record.m_name.substr(std::string("@@aaaaa\\Music\\Album\\").size()));
+    const std::vector<std::string> expected = {
+        "Tune.ogg", "tune", "tune long name", "tune long name a.ogg", "tune long name b.ogg", "tune\xc3\xa9.ogg"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(CompressedMessageTest, IsTheCodeFollowedByWhatCompress2Makes)

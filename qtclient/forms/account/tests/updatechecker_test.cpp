@@ -156,10 +156,12 @@ TEST_F(UpdateCheckerTest, AsksOncePerRunWhateverTheAnswer)
                      [&] { finished = true; });
     checker.OnConnectedToServer();
     ASSERT_TRUE(qttest::WaitUntil([&] { return finished; }, 20000));
-    // A reconnect later in the same run.
+    ASSERT_TRUE(qttest::WaitUntil([&] { return checker.findChildren<QNetworkReply*>().isEmpty(); }));
+    // A reconnect later in the same run: a request would have its reply
+    // object at once.
     checker.OnConnectedToServer();
     checker.RequestVersionFile();
-    qttest::Settle();
+    EXPECT_TRUE(checker.findChildren<QNetworkReply*>().isEmpty());
     EXPECT_EQ(m_web.paths, QStringList{"/qtversion.txt"});
 }
 
@@ -170,7 +172,8 @@ TEST_F(UpdateCheckerTest, WithoutAWebSiteNothingIsAsked)
     checker.ConnectSignals(nullptr);
     checker.OnConnectedToServer();
     EXPECT_TRUE(checker.RequestMade());
-    qttest::Settle();
+    // A request would have its reply object at once.
+    EXPECT_TRUE(checker.findChildren<QNetworkReply*>().isEmpty());
     EXPECT_TRUE(m_web.paths.isEmpty());
 }
 
