@@ -80,7 +80,7 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
     ASSERT_TRUE(alice.AskUntil(
         {"rows", "MainWindow", "downloadsList"}, [](const QString& rows) { return rows.count("|Complete|") == 3; },
         &transfers))
-        << alice.Transcript();
+        << alice.Transcript() << bob.Transcript();
     // One user row, a folder row per remote folder, the files in name order.
     QStringList files;
     for (const QString& row : transfers.split(';')) {
