@@ -188,8 +188,10 @@ struct Client {
     int Scan()
     {
         shares->RescanShares();
+        // Sleeps between events as the client's event loop does, so that
+        // waiting for the scanner takes no processor from it.
         while (shares->IsScanning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         benchmark::DoNotOptimize(shares->SharedFolderCount());
         return shares->SharedFileCount();
     }

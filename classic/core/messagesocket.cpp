@@ -251,6 +251,13 @@ void MessageSocket::Close()
     Closed.Fire(this);
 }
 
+void MessageSocket::CloseNow()
+{
+    Close();
+    if (m_finishPending)
+        FinishClose();
+}
+
 void MessageSocket::OnLingerExpired()
 {
     if (m_finishPending)

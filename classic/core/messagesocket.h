@@ -89,6 +89,12 @@ public:
     // fires at once, and the object deletes itself at a later pump pass.
     // Does nothing when already closed.
     void Close() override;
+    // Closes without the linger, for a pump that has stopped and runs only
+    // its posted calls, where no linger time passes: frames still being sent
+    // are given up (their completions run with false when the object goes)
+    // and the deletion is posted at once. Closed fires when still open; a
+    // socket already lingering after a Close stops waiting.
+    void CloseNow();
     bool IsOpen() const { return m_open; }
 
     // The peer's IPv4 address and port (host order); false when closed or

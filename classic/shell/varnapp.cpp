@@ -237,8 +237,9 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
 
     // Every connection goes while the managers that follow it exist: those
     // still open (file transfers leave peer connections behind) close, and
-    // those a quit right after a send left waiting for that send give it up.
-    // The pump that would have finished them has stopped.
+    // the frames a quit right after a send left on their way get a short
+    // time to go out. The pump that would have finished them has stopped,
+    // so no linger time or completion would ever come.
     MessageSocket::DestroyAll();
 
     Delete(m_privileges);

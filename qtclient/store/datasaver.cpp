@@ -705,34 +705,39 @@ bool DataSaver::Read(const QString& path, int version)
     }
     file.close();
 
-    // The whole file was read: only now is the store changed.
-    std::vector<Item> items;
-    items.reserve(records.size());
-    for (const ReadRecord& record : records)
-        items.push_back(record.numbered ? record.type->NewItem() : record.type->CreateItem(record.name));
-    records.clear();
-    records.shrink_to_fit();
-    // Places follow ids, so this is the order of (first id, second id).
-    if (!std::is_sorted(pairs.begin(), pairs.end()))
-        std::sort(pairs.begin(), pairs.end());
-    const Type* lastA = nullptr;
-    const Type* lastB = nullptr;
-    bool lastRelated = false;
-    for (const auto& pair : pairs) {
-        const Item& a = items[size_t(pair.first)];
-        const Item& b = items[size_t(pair.second)];
-        if (!a.IsAlive() || !b.IsAlive())
-            continue; // removed by a handler of an earlier change
-        // Most pairs join the same two types as the pair before.
-        const Type* typeA = &a.GetType();
-        const Type* typeB = &b.GetType();
-        if (typeA != lastA || typeB != lastB) {
-            lastA = typeA;
-            lastB = typeB;
-            lastRelated = typeA->HasRelation(*typeB);
+    // The whole file was read: only now is the store changed. Handlers told
+    // of the new items and relations may remove items whose handles the load
+    // still holds; the pass keeps their records until the load is done.
+    {
+        DataStore::Pass pass(store);
+        std::vector<Item> items;
+        items.reserve(records.size());
+        for (const ReadRecord& record : records)
+            items.push_back(record.numbered ? record.type->NewItem() : record.type->CreateItem(record.name));
+        records.clear();
+        records.shrink_to_fit();
+        // Places follow ids, so this is the order of (first id, second id).
+        if (!std::is_sorted(pairs.begin(), pairs.end()))
+            std::sort(pairs.begin(), pairs.end());
+        const Type* lastA = nullptr;
+        const Type* lastB = nullptr;
+        bool lastRelated = false;
+        for (const auto& pair : pairs) {
+            const Item& a = items[size_t(pair.first)];
+            const Item& b = items[size_t(pair.second)];
+            if (!a.IsAlive() || !b.IsAlive())
+                continue; // removed by a handler of an earlier change
+            // Most pairs join the same two types as the pair before.
+            const Type* typeA = &a.GetType();
+            const Type* typeB = &b.GetType();
+            if (typeA != lastA || typeB != lastB) {
+                lastA = typeA;
+                lastB = typeB;
+                lastRelated = typeA->HasRelation(*typeB);
+            }
+            if (lastRelated)
+                a.Relate(b);
         }
-        if (lastRelated)
-            a.Relate(b);
     }
     emit dataLoaded();
     return true;

@@ -167,8 +167,21 @@ void DataStore::Notify(HandlerSet<Arg>& set, const Arg& arg)
     if (set.m_handlers.empty())
         return;
     Pass pass(*this);
-    const std::vector<EventHandlerBase<Arg>*> snapshot = set.m_handlers;
-    for (EventHandlerBase<Arg>* handler : snapshot) {
+    // A snapshot, held in place for the usual handful of handlers: a type's
+    // handlers run for each of a million items a scan or a load makes.
+    constexpr size_t kFew = 4;
+    const size_t count = set.m_handlers.size();
+    EventHandlerBase<Arg>* few[kFew];
+    std::vector<EventHandlerBase<Arg>*> many;
+    EventHandlerBase<Arg>* const* snapshot = few;
+    if (count <= kFew) {
+        std::copy(set.m_handlers.begin(), set.m_handlers.end(), few);
+    } else {
+        many = set.m_handlers;
+        snapshot = many.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        EventHandlerBase<Arg>* handler = snapshot[i];
         if (handler->m_released)
             continue; // released by a nested pass; freed after the outermost
         if (handler->disabled) {
@@ -231,13 +244,17 @@ void DataStore::RelateRecords(ItemRecord* a, ItemRecord* b)
         return;
     a->Ensure(b->type).Insert(b);
 
+    bool unrelated = false;
     if (flags.manyA == 0) {
         if (const PartnerSet* previous = b->Find(a->type)) {
             std::vector<ItemRecord*> copy;
             previous->AppendTo(copy);
-            for (ItemRecord* q : copy)
-                if (q != a && b->IsRelatedTo(q))
+            for (ItemRecord* q : copy) {
+                if (q != a && b->IsRelatedTo(q)) {
                     UnrelateRecords(b, q);
+                    unrelated = true;
+                }
+            }
         }
     }
     if (a->state == ItemRecord::Dead || b->state == ItemRecord::Dead) {
@@ -250,7 +267,8 @@ void DataStore::RelateRecords(ItemRecord* a, ItemRecord* b)
     }
     // Both halves, also when a handler above broke the first one again, so the
     // index never holds a one-sided relation.
-    a->Ensure(b->type).Insert(b);
+    if (unrelated)
+        a->Ensure(b->type).Insert(b);
     b->Ensure(a->type).Insert(a);
 
     const ConnectionInfo ab{Item(a), Item(b)};

@@ -84,6 +84,24 @@ public:
     void DispatchRelated(const Item& a, const Item& b);
     void DispatchUnrelated(const Item& a, const Item& b);
 
+    // --- deferral ------------------------------------------------------------
+    // Counts store operations in progress; the outermost one frees what was
+    // released meanwhile (removed item records, handlers, subscriptions). A
+    // caller that keeps Item handles across several store operations whose
+    // handlers may remove items (a load of many items) holds one over all of
+    // them: a removed item's handle then stays readable (IsAlive() false)
+    // until the pass ends.
+    class Pass {
+    public:
+        explicit Pass(DataStore& store);
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        ~Pass();
+
+    private:
+        DataStore& m_store;
+    };
+
     // --- the store's own listener sets (every change, all types) ------------
     HandlerSet<Type*> typeAddedHandlers;
     HandlerSet<TypeRelationInfo> typesRelatedHandlers;
@@ -97,17 +115,6 @@ private:
     friend class Item;
     friend class ItemSet;
     friend class ScopedDataStore;
-
-    // Counts store operations in progress; the outermost one frees what was
-    // released meanwhile.
-    class Pass {
-    public:
-        explicit Pass(DataStore& store);
-        ~Pass();
-
-    private:
-        DataStore& m_store;
-    };
 
     struct PairKey {
         Type* parent;

@@ -29,12 +29,19 @@ bool RecordBlocks::Insert(ItemRecord* r)
         m_count = 1;
         return true;
     }
-    const size_t b = BlockFor(key);
+    // A new item has the highest serial yet: it goes to the end of the last
+    // block without a search.
+    const bool append = key > m_lastKeys.back();
+    const size_t b = append ? m_blocks.size() - 1 : BlockFor(key);
     std::vector<Entry>& block = m_blocks[b];
-    auto it = std::lower_bound(block.begin(), block.end(), key, EntryLess);
-    if (it != block.end() && it->serial == key)
-        return false;
-    block.insert(it, Entry{key, r});
+    if (append) {
+        block.push_back(Entry{key, r});
+    } else {
+        auto it = std::lower_bound(block.begin(), block.end(), key, EntryLess);
+        if (it != block.end() && it->serial == key)
+            return false;
+        block.insert(it, Entry{key, r});
+    }
     ++m_count;
     m_lastKeys[b] = block.back().serial;
     if (block.size() > 2 * kBlock) {
@@ -80,9 +87,9 @@ bool RecordBlocks::Erase(const ItemRecord* r)
 
 bool RecordBlocks::Contains(const ItemRecord* r) const
 {
-    if (m_blocks.empty())
-        return false;
     const quint64 key = r->serial;
+    if (m_blocks.empty() || key > m_lastKeys.back())
+        return false;
     const std::vector<Entry>& block = m_blocks[BlockFor(key)];
     auto it = std::lower_bound(block.begin(), block.end(), key, EntryLess);
     return it != block.end() && it->record == r;
@@ -191,10 +198,16 @@ bool PartnerSet::Insert(ItemRecord* r)
     }
     case Small: {
         std::vector<ItemRecord*>& small = *m_small;
-        auto it = std::lower_bound(small.begin(), small.end(), r, RecordLess());
-        if (it != small.end() && *it == r)
-            return false;
-        small.insert(it, r);
+        // A new item comes last: then only the last member is read, not the
+        // records a search would visit.
+        if (!small.empty() && RecordLess()(small.back(), r)) {
+            small.push_back(r);
+        } else {
+            auto it = std::lower_bound(small.begin(), small.end(), r, RecordLess());
+            if (it != small.end() && *it == r)
+                return false;
+            small.insert(it, r);
+        }
         if (small.size() > kPromoteAbove) {
             auto* big = new RecordBlocks;
             for (ItemRecord* member : small)
@@ -260,6 +273,8 @@ bool PartnerSet::Contains(const ItemRecord* r) const
     case One: return m_one == r;
     case Small: {
         ItemRecord* key = const_cast<ItemRecord*>(r);
+        if (!m_small->empty() && RecordLess()(m_small->back(), key))
+            return false;
         auto it = std::lower_bound(m_small->begin(), m_small->end(), key, RecordLess());
         return it != m_small->end() && *it == r;
     }

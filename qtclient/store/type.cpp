@@ -3,6 +3,9 @@
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/itemrecord.h"
 
+#include <algorithm>
+#include <limits>
+
 bool TypeLess::operator()(const Type* a, const Type* b) const
 {
     return a->m_serial < b->m_serial;
@@ -63,9 +66,17 @@ Item Type::FindItem(const ItemKey& name) const
 
 Item Type::CreateItem(const ItemKey& name)
 {
-    if (ItemRecord* r = m_items.Find(name.bytes()))
+    const QByteArray& bytes = name.bytes();
+    if (ItemRecord* r = m_items.Find(bytes))
         return Item(r);
-    return Item(m_store->CreateItemRecord(*this, name.bytes()));
+    // A name NewItem could give: a decimal number without a leading zero.
+    if (!bytes.isEmpty() && bytes.at(0) >= '1' && bytes.at(0) <= '9' &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        bool ok = false;
+        const qint64 number = bytes.toLongLong(&ok);
+        m_highestNamedNumber = std::max(m_highestNamedNumber, ok ? number : std::numeric_limits<qint64>::max());
+    }
+    return Item(m_store->CreateItemRecord(*this, bytes));
 }
 
 Item Type::GetItem(const ItemKey& name)
@@ -76,10 +87,12 @@ Item Type::GetItem(const ItemKey& name)
 Item Type::NewItem()
 {
     QByteArray name;
-    do {
+    for (;;) {
         const qint64 n = m_nextNumber++;
         name = QByteArray::number(n);
-    } while (m_items.Find(name));
+        if (n > m_highestNamedNumber || !m_items.Find(name))
+            break;
+    }
     return Item(m_store->CreateItemRecord(*this, name));
 }
 

@@ -111,4 +111,8 @@ private:
     ItemRecord* m_first = nullptr;
     ItemRecord* m_last = nullptr;
     qint64 m_nextNumber = 1;
+    // The highest name in the form NewItem gives ("1", "2" ...) that
+    // CreateItem ever made: numbers above it are free without a look-up,
+    // as NewItem never gives one twice.
+    qint64 m_highestNamedNumber = 0;
 };

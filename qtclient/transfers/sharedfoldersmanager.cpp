@@ -238,9 +238,39 @@ void SharedFoldersManager::RegisterSchema()
     m_searchToken = &token;
 }
 
+namespace {
+
+// SharedPathKey of a name made of printable ASCII only, on its bytes: the
+// scans make a million of these, and for such names the text's lower case,
+// its UTF-8 and the byte-wise ASCII lower case are one and the same.
+bool asciiPathKey(const QByteArray& name, QByteArray& key)
+{
+    key.resize(name.size());
+    char* out = key.data();
+    int n = 0;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u == 0 || u >= 0x80)
+            return false;
+        char k = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c == '\\' ? '/' : c;
+        if (k == '/' && n > 0 && out[n - 1] == '/')
+            continue;
+        out[n++] = k;
+    }
+    key.resize(n);
+    return true;
+}
+
+} // namespace
+
 void SharedFoldersManager::OnSharedFileNameAdded(const Item& name)
 {
-    name.Relate(type("shared_file_lowercase_name").GetItem(SharedPathKey(name.toQString())));
+    Type& lowercase = type("shared_file_lowercase_name");
+    QByteArray key;
+    if (asciiPathKey(name.toByteArray(), key))
+        name.Relate(lowercase.GetItem(key));
+    else
+        name.Relate(lowercase.GetItem(SharedPathKey(name.toQString())));
 }
 
 void SharedFoldersManager::OnSharedFileFolderAdded(const Item& folder)
@@ -331,13 +361,25 @@ void SharedFoldersManager::IndexSharedFileTokens(const Item& file)
 
 bool SharedFoldersManager::IsAudioFileName(const QString& name)
 {
-    const QString extension = QString::fromStdString(FileExtensionLower(name.toStdString()));
-    static const QSet<QString> audio = {
-        QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("m4a"), QStringLiteral("ogg"),
-        QStringLiteral("wav"), QStringLiteral("aiff"), QStringLiteral("aif"), QStringLiteral("ape"),
-        QStringLiteral("wv"),  QStringLiteral("wma"),  QStringLiteral("mp2"), QStringLiteral("aac"),
-    };
-    return audio.contains(extension);
+    // The text after the last dot, ASCII letters in lower case (asked once
+    // per file of every scan, so without building strings).
+    static const char* const audio[] = {"mp3", "flac", "m4a", "ogg", "wav", "aiff",
+                                        "aif", "ape",  "wv",  "wma", "mp2", "aac"};
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const int length = name.size() - dot - 1;
+    if (dot < 0 || length < 2 || length > 4)
+        return false;
+    char extension[5] = {};
+    for (int i = 0; i < length; ++i) {
+        const ushort u = name.at(dot + 1 + i).unicode();
+        if (u == 0 || u >= 0x80)
+            return false;
+        extension[i] = u >= 'A' && u <= 'Z' ? char(u - 'A' + 'a') : char(u);
+    }
+    for (const char* known : audio)
+        if (qstrcmp(extension, known) == 0)
+            return true;
+    return false;
 }
 
 namespace {

@@ -24,6 +24,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Files handled by one merge call before it yields to the event loop.
@@ -46,6 +49,43 @@ QString joinPath(const QString& folder, const QString& name)
 Type& type(const char* name)
 {
     return DataStore::Instance().GetType(name);
+}
+
+// The keys of the search_token items of the indexable words of a file name
+// (IndexableWords of the lower-cased name, as UTF-8), appended to words. A
+// scan splits a million names: a name of ASCII characters only is split on
+// the name itself, without a lower-cased copy and a string per word.
+void nameWordKeys(const QString& name, std::vector<QByteArray>& words)
+{
+    const size_t first = words.size();
+    const QChar* text = name.constData();
+    const int n = name.size();
+    int start = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i < n) {
+            const ushort u = text[i].unicode();
+            if (u == 0 || u >= 0x80) {
+                words.resize(first);
+                for (const QString& word : IndexableWords(name.toLower()))
+                    words.push_back(ItemKey(word).bytes());
+                return;
+            }
+            if (!IsIndexSeparator(text[i]))
+                continue;
+        }
+        if (i - start >= 3) {
+            QByteArray word(i - start, Qt::Uninitialized);
+            bool digit = false;
+            for (int k = start; k < i; ++k) {
+                const char c = char(text[k].unicode());
+                digit = digit || (c >= '0' && c <= '9');
+                word[k - start] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            }
+            if (!digit && std::find(words.begin() + std::ptrdiff_t(first), words.end(), word) == words.end())
+                words.push_back(std::move(word));
+        }
+        start = i + 1;
+    }
 }
 
 } // namespace
@@ -195,16 +235,6 @@ std::vector<Item> ShareScans::TokenItems(const QString& lowerText)
     return tokens;
 }
 
-void ShareScans::RelateTokens(const Item& file, const std::vector<Item>& folderTokens, const QString& lowerName)
-{
-    // The words of the folder and of the name never join: "\" between them
-    // separates words.
-    for (const Item& token : folderTokens)
-        token.Relate(file);
-    for (const QString& word : IndexableWords(lowerName))
-        m_manager.m_searchToken->GetItem(word).Relate(file);
-}
-
 int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
                             const Item& scanMark)
 {
@@ -232,26 +262,41 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
     }
 
     const std::vector<Item> folderTokens = TokenItems(scanned.path.toLower());
+
+    std::vector<QByteArray> words; // one file name's words at a time
+    std::vector<Item> merged;
+    merged.reserve(scanned.files.size());
     for (const ScannedFile& entry : scanned.files) {
         const QByteArray name = entry.name.toUtf8();
+        const ItemKey size(static_cast<long long>(entry.size));
         Item file = unconfirmed.take(name);
         if (file) {
             if (file.Get(kSharedFileSize).toLongLong() != entry.size)
-                file.Relate(m_manager.m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(entry.size))));
+                file.Relate(m_manager.m_sharedFileSize->GetItem(size));
         } else {
             file = m_manager.m_sharedFile->NewItem();
             file.Relate(folder);
             file.Relate(m_manager.m_sharedFileName->GetItem(name));
-            file.Relate(m_manager.m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(entry.size))));
+            file.Relate(m_manager.m_sharedFileSize->GetItem(size));
             if (counting)
                 ++m_manager.m_filesAdded;
         }
         if (SharedFoldersManager::IsAudioFileName(entry.name) && !file.Has(kIsScanned))
             emit m_manager.audioScanRequested(joinPath(scanned.path, entry.name));
-        RelateTokens(file, folderTokens, entry.name.toLower());
+        words.clear();
+        nameWordKeys(entry.name, words);
+        for (const QByteArray& word : words)
+            m_manager.m_searchToken->GetItem(word).Relate(file);
+        merged.push_back(file);
         if (counting)
             ++m_manager.m_indexedFileCount;
     }
+    // The words of the folder, each to every file of the folder in turn: a
+    // word's list of files then takes its new members in one go. (They never
+    // join the words of the name: "\" between them separates words.)
+    for (const Item& token : folderTokens)
+        for (const Item& file : merged)
+            token.Relate(file);
 
     for (const Item& gone : unconfirmed)
         duplicates.push_back(gone);

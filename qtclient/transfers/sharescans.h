@@ -26,7 +26,6 @@ private:
     quint64 RequestWalk(SharedFoldersManager::WalkKind kind, const QStringList& roots);
     void PostMerge();
     std::vector<Item> TokenItems(const QString& lowerText);
-    void RelateTokens(const Item& file, const std::vector<Item>& folderTokens, const QString& lowerName);
     // Merges one folder; returns the number of files handled.
     int MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
                     const Item& scanMark);

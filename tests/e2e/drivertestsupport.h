@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tests/support/leaksuppressions.h"
+#include "tests/support/qttestsupport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -298,6 +299,30 @@ private:
     QList<QByteArray> m_lines;
     QByteArray m_errors;
 };
+
+// Settings that give a MarlpineQt program listening ports of its own (two
+// different free ones, see ClosedPortPair). Left to itself, a first run draws
+// them from a generator seeded with the time in seconds, so two programs
+// started in the same second (tests running side by side) draw the same
+// pair: one cannot listen, and the peers it announces its ports to reach the
+// other program.
+inline QList<QPair<QByteArray, QByteArray>> OwnListeningPorts()
+{
+    const std::pair<quint16, quint16> ports = ClosedPortPair();
+    return {{"listening_port", QByteArray::number(ports.first)},
+            {"obfuscated_listening_port", QByteArray::number(ports.second)}};
+}
+
+// Writes a client data copy holding the settings where a MarlpineQt program
+// whose XDG_DATA_HOME is dataHome reads it at start-up.
+inline void SeedProgramData(const QString& dataHome, const QList<QPair<QByteArray, QByteArray>>& settings)
+{
+    const QString copies = dataHome + "/MarlpineQt/MarlpineQt/1";
+    ASSERT_TRUE(QDir().mkpath(copies));
+    QFile seed(copies + "/marlpine-client.dat.1000");
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(seed.write(qttest::ClientDataWithSettings(settings)) > 0);
+}
 
 // A private HOME and XDG folders (the runtime one the owner's only) under
 // root, and the environment for a real program started there: headless,

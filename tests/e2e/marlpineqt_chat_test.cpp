@@ -68,6 +68,7 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
     bob.Tell("join lobby");
     ASSERT_FALSE(bob.WaitForPrefix("room-user-joined lobby bob").isNull()) << bob.Transcript();
 
+    ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
     e2e::ControlledProgram alice;
     ASSERT_TRUE(alice.Start(MARLPINE_QT_BINARY, m_environment));
     ASSERT_EQ(alice.WaitShown("LoginAsDialog"), "Set Username/Password");

@@ -46,6 +46,7 @@ TEST_F(MarlpineQtSearchTest, SearchFilterAndDownloadFromTheSearchWindow)
     ASSERT_FALSE(m_sharer.WaitForPrefix("shared ").isNull()) << m_sharer.Transcript();
 
     // The program's first run: the log-in dialog, then no folder to share.
+    ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
     ASSERT_TRUE(m_program.Start(MARLPINE_QT_BINARY, m_environment));
     ASSERT_FALSE(m_program.WaitShown("LoginAsDialog").isNull()) << m_program.Transcript();
     const QString downloads = m_root.filePath("downloads");

@@ -51,12 +51,14 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
     {
         QFile seed(copies + "/marlpine-client.dat.1000");
         ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
-        seed.write(qttest::ClientDataWithSettings({{"username", "alice"},
-                                                   {"password", "alicepw"},
-                                                   {"server_port", QByteArray::number(m_serverPort)},
-                                                   {"download_folder", downloads.toUtf8()},
-                                                   {"use_upnp", "no"},
-                                                   {"use_natpmp", "no"}}));
+        seed.write(qttest::ClientDataWithSettings(
+            QList<QPair<QByteArray, QByteArray>>{{"username", "alice"},
+                                                 {"password", "alicepw"},
+                                                 {"server_port", QByteArray::number(m_serverPort)},
+                                                 {"download_folder", downloads.toUtf8()},
+                                                 {"use_upnp", "no"},
+                                                 {"use_natpmp", "no"}} +
+            e2e::OwnListeningPorts()));
     }
     e2e::ControlledProgram alice;
     ASSERT_TRUE(alice.Start(MARLPINE_QT_BINARY, m_environment));

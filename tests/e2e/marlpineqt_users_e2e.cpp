@@ -50,6 +50,7 @@ protected:
     // The program's first run: the account, then no shared folder.
     void StartProgram()
     {
+        ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
         ASSERT_TRUE(m_program.Start(MARLPINE_QT_BINARY, m_environment));
         m_programStarted = true;
         ASSERT_EQ(m_program.WaitShown("LoginAsDialog"), "Set Username/Password") << m_program.Transcript();

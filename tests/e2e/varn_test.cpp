@@ -5,6 +5,7 @@
 // saves the state from which a second start logs in without asking.
 #include "drivertestsupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -110,16 +111,21 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
 
 #ifdef MARLPINE_QT_PEER_DRIVER
 // Asks Varn for a report until it holds the text (each answer is awaited,
-// so this follows Varn's own pace); the last answer when it never does.
+// so this follows Varn's own pace); the last answer when it never does within
+// a step's time. The bound is time, not a number of questions: Varn answers
+// in a fraction of a millisecond, faster than a message from another client
+// crosses the server on a busy machine.
 QByteArray AskUntil(e2e::Child &varn, const QByteArray &command, const QByteArray &prefix, const QByteArray &text)
 {
+    QElapsedTimer clock;
+    clock.start();
     QByteArray answer;
-    for (int i = 0; i < 2000; ++i) {
+    do {
         varn.Tell(command);
         answer = varn.WaitForPrefix(prefix);
         if (answer.isNull() || answer.contains(text))
             return answer;
-    }
+    } while (clock.elapsed() < e2e::kStepMs);
     return answer;
 }
 

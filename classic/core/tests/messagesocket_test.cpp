@@ -471,4 +471,35 @@ TEST_F(MessageSocketClockTest, AStuckSendIsGivenUpAfterTheLingerTimeAndStillComp
     EXPECT_EQ(recorder.closed, 1);
 }
 
+// The end of the program: its pump has stopped and only runs the calls
+// posted to it, so no linger time passes. A socket with a frame stuck in
+// sending, open or already lingering after a close, must still go with the
+// next posted calls.
+TEST_F(MessageSocketTest, CloseNowGivesUpAStuckSendAndGoesWithTheNextPostedCalls)
+{
+    for (const bool lingering : {false, true}) {
+        SCOPED_TRACE(lingering ? "already lingering" : "open");
+        if (lingering) {
+            Finish();
+            Open();
+        }
+        Recorder recorder(*m_env);
+        recorder.Watch(m_socket);
+        // More than the connection can buffer while the peer reads nothing.
+        Send(Pattern(24 * 1024 * 1024), recorder);
+        if (lingering) {
+            m_socket->Close();
+            m_env->RunPass();
+            ASSERT_TRUE(IsRegistered(m_socket)) << "the frame is still being sent";
+        }
+
+        m_socket->CloseNow();
+        EXPECT_EQ(recorder.closed, 1);
+        m_env->RunPass();
+        EXPECT_FALSE(IsRegistered(m_socket));
+        EXPECT_EQ(recorder.sent, (std::vector<std::pair<uint32_t, bool>>{{1, false}}));
+        EXPECT_EQ(recorder.closed, 1);
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/quitting.h"
+#include "qtclient/store/tests/store_test_support.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -359,6 +360,78 @@ TEST_F(DataSaverTest, ReadOfAnotherWritersIdsKeepsTheLaterRecordOfAnId)
     EXPECT_TRUE(Item::FromKey("global", "locale").HasNoRelations());
     EXPECT_TRUE(m_store->GetType("global_value").FindItem("spare"));
     EXPECT_FALSE(m_store->GetType("global_value").FindItem("alice"));
+}
+
+// A load announces every item and relation it makes, and a subscriber may
+// remove items while it is told: the load must neither touch a removed item
+// again nor stop applying the rest of the file.
+TEST_F(DataSaverTest, ReadSurvivesSubscribersThatRemoveItemsDuringTheLoad)
+{
+    struct Case {
+        const char* name;
+        const char* heardType; // whose announcements the subscriber hears
+        bool onRelation;       // relations heard, else new items
+        const char* trigger;   // the item whose announcement sets it off
+        const char* removed;   // the setting it removes
+        const char* keptKey;   // a setting the load must still apply
+        const char* keptValue;
+    };
+    const Case cases[] = {
+        {"a new value removes a setting made before it", "global_value", false, "alice", "username", "locale", "en"},
+        {"a new setting removes itself", "global", false, "username", "username", "locale", "en"},
+        {"a relation removes a setting whose relation comes later", "global", true, "username", "locale", "username",
+         "alice"},
+    };
+    const QString path = base() + "/settings.dat";
+    WriteFileAt(path,
+                FileBuilder()
+                    .Int(2)
+                    .String("global")
+                    .Int(2)
+                    .Int(1)
+                    .String("username")
+                    .Int(2)
+                    .String("locale")
+                    .String("global_value")
+                    .Int(2)
+                    .Int(3)
+                    .String("alice")
+                    .Int(4)
+                    .String("en")
+                    .Int(2)
+                    .Int(1)
+                    .Int(3)
+                    .Int(2)
+                    .Int(4)
+                    .bytes(),
+                QDateTime::currentDateTimeUtc());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Type& global = m_store->GetType("global");
+        int removals = 0;
+        const auto removeOn = [&](const Item& heard) {
+            if (heard.toByteArray() != c.trigger)
+                return;
+            ++removals;
+            global.FindItem(c.removed).Remove();
+        };
+        Callback subscriber;
+        subscriber.onItem = removeOn;
+        subscriber.onConnection = [&](const ConnectionInfo& info) { removeOn(info.first); };
+        Type& heard = m_store->GetType(c.heardType);
+        if (c.onRelation)
+            heard.relatedHandlers.Insert(subscriber.ConnectionHandler());
+        else
+            heard.itemAddedHandlers.Insert(subscriber.ItemHandler());
+
+        ASSERT_TRUE(m_saver->Read(path, 1));
+
+        EXPECT_EQ(removals, 1);
+        EXPECT_FALSE(global.FindItem(c.removed));
+        EXPECT_EQ(GlobalSetting(c.keptKey), c.keptValue);
+    }
 }
 
 TEST_F(DataSaverTest, DumpLeavesOutThePassword)

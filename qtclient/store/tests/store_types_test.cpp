@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -178,6 +180,19 @@ TEST_F(StoreTypes, NumberedItemsSkipNamesInUse)
     entry.FindItem(5).Remove();
     EXPECT_EQ(entry.NewItem().toStdString(), "6"); // the counter never goes back
     EXPECT_EQ(entry.FirstItem().toStdString(), "1");
+
+    // Names made after numbered ones, and names that only look like numbers.
+    entry.CreateItem(8);
+    entry.CreateItem("09");
+    entry.CreateItem("+10");
+    entry.CreateItem("11 ");
+    entry.CreateItem(12);
+    std::vector<std::string> numbered;
+    for (int i = 0; i < 6; ++i)
+        numbered.push_back(entry.NewItem().toStdString());
+    EXPECT_EQ(numbered, (std::vector<std::string>{"7", "9", "10", "11", "13", "14"}));
+    entry.CreateItem("99999999999999999999"); // beyond 64 bits: every number is looked up from now on
+    EXPECT_EQ(entry.NewItem().toStdString(), "15");
 }
 
 TEST_F(StoreTypes, EnsureFollowsTheDeclaredCardinality)

@@ -3,6 +3,8 @@
 // the index in step with the disk, and audio attributes read from real files.
 #include "qtclient/transfers/tests/sharestestsupport.h"
 
+#include "qtclient/transfers/searchquery.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -220,6 +222,48 @@ TEST_F(DiskFixture, TheStartUpPassBringsTheStoredIndexInStepWithTheDisk)
     EXPECT_EQ(GlobalSetting("audio_attributes_version"), "5");
     EXPECT_EQ(rescanned.size(), 0);
     EXPECT_EQ(started.size(), 0);
+}
+
+// Whatever the letters of a name, a scanned file gets the words and the
+// lower-case key of its path as the index defines them.
+TEST_F(DiskFixture, ScannedNamesAreIndexedByTheWordsAndKeysOfTheirPaths)
+{
+    const QString folder = share + "/Mixed Case, Folder";
+    const QStringList names = {
+        "Track 01 - Hello World.MP3",
+        "UPPER_case-Words,and;more (Live).txt",
+        "back\\slash\\\\Name.DAT",
+        "repeat repeat REPEAT abc.ogg",
+        "x9y abc123 ab k00l tab\tword.wav",
+        QString::fromUtf8("\xc3\x9cn\xc3\xafc\xc3\xb6d\xc3\xa9 Stra\xc3\x9f"
+                          "e GR\xc3\x9c\xc3\x9f"
+                          "E.flac"),
+        QString::fromUtf8("\xc4\xb0stanbul \xc5\xbfong.mp3"),
+        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe3\x82\xbf\xe3\x82\xa4\xe3\x83\x88\xe3\x83\xab.mp3"),
+    };
+    for (const QString& name : names)
+        WriteFile(folder + "/" + name, 1);
+    m_shares->AddSharedFolder(share);
+    ASSERT_TRUE(WaitForWalks());
+
+    for (const QString& name : names) {
+        // (Not by path: a name may hold a "\\", which a path key reads as "/".)
+        const Item nameItem = m_store["shared_file_name"].FindItem(name);
+        const Item file = nameItem.Get("shared_file");
+        ASSERT_TRUE(file) << name.toStdString();
+        EXPECT_EQ(file.Get("shared_file_folder").toQString(), folder);
+        EXPECT_EQ(nameItem.Get("shared_file_lowercase_name").toQString(), SharedFoldersManager::SharedPathKey(name))
+            << name.toStdString();
+        QStringList expected;
+        for (const QString& word : IndexableWords((folder + "\\" + name).toLower()))
+            expected << word;
+        QStringList indexed;
+        for (const Item& token : file.Related("search_token"))
+            indexed << token.toQString();
+        expected.sort();
+        indexed.sort();
+        EXPECT_EQ(indexed, expected) << name.toStdString();
+    }
 }
 
 TEST_F(DiskFixture, ARootSharedDuringTheStartUpPassStaysIndexed)

@@ -92,9 +92,12 @@ TEST_F(ShareIndexTest, AttributeTextsAndAudioNames)
     map.m_attributes = {{0, 320}, {2, 1}, {1, 252}, {4, 44100}, {5, 24}};
     EXPECT_EQ(SharedFoldersManager::AudioAttributesText(map), "320kbps, 24/44.1kHz, 4m12s");
 
-    for (const char* name : {"a.mp3", "b.FLAC", "c.d.wv", "x.aif", "y.aac"})
-        EXPECT_TRUE(SharedFoldersManager::IsAudioFileName(name)) << name;
-    for (const char* name : {"mp3", "a.mp4", "a.txt", "flac.", "a.mp3.part"})
+    for (const char* name : {"a.mp3", "b.FLAC", "c.d.wv", "x.aif", "y.aac", "z.WaV", "\xc3\xa9t\xc3\xa9.Mp2"})
+        EXPECT_TRUE(SharedFoldersManager::IsAudioFileName(QString::fromUtf8(name))) << name;
+    for (const char* name : {"mp3", "a.mp4", "a.txt", "flac.", "a.mp3.part", "a.", "a.m", "a.flacs", ".mp3x",
+                             "a.\xc3\xa9mp3", "a.mp\xc2\xb3",
+                             "a.\xef\xac\x82"
+                             "ac"})
         EXPECT_FALSE(SharedFoldersManager::IsAudioFileName(name)) << name;
 }
 

@@ -169,15 +169,17 @@ bool FromHex(const std::string &hex, std::string &out)
     return true;
 }
 
-// Reports every message of one code.
+// Reports every message of one code. The client's own subscribers to the
+// code (the queue's, for instance) get the same body stream, called in the
+// order of their addresses, which differs from build to build: the watcher
+// reports the whole body whatever they read before it, and reads nothing, so
+// it never takes the body from one called after it.
 class CodeWatcher : public Weakable {
 public:
     explicit CodeWatcher(int code) : m_code(code) {}
     void OnMessage(std::string user, MemStream &body)
     {
-        std::string bytes(body.GetRemaining(), '\0');
-        if (!bytes.empty())
-            body.Read(&bytes[0], static_cast<unsigned>(bytes.size()));
+        const std::string bytes(reinterpret_cast<const char *>(body.GetData()), body.GetSize());
         Say("peer-message " + user + " " + std::to_string(m_code) + " " + ToHex(bytes));
     }
 
