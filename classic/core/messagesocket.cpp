@@ -5,6 +5,7 @@
 #include "threadpump.h"
 
 #include "platform/net.h"
+#include "platform/tick.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,6 +43,27 @@ std::set<MessageSocket *> &MessageSocket::GetRegistry()
 {
     static std::set<MessageSocket *> registry;
     return registry;
+}
+
+void MessageSocket::DestroyAll(uint32_t lingerMs)
+{
+    std::set<MessageSocket *> &registry = GetRegistry();
+    for (MessageSocket *socket : std::set<MessageSocket *>(registry)) {
+        // A Closed handler may have deleted a socket already.
+        if (registry.count(socket) != 0)
+            socket->Close();
+    }
+    const uint32_t start = plat::TickCount();
+    while (!registry.empty()) {
+        MessageSocket *socket = *registry.begin();
+        OverlappedSocketManager *manager = OverlappedSocketManager::GetInstance();
+        plat::net::SOCKET sock = plat::net::INVALID_SOCKET;
+        if (manager && !socket->m_sendsInFlight.empty() && OwnedSocket(socket->GetSocketHandle(), sock)) {
+            const uint32_t spent = plat::TickCount() - start;
+            manager->WaitForSends(sock, spent < lingerMs ? static_cast<int>(lingerMs - spent) : 0);
+        }
+        delete socket;
+    }
 }
 
 MessageSocket::MessageSocket(SocketHandle *handle) : BlockingSocket(handle)

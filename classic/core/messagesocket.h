@@ -104,6 +104,20 @@ public:
     // Every live MessageSocket (window thread only).
     static std::set<MessageSocket *> &GetRegistry();
 
+    // How long the end of the program lets the frames already handed over
+    // go out, for all sockets together.
+    static constexpr uint32_t kQuitLingerMs = 2000;
+
+    // For the end of the program, once the pump has stopped: every live
+    // socket is deleted now. Open ones close first (Closed fires, so their
+    // users let go of them). The frames already being sent get up to
+    // lingerMs to reach the system (a last message, such as the receipt of
+    // one just received, still goes out); what is still unsent then is
+    // given up. The stopped pump would deliver no completion or linger time
+    // any more: the sends complete with false, and the overlapped
+    // operations still pending fail. Window thread.
+    static void DestroyAll(uint32_t lingerMs = kQuitLingerMs);
+
 private:
     void DeliverHeld(const WeakRef &subscriber, const std::function<void(MessageSocket *, MemStream &)> &call);
 

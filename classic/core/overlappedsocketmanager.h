@@ -63,6 +63,10 @@ public:
 
     // Operations not yet carried out (diagnostics, tests).
     size_t GetPendingOperationCount() const { return m_io.PendingCount(); }
+    // Waits until the sends pending on the socket have been carried out (or
+    // failed), at most timeoutMs; true when none is left. Not on the I/O
+    // thread.
+    bool WaitForSends(plat::net::SOCKET sock, int timeoutMs) { return m_io.WaitForSends(sock, timeoutMs); }
 
     // The one instance, or null.
     static OverlappedSocketManager *GetInstance();

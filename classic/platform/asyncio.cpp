@@ -1,6 +1,7 @@
 #include "platform/asyncio.h"
 
 #include <cerrno>
+#include <chrono>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -109,6 +110,7 @@ void AsyncIo::FailAll(std::map<int, FdState>::iterator it, std::vector<Completio
     if (state.registered)
         epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
     m_fds.erase(it);
+    m_sendsDone.notify_all();
 }
 
 void AsyncIo::Submit(Kind kind, int fd, void *buffer, int length, uint32_t id)
@@ -176,6 +178,15 @@ size_t AsyncIo::PendingCount() const
     return count;
 }
 
+bool AsyncIo::WaitForSends(int fd, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_sendsDone.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0), [&] {
+        const auto it = m_fds.find(fd);
+        return it == m_fds.end() || it->second.sends.empty();
+    });
+}
+
 // Works the head of one FIFO as far as the socket allows. `hangup` tells
 // that the socket reported an error or hang-up: an operation that would
 // still have to wait then fails instead of being polled for ever.
@@ -218,8 +229,11 @@ void AsyncIo::Service(int fd, uint32_t generation, uint32_t events, std::vector<
     const bool hangup = (events & (EPOLLERR | EPOLLHUP)) != 0;
     if (events & (EPOLLIN | EPOLLERR | EPOLLHUP))
         Work(fd, state.receives, hangup, finished);
-    if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))
+    if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) {
         Work(fd, state.sends, hangup, finished);
+        if (state.sends.empty())
+            m_sendsDone.notify_all();
+    }
     if (state.receives.empty() && state.sends.empty()) {
         UpdateInterest(fd, state);
         m_fds.erase(it);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -73,6 +74,11 @@ public:
     // Number of operations not yet completed (diagnostics, tests).
     size_t PendingCount() const;
 
+    // Waits until no send is pending on fd any more (each was carried out,
+    // failed or cancelled), at most timeoutMs; true when none is left. Any
+    // thread but the I/O thread, which does the sending.
+    bool WaitForSends(int fd, int timeoutMs);
+
 private:
     struct Op {
         Kind kind;
@@ -98,7 +104,8 @@ private:
     int m_epoll = -1;
     int m_wake = -1;
     Callback m_callback;
-    mutable std::mutex m_mutex; // guards m_fds and every transfer
+    mutable std::mutex m_mutex;          // guards m_fds and every transfer
+    std::condition_variable m_sendsDone; // a send queue became empty
     std::map<int, FdState> m_fds;
     uint32_t m_nextGeneration = 1;
 };

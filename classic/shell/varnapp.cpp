@@ -50,7 +50,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -236,14 +235,12 @@ void CVarnApp::OnPumpStopped(ThreadPump *)
     if (m_persistence)
         m_persistence->SaveAll();
 
-    // Connections still open (file transfers leave some behind) close while
-    // the managers that follow them exist; their deletion runs with the
-    // pump's last calls. The pump has stopped, so no linger time would ever
-    // pass for frames still being sent (a status change just before the
-    // quit): those are given up, or the socket would never be deleted.
-    for (MessageSocket *socket : std::set<MessageSocket *>(MessageSocket::GetRegistry()))
-        socket->CloseNow();
-    GetPump()->RunPostedCalls();
+    // Every connection goes while the managers that follow it exist: those
+    // still open (file transfers leave peer connections behind) close, and
+    // the frames a quit right after a send left on their way get a short
+    // time to go out. The pump that would have finished them has stopped,
+    // so no linger time or completion would ever come.
+    MessageSocket::DestroyAll();
 
     Delete(m_privileges);
     Delete(m_extensions);

@@ -23,6 +23,8 @@
 namespace {
 
 using e2e::Child;
+using e2e::FolderCounts;
+using e2e::WithoutFolderCode;
 
 struct SharedFile {
     const char* path;
@@ -37,7 +39,7 @@ const SharedFile kFiles[] = {
 
 // Folders as a Qt client names them below its folder code, for a share
 // root named `root`, with the number of files in each.
-std::map<QByteArray, int> ExpectedFolders(const QByteArray& root, bool searchedOnly)
+std::map<QByteArray, int> ExpectedFolderCounts(const QByteArray& root, bool searchedOnly)
 {
     if (searchedOnly)
         return {{root + "\\music\\jazz", 2}, {root + "\\music\\rock", 1}};
@@ -85,35 +87,12 @@ protected:
         return root;
     }
 
-    // "<prefix><hex folder> <count>" lines, by folder.
-    std::map<QByteArray, int> Folders(Child& driver, const QByteArray& prefix, int lines)
-    {
-        std::map<QByteArray, int> folders;
-        for (int i = 0; i < lines; ++i) {
-            const QByteArray line = driver.WaitForPrefix(prefix);
-            const QList<QByteArray> words = line.mid(prefix.size()).split(' ');
-            EXPECT_EQ(words.size(), 2) << driver.Transcript();
-            if (words.size() != 2)
-                break;
-            folders[QByteArray::fromHex(words[0])] = words[1].toInt();
-        }
-        return folders;
-    }
-
     // The classic client's folder below the shared root's parent, letter
     // case aside: its full local path, lower-cased, with the parent cut off.
     QByteArray BelowParent(const QByteArray& folder)
     {
         const QByteArray parent = QDir(m_root.path()).absolutePath().toUtf8().replace('/', '\\').toLower() + "\\";
         return folder.startsWith(parent) ? folder.mid(parent.size()) : "not under the root: " + folder;
-    }
-
-    // The Qt client's folder with its code ("@@" and five letters) cut off.
-    static QByteArray WithoutCode(const QByteArray& folder)
-    {
-        if (folder.size() < 8 || !folder.startsWith("@@") || folder[7] != '\\')
-            return "no folder code: " + folder;
-        return folder.mid(8);
     }
 
     static std::map<QByteArray, int> Lower(const std::map<QByteArray, int>& folders)
@@ -142,16 +121,16 @@ TEST_F(ClassicSharesTest, QtClientFindsAndBrowsesTheClassicShare)
     const QByteArray batch = m_qt.WaitForPrefix("search-result bob " + token + " ");
     ASSERT_TRUE(batch.startsWith("search-result bob " + token + " 3 ")) << Transcripts();
     std::map<QByteArray, int> found;
-    for (const auto& folder : Folders(m_qt, "search-result-folder bob " + token + " ", 2))
+    for (const auto& folder : FolderCounts(m_qt, "search-result-folder bob " + token + " ", 2))
         found[BelowParent(folder.first)] = folder.second;
-    EXPECT_EQ(found, Lower(ExpectedFolders("Classic Stuff", true))) << Transcripts();
+    EXPECT_EQ(found, Lower(ExpectedFolderCounts("Classic Stuff", true))) << Transcripts();
 
     m_qt.Tell("browse bob");
     ASSERT_EQ(m_qt.WaitForPrefix("user-share "), "user-share bob 4") << Transcripts();
     std::map<QByteArray, int> listed;
-    for (const auto& folder : Folders(m_qt, "user-share-folder bob ", 5))
+    for (const auto& folder : FolderCounts(m_qt, "user-share-folder bob ", 5))
         listed[BelowParent(folder.first)] = folder.second;
-    EXPECT_EQ(listed, Lower(ExpectedFolders("Classic Stuff", false))) << Transcripts();
+    EXPECT_EQ(listed, Lower(ExpectedFolderCounts("Classic Stuff", false))) << Transcripts();
 }
 
 TEST_F(ClassicSharesTest, ClassicClientFindsAndBrowsesTheQtShare)
@@ -165,16 +144,16 @@ TEST_F(ClassicSharesTest, ClassicClientFindsAndBrowsesTheQtShare)
     const QByteArray token = sent[1];
     ASSERT_EQ(m_classic.WaitForPrefix("search-result alice "), "search-result alice " + token + " 3") << Transcripts();
     std::map<QByteArray, int> found;
-    for (const auto& folder : Folders(m_classic, "search-result-folder alice " + token + " ", 2))
-        found[WithoutCode(folder.first)] = folder.second;
-    EXPECT_EQ(found, ExpectedFolders("Qt Stuff", true)) << Transcripts();
+    for (const auto& folder : FolderCounts(m_classic, "search-result-folder alice " + token + " ", 2))
+        found[WithoutFolderCode(folder.first)] = folder.second;
+    EXPECT_EQ(found, ExpectedFolderCounts("Qt Stuff", true)) << Transcripts();
 
     m_classic.Tell("browse alice");
     ASSERT_EQ(m_classic.WaitForPrefix("user-share "), "user-share alice 4") << Transcripts();
     std::map<QByteArray, int> listed;
-    for (const auto& folder : Folders(m_classic, "user-share-folder alice ", 5))
-        listed[WithoutCode(folder.first)] = folder.second;
-    EXPECT_EQ(listed, ExpectedFolders("Qt Stuff", false)) << Transcripts();
+    for (const auto& folder : FolderCounts(m_classic, "user-share-folder alice ", 5))
+        listed[WithoutFolderCode(folder.first)] = folder.second;
+    EXPECT_EQ(listed, ExpectedFolderCounts("Qt Stuff", false)) << Transcripts();
 }
 
 } // namespace

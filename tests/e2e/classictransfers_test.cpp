@@ -20,32 +20,14 @@
 namespace {
 
 using e2e::Child;
-
-// Bytes that differ all over the file, so that a piece written twice, left
-// out or moved shows in the comparison.
-QByteArray Content(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = char(state >> 24);
-    }
-    return bytes;
-}
+using e2e::Content;
+using e2e::Set;
+using e2e::WaitForPositive;
 
 QByteArray ReadFile(const QByteArray& path)
 {
     QFile file(QString::fromUtf8(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-// A driver's report "<prefix><number>" with the number above 0; the number.
-qint64 WaitForPositive(Child& driver, const QByteArray& prefix)
-{
-    const QByteArray line = driver.WaitForLine(
-        [&](const QByteArray& l) { return l.startsWith(prefix) && l.mid(prefix.size()).toLongLong() > 0; });
-    return line.isNull() ? -1 : line.mid(prefix.size()).toLongLong();
 }
 
 class ClassicTransfersTest : public e2e::DriverTest {
@@ -140,12 +122,6 @@ protected:
         ASSERT_TRUE(m_qt.WaitForExact("download-status " + name.toHex() + " complete")) << Transcripts();
         const QByteArray path = QByteArray::fromHex(m_qt.WaitForPrefix("download-complete ").mid(18));
         EXPECT_TRUE(ReadFile(path) == m_content) << path.toStdString() << "\n" << Transcripts();
-    }
-
-    void Set(Child& driver, const QByteArray& setting, const QByteArray& value)
-    {
-        driver.Tell("set " + setting + " " + value);
-        ASSERT_TRUE(driver.WaitForExact("set " + setting + " " + value)) << driver.Transcript();
     }
 
     std::string Transcripts() { return m_qt.Transcript() + m_classic.Transcript() + m_server.Transcript(); }

@@ -1,6 +1,7 @@
-// Shared pieces of the tests that steer peer driver programs through the
-// local central server: body builders, a child program read line by line,
-// and a fixture that starts the server in a private environment.
+// Shared pieces of the tests that steer peer driver programs and the real
+// programs through the local central server: body builders, a child program
+// read line by line, MarlpineQt steered through its control channel, and a
+// fixture that starts the server in a private environment.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #pragma once
@@ -9,12 +10,14 @@
 #include "tests/support/qttestsupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -22,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace e2e {
 
@@ -56,6 +62,55 @@ inline quint16 ClosedPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+// Bytes that differ all over a file, so that a piece written twice, left
+// out or moved shows in a comparison.
+inline QByteArray Content(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = seed * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(state >> 24);
+    }
+    return bytes;
+}
+
+// A shared folder as another user sees it, with the folder code that
+// stands for the shared root's parent ("@@", five letters, "\\") cut off.
+inline QByteArray WithoutFolderCode(const QByteArray& folder)
+{
+    if (folder.size() < 8 || !folder.startsWith("@@") || folder[7] != '\\')
+        return "no folder code: " + folder;
+    return folder.mid(8);
+}
+
+// Two different ports on which nothing listens, for the listening ports of
+// a client that starts later (the Qt client refuses port 0). They lie below
+// the system's range of automatic ports, so no outgoing connection or
+// port-0 listener of another test can take them meanwhile; both probes stay
+// open until both are chosen, so the pair is never one port twice.
+inline std::pair<quint16, quint16> ClosedPortPair()
+{
+    int automaticFrom = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const int from = range.readAll().simplified().split(' ').value(0).toInt();
+        if (from > 1024)
+            automaticFrom = from;
+    }
+    const int lowest = qMax(1025, automaticFrom - 12000);
+    QTcpServer probes[2];
+    quint16 ports[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        for (int attempt = 0; attempt < 200 && ports[i] == 0; ++attempt) {
+            const quint16 port = quint16(QRandomGenerator::global()->bounded(lowest, automaticFrom));
+            if (probes[i].listen(QHostAddress::Any, port))
+                ports[i] = port;
+        }
+    }
+    return {ports[0], ports[1]};
 }
 
 // One child program whose stdout is read line by line.
@@ -123,7 +178,7 @@ public:
             return true;
         Tell("quit");
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(kStepMs))
+        if (!WaitForEnd(kStepMs))
             return false;
         for (const QByteArray& line : m_process.readAllStandardOutput().split('\n'))
             m_lines.append(line);
@@ -138,12 +193,87 @@ public:
         QByteArray text = m_name + " stdout:\n";
         for (const QByteArray& line : m_lines)
             text += "  " + line + "\n";
-        text += m_name + " stderr:\n" + m_process.readAllStandardError();
+        m_errors += m_process.readAllStandardError();
+        text += m_name + " stderr:\n" + m_errors;
         return text.toStdString();
     }
 
+    // Waits for a line, read before or arriving in time, that satisfies the
+    // condition and that no earlier WaitForEvent took; takes only that line
+    // (for events that may come before or after the replies around them).
+    QByteArray WaitForEvent(const std::function<bool(const QByteArray&)>& wanted)
+    {
+        const int index = FindIndex([&](int i) { return !m_eventsTaken.count(i) && wanted(m_lines[i]); }, 0, m_stepMs);
+        if (index < 0)
+            return QByteArray();
+        m_eventsTaken.insert(index);
+        return m_lines[index];
+    }
+
+    // Waits up to waitMs for any output, or for the program to end; no
+    // line is taken. Paces the repeated questions of a poll.
+    void WaitForOutput(int waitMs)
+    {
+        if (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            WaitForReadyRead(waitMs);
+    }
+
+    bool IsRunning() const { return m_process.state() == QProcess::Running; }
+
+    // How long each wait for a line lasts at most (kStepMs unless set).
+    void SetStepLimit(int ms) { m_stepMs = ms; }
+
+    // Ends the program as a desktop session's end does (SIGTERM); true when
+    // it then quit normally with code 0.
+    bool Terminate()
+    {
+        if (!m_started)
+            return true;
+        m_process.terminate();
+        if (!WaitForEnd(3 * kStepMs))
+            return false;
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
 private:
+    // Waits for output of this program, while the output of every other
+    // program the test runs is read into its buffer too: a program whose
+    // pipe nobody empties blocks once the pipe is full (the local server
+    // writes a line to its error output per message it receives, and stops
+    // serving every client after some 64 KiB of them).
+    void WaitForReadyRead(int waitMs)
+    {
+        m_process.waitForReadyRead(waitMs);
+        QCoreApplication::processEvents();
+    }
+    bool WaitForEnd(int limitMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.waitForFinished(50)) {
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+            if (timer.elapsed() > limitMs)
+                return false;
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+
     QByteArray Find(const std::function<bool(const QByteArray&)>& wanted, int from, bool take)
+    {
+        const int index = FindIndex([&](int i) { return wanted(m_lines[i]); }, from, m_stepMs);
+        if (index < 0)
+            return QByteArray();
+        if (take)
+            m_next = index + 1;
+        return m_lines[index];
+    }
+
+    // The index of the first line from `from` on that satisfies the
+    // condition, waiting up to limitMs for it; -1 when none came in time or
+    // the program ended.
+    int FindIndex(const std::function<bool(int)>& wanted, int from, int limitMs)
     {
         QElapsedTimer timer;
         timer.start();
@@ -151,34 +281,36 @@ private:
             while (m_process.canReadLine())
                 m_lines.append(m_process.readLine().trimmed());
             for (; i < m_lines.size(); ++i) {
-                if (wanted(m_lines[i])) {
-                    if (take)
-                        m_next = i + 1;
-                    return m_lines[i];
-                }
+                if (wanted(i))
+                    return i;
             }
-            if (m_process.state() == QProcess::NotRunning || timer.elapsed() > kStepMs)
-                return QByteArray();
-            m_process.waitForReadyRead(50);
+            if (m_process.state() == QProcess::NotRunning || timer.elapsed() > limitMs)
+                return -1;
+            WaitForReadyRead(50);
         }
     }
 
     QByteArray m_name;
+    int m_stepMs = kStepMs;
     int m_next = 0;
+    std::set<int> m_eventsTaken;
     bool m_started = false;
     QProcess m_process;
     QList<QByteArray> m_lines;
+    QByteArray m_errors;
 };
 
-// Settings that give a MarlpineQt program listening ports of its own, chosen
-// by the system. Left to itself, a first run draws them from a generator
-// seeded with the time in seconds, so two programs started in the same second
-// (tests running side by side) draw the same pair: one cannot listen, and
-// the peers it announces its ports to reach the other program.
+// Settings that give a MarlpineQt program listening ports of its own (two
+// different free ones, see ClosedPortPair). Left to itself, a first run draws
+// them from a generator seeded with the time in seconds, so two programs
+// started in the same second (tests running side by side) draw the same
+// pair: one cannot listen, and the peers it announces its ports to reach the
+// other program.
 inline QList<QPair<QByteArray, QByteArray>> OwnListeningPorts()
 {
-    return {{"listening_port", QByteArray::number(ClosedPort())},
-            {"obfuscated_listening_port", QByteArray::number(ClosedPort())}};
+    const std::pair<quint16, quint16> ports = ClosedPortPair();
+    return {{"listening_port", QByteArray::number(ports.first)},
+            {"obfuscated_listening_port", QByteArray::number(ports.second)}};
 }
 
 // Writes a client data copy holding the settings where a MarlpineQt program
@@ -224,6 +356,136 @@ inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironmen
     environment->insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
 }
 
+// The lines a driver reports after a summary line, "<prefix><hex folder>
+// <count>" for each of `lines` folders, as a map from the folder.
+inline std::map<QByteArray, int> FolderCounts(Child& driver, const QByteArray& prefix, int lines)
+{
+    std::map<QByteArray, int> folders;
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray line = driver.WaitForPrefix(prefix);
+        const QList<QByteArray> words = line.mid(prefix.size()).split(' ');
+        EXPECT_EQ(words.size(), 2) << driver.Transcript();
+        if (words.size() != 2)
+            break;
+        folders[QByteArray::fromHex(words[0])] = words[1].toInt();
+    }
+    return folders;
+}
+
+// A driver's report "<prefix><number>" with the number above 0; the number,
+// or -1 when none came.
+inline qint64 WaitForPositive(Child& driver, const QByteArray& prefix)
+{
+    const QByteArray line = driver.WaitForLine(
+        [&](const QByteArray& l) { return l.startsWith(prefix) && l.mid(prefix.size()).toLongLong() > 0; });
+    return line.isNull() ? -1 : line.mid(prefix.size()).toLongLong();
+}
+
+// Changes a driver's setting and waits until the driver confirms it.
+inline void Set(Child& driver, const QByteArray& setting, const QByteArray& value)
+{
+    driver.Tell("set " + setting + " " + value);
+    ASSERT_TRUE(driver.WaitForExact("set " + setting + " " + value)) << driver.Transcript();
+}
+
+// Varn steered through its test hook (MARLPINE_TEST_DRIVE) against the
+// local server on port: started, up to its "ready".
+inline void StartVarn(Child& varn, const QString& binary, QProcessEnvironment environment, quint16 port)
+{
+    environment.insert("MARLPINE_SERVER_PORT", QString::number(port));
+    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    ASSERT_TRUE(varn.Start(binary, {}, environment));
+    ASSERT_TRUE(varn.WaitForExact("ready")) << varn.Transcript();
+}
+
+// A first start of Varn logs in as alice through the account dialog.
+inline void LogInVarn(Child& varn)
+{
+    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
+    varn.Tell("fill userDialog alice secret");
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+}
+
+// A condition on a control channel's answer: that it contains the text.
+inline std::function<bool(const QString&)> Contains(const QString& text)
+{
+    return [text](const QString& answer) { return answer.contains(text); };
+}
+
+// MarlpineQt steered through its control channel (MARLPINE_TEST_CONTROL=
+// stdio): each command is a line of tab-separated words, answered by one
+// line "ok[\t<result>]" or "error\t<why>"; the program also reports every
+// window it shows, "shown\t<name>\t<title>", at a time of its own.
+class ControlledProgram : public Child {
+public:
+    // How long a question is asked again until its answer is the one
+    // awaited (downloads and searches under the sanitisers take a while).
+    static constexpr int kPollLimitMs = 90000;
+
+    // A sanitised program under load may take long to start and log in:
+    // each wait for a reply or a window lasts as long as a poll.
+    explicit ControlledProgram(const char* name = "MarlpineQt") : Child(name) { SetStepLimit(kPollLimitMs); }
+
+    bool Start(const QString& binary, QProcessEnvironment environment)
+    {
+        environment.insert("MARLPINE_TEST_CONTROL", "stdio");
+        return Child::Start(binary, {}, environment);
+    }
+
+    // The reply to one command ("ok..." or "error\t..."), or a null array
+    // when none came in time.
+    QByteArray Ask(const QStringList& command)
+    {
+        Tell(command.join(QLatin1Char('\t')).toUtf8());
+        // Lines come trimmed: an empty result is a bare "ok".
+        return WaitForLine([](const QByteArray& line) {
+            return line == "ok" || line.startsWith("ok\t") || line.startsWith("error\t");
+        });
+    }
+    // The result of a command that must succeed (what follows "ok\t").
+    QString Result(const QStringList& command)
+    {
+        const QByteArray reply = Ask(command);
+        EXPECT_TRUE(reply.startsWith("ok")) << command.join(' ').toStdString() << " -> " << reply.toStdString();
+        return QString::fromUtf8(reply.mid(3));
+    }
+    // Asks until the result satisfies the condition (the widget asked about
+    // may not exist yet); its result goes to *result. Each question is a
+    // round trip; between two, the program's next output or a few
+    // milliseconds pass.
+    bool AskUntil(const QStringList& command, const std::function<bool(const QString&)>& condition,
+                  QString* result = nullptr)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray last;
+        while (clock.elapsed() < kPollLimitMs && IsRunning()) {
+            last = Ask(command);
+            const QString answer = QString::fromUtf8(last.mid(3));
+            if (last.startsWith("ok") && condition(answer)) {
+                if (result)
+                    *result = answer;
+                return true;
+            }
+            WaitForOutput(20);
+        }
+        ADD_FAILURE() << command.join(' ').toStdString() << " last answered " << last.toStdString();
+        return false;
+    }
+    // Waits for a window to be shown (a report read before counts, once);
+    // its title, or a null text when it did not come.
+    QString WaitShown(const QString& name)
+    {
+        const QByteArray prefix = "shown\t" + name.toUtf8() + '\t';
+        // An empty title leaves no tab at the end of a trimmed line.
+        const QByteArray line =
+            WaitForEvent([&](const QByteArray& l) { return l.startsWith(prefix) || l == prefix.chopped(1); });
+        if (line.isNull())
+            return QString();
+        return line.size() > prefix.size() ? QString::fromUtf8(line.mid(prefix.size())) : QStringLiteral("");
+    }
+};
+
 // Starts the local central server on a port of the system's choosing, with
 // HOME and the XDG folders in a folder of this test only; the drivers a test
 // starts get the same environment.
@@ -244,6 +506,17 @@ protected:
         ASSERT_TRUE(m_server.WaitForExact("ready")) << m_server.Transcript();
         m_environment.insert("MARLPINE_SERVER_PORT", QString::number(m_serverPort));
     }
+
+#ifdef MARLPINE_QT_PEER_DRIVER
+    // Starts the Qt client's headless driver logged in at the server as
+    // user, with the password user + "pw", and waits until it is connected.
+    void StartQtDriver(Child& driver, const QByteArray& user)
+    {
+        ASSERT_TRUE(
+            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
+        ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
+    }
+#endif
 
     QTemporaryDir m_root;
     QProcessEnvironment m_environment;

@@ -40,6 +40,8 @@ protected:
         const QByteArray qtPorts = m_qt.WaitForPrefix("listening ");
         ASSERT_FALSE(qtPorts.isNull()) << m_qt.Transcript();
         ASSERT_NE(qtPorts.split(' ').value(1).toUShort(), 0) << m_qt.Transcript();
+        m_classicPort = m_classic.WaitForPrefix("listening ").split(' ').value(1).toUShort();
+        ASSERT_NE(m_classicPort, 0) << m_classic.Transcript();
         ASSERT_TRUE(m_qt.WaitForExact("connected")) << m_qt.Transcript();
         ASSERT_TRUE(m_classic.WaitForExact("connected")) << m_classic.Transcript();
     }
@@ -90,6 +92,7 @@ protected:
 
     Child m_qt{"qt-peer-driver"};
     Child m_classic{"classic-peer-driver"};
+    quint16 m_classicPort = 0;
 };
 
 // Strings the Qt client reads up to a NUL byte; every other byte value,
@@ -109,6 +112,10 @@ TEST_F(InteropTest, DirectMessagingConnectionCarriesExactBytesBothWays)
         {60, Str(QByteArray()) + U64(0x0102030405060708ull)},
         {46, Str(QByteArray(70000, '\xa5'))},
     };
+    // The classic client tells the server its port after logging in: until
+    // the server has it, alice would find no port to connect to and take the
+    // relayed way.
+    ASSERT_NO_FATAL_FAILURE(AwaitAnnouncedPort("bob", m_classicPort));
     for (const auto& message : toClassic)
         QtToClassic(message.code, message.body);
     EXPECT_TRUE(m_qt.Shows("Direct connection of type P to user bob successful")) << m_qt.Transcript();

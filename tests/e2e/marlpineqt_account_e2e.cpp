@@ -11,15 +11,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "qttestsupport.h"
+#include "tests/e2e/drivertestsupport.h"
+#include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-constexpr int kDeadlineMs = 90000;
 
 // An X server of our own on a free display.
 class PrivateDisplay {
@@ -59,147 +58,26 @@ private:
     int m_display = -1;
 };
 
-// The real program with its control channel.
-class Client {
-public:
-    void Start(const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_errors.append(m_process.readAllStandardError()); });
-        m_process.start(QStringLiteral(MARLPINE_QT_BINARY), QStringList());
-        ASSERT_TRUE(m_process.waitForStarted(30000));
-    }
-    ~Client()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    // The reply to one command ("ok\t..." or "error\t...").
-    QString Ask(const QStringList& command)
-    {
-        m_process.write((command.join('\t') + '\n').toUtf8());
-        const QString reply = NextLine([](const QString& line) {
-            return line.startsWith(QLatin1String("ok\t")) || line.startsWith(QLatin1String("error\t"));
-        });
-        return reply;
-    }
-    // The result of a command that must succeed.
-    QString Result(const QStringList& command)
-    {
-        const QString reply = Ask(command);
-        EXPECT_TRUE(reply.startsWith(QLatin1String("ok\t")))
-            << command.join(' ').toStdString() << " -> " << reply.toStdString();
-        return reply.mid(3);
-    }
-    // Waits for the window to be shown (an event already seen counts); its
-    // title, or an empty text when it did not come.
-    QString WaitShown(const QString& name)
-    {
-        const QString prefix = QStringLiteral("shown\t") + name + QLatin1Char('\t');
-        for (int i = 0; i < m_events.size(); ++i) {
-            if (m_events.at(i).startsWith(prefix))
-                return m_events.takeAt(i).mid(prefix.size());
-        }
-        const QString line = NextLine([&](const QString& l) { return l.startsWith(prefix); });
-        return line.mid(prefix.size());
-    }
-    // Asks until the answer satisfies the condition.
-    bool AskUntil(const QStringList& command, const std::function<bool(const QString&)>& condition)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QString last;
-        while (clock.elapsed() < kDeadlineMs && m_process.state() == QProcess::Running) {
-            last = Result(command);
-            if (condition(last))
-                return true;
-            // Lets the program move on before the next question.
-            m_process.waitForReadyRead(50);
-            Drain();
-        }
-        ADD_FAILURE() << command.join(' ').toStdString() << " last answered " << last.toStdString();
-        return false;
-    }
-    QProcess& Process() { return m_process; }
-    QByteArray Errors() const { return m_errors; }
-
-private:
-    void Drain()
-    {
-        while (m_process.canReadLine())
-            m_events.append(QString::fromUtf8(m_process.readLine()).chopped(1));
-    }
-    // The next line that satisfies the condition; the others are kept as
-    // events.
-    QString NextLine(const std::function<bool(const QString&)>& wanted)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kDeadlineMs) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
-                if (wanted(line))
-                    return line;
-                m_events.append(line);
-            }
-            if (m_process.state() != QProcess::Running)
-                break;
-            m_process.waitForReadyRead(1000);
-        }
-        return QString();
-    }
-
-    QProcess m_process;
-    QStringList m_events;
-    QByteArray m_errors;
-};
-
 class MarlpineQtAccountTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-            ASSERT_TRUE(QDir().mkpath(m_root.filePath(folder)));
-        ASSERT_TRUE(QFile::setPermissions(m_root.filePath("runtime"),
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // In a sanitised build the client's leak report also excuses the
+        // libraries of the X display.
+        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(
+            m_root, &m_environment,
+            "leak:libQt5XcbQpa.so\nleak:libxcb\nleak:libX11\nleak:libdbus-1.so\nleak:libglib-2.0.so\n"));
         ASSERT_TRUE(m_display.Start());
         m_port = m_server.Start(0);
         ASSERT_NE(m_port, 0);
-
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert("HOME", m_root.filePath("home"));
-        m_environment.insert("XDG_DATA_HOME", m_root.filePath("data"));
-        m_environment.insert("XDG_CONFIG_HOME", m_root.filePath("config"));
-        m_environment.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
-        m_environment.insert("XDG_RUNTIME_DIR", m_root.filePath("runtime"));
         m_environment.insert("DISPLAY", m_display.Name());
         m_environment.insert("QT_QPA_PLATFORM", "xcb");
         m_environment.remove("WAYLAND_DISPLAY");
-        m_environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
-        m_environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
-        m_environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
-        m_environment.insert("MARLPINE_TEST_CONTROL", "stdio");
-        // In a sanitised build the client's leak report excuses only the
-        // libraries of Qt and of the X display.
-        const QString suppressions = m_root.filePath("lsan.supp");
-        QFile file(suppressions);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libQt5Network.so\n"
-                   "leak:libQt5XcbQpa.so\nleak:libxcb\nleak:libX11\nleak:libfontconfig.so\nleak:libdbus-1.so\n"
-                   "leak:libglib-2.0.so\n");
-        file.close();
-        m_environment.insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
     }
 
     // The login_options commands are on the tool bar while the Login page of
     // the options has the focus.
-    void ShowLoginCommands(Client& client)
+    void ShowLoginCommands(e2e::ControlledProgram& client)
     {
         client.Result({"tab", "MainWindow", "tabControl", "optionsTab"});
         client.Result({"tab", "MainWindow", "optionsTabControl", "loginOptionsTab"});
@@ -219,8 +97,8 @@ protected:
 
 TEST_F(MarlpineQtAccountTest, FirstRunLogInConnectionCommandsRefusedPasswordAndReconnect)
 {
-    Client client;
-    client.Start(m_environment);
+    e2e::ControlledProgram client;
+    ASSERT_TRUE(client.Start(MARLPINE_QT_BINARY, m_environment));
 
     // An empty home: the program asks for an account over its main window.
     ASSERT_EQ(client.WaitShown("LoginAsDialog"), "Set Username/Password");
@@ -274,14 +152,10 @@ TEST_F(MarlpineQtAccountTest, FirstRunLogInConnectionCommandsRefusedPasswordAndR
     ShowLoginCommands(client);
     ASSERT_TRUE(client.AskUntil({"toolbar"}, Shows("Disconnect")));
 
-    // The password is never written where others can read it.
-    EXPECT_FALSE(client.Errors().contains("s3cret")) << client.Errors().toStdString();
-
     // A desktop session ending quits through the normal shut-down.
-    client.Process().terminate();
-    ASSERT_TRUE(client.Process().waitForFinished(60000));
-    EXPECT_EQ(client.Process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(client.Process().exitCode(), 0) << client.Errors().toStdString();
+    EXPECT_TRUE(client.Terminate()) << client.Transcript();
+    // The password is never written where others can read it.
+    EXPECT_EQ(client.Transcript().find("s3cret"), std::string::npos) << client.Transcript();
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "drivertestsupport.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <functional>
@@ -16,103 +15,14 @@
 namespace {
 
 using e2e::Child;
+using e2e::Contains;
 using e2e::DriverTest;
-
-constexpr int kDeadlineMs = 60000;
 
 QByteArray Hex(const QString& text)
 {
     return text.toUtf8().toHex();
 }
 
-// The program and its control channel.
-class Program {
-public:
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    bool Start(const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_errors.append(m_process.readAllStandardError()); });
-        m_process.start(QStringLiteral(MARLPINE_QT_BINARY), QStringList());
-        return m_process.waitForStarted(30000);
-    }
-    QString Ask(const QStringList& command)
-    {
-        m_process.write((command.join('\t') + '\n').toUtf8());
-        return NextLine([](const QString& line) {
-            return line.startsWith(QLatin1String("ok\t")) || line.startsWith(QLatin1String("error\t"));
-        });
-    }
-    QString Result(const QStringList& command)
-    {
-        const QString reply = Ask(command);
-        EXPECT_TRUE(reply.startsWith(QLatin1String("ok\t")))
-            << command.join(' ').toStdString() << " -> " << reply.toStdString();
-        return reply.mid(3);
-    }
-    QString WaitShown(const QString& name)
-    {
-        const QString prefix = QStringLiteral("shown\t") + name + QLatin1Char('\t');
-        for (int i = 0; i < m_events.size(); ++i) {
-            if (m_events.at(i).startsWith(prefix))
-                return m_events.takeAt(i).mid(prefix.size());
-        }
-        return NextLine([&](const QString& l) { return l.startsWith(prefix); }).mid(prefix.size());
-    }
-    bool AskUntil(const QStringList& command, const std::function<bool(const QString&)>& condition)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QString last;
-        while (clock.elapsed() < kDeadlineMs && m_process.state() == QProcess::Running) {
-            // The widget asked about may not exist yet.
-            last = Ask(command);
-            if (last.startsWith(QLatin1String("ok\t")) && condition(last.mid(3)))
-                return true;
-            m_process.waitForReadyRead(50);
-        }
-        ADD_FAILURE() << command.join(' ').toStdString() << " last answered " << last.toStdString();
-        return false;
-    }
-    QProcess& Process() { return m_process; }
-    QByteArray Errors() const { return m_errors; }
-
-private:
-    QString NextLine(const std::function<bool(const QString&)>& wanted)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kDeadlineMs) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
-                if (wanted(line))
-                    return line;
-                m_events.append(line);
-            }
-            if (m_process.state() != QProcess::Running)
-                break;
-            m_process.waitForReadyRead(1000);
-        }
-        return QString();
-    }
-
-    QProcess m_process;
-    QStringList m_events;
-    QByteArray m_errors;
-};
-
-std::function<bool(const QString&)> Contains(const QString& text)
-{
-    return [text](const QString& answer) { return answer.contains(text); };
-}
 std::function<bool(const QString&)> Lists(const QStringList& names)
 {
     return [names](const QString& answer) {
@@ -154,16 +64,13 @@ class MarlpineQtChatTest : public DriverTest {};
 TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
 {
     Child bob("qt-peer-driver bob");
-    ASSERT_TRUE(bob.Start(MARLPINE_QT_PEER_DRIVER, {"bob", "bobpw", QString::number(m_serverPort)}, m_environment));
-    ASSERT_TRUE(bob.WaitForExact("connected")) << bob.Transcript();
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(bob, "bob"));
     bob.Tell("join lobby");
     ASSERT_FALSE(bob.WaitForPrefix("room-user-joined lobby bob").isNull()) << bob.Transcript();
 
-    Program alice;
     ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
-    QProcessEnvironment environment = m_environment;
-    environment.insert("MARLPINE_TEST_CONTROL", "stdio");
-    ASSERT_TRUE(alice.Start(environment));
+    e2e::ControlledProgram alice;
+    ASSERT_TRUE(alice.Start(MARLPINE_QT_BINARY, m_environment));
     ASSERT_EQ(alice.WaitShown("LoginAsDialog"), "Set Username/Password");
     alice.Result({"setting", "server_port", QString::number(m_serverPort)});
     alice.Result({"setting", "chat_timestamps", "per_message_long"});
@@ -198,8 +105,7 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
 
     // The user list follows a join and a leave.
     Child cid("qt-peer-driver cid");
-    ASSERT_TRUE(cid.Start(MARLPINE_QT_PEER_DRIVER, {"cid", "cidpw", QString::number(m_serverPort)}, m_environment));
-    ASSERT_TRUE(cid.WaitForExact("connected")) << cid.Transcript();
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(cid, "cid"));
     cid.Tell("join lobby");
     ASSERT_TRUE(alice.AskUntil({"column", "MainWindow", "RoomForm/userList", "2"}, Lists({"alice", "bob", "cid"})));
     cid.Tell("leave lobby");
@@ -244,9 +150,7 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
 
     EXPECT_TRUE(cid.Quit()) << cid.Transcript();
     EXPECT_TRUE(bob.Quit()) << bob.Transcript();
-    alice.Process().terminate();
-    ASSERT_TRUE(alice.Process().waitForFinished(60000));
-    EXPECT_EQ(alice.Process().exitCode(), 0) << alice.Errors().toStdString();
+    EXPECT_TRUE(alice.Terminate()) << alice.Transcript();
 }
 
 } // namespace

@@ -26,17 +26,6 @@
 
 namespace {
 
-// A loopback port on which nothing listens.
-quint16 ClosedPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 9;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 mode_t Mode(const QString& path)
 {
     struct stat info {};
@@ -89,7 +78,7 @@ TEST_F(MarlpineQtLifecycleTest, OneInstanceThenSigtermSavesThroughNormalShutdown
         QFile file(seeded);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(qttest::ClientDataWithSettings({{"username", "e2e-user"},
-                                                   {"server_port", QByteArray::number(ClosedPort())},
+                                                   {"server_port", QByteArray::number(e2e::ClosedPort())},
                                                    {"show_diagnostics", "yes"},
                                                    {"user_level_logging", "yes"},
                                                    {"use_upnp", "no"},

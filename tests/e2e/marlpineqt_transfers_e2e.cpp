@@ -6,9 +6,7 @@
 // the sharer is the headless Qt driver; both log in at the local server.
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QXmlStreamReader>
 
 #include "tests/e2e/drivertestsupport.h"
@@ -19,72 +17,6 @@
 #include <functional>
 
 namespace {
-
-constexpr int kDeadlineMs = 90000;
-
-// The program with its control channel.
-class Program {
-public:
-    bool Start(const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_errors.append(m_process.readAllStandardError()); });
-        m_process.start(QStringLiteral(MARLPINE_QT_BINARY), QStringList());
-        return m_process.waitForStarted(30000);
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(30000)) {
-                m_process.kill();
-                m_process.waitForFinished(10000);
-            }
-        }
-    }
-    QString Result(const QStringList& command)
-    {
-        m_process.write((command.join('\t') + '\n').toUtf8());
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kDeadlineMs && m_process.state() == QProcess::Running) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
-                if (line.startsWith(QLatin1String("ok\t")))
-                    return line.mid(3);
-                if (line.startsWith(QLatin1String("error\t"))) {
-                    ADD_FAILURE() << command.join(' ').toStdString() << " -> " << line.toStdString();
-                    return QString();
-                }
-            }
-            m_process.waitForReadyRead(1000);
-        }
-        ADD_FAILURE() << command.join(' ').toStdString() << " got no answer";
-        return QString();
-    }
-    // Asks until the answer satisfies the condition; the last answer.
-    QString AskUntil(const QStringList& command, const std::function<bool(const QString&)>& condition)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QString last;
-        while (clock.elapsed() < kDeadlineMs && m_process.state() == QProcess::Running) {
-            last = Result(command);
-            if (condition(last))
-                return last;
-            m_process.waitForReadyRead(100);
-        }
-        ADD_FAILURE() << command.join(' ').toStdString() << " last answered " << last.toStdString();
-        return last;
-    }
-    QByteArray Errors() const { return m_errors; }
-
-private:
-    QProcess m_process;
-    QByteArray m_errors;
-};
 
 class MarlpineQtTransfersTest : public e2e::DriverTest {
 protected:
@@ -105,8 +37,7 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
     WriteFile(shared + "/Sub/c.mp3", 300);
 
     e2e::Child bob{"bob"};
-    ASSERT_TRUE(bob.Start(MARLPINE_QT_PEER_DRIVER, {"bob", "bobpw", QString::number(m_serverPort)}, m_environment));
-    ASSERT_TRUE(bob.WaitForExact("connected")) << bob.Transcript();
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(bob, "bob"));
     // Slots for every file, so that no file waits for another in bob's queue.
     bob.Tell("set upload_slots 5");
     bob.Tell("share " + shared.toUtf8());
@@ -129,16 +60,15 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
                                                  {"use_natpmp", "no"}} +
             e2e::OwnListeningPorts()));
     }
-    QProcessEnvironment environment = m_environment;
-    environment.insert("MARLPINE_TEST_CONTROL", "stdio");
-    Program alice;
-    ASSERT_TRUE(alice.Start(environment));
-    alice.AskUntil({"title", "MainWindow"}, [](const QString& title) { return title.contains("[alice]"); });
+    e2e::ControlledProgram alice;
+    ASSERT_TRUE(alice.Start(MARLPINE_QT_BINARY, m_environment));
+    ASSERT_TRUE(alice.AskUntil({"title", "MainWindow"}, e2e::Contains("[alice]")));
 
     // Browse bob: his share shows as a folder tree.
     alice.Result({"invoke", "sharesForm", "BrowseUser", "bob"});
-    const QString folders =
-        alice.AskUntil({"rows", "MainWindow", "folderTree"}, [](const QString& rows) { return !rows.isEmpty(); });
+    QString folders;
+    ASSERT_TRUE(alice.AskUntil(
+        {"rows", "MainWindow", "folderTree"}, [](const QString& rows) { return !rows.isEmpty(); }, &folders));
     const QStringList folderRows = folders.split(';');
     ASSERT_EQ(folderRows.size(), 2) << folders.toStdString();
     EXPECT_EQ(folderRows.value(0), "Album");
@@ -148,9 +78,11 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
     alice.Result({"select", "MainWindow", "folderTree", "Album"});
     EXPECT_EQ(alice.Result({"rows", "MainWindow", "fileList"}), "a.mp3|1,000|;b.mp3|2,000|");
     alice.Result({"invoke", "ShareForm", "OnDownloadFolder"});
-    const QString transfers = alice.AskUntil({"rows", "MainWindow", "downloadsList"},
-                                             [](const QString& rows) { return rows.count("|Complete|") == 3; });
-    ASSERT_EQ(transfers.count("|Complete|"), 3) << alice.Errors().toStdString();
+    QString transfers;
+    ASSERT_TRUE(alice.AskUntil(
+        {"rows", "MainWindow", "downloadsList"}, [](const QString& rows) { return rows.count("|Complete|") == 3; },
+        &transfers))
+        << alice.Transcript() << bob.Transcript();
     // One user row, a folder row per remote folder, the files in name order.
     QStringList files;
     for (const QString& row : transfers.split(';')) {
@@ -174,10 +106,7 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
     // Export the browsed share: the file lists what bob shares.
     const QString exported = m_root.filePath("bob.xml");
     alice.Result({"invoke", "ShareForm", "ExportToFile", exported});
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo::exists(exported) && clock.elapsed() < kDeadlineMs)
-        alice.Result({"title", "MainWindow"});
+    ASSERT_TRUE(alice.AskUntil({"title", "MainWindow"}, [&](const QString&) { return QFileInfo::exists(exported); }));
     QFile file(exported);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader reader(&file);
@@ -190,7 +119,8 @@ TEST_F(MarlpineQtTransfersTest, BrowseDownloadAFolderWatchItCompleteAndExportThe
     EXPECT_FALSE(reader.hasError());
     EXPECT_EQ(elements, QStringList({"user:bob:", "folder:Album:", "folder:Sub:", "file:c.mp3:300", "file:a.mp3:1,000",
                                      "file:b.mp3:2,000"}));
-    bob.Quit();
+    EXPECT_TRUE(bob.Quit()) << bob.Transcript();
+    EXPECT_TRUE(alice.Terminate()) << alice.Transcript();
 }
 
 } // namespace

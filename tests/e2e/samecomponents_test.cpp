@@ -122,12 +122,15 @@ protected:
     QByteArray AliceData(const QString& share)
     {
         ClientDataCopy data;
+        const std::pair<quint16, quint16> ports = e2e::ClosedPortPair();
+        EXPECT_NE(ports.first, 0);
+        EXPECT_NE(ports.second, 0);
         const std::pair<const char*, QByteArray> settings[] = {
             {"username", "alice"},
             {"password", "alicepw"},
             {"server_port", QByteArray::number(m_serverPort)},
-            {"listening_port", QByteArray::number(e2e::ClosedPort())},
-            {"obfuscated_listening_port", QByteArray::number(e2e::ClosedPort())},
+            {"listening_port", QByteArray::number(ports.first)},
+            {"obfuscated_listening_port", QByteArray::number(ports.second)},
             {"use_upnp", "no"},
             {"use_natpmp", "no"},
             {"upload_slots", "1"},
@@ -177,17 +180,12 @@ protected:
         ASSERT_TRUE(m_program.waitForStarted(kStepMs));
     }
 
-    void Login(Child& driver, const QByteArray& user)
-    {
-        ASSERT_TRUE(
-            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
-        ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
-    }
-
     // Waits until the server knows alice's listening port, then until her
     // share lists both files; the folder they are in, as other users see it.
     QByteArray SharedFolderOfAlice(Child& asker)
     {
+        // The sanitised program may take long to start and log in under load.
+        const int startLimitMs = e2e::ControlledProgram::kPollLimitMs;
         QElapsedTimer timer;
         timer.start();
         for (;;) {
@@ -195,9 +193,10 @@ protected:
             const QByteArray answer = asker.WaitForPrefix("address alice ");
             if (answer.isNull() || !answer.startsWith("address alice 0 "))
                 break;
-            if (timer.elapsed() > kStepMs)
+            if (timer.elapsed() > startLimitMs)
                 return QByteArray();
         }
+        timer.restart();
         for (;;) {
             asker.Tell("browse alice");
             const QByteArray listed = asker.WaitForPrefix("user-share alice ");
@@ -238,7 +237,7 @@ TEST_P(SameComponentsTest, AnswersPlaceInLineAndRefusesUsersAtTheAddressOfAnUnsh
 {
     const QString share = MakeShare();
     ASSERT_NO_FATAL_FAILURE(StartAlice(AliceData(share)));
-    ASSERT_NO_FATAL_FAILURE(Login(m_bob, "bob"));
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_bob, "bob"));
     const QByteArray folder = SharedFolderOfAlice(m_bob);
     ASSERT_FALSE(folder.isEmpty()) << Transcripts();
 
@@ -254,13 +253,13 @@ TEST_P(SameComponentsTest, AnswersPlaceInLineAndRefusesUsersAtTheAddressOfAnUnsh
 
     // Mallory's first contact tells alice his address (through the server's
     // relayed connection request, which comes before his list is sent).
-    ASSERT_NO_FATAL_FAILURE(Login(m_mallory, "mallory"));
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_mallory, "mallory"));
     m_mallory.Tell("browse alice");
     EXPECT_EQ(m_mallory.WaitForPrefix("user-share alice ").toStdString(), "user-share alice 0") << Transcripts();
 
     // Carol comes from the same address: her request is refused, whether
     // alice learns the address before it or only after it was queued.
-    ASSERT_NO_FATAL_FAILURE(Login(m_carol, "carol"));
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_carol, "carol"));
     m_carol.Tell(Download(folder, kQueued, 4096));
     EXPECT_EQ(m_carol.WaitForPrefix("denied " + kQueued.toHex() + " ").toStdString(),
               ("denied " + kQueued.toHex() + " " + QByteArray("File not shared.").toHex()).toStdString())

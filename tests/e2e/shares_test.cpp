@@ -19,6 +19,8 @@
 namespace {
 
 using e2e::Child;
+using e2e::FolderCounts;
+using e2e::WithoutFolderCode;
 
 // Files under the shared root: three of them carry the searched word, in two
 // folders; the fourth only its folder does not name.
@@ -41,13 +43,6 @@ protected:
             EXPECT_TRUE(driver->Quit()) << driver->Transcript();
     }
 
-    void Login(Child& driver, const QByteArray& user)
-    {
-        ASSERT_TRUE(
-            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
-        ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
-    }
-
     // Makes the shared root with its files; its path.
     QString MakeShare()
     {
@@ -62,41 +57,16 @@ protected:
         return root;
     }
 
-    // The lines after a summary line: "<prefix><hex folder> <count>" for
-    // each folder, read into a map from the folder as other users see it.
-    std::map<QByteArray, int> Folders(Child& driver, const QByteArray& prefix, int lines)
-    {
-        std::map<QByteArray, int> folders;
-        for (int i = 0; i < lines; ++i) {
-            const QByteArray line = driver.WaitForPrefix(prefix);
-            const QList<QByteArray> words = line.mid(prefix.size()).split(' ');
-            EXPECT_EQ(words.size(), 2) << driver.Transcript();
-            if (words.size() != 2)
-                break;
-            folders[QByteArray::fromHex(words[0])] = words[1].toInt();
-        }
-        return folders;
-    }
-
     std::string Transcripts() { return m_alice.Transcript() + m_carol.Transcript() + m_server.Transcript(); }
 
     Child m_alice{"qt-peer-driver alice"};
     Child m_carol{"qt-peer-driver carol"};
 };
 
-// The folder a result or list entry names, with the folder code that stands
-// for the root's parent cut off: "@@" and five letters, then "\".
-QByteArray WithoutCode(const QByteArray& folder)
-{
-    if (folder.size() < 8 || !folder.startsWith("@@") || folder[7] != '\\')
-        return "no folder code: " + folder;
-    return folder.mid(8);
-}
-
 TEST_F(SharesTest, SharerAnswersSearchGroupedByFolderAndSendsItsWholeList)
 {
-    ASSERT_NO_FATAL_FAILURE(Login(m_alice, "alice"));
-    ASSERT_NO_FATAL_FAILURE(Login(m_carol, "carol"));
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_alice, "alice"));
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_carol, "carol"));
 
     m_alice.Tell("share " + MakeShare().toUtf8());
     ASSERT_TRUE(m_alice.WaitForExact("shared 4")) << m_alice.Transcript();
@@ -112,8 +82,8 @@ TEST_F(SharesTest, SharerAnswersSearchGroupedByFolderAndSendsItsWholeList)
     ASSERT_EQ(batch, "search-result alice " + token + " 3 " + QByteArray("Bluegrove Live.txt").toHex())
         << Transcripts();
     std::map<QByteArray, int> byFolder;
-    for (const auto& folder : Folders(m_carol, "search-result-folder alice " + token + " ", 2))
-        byFolder[WithoutCode(folder.first)] = folder.second;
+    for (const auto& folder : FolderCounts(m_carol, "search-result-folder alice " + token + " ", 2))
+        byFolder[WithoutFolderCode(folder.first)] = folder.second;
     const std::map<QByteArray, int> expectedResults = {{"Shared Stuff\\music\\jazz", 2},
                                                        {"Shared Stuff\\music\\rock", 1}};
     EXPECT_EQ(byFolder, expectedResults) << Transcripts();
@@ -123,8 +93,8 @@ TEST_F(SharesTest, SharerAnswersSearchGroupedByFolderAndSendsItsWholeList)
     m_carol.Tell("browse alice");
     ASSERT_EQ(m_carol.WaitForPrefix("user-share "), "user-share alice 4") << Transcripts();
     std::map<QByteArray, int> listed;
-    for (const auto& folder : Folders(m_carol, "user-share-folder alice ", 5))
-        listed[WithoutCode(folder.first)] = folder.second;
+    for (const auto& folder : FolderCounts(m_carol, "user-share-folder alice ", 5))
+        listed[WithoutFolderCode(folder.first)] = folder.second;
     const std::map<QByteArray, int> expectedList = {{"Shared Stuff", 0},
                                                     {"Shared Stuff\\docs", 1},
                                                     {"Shared Stuff\\music", 0},

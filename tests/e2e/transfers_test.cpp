@@ -22,6 +22,9 @@
 namespace {
 
 using e2e::Child;
+using e2e::Content;
+using e2e::Set;
+using e2e::WaitForPositive;
 
 // A file the sharer offers: where it lies under the shared root and its size.
 struct OfferedFile {
@@ -35,19 +38,6 @@ struct Found {
     qint64 size = 0;
 };
 
-// Bytes that differ all over the file, so that a piece written twice, left
-// out or moved shows in the comparison.
-QByteArray Content(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        state = state * 1664525u + 1013904223u;
-        bytes[i] = char(state >> 24);
-    }
-    return bytes;
-}
-
 class TransfersTest : public e2e::DriverTest {
 protected:
     void TearDown() override
@@ -58,10 +48,8 @@ protected:
 
     void Login(Child& driver, const QByteArray& user)
     {
-        ASSERT_TRUE(
-            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
-        ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
         m_carolStarted = m_carolStarted || &driver == &m_carol;
+        ASSERT_NO_FATAL_FAILURE(StartQtDriver(driver, user));
     }
 
     // alice shares a folder holding the files.
@@ -127,20 +115,6 @@ protected:
         const QByteArray received = file.readAll();
         EXPECT_EQ(received.size(), m_content[name].size());
         EXPECT_TRUE(received == m_content[name]) << "the received bytes differ from the shared file";
-    }
-
-    // A driver's report "<prefix><number>" with the number above 0; the number.
-    static qint64 WaitForPositive(Child& driver, const QByteArray& prefix)
-    {
-        const QByteArray line = driver.WaitForLine(
-            [&](const QByteArray& l) { return l.startsWith(prefix) && l.mid(prefix.size()).toLongLong() > 0; });
-        return line.isNull() ? -1 : line.mid(prefix.size()).toLongLong();
-    }
-
-    void Set(Child& driver, const QByteArray& setting, const QByteArray& value)
-    {
-        driver.Tell("set " + setting + " " + value);
-        ASSERT_TRUE(driver.WaitForExact("set " + setting + " " + value)) << driver.Transcript();
     }
 
     std::string Transcripts()

@@ -37,12 +37,8 @@ protected:
 
     std::unique_ptr<e2e::Child> StartVarn()
     {
-        QProcessEnvironment environment = m_environment;
-        environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
-        environment.insert("MARLPINE_TEST_DRIVE", "1");
         auto varn = std::make_unique<e2e::Child>("Varn");
-        EXPECT_TRUE(varn->Start(MARLPINE_VARN, {}, environment));
-        EXPECT_TRUE(varn->WaitForExact("ready")) << varn->Transcript();
+        EXPECT_NO_FATAL_FAILURE(e2e::StartVarn(*varn, MARLPINE_VARN, m_environment, m_port));
         return varn;
     }
 
@@ -62,9 +58,7 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
         EXPECT_TRUE(varn->Showed("dialog disclaimerDialog"));
         ASSERT_FALSE(varn->WaitForPrefix("box The marlpine client will be accepting connections on TCP port ").isNull())
             << varn->Transcript();
-        ASSERT_TRUE(varn->WaitForExact("dialog userDialog")) << varn->Transcript();
-        varn->Tell("fill userDialog alice secret");
-        ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+        ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(*varn));
 
         varn->Tell("views");
         EXPECT_TRUE(varn->WaitForExact("views Transfers|Web")) << varn->Transcript();
@@ -138,9 +132,7 @@ QByteArray AskUntil(e2e::Child &varn, const QByteArray &command, const QByteArra
 TEST_F(VarnTest, ChatsWithAQtUserInARoomAndPrivately)
 {
     auto varn = StartVarn();
-    ASSERT_TRUE(varn->WaitForExact("dialog userDialog")) << varn->Transcript();
-    varn->Tell("fill userDialog alice secret");
-    ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(*varn));
 
     e2e::Child bob("qt-peer-driver");
     ASSERT_TRUE(bob.Start(MARLPINE_QT_PEER_DRIVER, {"bob", "bobpw", QString::number(m_port)}, m_environment));

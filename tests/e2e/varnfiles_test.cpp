@@ -27,15 +27,7 @@ class VarnFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Peer connections still open when Varn ends are left to the end of
-        // the process by the network layer, which frees them at no other
-        // time: their records are not this test's findings.
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment,
-                                                            "leak:libQt5Multimedia.so\n"
-                                                            "leak:MessageSocket::MessageSocket\n"
-                                                            "leak:PeerProxy::\n"
-                                                            "leak:DistributionManager::\n"
-                                                            "leak:Connector::\n"));
+        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
         ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, m_environment));
         const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
         ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
@@ -56,13 +48,8 @@ protected:
         m_qt.Tell("share " + share.toUtf8());
         ASSERT_TRUE(m_qt.WaitForExact("shared 3")) << m_qt.Transcript();
 
-        QProcessEnvironment environment = m_environment;
-        environment.insert("MARLPINE_TEST_DRIVE", "1");
-        ASSERT_TRUE(m_varn.Start(MARLPINE_VARN, {}, environment));
-        ASSERT_TRUE(m_varn.WaitForExact("ready")) << m_varn.Transcript();
-        ASSERT_TRUE(m_varn.WaitForExact("dialog userDialog")) << m_varn.Transcript();
-        m_varn.Tell("fill userDialog alice secret");
-        ASSERT_TRUE(m_varn.WaitForExact("status Logged in as alice")) << m_varn.Transcript();
+        ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(m_varn, MARLPINE_VARN, m_environment, m_port));
+        ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(m_varn));
         m_downloads = m_root.filePath("downloads");
         ASSERT_TRUE(QDir().mkpath(m_downloads));
     }

@@ -38,14 +38,9 @@ TEST(VarnTransfersTest, VarnDownloadsAFileAQtUserShares)
     qt.Tell("share " + offered.toUtf8());
     ASSERT_TRUE(qt.WaitForExact("shared 1")) << qt.Transcript();
 
-    environment.insert("MARLPINE_SERVER_PORT", QString::number(port));
-    environment.insert("MARLPINE_TEST_DRIVE", "1");
     e2e::Child varn("Varn");
-    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
-    ASSERT_TRUE(varn.WaitForExact("ready")) << varn.Transcript();
-    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
-    varn.Tell("fill userDialog alice secret");
-    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
 
     const QString saveFolder = root.filePath("varn downloads");
     ASSERT_TRUE(QDir().mkpath(saveFolder));

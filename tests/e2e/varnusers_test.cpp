@@ -35,15 +35,9 @@ TEST_F(VarnUsersTest, AQtUserOnTheListShowsOnlineThenOfflineWithTheRightPictureA
     ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(m_port)}, m_environment));
     ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
 
-    QProcessEnvironment environment = m_environment;
-    environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
-    environment.insert("MARLPINE_TEST_DRIVE", "1");
     e2e::Child varn("Varn");
-    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
-    ASSERT_TRUE(varn.WaitForExact("ready")) << varn.Transcript();
-    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
-    varn.Tell("fill userDialog alice secret");
-    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
+    ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
 
     // Added through the bar's Add User dialog.
     varn.Tell("adduser");
@@ -71,14 +65,9 @@ TEST_F(VarnUsersTest, TheUserInfoWindowShowsAQtUsersDescriptionPictureAndSlots)
     qt.Tell("my-info " + QByteArray("I share <b>folk</b>").toHex() + " " + picture + " 3");
     ASSERT_TRUE(qt.WaitForExact("my-info set")) << qt.Transcript();
 
-    QProcessEnvironment environment = m_environment;
-    environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
-    environment.insert("MARLPINE_TEST_DRIVE", "1");
     e2e::Child varn("Varn");
-    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
-    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
-    varn.Tell("fill userDialog alice secret");
-    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
+    ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
 
     varn.Tell("userinfo dora");
     const QByteArray shown = varn.WaitForPrefix("userinfo dora ");

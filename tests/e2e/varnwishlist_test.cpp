@@ -11,31 +11,18 @@ TEST(VarnWishListTest, ATermAddedInTheWishListWindowIsSearchedAtTheServer)
 {
     QTemporaryDir root;
     QProcessEnvironment environment;
-    // Quitting right after a message to the server can leave the server
-    // connection, with its pending send, to the end of the process (the
-    // network layer frees open connections at no other time): those records
-    // are not this test's findings.
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment,
-                                                        "leak:libQt5Multimedia.so\n"
-                                                        "leak:MessageSocket::\n"
-                                                        "leak:LoginManager::\n"
-                                                        "leak:Connector::\n"
-                                                        "leak:ServerMessenger::\n"));
+    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
     const QByteArray code = QByteArray::number(103); // the wish search
     e2e::Child server("marlpine-localserver");
     ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--show-frames", code}, environment));
     const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
     ASSERT_FALSE(listening.isNull()) << server.Transcript();
     ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
-    environment.insert("MARLPINE_SERVER_PORT",
-                       QString::fromLatin1(listening.mid(int(qstrlen("listening 127.0.0.1:")))));
-    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
 
     e2e::Child varn("Varn");
-    ASSERT_TRUE(varn.Start(MARLPINE_VARN, {}, environment));
-    ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
-    varn.Tell("fill userDialog alice secret");
-    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
 
     // The "Wishlist" command: its notice the first time, then the window.
     varn.Tell("menu 32832");

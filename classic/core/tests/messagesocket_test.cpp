@@ -350,6 +350,77 @@ TEST_F(MessageSocketTest, PeerAddressIsKnownWhileOpen)
     EXPECT_FALSE(m_socket->GetPeerAddress(address, port));
 }
 
+// The end of the program: the pump has stopped, so no completion, linger
+// time or posted deletion comes any more. Whatever a socket was doing,
+// DestroyAll frees it at once, a frame already handed over still goes out
+// within the linger time, every send completes once, and no overlapped
+// operation is left behind (LeakSanitizer checks the memory).
+TEST_F(MessageSocketTest, DestroyAllFreesEverySocketWhateverItsSendsAreDoing)
+{
+    struct Case {
+        const char *name;
+        size_t frameSize; // 0: nothing sent
+        bool closeFirst;
+        uint32_t lingerMs;
+        bool arrives; // the far end receives the frame whole
+    };
+    const Case cases[] = {
+        {"open and idle", 0, false, MessageSocket::kQuitLingerMs, false},
+        {"open with a send on its way", 100, false, MessageSocket::kQuitLingerMs, true},
+        // A quit right after a send: the frame is on its way, its completion
+        // not yet delivered; a large one is still being written when the
+        // quit comes.
+        {"closed right after a send", 8 * 1024 * 1024, true, MessageSocket::kQuitLingerMs, true},
+        // More than the connection can buffer while the peer reads nothing:
+        // given up at once without a linger time.
+        {"closed with a send the peer never takes", 24 * 1024 * 1024, true, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder(*m_env);
+        recorder.Watch(m_socket);
+        if (c.frameSize > 0)
+            Send(Pattern(c.frameSize), recorder);
+        if (c.closeFirst)
+            m_socket->Close();
+        // Every socket goes, not only the one under test.
+        testnet::Pair second = testnet::Connected();
+        Recorder secondRecorder(*m_env);
+        secondRecorder.Watch(new MessageSocket(new SocketHandle(second.near)));
+        second.near = -1;
+
+        // The peer reads while the program ends.
+        std::string arrived;
+        bool ended = false;
+        std::thread reader;
+        if (c.arrives)
+            reader = std::thread([&] {
+                arrived = ReadFrame(m_far);
+                ended = AtEndOfStream(m_far);
+            });
+
+        MessageSocket::DestroyAll(c.lingerMs);
+        EXPECT_TRUE(MessageSocket::GetRegistry().empty());
+        EXPECT_EQ(recorder.closed, 1) << "Closed fires once, also for a socket closed before";
+        EXPECT_EQ(secondRecorder.closed, 1);
+        EXPECT_EQ(recorder.sent.size(), c.frameSize > 0 ? 1u : 0u) << "every send completes once";
+        EXPECT_EQ(m_env->manager->GetPendingOperationCount(), 0u);
+        EXPECT_TRUE(AtEndOfStream(second.far));
+        if (c.arrives) {
+            reader.join();
+            EXPECT_TRUE(arrived == Pattern(c.frameSize)) << arrived.size() << " bytes arrived";
+            EXPECT_TRUE(ended);
+        }
+
+        // What the cancelled operations posted finds nobody to call.
+        m_env->RunPass();
+        EXPECT_EQ(recorder.sent.size(), c.frameSize > 0 ? 1u : 0u);
+        testnet::Close(second);
+        testnet::Close(m_pair);
+        Open();
+    }
+}
+
 // Tests that move the tick clock: the clock outlives the pump.
 class MessageSocketClockTest : public MessageSocketTest {
 protected:

@@ -730,9 +730,10 @@ int main(int argc, char **argv)
             g_running = false;
         }
 
-        // Connections own themselves and go on the pump once closed; the
-        // components post the deletion of their threads there too. Each
-        // further run of the pump ends after one pass.
+        // Every connection goes while the components that follow it exist,
+        // as at the program's quit; the components post the deletion of
+        // their threads on the pump. Each further run of the pump ends after
+        // one pass.
         ThreadPump *pump = app.GetPump();
         PassEnd passEnd(pump);
         auto drain = [pump, &passEnd] {
@@ -741,9 +742,7 @@ int main(int argc, char **argv)
                 pump->Run(false);
             }
         };
-        for (MessageSocket *socket : std::set<MessageSocket *>(MessageSocket::GetRegistry()))
-            if (socket->IsOpen())
-                socket->Close();
+        MessageSocket::DestroyAll();
         drain();
         driver.reset();
         drain();

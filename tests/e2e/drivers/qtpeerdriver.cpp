@@ -167,13 +167,17 @@ public:
 };
 
 // A free loopback port chosen by the system.
-int FreePort()
+// Two different ports nobody listens on now, for the peer layer's plain and
+// obfuscated listening ports (it refuses port 0). Both probes stay open
+// until both ports are known: a probe closed first could see its port
+// handed out again to the second.
+std::pair<int, int> FreePorts()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
+    QTcpServer plain;
+    QTcpServer obfuscated;
+    plain.listen(QHostAddress::LocalHost, 0);
+    obfuscated.listen(QHostAddress::LocalHost, 0);
+    return {plain.serverPort(), obfuscated.serverPort()};
 }
 
 QByteArray FromHex(const QByteArray& word)
@@ -252,8 +256,9 @@ private:
         SetGlobalSetting("username", m_user);
         SetGlobalSetting("password", m_password);
         SetGlobalSetting("server_port", m_serverPort);
-        SetGlobalSetting("listening_port", FreePort());
-        SetGlobalSetting("obfuscated_listening_port", FreePort());
+        const std::pair<int, int> ports = FreePorts();
+        SetGlobalSetting("listening_port", ports.first);
+        SetGlobalSetting("obfuscated_listening_port", ports.second);
         SetGlobalSetting("enable_listening_ports", "yes");
         SetGlobalSetting("download_folder", m_dataFolder + "/downloads");
     }
@@ -262,6 +267,15 @@ private:
     void SharesRescanStarted() override
     {
         PeerMessenger* peer = m_client.peerMessenger();
+        // Another program may have taken a port between its probe and the
+        // listen: the pair is chosen again, before the server is told it.
+        for (int attempt = 0;
+             attempt < 5 && !(peer->PlainServer().isListening() && peer->ObfuscatedServer().isListening()); ++attempt) {
+            const std::pair<int, int> ports = FreePorts();
+            SetGlobalSetting("listening_port", ports.first);
+            SetGlobalSetting("obfuscated_listening_port", ports.second);
+            peer->EnableListeningPorts(true);
+        }
         Say("listening " + QByteArray::number(peer->PlainServer().serverPort()) + " " +
             QByteArray::number(peer->ObfuscatedServer().serverPort()));
     }
