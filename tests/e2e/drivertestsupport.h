@@ -484,6 +484,29 @@ public:
             return QString();
         return line.size() > prefix.size() ? QString::fromUtf8(line.mid(prefix.size())) : QStringLiteral("");
     }
+    // The questions after a first log-in: no folder to share now, and the
+    // note on sharing later read.
+    void DeclineFirstShare()
+    {
+        ASSERT_EQ(WaitShown("QMessageBox"), "Share a folder?") << Transcript();
+        Result({"press", "QMessageBox", "No"});
+        ASSERT_EQ(WaitShown("QMessageBox"), "In the future") << Transcript();
+        Result({"press", "QMessageBox", "OK"});
+    }
+    // A first run over an empty home: the log-in dialog filled in (after
+    // the settings given, each a name and a value), then no folder to share.
+    void FirstRunLogIn(quint16 serverPort, const QString& user, const QString& password,
+                       const QList<QStringList>& settings = {})
+    {
+        ASSERT_EQ(WaitShown("LoginAsDialog"), "Set Username/Password") << Transcript();
+        Result({"setting", "server_port", QString::number(serverPort)});
+        for (const QStringList& setting : settings)
+            Result(QStringList{"setting"} + setting);
+        Result({"set", "LoginAsDialog", "usernameEdit", user});
+        Result({"set", "LoginAsDialog", "passwordEdit", password});
+        Result({"click", "LoginAsDialog", "loginButton"});
+        DeclineFirstShare();
+    }
 };
 
 // Starts the local central server on a port of the system's choosing, with

@@ -108,10 +108,7 @@ TEST_F(MarlpineQtAccountTest, FirstRunLogInConnectionCommandsRefusedPasswordAndR
     client.Result({"set", "LoginAsDialog", "passwordEdit", "s3cret"});
     EXPECT_EQ(client.Result({"text", "LoginAsDialog", "passwordEdit"}), "(hidden)");
     client.Result({"click", "LoginAsDialog", "loginButton"});
-    ASSERT_EQ(client.WaitShown("QMessageBox"), "Share a folder?");
-    client.Result({"press", "QMessageBox", "No"});
-    ASSERT_EQ(client.WaitShown("QMessageBox"), "In the future");
-    client.Result({"press", "QMessageBox", "OK"});
+    ASSERT_NO_FATAL_FAILURE(client.DeclineFirstShare());
 
     // Logged in: the title names the user, the status button says so and
     // the tool bar offers to disconnect.

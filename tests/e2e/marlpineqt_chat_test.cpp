@@ -71,16 +71,8 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
     ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
     e2e::ControlledProgram alice;
     ASSERT_TRUE(alice.Start(MARLPINE_QT_BINARY, m_environment));
-    ASSERT_EQ(alice.WaitShown("LoginAsDialog"), "Set Username/Password");
-    alice.Result({"setting", "server_port", QString::number(m_serverPort)});
-    alice.Result({"setting", "chat_timestamps", "per_message_long"});
-    alice.Result({"set", "LoginAsDialog", "usernameEdit", "alice"});
-    alice.Result({"set", "LoginAsDialog", "passwordEdit", "alicepw"});
-    alice.Result({"click", "LoginAsDialog", "loginButton"});
-    ASSERT_EQ(alice.WaitShown("QMessageBox"), "Share a folder?");
-    alice.Result({"press", "QMessageBox", "No"});
-    ASSERT_EQ(alice.WaitShown("QMessageBox"), "In the future");
-    alice.Result({"press", "QMessageBox", "OK"});
+    ASSERT_NO_FATAL_FAILURE(
+        alice.FirstRunLogIn(m_serverPort, "alice", "alicepw", {{"chat_timestamps", "per_message_long"}}));
 
     // The room from the room list.
     alice.Result({"tab", "MainWindow", "tabControl", "roomsTab"});

@@ -48,18 +48,10 @@ TEST_F(MarlpineQtSearchTest, SearchFilterAndDownloadFromTheSearchWindow)
     // The program's first run: the log-in dialog, then no folder to share.
     ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
     ASSERT_TRUE(m_program.Start(MARLPINE_QT_BINARY, m_environment));
-    ASSERT_FALSE(m_program.WaitShown("LoginAsDialog").isNull()) << m_program.Transcript();
     const QString downloads = m_root.filePath("downloads");
     ASSERT_TRUE(QDir().mkpath(downloads));
-    m_program.Result({"setting", "server_port", QString::number(m_serverPort)});
-    m_program.Result({"setting", "download_folder", downloads});
-    m_program.Result({"set", "LoginAsDialog", "usernameEdit", "alice"});
-    m_program.Result({"set", "LoginAsDialog", "passwordEdit", "alicepw"});
-    m_program.Result({"click", "LoginAsDialog", "loginButton"});
-    ASSERT_EQ(m_program.WaitShown("QMessageBox"), "Share a folder?") << m_program.Transcript();
-    m_program.Result({"press", "QMessageBox", "No"});
-    ASSERT_EQ(m_program.WaitShown("QMessageBox"), "In the future") << m_program.Transcript();
-    m_program.Result({"press", "QMessageBox", "OK"});
+    ASSERT_NO_FATAL_FAILURE(
+        m_program.FirstRunLogIn(m_serverPort, "alice", "alicepw", {{"download_folder", downloads}}));
     ASSERT_TRUE(m_program.AskUntil({"text", "MainWindow", "statusButton"},
                                    [](const QString& text) { return text == "Available"; }));
 

@@ -53,17 +53,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
         ASSERT_TRUE(m_program.Start(MARLPINE_QT_BINARY, m_environment));
         m_programStarted = true;
-        ASSERT_EQ(m_program.WaitShown("LoginAsDialog"), "Set Username/Password") << m_program.Transcript();
-        m_program.Result({"setting", "server_port", QString::number(m_serverPort)});
-        m_program.Result({"set", "LoginAsDialog", "usernameEdit", "alice"});
-        m_program.Result({"set", "LoginAsDialog", "passwordEdit", "alicepw"});
-        m_program.Result({"click", "LoginAsDialog", "loginButton"});
-        // The share question, then the note on sharing later, one after the
-        // other.
-        ASSERT_EQ(m_program.WaitShown("QMessageBox"), "Share a folder?");
-        m_program.Result({"press", "QMessageBox", "No"});
-        ASSERT_EQ(m_program.WaitShown("QMessageBox"), "In the future");
-        m_program.Result({"press", "QMessageBox", "OK"});
+        ASSERT_NO_FATAL_FAILURE(m_program.FirstRunLogIn(m_serverPort, "alice", "alicepw"));
         m_program.Result({"tab", "MainWindow", "tabControl", "tab_2"});
     }
 
