@@ -3,6 +3,8 @@
 // and the local central server program in a child process.
 #pragma once
 
+#include "tests/support/waituntil.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -26,32 +28,6 @@
 #include <utility>
 
 namespace qttest {
-
-// Deletes the objects given to deleteLater so far, as the program's loop
-// does on its next turn; for a test's end, where no later event is awaited.
-inline void DeletePending()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Lets the event loop run until the condition holds; objects given to
-// deleteLater go as they would in the program's loop. The deadline only ends a
-// failing test (generous, for exchanges of many round trips on a loaded
-// machine); a passing one returns as soon as the bytes have travelled.
-inline bool WaitUntil(const std::function<bool()>& condition, int deadlineMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > deadlineMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-        DeletePending();
-    }
-    return true;
-}
 
 // Waits until the bytes written on one end of a loopback connection have
 // been taken off the other end by its Qt socket: none wait in the sender's

@@ -2,6 +2,7 @@
 // them their timer event, never by waiting for them.
 #include "qtclient/store/delayedinvoker.h"
 #include "qtclient/store/periodictimers.h"
+#include "tests/support/waituntil.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -165,8 +166,7 @@ TEST_F(DelayedInvokerTest, ZeroDelayRunsFromTheEventLoop)
     Target target;
     invoker->Invoke(&target, sort, 0);
     EXPECT_EQ(target.sorts, 0);
-    for (int i = 0; i < 10 && target.sorts == 0; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(qttest::WaitUntil([&] { return target.sorts > 0; }));
     EXPECT_EQ(target.sorts, 1);
 }
 
