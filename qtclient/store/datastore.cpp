@@ -225,8 +225,16 @@ void DataStore::RelateRecords(ItemRecord* a, ItemRecord* b)
     const Cardinality flags = a->type->GetRelation(*b->type);
     if (a->state == ItemRecord::Dead || b->state == ItemRecord::Dead)
         return; // a handle kept past its item's removal: nothing to relate
-    if (a->IsRelatedTo(b))
+    // Outside a relate in progress both halves of a relation exist, so the
+    // newer item's side answers alone: it holds few partners and was usually
+    // just touched, where the older one may be a word or value with a million.
+    if (m_halfRelations == 0) {
+        const bool aNewer = a->serial > b->serial;
+        if ((aNewer ? a : b)->IsRelatedTo(aNewer ? b : a))
+            return;
+    } else if (a->IsRelatedTo(b)) {
         return;
+    }
     Pass pass(*this);
 
     // A single-valued side first lets go of its previous partner, with all
@@ -246,6 +254,12 @@ void DataStore::RelateRecords(ItemRecord* a, ItemRecord* b)
 
     bool unrelated = false;
     if (flags.manyA == 0) {
+        // Handlers of the unrelates below run while b's half is missing.
+        struct Half {
+            int& count;
+            explicit Half(int& c) : count(c) { ++count; }
+            ~Half() { --count; }
+        } half(m_halfRelations);
         if (const PartnerSet* previous = b->Find(a->type)) {
             std::vector<ItemRecord*> copy;
             previous->AppendTo(copy);

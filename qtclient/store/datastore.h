@@ -153,6 +153,8 @@ private:
     std::vector<Subscription*> m_subscriptions;
 
     int m_passDepth = 0;
+    // Relates between their two halves (one side's partner already added).
+    int m_halfRelations = 0;
     std::vector<EventHandlerRoot*> m_releasedHandlers;
     std::vector<Subscription*> m_releasedSubscriptions;
     std::vector<ItemRecord*> m_deadRecords;

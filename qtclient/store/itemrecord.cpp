@@ -95,6 +95,18 @@ bool RecordBlocks::Contains(const ItemRecord* r) const
     return it != block.end() && it->record == r;
 }
 
+void RecordBlocks::PrefetchAppend(int step) const
+{
+    if (m_blocks.empty())
+        return;
+    if (step == 1) {
+        __builtin_prefetch(&m_blocks.back());
+        __builtin_prefetch(&m_lastKeys.back());
+    } else if (step == 2) {
+        __builtin_prefetch(m_blocks.back().data() + m_blocks.back().size() - 1);
+    }
+}
+
 bool RecordBlocks::Cursor::SeekTo(quint64 serial)
 {
     // Galloping: the next serial asked for is usually near the last one, so
@@ -266,6 +278,31 @@ bool PartnerSet::Erase(ItemRecord* r)
     return false;
 }
 
+void PartnerSet::PrefetchAppend(int step) const
+{
+    switch (m_mode) {
+    case Empty: return;
+    case One:
+        if (step == 0)
+            __builtin_prefetch(m_one);
+        return;
+    case Small:
+        if (step == 0)
+            __builtin_prefetch(m_small);
+        else if (step == 1 && !m_small->empty())
+            __builtin_prefetch(&m_small->back());
+        else if (step == 2 && !m_small->empty())
+            __builtin_prefetch(m_small->back());
+        return;
+    case Big:
+        if (step == 0)
+            __builtin_prefetch(m_big);
+        else
+            m_big->PrefetchAppend(step);
+        return;
+    }
+}
+
 bool PartnerSet::Contains(const ItemRecord* r) const
 {
     switch (m_mode) {
@@ -311,7 +348,10 @@ PartnerSet& ItemRecord::Ensure(Type* t)
             break;
     }
     if (index.capacity() == 0) {
-        index.reserve(2); // most items carry one or two attributes
+        // Room for every kind of partner the type declares, up to a few: a
+        // value item has one or two, and a file of a scan gets four in a row
+        // (a million of each, so no growing copies and no idle room).
+        index.reserve(std::clamp<size_t>(type->DeclaredRelationCount(), 1, 4));
         it = index.begin();
     }
     it = index.insert(it, IndexEntry{t, PartnerSet()});

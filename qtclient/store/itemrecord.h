@@ -45,6 +45,8 @@ public:
     bool Erase(const ItemRecord* r);
     bool Contains(const ItemRecord* r) const;
     size_t Size() const { return m_count; }
+    // Step 1 and 2 of PartnerSet::PrefetchAppend.
+    void PrefetchAppend(int step) const;
     // Whether f holds for some entry, in serial order, stopping at the first
     // that does.
     template <typename F>
@@ -94,6 +96,10 @@ public:
     bool Insert(ItemRecord* r);
     bool Erase(ItemRecord* r);
     bool Contains(const ItemRecord* r) const;
+    // Starts loading what inserting a new item's record reads, in steps 0
+    // to 2, each reading only what the one before loaded: a batch of sets
+    // then waits for memory together.
+    void PrefetchAppend(int step) const;
     int Size() const;
     bool IsEmpty() const { return m_mode == Empty; }
     ItemRecord* First() const;

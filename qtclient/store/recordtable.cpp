@@ -25,6 +25,30 @@ ItemRecord* RecordTable::Find(const QByteArray& name) const
     }
 }
 
+void RecordTable::Prefetch(const QByteArray* names, size_t count, std::vector<const ItemRecord*>& found) const
+{
+    if (m_count == 0)
+        return;
+    const size_t mask = m_slots.size() - 1;
+    std::vector<quint64> hashes(count);
+    for (size_t n = 0; n < count; ++n) {
+        hashes[n] = Hash(names[n]);
+        __builtin_prefetch(&m_slots[size_t(hashes[n]) & mask]);
+    }
+    for (const quint64 hash : hashes) {
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.record)
+                break;
+            if (slot.hash == hash) {
+                __builtin_prefetch(slot.record);
+                found.push_back(slot.record);
+                break;
+            }
+        }
+    }
+}
+
 void RecordTable::Place(quint64 hash, ItemRecord* record)
 {
     const size_t mask = m_slots.size() - 1;

@@ -15,6 +15,10 @@ class ItemRecord;
 class RecordTable {
 public:
     ItemRecord* Find(const QByteArray& name) const;
+    // Starts loading the slots of the names, then the records of those that
+    // are present (appended to found), so that the look-ups of a batch wait
+    // for memory together instead of one after the other.
+    void Prefetch(const QByteArray* names, size_t count, std::vector<const ItemRecord*>& found) const;
     // The name must not be in the table yet.
     void Insert(ItemRecord* record);
     void Remove(const ItemRecord* record);

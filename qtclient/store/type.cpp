@@ -96,6 +96,37 @@ Item Type::NewItem()
     return Item(m_store->CreateItemRecord(*this, name));
 }
 
+void Type::Prefetch(const std::vector<QByteArray>& names, const Type* partnerType) const
+{
+    std::vector<const ItemRecord*> found;
+    m_items.Prefetch(names.data(), names.size(), found);
+    for (const ItemRecord* r : found) {
+        __builtin_prefetch(const_cast<QByteArray&>(r->name).data_ptr()); // reads no byte
+        if (partnerType)
+            __builtin_prefetch(r->index.data());
+    }
+    if (!partnerType)
+        return;
+    std::vector<const PartnerSet*> sets;
+    sets.reserve(found.size());
+    for (const ItemRecord* r : found)
+        if (const PartnerSet* set = r->Find(partnerType))
+            sets.push_back(set);
+    for (int step = 0; step < 3; ++step)
+        for (const PartnerSet* set : sets)
+            set->PrefetchAppend(step);
+}
+
+void Type::PrefetchNew(int count) const
+{
+    std::vector<QByteArray> names;
+    names.reserve(size_t(std::max(count, 0)));
+    for (int n = 0; n < count; ++n)
+        names.push_back(QByteArray::number(m_nextNumber + n));
+    std::vector<const ItemRecord*> found;
+    m_items.Prefetch(names.data(), names.size(), found);
+}
+
 Item Type::FirstItem()
 {
     return m_first ? Item(m_first) : NewItem();

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <vector>
 
 class DataStore;
 
@@ -66,6 +67,7 @@ public:
     // The same test without throwing (for readers of outside data).
     bool HasRelation(const Type& other) const;
     RelationMap GetRelations() const;
+    size_t DeclaredRelationCount() const { return m_relations.size(); }
 
     // --- items -----------------------------------------------------------
     // The item of that exact name, or null; never creates.
@@ -78,6 +80,13 @@ public:
     // A new item named by the next free number (1, 2, 3 ...; the counter is
     // per type, starts at 1 each run and skips names in use).
     Item NewItem();
+    // Warm the caches for a coming batch of GetItem or FindItem calls with
+    // these names and, given partnerType, for relating the existing ones to
+    // new items of that type; PrefetchNew for the next count NewItem calls.
+    // The look-ups of a batch then wait for memory together instead of one
+    // after the other; neither changes anything.
+    void Prefetch(const std::vector<QByteArray>& names, const Type* partnerType = nullptr) const;
+    void PrefetchNew(int count) const;
     // The type's first item in identity order, or NewItem() when empty
     // (for single records and flag types).
     Item FirstItem();

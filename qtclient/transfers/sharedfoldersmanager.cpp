@@ -273,6 +273,18 @@ void SharedFoldersManager::OnSharedFileNameAdded(const Item& name)
         name.Relate(lowercase.GetItem(SharedPathKey(name.toQString())));
 }
 
+void SharedFoldersManager::PrefetchNameKeys(const std::vector<QByteArray>& names) const
+{
+    std::vector<QByteArray> keys;
+    keys.reserve(names.size());
+    for (const QByteArray& name : names) {
+        QByteArray key;
+        if (asciiPathKey(name, key))
+            keys.push_back(std::move(key));
+    }
+    type("shared_file_lowercase_name").Prefetch(keys);
+}
+
 void SharedFoldersManager::OnSharedFileFolderAdded(const Item& folder)
 {
     folder.Relate(type("shared_file_folder_lowercase_name").GetItem(SharedPathKey(folder.toQString())));

@@ -42,6 +42,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 class Type;
 
@@ -184,6 +185,9 @@ private:
 
     void RegisterSchema();
     void OnSharedFileNameAdded(const Item& name);
+    // Type::Prefetch for the lower-case keys OnSharedFileNameAdded will
+    // look up when these names are added.
+    void PrefetchNameKeys(const std::vector<QByteArray>& names) const;
     void OnSharedFileFolderAdded(const Item& folder);
     void Send(const QString& user, const MemStream& message);
 

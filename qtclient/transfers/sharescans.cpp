@@ -263,12 +263,37 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
 
     const std::vector<Item> folderTokens = TokenItems(scanned.path.toLower());
 
-    std::vector<QByteArray> words; // one file name's words at a time
-    std::vector<Item> merged;
-    merged.reserve(scanned.files.size());
+    // Every file's name, size and words first, so that the folder's look-ups
+    // in the store's million-entry tables wait for memory together: a scan
+    // spends most of its time waiting for them one after the other.
+    const size_t count = scanned.files.size();
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> sizes;
+    std::vector<QByteArray> words; // of every file, in file order
+    std::vector<size_t> wordEnds;  // each file's end in words
+    names.reserve(count);
+    sizes.reserve(count);
+    wordEnds.reserve(count);
     for (const ScannedFile& entry : scanned.files) {
-        const QByteArray name = entry.name.toUtf8();
-        const ItemKey size(static_cast<long long>(entry.size));
+        names.push_back(entry.name.toUtf8());
+        sizes.push_back(ItemKey(static_cast<long long>(entry.size)).bytes());
+        nameWordKeys(entry.name, words);
+        wordEnds.push_back(words.size());
+    }
+    if (unconfirmed.isEmpty()) { // new files only, whose values are looked up
+        m_manager.m_sharedFileName->Prefetch(names);
+        m_manager.PrefetchNameKeys(names);
+        m_manager.m_sharedFileSize->Prefetch(sizes);
+        m_manager.m_sharedFile->PrefetchNew(int(count));
+    }
+    m_manager.m_searchToken->Prefetch(words, m_manager.m_sharedFile);
+
+    std::vector<Item> merged;
+    merged.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const ScannedFile& entry = scanned.files[i];
+        const QByteArray& name = names[i];
+        const ItemKey size(sizes[i]);
         Item file = unconfirmed.take(name);
         if (file) {
             if (file.Get(kSharedFileSize).toLongLong() != entry.size)
@@ -283,10 +308,8 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
         }
         if (SharedFoldersManager::IsAudioFileName(entry.name) && !file.Has(kIsScanned))
             emit m_manager.audioScanRequested(joinPath(scanned.path, entry.name));
-        words.clear();
-        nameWordKeys(entry.name, words);
-        for (const QByteArray& word : words)
-            m_manager.m_searchToken->GetItem(word).Relate(file);
+        for (size_t w = i == 0 ? 0 : wordEnds[i - 1]; w < wordEnds[i]; ++w)
+            m_manager.m_searchToken->GetItem(words[w]).Relate(file);
         merged.push_back(file);
         if (counting)
             ++m_manager.m_indexedFileCount;

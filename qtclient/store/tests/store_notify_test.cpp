@@ -113,6 +113,35 @@ TEST_F(StoreNotify, ReplacementNotifiesInTheMiddleOfTheChange)
     EXPECT_TRUE(checked);
 }
 
+TEST_F(StoreNotify, RelatingAgainWhileTheOtherHalfIsMissingStaysSilent)
+{
+    // One to one: relating a to w2 first adds w2 to a, then takes w2 from b.
+    // A handler of that unrelate relates a and w2 again while only a's half
+    // exists: the pair already counts as related, so nothing is announced
+    // twice and both halves end up in place.
+    Type& widget = store.CreateType("widget", TypeKind::Entity, true);
+    user.Relate(widget, 0, 0);
+    Item a = user["a"], b = user["b"];
+    Item w2 = widget["2"];
+    b.Relate(w2);
+    std::vector<std::string> journal;
+    Recorder related(journal, "related");
+    user.relatedHandlers.Insert(related.ConnectionHandler());
+    Callback again;
+    again.onConnection = [&](const ConnectionInfo& c) {
+        if (c.first == w2 && c.second == b)
+            a.Relate(w2);
+    };
+    widget.unrelatedHandlers.Insert(again.ConnectionHandler());
+
+    a.Relate(w2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"related user:a widget:2"}));
+    EXPECT_TRUE(a.IsRelatedTo(w2));
+    EXPECT_TRUE(w2.IsRelatedTo(a));
+    EXPECT_FALSE(w2.IsRelatedTo(b));
+    EXPECT_EQ(w2.CountRelated("user"), 1);
+}
+
 TEST_F(StoreNotify, SubscriberDestroyedDuringNotificationIsReleasedAfterThePass)
 {
     auto earlyProbe = std::make_shared<Probe>();
