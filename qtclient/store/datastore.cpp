@@ -162,10 +162,8 @@ QMap<QByteArray, Type*> DataStore::GetTypes() const
 // --- notification -------------------------------------------------------------
 
 template <typename Arg>
-void DataStore::Notify(HandlerSet<Arg>& set, const Arg& arg)
+void DataStore::NotifyAll(HandlerSet<Arg>& set, const Arg& arg)
 {
-    if (set.m_handlers.empty())
-        return;
     Pass pass(*this);
     // A snapshot, held in place for the usual handful of handlers: a type's
     // handlers run for each of a million items a scan or a load makes.
@@ -195,18 +193,18 @@ void DataStore::Notify(HandlerSet<Arg>& set, const Arg& arg)
     }
 }
 
-template void DataStore::Notify<Item>(HandlerSet<Item>&, const Item&);
-template void DataStore::Notify<ConnectionInfo>(HandlerSet<ConnectionInfo>&, const ConnectionInfo&);
-template void DataStore::Notify<Type*>(HandlerSet<Type*>&, Type* const&);
-template void DataStore::Notify<TypeRelationInfo>(HandlerSet<TypeRelationInfo>&, const TypeRelationInfo&);
+template void DataStore::NotifyAll<Item>(HandlerSet<Item>&, const Item&);
+template void DataStore::NotifyAll<ConnectionInfo>(HandlerSet<ConnectionInfo>&, const ConnectionInfo&);
+template void DataStore::NotifyAll<Type*>(HandlerSet<Type*>&, Type* const&);
+template void DataStore::NotifyAll<TypeRelationInfo>(HandlerSet<TypeRelationInfo>&, const TypeRelationInfo&);
 
 // --- items ---------------------------------------------------------------------
 
-ItemRecord* DataStore::CreateItemRecord(Type& type, const QByteArray& name)
+ItemRecord* DataStore::CreateItemRecord(Type& type, const QByteArray& name, quint64 hash)
 {
     Pass pass(*this);
     ItemRecord* r = new ItemRecord(&type, name, m_nextItemSerial++);
-    type.m_items.Insert(r);
+    type.m_items.Insert(r, hash);
     r->prev = type.m_last;
     if (type.m_last)
         type.m_last->next = r;
@@ -555,10 +553,13 @@ void DataStore::Subscribe(EventPath* root, EventHandlerBase<Item>* handler)
 
     for (const Subscription::Step& step : subscription->steps) {
         const PairKey key{step.parentType, step.childType};
-        if (FiresOnRelate(step.mask))
-            m_relateMap[key].push_back(subscription);
-        else if (FiresOnUnrelate(step.mask))
-            m_unrelateMap[key].push_back(subscription);
+        const int which = FiresOnRelate(step.mask) ? 0 : FiresOnUnrelate(step.mask) ? 1 : -1;
+        if (which < 0)
+            continue;
+        std::vector<Subscription*>& list = (which == 0 ? m_relateMap : m_unrelateMap)[key];
+        if (list.empty())
+            ++step.parentType->m_watchedAsParent[which];
+        list.push_back(subscription);
     }
     m_subscriptions.push_back(subscription);
 }
@@ -577,7 +578,7 @@ void DataStore::DispatchUnrelated(const Item& a, const Item& b)
 
 void DataStore::Dispatch(SubscriptionMap& map, ItemRecord* x, ItemRecord* y)
 {
-    if (map.empty())
+    if (x->type->m_watchedAsParent[&map == &m_relateMap ? 0 : 1] == 0)
         return;
     auto it = map.find(PairKey{x->type, y->type});
     if (it == map.end())
@@ -614,8 +615,10 @@ void DataStore::Release(Subscription* subscription)
             continue;
         auto& list = it->second;
         list.erase(std::remove(list.begin(), list.end(), subscription), list.end());
-        if (list.empty())
+        if (list.empty()) {
             map->erase(it);
+            --step.parentType->m_watchedAsParent[map == &m_relateMap ? 0 : 1];
+        }
     }
     m_subscriptions.erase(std::remove(m_subscriptions.begin(), m_subscriptions.end(), subscription),
                           m_subscriptions.end());

@@ -126,8 +126,15 @@ private:
     };
     using SubscriptionMap = std::unordered_map<PairKey, std::vector<Subscription*>, PairKeyHash>;
 
+    // Most sets are empty: that case costs no call (a relate makes three).
     template <typename Arg>
-    void Notify(HandlerSet<Arg>& set, const Arg& arg);
+    void Notify(HandlerSet<Arg>& set, const Arg& arg)
+    {
+        if (!set.IsEmpty())
+            NotifyAll(set, arg);
+    }
+    template <typename Arg>
+    void NotifyAll(HandlerSet<Arg>& set, const Arg& arg);
     void Dispatch(SubscriptionMap& map, ItemRecord* x, ItemRecord* y);
     void Release(Subscription* subscription);
     void FreeReleased();
@@ -136,7 +143,8 @@ private:
     bool MatchToRoot(ItemRecord* item, const EventPath* node, const EventPath* excluded, Item& root) const;
 
     // The item operations; Item's methods check their handles and delegate.
-    ItemRecord* CreateItemRecord(Type& type, const QByteArray& name);
+    // hash: RecordTable::Hash of the name.
+    ItemRecord* CreateItemRecord(Type& type, const QByteArray& name, quint64 hash);
     void RelateRecords(ItemRecord* a, ItemRecord* b);
     void UnrelateRecords(ItemRecord* a, ItemRecord* b);
     void RemoveRecord(ItemRecord* x);

@@ -1,5 +1,7 @@
 #include "qtclient/store/itemkey.h"
 
+#include <charconv>
+
 namespace {
 
 QByteArray CutAtNul(QByteArray bytes)
@@ -10,7 +12,22 @@ QByteArray CutAtNul(QByteArray bytes)
     return bytes;
 }
 
+// The bytes QByteArray::number gives in base 10, without its detour through
+// the locale's text: a scan makes a million keys of sizes and numbers.
+template <typename N>
+QByteArray Decimal(N number)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    return QByteArray(digits, int(end.ptr - digits));
+}
+
 } // namespace
+
+QByteArray ItemKey::DecimalBytes(qint64 number)
+{
+    return Decimal(qlonglong(number));
+}
 
 ItemKey::ItemKey(const QString& text) : m_bytes(CutAtNul(text.toUtf8())) {}
 
@@ -20,16 +37,16 @@ ItemKey::ItemKey(const std::string& bytes) : m_bytes(bytes.data(), int(bytes.siz
 
 ItemKey::ItemKey(const char* text) : m_bytes(text) {}
 
-ItemKey::ItemKey(int number) : m_bytes(QByteArray::number(number)) {}
+ItemKey::ItemKey(int number) : m_bytes(Decimal(number)) {}
 
-ItemKey::ItemKey(unsigned int number) : m_bytes(QByteArray::number(number)) {}
+ItemKey::ItemKey(unsigned int number) : m_bytes(Decimal(number)) {}
 
-ItemKey::ItemKey(long number) : m_bytes(QByteArray::number(qlonglong(number))) {}
+ItemKey::ItemKey(long number) : m_bytes(Decimal(qlonglong(number))) {}
 
-ItemKey::ItemKey(unsigned long number) : m_bytes(QByteArray::number(qulonglong(number))) {}
+ItemKey::ItemKey(unsigned long number) : m_bytes(Decimal(qulonglong(number))) {}
 
-ItemKey::ItemKey(long long number) : m_bytes(QByteArray::number(qlonglong(number))) {}
+ItemKey::ItemKey(long long number) : m_bytes(Decimal(qlonglong(number))) {}
 
-ItemKey::ItemKey(unsigned long long number) : m_bytes(QByteArray::number(qulonglong(number))) {}
+ItemKey::ItemKey(unsigned long long number) : m_bytes(Decimal(qulonglong(number))) {}
 
-ItemKey::ItemKey(const void* address) : m_bytes(QByteArray::number(qulonglong(reinterpret_cast<quintptr>(address)))) {}
+ItemKey::ItemKey(const void* address) : m_bytes(Decimal(qulonglong(reinterpret_cast<quintptr>(address)))) {}

@@ -38,6 +38,8 @@ public:
     static ItemKey FromUInt(unsigned int number) { return ItemKey(number); }
     static ItemKey FromInt64(qint64 number) { return ItemKey(static_cast<long long>(number)); }
     static ItemKey FromPointer(const void* address) { return ItemKey(address); }
+    // The decimal bytes of a number, as the number's key holds them.
+    static QByteArray DecimalBytes(qint64 number);
 
     const QByteArray& bytes() const { return m_bytes; }
     std::string toStdString() const { return m_bytes.toStdString(); }

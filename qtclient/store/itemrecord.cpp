@@ -339,23 +339,81 @@ void PartnerSet::AppendTo(std::vector<ItemRecord*>& out) const
 
 PartnerSet& ItemRecord::Ensure(Type* t)
 {
-    TypeLess less;
     auto it = index.begin();
     for (; it != index.end(); ++it) {
         if (it->type == t)
             return it->partners;
-        if (less(t, it->type))
+        if (t->Serial() < it->type->Serial()) // TypeLess
             break;
     }
-    if (index.capacity() == 0) {
-        // Room for every kind of partner the type declares, up to a few: a
-        // value item has one or two, and a file of a scan gets four in a row
-        // (a million of each, so no growing copies and no idle room).
-        index.reserve(std::clamp<size_t>(type->DeclaredRelationCount(), 1, 4));
-        it = index.begin();
+    if (index.size() == 1 && index.capacity() == 1) {
+        // Out of the record: room for every kind of partner the type
+        // declares, up to a few (a file of a scan gets four in a row, a
+        // million times, so no growing copies).
+        const size_t offset = size_t(it - index.begin());
+        index.reserve(std::clamp<size_t>(type->DeclaredRelationCount(), 2, 4));
+        it = index.begin() + offset;
     }
     it = index.insert(it, IndexEntry{t, PartnerSet()});
     return it->partners;
+}
+
+IndexList::~IndexList()
+{
+    clear();
+    if (m_capacity > 1)
+        ::operator delete(m_store.heap);
+}
+
+void IndexList::clear()
+{
+    IndexEntry* entries = data();
+    for (quint32 i = 0; i < m_size; ++i)
+        entries[i].~IndexEntry();
+    m_size = 0;
+}
+
+void IndexList::reserve(size_t count)
+{
+    if (count <= m_capacity)
+        return;
+    auto* grown = static_cast<IndexEntry*>(::operator new(count * sizeof(IndexEntry)));
+    IndexEntry* old = data();
+    for (quint32 i = 0; i < m_size; ++i) {
+        new (&grown[i]) IndexEntry(std::move(old[i]));
+        old[i].~IndexEntry();
+    }
+    if (m_capacity > 1)
+        ::operator delete(m_store.heap);
+    m_store.heap = grown;
+    m_capacity = quint32(count);
+}
+
+IndexEntry* IndexList::insert(IndexEntry* at, IndexEntry&& entry)
+{
+    const size_t offset = size_t(at - data());
+    if (m_size == m_capacity)
+        reserve(size_t(m_capacity) * 2);
+    IndexEntry* entries = data();
+    if (offset == m_size) {
+        new (&entries[m_size]) IndexEntry(std::move(entry));
+    } else {
+        new (&entries[m_size]) IndexEntry(std::move(entries[m_size - 1]));
+        for (size_t i = m_size - 1; i > offset; --i)
+            entries[i] = std::move(entries[i - 1]);
+        entries[offset] = std::move(entry);
+    }
+    ++m_size;
+    return &entries[offset];
+}
+
+void IndexList::erase(IndexEntry* at)
+{
+    IndexEntry* entries = data();
+    for (IndexEntry* e = at; e + 1 < entries + m_size; ++e)
+        *e = std::move(*(e + 1));
+    entries[m_size - 1].~IndexEntry();
+    --m_size;
 }
 
 void ItemRecord::DropIfEmpty(const Type* t)

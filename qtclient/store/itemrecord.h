@@ -155,6 +155,46 @@ struct IndexEntry {
     PartnerSet partners;
 };
 
+// A record's entries by partner type, in type order. Most items have one
+// kind of partner (a value item its owners), kept in the record itself; a
+// scan makes a million such items, so that saves an allocation each. More
+// entries move to an array of their own. Neither copied nor moved: records
+// stay where they were made.
+class IndexList {
+public:
+    IndexList() {}
+    IndexList(const IndexList&) = delete;
+    IndexList& operator=(const IndexList&) = delete;
+    ~IndexList();
+
+    IndexEntry* begin() { return data(); }
+    IndexEntry* end() { return data() + m_size; }
+    const IndexEntry* begin() const { return data(); }
+    const IndexEntry* end() const { return data() + m_size; }
+    IndexEntry* data() { return m_capacity <= 1 ? reinterpret_cast<IndexEntry*>(&m_store) : m_store.heap; }
+    const IndexEntry* data() const
+    {
+        return m_capacity <= 1 ? reinterpret_cast<const IndexEntry*>(&m_store) : m_store.heap;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t capacity() const { return m_capacity; }
+    void reserve(size_t count);
+    void clear();
+    // Like the vector's: the new entry's place.
+    IndexEntry* insert(IndexEntry* at, IndexEntry&& entry);
+    void erase(IndexEntry* at);
+
+private:
+    union Store {
+        Store() {}
+        alignas(IndexEntry) unsigned char local[sizeof(IndexEntry)];
+        IndexEntry* heap;
+    } m_store;
+    quint32 m_size = 0;
+    quint32 m_capacity = 1;
+};
+
 class ItemRecord {
 public:
     enum State : quint8 {
@@ -191,7 +231,7 @@ public:
     ItemRecord* prev = nullptr;
     ItemRecord* next = nullptr;
     // Partner type to partners; an entry exists only while its set is non-empty.
-    std::vector<IndexEntry> index;
+    IndexList index;
     // The clean-up's mark (DataStore::CollectGarbage), which only compares it
     // with the mark of the clean-up in progress. Between clean-ups the data
     // saver holds a file's item ids here while writing, and leaves 0.

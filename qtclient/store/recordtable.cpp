@@ -2,50 +2,57 @@
 
 #include "qtclient/store/itemrecord.h"
 
+#include <cstring>
 #include <functional>
-#include <string_view>
 
-quint64 RecordTable::Hash(const QByteArray& name)
+quint64 RecordTable::Hash(std::string_view name)
 {
-    return std::hash<std::string_view>()(std::string_view(name.constData(), size_t(name.size())));
+    return std::hash<std::string_view>()(name);
 }
 
 ItemRecord* RecordTable::Find(const QByteArray& name) const
 {
+    return Find(std::string_view(name.constData(), size_t(name.size())));
+}
+
+ItemRecord* RecordTable::Find(std::string_view name, quint64 hash) const
+{
     if (m_count == 0)
         return nullptr;
-    const quint64 hash = Hash(name);
     const size_t mask = m_slots.size() - 1;
     for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
         if (!slot.record)
             return nullptr;
-        if (slot.hash == hash && slot.record->name == name)
-            return slot.record;
+        if (slot.hash == hash) {
+            const QByteArray& own = slot.record->name;
+            if (size_t(own.size()) == name.size() &&
+                (name.empty() || std::memcmp(own.constData(), name.data(), name.size()) == 0))
+                return slot.record;
+        }
     }
 }
 
-void RecordTable::Prefetch(const QByteArray* names, size_t count, std::vector<const ItemRecord*>& found) const
+void RecordTable::WarmSlots(const std::vector<std::string_view>& names, std::vector<quint64>& hashes) const
+{
+    hashes.resize(names.size());
+    const size_t mask = m_slots.empty() ? 0 : m_slots.size() - 1;
+    for (size_t n = 0; n < names.size(); ++n) {
+        hashes[n] = Hash(names[n]);
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[size_t(hashes[n]) & mask]);
+    }
+}
+
+const ItemRecord* RecordTable::Probe(quint64 hash) const
 {
     if (m_count == 0)
-        return;
+        return nullptr;
     const size_t mask = m_slots.size() - 1;
-    std::vector<quint64> hashes(count);
-    for (size_t n = 0; n < count; ++n) {
-        hashes[n] = Hash(names[n]);
-        __builtin_prefetch(&m_slots[size_t(hashes[n]) & mask]);
-    }
-    for (const quint64 hash : hashes) {
-        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-            const Slot& slot = m_slots[i];
-            if (!slot.record)
-                break;
-            if (slot.hash == hash) {
-                __builtin_prefetch(slot.record);
-                found.push_back(slot.record);
-                break;
-            }
-        }
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (!slot.record || slot.hash == hash)
+            return slot.record;
     }
 }
 
@@ -70,10 +77,15 @@ void RecordTable::Grow()
 
 void RecordTable::Insert(ItemRecord* record)
 {
+    Insert(record, Hash(std::string_view(record->name.constData(), size_t(record->name.size()))));
+}
+
+void RecordTable::Insert(ItemRecord* record, quint64 hash)
+{
     // Keep the load under 70 %, where linear probing stays short.
     if ((m_count + 1) * 10 > m_slots.size() * 7)
         Grow();
-    Place(Hash(record->name), record);
+    Place(hash, record);
     ++m_count;
 }
 
@@ -82,7 +94,7 @@ void RecordTable::Remove(const ItemRecord* record)
     if (m_count == 0)
         return;
     const size_t mask = m_slots.size() - 1;
-    size_t i = size_t(Hash(record->name)) & mask;
+    size_t i = size_t(Hash(std::string_view(record->name.constData(), size_t(record->name.size())))) & mask;
     while (m_slots[i].record != record) {
         if (!m_slots[i].record)
             return;

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 class ItemRecord;
@@ -15,12 +16,19 @@ class ItemRecord;
 class RecordTable {
 public:
     ItemRecord* Find(const QByteArray& name) const;
-    // Starts loading the slots of the names, then the records of those that
-    // are present (appended to found), so that the look-ups of a batch wait
-    // for memory together instead of one after the other.
-    void Prefetch(const QByteArray* names, size_t count, std::vector<const ItemRecord*>& found) const;
-    // The name must not be in the table yet.
+    ItemRecord* Find(std::string_view name) const { return Find(name, Hash(name)); }
+    // With the name's Hash, for a look-up followed by an insert.
+    ItemRecord* Find(std::string_view name, quint64 hash) const;
+    static quint64 Hash(std::string_view name);
+    // For warming caches ahead of look-ups (Type::Warm): the names' hashes,
+    // with their slots' loading started; and the record of a name, found by
+    // its hash alone (reading slots only, never a record), so usually the
+    // name's own.
+    void WarmSlots(const std::vector<std::string_view>& names, std::vector<quint64>& hashes) const;
+    const ItemRecord* Probe(quint64 hash) const;
+    // The name must not be in the table yet; hash is Hash of its name.
     void Insert(ItemRecord* record);
+    void Insert(ItemRecord* record, quint64 hash);
     void Remove(const ItemRecord* record);
     int Size() const { return int(m_count); }
 
@@ -29,7 +37,6 @@ private:
         quint64 hash;
         ItemRecord* record; // null: empty
     };
-    static quint64 Hash(const QByteArray& name);
     void Place(quint64 hash, ItemRecord* record);
     void Grow();
 

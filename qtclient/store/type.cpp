@@ -33,6 +33,9 @@ void Type::Relate(Type& other, int manyA, int manyB)
     m_relations[&other] = Cardinality{manyA, manyB};
     // For a type related to itself this second write is the one kept.
     other.m_relations[this] = Cardinality{manyB, manyA};
+    m_relationList.emplace_back(&other, m_relations[&other]);
+    if (&other != this)
+        other.m_relationList.emplace_back(this, other.m_relations[this]);
     m_store->Notify(m_store->typesRelatedHandlers, TypeRelationInfo{this, &other, manyA, manyB});
 }
 
@@ -43,10 +46,10 @@ void Type::RelateByName(const ItemKey& otherTypeName, int manyA, int manyB)
 
 Cardinality Type::GetRelation(const Type& other) const
 {
-    auto it = m_relations.find(const_cast<Type*>(&other));
-    if (it == m_relations.end())
-        throw new NotRelatedException();
-    return it->second;
+    for (const auto& relation : m_relationList)
+        if (relation.first == &other)
+            return relation.second;
+    throw new NotRelatedException();
 }
 
 bool Type::HasRelation(const Type& other) const
@@ -64,10 +67,22 @@ Item Type::FindItem(const ItemKey& name) const
     return Item(m_items.Find(name.bytes()));
 }
 
+Item Type::FindBytes(std::string_view name) const
+{
+    return Item(m_items.Find(name));
+}
+
+Item Type::FindBytes(std::string_view name, quint64 hash) const
+{
+    return Item(m_items.Find(name, hash));
+}
+
 Item Type::CreateItem(const ItemKey& name)
 {
     const QByteArray& bytes = name.bytes();
-    if (ItemRecord* r = m_items.Find(bytes))
+    const std::string_view view(bytes.constData(), size_t(bytes.size()));
+    const quint64 hash = RecordTable::Hash(view);
+    if (ItemRecord* r = m_items.Find(view, hash))
         return Item(r);
     // A name NewItem could give: a decimal number without a leading zero.
     if (!bytes.isEmpty() && bytes.at(0) >= '1' && bytes.at(0) <= '9' &&
@@ -76,7 +91,7 @@ Item Type::CreateItem(const ItemKey& name)
         const qint64 number = bytes.toLongLong(&ok);
         m_highestNamedNumber = std::max(m_highestNamedNumber, ok ? number : std::numeric_limits<qint64>::max());
     }
-    return Item(m_store->CreateItemRecord(*this, bytes));
+    return Item(m_store->CreateItemRecord(*this, bytes, hash));
 }
 
 Item Type::GetItem(const ItemKey& name)
@@ -89,42 +104,56 @@ Item Type::NewItem()
     QByteArray name;
     for (;;) {
         const qint64 n = m_nextNumber++;
-        name = QByteArray::number(n);
+        name = ItemKey::DecimalBytes(n);
         if (n > m_highestNamedNumber || !m_items.Find(name))
             break;
     }
-    return Item(m_store->CreateItemRecord(*this, name));
+    return Item(m_store->CreateItemRecord(*this, name, RecordTable::Hash({name.constData(), size_t(name.size())})));
 }
 
-void Type::Prefetch(const std::vector<QByteArray>& names, const Type* partnerType) const
+void Type::Warm(const std::vector<std::string_view>& names, int level, WarmState& state, const Type* partnerType) const
 {
-    std::vector<const ItemRecord*> found;
-    m_items.Prefetch(names.data(), names.size(), found);
-    for (const ItemRecord* r : found) {
-        __builtin_prefetch(const_cast<QByteArray&>(r->name).data_ptr()); // reads no byte
-        if (partnerType)
-            __builtin_prefetch(r->index.data());
-    }
-    if (!partnerType)
+    switch (level) {
+    case 0: m_items.WarmSlots(names, state.hashes); return;
+    case 1:
+        state.found.clear();
+        for (const quint64 hash : state.hashes) {
+            if (const ItemRecord* r = m_items.Probe(hash)) {
+                __builtin_prefetch(r);
+                __builtin_prefetch(reinterpret_cast<const char*>(r) + sizeof(ItemRecord) - 1);
+                state.found.push_back(r);
+            }
+        }
         return;
-    std::vector<const PartnerSet*> sets;
-    sets.reserve(found.size());
-    for (const ItemRecord* r : found)
-        if (const PartnerSet* set = r->Find(partnerType))
-            sets.push_back(set);
-    for (int step = 0; step < 3; ++step)
-        for (const PartnerSet* set : sets)
-            set->PrefetchAppend(step);
+    case 2:
+        for (const ItemRecord* r : state.found) {
+            __builtin_prefetch(const_cast<QByteArray&>(r->name).data_ptr()); // reads no byte
+            if (partnerType)
+                if (const PartnerSet* set = r->Find(partnerType))
+                    set->PrefetchAppend(0);
+        }
+        return;
+    default:
+        if (partnerType)
+            for (const ItemRecord* r : state.found)
+                if (const PartnerSet* set = r->Find(partnerType))
+                    set->PrefetchAppend(level - 2);
+        return;
+    }
 }
 
-void Type::PrefetchNew(int count) const
+void Type::WarmNewItems(qint64 ahead, int count) const
 {
-    std::vector<QByteArray> names;
+    std::vector<QByteArray> numbers;
+    std::vector<std::string_view> names;
+    numbers.reserve(size_t(std::max(count, 0)));
     names.reserve(size_t(std::max(count, 0)));
-    for (int n = 0; n < count; ++n)
-        names.push_back(QByteArray::number(m_nextNumber + n));
-    std::vector<const ItemRecord*> found;
-    m_items.Prefetch(names.data(), names.size(), found);
+    for (int n = 0; n < count; ++n) {
+        numbers.push_back(ItemKey::DecimalBytes(m_nextNumber + ahead + n));
+        names.emplace_back(numbers.back().constData(), size_t(numbers.back().size()));
+    }
+    std::vector<quint64> hashes;
+    m_items.WarmSlots(names, hashes);
 }
 
 Item Type::FirstItem()

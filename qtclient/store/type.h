@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <map>
+#include <string_view>
 #include <vector>
 
 class DataStore;
@@ -68,10 +69,16 @@ public:
     bool HasRelation(const Type& other) const;
     RelationMap GetRelations() const;
     size_t DeclaredRelationCount() const { return m_relations.size(); }
+    // Creation order among the store's types (what TypeLess compares).
+    quint64 Serial() const { return m_serial; }
 
     // --- items -----------------------------------------------------------
     // The item of that exact name, or null; never creates.
     Item FindItem(const ItemKey& name) const;
+    // The same for a name's bytes that are not in a QByteArray of their own
+    // (and with their RecordTable::Hash, when known).
+    Item FindBytes(std::string_view name) const;
+    Item FindBytes(std::string_view name, quint64 hash) const;
     // The item of that name, made (and announced) when absent.
     Item CreateItem(const ItemKey& name);
     // CreateItem when the type has autoCreate, else FindItem.
@@ -80,13 +87,27 @@ public:
     // A new item named by the next free number (1, 2, 3 ...; the counter is
     // per type, starts at 1 each run and skips names in use).
     Item NewItem();
-    // Warm the caches for a coming batch of GetItem or FindItem calls with
-    // these names and, given partnerType, for relating the existing ones to
-    // new items of that type; PrefetchNew for the next count NewItem calls.
-    // The look-ups of a batch then wait for memory together instead of one
-    // after the other; neither changes anything.
-    void Prefetch(const std::vector<QByteArray>& names, const Type* partnerType = nullptr) const;
-    void PrefetchNew(int count) const;
+    // Warm the caches for coming GetItem or FindItem calls with these names,
+    // one level per call, each level reading only what the level before
+    // loaded, so that a batch waits for memory together (or not at all when
+    // the levels are spread over other work): 0 loads the table's slots, 1
+    // finds the records present (into found) and loads them, 2 their names
+    // and, given partnerType, their sets of partners of that type, 3 and 4
+    // the ends of those sets, where relating them to a new item writes.
+    // The state carries the names' hashes (for FindBytes) and the records
+    // found from level to level; the caller holds a DataStore::Pass from
+    // level 1 on, so that they stay readable while the store changes.
+    // Changes nothing.
+    static constexpr int kWarmLevels = 5;
+    struct WarmState {
+        std::vector<quint64> hashes;
+        std::vector<const ItemRecord*> found;
+    };
+    void Warm(const std::vector<std::string_view>& names, int level, WarmState& state,
+              const Type* partnerType = nullptr) const;
+    // Level 0 of Warm for the names of NewItem calls to come, skipping the
+    // next `ahead` numbers.
+    void WarmNewItems(qint64 ahead, int count) const;
     // The type's first item in identity order, or NewItem() when empty
     // (for single records and flag types).
     Item FirstItem();
@@ -115,6 +136,11 @@ private:
     bool m_autoCreate;
     quint64 m_serial;
     RelationMap m_relations;
+    // The same, for GetRelation on every relate: a short array beats the map.
+    std::vector<std::pair<const Type*, Cardinality>> m_relationList;
+    // Keys of the store's relate and unrelate subscription maps with this
+    // type as the parent: a relate of a type nobody watches skips the maps.
+    int m_watchedAsParent[2] = {0, 0};
     RecordTable m_items;
     // Items in creation order (= identity order), so AllItems needs no sort.
     ItemRecord* m_first = nullptr;

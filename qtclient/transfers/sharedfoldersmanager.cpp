@@ -17,6 +17,10 @@
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 SharedFoldersManager* SharedFoldersManager::s_instance = nullptr;
 
 namespace {
@@ -234,8 +238,24 @@ void SharedFoldersManager::RegisterSchema()
     m_sharedFileFolder = &folder;
     m_sharedFile = &file;
     m_sharedFileName = &fileName;
+    m_sharedFileLowercaseName = &nameKey;
     m_sharedFileSize = &size;
     m_searchToken = &token;
+}
+
+int SharedFoldersManager::AsciiPathKeyInto(const QByteArray& name, char* out)
+{
+    int n = 0;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u == 0 || u >= 0x80)
+            return -1;
+        char k = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c == '\\' ? '/' : c;
+        if (k == '/' && n > 0 && out[n - 1] == '/')
+            continue;
+        out[n++] = k;
+    }
+    return n;
 }
 
 namespace {
@@ -245,18 +265,28 @@ namespace {
 // its UTF-8 and the byte-wise ASCII lower case are one and the same.
 bool asciiPathKey(const QByteArray& name, QByteArray& key)
 {
-    key.resize(name.size());
-    char* out = key.data();
-    int n = 0;
+    // Most names are their own key (no capitals, no "\", no "//"): the key
+    // then shares the name's bytes.
+    char previous = 0;
+    bool own = true;
     for (const char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u == 0 || u >= 0x80)
             return false;
-        char k = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c == '\\' ? '/' : c;
-        if (k == '/' && n > 0 && out[n - 1] == '/')
-            continue;
-        out[n++] = k;
+        if ((c >= 'A' && c <= 'Z') || c == '\\' || (c == '/' && previous == '/')) {
+            own = false;
+            break;
+        }
+        previous = c;
     }
+    if (own) {
+        key = name;
+        return true;
+    }
+    key.resize(name.size());
+    const int n = SharedFoldersManager::AsciiPathKeyInto(name, key.data());
+    if (n < 0)
+        return false;
     key.resize(n);
     return true;
 }
@@ -265,24 +295,12 @@ bool asciiPathKey(const QByteArray& name, QByteArray& key)
 
 void SharedFoldersManager::OnSharedFileNameAdded(const Item& name)
 {
-    Type& lowercase = type("shared_file_lowercase_name");
+    Type& lowercase = *m_sharedFileLowercaseName;
     QByteArray key;
     if (asciiPathKey(name.toByteArray(), key))
         name.Relate(lowercase.GetItem(key));
     else
         name.Relate(lowercase.GetItem(SharedPathKey(name.toQString())));
-}
-
-void SharedFoldersManager::PrefetchNameKeys(const std::vector<QByteArray>& names) const
-{
-    std::vector<QByteArray> keys;
-    keys.reserve(names.size());
-    for (const QByteArray& name : names) {
-        QByteArray key;
-        if (asciiPathKey(name, key))
-            keys.push_back(std::move(key));
-    }
-    type("shared_file_lowercase_name").Prefetch(keys);
 }
 
 void SharedFoldersManager::OnSharedFileFolderAdded(const Item& folder)

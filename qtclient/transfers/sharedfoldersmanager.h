@@ -87,6 +87,10 @@ public:
     QString LocalPathFromVirtual(const QString& path);
     // Lower case, "\" as "/", runs of "/" as one.
     static QString SharedPathKey(const QString& path);
+    // The lower-case key SharedPathKey gives the UTF-8 of a name of ASCII
+    // characters only, written to out (room for the name's size); its
+    // length, or -1 for any other name.
+    static int AsciiPathKeyInto(const QByteArray& name, char* out);
     // Relates the file to the search_token of every indexable word of its
     // lower-cased local path.
     void IndexSharedFileTokens(const Item& file);
@@ -185,9 +189,6 @@ private:
 
     void RegisterSchema();
     void OnSharedFileNameAdded(const Item& name);
-    // Type::Prefetch for the lower-case keys OnSharedFileNameAdded will
-    // look up when these names are added.
-    void PrefetchNameKeys(const std::vector<QByteArray>& names) const;
     void OnSharedFileFolderAdded(const Item& folder);
     void Send(const QString& user, const MemStream& message);
 
@@ -214,6 +215,7 @@ private:
     Type* m_sharedFileFolder = nullptr;
     Type* m_sharedFile = nullptr;
     Type* m_sharedFileName = nullptr;
+    Type* m_sharedFileLowercaseName = nullptr;
     Type* m_sharedFileSize = nullptr;
     Type* m_searchToken = nullptr;
 

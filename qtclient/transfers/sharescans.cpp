@@ -25,6 +25,11 @@
 #include <QHash>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,44 +56,189 @@ Type& type(const char* name)
     return DataStore::Instance().GetType(name);
 }
 
+// The words of the files of a folder: every key's bytes side by side, so
+// that splitting a million names allocates nothing per word.
+struct WordKeys {
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> spans; // offset and length in bytes
+    std::vector<size_t> ends;                     // each file's end in spans
+
+    std::string_view Word(size_t i) const { return std::string_view(bytes).substr(spans[i].first, spans[i].second); }
+    void Add(const char* data, size_t size)
+    {
+        spans.emplace_back(bytes.size(), size);
+        bytes.append(data, size);
+    }
+};
+
 // The keys of the search_token items of the indexable words of a file name
-// (IndexableWords of the lower-cased name, as UTF-8), appended to words. A
-// scan splits a million names: a name of ASCII characters only is split on
-// the name itself, without a lower-cased copy and a string per word.
-void nameWordKeys(const QString& name, std::vector<QByteArray>& words)
+// (IndexableWords of the lower-cased name, as UTF-8), appended to words as
+// the file's words. A name of ASCII characters only is split on the name
+// itself, without a lower-cased copy and a string per word.
+void nameWordKeys(const QString& name, WordKeys& words)
 {
-    const size_t first = words.size();
+    const size_t firstSpan = words.spans.size();
+    const size_t firstByte = words.bytes.size();
+    const auto known = [&](std::string_view word) {
+        for (size_t k = firstSpan; k < words.spans.size(); ++k)
+            if (words.Word(k) == word)
+                return true;
+        return false;
+    };
     const QChar* text = name.constData();
     const int n = name.size();
     int start = 0;
+    std::string scratch; // one word, lower-cased
     for (int i = 0; i <= n; ++i) {
         if (i < n) {
             const ushort u = text[i].unicode();
             if (u == 0 || u >= 0x80) {
-                words.resize(first);
-                for (const QString& word : IndexableWords(name.toLower()))
-                    words.push_back(ItemKey(word).bytes());
+                words.spans.resize(firstSpan);
+                words.bytes.resize(firstByte);
+                for (const QString& other : IndexableWords(name.toLower())) {
+                    const QByteArray key = ItemKey(other).bytes();
+                    words.Add(key.constData(), size_t(key.size()));
+                }
+                words.ends.push_back(words.spans.size());
                 return;
             }
             if (!IsIndexSeparator(text[i]))
                 continue;
         }
-        if (i - start >= 3) {
-            QByteArray word(i - start, Qt::Uninitialized);
+        const int length = i - start;
+        if (length >= 3) {
             bool digit = false;
+            scratch.resize(size_t(length));
+            char* out = &scratch[0];
             for (int k = start; k < i; ++k) {
                 const char c = char(text[k].unicode());
                 digit = digit || (c >= '0' && c <= '9');
-                word[k - start] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+                out[k - start] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
             }
-            if (!digit && std::find(words.begin() + std::ptrdiff_t(first), words.end(), word) == words.end())
-                words.push_back(std::move(word));
+            if (!digit && !known(std::string_view(out, size_t(length))))
+                words.Add(out, size_t(length));
         }
         start = i + 1;
     }
+    words.ends.push_back(words.spans.size());
 }
 
 } // namespace
+
+// What merging a folder looks up in the store, made before the merge.
+struct ShareScans::FolderKeys {
+    const ScannedFolder* folder = nullptr;
+    std::vector<QByteArray> names; // each file's name as UTF-8
+    std::vector<QByteArray> sizes; // each file's size as an item key
+    WordKeys words;
+    std::string lowercaseBytes; // the names' lower-case keys side by side
+    std::vector<std::string_view> nameViews, sizeViews, lowercaseViews, wordViews;
+    Type::WarmState nameState, sizeState, lowercaseState, wordState;
+    int warmed = 0; // the warming levels done
+
+    explicit FolderKeys(const ScannedFolder& scanned);
+};
+
+ShareScans::FolderKeys::FolderKeys(const ScannedFolder& scanned) : folder(&scanned)
+{
+    const size_t count = scanned.files.size();
+    names.reserve(count);
+    sizes.reserve(count);
+    words.ends.reserve(count);
+    words.spans.reserve(count * 4);
+    size_t nameBytes = 0;
+    for (const ScannedFile& entry : scanned.files) {
+        names.push_back(entry.name.toUtf8());
+        sizes.push_back(ItemKey(static_cast<long long>(entry.size)).bytes());
+        nameWordKeys(entry.name, words);
+        nameBytes += size_t(names.back().size());
+    }
+    const auto views = [](const std::vector<QByteArray>& keys, std::vector<std::string_view>& out) {
+        out.reserve(keys.size());
+        for (const QByteArray& key : keys)
+            out.emplace_back(key.constData(), size_t(key.size()));
+    };
+    views(names, nameViews);
+    views(sizes, sizeViews);
+    lowercaseBytes.resize(nameBytes);
+    std::vector<std::pair<size_t, size_t>> spans;
+    spans.reserve(count);
+    size_t at = 0;
+    for (const QByteArray& name : names) {
+        const int n = SharedFoldersManager::AsciiPathKeyInto(name, &lowercaseBytes[at]);
+        if (n >= 0) {
+            spans.emplace_back(at, size_t(n));
+            at += size_t(n);
+        }
+    }
+    lowercaseViews.reserve(spans.size());
+    for (const auto& span : spans)
+        lowercaseViews.emplace_back(lowercaseBytes.data() + span.first, span.second);
+    wordViews.reserve(words.spans.size());
+    for (size_t w = 0; w < words.spans.size(); ++w)
+        wordViews.push_back(words.Word(w));
+}
+
+// The folders of a root about to be merged, each warmed one level further
+// for every folder merged: their look-ups in the store's million-entry
+// tables then wait for memory while the folders before them merge, instead
+// of one after the other (where a scan would spend most of its time). Lives
+// for one merge call, so it never holds a folder of a listing gone since.
+class ShareScans::FolderWarmer {
+public:
+    explicit FolderWarmer(SharedFoldersManager& manager) : m_manager(manager) {}
+
+    // The keys of folders[index], warmed fully; starts on the folders after it.
+    const FolderKeys& KeysFor(const std::vector<ScannedFolder>& folders, size_t index)
+    {
+        if (&folders != m_folders || index < m_first || index > m_first + 1) {
+            m_ahead.clear();
+            m_folders = &folders;
+            m_first = index;
+        } else if (index == m_first + 1) {
+            if (!m_ahead.empty())
+                m_ahead.pop_front();
+            m_first = index;
+        }
+        const size_t last = std::min(folders.size(), index + size_t(Type::kWarmLevels));
+        while (m_first + m_ahead.size() < last)
+            m_ahead.push_back(std::make_unique<FolderKeys>(folders[m_first + m_ahead.size()]));
+        // The numbers NewItem is to give each folder's files, were all new.
+        qint64 ahead = 0;
+        for (size_t k = 0; k < m_ahead.size(); ++k) {
+            FolderKeys& keys = *m_ahead[k];
+            const int target = Type::kWarmLevels - int(k);
+            while (keys.warmed < target)
+                Warm(keys, keys.warmed++, ahead);
+            ahead += qint64(keys.names.size());
+        }
+        return *m_ahead.front();
+    }
+
+    void Reset()
+    {
+        m_ahead.clear();
+        m_folders = nullptr;
+    }
+
+private:
+    void Warm(FolderKeys& keys, int level, qint64 ahead) const
+    {
+        if (level <= 2) {
+            m_manager.m_sharedFileName->Warm(keys.nameViews, level, keys.nameState);
+            m_manager.m_sharedFileLowercaseName->Warm(keys.lowercaseViews, level, keys.lowercaseState);
+            m_manager.m_sharedFileSize->Warm(keys.sizeViews, level, keys.sizeState);
+        }
+        if (level == 0)
+            m_manager.m_sharedFile->WarmNewItems(ahead, int(keys.names.size()));
+        m_manager.m_searchToken->Warm(keys.wordViews, level, keys.wordState, m_manager.m_sharedFile);
+    }
+
+    SharedFoldersManager& m_manager;
+    const std::vector<ScannedFolder>* m_folders = nullptr;
+    size_t m_first = 0;
+    std::deque<std::unique_ptr<FolderKeys>> m_ahead; // folders m_first, m_first + 1 ...
+};
 
 // --- starting walks ----------------------------------------------------------------------
 
@@ -184,6 +334,10 @@ void ShareScans::onFoldersRescanned()
 {
     m_manager.m_mergePosted = false;
     const Item scanMark = type("is_scanned").FirstItem();
+    // Keeps the records the warmer found readable while the merge changes
+    // the store (one removed meanwhile is freed only at the end).
+    const DataStore::Pass pass(DataStore::Instance());
+    FolderWarmer warmer(m_manager);
     int handled = 0;
     while (!m_manager.m_walks.empty()) {
         SharedFoldersManager::Walk& walk = m_manager.m_walks.front();
@@ -200,7 +354,8 @@ void ShareScans::onFoldersRescanned()
                 // the root while the merge waited for its next turn.
                 const Item root = m_manager.m_sharedFolder->FindItem(scanned.path);
                 while (root && walk.folder < scanned.folders.size()) {
-                    handled += MergeFolder(walk, root, scanned.folders[walk.folder], scanMark);
+                    handled += MergeFolder(walk, root, scanned.folders[walk.folder],
+                                           warmer.KeysFor(scanned.folders, walk.folder), scanMark);
                     ++walk.folder;
                     if (handled > kMergeChunk) {
                         PostMerge();
@@ -210,6 +365,7 @@ void ShareScans::onFoldersRescanned()
                 ++walk.root;
                 walk.folder = 0;
             }
+            warmer.Reset(); // holds none of the part's folders
             walk.parts.pop_front();
             walk.root = 0;
             walk.folder = 0;
@@ -236,7 +392,7 @@ std::vector<Item> ShareScans::TokenItems(const QString& lowerText)
 }
 
 int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
-                            const Item& scanMark)
+                            const FolderKeys& keys, const Item& scanMark)
 {
     const bool counting = walk.kind != SharedFoldersManager::WalkKind::Startup;
     if (counting)
@@ -263,37 +419,14 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
 
     const std::vector<Item> folderTokens = TokenItems(scanned.path.toLower());
 
-    // Every file's name, size and words first, so that the folder's look-ups
-    // in the store's million-entry tables wait for memory together: a scan
-    // spends most of its time waiting for them one after the other.
+    Q_ASSERT(keys.folder == &scanned);
     const size_t count = scanned.files.size();
-    std::vector<QByteArray> names;
-    std::vector<QByteArray> sizes;
-    std::vector<QByteArray> words; // of every file, in file order
-    std::vector<size_t> wordEnds;  // each file's end in words
-    names.reserve(count);
-    sizes.reserve(count);
-    wordEnds.reserve(count);
-    for (const ScannedFile& entry : scanned.files) {
-        names.push_back(entry.name.toUtf8());
-        sizes.push_back(ItemKey(static_cast<long long>(entry.size)).bytes());
-        nameWordKeys(entry.name, words);
-        wordEnds.push_back(words.size());
-    }
-    if (unconfirmed.isEmpty()) { // new files only, whose values are looked up
-        m_manager.m_sharedFileName->Prefetch(names);
-        m_manager.PrefetchNameKeys(names);
-        m_manager.m_sharedFileSize->Prefetch(sizes);
-        m_manager.m_sharedFile->PrefetchNew(int(count));
-    }
-    m_manager.m_searchToken->Prefetch(words, m_manager.m_sharedFile);
-
     std::vector<Item> merged;
     merged.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const ScannedFile& entry = scanned.files[i];
-        const QByteArray& name = names[i];
-        const ItemKey size(sizes[i]);
+        const QByteArray& name = keys.names[i];
+        const ItemKey size(keys.sizes[i]);
         Item file = unconfirmed.take(name);
         if (file) {
             if (file.Get(kSharedFileSize).toLongLong() != entry.size)
@@ -308,8 +441,13 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
         }
         if (SharedFoldersManager::IsAudioFileName(entry.name) && !file.Has(kIsScanned))
             emit m_manager.audioScanRequested(joinPath(scanned.path, entry.name));
-        for (size_t w = i == 0 ? 0 : wordEnds[i - 1]; w < wordEnds[i]; ++w)
-            m_manager.m_searchToken->GetItem(words[w]).Relate(file);
+        for (size_t w = i == 0 ? 0 : keys.words.ends[i - 1]; w < keys.words.ends[i]; ++w) {
+            const std::string_view word = keys.wordViews[w];
+            Item token = m_manager.m_searchToken->FindBytes(word, keys.wordState.hashes[w]);
+            if (!token)
+                token = m_manager.m_searchToken->GetItem(QByteArray(word.data(), int(word.size())));
+            token.Relate(file);
+        }
         merged.push_back(file);
         if (counting)
             ++m_manager.m_indexedFileCount;

@@ -26,9 +26,11 @@ private:
     quint64 RequestWalk(SharedFoldersManager::WalkKind kind, const QStringList& roots);
     void PostMerge();
     std::vector<Item> TokenItems(const QString& lowerText);
-    // Merges one folder; returns the number of files handled.
+    struct FolderKeys;
+    class FolderWarmer;
+    // Merges one folder, whose keys are made; returns the number of files handled.
     int MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
-                    const Item& scanMark);
+                    const FolderKeys& keys, const Item& scanMark);
     void EndRoot(SharedFoldersManager::Walk& walk);
     void FinishWalk(const SharedFoldersManager::Walk& walk);
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,6 +391,10 @@ TEST(StoreItemKey, EachSourceGivesItsText)
         {ItemKey::FromInt64(-9000000000LL), "-9000000000"},
         {ItemKey(qint64(9000000000LL)), "9000000000"},
         {ItemKey(quint64(18000000000000000000ull)), "18000000000000000000"},
+        {ItemKey(0), "0"},
+        {ItemKey::FromInt64(std::numeric_limits<qint64>::min()), "-9223372036854775808"},
+        {ItemKey(std::numeric_limits<quint64>::max()), "18446744073709551615"},
+        {ItemKey(std::numeric_limits<int>::min()), "-2147483648"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.key.bytes(), c.bytes) << c.bytes.toStdString();

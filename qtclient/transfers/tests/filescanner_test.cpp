@@ -266,6 +266,53 @@ TEST_F(DiskFixture, ScannedNamesAreIndexedByTheWordsAndKeysOfTheirPaths)
     }
 }
 
+// A walk of many small folders is merged a chunk at a time, each folder's
+// names, sizes and words made ahead of its merge: every file must still get
+// its own folder, size, name key and words.
+TEST_F(DiskFixture, ManyFoldersMergedInChunksKeepEachFilesOwnValues)
+{
+    struct Expected {
+        QString folder;
+        QString name;
+        qint64 size;
+    };
+    std::vector<Expected> files;
+    for (int f = 0; f < 90; ++f) {
+        const QString folder = share + QString("/Artist %1/Album %2").arg(f % 7).arg(f);
+        const int count = 1 + (f * 13) % 45; // 1 to 45 files
+        for (int i = 0; i < count; ++i) {
+            const QString name =
+                QString(i % 3 ? "track%1 word%2 Extra%3.dat" : "song%1 tune%2.mp3").arg(f).arg(i).arg(i % 5);
+            files.push_back({folder, name, qint64(f * 10 + i)});
+            WriteFile(folder + "/" + name, f * 10 + i);
+        }
+    }
+    ASSERT_GT(files.size(), size_t(2000)); // several parts, several merge calls
+    m_shares->AddSharedFolder(share);
+    ASSERT_TRUE(WaitForWalks());
+
+    for (const Expected& e : files) {
+        const Item nameItem = m_store["shared_file_name"].FindItem(e.name);
+        ASSERT_TRUE(nameItem) << e.name.toStdString();
+        Item file;
+        for (const Item& candidate : nameItem.Related("shared_file"))
+            if (candidate.Get("shared_file_folder").toQString() == e.folder)
+                file = candidate;
+        ASSERT_TRUE(file) << (e.folder + "/" + e.name).toStdString();
+        EXPECT_EQ(file.Get("shared_file_size").toLongLong(), e.size) << e.name.toStdString();
+        EXPECT_EQ(nameItem.Get("shared_file_lowercase_name").toQString(), SharedFoldersManager::SharedPathKey(e.name));
+        QStringList expected;
+        for (const QString& word : IndexableWords((e.folder + "\\" + e.name).toLower()))
+            expected << word;
+        QStringList indexed;
+        for (const Item& token : file.Related("search_token"))
+            indexed << token.toQString();
+        expected.sort();
+        indexed.sort();
+        EXPECT_EQ(indexed, expected) << e.name.toStdString();
+    }
+}
+
 TEST_F(DiskFixture, ARootSharedDuringTheStartUpPassStaysIndexed)
 {
     WriteFile(base + "/second/f.txt", 1);
