@@ -56,7 +56,7 @@ bool FiresOnUnrelate(EventMask mask)
 
 // --- lifetime ----------------------------------------------------------------
 
-DataStore::DataStore() = default;
+DataStore::DataStore() : m_records(std::make_unique<RecordPool>()) {}
 
 DataStore::~DataStore()
 {
@@ -89,17 +89,6 @@ ScopedDataStore::~ScopedDataStore()
     g_current = m_previous;
 }
 
-DataStore::Pass::Pass(DataStore& store) : m_store(store)
-{
-    ++m_store.m_passDepth;
-}
-
-DataStore::Pass::~Pass()
-{
-    if (--m_store.m_passDepth == 0)
-        m_store.FreeReleased();
-}
-
 void DataStore::FreeReleased()
 {
     while (!m_releasedHandlers.empty() || !m_releasedSubscriptions.empty() || !m_deadRecords.empty()) {
@@ -113,8 +102,10 @@ void DataStore::FreeReleased()
             delete handler;
         for (Subscription* subscription : subscriptions)
             delete subscription;
-        for (ItemRecord* record : records)
-            delete record;
+        for (ItemRecord* record : records) {
+            record->~ItemRecord();
+            m_records->Free(record);
+        }
     }
 }
 
@@ -203,7 +194,7 @@ template void DataStore::NotifyAll<TypeRelationInfo>(HandlerSet<TypeRelationInfo
 ItemRecord* DataStore::CreateItemRecord(Type& type, const QByteArray& name, quint64 hash)
 {
     Pass pass(*this);
-    ItemRecord* r = new ItemRecord(&type, name, m_nextItemSerial++);
+    ItemRecord* r = new (m_records->Allocate()) ItemRecord(&type, name, m_nextItemSerial++);
     type.m_items.Insert(r, hash);
     r->prev = type.m_last;
     if (type.m_last)
@@ -288,7 +279,8 @@ void DataStore::RelateRecords(ItemRecord* a, ItemRecord* b)
     Notify(a->type->relatedHandlers, ab);
     Notify(relatedHandlers, ab);
     Notify(b->type->relatedHandlers, ba);
-    DispatchRelated(Item(a), Item(b));
+    if (a->type->m_watchedAsParent[0] != 0 || b->type->m_watchedAsParent[0] != 0)
+        DispatchRelated(Item(a), Item(b));
 }
 
 void DataStore::UnrelateRecords(ItemRecord* a, ItemRecord* b)
@@ -307,7 +299,8 @@ void DataStore::UnrelateRecords(ItemRecord* a, ItemRecord* b)
     Notify(a->type->unrelatedHandlers, ab);
     Notify(unrelatedHandlers, ab);
     Notify(b->type->unrelatedHandlers, ba);
-    DispatchUnrelated(Item(a), Item(b));
+    if (a->type->m_watchedAsParent[1] != 0 || b->type->m_watchedAsParent[1] != 0)
+        DispatchUnrelated(Item(a), Item(b));
 }
 
 void DataStore::RemoveRecord(ItemRecord* x)

@@ -37,6 +37,8 @@
 
 class Subscription;
 
+class RecordPool;
+
 class DataStore {
 public:
     DataStore();
@@ -93,10 +95,14 @@ public:
     // until the pass ends.
     class Pass {
     public:
-        explicit Pass(DataStore& store);
+        explicit Pass(DataStore& store) : m_store(store) { ++m_store.m_passDepth; }
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
-        ~Pass();
+        ~Pass()
+        {
+            if (--m_store.m_passDepth == 0)
+                m_store.FreeReleased();
+        }
 
     private:
         DataStore& m_store;
@@ -150,6 +156,7 @@ private:
     void RemoveRecord(ItemRecord* x);
     ItemRecord* EnsureRecord(ItemRecord* x, Type& type);
 
+    std::unique_ptr<RecordPool> m_records; // goes after the types, which destroy their records
     QHash<QByteArray, Type*> m_types;
     std::vector<std::unique_ptr<Type>> m_typeOrder; // owns the types, creation order
     quint64 m_nextTypeSerial = 1;

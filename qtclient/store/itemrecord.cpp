@@ -358,6 +358,53 @@ PartnerSet& ItemRecord::Ensure(Type* t)
     return it->partners;
 }
 
+// Under the address checker a freed room stays poisoned and is never handed
+// out again, so that a record read after its removal is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define MARLPINE_POOL_CHECKED 1
+#else
+#define ASAN_POISON_MEMORY_REGION(room, size) ((void)(room), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(room, size) ((void)(room), (void)(size))
+#endif
+
+RecordPool::~RecordPool()
+{
+    for (void* slab : m_slabs) {
+        ASAN_UNPOISON_MEMORY_REGION(slab, kPerSlab * sizeof(ItemRecord));
+        ::operator delete(slab);
+    }
+}
+
+void* RecordPool::Allocate()
+{
+    if (m_free) {
+        void* room = m_free;
+        m_free = *static_cast<void**>(room);
+        return room;
+    }
+    if (m_next == m_end) {
+        m_next = static_cast<char*>(::operator new(kPerSlab * sizeof(ItemRecord)));
+        m_end = m_next + kPerSlab * sizeof(ItemRecord);
+        m_slabs.push_back(m_next);
+        ASAN_POISON_MEMORY_REGION(m_next, kPerSlab * sizeof(ItemRecord));
+    }
+    void* room = m_next;
+    m_next += sizeof(ItemRecord);
+    ASAN_UNPOISON_MEMORY_REGION(room, sizeof(ItemRecord));
+    return room;
+}
+
+void RecordPool::Free(void* room)
+{
+#ifdef MARLPINE_POOL_CHECKED
+    ASAN_POISON_MEMORY_REGION(room, sizeof(ItemRecord));
+#else
+    *static_cast<void**>(room) = m_free;
+    m_free = room;
+#endif
+}
+
 IndexList::~IndexList()
 {
     clear();

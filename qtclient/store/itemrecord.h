@@ -195,6 +195,31 @@ private:
     quint32 m_capacity = 1;
 };
 
+// Where a store's item records live: slabs of many records each, handed out
+// in turn and taken back onto a free list. A scan or a load makes millions of
+// records, and an allocation of its own for each cost more than the rest of
+// making them. The slabs go with the pool, after the records in them were
+// destroyed.
+class RecordPool {
+public:
+    RecordPool() = default;
+    RecordPool(const RecordPool&) = delete;
+    RecordPool& operator=(const RecordPool&) = delete;
+    ~RecordPool();
+
+    // Room for one ItemRecord.
+    void* Allocate();
+    // Takes back the room of a destroyed record.
+    void Free(void* room);
+
+private:
+    static constexpr size_t kPerSlab = 1024;
+    std::vector<void*> m_slabs;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    void* m_free = nullptr; // each free room holds the next one's address
+};
+
 class ItemRecord {
 public:
     enum State : quint8 {

@@ -21,7 +21,7 @@ Type::~Type()
     ItemRecord* r = m_first;
     while (r) {
         ItemRecord* next = r->next;
-        delete r;
+        r->~ItemRecord(); // its room goes with the store's record pool
         r = next;
     }
 }

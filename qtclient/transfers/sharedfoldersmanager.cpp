@@ -243,6 +243,32 @@ void SharedFoldersManager::RegisterSchema()
     m_searchToken = &token;
 }
 
+bool SharedFoldersManager::IsOwnPathKey(const QByteArray& name)
+{
+    // 1: never in such a key (NUL, non-ASCII, capitals, "\"); 2: "/".
+    static const struct Table {
+        unsigned char of[256] = {};
+        Table()
+        {
+            of[0] = 1;
+            for (int c = 0x80; c < 256; ++c)
+                of[c] = 1;
+            for (int c = 'A'; c <= 'Z'; ++c)
+                of[c] = 1;
+            of[uchar('\\')] = 1;
+            of[uchar('/')] = 2;
+        }
+    } table;
+    unsigned char previous = 0;
+    for (const char c : name) {
+        const unsigned char kind = table.of[uchar(c)];
+        if (kind == 1 || (kind & previous) == 2)
+            return false;
+        previous = kind;
+    }
+    return true;
+}
+
 int SharedFoldersManager::AsciiPathKeyInto(const QByteArray& name, char* out)
 {
     int n = 0;
@@ -265,21 +291,8 @@ namespace {
 // its UTF-8 and the byte-wise ASCII lower case are one and the same.
 bool asciiPathKey(const QByteArray& name, QByteArray& key)
 {
-    // Most names are their own key (no capitals, no "\", no "//"): the key
-    // then shares the name's bytes.
-    char previous = 0;
-    bool own = true;
-    for (const char c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u == 0 || u >= 0x80)
-            return false;
-        if ((c >= 'A' && c <= 'Z') || c == '\\' || (c == '/' && previous == '/')) {
-            own = false;
-            break;
-        }
-        previous = c;
-    }
-    if (own) {
+    // Most names are their own key: the key then shares the name's bytes.
+    if (SharedFoldersManager::IsOwnPathKey(name)) {
         key = name;
         return true;
     }

@@ -91,6 +91,8 @@ public:
     // characters only, written to out (room for the name's size); its
     // length, or -1 for any other name.
     static int AsciiPathKeyInto(const QByteArray& name, char* out);
+    // Whether a name is its own such key: ASCII without capitals, "\" or "//".
+    static bool IsOwnPathKey(const QByteArray& name);
     // Relates the file to the search_token of every indexable word of its
     // lower-cased local path.
     void IndexSharedFileTokens(const Item& file);

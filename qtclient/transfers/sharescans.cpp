@@ -71,10 +71,24 @@ struct WordKeys {
     }
 };
 
+// What splitting a name needs of each ASCII character, looked up once.
+enum : unsigned char { kSeparator = 1, kDigit = 2, kCapital = 4 };
+struct CharClasses {
+    unsigned char of[128] = {};
+    CharClasses()
+    {
+        for (int c = 1; c < 128; ++c) {
+            of[c] = (IsIndexSeparator(QChar(c)) ? kSeparator : 0) | (c >= '0' && c <= '9' ? kDigit : 0) |
+                    (c >= 'A' && c <= 'Z' ? kCapital : 0);
+        }
+    }
+};
+const CharClasses kClasses;
+
 // The keys of the search_token items of the indexable words of a file name
 // (IndexableWords of the lower-cased name, as UTF-8), appended to words as
 // the file's words. A name of ASCII characters only is split on the name
-// itself, without a lower-cased copy and a string per word.
+// itself in one pass, without a lower-cased copy and a string per word.
 void nameWordKeys(const QString& name, WordKeys& words)
 {
     const size_t firstSpan = words.spans.size();
@@ -87,8 +101,9 @@ void nameWordKeys(const QString& name, WordKeys& words)
     };
     const QChar* text = name.constData();
     const int n = name.size();
-    int start = 0;
-    std::string scratch; // one word, lower-cased
+    char word[256]; // the word so far, lower-cased; a longer one is never a key
+    int length = 0;
+    bool digit = false;
     for (int i = 0; i <= n; ++i) {
         if (i < n) {
             const ushort u = text[i].unicode();
@@ -102,23 +117,31 @@ void nameWordKeys(const QString& name, WordKeys& words)
                 words.ends.push_back(words.spans.size());
                 return;
             }
-            if (!IsIndexSeparator(text[i]))
+            const unsigned char classes = kClasses.of[u];
+            if (!(classes & kSeparator)) {
+                if (length < int(sizeof word))
+                    word[length] = (classes & kCapital) ? char(u - 'A' + 'a') : char(u);
+                ++length;
+                digit = digit || (classes & kDigit);
                 continue;
-        }
-        const int length = i - start;
-        if (length >= 3) {
-            bool digit = false;
-            scratch.resize(size_t(length));
-            char* out = &scratch[0];
-            for (int k = start; k < i; ++k) {
-                const char c = char(text[k].unicode());
-                digit = digit || (c >= '0' && c <= '9');
-                out[k - start] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
             }
-            if (!digit && !known(std::string_view(out, size_t(length))))
-                words.Add(out, size_t(length));
         }
-        start = i + 1;
+        if (length >= 3 && !digit) {
+            if (length > int(sizeof word)) {
+                // Too long for the buffer: the lower-cased word again, in full.
+                std::string whole;
+                for (int k = i - length; k < i; ++k) {
+                    const char c = char(text[k].unicode());
+                    whole += (kClasses.of[uchar(c)] & kCapital) ? char(c - 'A' + 'a') : c;
+                }
+                if (!known(whole))
+                    words.Add(whole.data(), whole.size());
+            } else if (!known(std::string_view(word, size_t(length)))) {
+                words.Add(word, size_t(length));
+            }
+        }
+        length = 0;
+        digit = false;
     }
     words.ends.push_back(words.spans.size());
 }
@@ -164,14 +187,21 @@ ShareScans::FolderKeys::FolderKeys(const ScannedFolder& scanned) : folder(&scann
     std::vector<std::pair<size_t, size_t>> spans;
     spans.reserve(count);
     size_t at = 0;
-    for (const QByteArray& name : names) {
-        const int n = SharedFoldersManager::AsciiPathKeyInto(name, &lowercaseBytes[at]);
+    std::vector<size_t> own; // the names that are their own key
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (SharedFoldersManager::IsOwnPathKey(names[i])) {
+            own.push_back(i);
+            continue;
+        }
+        const int n = SharedFoldersManager::AsciiPathKeyInto(names[i], &lowercaseBytes[at]);
         if (n >= 0) {
             spans.emplace_back(at, size_t(n));
             at += size_t(n);
         }
     }
-    lowercaseViews.reserve(spans.size());
+    lowercaseViews.reserve(own.size() + spans.size());
+    for (const size_t i : own)
+        lowercaseViews.push_back(nameViews[i]);
     for (const auto& span : spans)
         lowercaseViews.emplace_back(lowercaseBytes.data() + span.first, span.second);
     wordViews.reserve(words.spans.size());
