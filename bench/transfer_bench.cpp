@@ -13,21 +13,36 @@
 // either side. Every received file is compared with the source by size and
 // CRC-32 before it is removed.
 //
+// Both copies of a pair run under the same conditions: the sending and the
+// receiving side each on a CPU of its own, the same two for both copies
+// (the two that were idlest just before the pair); left to the scheduler,
+// the two processes sometimes share a CPU, which nearly doubles the
+// receiver's CPU time per byte. The source is on disk before the first
+// copy, so that its write-back does not fall into a copy, and one pair
+// before the measured ones warms up the page cache and the binaries.
+//
 // Run by hand (scripts/bench); the machine should be otherwise idle, since
 // both copies are bound by the CPU and the kernel's copying.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,7 +82,9 @@ struct Source {
                 return;
             crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(bytes), uInt(kBlock)));
         }
-        ok = file.flush();
+        // On disk before the copies start: otherwise the write-back of a
+        // gigabyte falls into whichever copy runs half a minute later.
+        ok = file.flush() && fsync(file.handle()) == 0;
     }
 };
 
@@ -94,8 +111,14 @@ std::pair<qint64, quint32> Checksum(const QString& path)
 // One side of a copy, as a process of its own; its closing lines by key.
 class Side {
 public:
-    bool Start(const QStringList& arguments)
+    // cpu: the only CPU the side may run on, or -1 for any.
+    bool Start(const QStringList& arguments, int cpu)
     {
+        if (cpu >= 0) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("MARLPINE_BENCH_CPU", QString::number(cpu));
+            m_process.setProcessEnvironment(environment);
+        }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(MARLPINE_TRANSFER_BENCH_PEER), arguments);
         return m_process.waitForStarted(kWaitMs);
@@ -158,8 +181,60 @@ struct Copy {
     qint64 receiverCpuUs = 0;
 };
 
-// Runs one copy; an empty text, or what went wrong.
-std::string RunCopy(bool client, Copy& copy)
+// Busy and total time of each CPU so far, from /proc/stat; empty when
+// unknown.
+std::map<int, std::pair<quint64, quint64>> CpuTimes()
+{
+    std::map<int, std::pair<quint64, quint64>> times;
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    while (std::getline(stat, line)) {
+        if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9')
+            continue;
+        std::istringstream fields(line.substr(3));
+        int cpu = 0;
+        fields >> cpu;
+        quint64 total = 0, idle = 0, value = 0;
+        for (int field = 0; fields >> value; ++field) {
+            total += value;
+            if (field == 3 || field == 4) // idle, iowait
+                idle += value;
+        }
+        times[cpu] = {total - idle, total};
+    }
+    return times;
+}
+
+// The receiving and the sending side's CPUs for the next pair of copies:
+// the two the bench may use that were idlest over a quarter of a second;
+// -1 for both when there are not two.
+std::pair<int, int> IdleCpus()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        return {-1, -1};
+    const auto before = CpuTimes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const auto after = CpuTimes();
+    std::vector<std::pair<double, int>> load;
+    for (const auto& [cpu, times] : after) {
+        const auto earlier = before.find(cpu);
+        if (!CPU_ISSET(cpu, &allowed) || earlier == before.end())
+            continue;
+        const quint64 total = times.second - earlier->second.second;
+        const quint64 busy = times.first - earlier->second.first;
+        load.push_back({total == 0 ? 0.0 : double(busy) / double(total), cpu});
+    }
+    if (load.size() < 2)
+        return {-1, -1};
+    std::sort(load.begin(), load.end());
+    return {load[0].second, load[1].second};
+}
+
+// Runs one copy, its sides on the given CPUs; an empty text, or what went
+// wrong.
+std::string RunCopy(bool client, std::pair<int, int> cpus, Copy& copy)
 {
     Source& source = TheSource();
     const QString target = source.dir.filePath(client ? "incoming/received.bin" : "received-plain.bin");
@@ -168,14 +243,15 @@ std::string RunCopy(bool client, Copy& copy)
     Side sender;
     const QString size = QString::number(kFileBytes);
     const bool receiving =
-        client ? receiver.Start({"client-recv", source.dir.filePath("incoming"), target, size, QString::number(kToken)})
-               : receiver.Start({"plain-recv", target, size});
+        client ? receiver.Start({"client-recv", source.dir.filePath("incoming"), target, size, QString::number(kToken)},
+                                cpus.first)
+               : receiver.Start({"plain-recv", target, size}, cpus.first);
     const quint16 port = receiving ? receiver.Port() : 0;
     if (port == 0)
         return "the receiving side did not start";
     const bool sending =
-        client ? sender.Start({"client-send", QString::number(port), source.path, QString::number(kToken)})
-               : sender.Start({"plain-send", QString::number(port), source.path});
+        client ? sender.Start({"client-send", QString::number(port), source.path, QString::number(kToken)}, cpus.second)
+               : sender.Start({"plain-send", QString::number(port), source.path}, cpus.second);
     const bool received = receiver.Finish();
     const bool sent = sending && sender.Finish();
     if (!received || !sent)
@@ -191,10 +267,11 @@ std::string RunCopy(bool client, Copy& copy)
     copy.receiverKb = long(receiver.Number("vmhwm_kb"));
     copy.senderCpuUs = sender.CpuUs();
     copy.receiverCpuUs = receiver.CpuUs();
-    std::printf("   %s copy: %5.0f MiB/s, peak RSS sender %ld KiB, receiver %ld KiB; CPU sender %lld ms, "
+    std::printf("   %s copy on CPUs %d/%d: %5.0f MiB/s, peak RSS sender %ld KiB, receiver %ld KiB; CPU sender %lld ms, "
                 "receiver %lld ms\n",
-                client ? "client" : "plain ", copy.mibPerSecond, copy.senderKb, copy.receiverKb,
-                static_cast<long long>(copy.senderCpuUs / 1000), static_cast<long long>(copy.receiverCpuUs / 1000));
+                client ? "client" : "plain ", cpus.first, cpus.second, copy.mibPerSecond, copy.senderKb,
+                copy.receiverKb, static_cast<long long>(copy.senderCpuUs / 1000),
+                static_cast<long long>(copy.receiverCpuUs / 1000));
     std::fflush(stdout);
     return std::string();
 }
@@ -240,12 +317,25 @@ void BM_LoopbackTransfer1GiB(benchmark::State& state)
     std::vector<double> plainSendNs, plainRecvNs, uploadNs, downloadNs;
     std::vector<double> uploadCpuRatios, downloadCpuRatios, bothCpuRatios;
     long plainKb = 0, senderKb = 0, receiverKb = 0;
+    {
+        std::printf("   warm-up, not counted:\n");
+        Copy plain, client;
+        const auto cpus = IdleCpus();
+        std::string error = RunCopy(false, cpus, plain);
+        if (error.empty())
+            error = RunCopy(true, cpus, client);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
     for (auto _ : state) {
         Copy plain, client;
         const bool clientFirst = clientRates.size() % 2 == 1;
-        std::string error = RunCopy(clientFirst, clientFirst ? client : plain);
+        const auto cpus = IdleCpus();
+        std::string error = RunCopy(clientFirst, cpus, clientFirst ? client : plain);
         if (error.empty())
-            error = RunCopy(!clientFirst, clientFirst ? plain : client);
+            error = RunCopy(!clientFirst, cpus, clientFirst ? plain : client);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;

@@ -22,6 +22,9 @@
 //                         does not count as the copy's
 //   vmhwm_kb <n>          the peak resident set size of the process
 //   result ok | result error <text>
+//
+// With MARLPINE_BENCH_CPU=<n> in its environment a side runs on that CPU
+// only, so that both copies of a pair run with the same placement.
 #include "qtclient/store/datastore.h"
 #include "qtclient/transfers/downloadtask.h"
 #include "qtclient/transfers/transferratemeter.h"
@@ -37,12 +40,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -301,6 +306,15 @@ int PlainSend(quint16 port, const char* file)
 
 int main(int argc, char** argv)
 {
+    if (const char* cpu = std::getenv("MARLPINE_BENCH_CPU")) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(std::atoi(cpu), &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) {
+            std::perror("sched_setaffinity");
+            return 2;
+        }
+    }
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "client-recv" && argc == 6) {
         return ClientReceive(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),

@@ -19,10 +19,10 @@
 namespace {
 const qint64 kPieceBytes = 65536;
 const int kBlockingWaitMs = 30000;
-// Pieces taken straight from the kernel in one step before the event loop
-// runs again: about a megabyte, so that a fast sender never keeps the rest
-// of the program waiting.
-const int kDirectPiecesPerStep = 16;
+// Bytes taken straight from the kernel in one step before the event loop
+// runs again: a megabyte, so that a fast sender never keeps the rest of the
+// program waiting.
+const qint64 kDirectBytesPerStep = 1048576;
 const qint64 kSocketBufferBytes = 4096;
 #ifdef Q_OS_LINUX
 constexpr bool kReceiveDirectly = true;
@@ -65,7 +65,9 @@ void DownloadTask::Start()
     connect(m_socket, &QTcpSocket::disconnected, this, &DownloadTask::onSocketDisconnected);
     QDir().mkpath(m_folder);
     // Append: whatever is already there is kept and resumed from.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: pieces go to the file as they are, with no copy through
+    // the file's own buffer, and a failed write shows at once.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         StopWithError(
             QStringLiteral("Writing to file at %1 failed. Error string: %2").arg(m_filePath, m_file.errorString()));
         return;
@@ -141,26 +143,33 @@ void DownloadTask::ReadAvailable(bool fromKernel)
 
     if (m_buffer.size() < size_t(kPieceBytes))
         m_buffer.resize(size_t(kPieceBytes));
-    int directPieces = 0;
+    const bool fromKernelNow = fromKernel && share == 0;
+    qint64 directBytes = 0;
     for (;;) {
-        const qint64 wanted = std::min(kPieceBytes, m_fileSize - m_position);
+        // Every write ends on a piece boundary of the file, whatever sizes
+        // the bytes arrived in: the page cache keeps whole aligned pieces in
+        // large pages, while writes that straddle them cost the kernel
+        // several times as much per byte.
+        const qint64 wanted = std::min(kPieceBytes - m_position % kPieceBytes, m_fileSize - m_position);
         qint64 n = m_socket->read(m_buffer.data(), wanted);
         if (n < 0) {
             StopWithError(QStringLiteral("Socket read failed. Error string: ") + m_socket->errorString());
             return;
         }
-        if (n == 0) {
-            // The socket's buffer is empty: whatever the kernel holds comes
-            // next, unless a speed limit wants the kernel to hold it.
-            if (!fromKernel || share != 0 || directPieces == kDirectPiecesPerStep)
-                return;
-            n = ReceiveDirectly(m_buffer.data(), wanted);
-            if (n == 0)
-                return;
-            ++directPieces;
+        // Once the socket's buffer is empty, whatever the kernel holds
+        // completes the piece, unless a speed limit wants the kernel to
+        // hold it.
+        while (n < wanted && fromKernelNow && directBytes < kDirectBytesPerStep) {
+            const qint64 received = ReceiveDirectly(m_buffer.data() + n, wanted - n);
+            if (received == 0)
+                break;
+            n += received;
+            directBytes += received;
         }
+        if (n == 0)
+            return;
         m_position += n;
-        if (m_file.write(m_buffer.data(), n) != n || !m_file.flush()) {
+        if (m_file.write(m_buffer.data(), n) != n) {
             StopWithError(QStringLiteral("Writing to file failed. Error string: ") + m_file.errorString());
             return;
         }
@@ -176,6 +185,10 @@ void DownloadTask::ReadAvailable(bool fromKernel)
             emit downloadProgress(m_position, m_meter.SampleCount() < 2 ? 0 : m_meter.Rate());
             m_progressClock.restart();
         }
+        // A piece left short: neither the socket nor (for this step) the
+        // kernel has more.
+        if (n < wanted)
+            return;
     }
 }
 

@@ -2,7 +2,8 @@
 // file, tells the uploader how much it already holds (8-byte start offset)
 // and takes the rest, never more than the announced size. Without a speed
 // limit, where the system allows it, the bytes the socket has not yet
-// buffered are taken from the kernel straight into the task's own buffer.
+// buffered are taken from the kernel straight into the task's own buffer,
+// which goes to the file in pieces aligned on the file's 64 KiB boundaries.
 #pragma once
 
 #include "qtclient/transfers/transferratemeter.h"
