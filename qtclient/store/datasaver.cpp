@@ -71,6 +71,30 @@ public:
         Int(qint32(bytes.size()));
         Bytes(bytes.constData(), bytes.size());
     }
+    // An item's id and name, put in place with one test for room.
+    void Item(quint32 id, const QByteArray& name)
+    {
+        const qint64 size = name.size();
+        if (8 + size > kCapacity) {
+            Int(qint32(id));
+            String(name);
+            return;
+        }
+        if (8 + size > Room())
+            Flush();
+        qToLittleEndian(qint32(id), m_at);
+        qToLittleEndian(qint32(size), m_at + 4);
+        std::memcpy(m_at + 8, name.constData(), size_t(size));
+        m_at += 8 + size;
+    }
+    void Pair(quint32 a, quint32 b)
+    {
+        if (Room() < 8)
+            Flush();
+        qToLittleEndian(qint32(a), m_at);
+        qToLittleEndian(qint32(b), m_at + 4);
+        m_at += 8;
+    }
     void Flush()
     {
         Put(m_buffer.get(), m_at - m_buffer.get());
@@ -105,7 +129,31 @@ struct WrittenType {
     const std::set<Type*>* keyOf;
     // Every item is written; no selection pass is needed.
     bool whole;
+    // The id after the last one given to an item of the type.
+    quint32 endId = 0;
 };
+
+// Walks the records of a type's list in order, calling ahead(r) on each a
+// few places before visit(r): the records lie anywhere in a large store, and
+// what ahead starts loading arrives while the records before are visited,
+// instead of each wait for memory coming after the one before.
+template <typename Ahead, typename Visit>
+void WalkAhead(ItemRecord* first, Ahead ahead, Visit visit)
+{
+    constexpr int kDistance = 8;
+    ItemRecord* lead = first;
+    for (int i = 0; i < kDistance && lead; ++i) {
+        ahead(lead);
+        lead = lead->next;
+    }
+    for (ItemRecord* r = first; r; r = r->next) {
+        if (lead) {
+            ahead(lead);
+            lead = lead->next;
+        }
+        visit(r);
+    }
+}
 
 // The ids of a file being written live in the items' clean-up marks, which
 // nothing reads between two clean-ups: a table beside the store would cost as
@@ -347,6 +395,18 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
         }
         return true;
     };
+    // Only the password and its partners can be left out: found once, so
+    // that the passes below test a record against a list of one or two.
+    std::vector<const ItemRecord*> left;
+    if (password) {
+        left.push_back(password.record());
+        for (const IndexEntry& index : password.record()->index) {
+            index.partners.ForEach([&](ItemRecord* partner) {
+                if (partner != password.record() && excluded(Item(partner)))
+                    left.push_back(partner);
+            });
+        }
+    }
 
     std::vector<WrittenType> written;
     for (Type* type : types) {
@@ -360,110 +420,117 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
     }
     // Partners of types not written are passed over by type, one test per
     // index entry: their marks are another clean-up's.
-    std::vector<std::pair<const Type*, bool>> writtenTypes; // type, whole
-    for (const WrittenType& entry : written)
-        writtenTypes.emplace_back(entry.type, entry.whole);
+    std::vector<std::pair<const Type*, WrittenType*>> writtenTypes;
+    for (WrittenType& entry : written)
+        writtenTypes.emplace_back(entry.type, &entry);
     std::sort(writtenTypes.begin(), writtenTypes.end());
-    // Null: not written; else whether every item of the type is.
-    const auto writtenWhole = [&writtenTypes](const Type* type) -> const bool* {
-        const auto it = std::lower_bound(writtenTypes.begin(), writtenTypes.end(), std::make_pair(type, false));
-        return it != writtenTypes.end() && it->first == type ? &it->second : nullptr;
+    // Null when the type is not written.
+    const auto writtenAs = [&writtenTypes](const Type* type) -> WrittenType* {
+        const auto it =
+            std::lower_bound(writtenTypes.begin(), writtenTypes.end(), type,
+                             [](const std::pair<const Type*, WrittenType*>& a, const Type* b) { return a.first < b; });
+        return it != writtenTypes.end() && it->first == type ? it->second : nullptr;
+    };
+    // Whether a record of a type written in part is written.
+    const auto chosen = [&left](const WrittenType& entry, ItemRecord* r) {
+        if (entry.keyOf) {
+            for (Type* related : *entry.keyOf) {
+                if (r->Find(related))
+                    return true;
+            }
+            return false;
+        }
+        return std::find(left.begin(), left.end(), r) == left.end();
     };
 
     IdMarks marks(written);
     FileWriter out(file);
     out.Int(qint32(written.size()));
     quint32 nextId = 1;
-    for (const WrittenType& entry : written) {
+    // Every relation is in the index of both of its items, so counting the
+    // written partners of every written item counts each pair twice. Those
+    // of a type written whole are counted without being looked at. The
+    // count is taken while the items are written, as the pairs come after
+    // it in the file and their walk needs the ids of all items.
+    qint64 pairEnds = 0;
+    for (WrittenType& entry : written) {
         qint32 count = entry.type->ItemCount();
         if (!entry.whole) {
             // A first pass marks the items written (1) and counts them.
             count = 0;
             for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
-                bool wanted = false;
-                if (entry.keyOf) {
-                    for (Type* related : *entry.keyOf) {
-                        if (r->Find(related)) {
-                            wanted = true;
-                            break;
-                        }
-                    }
-                } else {
-                    wanted = !excluded(Item(r));
-                }
+                const bool wanted = chosen(entry, r);
                 r->gcMark = wanted ? 1 : 0;
                 count += wanted ? 1 : 0;
             }
         }
         out.String(entry.type->Name());
         out.Int(count);
-        for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
-            if (!entry.whole && !r->gcMark)
-                continue;
-            r->gcMark = nextId;
-            out.Int(qint32(nextId++));
-            out.String(r->name);
-        }
-    }
-
-    // Every relation is in the index of both of its items, so counting the
-    // written partners of every written item counts each pair twice. Those
-    // of a type written whole are counted without being looked at.
-    qint64 pairEnds = 0;
-    for (const WrittenType& entry : written) {
-        for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
-            if (!r->gcMark)
-                continue;
-            for (const IndexEntry& index : r->index) {
-                const bool* whole = writtenWhole(index.type);
-                if (!whole)
-                    continue;
-                if (*whole) {
-                    pairEnds += index.partners.Size();
-                    // An item related to itself forms no pair.
-                    if (index.type == r->type && index.partners.Contains(r))
-                        --pairEnds;
-                } else {
-                    index.partners.ForEach([&](const ItemRecord* partner) {
-                        if (partner->gcMark && partner != r)
-                            ++pairEnds;
-                    });
+        WalkAhead(
+            FirstRecord(*entry.type),
+            [](const ItemRecord* r) {
+                __builtin_prefetch(const_cast<QByteArray&>(r->name).data_ptr()); // reads no byte
+                __builtin_prefetch(r->index.data());
+            },
+            [&](ItemRecord* r) {
+                if (!entry.whole && !r->gcMark)
+                    return;
+                r->gcMark = nextId;
+                out.Item(nextId++, r->name);
+                for (const IndexEntry& index : r->index) {
+                    const WrittenType* partnerType = writtenAs(index.type);
+                    if (!partnerType)
+                        continue;
+                    if (partnerType->whole) {
+                        pairEnds += index.partners.Size();
+                        // An item related to itself forms no pair.
+                        if (index.type == r->type && index.partners.Contains(r))
+                            --pairEnds;
+                    } else {
+                        index.partners.ForEach([&](ItemRecord* partner) {
+                            if (partner != r && chosen(*partnerType, partner))
+                                ++pairEnds;
+                        });
+                    }
                 }
-            }
-        }
+            });
+        entry.endId = nextId;
     }
     const qint64 pairCount = pairEnds / 2;
     out.Int(qint32(pairCount));
 
-    // Each pair is taken from its smaller id only. The partners of one index
-    // entry come in identity order, which is id order within their type, so
-    // only the few pairs of one item need putting in order.
+    // Each pair is taken from its smaller id only, so the partners of a type
+    // written before the item's own are passed over without being looked
+    // at. The partners of one index entry come in identity order, which is
+    // id order within their type, so only the few pairs of one item need
+    // putting in order.
     qint64 pairsWritten = 0;
     std::vector<quint32> partners;
     for (const WrittenType& entry : written) {
-        for (ItemRecord* r = FirstRecord(*entry.type); r; r = r->next) {
-            const quint32 id = r->gcMark;
-            if (!id)
-                continue;
-            partners.clear();
-            for (const IndexEntry& index : r->index) {
-                if (!writtenWhole(index.type))
-                    continue;
-                index.partners.ForEach([&](const ItemRecord* partner) {
-                    if (partner->gcMark > id)
-                        partners.push_back(partner->gcMark);
-                });
-            }
-            if (!std::is_sorted(partners.begin(), partners.end()))
-                std::sort(partners.begin(), partners.end());
-            for (quint32 other : partners) {
-                out.Int(qint32(id));
-                out.Int(qint32(other));
-            }
-            pairsWritten += qint64(partners.size());
-            // Later items look only for partners of larger ids.
-            r->gcMark = 0;
-        }
+        WalkAhead(
+            FirstRecord(*entry.type), [](const ItemRecord* r) { __builtin_prefetch(r->index.data()); },
+            [&](ItemRecord* r) {
+                const quint32 id = r->gcMark;
+                if (!id)
+                    return;
+                partners.clear();
+                for (const IndexEntry& index : r->index) {
+                    const WrittenType* partnerType = writtenAs(index.type);
+                    if (!partnerType || partnerType->endId <= id)
+                        continue;
+                    index.partners.ForEach([&](const ItemRecord* partner) {
+                        if (partner->gcMark > id)
+                            partners.push_back(partner->gcMark);
+                    });
+                }
+                if (!std::is_sorted(partners.begin(), partners.end()))
+                    std::sort(partners.begin(), partners.end());
+                for (quint32 other : partners)
+                    out.Pair(id, other);
+                pairsWritten += qint64(partners.size());
+                // Later items look only for partners of larger ids.
+                r->gcMark = 0;
+            });
     }
     // A relation held by one side only would make the count wrong: a file
     // that does not add up is not written as a good one.
