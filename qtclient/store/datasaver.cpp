@@ -131,27 +131,99 @@ struct WrittenType {
     bool whole;
     // The id after the last one given to an item of the type.
     quint32 endId = 0;
+    // Every kStretch-th record of the type's list, from the first, taken by
+    // the first walk over it.
+    std::vector<ItemRecord*> stretches;
 };
 
-// Walks the records of a type's list in order, calling ahead(r) on each a
-// few places before visit(r): the records lie anywhere in a large store, and
-// what ahead starts loading arrives while the records before are visited,
-// instead of each wait for memory coming after the one before.
-template <typename Ahead, typename Visit>
-void WalkAhead(ItemRecord* first, Ahead ahead, Visit visit)
+// Starts loading the cache line of address. The empty statement after it
+// keeps the compiler from dropping a loop that does nothing but this.
+inline void Preload(const void* address)
+{
+    __builtin_prefetch(address);
+    asm volatile("" : : "r"(address));
+}
+
+// Walks the records of a type's list in order, calling far(r) on each
+// 2 * kDistance places and near(r) kDistance places before visit(r): the
+// records lie anywhere in a large store, and what far starts loading arrives
+// in time for near to read it and start loading what it points to, while the
+// records before are visited, instead of each wait for memory coming after
+// the one before.
+template <typename Far, typename Near, typename Visit>
+void WalkAhead(ItemRecord* first, Far far, Near near, Visit visit)
 {
     constexpr int kDistance = 8;
-    ItemRecord* lead = first;
-    for (int i = 0; i < kDistance && lead; ++i) {
-        ahead(lead);
-        lead = lead->next;
+    ItemRecord* farLead = first;
+    ItemRecord* nearLead = first;
+    for (int i = 0; i < 2 * kDistance; ++i) {
+        if (farLead) {
+            far(farLead);
+            farLead = farLead->next;
+        }
+        if (i >= kDistance && nearLead) {
+            near(nearLead);
+            nearLead = nearLead->next;
+        }
     }
     for (ItemRecord* r = first; r; r = r->next) {
-        if (lead) {
-            ahead(lead);
-            lead = lead->next;
+        if (farLead) {
+            far(farLead);
+            // Records made one after another lie one after another in
+            // memory, and a list is mostly in the order they were made: the
+            // bytes after a record a few places ahead hold the next ones,
+            // which the walk would otherwise wait for one at a time.
+            for (int line = 0; line < 6; ++line)
+                Preload(reinterpret_cast<const char*>(farLead) + 2048 + 64 * line);
+            farLead = farLead->next;
+        }
+        if (nearLead) {
+            near(nearLead);
+            nearLead = nearLead->next;
         }
         visit(r);
+    }
+}
+
+constexpr size_t kStretch = 256;
+
+// Calls far, near and visit as WalkAhead does, on the records of a list
+// whose every kStretch-th record is known: the stretches between them are
+// followed several at a time, so that the waits for their records overlap,
+// into a list of kStretchesAtOnce * kStretch records (32 KB) that is then
+// visited in order.
+template <typename Far, typename Near, typename Visit>
+void WalkStretches(const std::vector<ItemRecord*>& starts, Far far, Near near, Visit visit)
+{
+    constexpr size_t kStretchesAtOnce = 16;
+    constexpr size_t kDistance = 16;
+    std::vector<ItemRecord*> records(kStretchesAtOnce * kStretch);
+    for (size_t first = 0; first < starts.size(); first += kStretchesAtOnce) {
+        const size_t count = std::min(kStretchesAtOnce, starts.size() - first);
+        ItemRecord* at[kStretchesAtOnce];
+        std::copy(starts.begin() + ptrdiff_t(first), starts.begin() + ptrdiff_t(first + count), at);
+        // Only the last stretch of the list may end early.
+        size_t filled = count * kStretch;
+        for (size_t step = 0; step < kStretch; ++step) {
+            for (size_t k = 0; k < count; ++k) {
+                ItemRecord* r = at[k];
+                records[k * kStretch + step] = r;
+                if (r)
+                    at[k] = r->next;
+                else if (k * kStretch + step < filled)
+                    filled = k * kStretch + step;
+            }
+        }
+        const ptrdiff_t end = ptrdiff_t(filled);
+        const ptrdiff_t distance = ptrdiff_t(kDistance);
+        for (ptrdiff_t i = -2 * distance; i < end; ++i) {
+            if (i + 2 * distance < end)
+                far(records[size_t(i + 2 * distance)]);
+            if (i + distance >= 0 && i + distance < end)
+                near(records[size_t(i + distance)]);
+            if (i >= 0)
+                visit(records[size_t(i)]);
+        }
     }
 }
 
@@ -411,12 +483,12 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
     std::vector<WrittenType> written;
     for (Type* type : types) {
         if (selection == Selection::Everything || m_persistentTypes.count(type)) {
-            written.push_back(WrittenType{type, nullptr, !password});
+            written.push_back(WrittenType{type, nullptr, !password, 0, {}});
             continue;
         }
         const auto relation = m_persistentRelations.find(type);
         if (relation != m_persistentRelations.end())
-            written.push_back(WrittenType{type, &relation->second, false});
+            written.push_back(WrittenType{type, &relation->second, false, 0, {}});
     }
     // Partners of types not written are passed over by type, one test per
     // index entry: their marks are another clean-up's.
@@ -466,17 +538,16 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
         }
         out.String(entry.type->Name());
         out.Int(count);
+        size_t listed = 0;
         WalkAhead(
             FirstRecord(*entry.type),
             [](const ItemRecord* r) {
-                __builtin_prefetch(const_cast<QByteArray&>(r->name).data_ptr()); // reads no byte
-                __builtin_prefetch(r->index.data());
+                Preload(const_cast<QByteArray&>(r->name).data_ptr()); // reads no byte
+                Preload(r->index.data());
             },
             [&](ItemRecord* r) {
                 if (!entry.whole && !r->gcMark)
                     return;
-                r->gcMark = nextId;
-                out.Item(nextId++, r->name);
                 for (const IndexEntry& index : r->index) {
                     const WrittenType* partnerType = writtenAs(index.type);
                     if (!partnerType)
@@ -493,6 +564,14 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
                         });
                     }
                 }
+            },
+            [&](ItemRecord* r) {
+                if (listed++ % kStretch == 0)
+                    entry.stretches.push_back(r);
+                if (!entry.whole && !r->gcMark)
+                    return;
+                r->gcMark = nextId;
+                out.Item(nextId++, r->name);
             });
         entry.endId = nextId;
     }
@@ -507,8 +586,24 @@ void DataSaver::WriteStore(QFile& file, Selection selection)
     qint64 pairsWritten = 0;
     std::vector<quint32> partners;
     for (const WrittenType& entry : written) {
-        WalkAhead(
-            FirstRecord(*entry.type), [](const ItemRecord* r) { __builtin_prefetch(r->index.data()); },
+        WalkStretches(
+            entry.stretches, [](const ItemRecord* r) { Preload(r->index.data()); },
+            [&](const ItemRecord* r) {
+                // The first partner of each set that may hold pairs of the
+                // item's (for most sets the only one).
+                const quint32 id = r->gcMark;
+                if (!id)
+                    return;
+                for (const IndexEntry& index : r->index) {
+                    const WrittenType* partnerType = writtenAs(index.type);
+                    if (partnerType && partnerType->endId > id) {
+                        index.partners.Any([](const ItemRecord* partner) {
+                            Preload(&partner->gcMark);
+                            return true;
+                        });
+                    }
+                }
+            },
             [&](ItemRecord* r) {
                 const quint32 id = r->gcMark;
                 if (!id)
