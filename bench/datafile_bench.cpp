@@ -207,7 +207,7 @@ int main(int argc, char** argv)
 
     qint64 relations = 0;
     qint64 storeBytes = 0;
-    qint64 saveNs = 0, loadNs = 0, savePeak = 0;
+    qint64 saveNs = 0, saveSyncNs = 0, loadNs = 0, savePeak = 0;
     {
         ScopedDataStore store;
         DataSaver saver(1);
@@ -225,7 +225,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "datafile bench: the save failed\n");
             return 1;
         }
+        // The program's save syncs its copy to disk before it replaces the
+        // last good one (an export does not): timed here as well, as the
+        // raw write it is compared with is synced.
+        const qint64 writtenNs = clock.nsecsElapsed();
+        QFile written(saved);
+        if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0) {
+            std::fprintf(stderr, "datafile bench: the save could not be synced\n");
+            return 1;
+        }
         saveNs = clock.nsecsElapsed();
+        saveSyncNs = saveNs - writtenNs;
         savePeak = StatusBytes("VmHWM:") - resident;
     }
     const qint64 fileBytes = QFileInfo(saved).size();
@@ -260,13 +270,18 @@ int main(int argc, char** argv)
     std::printf("client data file: %d items, %lld relations, %.1f MB on disk, store %.0f MB in memory\n",
                 kUsers + kRooms + kFolders + kFiles + kSizes, relations, double(fileBytes) / 1e6,
                 double(storeBytes) / 1e6);
-    std::printf("save %.0f ms, raw write %.0f ms: ratio %.2f (goal: at most 2)\n", Ms(saveNs), Ms(rawWriteNs),
-                double(saveNs) / double(rawWriteNs));
+    std::printf("save %.0f ms (%.0f ms of it the sync to disk), raw write %.0f ms: ratio %.2f (goal: at most 2)\n",
+                Ms(saveNs), Ms(saveSyncNs), Ms(rawWriteNs), double(saveNs) / double(rawWriteNs));
     std::printf("load %.0f ms, raw read %.0f ms: ratio %.2f (goal: at most 2)\n", Ms(loadNs), Ms(rawReadNs),
                 double(loadNs) / double(rawReadNs));
     std::printf("  of which the store's own work (the same items and relations made from memory): %.0f ms\n",
                 Ms(storeOwnNs));
-    std::printf("memory the save took beyond the store: %.1f MB (goal: at most one write buffer)\n",
+    // Beside its write buffer (1 MB) the save holds the pairs of at most six
+    // blocks of its item lists (up to 4,096 items and about 8,192 pairs,
+    // some 100 KB each) that its up to three worker threads have taken and
+    // it has not written yet.
+    std::printf("memory the save took beyond the store: %.1f MB (goal: at most one write buffer, 1 MB, and the "
+                "pairs of six blocks in flight on three threads, about 0.6 MB)\n",
                 double(savePeak) / 1e6);
     return 0;
 }
