@@ -276,12 +276,7 @@ int main(int argc, char** argv)
                 double(loadNs) / double(rawReadNs));
     std::printf("  of which the store's own work (the same items and relations made from memory): %.0f ms\n",
                 Ms(storeOwnNs));
-    // Beside its write buffer (1 MB) the save holds the pairs of at most six
-    // blocks of its item lists (up to 4,096 items and about 8,192 pairs,
-    // some 100 KB each) that its up to three worker threads have taken and
-    // it has not written yet.
-    std::printf("memory the save took beyond the store: %.1f MB (goal: at most one write buffer, 1 MB, and the "
-                "pairs of six blocks in flight on three threads, about 0.6 MB)\n",
+    std::printf("memory the save took beyond the store: %.1f MB (goal: at most one write buffer)\n",
                 double(savePeak) / 1e6);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemrecord.h"
 #include "qtclient/store/quitting.h"
 #include "qtclient/store/tests/store_test_support.h"
 
@@ -15,11 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -575,6 +580,160 @@ TEST_F(DataSaverTest, CleanUpAfterAWriteCollectsEveryUnreachedItem)
         EXPECT_EQ(m_store->CollectGarbage(), 2000);
         EXPECT_EQ(m_store->GetType("a_note").ItemCount(), 0);
         EXPECT_EQ(GlobalSetting("username"), "alice");
+    }
+}
+
+// The items and pairs of a client data file (version 1), read back.
+struct ReadBack {
+    bool whole = false;
+    std::map<std::pair<QByteArray, QByteArray>, qint32> ids; // (type, name) to id
+    std::vector<std::pair<qint32, qint32>> pairs;
+};
+
+ReadBack ReadFileBack(const QByteArray& bytes)
+{
+    ReadBack back;
+    int at = 0;
+    const auto number = [&](qint32& value) {
+        if (at + 4 > bytes.size())
+            return false;
+        value = qFromLittleEndian<qint32>(bytes.constData() + at);
+        at += 4;
+        return true;
+    };
+    const auto string = [&](QByteArray& text) {
+        qint32 length = 0;
+        if (!number(length) || length < 0 || at + length > bytes.size())
+            return false;
+        text = bytes.mid(at, length);
+        at += length;
+        return true;
+    };
+    qint32 types = 0;
+    if (!number(types))
+        return back;
+    for (qint32 t = 0; t < types; ++t) {
+        QByteArray type;
+        qint32 items = 0;
+        if (!string(type) || !number(items))
+            return back;
+        for (qint32 i = 0; i < items; ++i) {
+            qint32 id = 0;
+            QByteArray name;
+            if (!number(id) || !string(name))
+                return back;
+            back.ids[{type, name}] = id;
+        }
+    }
+    qint32 pairs = 0;
+    if (!number(pairs))
+        return back;
+    for (qint32 p = 0; p < pairs; ++p) {
+        qint32 a = 0;
+        qint32 b = 0;
+        if (!number(a) || !number(b))
+            return back;
+        back.pairs.emplace_back(a, b);
+    }
+    back.whole = at == bytes.size();
+    return back;
+}
+
+// A store large enough that its pairs are taken along many stretches of each
+// type's list at once: every relation between written items is written once,
+// from its smaller id, in order, and no item keeps an id in its clean-up mark
+// afterwards.
+TEST_F(DataSaverTest, ALargeStoreWritesEveryPairOnceInOrder)
+{
+    Type& a = m_store->CreateType("a_item", TypeKind::Entity, true);
+    Type& b = m_store->CreateType("b_item", TypeKind::Entity, true);
+    Type& tag = m_store->CreateType("c_tag", TypeKind::Value, true);
+    Type& socket = m_store->GetType("peer_socket");
+    a.Relate(b, 1, 1);
+    a.Relate(a, 1, 1);
+    a.Relate(tag, 1, 1);
+    socket.Relate(a, 1, 1);
+    socket.Relate(tag, 1, 1);
+    m_saver->AddPersistentType("a_item");
+    m_saver->AddPersistentType("b_item");
+    // Tags are kept only for the items they mark.
+    m_saver->AddPersistentRelation("c_tag", "a_item");
+
+    constexpr int kItems = 20000;
+    constexpr int kOthers = 2000;
+    std::vector<Item> items;
+    for (int i = 0; i < kItems; ++i)
+        items.push_back(a.CreateItem("a" + QByteArray::number(i)));
+    for (int i = 0; i < kItems; ++i) {
+        Item& item = items[size_t(i)];
+        item.Relate(b.GetItem("b" + QByteArray::number(i % kOthers)));
+        if (i % 5 == 0)
+            item.Relate(b.GetItem("b" + QByteArray::number((i * 7) % kOthers)));
+        // Pairs within the type, both ways along the list.
+        if (i % 4 == 0 && i + 1 < kItems)
+            item.Relate(items[size_t(i + 1)]);
+        if (i % 9 == 0 && i >= 100)
+            item.Relate(items[size_t(i - 100)]);
+        if (i % 3 == 0)
+            item.Relate(tag.GetItem("t" + QByteArray::number(i % 50)));
+        if (i % 11 == 0)
+            item.Relate(socket.GetItem(QByteArray::number(i % 7)));
+    }
+    items[7].Relate(items[7]);
+    // Tags of sockets only stay out of a save.
+    for (int t = 50; t < 60; ++t)
+        socket.GetItem("1").Relate(tag.GetItem("t" + QByteArray::number(t)));
+    // The password makes a dump choose every item one by one.
+    SetGlobalSetting("password", "s3cret");
+    SetGlobalSetting("username", "alice");
+
+    struct Case {
+        const char* name;
+        bool (DataSaver::*write)(const QString&);
+        size_t socketTags; // tags of sockets only written (0 or 1)
+        size_t passwords;  // the password written (0 or 1)
+    };
+    const Case cases[] = {{"export", &DataSaver::Write, 0, 1}, {"dump", &DataSaver::DumpAll, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = base() + "/" + c.name;
+        ASSERT_TRUE((m_saver.get()->*c.write)(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const ReadBack back = ReadFileBack(bytes);
+        ASSERT_TRUE(back.whole);
+
+        // The pairs the store holds between written items, from the ids
+        // the file gave them.
+        std::vector<std::pair<qint32, qint32>> expected;
+        for (const auto& written : back.ids) {
+            const Item item = m_store->GetType(written.first.first).FindItem(written.first.second);
+            ASSERT_FALSE(item.IsNull());
+            RelatedMap related;
+            item.GetAllRelated(related);
+            for (const auto& entry : related) {
+                for (const Item& partner : entry.second) {
+                    const auto other = back.ids.find({partner.GetType().Name(), partner.toByteArray()});
+                    if (other != back.ids.end() && other->second > written.second)
+                        expected.emplace_back(written.second, other->second);
+                }
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(back.pairs, expected);
+        EXPECT_EQ(back.ids.count({"c_tag", "t55"}), c.socketTags);
+        EXPECT_EQ(back.ids.count({"global", "password"}), c.passwords);
+        for (const Item& item : items)
+            ASSERT_EQ(item.record()->gcMark, 0u);
+        for (const Item& item : tag.AllItems())
+            ASSERT_EQ(item.record()->gcMark, 0u);
+
+        // The same store writes the same bytes again.
+        ASSERT_TRUE((m_saver.get()->*c.write)(path + ".again"));
+        QFile again(path + ".again");
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), bytes);
     }
 }
 
