@@ -3,6 +3,19 @@
 #include "qtclient/store/item.h"
 #include "qtclient/store/type.h"
 
+#include <algorithm>
+#include <cstddef>
+
+// Under the address checker a freed room stays poisoned and is never handed
+// out again, so that a record read after its removal is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define MARLPINE_POOL_CHECKED 1
+#else
+#define ASAN_POISON_MEMORY_REGION(room, size) ((void)(room), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(room, size) ((void)(room), (void)(size))
+#endif
+
 size_t RecordBlocks::BlockFor(quint64 serial) const
 {
     const size_t i = size_t(std::lower_bound(m_lastKeys.begin(), m_lastKeys.end(), serial) - m_lastKeys.begin());
@@ -159,6 +172,37 @@ PartnerSet& PartnerSet::operator=(PartnerSet&& other) noexcept
     return *this;
 }
 
+SmallRecords* SmallRecords::Make(size_t room)
+{
+    room = std::max<size_t>(room, 1);
+    void* memory = ::operator new(offsetof(SmallRecords, m_items) + room * sizeof(ItemRecord*));
+    auto* set = new (memory) SmallRecords;
+    set->m_room = quint32(room);
+    return set;
+}
+
+SmallRecords* SmallRecords::Insert(SmallRecords* set, ItemRecord** at, ItemRecord* r)
+{
+    const size_t offset = size_t(at - set->m_items);
+    if (set->m_size == set->m_room) {
+        SmallRecords* grown = Make(size_t(set->m_room) * 2);
+        std::copy(set->begin(), set->end(), grown->m_items);
+        grown->m_size = set->m_size;
+        Free(set);
+        set = grown;
+    }
+    std::copy_backward(set->m_items + offset, set->end(), set->end() + 1);
+    set->m_items[offset] = r;
+    ++set->m_size;
+    return set;
+}
+
+void SmallRecords::erase(ItemRecord** at)
+{
+    std::copy(at + 1, end(), at);
+    --m_size;
+}
+
 PartnerSet::~PartnerSet()
 {
     Destroy();
@@ -167,7 +211,7 @@ PartnerSet::~PartnerSet()
 void PartnerSet::Destroy()
 {
     if (m_mode == Small)
-        delete m_small;
+        SmallRecords::Free(m_small);
     else if (m_mode == Big)
         delete m_big;
     m_one = nullptr;
@@ -195,36 +239,32 @@ bool PartnerSet::Insert(ItemRecord* r)
     case One: {
         if (m_one == r)
             return false;
-        auto* small = new std::vector<ItemRecord*>;
-        small->reserve(4);
-        if (RecordLess()(m_one, r)) {
-            small->push_back(m_one);
-            small->push_back(r);
-        } else {
-            small->push_back(r);
-            small->push_back(m_one);
-        }
+        SmallRecords* small = SmallRecords::Make(4);
+        ItemRecord* const first = m_one;
+        small = SmallRecords::Insert(small, small->end(), first);
+        small = SmallRecords::Insert(small, RecordLess()(first, r) ? small->end() : small->begin(), r);
         m_small = small;
         m_mode = Small;
         return true;
     }
     case Small: {
-        std::vector<ItemRecord*>& small = *m_small;
+        SmallRecords* small = m_small;
         // A new item comes last: then only the last member is read, not the
         // records a search would visit.
-        if (!small.empty() && RecordLess()(small.back(), r)) {
-            small.push_back(r);
+        if (!small->empty() && RecordLess()(small->back(), r)) {
+            small = SmallRecords::Insert(small, small->end(), r);
         } else {
-            auto it = std::lower_bound(small.begin(), small.end(), r, RecordLess());
-            if (it != small.end() && *it == r)
+            ItemRecord** it = std::lower_bound(small->begin(), small->end(), r, RecordLess());
+            if (it != small->end() && *it == r)
                 return false;
-            small.insert(it, r);
+            small = SmallRecords::Insert(small, it, r);
         }
-        if (small.size() > kPromoteAbove) {
+        m_small = small;
+        if (small->size() > kPromoteAbove) {
             auto* big = new RecordBlocks;
-            for (ItemRecord* member : small)
+            for (ItemRecord* member : *small)
                 big->Insert(member);
-            delete m_small;
+            SmallRecords::Free(small);
             m_big = big;
             m_mode = Big;
         }
@@ -246,14 +286,14 @@ bool PartnerSet::Erase(ItemRecord* r)
         m_mode = Empty;
         return true;
     case Small: {
-        std::vector<ItemRecord*>& small = *m_small;
-        auto it = std::lower_bound(small.begin(), small.end(), r, RecordLess());
+        SmallRecords& small = *m_small;
+        ItemRecord** it = std::lower_bound(small.begin(), small.end(), r, RecordLess());
         if (it == small.end() || *it != r)
             return false;
         small.erase(it);
         if (small.size() == 1) {
             ItemRecord* last = small.front();
-            delete m_small;
+            SmallRecords::Free(m_small);
             m_one = last;
             m_mode = One;
         }
@@ -263,9 +303,9 @@ bool PartnerSet::Erase(ItemRecord* r)
         if (!m_big->Erase(r))
             return false;
         if (m_big->Size() <= kDemoteAtOrBelow) {
-            auto* small = new std::vector<ItemRecord*>;
-            m_big->Any([small](ItemRecord* member) {
-                small->push_back(member);
+            SmallRecords* small = SmallRecords::Make(m_big->Size());
+            m_big->Any([&small](ItemRecord* member) {
+                small = SmallRecords::Insert(small, small->end(), member);
                 return false;
             });
             delete m_big;
@@ -290,7 +330,7 @@ void PartnerSet::PrefetchAppend(int step) const
         if (step == 0)
             __builtin_prefetch(m_small);
         else if (step == 1 && !m_small->empty())
-            __builtin_prefetch(&m_small->back());
+            __builtin_prefetch(m_small->backAddress());
         else if (step == 2 && !m_small->empty())
             __builtin_prefetch(m_small->back());
         return;
@@ -357,16 +397,6 @@ PartnerSet& ItemRecord::Ensure(Type* t)
     it = index.insert(it, IndexEntry{t, PartnerSet()});
     return it->partners;
 }
-
-// Under the address checker a freed room stays poisoned and is never handed
-// out again, so that a record read after its removal is still reported.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define MARLPINE_POOL_CHECKED 1
-#else
-#define ASAN_POISON_MEMORY_REGION(room, size) ((void)(room), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(room, size) ((void)(room), (void)(size))
-#endif
 
 RecordPool::~RecordPool()
 {

@@ -79,6 +79,35 @@ private:
     size_t m_count = 0;
 };
 
+// The members of a small partner set, in one allocation with its size and
+// room: a scan makes a million such sets (a file's words), and a vector
+// would take two allocations each.
+class SmallRecords {
+public:
+    // A set with room for room members (at least one), empty.
+    static SmallRecords* Make(size_t room);
+    static void Free(SmallRecords* set) { ::operator delete(set); }
+    // Inserts r before at, growing when full: the set's address may change.
+    static SmallRecords* Insert(SmallRecords* set, ItemRecord** at, ItemRecord* r);
+
+    ItemRecord** begin() { return m_items; }
+    ItemRecord** end() { return m_items + m_size; }
+    ItemRecord* const* begin() const { return m_items; }
+    ItemRecord* const* end() const { return m_items + m_size; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    ItemRecord* front() const { return m_items[0]; }
+    ItemRecord* back() const { return m_items[m_size - 1]; }
+    ItemRecord* const* backAddress() const { return m_items + m_size - 1; }
+    void erase(ItemRecord** at);
+
+private:
+    SmallRecords() = default;
+    quint32 m_size = 0;
+    quint32 m_room = 0;
+    ItemRecord* m_items[1]; // room members in fact
+};
+
 // The partners of one item of one type, in identity order. Most sets hold a
 // single partner (an attribute value), kept inline; a few hold a handful, in
 // a small sorted vector; shared value items (the one "yes", the one is_online
@@ -119,7 +148,7 @@ public:
         case Empty: return false;
         case One: return f(m_one);
         case Small:
-            for (ItemRecord* r : *m_small)
+            for (ItemRecord* r : *static_cast<const SmallRecords*>(m_small))
                 if (f(r))
                     return true;
             return false;
@@ -144,7 +173,7 @@ private:
 
     union {
         ItemRecord* m_one;
-        std::vector<ItemRecord*>* m_small;
+        SmallRecords* m_small;
         RecordBlocks* m_big;
     };
     Mode m_mode = Empty;

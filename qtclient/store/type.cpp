@@ -4,6 +4,7 @@
 #include "qtclient/store/itemrecord.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 bool TypeLess::operator()(const Type* a, const Type* b) const
@@ -144,13 +145,16 @@ void Type::Warm(const std::vector<std::string_view>& names, int level, WarmState
 
 void Type::WarmNewItems(qint64 ahead, int count) const
 {
-    std::vector<QByteArray> numbers;
+    // The names NewItem would give, as it formats them (ItemKey::DecimalBytes).
+    const size_t n = size_t(std::max(count, 0));
+    constexpr size_t kDigits = 24;
+    std::vector<char> digits(n * kDigits);
     std::vector<std::string_view> names;
-    numbers.reserve(size_t(std::max(count, 0)));
-    names.reserve(size_t(std::max(count, 0)));
-    for (int n = 0; n < count; ++n) {
-        numbers.push_back(ItemKey::DecimalBytes(m_nextNumber + ahead + n));
-        names.emplace_back(numbers.back().constData(), size_t(numbers.back().size()));
+    names.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        char* first = digits.data() + i * kDigits;
+        const std::to_chars_result end = std::to_chars(first, first + kDigits, m_nextNumber + ahead + qint64(i));
+        names.emplace_back(first, size_t(end.ptr - first));
     }
     std::vector<quint64> hashes;
     m_items.WarmSlots(names, hashes);

@@ -17,6 +17,8 @@
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -404,25 +406,28 @@ void SharedFoldersManager::IndexSharedFileTokens(const Item& file)
 
 bool SharedFoldersManager::IsAudioFileName(const QString& name)
 {
-    // The text after the last dot, ASCII letters in lower case (asked once
-    // per file of every scan, so without building strings).
-    static const char* const audio[] = {"mp3", "flac", "m4a", "ogg", "wav", "aiff",
-                                        "aif", "ape",  "wv",  "wma", "mp2", "aac"};
+    // The text after the last dot, ASCII letters in lower case, packed into
+    // one number (asked once per file of every scan, so without strings).
+    constexpr auto pack = [](const char* text) {
+        quint32 packed = 0;
+        for (int i = 0; text[i] != 0; ++i)
+            packed |= quint32(uchar(text[i])) << (8 * i);
+        return packed;
+    };
+    static constexpr quint32 audio[] = {pack("mp3"), pack("flac"), pack("m4a"), pack("ogg"), pack("wav"), pack("aiff"),
+                                        pack("aif"), pack("ape"),  pack("wv"),  pack("wma"), pack("mp2"), pack("aac")};
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const int length = name.size() - dot - 1;
     if (dot < 0 || length < 2 || length > 4)
         return false;
-    char extension[5] = {};
+    quint32 extension = 0;
     for (int i = 0; i < length; ++i) {
         const ushort u = name.at(dot + 1 + i).unicode();
         if (u == 0 || u >= 0x80)
             return false;
-        extension[i] = u >= 'A' && u <= 'Z' ? char(u - 'A' + 'a') : char(u);
+        extension |= quint32(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u) << (8 * i);
     }
-    for (const char* known : audio)
-        if (qstrcmp(extension, known) == 0)
-            return true;
-    return false;
+    return std::find(std::begin(audio), std::end(audio), extension) != std::end(audio);
 }
 
 namespace {
