@@ -70,9 +70,16 @@ void RecordTable::Grow()
     std::vector<Slot> old;
     old.swap(m_slots);
     m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{0, nullptr});
-    for (const Slot& slot : old)
-        if (slot.record)
-            Place(slot.hash, slot.record);
+    // The new places are all over a table of up to millions of slots: their
+    // lines start loading a few records ahead, so the moves wait together.
+    constexpr size_t kAhead = 16;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (i + kAhead < old.size() && old[i + kAhead].record)
+            __builtin_prefetch(&m_slots[size_t(old[i + kAhead].hash) & mask], 1);
+        if (old[i].record)
+            Place(old[i].hash, old[i].record);
+    }
 }
 
 void RecordTable::Insert(ItemRecord* record)

@@ -81,8 +81,12 @@ Item Type::FindBytes(std::string_view name, quint64 hash) const
 Item Type::CreateItem(const ItemKey& name)
 {
     const QByteArray& bytes = name.bytes();
+    return CreateItem(bytes, RecordTable::Hash({bytes.constData(), size_t(bytes.size())}));
+}
+
+Item Type::CreateItem(const QByteArray& bytes, quint64 hash)
+{
     const std::string_view view(bytes.constData(), size_t(bytes.size()));
-    const quint64 hash = RecordTable::Hash(view);
     if (ItemRecord* r = m_items.Find(view, hash))
         return Item(r);
     // A name NewItem could give: a decimal number without a leading zero.
@@ -98,6 +102,14 @@ Item Type::CreateItem(const ItemKey& name)
 Item Type::GetItem(const ItemKey& name)
 {
     return m_autoCreate ? CreateItem(name) : FindItem(name);
+}
+
+Item Type::GetItem(const ItemKey& name, quint64 hash)
+{
+    const QByteArray& bytes = name.bytes();
+    if (m_autoCreate)
+        return CreateItem(bytes, hash);
+    return Item(m_items.Find(std::string_view(bytes.constData(), size_t(bytes.size())), hash));
 }
 
 Item Type::NewItem()

@@ -83,6 +83,8 @@ public:
     Item CreateItem(const ItemKey& name);
     // CreateItem when the type has autoCreate, else FindItem.
     Item GetItem(const ItemKey& name);
+    // The same, with the name's RecordTable::Hash already at hand.
+    Item GetItem(const ItemKey& name, quint64 hash);
     Item operator[](const ItemKey& name) { return GetItem(name); }
     // A new item named by the next free number (1, 2, 3 ...; the counter is
     // per type, starts at 1 each run and skips names in use).
@@ -129,6 +131,7 @@ private:
     friend class DataStore;
     friend struct TypeLess;
     Type(DataStore* store, const QByteArray& name, TypeKind kind, bool autoCreate, quint64 serial);
+    Item CreateItem(const QByteArray& bytes, quint64 hash);
 
     DataStore* m_store;
     QByteArray m_name;

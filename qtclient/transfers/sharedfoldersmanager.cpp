@@ -18,6 +18,7 @@
 #include "qtclient/store/helpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -247,26 +248,34 @@ void SharedFoldersManager::RegisterSchema()
 
 bool SharedFoldersManager::IsOwnPathKey(const QByteArray& name)
 {
-    // 1: never in such a key (NUL, non-ASCII, capitals, "\"); 2: "/".
-    static const struct Table {
-        unsigned char of[256] = {};
-        Table()
-        {
-            of[0] = 1;
-            for (int c = 0x80; c < 256; ++c)
-                of[c] = 1;
-            for (int c = 'A'; c <= 'Z'; ++c)
-                of[c] = 1;
-            of[uchar('\\')] = 1;
-            of[uchar('/')] = 2;
-        }
-    } table;
-    unsigned char previous = 0;
-    for (const char c : name) {
-        const unsigned char kind = table.of[uchar(c)];
-        if (kind == 1 || (kind & previous) == 2)
+    // Eight bytes at a time (asked twice for every file of a scan): a byte
+    // is wrong when it is NUL, not ASCII, a capital or "\", and so is a "/"
+    // after a "/".
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    constexpr quint64 lows = 0x7F7F7F7F7F7F7F7FULL;
+    // 0x80 in exactly the bytes of v that are zero.
+    const auto zeros = [](quint64 v) { return ~(((v & lows) + lows) | v | lows); };
+    const char* text = name.constData();
+    const size_t size = size_t(name.size());
+    bool slashBefore = false;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 v;
+        std::memcpy(&v, text + i, 8);
+        // Capitals: bytes above 0x40 and below 0x5B (all bytes are ASCII here).
+        const quint64 capitals = ((ones * (127 + 0x5B) - (v & lows)) & ~v & ((v & lows) + ones * (127 - 0x40))) & highs;
+        const quint64 slashes = zeros(v ^ (ones * '/'));
+        if ((v & highs) || zeros(v) || capitals || zeros(v ^ (ones * '\\')) || (slashes & (slashes << 8)) ||
+            (slashBefore && (slashes & 0x80)))
             return false;
-        previous = kind;
+        slashBefore = (slashes >> 63) != 0;
+    }
+    for (; i < size; ++i) {
+        const unsigned char u = uchar(text[i]);
+        if (u == 0 || u >= 0x80 || (u >= 'A' && u <= 'Z') || u == '\\' || (u == '/' && slashBefore))
+            return false;
+        slashBefore = u == '/';
     }
     return true;
 }

@@ -209,7 +209,7 @@ ShareScans::FolderKeys::FolderKeys(const ScannedFolder& scanned) : folder(&scann
         wordViews.push_back(words.Word(w));
 }
 
-// The folders of a root about to be merged, each warmed one level further
+// The folders of a root about to be merged, each warmed a little further
 // for every folder merged: their look-ups in the store's million-entry
 // tables then wait for memory while the folders before them merge, instead
 // of one after the other (where a scan would spend most of its time). Lives
@@ -230,17 +230,23 @@ public:
                 m_ahead.pop_front();
             m_first = index;
         }
-        const size_t last = std::min(folders.size(), index + size_t(Type::kWarmLevels));
+        const size_t last = std::min(folders.size(), index + size_t(kDepth));
         while (m_first + m_ahead.size() < last)
             m_ahead.push_back(std::make_unique<FolderKeys>(folders[m_first + m_ahead.size()]));
-        // The numbers NewItem is to give each folder's files, were all new.
-        qint64 ahead = 0;
-        for (size_t k = 0; k < m_ahead.size(); ++k) {
-            FolderKeys& keys = *m_ahead[k];
-            const int target = Type::kWarmLevels - int(k);
-            while (keys.warmed < target)
-                Warm(keys, keys.warmed++, ahead);
-            ahead += qint64(keys.names.size());
+        // One level of each folder in turn, so that each level finds the
+        // loads of the level before it done: the other folders' work lies
+        // between them.
+        for (bool more = true; more;) {
+            more = false;
+            qint64 ahead = 0; // the numbers NewItem gives before the folder's files, were all new
+            for (size_t k = 0; k < m_ahead.size(); ++k) {
+                FolderKeys& keys = *m_ahead[k];
+                if (keys.warmed < Type::kWarmLevels - int(k) * kLevelsPerFolder) {
+                    Warm(keys, keys.warmed++, ahead);
+                    more = true;
+                }
+                ahead += qint64(keys.names.size());
+            }
         }
         return *m_ahead.front();
     }
@@ -252,6 +258,11 @@ public:
     }
 
 private:
+    // Two levels per folder merged: warmed further ahead, the lines fall out
+    // of the caches again before the merge comes to them.
+    static constexpr int kLevelsPerFolder = 2;
+    static constexpr int kDepth = (Type::kWarmLevels + kLevelsPerFolder - 1) / kLevelsPerFolder;
+
     void Warm(FolderKeys& keys, int level, qint64 ahead) const
     {
         if (level <= 2) {
@@ -449,7 +460,7 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
 
     const std::vector<Item> folderTokens = TokenItems(scanned.path.toLower());
 
-    Q_ASSERT(keys.folder == &scanned);
+    Q_ASSERT(keys.folder == &scanned && keys.warmed == Type::kWarmLevels);
     const size_t count = scanned.files.size();
     std::vector<Item> merged;
     merged.reserve(count);
@@ -460,12 +471,12 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
         Item file = unconfirmed.take(name);
         if (file) {
             if (file.Get(kSharedFileSize).toLongLong() != entry.size)
-                file.Relate(m_manager.m_sharedFileSize->GetItem(size));
+                file.Relate(m_manager.m_sharedFileSize->GetItem(size, keys.sizeState.hashes[i]));
         } else {
             file = m_manager.m_sharedFile->NewItem();
             file.Relate(folder);
-            file.Relate(m_manager.m_sharedFileName->GetItem(name));
-            file.Relate(m_manager.m_sharedFileSize->GetItem(size));
+            file.Relate(m_manager.m_sharedFileName->GetItem(name, keys.nameState.hashes[i]));
+            file.Relate(m_manager.m_sharedFileSize->GetItem(size, keys.sizeState.hashes[i]));
             if (counting)
                 ++m_manager.m_filesAdded;
         }

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace sharestest;
 
 namespace {
@@ -66,6 +68,38 @@ TEST_F(ShareIndexTest, PathKeysAndFileLookupIgnoreCaseButPreferTheExactFile)
     EXPECT_FALSE(m_shares->FindSharedFile("/home/me/Music/Other/song.mp3"));
     EXPECT_TRUE(log.Has("Shared File Not Found: For path /home/me/music/other/song.mp3"))
         << log.lines.join("\n").toStdString();
+}
+
+// A name is its own lower-case key exactly when SharedPathKey leaves it as
+// it is: every position of names of 0 to 20 bytes, each holding in turn a
+// byte that rules it out (or a "/" that only a second one next to it does).
+TEST(PathKeyTest, ANameIsItsOwnKeyExactlyWhenTheKeyLeavesItAsItIs)
+{
+    const QByteArray plain = "abcdefghij-.0123456789";
+    const char specials[] = {'A', 'M', 'Z', '@', '[', '\\', '/', char(0x80), char(0xC3), '\0', '`', '{'};
+    for (int length = 0; length <= 20; ++length) {
+        const QByteArray base = plain.left(length);
+        std::vector<QByteArray> names = {base};
+        for (int at = 0; at < length; ++at) {
+            for (const char special : specials) {
+                QByteArray name = base;
+                name[at] = special;
+                names.push_back(name);
+                if (special == '/' && at + 1 < length) {
+                    name[at + 1] = '/';
+                    names.push_back(name);
+                }
+            }
+        }
+        for (const QByteArray& name : names) {
+            bool expected = !name.contains('\0') && !name.contains("//");
+            for (const char c : name)
+                expected = expected && uchar(c) < 0x80 && !(c >= 'A' && c <= 'Z') && c != '\\';
+            EXPECT_EQ(SharedFoldersManager::IsOwnPathKey(name), expected) << name.toHex().toStdString();
+            if (expected) // what SharedPathKey makes of it, too
+                EXPECT_EQ(SharedFoldersManager::SharedPathKey(QString::fromLatin1(name)).toLatin1(), name);
+        }
+    }
 }
 
 TEST_F(ShareIndexTest, AttributeTextsAndAudioNames)
