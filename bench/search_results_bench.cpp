@@ -106,10 +106,15 @@ struct Fixture {
     std::vector<Item> replies;
 };
 
+// Made on first use and ended in main while the application still exists:
+// its windows cannot outlive it.
+std::unique_ptr<Fixture> shared;
+
 Fixture& Shared()
 {
-    static Fixture fixture;
-    return fixture;
+    if (!shared)
+        shared = std::make_unique<Fixture>();
+    return *shared;
 }
 
 void SetStyle(bool flat)
@@ -158,5 +163,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    shared.reset();
     return 0;
 }
