@@ -224,6 +224,20 @@ TEST_F(DiskFixture, TheStartUpPassBringsTheStoredIndexInStepWithTheDisk)
     EXPECT_EQ(started.size(), 0);
 }
 
+// The file's search words are those of its path, folder and name.
+void ExpectTheWordsOfItsPath(const Item& file, const QString& folder, const QString& name)
+{
+    QStringList expected;
+    for (const QString& word : IndexableWords((folder + "\\" + name).toLower()))
+        expected << word;
+    QStringList indexed;
+    for (const Item& token : file.Related("search_token"))
+        indexed << token.toQString();
+    expected.sort();
+    indexed.sort();
+    EXPECT_EQ(indexed, expected) << name.toStdString();
+}
+
 // Whatever the letters of a name, a scanned file gets the words and the
 // lower-case key of its path as the index defines them.
 TEST_F(DiskFixture, ScannedNamesAreIndexedByTheWordsAndKeysOfTheirPaths)
@@ -254,15 +268,7 @@ TEST_F(DiskFixture, ScannedNamesAreIndexedByTheWordsAndKeysOfTheirPaths)
         EXPECT_EQ(file.Get("shared_file_folder").toQString(), folder);
         EXPECT_EQ(nameItem.Get("shared_file_lowercase_name").toQString(), SharedFoldersManager::SharedPathKey(name))
             << name.toStdString();
-        QStringList expected;
-        for (const QString& word : IndexableWords((folder + "\\" + name).toLower()))
-            expected << word;
-        QStringList indexed;
-        for (const Item& token : file.Related("search_token"))
-            indexed << token.toQString();
-        expected.sort();
-        indexed.sort();
-        EXPECT_EQ(indexed, expected) << name.toStdString();
+        ExpectTheWordsOfItsPath(file, folder, name);
     }
 }
 
@@ -301,15 +307,7 @@ TEST_F(DiskFixture, ManyFoldersMergedInChunksKeepEachFilesOwnValues)
         ASSERT_TRUE(file) << (e.folder + "/" + e.name).toStdString();
         EXPECT_EQ(file.Get("shared_file_size").toLongLong(), e.size) << e.name.toStdString();
         EXPECT_EQ(nameItem.Get("shared_file_lowercase_name").toQString(), SharedFoldersManager::SharedPathKey(e.name));
-        QStringList expected;
-        for (const QString& word : IndexableWords((e.folder + "\\" + e.name).toLower()))
-            expected << word;
-        QStringList indexed;
-        for (const Item& token : file.Related("search_token"))
-            indexed << token.toQString();
-        expected.sort();
-        indexed.sort();
-        EXPECT_EQ(indexed, expected) << e.name.toStdString();
+        ExpectTheWordsOfItsPath(file, e.folder, e.name);
     }
 }
 
