@@ -68,11 +68,6 @@ Item Type::FindItem(const ItemKey& name) const
     return Item(m_items.Find(name.bytes()));
 }
 
-Item Type::FindBytes(std::string_view name) const
-{
-    return Item(m_items.Find(name));
-}
-
 Item Type::FindBytes(std::string_view name, quint64 hash) const
 {
     return Item(m_items.Find(name, hash));

@@ -75,9 +75,8 @@ public:
     // --- items -----------------------------------------------------------
     // The item of that exact name, or null; never creates.
     Item FindItem(const ItemKey& name) const;
-    // The same for a name's bytes that are not in a QByteArray of their own
-    // (and with their RecordTable::Hash, when known).
-    Item FindBytes(std::string_view name) const;
+    // The same for a name's bytes that are not in a QByteArray of their own,
+    // with their RecordTable::Hash.
     Item FindBytes(std::string_view name, quint64 hash) const;
     // The item of that name, made (and announced) when absent.
     Item CreateItem(const ItemKey& name);
