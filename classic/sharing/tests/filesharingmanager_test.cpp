@@ -14,6 +14,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -125,20 +127,27 @@ TEST_F(FileSharingManagerTest, NestedTopLevelFolders)
     EXPECT_EQ(sharedFolders.size(), 1u);
 }
 
+// The "shared" file as it stores folders: the legacy part empty, then each
+// folder's path and access level.
+MemStream StoredShares(const std::vector<std::pair<std::string, uint32_t>> &folders)
+{
+    MemStream file;
+    WriteValue(file, uint32_t(0));
+    WriteValue(file, uint32_t(0));
+    WriteValue(file, uint8_t(0));
+    WriteValue(file, uint8_t(0));
+    WriteValue(file, uint32_t(folders.size()));
+    for (const auto &folder : folders) {
+        file << folder.first;
+        WriteValue(file, folder.second);
+    }
+    return file;
+}
+
 TEST_F(FileSharingManagerTest, StoredFolderThatCannotBeListedIsKeptAndReported)
 {
     tree.File("present/a.txt");
-    // As the "shared" file stores them: legacy part empty, then the pairs.
-    MemStream stored;
-    WriteValue(stored, uint32_t(0));
-    WriteValue(stored, uint32_t(0));
-    WriteValue(stored, uint8_t(0));
-    WriteValue(stored, uint8_t(0));
-    WriteValue(stored, uint32_t(2));
-    stored << tree.Path("present");
-    WriteValue(stored, uint32_t(0));
-    stored << tree.Path("Unmounted Disc");
-    WriteValue(stored, uint32_t(1));
+    MemStream stored = StoredShares({{tree.Path("present"), 0}, {tree.Path("Unmounted Disc"), 1}});
     ASSERT_TRUE(shares.ReadFrom(stored));
     ASSERT_TRUE(PumpUntil([&] { return recorder.finished == 1; }));
 
@@ -164,17 +173,7 @@ TEST_F(FileSharingManagerTest, StoredFolderThatCannotBeListedIsKeptAndReported)
 // that spelling, and no file of the folder has a local path any more.
 TEST_F(FileSharingManagerTest, RemovedUnavailableFolderLeavesNoPathBehind)
 {
-    auto stored = [](const std::string &folder) {
-        MemStream file;
-        WriteValue(file, uint32_t(0));
-        WriteValue(file, uint32_t(0));
-        WriteValue(file, uint8_t(0));
-        WriteValue(file, uint8_t(0));
-        WriteValue(file, uint32_t(1));
-        file << folder;
-        WriteValue(file, uint32_t(0));
-        return file;
-    };
+    auto stored = [](const std::string &folder) { return StoredShares({{folder, 0}}); };
     MemStream first = stored(tree.Path("Gone Disc"));
     ASSERT_TRUE(shares.ReadFrom(first));
     ASSERT_EQ(shares.GetUnavailableFolders(), (std::set<std::string>{Key("Gone Disc")}));
