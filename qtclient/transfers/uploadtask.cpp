@@ -10,9 +10,11 @@
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <csignal>
 #endif
 
 namespace {
@@ -59,6 +61,12 @@ void UploadTask::Start()
     qToLittleEndian<quint32>(m_token, token);
     m_socket->write(reinterpret_cast<const char*>(token), 4);
     m_socket->waitForBytesWritten(kBlockingWaitMs);
+#ifdef Q_OS_LINUX
+    // Unlike send, sendfile has no flag against SIGPIPE, so the kernel copy
+    // is used only where a peer's early close cannot end the program.
+    struct sigaction pipeAction {};
+    m_sendFile = m_sendDirectly && sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_IGN;
+#endif
     connect(m_socket, &QTcpSocket::readyRead, this, &UploadTask::onSocketReadyToRead);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &UploadTask::onSocketError);
     connect(m_socket, &QTcpSocket::disconnected, this, &UploadTask::onSocketDisconnected);
@@ -165,17 +173,25 @@ bool UploadTask::WritePiece()
     }
 
     const qint64 piece = std::min(m_fileSize - m_position, TransferPacing::PieceBytes(share));
-    if (m_buffer.size() < size_t(piece))
-        m_buffer.resize(size_t(piece));
-    if (m_file.read(m_buffer.data(), piece) != piece) {
-        StopWithError(QStringLiteral("Reading from file failed. Error string: ") + m_file.errorString());
-        return false;
-    }
-    const qint64 sentDirectly = SendDirectly(m_buffer.data(), piece);
-    if (sentDirectly < piece &&
-        m_socket->write(m_buffer.data() + sentDirectly, piece - sentDirectly) != piece - sentDirectly) {
-        StopWithError(QStringLiteral("Writing to socket failed. Error string: ") + m_socket->errorString());
-        return false;
+    bool socketFull = false;
+    qint64 sentDirectly = SendFromFile(piece, &socketFull);
+    if (sentDirectly < piece) {
+        // What the kernel did not take from the file is read here, and
+        // passes through the socket's buffer once the kernel takes no more.
+        const qint64 rest = piece - sentDirectly;
+        if (m_buffer.size() < size_t(rest))
+            m_buffer.resize(size_t(rest));
+        const qint64 from = m_position + sentDirectly;
+        if ((m_file.pos() != from && !m_file.seek(from)) || m_file.read(m_buffer.data(), rest) != rest) {
+            StopWithError(QStringLiteral("Reading from file failed. Error string: ") + m_file.errorString());
+            return false;
+        }
+        const qint64 sent = socketFull ? 0 : SendDirectly(m_buffer.data(), rest);
+        sentDirectly += sent;
+        if (sent < rest && m_socket->write(m_buffer.data() + sent, rest - sent) != rest - sent) {
+            StopWithError(QStringLiteral("Writing to socket failed. Error string: ") + m_socket->errorString());
+            return false;
+        }
     }
     m_position += piece;
     m_windowBytes += piece;
@@ -187,6 +203,46 @@ bool UploadTask::WritePiece()
     if (m_position == m_fileSize)
         emit uploadProgress(m_position, m_meter.Average(now));
     return sentDirectly == piece;
+}
+
+qint64 UploadTask::SendFromFile(qint64 size, bool* socketFull)
+{
+#ifdef Q_OS_LINUX
+    // The kernel moves the file's pages to the socket itself: no copy into
+    // this process and back, which is most of an uploader's work.
+    if (!m_sendFile || !m_sendDirectly)
+        return 0;
+    const int socket = int(m_socket->socketDescriptor());
+    if (socket == -1) {
+        m_sendFile = false;
+        return 0;
+    }
+    off_t offset = off_t(m_position);
+    qint64 sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::sendfile(socket, m_file.handle(), &offset, size_t(size - sent));
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && errno == EAGAIN) {
+                *socketFull = true;
+            } else if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                // A file system without it: reads and sends from here on.
+                m_sendFile = false;
+            }
+            // A file shorter than it was, or a failing socket: the read
+            // or the socket's own write reports it.
+            break;
+        }
+    }
+    return sent;
+#else
+    Q_UNUSED(size);
+    Q_UNUSED(socketFull);
+    return 0;
+#endif
 }
 
 qint64 UploadTask::SendDirectly(const char* bytes, qint64 size)

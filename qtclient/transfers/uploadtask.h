@@ -2,8 +2,9 @@
 // waits for the downloader's 8-byte start offset, then sends the file from
 // that offset in pieces of at most 64 KiB, one piece in flight at a time.
 // Where the system allows it, a piece goes to the kernel at once whenever
-// the socket's own buffer is empty; only what the kernel cannot take at once
-// passes through the socket's buffer.
+// the socket's own buffer is empty, straight from the file where it can;
+// only what the kernel cannot take at once passes through the socket's
+// buffer.
 #pragma once
 
 #include "qtclient/transfers/transferratemeter.h"
@@ -57,6 +58,10 @@ private:
     // Sends the next piece; true when the kernel took all of it at once, so
     // that no bytesWritten will follow and the next may go at once.
     bool WritePiece();
+    // Has the kernel send up to size bytes of the file from the current
+    // position, if the system can; returns how many it took, and whether it
+    // stopped because the socket was full.
+    qint64 SendFromFile(qint64 size, bool* socketFull);
     // Hands the bytes to the kernel without the socket's buffer; returns how
     // many it took (0 when that cannot be done).
     qint64 SendDirectly(const char* bytes, qint64 size);
@@ -80,6 +85,7 @@ private:
     int m_recordedShare = 0;
     QTimer m_idleTimer;
     bool m_sendDirectly = true;
+    bool m_sendFile = false;
     bool m_continuePosted = false;
     // What the socket's buffer takes is read into this, kept for the task.
     std::vector<char> m_buffer;

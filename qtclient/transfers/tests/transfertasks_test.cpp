@@ -132,6 +132,49 @@ TEST_F(TransferTasksTest, UploadRefusesOffsetsOutsideTheFile)
     }
 }
 
+// A shared file cut short while it is sent: the upload ends with a read
+// error, never as complete, and the downloader gets only the file's own
+// bytes, whether the kernel was sending straight from the file or not.
+TEST_F(TransferTasksTest, SourceCutShortDuringTheUploadEndsItWithAReadError)
+{
+    const QByteArray content = Pattern(3 * 1048576);
+    const QString source = dir.filePath("shrinking.bin");
+    ASSERT_TRUE(WriteFile(source, content));
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    pair.near->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16384);
+    QPointer<UploadTask> upload = new UploadTask(pair.near, source, 5);
+    Spy<> done(upload.data(), &UploadTask::uploadComplete);
+    Spy<QString> failed(upload.data(), &UploadTask::uploadError);
+    upload->Start();
+    ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
+    pair.far->read(4);
+    pair.far->setReadBufferSize(16384);
+    pair.far->write(Offset(0));
+
+    QByteArray received;
+    ASSERT_TRUE(WaitUntil([&] {
+        received += pair.far->read(16384);
+        return received.size() >= 65536;
+    }));
+    QFile file(source);
+    ASSERT_TRUE(file.resize(200000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            received += pair.far->read(16384);
+            return done.count() + failed.count() > 0;
+        },
+        60000));
+    EXPECT_EQ(done.count(), 0);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(std::get<0>(failed.first()).startsWith(QStringLiteral("Reading from file failed.")))
+        << std::get<0>(failed.first()).toStdString();
+    received += pair.far->readAll();
+    EXPECT_LT(received.size(), content.size());
+    EXPECT_TRUE(received == content.left(received.size()));
+    delete pair.far;
+}
+
 TEST_F(TransferTasksTest, ZeroSizeDownloadNeverTruncatesAnExistingFile)
 {
     const QString target = dir.filePath("keep.txt");
