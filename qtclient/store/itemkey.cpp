@@ -29,7 +29,22 @@ QByteArray ItemKey::DecimalBytes(qint64 number)
     return Decimal(qlonglong(number));
 }
 
-ItemKey::ItemKey(const QString& text) : m_bytes(CutAtNul(text.toUtf8())) {}
+QByteArray ItemKey::Utf8Bytes(const QString& text)
+{
+    const ushort* at = reinterpret_cast<const ushort*>(text.constData());
+    const ushort* const end = at + text.size();
+    ushort any = 0;
+    for (; at != end; ++at)
+        any |= *at;
+    // ASCII is its own UTF-8, and its Latin-1 conversion makes no spare room.
+    if (any < 0x80)
+        return text.toLatin1();
+    QByteArray bytes = text.toUtf8();
+    bytes.squeeze();
+    return bytes;
+}
+
+ItemKey::ItemKey(const QString& text) : m_bytes(CutAtNul(Utf8Bytes(text))) {}
 
 ItemKey::ItemKey(const QByteArray& bytes) : m_bytes(bytes) {}
 

@@ -40,6 +40,10 @@ public:
     static ItemKey FromPointer(const void* address) { return ItemKey(address); }
     // The decimal bytes of a number, as the number's key holds them.
     static QByteArray DecimalBytes(qint64 number);
+    // The text's UTF-8 bytes in an array of their own size: the store keeps
+    // a key's array for as long as the item lives, and a conversion leaves
+    // room for three bytes per character.
+    static QByteArray Utf8Bytes(const QString& text);
 
     const QByteArray& bytes() const { return m_bytes; }
     std::string toStdString() const { return m_bytes.toStdString(); }

@@ -171,7 +171,7 @@ ShareScans::FolderKeys::FolderKeys(const ScannedFolder& scanned) : folder(&scann
     words.spans.reserve(count * 4);
     size_t nameBytes = 0;
     for (const ScannedFile& entry : scanned.files) {
-        names.push_back(entry.name.toUtf8());
+        names.push_back(ItemKey::Utf8Bytes(entry.name));
         sizes.push_back(ItemKey(static_cast<long long>(entry.size)).bytes());
         nameWordKeys(entry.name, words);
         nameBytes += size_t(names.back().size());

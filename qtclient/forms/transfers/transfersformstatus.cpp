@@ -30,12 +30,6 @@ std::vector<QString> Statuses(const ItemSet& entries, const char* statusType)
     return statuses;
 }
 
-Item FindNode(QTreeWidgetItem* row, const char* type)
-{
-    Type* found = DataStore::Instance().FindType(type);
-    return found && row ? found->FindItem(ItemKey::FromPointer(row)) : Item();
-}
-
 } // namespace
 
 void TransfersForm::colorRowByStatus(QTreeWidgetItem* row, const QString& status) const

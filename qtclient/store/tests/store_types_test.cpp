@@ -400,6 +400,27 @@ TEST(StoreItemKey, EachSourceGivesItsText)
         EXPECT_EQ(c.key.bytes(), c.bytes) << c.bytes.toStdString();
 }
 
+// A key made from text holds the text's UTF-8 bytes in an array of their
+// own size, whatever characters it has: the store keeps that array for the
+// item's life.
+TEST(StoreItemKey, TextKeysHoldNoSpareRoom)
+{
+    const QString texts[] = {
+        QString(),
+        QString(""),
+        QStringLiteral("Some Artist - Some Song Title 01.mp3"),
+        QString::fromUtf8("Caf\xc3\xa9 del Mar \xe2\x80\x93 \xf0\x9f\x8e\xb5.flac"),
+        QString(QChar(0x7f)) + QChar(0x80) + QChar(0xff) + QChar(0x100),
+    };
+    for (const QString& text : texts) {
+        const QByteArray bytes = ItemKey::Utf8Bytes(text);
+        EXPECT_EQ(bytes, text.toUtf8()) << text.toStdString();
+        EXPECT_EQ(bytes.isNull(), text.isNull());
+        EXPECT_LE(bytes.capacity(), bytes.size() + 1) << text.toStdString();
+        EXPECT_EQ(ItemKey(text).bytes(), bytes);
+    }
+}
+
 TEST_F(StoreTypes, TypeRelatedToItselfKeepsTheSecondPair)
 {
     Type& folder = store.CreateType("folder", TypeKind::Entity, true);
