@@ -1,28 +1,36 @@
-// A 1 GiB file moved over 127.0.0.1 between two processes, once with the
+// A 1 GiB file moved over 127.0.0.1 between two processes, with the
 // client's own file-connection code (UploadTask sending, DownloadTask
 // receiving, token and start offset as on the wire, speed limits off) and
-// once with a plain read-send / recv-write copy of the same bytes (64 KiB at
-// a time), in alternating order, several times. Reported per copy: MiB/s,
-// the CPU time (user + system) and the peak resident memory (VmHWM) of both
-// processes. At the end, as medians of the per-run ratios (each client copy
-// against the plain copy next to it, so that the load of the machine weighs
-// on both alike) with their ranges: the client's speed as a share of the
-// plain copy's (goal: at least 95%), and the client's CPU time per byte
-// against the plain copy's, for the uploading side, the downloading side and
-// both together (goal: at most 110% each), with no file-sized buffers on
-// either side. Every received file is compared with the source by size and
-// CRC-32 before it is removed.
+// with a plain read-send / recv-write loop (64 KiB at a time, after the same
+// token and offset). Each round makes four copies, in an order that turns
+// from round to round: plain to plain, client to client, client uploader to
+// plain receiver and plain sender to client downloader. Reported per copy:
+// MiB/s, the CPU time (user + system) and the peak resident memory (VmHWM)
+// of both processes. At the end, as medians of the per-round ratios (each
+// against the plain copy of the same round, so that the load of the machine
+// weighs on both alike) with their ranges: the client-to-client copy's speed
+// as a share of the plain copy's (goal: at least 95%) and its CPU time per
+// byte, both sides together, against the plain copy's; the uploader's CPU
+// time per byte against the plain sender's, each sending to the plain
+// receiver, and the downloader's against the plain receiver's, each fed by
+// the plain sender (goal: at most 110% each), with no file-sized buffers on
+// either side. Each side is measured against the same counterpart because
+// over loopback a receiver's work depends on how the sender handed the bytes
+// to the kernel: pages sent straight from a file cost the receiving side
+// more to copy out than the sender's own buffers do, which no receiver sees
+// across a network. Every received file is compared with the source by size
+// and CRC-32 before it is removed.
 //
-// Both copies of a pair run under the same conditions: the sending and the
-// receiving side each on a CPU of its own, the same two for both copies
-// (the two that were idlest just before the pair); left to the scheduler,
-// the two processes sometimes share a CPU, which nearly doubles the
-// receiver's CPU time per byte. The source is on disk before the first
-// copy, so that its write-back does not fall into a copy, and one pair
-// before the measured ones warms up the page cache and the binaries.
+// All copies of a round run under the same conditions: the sending and the
+// receiving side each on a CPU of its own, the same two for the whole round
+// (the two that were idlest just before it); left to the scheduler, the two
+// processes sometimes share a CPU, which nearly doubles the receiver's CPU
+// time per byte. The source is on disk before the first copy, so that its
+// write-back does not fall into a copy, and one round before the measured
+// ones warms up the page cache and the binaries.
 //
 // Run by hand (scripts/bench); the machine should be otherwise idle, since
-// both copies are bound by the CPU and the kernel's copying.
+// the copies are bound by the CPU and the kernel's copying.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -232,26 +240,37 @@ std::pair<int, int> IdleCpus()
     return {load[0].second, load[1].second};
 }
 
+// Which sides of a copy run the client's code.
+struct Sides {
+    bool clientSender;
+    bool clientReceiver;
+    const char* name;
+};
+const Sides kPlain{false, false, "plain  to plain "};
+const Sides kClient{true, true, "client to client"};
+const Sides kUploader{true, false, "client to plain "};
+const Sides kDownloader{false, true, "plain  to client"};
+
 // Runs one copy, its sides on the given CPUs; an empty text, or what went
 // wrong.
-std::string RunCopy(bool client, std::pair<int, int> cpus, Copy& copy)
+std::string RunCopy(const Sides& sides, std::pair<int, int> cpus, Copy& copy)
 {
     Source& source = TheSource();
-    const QString target = source.dir.filePath(client ? "incoming/received.bin" : "received-plain.bin");
+    const QString target = source.dir.filePath(sides.clientReceiver ? "incoming/received.bin" : "received-plain.bin");
     QFile::remove(target);
     Side receiver;
     Side sender;
     const QString size = QString::number(kFileBytes);
+    const QString token = QString::number(kToken);
     const bool receiving =
-        client ? receiver.Start({"client-recv", source.dir.filePath("incoming"), target, size, QString::number(kToken)},
-                                cpus.first)
-               : receiver.Start({"plain-recv", target, size}, cpus.first);
+        sides.clientReceiver
+            ? receiver.Start({"client-recv", source.dir.filePath("incoming"), target, size, token}, cpus.first)
+            : receiver.Start({"plain-recv", target, size, token}, cpus.first);
     const quint16 port = receiving ? receiver.Port() : 0;
     if (port == 0)
         return "the receiving side did not start";
-    const bool sending =
-        client ? sender.Start({"client-send", QString::number(port), source.path, QString::number(kToken)}, cpus.second)
-               : sender.Start({"plain-send", QString::number(port), source.path}, cpus.second);
+    const bool sending = sender.Start(
+        {sides.clientSender ? "client-send" : "plain-send", QString::number(port), source.path, token}, cpus.second);
     const bool received = receiver.Finish();
     const bool sent = sending && sender.Finish();
     if (!received || !sent)
@@ -267,11 +286,10 @@ std::string RunCopy(bool client, std::pair<int, int> cpus, Copy& copy)
     copy.receiverKb = long(receiver.Number("vmhwm_kb"));
     copy.senderCpuUs = sender.CpuUs();
     copy.receiverCpuUs = receiver.CpuUs();
-    std::printf("   %s copy on CPUs %d/%d: %5.0f MiB/s, peak RSS sender %ld KiB, receiver %ld KiB; CPU sender %lld ms, "
+    std::printf("   %s on CPUs %d/%d: %5.0f MiB/s, peak RSS sender %ld KiB, receiver %ld KiB; CPU sender %lld ms, "
                 "receiver %lld ms\n",
-                client ? "client" : "plain ", cpus.first, cpus.second, copy.mibPerSecond, copy.senderKb,
-                copy.receiverKb, static_cast<long long>(copy.senderCpuUs / 1000),
-                static_cast<long long>(copy.receiverCpuUs / 1000));
+                sides.name, cpus.first, cpus.second, copy.mibPerSecond, copy.senderKb, copy.receiverKb,
+                static_cast<long long>(copy.senderCpuUs / 1000), static_cast<long long>(copy.receiverCpuUs / 1000));
     std::fflush(stdout);
     return std::string();
 }
@@ -305,56 +323,59 @@ double NsPerByte(qint64 cpuUs)
 
 std::string g_summary;
 
-// Each iteration copies the file both ways, the order alternating, so that
-// the load of the machine weighs on both alike; the time is the client's.
+// Each iteration makes the four copies of a round, in an order that turns
+// from round to round; the time is the client-to-client copy's.
 void BM_LoopbackTransfer1GiB(benchmark::State& state)
 {
     if (!TheSource().ok) {
         state.SkipWithError("could not write the 1 GiB source file");
         return;
     }
+    const Sides* const kinds[] = {&kPlain, &kClient, &kUploader, &kDownloader};
+    constexpr int kKinds = 4;
     std::vector<double> plainRates, clientRates, rateRatios;
     std::vector<double> plainSendNs, plainRecvNs, uploadNs, downloadNs;
     std::vector<double> uploadCpuRatios, downloadCpuRatios, bothCpuRatios;
     long plainKb = 0, senderKb = 0, receiverKb = 0;
-    {
-        std::printf("   warm-up, not counted:\n");
-        Copy plain, client;
+    int round = -1; // the warm-up
+    for (bool warmUp = true;; warmUp = false) {
+        if (!warmUp && !state.KeepRunning())
+            break;
+        if (warmUp)
+            std::printf("   warm-up, not counted:\n");
+        Copy copies[kKinds];
         const auto cpus = IdleCpus();
-        std::string error = RunCopy(false, cpus, plain);
-        if (error.empty())
-            error = RunCopy(true, cpus, client);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
+        for (int k = 0; k < kKinds; ++k) {
+            const int kind = (k + round + 1) % kKinds;
+            const std::string error = RunCopy(*kinds[kind], cpus, copies[kind]);
+            if (!error.empty()) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
         }
-    }
-    for (auto _ : state) {
-        Copy plain, client;
-        const bool clientFirst = clientRates.size() % 2 == 1;
-        const auto cpus = IdleCpus();
-        std::string error = RunCopy(clientFirst, cpus, clientFirst ? client : plain);
-        if (error.empty())
-            error = RunCopy(!clientFirst, cpus, clientFirst ? plain : client);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        ++round;
+        if (warmUp)
+            continue;
+        const Copy& plain = copies[0];
+        const Copy& client = copies[1];
+        const Copy& uploader = copies[2];
+        const Copy& downloader = copies[3];
         state.SetIterationTime(double(client.elapsedUs) / 1e6);
         plainRates.push_back(plain.mibPerSecond);
         clientRates.push_back(client.mibPerSecond);
         rateRatios.push_back(client.mibPerSecond / plain.mibPerSecond);
         plainSendNs.push_back(NsPerByte(plain.senderCpuUs));
         plainRecvNs.push_back(NsPerByte(plain.receiverCpuUs));
-        uploadNs.push_back(NsPerByte(client.senderCpuUs));
-        downloadNs.push_back(NsPerByte(client.receiverCpuUs));
-        uploadCpuRatios.push_back(double(client.senderCpuUs) / double(std::max<qint64>(plain.senderCpuUs, 1)));
-        downloadCpuRatios.push_back(double(client.receiverCpuUs) / double(std::max<qint64>(plain.receiverCpuUs, 1)));
+        uploadNs.push_back(NsPerByte(uploader.senderCpuUs));
+        downloadNs.push_back(NsPerByte(downloader.receiverCpuUs));
+        uploadCpuRatios.push_back(double(uploader.senderCpuUs) / double(std::max<qint64>(plain.senderCpuUs, 1)));
+        downloadCpuRatios.push_back(double(downloader.receiverCpuUs) /
+                                    double(std::max<qint64>(plain.receiverCpuUs, 1)));
         bothCpuRatios.push_back(double(client.senderCpuUs + client.receiverCpuUs) /
                                 double(std::max<qint64>(plain.senderCpuUs + plain.receiverCpuUs, 1)));
         plainKb = std::max({plainKb, plain.senderKb, plain.receiverKb});
-        senderKb = std::max(senderKb, client.senderKb);
-        receiverKb = std::max(receiverKb, client.receiverKb);
+        senderKb = std::max({senderKb, client.senderKb, uploader.senderKb});
+        receiverKb = std::max({receiverKb, client.receiverKb, downloader.receiverKb});
     }
     state.counters["client_MiB_per_s"] = Median(clientRates);
     state.counters["plain_MiB_per_s"] = Median(plainRates);
@@ -367,22 +388,22 @@ void BM_LoopbackTransfer1GiB(benchmark::State& state)
     char text[1536];
     std::snprintf(
         text, sizeof text,
-        "1 GiB over loopback, medians of %d runs (range in brackets):\n"
-        "  speed: client %.0f MiB/s, plain copy %.0f MiB/s; client at %s of the plain copy (goal: at least 95%%)\n"
-        "  CPU per byte (user + system): uploader %.2f ns, plain sender %.2f ns: %s of the plain copy's (goal: at "
-        "most 110%%)\n"
-        "  CPU per byte (user + system): downloader %.2f ns, plain receiver %.2f ns: %s of the plain copy's (goal: "
-        "at most 110%%)\n"
-        "  CPU per byte, both sides: %s of the plain copy's (goal: at most 110%%)\n"
-        "  peak RSS: uploader %ld KiB, downloader %ld KiB (plain copy sides at most %ld KiB); the file is %lld "
-        "KiB\n",
+        "1 GiB over loopback, medians of %d rounds (range in brackets):\n"
+        "  speed: client to client %.0f MiB/s, plain copy %.0f MiB/s; client at %s of the plain copy (goal: at "
+        "least 95%%)\n"
+        "  CPU per byte, both sides, client to client: %s of the plain copy's (goal: at most 110%%)\n"
+        "  CPU per byte (user + system), to the plain receiver: uploader %.2f ns, plain sender %.2f ns: %s of the "
+        "plain sender's (goal: at most 110%%)\n"
+        "  CPU per byte (user + system), from the plain sender: downloader %.2f ns, plain receiver %.2f ns: %s of "
+        "the plain receiver's (goal: at most 110%%)\n"
+        "  peak RSS: uploader %ld KiB, downloader %ld KiB (plain sides at most %ld KiB); the file is %lld KiB\n",
         int(rateRatios.size()), Median(clientRates), Median(plainRates), Percentages(rateRatios).c_str(),
-        Median(uploadNs), Median(plainSendNs), Percentages(uploadCpuRatios).c_str(), Median(downloadNs),
-        Median(plainRecvNs), Percentages(downloadCpuRatios).c_str(), Percentages(bothCpuRatios).c_str(), senderKb,
-        receiverKb, plainKb, static_cast<long long>(kFileBytes / 1024));
+        Percentages(bothCpuRatios).c_str(), Median(uploadNs), Median(plainSendNs), Percentages(uploadCpuRatios).c_str(),
+        Median(downloadNs), Median(plainRecvNs), Percentages(downloadCpuRatios).c_str(), senderKb, receiverKb, plainKb,
+        static_cast<long long>(kFileBytes / 1024));
     g_summary = text;
 }
-BENCHMARK(BM_LoopbackTransfer1GiB)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
+BENCHMARK(BM_LoopbackTransfer1GiB)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 } // namespace
 

@@ -3,15 +3,16 @@
 //
 //   transfer_bench_peer client-recv <folder> <file> <size> <token>
 //   transfer_bench_peer client-send <port> <file> <token>
-//   transfer_bench_peer plain-recv <file> <size>
-//   transfer_bench_peer plain-send <port> <file>
+//   transfer_bench_peer plain-recv <file> <size> <token>
+//   transfer_bench_peer plain-send <port> <file> <token>
 //
 // The receiving side listens on 127.0.0.1 (as a downloader's listening port
 // does) and prints "port <n>"; the sending side connects to it. The client
 // sides move the bytes with the client's own DownloadTask and UploadTask:
 // the uploader sends the 4-byte token, the downloader reads it as its peer
 // layer does, answers with the 8-byte start offset and takes the file. The
-// plain sides are a bare read-send / recv-write loop.
+// plain sides are a bare read-send / recv-write loop after the same token
+// and offset, so that any side can face any other.
 //
 // Every side ends with the lines
 //   elapsed_us <n>        receivers: from the accepted connection to the
@@ -222,7 +223,21 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-int PlainReceive(const char* file, qint64 size)
+bool ReceiveAll(int socket, char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::recv(socket, data, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+int PlainReceive(const char* file, qint64 size, quint32 token)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -240,6 +255,12 @@ int PlainReceive(const char* file, qint64 size)
         return Finish(-1, "accept failed");
     QElapsedTimer clock;
     clock.start();
+    uchar handshake[8];
+    if (!ReceiveAll(socket, reinterpret_cast<char*>(handshake), 4) || qFromLittleEndian<quint32>(handshake) != token)
+        return Finish(-1, "no token or the wrong one");
+    qToLittleEndian<qint64>(0, handshake);
+    if (!SendAll(socket, reinterpret_cast<const char*>(handshake), 8))
+        return Finish(-1, "could not send the start offset");
     const int out = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0)
         return Finish(-1, "open failed");
@@ -266,7 +287,7 @@ int PlainReceive(const char* file, qint64 size)
     return Finish(elapsedUs, error);
 }
 
-int PlainSend(quint16 port, const char* file)
+int PlainSend(quint16 port, const char* file, quint32 token)
 {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -276,6 +297,11 @@ int PlainSend(quint16 port, const char* file)
     StartCopy();
     if (socket < 0 || ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return Finish(-1, "connect failed");
+    uchar handshake[8];
+    qToLittleEndian<quint32>(token, handshake);
+    if (!SendAll(socket, reinterpret_cast<const char*>(handshake), 4) ||
+        !ReceiveAll(socket, reinterpret_cast<char*>(handshake), 8) || qFromLittleEndian<qint64>(handshake) != 0)
+        return Finish(-1, "no start offset, or not 0");
     const int in = ::open(file, O_RDONLY);
     if (in < 0)
         return Finish(-1, "open failed");
@@ -323,13 +349,13 @@ int main(int argc, char** argv)
     if (mode == "client-send" && argc == 5)
         return ClientSend(argc, argv, quint16(std::stoi(argv[2])), QString::fromLocal8Bit(argv[3]),
                           quint32(std::stoul(argv[4])));
-    if (mode == "plain-recv" && argc == 4)
-        return PlainReceive(argv[2], std::stoll(argv[3]));
-    if (mode == "plain-send" && argc == 4)
-        return PlainSend(quint16(std::stoi(argv[2])), argv[3]);
+    if (mode == "plain-recv" && argc == 5)
+        return PlainReceive(argv[2], std::stoll(argv[3]), quint32(std::stoul(argv[4])));
+    if (mode == "plain-send" && argc == 5)
+        return PlainSend(quint16(std::stoi(argv[2])), argv[3], quint32(std::stoul(argv[4])));
     std::fprintf(stderr,
                  "usage: %s client-recv <folder> <file> <size> <token> | client-send <port> <file> <token>"
-                 " | plain-recv <file> <size> | plain-send <port> <file>\n",
+                 " | plain-recv <file> <size> <token> | plain-send <port> <file> <token>\n",
                  argv[0]);
     return 2;
 }
