@@ -65,7 +65,8 @@ void UploadTask::Start()
     // Unlike send, sendfile has no flag against SIGPIPE, so the kernel copy
     // is used only where a peer's early close cannot end the program.
     struct sigaction pipeAction {};
-    m_sendFile = m_sendDirectly && sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_IGN;
+    m_sendFile = m_sendDirectly && m_file.handle() >= 0 && sigaction(SIGPIPE, nullptr, &pipeAction) == 0 &&
+                 pipeAction.sa_handler == SIG_IGN;
 #endif
     connect(m_socket, &QTcpSocket::readyRead, this, &UploadTask::onSocketReadyToRead);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &UploadTask::onSocketError);
