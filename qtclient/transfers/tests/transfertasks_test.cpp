@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using transfertest::Pattern;
 using transfertest::ReadFile;
 using transfertest::SocketPair;
@@ -320,12 +322,17 @@ TEST_F(TransferTasksTest, LargeFilesArriveByteIdenticalWhateverThePaceOfTheReade
         int size;
         int alreadyHeld; // bytes the downloader holds before the transfer
         bool slowReader; // a bare socket reading 16 KiB at a time, else a DownloadTask
+        // Whether the kernel may send straight from the file: the task reads
+        // and sends itself where SIGPIPE is not ignored when it starts.
+        bool kernelCopy;
     };
     const Case cases[] = {
-        {"to a download task", 6 * 1048576 + 3, 0, false},
-        {"to a download task, resumed", 6 * 1048576 + 3, 2 * 1048576 + 1, false},
-        {"to a slow reader", 3 * 1048576 + 5, 0, true},
-        {"to a slow reader, from an offset", 3 * 1048576 + 5, 100001, true},
+        {"to a download task", 6 * 1048576 + 3, 0, false, true},
+        {"to a download task, resumed", 6 * 1048576 + 3, 2 * 1048576 + 1, false, true},
+        {"to a slow reader", 3 * 1048576 + 5, 0, true, true},
+        {"to a slow reader, from an offset", 3 * 1048576 + 5, 100001, true, true},
+        {"to a download task, read and sent", 6 * 1048576 + 3, 0, false, false},
+        {"to a slow reader, read and sent, from an offset", 3 * 1048576 + 5, 100001, true, false},
     };
     const QByteArray content = Pattern(6 * 1048576 + 3);
     for (const Case& c : cases) {
@@ -348,7 +355,18 @@ TEST_F(TransferTasksTest, LargeFilesArriveByteIdenticalWhateverThePaceOfTheReade
         Spy<> uploadDone(upload.data(), &UploadTask::uploadComplete);
         Spy<QString> uploadFailed(upload.data(), &UploadTask::uploadError);
         Spy<qlonglong, int> uploadProgress(upload.data(), &UploadTask::uploadProgress);
-        upload->Start();
+        if (c.kernelCopy) {
+            upload->Start();
+        } else {
+            struct sigaction current {};
+            struct sigaction byDefault {};
+            ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
+            byDefault = current;
+            byDefault.sa_handler = SIG_DFL;
+            ASSERT_EQ(sigaction(SIGPIPE, &byDefault, nullptr), 0);
+            upload->Start();
+            ASSERT_EQ(sigaction(SIGPIPE, &current, nullptr), 0);
+        }
         ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
         pair.far->read(4);
 
