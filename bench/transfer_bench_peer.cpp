@@ -195,10 +195,13 @@ int ClientSend(int argc, char** argv, quint16 port, const QString& file, quint32
 
 // --- a plain copy -------------------------------------------------------------
 
-bool SendAll(int socket, const char* data, size_t size)
+// Repeats op (a send, write or recv of up to n bytes at p) until all size
+// bytes went through; false on an error or an early end.
+template <typename Byte, typename Op>
+bool Whole(Byte* data, size_t size, Op op)
 {
     while (size > 0) {
-        const ssize_t n = ::send(socket, data, size, MSG_NOSIGNAL);
+        const ssize_t n = op(data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -207,34 +210,21 @@ bool SendAll(int socket, const char* data, size_t size)
         size -= size_t(n);
     }
     return true;
+}
+
+bool SendAll(int socket, const char* data, size_t size)
+{
+    return Whole(data, size, [socket](const char* p, size_t n) { return ::send(socket, p, n, MSG_NOSIGNAL); });
 }
 
 bool WriteAll(int fd, const char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return Whole(data, size, [fd](const char* p, size_t n) { return ::write(fd, p, n); });
 }
 
 bool ReceiveAll(int socket, char* data, size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::recv(socket, data, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return Whole(data, size, [socket](char* p, size_t n) { return ::recv(socket, p, n, 0); });
 }
 
 int PlainReceive(const char* file, qint64 size, quint32 token)
