@@ -101,7 +101,7 @@ void nameWordKeys(const QString& name, WordKeys& words)
     };
     const QChar* text = name.constData();
     const int n = name.size();
-    char word[256]; // the word so far, lower-cased; a longer one is never a key
+    char word[256]; // the word so far, lower-cased; a longer one is copied again below
     int length = 0;
     bool digit = false;
     for (int i = 0; i <= n; ++i) {
