@@ -1,10 +1,10 @@
-#include "blockingsocket.h"
+#include "classic/core/blockingsocket.h"
 
-#include "functor.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/net.h"
-#include "platform/tick.h"
+#include "classic/platform/net.h"
+#include "classic/platform/tick.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // inactivity limit after which the socket closes itself through its virtual
 // Close. The base of the framed MessageSocket.
 
-#include "sockethandle.h"
-#include "stream.h"
-#include "weakref.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <atomic>
 #include <cstdint>

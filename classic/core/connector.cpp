@@ -1,9 +1,9 @@
-#include "connector.h"
+#include "classic/core/connector.h"
 
-#include "functor.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/threads.h"
+#include "classic/platform/threads.h"
 
 #include <atomic>
 #include <cstdint>

@@ -7,13 +7,13 @@
 // the window thread wrapped in a new SocketHandle: accepted ones through
 // Accepted, connected ones as the result of a connect request.
 
-#include "event.h"
-#include "request.h"
-#include "sockethandle.h"
-#include "thread.h"
-#include "weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/request.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/thread.h"
+#include "classic/core/weakref.h"
 
-#include "platform/net.h"
+#include "classic/platform/net.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "referencecounted.h"
+#include "classic/core/referencecounted.h"
 
-#include "functor.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
 
 void DeleteOnPumpThread(ReferenceCounted *object)
 {

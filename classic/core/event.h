@@ -8,8 +8,8 @@
 // fire is freed when the fire ends, and an event destroyed from inside one of
 // its callbacks stops the fire at once.
 
-#include "functor.h"
-#include "weakref.h"
+#include "classic/core/functor.h"
+#include "classic/core/weakref.h"
 
 #include <cstddef>
 #include <map>

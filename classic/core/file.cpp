@@ -1,6 +1,6 @@
-#include "file.h"
+#include "classic/core/file.h"
 
-#include "platform/files.h"
+#include "classic/platform/files.h"
 
 #include <cerrno>
 #include <fcntl.h>

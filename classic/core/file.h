@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stream.h"
+#include "classic/core/stream.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // holder (an event, the pump) checks IsTargetAlive / the subscriber's WeakRef
 // first and skips a dead one. Code invoking one directly must do the same.
 
-#include "weakref.h"
+#include "classic/core/weakref.h"
 
 #include <cstddef>
 #include <string>

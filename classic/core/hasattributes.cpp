@@ -1,4 +1,4 @@
-#include "hasattributes.h"
+#include "classic/core/hasattributes.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "logger.h"
+#include "classic/core/logger.h"
 
 Logger &GetLogger()
 {

@@ -3,8 +3,8 @@
 // The program's log: an event that a diagnostics window may subscribe to,
 // and the debug-log call, whose texts are composed but go nowhere.
 
-#include "event.h"
-#include "mutex.h"
+#include "classic/core/event.h"
+#include "classic/core/mutex.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "memstream.h"
+#include "classic/core/memstream.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "referencecounted.h"
-#include "stream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/stream.h"
 
 #include <cstdint>
 

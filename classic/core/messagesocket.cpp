@@ -1,11 +1,11 @@
-#include "messagesocket.h"
+#include "classic/core/messagesocket.h"
 
-#include "functor.h"
-#include "overlappedsocketmanager.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/net.h"
-#include "platform/tick.h"
+#include "classic/platform/net.h"
+#include "classic/platform/tick.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,12 +9,12 @@
 // when its inactivity limit runs out, and then deletes itself on the window
 // thread. Everything here runs on the window thread.
 
-#include "blockingsocket.h"
-#include "event.h"
-#include "hasattributes.h"
-#include "memstream.h"
-#include "referencecounted.h"
-#include "request.h"
+#include "classic/core/blockingsocket.h"
+#include "classic/core/event.h"
+#include "classic/core/hasattributes.h"
+#include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/request.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "mutex.h"
+#include "classic/core/mutex.h"
 
 Mutex::Mutex(bool /*lazy*/) {}
 

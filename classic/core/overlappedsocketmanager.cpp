@@ -1,7 +1,7 @@
-#include "overlappedsocketmanager.h"
+#include "classic/core/overlappedsocketmanager.h"
 
-#include "functor.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
 
 namespace {
 std::atomic<OverlappedSocketManager *> g_instance{nullptr};

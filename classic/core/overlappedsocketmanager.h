@@ -14,12 +14,12 @@
 // right after OnDone returns: copy what you need. Closing a socket through
 // its SocketHandle fails the operations still pending on it.
 
-#include "request.h"
-#include "thread.h"
-#include "weakref.h"
+#include "classic/core/request.h"
+#include "classic/core/thread.h"
+#include "classic/core/weakref.h"
 
-#include "platform/asyncio.h"
-#include "platform/net.h"
+#include "classic/platform/asyncio.h"
+#include "classic/platform/net.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "paths.h"
+#include "classic/core/paths.h"
 
-#include "platform/files.h"
+#include "classic/platform/files.h"
 
 #include <cctype>
 #include <cerrno>

@@ -5,7 +5,7 @@
 // that come from peers, so none of them touches the file system except
 // FileExists and CreateFolderPath, which convert at the boundary.
 
-#include "tree.h"
+#include "classic/core/tree.h"
 
 #include <map>
 #include <set>

@@ -1,9 +1,9 @@
-#include "persistencemanager.h"
+#include "classic/core/persistencemanager.h"
 
-#include "file.h"
-#include "memstream.h"
-#include "paths.h"
-#include "platform/files.h"
+#include "classic/core/file.h"
+#include "classic/core/memstream.h"
+#include "classic/core/paths.h"
+#include "classic/platform/files.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dumpable.h"
-#include "event.h"
-#include "stream.h"
-#include "weakref.h"
+#include "classic/core/dumpable.h"
+#include "classic/core/event.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <map>
 #include <set>

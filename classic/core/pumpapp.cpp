@@ -1,6 +1,6 @@
-#include "pumpapp.h"
+#include "classic/core/pumpapp.h"
 
-#include "functor.h"
+#include "classic/core/functor.h"
 
 #include <algorithm>
 

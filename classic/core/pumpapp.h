@@ -4,11 +4,11 @@
 // application pump's loop, and the window thread's events are served from
 // inside it by one loop call (PumpMessages).
 
-#include "threadpump.h"
-#include "weakref.h"
+#include "classic/core/threadpump.h"
+#include "classic/core/weakref.h"
 
-#include "platform/eventsource.h"
-#include "platform/headlesseventsource.h"
+#include "classic/platform/eventsource.h"
+#include "classic/platform/headlesseventsource.h"
 
 #include <atomic>
 #include <cstdint>

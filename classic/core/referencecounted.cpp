@@ -1,6 +1,6 @@
-#include "referencecounted.h"
+#include "classic/core/referencecounted.h"
 
-#include "referencelock.h"
+#include "classic/core/referencelock.h"
 
 #include <mutex>
 

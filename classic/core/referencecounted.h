@@ -1,6 +1,6 @@
 #pragma once
 
-#include "weakref.h"
+#include "classic/core/weakref.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "referencelock.h"
+#include "classic/core/referencelock.h"
 
 std::recursive_mutex &ReferenceLock()
 {

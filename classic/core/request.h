@@ -6,10 +6,10 @@
 // called back once, weakly, with (identifier, result). Identifiers are u32,
 // start at 1, skip 0 when they wrap and skip any still pending.
 
-#include "event.h"
-#include "functor.h"
-#include "memstream.h"
-#include "mutex.h"
+#include "classic/core/event.h"
+#include "classic/core/functor.h"
+#include "classic/core/memstream.h"
+#include "classic/core/mutex.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "servermessenger.h"
+#include "classic/core/servermessenger.h"
 
-#include "messagesocket.h"
-#include "stream.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/stream.h"
 
 #include <atomic>
 

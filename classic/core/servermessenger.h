@@ -6,9 +6,9 @@
 // the components subscribed to its code. Everything runs on the window
 // thread.
 
-#include "event.h"
-#include "memstream.h"
-#include "weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 

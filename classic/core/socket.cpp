@@ -1,7 +1,7 @@
-#include "socket.h"
+#include "classic/core/socket.h"
 
-#include "functor.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
 
 using plat::net::INVALID_SOCKET;
 using plat::net::SOCKET;

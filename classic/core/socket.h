@@ -4,11 +4,11 @@
 // attributes that say whose connection it is. Held through RCPtr<Socket>;
 // always destroyed on the window thread.
 
-#include "hasattributes.h"
-#include "mutex.h"
-#include "referencecounted.h"
-#include "sockethandle.h"
-#include "stream.h"
+#include "classic/core/hasattributes.h"
+#include "classic/core/mutex.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/stream.h"
 
 #include <set>
 #include <string>

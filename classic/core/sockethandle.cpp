@@ -1,6 +1,6 @@
-#include "sockethandle.h"
+#include "classic/core/sockethandle.h"
 
-#include "overlappedsocketmanager.h"
+#include "classic/core/overlappedsocketmanager.h"
 
 namespace {
 int g_handleCount = 0; // guarded by the handle lock

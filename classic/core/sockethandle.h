@@ -5,9 +5,9 @@
 // every close and every change of the process-wide handle count happens
 // under one process-wide lock, the handle lock.
 
-#include "mutex.h"
+#include "classic/core/mutex.h"
 
-#include "platform/net.h"
+#include "classic/platform/net.h"
 
 #include <cstdint>
 

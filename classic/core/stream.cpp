@@ -1,4 +1,4 @@
-#include "stream.h"
+#include "classic/core/stream.h"
 
 #include <algorithm>
 

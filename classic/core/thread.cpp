@@ -1,7 +1,7 @@
-#include "thread.h"
+#include "classic/core/thread.h"
 
-#include "functor.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
 
 Thread::Thread() = default;
 

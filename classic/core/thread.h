@@ -4,10 +4,10 @@
 // it posts bound calls to a thread pump. A Thread, once finished, has its own
 // deletion run on the application pump's thread.
 
-#include "weakref.h"
+#include "classic/core/weakref.h"
 
-#include "platform/manualevent.h"
-#include "platform/threads.h"
+#include "classic/platform/manualevent.h"
+#include "classic/platform/threads.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "threadpump.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/threads.h"
-#include "platform/tick.h"
+#include "classic/platform/threads.h"
+#include "classic/platform/tick.h"
 
 #include <cstdint>
 

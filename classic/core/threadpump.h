@@ -6,12 +6,12 @@
 // run. The application pump runs on the window thread; every reference-
 // counted object is deleted there.
 
-#include "event.h"
-#include "functor.h"
-#include "mutex.h"
-#include "referencecounted.h"
-#include "thread.h"
-#include "weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/functor.h"
+#include "classic/core/mutex.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/thread.h"
+#include "classic/core/weakref.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "weakref.h"
+#include "classic/core/weakref.h"
 
-#include "referencelock.h"
+#include "classic/core/referencelock.h"
 
 #include <mutex>
 

@@ -1,19 +1,19 @@
-#include "distributionmanager.h"
+#include "classic/network/distributionmanager.h"
 
-#include "loginmanager.h"
-#include "peerconnector.h"
-#include "peerconnectprocess.h"
-#include "useraddressmanager.h"
-#include "userstatusmanager.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/peerconnectprocess.h"
+#include "classic/network/useraddressmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "functor.h"
-#include "logger.h"
-#include "messagesocket.h"
-#include "servermessenger.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/logger.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/net.h"
-#include "platform/tick.h"
+#include "classic/platform/net.h"
+#include "classic/platform/tick.h"
 
 #include <algorithm>
 #include <climits>

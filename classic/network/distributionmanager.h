@@ -13,15 +13,15 @@
 // inner code 49 is a search). Children get the parent's code-3 bodies byte
 // for byte.
 
-#include "loginmanager.h"
-#include "userstatusmanager.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "dumpable.h"
-#include "event.h"
-#include "memstream.h"
-#include "referencecounted.h"
-#include "socket.h"
-#include "weakref.h"
+#include "classic/core/dumpable.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/socket.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <map>

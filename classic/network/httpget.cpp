@@ -1,6 +1,6 @@
-#include "httpget.h"
+#include "classic/network/httpget.h"
 
-#include "platform/net.h"
+#include "classic/platform/net.h"
 
 #include <algorithm>
 #include <cctype>

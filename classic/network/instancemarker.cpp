@@ -1,4 +1,4 @@
-#include "instancemarker.h"
+#include "classic/network/instancemarker.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,17 +1,17 @@
-#include "loginmanager.h"
+#include "classic/network/loginmanager.h"
 
-#include "httpget.h"
-#include "instancemarker.h"
+#include "classic/network/httpget.h"
+#include "classic/network/instancemarker.h"
 
-#include "connector.h"
-#include "functor.h"
-#include "messagesocket.h"
-#include "persistencemanager.h"
-#include "servermessenger.h"
-#include "sockethandle.h"
-#include "threadpump.h"
+#include "classic/core/connector.h"
+#include "classic/core/functor.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/net.h"
+#include "classic/platform/net.h"
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>

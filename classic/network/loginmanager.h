@@ -6,10 +6,10 @@
 // file. When created it also reads the version-information page of the
 // network's web site and marks the running client. Window thread only.
 
-#include "event.h"
-#include "memstream.h"
-#include "stream.h"
-#include "weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
-#include "peeracceptprocess.h"
+#include "classic/network/peeracceptprocess.h"
 
-#include "peerconnector.h"
+#include "classic/network/peerconnector.h"
 
-#include "functor.h"
-#include "memstream.h"
-#include "overlappedsocketmanager.h"
-#include "sockethandle.h"
-#include "stream.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/memstream.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/stream.h"
+#include "classic/core/threadpump.h"
 
 PeerAcceptProcess::PeerAcceptProcess(SocketHandle *handle) : m_handle(handle)
 {

@@ -9,11 +9,11 @@
 // deletes itself once it has published the connection or given up on it.
 // Window thread only.
 
-#include "process.h"
+#include "classic/network/process.h"
 
-#include "referencecounted.h"
-#include "socket.h"
-#include "weakref.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/socket.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <string>

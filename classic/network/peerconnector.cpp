@@ -1,21 +1,21 @@
-#include "peerconnector.h"
+#include "classic/network/peerconnector.h"
 
-#include "loginmanager.h"
-#include "peeracceptprocess.h"
-#include "peerconnectprocess.h"
-#include "peerindirectconnectprocess.h"
-#include "upnpportmapper.h"
-#include "useraddressmanager.h"
-#include "userstatusmanager.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/peeracceptprocess.h"
+#include "classic/network/peerconnectprocess.h"
+#include "classic/network/peerindirectconnectprocess.h"
+#include "classic/network/upnpportmapper.h"
+#include "classic/network/useraddressmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "connector.h"
-#include "persistencemanager.h"
-#include "servermessenger.h"
-#include "sockethandle.h"
-#include "threadpump.h"
+#include "classic/core/connector.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/crtrand.h"
-#include "platform/tick.h"
+#include "classic/platform/crtrand.h"
+#include "classic/platform/tick.h"
 
 #include <atomic>
 #include <sstream>

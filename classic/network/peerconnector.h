@@ -8,14 +8,14 @@
 // processes, answers the server's requests to connect to a peer, and starts
 // the UPnP mapping of its port. One instance; window thread only.
 
-#include "dumpable.h"
-#include "event.h"
-#include "functor.h"
-#include "memstream.h"
-#include "referencecounted.h"
-#include "socket.h"
-#include "stream.h"
-#include "weakref.h"
+#include "classic/core/dumpable.h"
+#include "classic/core/event.h"
+#include "classic/core/functor.h"
+#include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/socket.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,14 +1,14 @@
-#include "peerconnectprocess.h"
+#include "classic/network/peerconnectprocess.h"
 
-#include "peerconnector.h"
-#include "useraddressmanager.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/useraddressmanager.h"
 
-#include "connector.h"
-#include "functor.h"
-#include "overlappedsocketmanager.h"
-#include "servermessenger.h"
-#include "sockethandle.h"
-#include "threadpump.h"
+#include "classic/core/connector.h"
+#include "classic/core/functor.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/threadpump.h"
 
 #include <cstring>
 #include <random>

@@ -7,13 +7,13 @@
 // a connected Socket carrying "user", "type" and "outgoing", or a failure;
 // either way it fires Finished and deletes itself. Window thread only.
 
-#include "process.h"
+#include "classic/network/process.h"
 
-#include "memstream.h"
-#include "referencecounted.h"
-#include "socket.h"
-#include "stream.h"
-#include "weakref.h"
+#include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/socket.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
-#include "peerindirectconnectprocess.h"
+#include "classic/network/peerindirectconnectprocess.h"
 
-#include "peerconnector.h"
+#include "classic/network/peerconnector.h"
 
-#include "connector.h"
-#include "functor.h"
-#include "overlappedsocketmanager.h"
-#include "servermessenger.h"
-#include "sockethandle.h"
-#include "stream.h"
+#include "classic/core/connector.h"
+#include "classic/core/functor.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/stream.h"
 
 #include <cstring>
 

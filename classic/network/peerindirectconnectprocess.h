@@ -8,12 +8,12 @@
 // it cannot connect or send, it tells the server (SE_CANT_CONNECT_TO_PEER),
 // which tells the user. It deletes itself at the end. Window thread only.
 
-#include "process.h"
+#include "classic/network/process.h"
 
-#include "memstream.h"
-#include "referencecounted.h"
-#include "socket.h"
-#include "weakref.h"
+#include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/socket.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-#include "peerproxy.h"
+#include "classic/network/peerproxy.h"
 
-#include "peerconnector.h"
-#include "peerconnectprocess.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/peerconnectprocess.h"
 
-#include "functor.h"
-#include "messagesocket.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/threadpump.h"
 
 #include <vector>
 

@@ -6,12 +6,12 @@
 // Receivers register per message code and get (sender, body) for every
 // message that arrives on any "P" connection. Window thread only.
 
-#include "event.h"
-#include "memstream.h"
-#include "referencecounted.h"
-#include "request.h"
-#include "socket.h"
-#include "weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/request.h"
+#include "classic/core/socket.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <map>

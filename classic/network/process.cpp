@@ -1,4 +1,4 @@
-#include "process.h"
+#include "classic/network/process.h"
 
 #include <utility>
 

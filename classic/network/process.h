@@ -16,7 +16,7 @@
 // its request (a completion racing a time-out) checks IsInState first and does
 // nothing when the state has moved on.
 
-#include "event.h"
+#include "classic/core/event.h"
 
 #include <map>
 #include <set>

@@ -1,11 +1,11 @@
-#include "socketdumper.h"
+#include "classic/network/socketdumper.h"
 
-#include "distributionmanager.h"
-#include "peerconnector.h"
+#include "classic/network/distributionmanager.h"
+#include "classic/network/peerconnector.h"
 
-#include "messagesocket.h"
-#include "socket.h"
-#include "sockethandle.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/socket.h"
+#include "classic/core/sockethandle.h"
 
 #include <set>
 #include <sstream>

@@ -1,6 +1,6 @@
-#include "upnpportmapper.h"
+#include "classic/network/upnpportmapper.h"
 
-#include "logger.h"
+#include "classic/core/logger.h"
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>

@@ -1,9 +1,9 @@
-#include "useraddressmanager.h"
+#include "classic/network/useraddressmanager.h"
 
-#include "functor.h"
-#include "servermessenger.h"
-#include "stream.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/stream.h"
+#include "classic/core/threadpump.h"
 
 #include <atomic>
 

@@ -5,12 +5,12 @@
 // addresses, and the address requests (GetAddressProcess) that answer one
 // user's address from the cache or by asking the server. Window thread only.
 
-#include "process.h"
+#include "classic/network/process.h"
 
-#include "event.h"
-#include "memstream.h"
-#include "referencecounted.h"
-#include "weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <map>

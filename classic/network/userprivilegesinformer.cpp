@@ -1,8 +1,8 @@
-#include "userprivilegesinformer.h"
+#include "classic/network/userprivilegesinformer.h"
 
-#include "userstatusmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "servermessenger.h"
+#include "classic/core/servermessenger.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 // server when it informs this client that a user is privileged. One
 // instance; window thread only.
 
-#include "loginmanager.h"
-#include "process.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/process.h"
 
-#include "event.h"
-#include "memstream.h"
-#include "weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "userstatusmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "loginmanager.h"
+#include "classic/network/loginmanager.h"
 
-#include "servermessenger.h"
+#include "classic/core/servermessenger.h"
 
 #include <atomic>
 #include <cstdint>

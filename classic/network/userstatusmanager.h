@@ -7,11 +7,11 @@
 // memory and is rebuilt from server messages after each login. Window
 // thread only.
 
-#include "event.h"
-#include "memstream.h"
-#include "request.h"
-#include "stream.h"
-#include "weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/request.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <list>

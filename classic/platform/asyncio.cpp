@@ -1,4 +1,4 @@
-#include "platform/asyncio.h"
+#include "classic/platform/asyncio.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/crtrand.h"
+#include "classic/platform/crtrand.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "platform/headlesseventsource.h"
+#include "classic/platform/headlesseventsource.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/manualevent.h"
+#include "classic/platform/manualevent.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "platform/mdiframe.h"
+#include "classic/platform/mdiframe.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>

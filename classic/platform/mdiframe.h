@@ -5,7 +5,7 @@
 // table, and command routing from the active child to the frame. The
 // program's frame derives from it and overrides the hooks.
 
-#include "platform/menutable.h"
+#include "classic/platform/menutable.h"
 
 #include <QMainWindow>
 #include <QMdiSubWindow>

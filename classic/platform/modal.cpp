@@ -1,4 +1,4 @@
-#include "platform/modal.h"
+#include "classic/platform/modal.h"
 
 #include <QAction>
 #include <QDialog>

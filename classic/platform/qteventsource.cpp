@@ -1,4 +1,4 @@
-#include "platform/qteventsource.h"
+#include "classic/platform/qteventsource.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

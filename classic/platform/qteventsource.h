@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/eventsource.h"
+#include "classic/platform/eventsource.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "platform/threads.h"
+#include "classic/platform/threads.h"
 
 #include <atomic>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "platform/tick.h"
+#include "classic/platform/tick.h"
 
 #include <time.h>
 

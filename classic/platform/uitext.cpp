@@ -1,4 +1,4 @@
-#include "platform/uitext.h"
+#include "classic/platform/uitext.h"
 
 #include <QTextCodec>
 

@@ -1,10 +1,10 @@
 #include "classic/social/autoawaysetter.h"
 
-#include "core/functor.h"
-#include "core/persistencemanager.h"
-#include "core/threadpump.h"
-#include "network/userstatusmanager.h"
-#include "platform/tick.h"
+#include "classic/core/functor.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/threadpump.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/platform/tick.h"
 
 namespace {
 AutoAwaySetter *g_instance = nullptr;

@@ -5,9 +5,9 @@
 // setter that made the user away. One option, "autoaway", on by default.
 // Window thread only: the main frame's events and the pump's timed calls.
 
-#include "core/event.h"
-#include "core/stream.h"
-#include "core/weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <functional>

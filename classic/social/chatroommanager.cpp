@@ -3,10 +3,10 @@
 #include "classic/social/ignoremanager.h"
 #include "classic/social/serverlink.h"
 
-#include "core/persistencemanager.h"
-#include "core/servermessenger.h"
-#include "network/loginmanager.h"
-#include "network/userstatusmanager.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/userstatusmanager.h"
 
 #include <vector>
 

@@ -6,10 +6,10 @@
 // room messages into events and sends the join, leave, chat, room-list and
 // administrator messages. Window thread only; it never touches a window.
 
-#include "core/event.h"
-#include "core/memstream.h"
-#include "core/stream.h"
-#include "core/weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <list>

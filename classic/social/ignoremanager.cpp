@@ -1,7 +1,7 @@
 #include "classic/social/ignoremanager.h"
 
-#include "core/persistencemanager.h"
-#include "core/servermessenger.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
 
 namespace {
 IgnoreManager *g_instance = nullptr;

@@ -5,10 +5,10 @@
 // It also passes on the server's reports that another user started or
 // stopped ignoring this user. Saved as "ignores". Window thread only.
 
-#include "core/event.h"
-#include "core/memstream.h"
-#include "core/stream.h"
-#include "core/weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <set>
 #include <string>

@@ -3,8 +3,8 @@
 #include "classic/social/ignoremanager.h"
 #include "classic/social/serverlink.h"
 
-#include "core/servermessenger.h"
-#include "network/loginmanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/network/loginmanager.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 // to other users go out as code 22 while logged in. Keeps no messages.
 // Window thread only.
 
-#include "core/event.h"
-#include "core/memstream.h"
-#include "core/weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <string>

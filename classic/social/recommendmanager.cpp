@@ -2,9 +2,9 @@
 
 #include "classic/social/serverlink.h"
 
-#include "core/persistencemanager.h"
-#include "core/servermessenger.h"
-#include "network/loginmanager.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/network/loginmanager.h"
 
 namespace {
 RecommendManager *g_instance = nullptr;

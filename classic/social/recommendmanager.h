@@ -5,10 +5,10 @@
 // requests for what the server derives from everybody's interests, each
 // reply turned into an event. Nothing of a reply is kept. Window thread only.
 
-#include "core/event.h"
-#include "core/memstream.h"
-#include "core/stream.h"
-#include "core/weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <map>

@@ -4,8 +4,8 @@
 #include "classic/social/ignoremanager.h"
 #include "classic/social/serverlink.h"
 
-#include "core/persistencemanager.h"
-#include "core/servermessenger.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
 
 namespace {
 

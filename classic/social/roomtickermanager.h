@@ -6,10 +6,10 @@
 // sets it, and saves the own tickers and the hide option as "ticker".
 // Window thread only.
 
-#include "core/event.h"
-#include "core/memstream.h"
-#include "core/stream.h"
-#include "core/weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <list>
 #include <map>

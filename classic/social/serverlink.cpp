@@ -1,6 +1,6 @@
 #include "classic/social/serverlink.h"
 
-#include "core/servermessenger.h"
+#include "classic/core/servermessenger.h"
 
 #include <utility>
 

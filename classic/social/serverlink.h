@@ -4,8 +4,8 @@
 // goes through SendToServer, so tests can watch what would go on the wire
 // without a server. Also the lenient readers several replies need.
 
-#include "core/memstream.h"
-#include "core/stream.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,11 +2,11 @@
 
 #include "classic/social/serverlink.h"
 
-#include "core/file.h"
-#include "core/functor.h"
-#include "core/persistencemanager.h"
-#include "core/threadpump.h"
-#include "network/peerproxy.h"
+#include "classic/core/file.h"
+#include "classic/core/functor.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/threadpump.h"
+#include "classic/network/peerproxy.h"
 
 namespace {
 

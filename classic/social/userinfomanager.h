@@ -5,12 +5,12 @@
 // and the requests for other users' information on behalf of a window.
 // Window thread only.
 
-#include "core/event.h"
-#include "core/memstream.h"
-#include "core/referencecounted.h"
-#include "core/request.h"
-#include "core/stream.h"
-#include "core/weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/memstream.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/request.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <cstdint>
 #include <map>

@@ -4,10 +4,10 @@
 // the server goes on reporting the member's status. Saved as "hotlist",
 // whose layout the Qt client imports byte for byte. Window thread only.
 
-#include "core/event.h"
-#include "core/stream.h"
-#include "core/weakref.h"
-#include "network/userstatusmanager.h"
+#include "classic/core/event.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
+#include "classic/network/userstatusmanager.h"
 
 #include <map>
 #include <set>

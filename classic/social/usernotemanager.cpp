@@ -2,7 +2,7 @@
 
 #include "classic/social/serverlink.h"
 
-#include "core/persistencemanager.h"
+#include "classic/core/persistencemanager.h"
 
 namespace {
 UserNoteManager *g_instance = nullptr;

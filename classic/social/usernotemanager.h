@@ -3,9 +3,9 @@
 // Free-text notes on other users, one per user name, saved as "usernotes".
 // Window thread only.
 
-#include "core/event.h"
-#include "core/stream.h"
-#include "core/weakref.h"
+#include "classic/core/event.h"
+#include "classic/core/stream.h"
+#include "classic/core/weakref.h"
 
 #include <map>
 #include <string>

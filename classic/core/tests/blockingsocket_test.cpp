@@ -1,9 +1,9 @@
-#include "blockingsocket.h"
-#include "sockethandle.h"
+#include "classic/core/blockingsocket.h"
+#include "classic/core/sockethandle.h"
 
-#include "sockettestsupport.h"
+#include "classic/core/tests/sockettestsupport.h"
 
-#include "platform/tick.h"
+#include "classic/platform/tick.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "connector.h"
-#include "sockethandle.h"
+#include "classic/core/connector.h"
+#include "classic/core/sockethandle.h"
 
-#include "sockettestsupport.h"
+#include "classic/core/tests/sockettestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "event.h"
-#include "functor.h"
+#include "classic/core/event.h"
+#include "classic/core/functor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "memstream.h"
-#include "stream.h"
+#include "classic/core/memstream.h"
+#include "classic/core/stream.h"
 
 #include <gtest/gtest.h>
 

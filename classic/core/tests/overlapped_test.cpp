@@ -1,8 +1,8 @@
-#include "overlappedsocketmanager.h"
-#include "sockethandle.h"
-#include "threadpump.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/tests/loopback.h"
+#include "classic/platform/tests/loopback.h"
 
 #include <gtest/gtest.h>
 

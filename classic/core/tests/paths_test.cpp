@@ -1,7 +1,7 @@
-#include "file.h"
-#include "functor.h"
-#include "paths.h"
-#include "tree.h"
+#include "classic/core/file.h"
+#include "classic/core/functor.h"
+#include "classic/core/paths.h"
+#include "classic/core/tree.h"
 
 #include <gtest/gtest.h>
 

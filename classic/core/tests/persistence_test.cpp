@@ -1,5 +1,5 @@
-#include "memstream.h"
-#include "persistencemanager.h"
+#include "classic/core/memstream.h"
+#include "classic/core/persistencemanager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "functor.h"
-#include "pumpapp.h"
-#include "thread.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/pumpapp.h"
+#include "classic/core/thread.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/headlesseventsource.h"
-#include "platform/tick.h"
+#include "classic/platform/headlesseventsource.h"
+#include "classic/platform/tick.h"
 
 #include <gtest/gtest.h>
 

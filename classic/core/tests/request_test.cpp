@@ -1,4 +1,4 @@
-#include "request.h"
+#include "classic/core/request.h"
 
 #include <gtest/gtest.h>
 

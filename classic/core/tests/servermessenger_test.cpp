@@ -1,8 +1,8 @@
-#include "messagesocket.h"
-#include "servermessenger.h"
-#include "sockethandle.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
 
-#include "sockettestsupport.h"
+#include "classic/core/tests/sockettestsupport.h"
 
 #include <gtest/gtest.h>
 

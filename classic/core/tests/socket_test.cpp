@@ -1,9 +1,9 @@
-#include "hasattributes.h"
-#include "socket.h"
-#include "sockethandle.h"
-#include "threadpump.h"
+#include "classic/core/hasattributes.h"
+#include "classic/core/socket.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/tests/loopback.h"
+#include "classic/platform/tests/loopback.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // a loopback connection. Waits for real sockets are bounded; nothing waits
 // for a timer.
 
-#include "functor.h"
-#include "overlappedsocketmanager.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/threadpump.h"
 
-#include "platform/net.h"
-#include "platform/tests/loopback.h"
+#include "classic/platform/net.h"
+#include "classic/platform/tests/loopback.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "functor.h"
-#include "mutex.h"
-#include "referencecounted.h"
-#include "threadpump.h"
-#include "weakref.h"
+#include "classic/core/functor.h"
+#include "classic/core/mutex.h"
+#include "classic/core/referencecounted.h"
+#include "classic/core/threadpump.h"
+#include "classic/core/weakref.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // their inner code and every child byte for byte, and the limits on
 // capacity, message length and child count hold.
 
-#include "distributionmanager.h"
+#include "classic/network/distributionmanager.h"
 
-#include "peertestsupport.h"
+#include "classic/network/tests/peertestsupport.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The diagnostic dump counts the live networking objects and ends with the
 // distributed network's text.
 
-#include "distributionmanager.h"
-#include "socketdumper.h"
+#include "classic/network/distributionmanager.h"
+#include "classic/network/socketdumper.h"
 
-#include "peertestsupport.h"
+#include "classic/network/tests/peertestsupport.h"
 
 using namespace peertest;
 

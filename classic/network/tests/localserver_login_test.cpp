@@ -1,10 +1,10 @@
 // The login, the status of watched users and address requests against the
 // local central server program.
-#include "loginmanager.h"
-#include "useraddressmanager.h"
-#include "userstatusmanager.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/useraddressmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "networktestsupport.h"
+#include "classic/network/tests/networktestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "loginmanager.h"
+#include "classic/network/loginmanager.h"
 
-#include "httpget.h"
-#include "instancemarker.h"
+#include "classic/network/httpget.h"
+#include "classic/network/instancemarker.h"
 
-#include "networktestsupport.h"
+#include "classic/network/tests/networktestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 // and the managers a client needs. Waits are for real socket traffic and
 // bounded in real time; nothing waits for a timer.
 
-#include "core/tests/sockettestsupport.h"
+#include "classic/core/tests/sockettestsupport.h"
 
-#include "connector.h"
-#include "loginmanager.h"
-#include "messagesocket.h"
-#include "persistencemanager.h"
-#include "servermessenger.h"
+#include "classic/core/connector.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/network/loginmanager.h"
 
-#include "platform/tick.h"
+#include "classic/platform/tick.h"
 
 #include <gtest/gtest.h>
 

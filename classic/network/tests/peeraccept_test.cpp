@@ -1,7 +1,7 @@
 // Accepted peer connections: the first message decides who gets the
 // connection; anything malformed, or nothing at all, closes it.
 
-#include "peertestsupport.h"
+#include "classic/network/tests/peertestsupport.h"
 
 #include <algorithm>
 #include <set>

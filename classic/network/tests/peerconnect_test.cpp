@@ -1,7 +1,7 @@
 // Outgoing peer connections (direct, then relayed through the server) and
 // the connections made at the server's request.
 
-#include "peertestsupport.h"
+#include "classic/network/tests/peertestsupport.h"
 
 #include <set>
 

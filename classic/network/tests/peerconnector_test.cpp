@@ -2,12 +2,12 @@
 // login announcement, the server's connection messages, the diagnostic
 // texts and the UPnP start.
 
-#include "peertestsupport.h"
+#include "classic/network/tests/peertestsupport.h"
 
-#include "upnpportmapper.h"
-#include "userstatusmanager.h"
+#include "classic/network/upnpportmapper.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "platform/crtrand.h"
+#include "classic/platform/crtrand.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,7 +1,7 @@
 // Relayed peer connections through the local central server: both
 // directions, with a second user played by raw frames on its own thread.
 
-#include "peertestsupport.h"
+#include "classic/network/tests/peertestsupport.h"
 
 #include <string>
 #include <thread>

@@ -3,9 +3,9 @@
 // messages are written in order, dispatched by code, and a closed connection
 // never stays in the table.
 
-#include "peerproxy.h"
+#include "classic/network/peerproxy.h"
 
-#include "peertestsupport.h"
+#include "classic/network/tests/peertestsupport.h"
 
 #include <map>
 

@@ -8,22 +8,22 @@
 // raw; "peers" are raw loopback sockets. The tick clock is a fake one that
 // only the test moves.
 
-#include "loginmanager.h"
-#include "peeracceptprocess.h"
-#include "peerconnector.h"
-#include "peerconnectprocess.h"
-#include "peerindirectconnectprocess.h"
-#include "useraddressmanager.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/peeracceptprocess.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/peerconnectprocess.h"
+#include "classic/network/peerindirectconnectprocess.h"
+#include "classic/network/useraddressmanager.h"
 
-#include "connector.h"
-#include "functor.h"
-#include "memstream.h"
-#include "messagesocket.h"
-#include "servermessenger.h"
-#include "sockethandle.h"
+#include "classic/core/connector.h"
+#include "classic/core/functor.h"
+#include "classic/core/memstream.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
 
-#include "networktestsupport.h"
-#include "platform/tick.h"
+#include "classic/network/tests/networktestsupport.h"
+#include "classic/platform/tick.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // acknowledgement carrying its own token and reports exactly once; a notice
 // from the server marks the user privileged and is acknowledged verbatim.
 
-#include "userprivilegesinformer.h"
-#include "userstatusmanager.h"
+#include "classic/network/userprivilegesinformer.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "peertestsupport.h"
+#include "classic/network/tests/peertestsupport.h"
 
 using namespace peertest;
 

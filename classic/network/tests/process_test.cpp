@@ -1,10 +1,10 @@
-#include "process.h"
+#include "classic/network/process.h"
 
-#include "functor.h"
-#include "threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
 
-#include "core/tests/sockettestsupport.h"
-#include "platform/tick.h"
+#include "classic/core/tests/sockettestsupport.h"
+#include "classic/platform/tick.h"
 
 #include <gtest/gtest.h>
 

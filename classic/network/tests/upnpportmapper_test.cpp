@@ -1,4 +1,4 @@
-#include "upnpportmapper.h"
+#include "classic/network/upnpportmapper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "useraddressmanager.h"
+#include "classic/network/useraddressmanager.h"
 
-#include "messagesocket.h"
-#include "servermessenger.h"
-#include "sockethandle.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
 
-#include "networktestsupport.h"
-#include "platform/tick.h"
+#include "classic/network/tests/networktestsupport.h"
+#include "classic/platform/tick.h"
 
 #include <gtest/gtest.h>
 

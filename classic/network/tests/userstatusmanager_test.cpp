@@ -1,6 +1,6 @@
-#include "userstatusmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "networktestsupport.h"
+#include "classic/network/tests/networktestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Connected TCP pairs on 127.0.0.1 for the tests (ports chosen by the system).
 
-#include "platform/net.h"
+#include "classic/platform/net.h"
 
 #include <gtest/gtest.h>
 

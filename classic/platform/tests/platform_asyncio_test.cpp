@@ -1,7 +1,7 @@
-#include "loopback.h"
+#include "classic/platform/tests/loopback.h"
 
-#include "platform/asyncio.h"
-#include "platform/net.h"
+#include "classic/platform/asyncio.h"
+#include "classic/platform/net.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/crtrand.h"
-#include "platform/tick.h"
+#include "classic/platform/crtrand.h"
+#include "classic/platform/tick.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "classic/platform/files.h"
 
 #include <gtest/gtest.h>
 

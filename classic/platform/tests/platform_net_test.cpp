@@ -1,6 +1,6 @@
-#include "loopback.h"
+#include "classic/platform/tests/loopback.h"
 
-#include "platform/net.h"
+#include "classic/platform/net.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/headlesseventsource.h"
-#include "platform/manualevent.h"
-#include "platform/threads.h"
+#include "classic/platform/headlesseventsource.h"
+#include "classic/platform/manualevent.h"
+#include "classic/platform/threads.h"
 
 #include <gtest/gtest.h>
 

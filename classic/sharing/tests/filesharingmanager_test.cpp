@@ -1,7 +1,7 @@
 // The share index: walking shared folders on disk with the indexing thread,
 // folder containment, stored folders that cannot be listed, the "shared"
 // file, and the share replies with their access levels.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/paths.h"
 #include "classic/sharing/fileattributemanager.h"

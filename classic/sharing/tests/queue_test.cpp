@@ -1,7 +1,7 @@
 // The download and upload queue: the slot rule and serving order as tables,
 // starting waiting entries, the entries' side effects, users coming and
 // going, places in line, and the queue files across a restart.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/memstream.h"
 #include "classic/core/persistencemanager.h"

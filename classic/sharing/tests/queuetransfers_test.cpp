@@ -1,7 +1,7 @@
 // The queue on the transfer engine: new transfers attached to their entries
 // or denied with "Queued" and "Cancelled", pushed files and their folder,
 // and downloads waiting for their uploader.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/memstream.h"
 #include "classic/core/paths.h"

@@ -1,7 +1,7 @@
 // Searches: the word index over a real share, the access levels, the reply
 // limits, the three roads' admission, the reply's decoding by the searcher,
 // and the search history and tokens.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/paths.h"
 #include "classic/sharing/fileattributemanager.h"

@@ -3,7 +3,7 @@
 // a resumed and a refused earlier attempt, a final name that is taken, the
 // token read and the stall check bounded in time, connections nobody waits
 // for, and the diagnostics text.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/memstream.h"
 #include "classic/core/paths.h"

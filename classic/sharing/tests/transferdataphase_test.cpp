@@ -1,7 +1,7 @@
 // The data phase over a real socket pair: byte-identical files, resume from
 // the bytes already held, a cut connection that resumes, hostile offsets,
 // the token, a stop, and the shared speed limit's pacing.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/sharing/transferdataphase.h"
 

@@ -2,7 +2,7 @@
 // the peer's requests as a table, refusals with their reasons (outside the
 // shares, banned, filtered), a duplicate token, and the responses to this
 // client's own requests.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/memstream.h"
 #include "classic/core/paths.h"

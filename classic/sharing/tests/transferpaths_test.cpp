@@ -1,7 +1,7 @@
 // Transfer file names: download targets built from hostile peer names stay
 // in the save folder, a finished download never replaces a file, and an
 // upload is only the real file inside a shared folder.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/paths.h"
 #include "classic/sharing/transferpaths.h"

@@ -1,6 +1,6 @@
 // The wish list: its schedule driven by a fake clock, the server's pace,
 // the result window and the stored record.
-#include "sharingtestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/memstream.h"
 #include "classic/platform/tick.h"

@@ -1,6 +1,6 @@
 #include "classic/social/chatroommanager.h"
 
-#include "socialtestsupport.h"
+#include "classic/social/tests/socialtestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "classic/social/autoawaysetter.h"
 
-#include "network/userstatusmanager.h"
-#include "platform/tick.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/platform/tick.h"
 
-#include "socialtestsupport.h"
+#include "classic/social/tests/socialtestsupport.h"
 
 #include <gtest/gtest.h>
 

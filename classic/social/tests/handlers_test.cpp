@@ -5,10 +5,10 @@
 #include "classic/social/roomtickermanager.h"
 #include "classic/social/userinfomanager.h"
 
-#include "network/loginmanager.h"
-#include "network/userstatusmanager.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "socialtestsupport.h"
+#include "classic/social/tests/socialtestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "classic/social/userlistmanager.h"
 #include "classic/social/usernotemanager.h"
 
-#include "network/userstatusmanager.h"
+#include "classic/network/userstatusmanager.h"
 
-#include "socialtestsupport.h"
+#include "classic/social/tests/socialtestsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 
 #include "classic/social/serverlink.h"
 
-#include "core/functor.h"
-#include "core/memstream.h"
-#include "core/persistencemanager.h"
-#include "core/servermessenger.h"
-#include "core/threadpump.h"
+#include "classic/core/functor.h"
+#include "classic/core/memstream.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/threadpump.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // folder tree, sorting, single and folder downloads with the folder's
 // shape kept and unsafe folder names left out, one window per user; and
 // the upload browser's folder uploads.
-#include "filetestsupport.h"
+#include "classic/views/tests/filetestsupport.h"
 
 #include "classic/views/filesharinguimanager.h"
 #include "classic/views/remotefilebrowseview.h"

@@ -2,7 +2,7 @@
 // the own echo with and without waiting for the server, name markings,
 // disconnection and rejoin, the greeting, the ticker text, the layout and
 // its drag handle, and leaving by closing the window.
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/core/memstream.h"
 #include "classic/platform/mdiframe.h"

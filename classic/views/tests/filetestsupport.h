@@ -4,7 +4,7 @@
 // them over a data folder of the test's own, and small readers of what a
 // list shows.
 
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/core/paths.h"
 #include "classic/sharing/tests/sharingtestsupport.h"

@@ -4,7 +4,7 @@
 // extension filter is edited on copies and reconciled only on OK; Cancel
 // changes nothing; the port test opens the web site's page only for the
 // port the listener is bound to.
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/network/peerconnector.h"
 #include "classic/sharing/downloadextensionmanager.h"

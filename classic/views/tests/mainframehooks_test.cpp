@@ -2,7 +2,7 @@
 // hides the room list bar, "Wish List" explains itself the first time only
 // and shows the dialog, a wanted room and a private message open their
 // windows as child frames of the main window.
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"

@@ -5,7 +5,7 @@
 // privileges report and the personal info hand exactly what was entered to
 // their managers, and a report is said to be sent only when it was; the
 // tips, the folder dialog's start, the picture window and the update offer.
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/network/peerconnector.h"
 #include "classic/sharing/queuemanager.h"

@@ -2,7 +2,7 @@
 // user, the line forms and colours, sending on Enter, the status word, the
 // ignore notices, closing, reopening at the first login, and the "pchat"
 // file (read with damage, and written within what can be read back).
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/core/memstream.h"
 #include "classic/views/privatechatview.h"

@@ -1,7 +1,7 @@
 // The interests window: the likes and dislikes mirror the manager, adding
 // is refused offline or empty, rankings are filled and ordered, similar
 // users are filtered and listed, and the layout follows the window size.
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/views/recommendview.h"
 

@@ -1,7 +1,7 @@
 // The room list: it mirrors the room manager's map, sorts by users (most
 // first) or by name as the headers are clicked, joins on a double click,
 // and its menu greys what does not apply; the create room dialog's texts.
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/views/createchatroomdialog.h"
 #include "classic/views/roomlistctrl.h"

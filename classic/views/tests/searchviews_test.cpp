@@ -2,7 +2,7 @@
 // by every column (and keeping new answers in place), owners going
 // offline, one answer per user, the window's buttons through a search,
 // and downloads from the list.
-#include "filetestsupport.h"
+#include "classic/views/tests/filetestsupport.h"
 
 #include "classic/shell/popupmenu.h"
 #include "classic/views/searchresultslist.h"

@@ -2,7 +2,7 @@
 // inside a shared one), unshared and given levels, applied on OK only; the
 // uploads-permitted list; indexing progress reaching the status bar on the
 // window thread; the main frame's file commands and its Transfers window.
-#include "filetestsupport.h"
+#include "classic/views/tests/filetestsupport.h"
 
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"

@@ -2,7 +2,7 @@
 // progress with its percentage, times), "Auto-resume" and "Auto-clear
 // finished" kept in "transfersview", the file-exists question, and the
 // popup's items and commands per list and state.
-#include "filetestsupport.h"
+#include "classic/views/tests/filetestsupport.h"
 
 #include "classic/core/functor.h"
 #include "classic/shell/popupmenu.h"

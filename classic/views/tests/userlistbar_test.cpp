@@ -1,7 +1,7 @@
 // The user list bar and its list: the rows follow the user list, the order
 // of each sort column and direction, the statistics' texts, the menus and
 // commands with and without a selected row, and the note as tool tip.
-#include "userviewsfixture.h"
+#include "classic/views/tests/userviewsfixture.h"
 
 #include "classic/shell/commandbar.h"
 #include "classic/shell/mainframe.h"

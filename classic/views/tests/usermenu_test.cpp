@@ -1,7 +1,7 @@
 // The user popup's greying for every combination of the user's states, the
 // commands acting on the user of the last showing, the two server messages
 // byte by byte, and the short set of user items other popups append.
-#include "userviewsfixture.h"
+#include "classic/views/tests/userviewsfixture.h"
 
 #include "classic/sharing/downloadbanmanager.h"
 #include "classic/sharing/queuemanager.h"

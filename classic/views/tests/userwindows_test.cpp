@@ -1,6 +1,6 @@
 // The user info window filled by its two answers, its picture and likes
 // menu, and the notes window storing and following one user's note.
-#include "userviewsfixture.h"
+#include "classic/views/tests/userviewsfixture.h"
 
 #include "classic/shell/picturewindow.h"
 #include "classic/views/userinfowindow.h"

@@ -1,7 +1,7 @@
 // The "Wish List" dialog: it mirrors the wish list manager, adds the term
 // as typed, renames by a removal and an addition run after the edit ends,
 // removes the selected terms, and greys "&Remove" with nothing selected.
-#include "chattestsupport.h"
+#include "classic/views/tests/chattestsupport.h"
 
 #include "classic/sharing/searchmanager.h"
 #include "classic/sharing/wishlistmanager.h"
