@@ -16,6 +16,7 @@
 #include "qtclient/store/delayedinvoker.h"
 #include "qtclient/store/extendedasciitranslator.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/periodictimers.h"
@@ -113,9 +114,11 @@ void Client::Start()
     m_server->RegisterItemTypes();
     qRegisterMetaType<Item>("Item");
     m_owner->ServerCreated();
-    // After each log-in the server says how long the own privileges last;
-    // after the owner's reactions to the log-in.
+    // After each log-in the server says how long the own privileges last,
+    // and the rooms the client is in are joined again; after the owner's
+    // reactions to the log-in.
     connect(m_server, &Server::Connected, m_server, &Server::SendGetOwnPrivilegesStatus);
+    connect(m_server, &Server::Connected, this, &Client::RejoinRooms);
     // Made by the tool bar's set-up when the owner has one; either way it
     // follows idleness and Connected before the client data file is read.
     AwayManager::Instance();
@@ -195,6 +198,15 @@ void Client::CheckServices() const
         qCritical("MarlpineQt started without %s", service.what);
         Q_ASSERT_X(service.present, "Client::Start", service.what);
     }
+}
+
+// A lost connection took the user out of every room on the server's side,
+// while the client still counts itself in them (their tabs stay open): each
+// is joined again. At the first log-in the client is in none.
+void Client::RejoinRooms()
+{
+    for (const Item& room : ItemSet::HavingRelated(ItemSet::AllOfType("room"), "in_room"))
+        m_server->SendJoinRoom(room.toQString(), false);
 }
 
 void Client::DeclareUserNotes()

@@ -134,6 +134,8 @@ public:
 
 public slots:
     void timeToSaveData();
+    // Joins again every room the client counts itself in.
+    void RejoinRooms();
     void everyFiveMinutes();
     void onSaveDataEveryValueChanged(int minutes);
 

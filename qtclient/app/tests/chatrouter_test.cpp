@@ -62,8 +62,8 @@ protected:
         const Item userItem = m_store["user"].FindItem(user);
         if (!userItem)
             return records;
-        for (const Item& record : ItemSet::SortedByNumber(userItem.Related("private_message"), "private_message_time",
-                                                         true))
+        for (const Item& record :
+             ItemSet::SortedByNumber(userItem.Related("private_message"), "private_message_time", true))
             records << record.Get("private_message_direction").toQString() + " " +
                            record.Get("private_message_text").toQString();
         return records;
@@ -130,7 +130,8 @@ TEST_F(ChatRouterTest, RoomLineIsShownUnlessWithheldAndAlwaysLogged)
         QObject::disconnect(connection);
 
         EXPECT_EQ(shown, c.withheld ? 0 : 1) << c.name;
-        EXPECT_EQ(announced, c.withheld ? QStringList{QString("lobby room: [%1] %2").arg(c.user, c.text)} : QStringList())
+        EXPECT_EQ(announced,
+                  c.withheld ? QStringList{QString("lobby room: [%1] %2").arg(c.user, c.text)} : QStringList())
             << c.name;
         EXPECT_TRUE(Contents(ChatLogger::LogFilePath(ChatLogger::Rooms, "lobby"))
                         .contains(QString("[%1]   %2").arg(c.user, c.text).toUtf8()))

@@ -2,8 +2,8 @@
 // the local central server: every collaborator its components need is there,
 // shown by what another user sees of it on the wire (user info figures from
 // the real slots and queue, search answers carrying the same, share lists),
-// by the privileges and statistics asked for at each log-in, and by private
-// messages stored without any window.
+// by the privileges and statistics asked for and the rooms joined again at
+// each log-in, and by private messages stored without any window.
 #include "qtclient/app/chatfilter.h"
 #include "qtclient/app/chatlogger.h"
 #include "qtclient/app/client.h"
@@ -287,7 +287,7 @@ TEST_P(ClientQueueFiguresTest, UserInfoAndSearchAnswersCarryTheRealSlotsAndQueue
 
     BobSends(15);
     Fields info(BobReceives(16));
-    info.Str();                                   // description
+    info.Str(); // description
     EXPECT_EQ(info.U8(), 0) << "no picture is set";
     EXPECT_EQ(info.U32(), quint32(c.uploadSlots));
     EXPECT_EQ(info.U32(), c.queued);
@@ -342,6 +342,21 @@ TEST_F(ClientCompositionTest, PrivilegesAndMembersStatisticsAreAskedForAtEachLog
     ASSERT_TRUE(WaitUntil([this] { return m_client.server()->IsLoggedIn(); }, kWaitMs));
     EXPECT_TRUE(WaitUntil([this] { return m_reports.privileges == 2; }, kWaitMs));
     EXPECT_TRUE(WaitUntil([this] { return m_reports.statistics.count("bob") == 2; }, kWaitMs));
+}
+
+TEST_F(ClientCompositionTest, RoomsAreJoinedAgainAfterALostConnection)
+{
+    m_bob.Send(Bytes().u32(SM_JOIN_ROOM).str("lobby"));
+    ASSERT_FALSE(m_bob.Next(SM_JOIN_ROOM).isNull());
+    const QByteArray aliceJoined = Bytes().str("lobby").str("alice");
+    m_client.server()->SendJoinRoom("lobby", false);
+    ASSERT_EQ(m_bob.Next(SM_USER_JOINED_ROOM).left(aliceJoined.size()), aliceJoined);
+    ASSERT_TRUE(WaitUntil([] { return DataStore::Instance()["room"]["lobby"].Has("in_room"); }, kWaitMs));
+
+    m_client.server()->Disconnect();
+    m_client.server()->Connect();
+    ASSERT_TRUE(WaitUntil([this] { return m_client.server()->IsLoggedIn(); }, kWaitMs));
+    EXPECT_EQ(m_bob.Next(SM_USER_JOINED_ROOM).left(aliceJoined.size()), aliceJoined);
 }
 
 TEST_F(ClientCompositionTest, PrivateMessagesAreStoredWithoutAnyWindowExceptWithheldOnes)

@@ -230,10 +230,10 @@ void RoomForm::CheckChatInactivity()
 
 void RoomForm::OnConnected()
 {
+    // The client joins the room again (Client::RejoinRooms), which relates
+    // its users anew.
     AppendStatusLine(
         QStringLiteral("Reconnected at %1.").arg(QTime::currentTime().toString(QStringLiteral("h:mm:ss"))));
-    if (Server* server = Server::Instance())
-        server->SendJoinRoom(m_room, false);
 }
 
 void RoomForm::OnDisconnected()
