@@ -169,10 +169,15 @@ struct Client {
         server = std::make_unique<Server>();
         server->RegisterItemTypes();
         shares = std::make_unique<SharedFoldersManager>();
-        shares->SetMessageSender([this](const QString&, const MemStream& m) {
+        SharedFoldersManager::Services services;
+        services.sendMessage = [this](const QString&, const MemStream& m) {
             bytesSent += m.size();
             lastMessage = m; // shares the bytes, copies none
-        });
+        };
+        services.hasFreeUploadSlot = [] { return true; };
+        services.queuedUploadCount = [] { return 0; };
+        services.unshareUser = [](const QString&) {};
+        shares->SetServices(services);
         SetGlobalSetting("username", "me");
         store["shared_folder"][SharedTree().root].Ensure("shared_public");
     }

@@ -1,6 +1,5 @@
 #include "qtclient/app/chatlogger.h"
 
-#include "qtclient/shell/server.h"
 #include "qtclient/store/globalsettings.h"
 
 #include <QCryptographicHash>
@@ -29,14 +28,9 @@ QString Encoded(QChar c)
 
 } // namespace
 
-ChatLogger::ChatLogger(Server* server)
+ChatLogger::ChatLogger()
 {
     s_instance = this;
-    if (!server)
-        return;
-    connect(server, &Server::PrivateChat, this, &ChatLogger::OnPrivateChat);
-    connect(server, &Server::PrivateChatSent, this, &ChatLogger::OnPrivateChatSent);
-    connect(server, &Server::RoomChat, this, &ChatLogger::OnRoomChat);
 }
 
 ChatLogger::~ChatLogger()

@@ -1,7 +1,8 @@
 // ChatLogger: appends every private message and every room chat line the
 // client receives or sends to plain text files, one per user and one per
 // room, while the matching setting (log_private_chat, log_room_chat) is "yes".
-// The chat log viewer reads these files back.
+// The chat router hands it each line; the chat log viewer reads the files
+// back.
 //
 // User and room names come from the network, so they never become a path as
 // they are: LogFilePath encodes whatever could leave the log folder or is not
@@ -15,16 +16,13 @@
 
 #include <ctime>
 
-class Server;
-
 class ChatLogger : public QObject {
     Q_OBJECT
 public:
     enum Kind { Users, Rooms };
 
-    // Follows the server connection's chat signals; sets the process-wide
-    // pointer.
-    explicit ChatLogger(Server* server);
+    // Sets the process-wide pointer.
+    ChatLogger();
     ~ChatLogger() override;
     // The one logger (null before the client made it and after it is gone).
     static ChatLogger* Instance();

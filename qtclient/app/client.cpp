@@ -2,6 +2,10 @@
 
 #include "qtclient/app/chatfilter.h"
 #include "qtclient/app/chatlogger.h"
+#include "qtclient/app/chatrouter.h"
+#include "qtclient/app/privatemessagestore.h"
+#include "qtclient/app/userinforesponder.h"
+#include "qtclient/app/usertracker.h"
 #include "qtclient/app/wishlistsearcher.h"
 #include "qtclient/peer/dnetmanager.h"
 #include "qtclient/peer/peermessenger.h"
@@ -12,6 +16,7 @@
 #include "qtclient/store/delayedinvoker.h"
 #include "qtclient/store/extendedasciitranslator.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/periodictimers.h"
@@ -109,6 +114,11 @@ void Client::Start()
     m_server->RegisterItemTypes();
     qRegisterMetaType<Item>("Item");
     m_owner->ServerCreated();
+    // After each log-in the server says how long the own privileges last,
+    // and the rooms the client is in are joined again; after the owner's
+    // reactions to the log-in.
+    connect(m_server, &Server::Connected, m_server, &Server::SendGetOwnPrivilegesStatus);
+    connect(m_server, &Server::Connected, this, &Client::RejoinRooms);
     // Made by the tool bar's set-up when the owner has one; either way it
     // follows idleness and Connected before the client data file is read.
     AwayManager::Instance();
@@ -123,8 +133,7 @@ void Client::Start()
     m_owner->SharesCreated();
 
     DataStore& store = DataStore::Instance();
-    if (store.FindType("user"))
-        store.CreateType("user_chat_widget", TypeKind::Entity, true).RelateByName("user", 0, 0);
+    store.CreateType("user_chat_widget", TypeKind::Entity, true).RelateByName("user", 0, 0);
     CreateChat();
     m_owner->ChatTypesDeclared();
 
@@ -140,6 +149,7 @@ void Client::Start()
     m_owner->DefaultsWritten();
 
     new ExtendedAsciiTranslator(store);
+    m_userTracker = new UserTracker(*m_server);
     m_owner->CodePageTranslatorCreated();
 
     store.CreateType("filter_word", TypeKind::Entity, true);
@@ -148,6 +158,9 @@ void Client::Start()
 
     if (!ImportPendingClientData())
         LoadClientData();
+    // Requests for the own info are answered once the settings they carry
+    // are loaded.
+    m_userInfoResponder = new UserInfoResponder(*m_peerMessenger, *m_transferQueue);
     m_owner->ClientDataLoaded();
 
     SetGlobalSetting("data_version", "1");
@@ -166,6 +179,34 @@ void Client::Start()
 
     StartSaveTimer();
     m_owner->SaveTimerStarted();
+    CheckServices();
+}
+
+void Client::CheckServices() const
+{
+    const struct {
+        bool present;
+        const char* what;
+    } required[] = {
+        {m_sharesManager->HasServices(), "the shares' peer layer and upload queue"},
+        {m_peerMessenger->HasServices(), "the peer layer's share lists"},
+    };
+    for (const auto& service : required) {
+        if (service.present)
+            continue;
+        Log(kConfigurationArea, 1, QStringLiteral("Started without %1.").arg(QLatin1String(service.what)));
+        qCritical("MarlpineQt started without %s", service.what);
+        Q_ASSERT_X(service.present, "Client::Start", service.what);
+    }
+}
+
+// A lost connection took the user out of every room on the server's side,
+// while the client still counts itself in them (their tabs stay open): each
+// is joined again. At the first log-in the client is in none.
+void Client::RejoinRooms()
+{
+    for (const Item& room : ItemSet::HavingRelated(ItemSet::AllOfType("room"), "in_room"))
+        m_server->SendJoinRoom(room.toQString(), false);
 }
 
 void Client::DeclareUserNotes()
@@ -183,33 +224,15 @@ void Client::DeclareUserNotes()
 void Client::CreateChat()
 {
     DataStore& store = DataStore::Instance();
-    DataSaver* saver = DataSaver::Instance();
-    if (store.FindType("user")) {
-        // One record per private message sent or received; the chat tabs
-        // replay them and the message list shows them.
-        Type& message = store.CreateType("private_message", TypeKind::Entity, true);
-        Type& time = store.CreateType("private_message_time", TypeKind::Value, true);
-        Type& text = store.CreateType("private_message_text", TypeKind::Value, true);
-        Type& direction = store.CreateType("private_message_direction", TypeKind::Value, true);
-        Type& node = store.CreateType("message_list_node", TypeKind::Entity, true);
-        message.Relate(time, 1, 0);
-        message.Relate(text, 1, 0);
-        message.Relate(direction, 1, 0);
-        message.Relate(store["user"], 1, 0);
-        store["user"].Relate(node, 0, 0);
-        saver->AddPersistentType("private_message");
-        saver->AddPersistentRelation("private_message_time", "private_message");
-        saver->AddPersistentRelation("private_message_text", "private_message");
-        saver->AddPersistentType("private_message_direction");
-        saver->AddPersistentRelation("user", "private_message");
-        // The open chat log viewer of a user or a room.
-        Type& logForm = store.CreateType("chat_log_form", TypeKind::Entity, true);
-        store["user"].Relate(logForm, 0, 0);
-        if (store.FindType("room"))
-            store["room"].Relate(logForm, 0, 0);
-    }
-    m_chatLogger = new ChatLogger(m_server);
+    // The open chat log viewer of a user or a room.
+    Type& logForm = store.CreateType("chat_log_form", TypeKind::Entity, true);
+    store["user"].Relate(logForm, 0, 0);
+    if (store.FindType("room"))
+        store["room"].Relate(logForm, 0, 0);
+    m_chatLogger = new ChatLogger();
     m_chatFilter = new ChatFilter();
+    m_privateMessages = new PrivateMessageStore();
+    m_chatRouter = new ChatRouter(*m_server, *m_chatFilter, *m_chatLogger, *m_privateMessages);
 }
 
 // The shares answer through the peer layer and the distributed network,
@@ -217,12 +240,12 @@ void Client::CreateChat()
 void Client::WireShares()
 {
     SharedFoldersManager* shares = m_sharesManager;
-    PeerMessenger* peer = m_peerMessenger;
-    shares->SetMessageSender(
-        [peer](const QString& user, const MemStream& message) { peer->SendMessageToUser(user, message); });
-    peer->SetSharedFileListBuilder([shares](const QString& user) { return shares->SendSharedFileList(user); });
-    connect(peer, &PeerMessenger::ReceivedSearchResults, shares, &SharedFoldersManager::onReceivedSearchResults);
-    connect(peer, &PeerMessenger::SharedFilesInFolderRequested, shares,
+    PeerMessenger::Services peerServices;
+    peerServices.sharedFileList = [shares](const QString& user) { return shares->SendSharedFileList(user); };
+    m_peerMessenger->SetServices(peerServices);
+    connect(m_peerMessenger, &PeerMessenger::ReceivedSearchResults, shares,
+            &SharedFoldersManager::onReceivedSearchResults);
+    connect(m_peerMessenger, &PeerMessenger::SharedFilesInFolderRequested, shares,
             &SharedFoldersManager::onFilesInFoldersRequested);
     connect(m_dnetManager, &DNetManager::DNetSearchRequest, shares, &SharedFoldersManager::onDNetSearchRequest);
 }
@@ -231,10 +254,16 @@ void Client::WireShares()
 // shares also ends his uploads.
 void Client::WireTransferQueue()
 {
+    PeerMessenger* peer = m_peerMessenger;
     TransferQueueManager* queue = m_transferQueue;
-    m_sharesManager->SetUploadQueueState([queue] { return queue->HasFreeUploadSlot(); },
-                                         [queue] { return queue->QueuedUploadCount(); });
-    m_sharesManager->SetUnshareUser([queue](const QString& user) { queue->UnshareFilesFromUser(user); });
+    SharedFoldersManager::Services services;
+    services.sendMessage = [peer](const QString& user, const MemStream& message) {
+        peer->SendMessageToUser(user, message);
+    };
+    services.hasFreeUploadSlot = [queue] { return queue->HasFreeUploadSlot(); };
+    services.queuedUploadCount = [queue] { return queue->QueuedUploadCount(); };
+    services.unshareUser = [queue](const QString& user) { queue->UnshareFilesFromUser(user); };
+    m_sharesManager->SetServices(services);
 }
 
 void Client::LoadClientData()
@@ -334,6 +363,8 @@ void Client::Shutdown()
     // Its running tasks end before the shares and the peer layer they use;
     // the tasks it ended go with the deferred deletions, which no event loop
     // runs any more once the program is shutting down.
+    delete m_userInfoResponder;
+    m_userInfoResponder = nullptr;
     delete m_transferQueue;
     m_transferQueue = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -346,10 +377,16 @@ void Client::Shutdown()
     m_dnetManager = nullptr;
     delete m_peerMessenger;
     m_peerMessenger = nullptr;
+    delete m_chatRouter;
+    m_chatRouter = nullptr;
+    delete m_privateMessages;
+    m_privateMessages = nullptr;
     delete m_chatFilter;
     m_chatFilter = nullptr;
     delete m_chatLogger;
     m_chatLogger = nullptr;
+    delete m_userTracker;
+    m_userTracker = nullptr;
     delete m_server;
     m_server = nullptr;
     delete DataSaver::Instance();

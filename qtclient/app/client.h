@@ -18,11 +18,15 @@
 
 class ChatFilter;
 class ChatLogger;
+class ChatRouter;
 class DNetManager;
 class PeerMessenger;
+class PrivateMessageStore;
 class Server;
 class SharedFoldersManager;
 class TransferQueueManager;
+class UserInfoResponder;
+class UserTracker;
 class WishListSearcher;
 
 class ClientOwner {
@@ -112,9 +116,12 @@ public:
     TransferQueueManager* transferQueue() const { return m_transferQueue; }
     WishListSearcher* wishListSearcher() const { return m_wishListSearcher; }
     QTimer* saveTimer() { return &m_saveTimer; }
-    // Chat: the logger of private and room chat, and the chat filter.
+    // Chat: the logger of private and room chat, the chat filter, the stored
+    // private messages and the router that sends each line where it goes.
     ChatLogger* chatLogger() const { return m_chatLogger; }
     ChatFilter* chatFilter() const { return m_chatFilter; }
+    PrivateMessageStore* privateMessages() const { return m_privateMessages; }
+    ChatRouter* chatRouter() const { return m_chatRouter; }
 
     // The save interval in milliseconds for a stored save_data_every value.
     static int SaveIntervalMs(const QString& storedMinutes);
@@ -127,6 +134,8 @@ public:
 
 public slots:
     void timeToSaveData();
+    // Joins again every room the client counts itself in.
+    void RejoinRooms();
     void everyFiveMinutes();
     void onSaveDataEveryValueChanged(int minutes);
 
@@ -138,9 +147,13 @@ private:
     void WriteLaterDefaults();
     void LoadClientData();
     void StartSaveTimer();
-    // The stored private messages' types, the chat log viewers' records, the
-    // chat logger and the chat filter; before the client data is loaded.
+    // The chat log viewers' records, the chat logger, the chat filter, the
+    // stored private messages and the chat router; before the client data is
+    // loaded.
     void CreateChat();
+    // Every collaborator a component cannot work without is set; a missing
+    // one is a fault of this composition, reported at once.
+    void CheckServices() const;
 
     ClientOwner m_noOwner;
     ClientOwner* m_owner;
@@ -152,6 +165,10 @@ private:
     WishListSearcher* m_wishListSearcher = nullptr;
     ChatLogger* m_chatLogger = nullptr;
     ChatFilter* m_chatFilter = nullptr;
+    PrivateMessageStore* m_privateMessages = nullptr;
+    ChatRouter* m_chatRouter = nullptr;
+    UserTracker* m_userTracker = nullptr;
+    UserInfoResponder* m_userInfoResponder = nullptr;
     QTimer m_saveTimer;
     bool m_started = false;
     bool m_initialized = false;

@@ -116,8 +116,8 @@ public slots:
     // --- the search page (mainwindowsearch.cpp) ---
     void onEditExcludedDownloadExtensionsClicked();
     // --- chat (mainwindowchat.cpp) ---
-    // A received private message: withheld when the chat filter hides it,
-    // else shown in the sender's chat tab.
+    // A received private message the chat filter let through: shown in the
+    // sender's chat tab.
     void onPrivateChat(QString i_user, QString i_chat, time_t i_time, bool i_spontaneous);
     void onChatFilterWordsButtonClicked();
 

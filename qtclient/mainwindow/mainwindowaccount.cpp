@@ -190,7 +190,6 @@ void MainWindow::onConnected()
 {
     SetConnectCaption(tr("Disconnect"));
     UpdateStatusIcon();
-    m_client.server()->SendGetOwnPrivilegesStatus();
 }
 
 void MainWindow::onDisconnected()

@@ -6,12 +6,11 @@
 
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
-#include "qtclient/app/chatfilter.h"
+#include "qtclient/app/chatrouter.h"
 #include "qtclient/forms/chat/chatresources.h"
 #include "qtclient/forms/chat/chatsform.h"
 #include "qtclient/forms/chat/filterwordsdialog.h"
 #include "qtclient/forms/chat/roomsform.h"
-#include "qtclient/shell/server.h"
 #include "qtclient/uikit/actionsettoolbar.h"
 
 #include <QDateTime>
@@ -23,9 +22,9 @@ void MainWindow::CreateChatWindows()
     m_chatsForm = new ChatsForm(ui->chatTab);
     ui->horizontalLayout_2->addWidget(m_chatsForm);
     m_chatsForm->RegisterItemTypes();
-    // Before the message list follows the same signal: a message is shown
-    // in its tab before it is stored, so a new tab does not replay it too.
-    connect(m_client.server(), &Server::PrivateChat, this, &MainWindow::onPrivateChat);
+    // The messages the chat filter lets through; the client stores each
+    // after it is shown, so a new tab does not replay it too.
+    connect(m_client.chatRouter(), &ChatRouter::PrivateChat, this, &MainWindow::onPrivateChat);
 
     ActionSetToolBar* toolBar = ui->mainToolBar;
     toolBar->AddAction("user_chat", "user_chat_log", tr("Chat Log"), QStringLiteral(":/icons/note_icon"));
@@ -45,15 +44,11 @@ void MainWindow::InitializeChatWindows()
 
 void MainWindow::AddMessageList()
 {
-    m_chatsForm->AddMessageListTab();
+    m_chatsForm->AddMessageListTab(*m_client.privateMessages());
 }
 
 void MainWindow::onPrivateChat(QString i_user, QString i_chat, time_t i_time, bool)
 {
-    if (ChatFilter::IsFiltered(i_user) || ChatFilter::IsFiltered(i_chat)) {
-        ChatFilter::Instance()->NotifyFiltered(QStringLiteral("private: [%1] %2").arg(i_user, i_chat));
-        return;
-    }
     if (m_chatsForm)
         m_chatsForm->ShowIncoming(i_user, i_chat, QDateTime::fromSecsSinceEpoch(qint64(i_time)));
 }

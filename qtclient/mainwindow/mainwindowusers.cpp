@@ -35,17 +35,31 @@ void MainWindow::CreateUserWindows()
     m_userListForm->RegisterUserOnlineAlerts();
     RegisterUserNoteDialogType();
 
-    QPointer<UserListForm> userList = m_userListForm;
-    m_userContextMenu.SetUserInfoOpener([userList](const QString& user) {
-        if (userList)
-            userList->OpenUserInfo(user);
-    });
+    // Every window the user menu opens exists by now (checked once the
+    // start-up is through).
+    UserContextMenu::Windows windows;
+    if (m_chatsForm) {
+        QPointer<ChatsForm> chats = m_chatsForm;
+        windows.openChat = [chats](const QString& user) {
+            if (chats)
+                chats->OpenChat(user);
+        };
+    }
     // Browsing opens (or brings forward) the user's view on the Browse
     // page, which asks for the share.
-    m_userContextMenu.SetBrowser([](const QString& user) {
-        if (SharesForm* shares = SharesForm::Instance())
-            shares->ShareFormForUser(user);
-    });
+    if (SharesForm* sharesForm = SharesForm::Instance()) {
+        QPointer<SharesForm> shares = sharesForm;
+        windows.browse = [shares](const QString& user) {
+            if (shares)
+                shares->ShareFormForUser(user);
+        };
+    }
+    QPointer<UserListForm> userList = m_userListForm;
+    windows.showUserInfo = [userList](const QString& user) {
+        if (userList)
+            userList->OpenUserInfo(user);
+    };
+    m_userContextMenu.SetWindows(windows);
     if (m_options)
         connect(m_options, &OptionsController::importUserListRequested, this, &MainWindow::onImportUserListClicked);
 }
@@ -71,11 +85,11 @@ void MainWindow::ConnectUserMenus()
             connect(messages, &MessageListForm::userMenuEntriesRequested, this,
                     [](QMenu* entries, QString user) { UserContextMenu::AddUserEntries(entries, user, entries); });
         }
-        QPointer<ChatsForm> chats = m_chatsForm;
-        m_userContextMenu.SetChatOpener([chats](const QString& user) {
-            if (chats)
-                chats->OpenChat(user);
-        });
+    }
+    // The user menu cannot open the other groups' windows without them.
+    if (!m_userContextMenu.HasWindows()) {
+        qCritical("MarlpineQt: the user menu was given no windows to open");
+        Q_ASSERT_X(false, "MainWindow::ConnectUserMenus", "the user menu's windows");
     }
     // A search result's "Browse Folder": the user's view, at that folder.
     SearchResultMenuOptions::SetBrowseFolderHandler([](const QString& user, const QString& folder) {

@@ -184,8 +184,8 @@ bool PeerMessageReader::ReadUserInfoReply(const QString& user, MemStream& messag
 
 bool PeerMessageReader::AnswerSharedFileListRequest(const QString& user)
 {
-    if (m_messenger.m_sharedFileListBuilder)
-        m_messenger.SendMessageToUser(user, m_messenger.m_sharedFileListBuilder(user));
+    if (m_messenger.m_services.sharedFileList)
+        m_messenger.SendMessageToUser(user, m_messenger.m_services.sharedFileList(user));
     return true;
 }
 

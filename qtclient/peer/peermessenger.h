@@ -158,10 +158,18 @@ public:
     void OpenDNetConnection(const QString& user) { ConnectToUser(user, QStringLiteral("D")); }
 
     // Builds the complete PM_SHARED_FILE_LIST message (code and compressed
-    // body) for a user; the shares manager's SendSharedFileList. Without one,
-    // list requests go unanswered.
+    // body) for a user; the shares manager's SendSharedFileList.
     using SharedFileListBuilder = std::function<MemStream(const QString& user)>;
-    void SetSharedFileListBuilder(SharedFileListBuilder builder) { m_sharedFileListBuilder = std::move(builder); }
+    // What the peer layer needs of the shares to answer list requests. The
+    // client sets it once the shares exist and checks at start-up that it is
+    // there.
+    struct Services {
+        SharedFileListBuilder sharedFileList;
+
+        bool IsComplete() const { return bool(sharedFileList); }
+    };
+    void SetServices(Services services) { m_services = std::move(services); }
+    bool HasServices() const { return m_services.IsComplete(); }
 
     // --- frames ---------------------------------------------------------------
     // Writes one frame holding the whole written content of the message;
@@ -297,7 +305,7 @@ private:
     PeerConnector m_connector;
     PeerMessageWriter m_writer;
     PeerMessageReader m_reader;
-    SharedFileListBuilder m_sharedFileListBuilder;
+    Services m_services;
     std::map<const QObject*, SocketReadState> m_readStates;
 
     std::unordered_map<const ActivityTime*, std::unique_ptr<ActivityTime>> m_activities;

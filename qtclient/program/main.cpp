@@ -64,7 +64,10 @@ int main(int argc, char* argv[])
         MainWindow mainWindow;
         mainWindow.show();
         mainWindow.Initialize();
-        exitCode = application->exec();
+        // A signal during the start-up (while the first-run dialogs wait, say)
+        // ends the program without entering the main loop.
+        if (!terminationWatcher.IsTerminationRequested())
+            exitCode = application->exec();
     }
     settings.reset();
     application.reset();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -35,6 +36,22 @@ QString Name(const QWidget* window)
                                           : window->objectName();
 }
 
+// The menu's action of that text (shortcut marks ignored), in its submenus
+// too; null when it has none.
+QAction* MenuEntry(QMenu* menu, const QString& text)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions) {
+        if (action->menu()) {
+            if (QAction* inner = MenuEntry(action->menu(), text))
+                return inner;
+        } else if (!action->isSeparator() && action->text().remove(QLatin1Char('&')) == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TestControlChannel::TestControlChannel()
@@ -55,6 +72,26 @@ TestControlChannel::~TestControlChannel()
 
 bool TestControlChannel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && !m_menuEntry.isEmpty()) {
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->isWindow()) {
+            const QString entry = m_menuEntry;
+            m_menuEntry.clear();
+            // Once the menu runs: the entry's action while the menu still
+            // exists, then the menu closes as a click closes it.
+            QPointer<QMenu> shown(menu);
+            QTimer::singleShot(0, menu, [this, shown, entry] {
+                if (!shown)
+                    return;
+                QAction* action = MenuEntry(shown, entry);
+                if (!action)
+                    Write(QStringLiteral("menu-missing\t") + entry);
+                else
+                    action->trigger();
+                if (shown)
+                    shown->close();
+            });
+        }
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow()) {
@@ -314,6 +351,26 @@ void TestControlChannel::Run(const QStringList& command)
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             add(tree->topLevelItem(i));
         Write(QStringLiteral("ok\t") + rows.join(QLatin1Char(';')));
+        return;
+    }
+    if (verb == QLatin1String("menu")) {
+        auto* tree = qobject_cast<QTreeWidget*>(Child(command.value(1), command.value(2)));
+        const QList<QTreeWidgetItem*> found =
+            tree ? tree->findItems(command.value(3), Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem*>();
+        if (found.isEmpty() || command.value(4).isEmpty()) {
+            Write(QStringLiteral("error\tno such row"));
+            return;
+        }
+        tree->scrollToItem(found.first());
+        const QPoint point = tree->visualItemRect(found.first()).center();
+        m_menuEntry = command.value(4);
+        Write(QStringLiteral("ok\t"));
+        // After the reply: the menu runs a loop of its own.
+        QPointer<QTreeWidget> list(tree);
+        QTimer::singleShot(0, tree, [list, point] {
+            if (list)
+                emit list->customContextMenuRequested(point);
+        });
         return;
     }
     if (verb == QLatin1String("select")) {

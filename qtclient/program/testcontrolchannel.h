@@ -29,6 +29,10 @@
 //                                    column texts joined by "|", rows by ";"
 //   select <window> <tree> <a/b/c>   makes the row reached by those column-0
 //                                    texts from the top the current row
+//   menu <window> <tree> <row> <entry>   right-clicks the row showing that
+//                                    text in column 0 and chooses the entry of
+//                                    the menu that opens (in a submenu too);
+//                                    "menu-missing\t<entry>" when it has none
 //
 // A password field's text is never given out.
 #pragma once
@@ -64,4 +68,6 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QByteArray m_input;
     QList<QPointer<QWidget>> m_shown;
+    // The entry a context menu asked for by "menu" chooses when it shows.
+    QString m_menuEntry;
 };

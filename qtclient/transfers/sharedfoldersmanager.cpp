@@ -95,27 +95,15 @@ SharedFoldersManager* SharedFoldersManager::Instance()
     return s_instance;
 }
 
-void SharedFoldersManager::SetMessageSender(MessageSender sender)
+void SharedFoldersManager::SetServices(Services services)
 {
-    m_sender = std::move(sender);
-}
-
-void SharedFoldersManager::SetUploadQueueState(std::function<bool()> hasFreeUploadSlot,
-                                               std::function<int()> queuedUploadCount)
-{
-    m_hasFreeUploadSlot = std::move(hasFreeUploadSlot);
-    m_queuedUploadCount = std::move(queuedUploadCount);
-}
-
-void SharedFoldersManager::SetUnshareUser(std::function<void(const QString&)> unshareUser)
-{
-    m_unshareUser = std::move(unshareUser);
+    m_services = std::move(services);
 }
 
 void SharedFoldersManager::Send(const QString& user, const MemStream& message)
 {
-    if (m_sender)
-        m_sender(user, message);
+    if (m_services.sendMessage)
+        m_services.sendMessage(user, message);
 }
 
 // --- schema ------------------------------------------------------------------------
@@ -555,8 +543,8 @@ void SharedFoldersManager::OnUserAddressSet(const Item& user)
     const QString name = user.toQString();
     if (!SharesAddressWithUnsharedUser(name))
         return;
-    if (m_unshareUser)
-        m_unshareUser(name);
+    if (m_services.unshareUser)
+        m_services.unshareUser(name);
     else
         user.Ensure("unshared");
 }

@@ -62,17 +62,24 @@ public:
 
     static SharedFoldersManager* Instance();
 
-    // --- wiring to the peer layer and the transfer queue ----------------------
-    // Sends one finished peer message (u32 code, then the compressed body)
-    // to a user; PeerMessenger::SendMessageToUser. Without one nothing is sent.
-    using MessageSender = std::function<void(const QString& user, const MemStream& message)>;
-    void SetMessageSender(MessageSender sender);
-    // The upload queue's state that search answers carry; without them an
-    // answer says no free slot and an empty queue.
-    void SetUploadQueueState(std::function<bool()> hasFreeUploadSlot, std::function<int()> queuedUploadCount);
-    // Bars a user from the shares (TransferQueueManager::UnshareFilesFromUser).
-    // Without one the user is only marked unshared.
-    void SetUnshareUser(std::function<void(const QString& user)> unshareUser);
+    // --- what the shares need of the peer layer and the transfer queue -------
+    // The shares cannot answer without them; the client sets them once, when
+    // the transfer queue exists, and checks at start-up that none is missing.
+    struct Services {
+        // Sends one finished peer message (u32 code, then the compressed
+        // body) to a user: PeerMessenger::SendMessageToUser.
+        std::function<void(const QString& user, const MemStream& message)> sendMessage;
+        // The upload queue's state that search answers carry.
+        std::function<bool()> hasFreeUploadSlot;
+        std::function<int()> queuedUploadCount;
+        // Bars a user from the shares and ends his uploads
+        // (TransferQueueManager::UnshareFilesFromUser).
+        std::function<void(const QString& user)> unshareUser;
+
+        bool IsComplete() const { return sendMessage && hasFreeUploadSlot && queuedUploadCount && unshareUser; }
+    };
+    void SetServices(Services services);
+    bool HasServices() const { return m_services.IsComplete(); }
 
     // --- share index ----------------------------------------------------------
     // The folder code ("@@" and five lower-case letters) of a local folder,
@@ -197,10 +204,7 @@ private:
     QThread m_thread;
     FileScanner m_scanner;
 
-    MessageSender m_sender;
-    std::function<bool()> m_hasFreeUploadSlot;
-    std::function<int()> m_queuedUploadCount;
-    std::function<void(const QString&)> m_unshareUser;
+    Services m_services;
 
     // Counters of the walks (kept between walks; see ReindexShares and
     // AddSharedFolder for what resets them).

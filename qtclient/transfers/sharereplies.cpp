@@ -601,9 +601,10 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
     head.writeQString(GlobalSetting("username"));
     head.writeNumber<quint32>(token);
     MemStream middle;
-    middle.writeBool(m_manager.m_hasFreeUploadSlot ? m_manager.m_hasFreeUploadSlot() : false);
+    middle.writeBool(m_manager.m_services.hasFreeUploadSlot && m_manager.m_services.hasFreeUploadSlot());
     middle.writeNumber<quint32>(GlobalSetting("upload_speed").toUInt());
-    middle.writeNumber<quint32>(quint32(m_manager.m_queuedUploadCount ? m_manager.m_queuedUploadCount() : 0));
+    middle.writeNumber<quint32>(
+        quint32(m_manager.m_services.queuedUploadCount ? m_manager.m_services.queuedUploadCount() : 0));
     middle.writeAttributeTranslationTable(AttributeTranslationTable());
     std::string bytes;
     bytes.reserve(size_t(head.size() + middle.size()) + records.names.size() + lockedRecords.names.size() +

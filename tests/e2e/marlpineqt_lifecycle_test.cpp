@@ -1,7 +1,8 @@
 // The real MarlpineQt program from start to end: it starts as the one
 // instance, loads its client data, turns away a second instance, and on
 // SIGTERM (a desktop session ending) quits through its normal shut-down,
-// leaving a readable copy of its data that only the owner can read.
+// leaving a readable copy of its data that only the owner can read; it does
+// so also while a modal dialog of its first start waits for an answer.
 //
 // Each run gets its own HOME and XDG folders; the only address it may reach
 // is 127.0.0.1, on a port where nothing listens.
@@ -132,6 +133,18 @@ TEST_F(MarlpineQtLifecycleTest, OneInstanceThenSigtermSavesThroughNormalShutdown
     // Nothing of the instance is left behind for the next start.
     EXPECT_TRUE(
         QDir(m_root.filePath("runtime")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST_F(MarlpineQtLifecycleTest, SigtermWhileTheFirstRunDialogWaitsEndsThroughTheNormalShutdown)
+{
+    // An empty home: the first start asks for the account in a modal dialog.
+    e2e::ControlledProgram program;
+    ASSERT_TRUE(program.Start(MARLPINE_QT_BINARY, m_environment));
+    ASSERT_EQ(program.WaitShown("LoginAsDialog"), "Set Username/Password") << program.Transcript();
+
+    EXPECT_TRUE(program.Terminate()) << program.Transcript();
+    // The shut-down saved the client data of this first run.
+    EXPECT_FALSE(QDir(copyFolder()).entryList({"marlpine-client.dat*"}, QDir::Files).isEmpty());
 }
 
 } // namespace

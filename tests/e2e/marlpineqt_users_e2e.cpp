@@ -100,18 +100,25 @@ TEST_F(MarlpineQtUsersTest, ListInfoGiftAndOneMessageToSeveralUsers)
         return rows == "bob||50.0|| (online);carol||50.0|| (online)";
     }));
 
-    // His user info: the description as he wrote it, the picture scaled to
-    // fit.
-    m_program.Result({"invoke", "UserListForm", "OpenUserInfo", "bob"});
+    // His user info, from his row's menu: the description as he wrote it,
+    // the picture scaled to fit.
+    m_program.Result({"menu", "MainWindow", "userListTree", "bob", "Get User Info"});
     ASSERT_TRUE(m_program.AskUntil({"document", "MainWindow", "infoText"}, Contains("Plays the oboe")));
     const QString document = m_program.Result({"document", "MainWindow", "infoText"});
     EXPECT_TRUE(document.contains("Plays the oboe & <b>likes</b> jazz")) << document.toStdString();
     EXPECT_TRUE(document.endsWith("\tUserImage 800x200")) << document.toStdString();
     EXPECT_EQ(m_program.Result({"text", "MainWindow", "uploadSlotsEdit"}), "3");
-    EXPECT_TRUE(m_bob.Shows("user-info-answered alice")) << m_bob.Transcript();
+    EXPECT_TRUE(m_bob.Shows("user-info-requested alice")) << m_bob.Transcript();
+    EXPECT_FALSE(m_program.Showed("menu-missing")) << m_program.Transcript();
 
-    // A gift of privileges reaches the server as given.
-    m_program.Result({"invoke", "UserContextMenu", "OpenGiftPrivileges", "bob"});
+    // Privileges of her own, a gift from carol, let alice give some away:
+    // the gift reaches the server as given.
+    m_carol.Tell("gift alice 30");
+    ASSERT_TRUE(m_carol.WaitForExact("gift alice 30")) << m_carol.Transcript();
+    ASSERT_TRUE(m_program.AskUntil({"setting", "privileges_time_left"},
+                                   [](const QString& seconds) { return seconds.toLongLong() > 0; }));
+    m_program.Result({"tab", "MainWindow", "userListTabs", "userListPage"});
+    m_program.Result({"menu", "MainWindow", "userListTree", "bob", "Gift Privileges"});
     EXPECT_EQ(m_program.WaitShown("GiftPrivilegesDialog"), "Gift Privileges to bob");
     m_program.Result({"set", "GiftPrivilegesDialog", "daysEdit", "0007"});
     m_program.Result({"click", "GiftPrivilegesDialog", "giftButton"});

@@ -156,8 +156,10 @@ TEST_F(SocialTest, EachClientShowsTheOthersUserInformation)
     m_qt->Tell("my-info " + qtDescription.toHex() + " " + qtPicture.toHex() + " 2");
     ASSERT_TRUE(m_qt->WaitForExact("my-info set")) << m_qt->Transcript();
     m_classic->Tell("user-info alice");
+    // The Qt client's reply ends with the free-slot flag: no upload
+    // permission follows, which the classic client reads as 0.
     EXPECT_TRUE(
-        m_classic->WaitForExact("user-info alice " + qtDescription.toHex() + " " + qtPicture.toHex() + " 2 0 1 1"))
+        m_classic->WaitForExact("user-info alice " + qtDescription.toHex() + " " + qtPicture.toHex() + " 2 0 1 0"))
         << m_classic->Transcript() << m_qt->Transcript();
 
     // An empty description and no free slot; the picture stays until

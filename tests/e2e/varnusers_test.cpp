@@ -72,8 +72,10 @@ TEST_F(VarnUsersTest, TheUserInfoWindowShowsAQtUsersDescriptionPictureAndSlots)
     varn.Tell("userinfo dora");
     const QByteArray shown = varn.WaitForPrefix("userinfo dora ");
     ASSERT_FALSE(shown.isNull()) << varn.Transcript();
+    // The Qt client's reply carries no upload permission: Varn shows it as
+    // unknown.
     EXPECT_EQ(shown, QByteArray("userinfo dora description I share <b>folk</b>|queue 3 total uploads allowed\\n"
-                                "0 queued uploads\\nUpload slots available: YES\\nUploads accepted from: All") +
+                                "0 queued uploads\\nUpload slots available: YES\\nUploads accepted from: Unknown") +
                          "|button See Picture|picture 3x2")
         << varn.Transcript();
     EXPECT_TRUE(qt.Quit()) << qt.Transcript();

@@ -57,9 +57,9 @@ void ChatsForm::RegisterItemTypes()
     store.Subscribe(offline, new EventHandler<ChatsForm, Item>(this, &ChatsForm::OnUserOffline));
 }
 
-void ChatsForm::AddMessageListTab()
+void ChatsForm::AddMessageListTab(PrivateMessageStore& messages)
 {
-    m_messageList = new MessageListForm(this);
+    m_messageList = new MessageListForm(messages, this);
     m_tabs->insertTab(0, m_messageList, tr("Message List"));
     m_tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     m_tabs->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);

@@ -13,6 +13,7 @@
 
 class ChatForm;
 class MessageListForm;
+class PrivateMessageStore;
 
 // The chats page's tab widget.
 class RoomTabWidget : public TabWidget {
@@ -30,8 +31,9 @@ public:
 
     // The online and offline marks of the tabs; before the client data load.
     void RegisterItemTypes();
-    // The message list as tab 0; after the client data load.
-    void AddMessageListTab();
+    // The message list of the stored messages as tab 0; after the client
+    // data load.
+    void AddMessageListTab(PrivateMessageStore& messages);
     // The user's open tab, made when there is none; neither selected nor
     // focused.
     ChatForm* FindOrCreateChat(const QString& user);

@@ -1,8 +1,8 @@
 #include "qtclient/forms/chat/messagelistform.h"
 
+#include "qtclient/app/privatemessagestore.h"
 #include "qtclient/forms/chat/chatrenderer.h"
 #include "qtclient/forms/chat/chatsform.h"
-#include "qtclient/shell/server.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemset.h"
@@ -30,7 +30,7 @@ bool Ask(const QString& title, const QString& text)
 
 } // namespace
 
-MessageListForm::MessageListForm(QWidget* parent) : QWidget(parent)
+MessageListForm::MessageListForm(PrivateMessageStore& messages, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MessageListForm"));
     resize(624, 421);
@@ -50,16 +50,11 @@ MessageListForm::MessageListForm(QWidget* parent) : QWidget(parent)
     m_list->header()->setSectionsMovable(false);
     layout->addWidget(m_list);
 
-    if (Server* server = Server::Instance()) {
-        connect(server, &Server::PrivateChat, this, &MessageListForm::OnPrivateChat);
-        connect(server, &Server::PrivateChatSent, this, &MessageListForm::OnPrivateChatSent);
-    }
-    if (DataStore::Instance().FindType("private_message")) {
-        const ItemList records =
-            ItemSet::SortedByNumber(ItemSet::AllOfType("private_message"), "private_message_time", true);
-        for (const Item& record : records)
-            UpdateRow(record);
-    }
+    connect(&messages, &PrivateMessageStore::MessageStored, this, &MessageListForm::UpdateRow);
+    const ItemList records =
+        ItemSet::SortedByNumber(ItemSet::AllOfType("private_message"), "private_message_time", true);
+    for (const Item& record : records)
+        UpdateRow(record);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { OnItemDoubleClicked(item); });
     connect(m_list, &QTreeWidget::customContextMenuRequested, this, &MessageListForm::OnContextMenuRequested);
@@ -67,29 +62,6 @@ MessageListForm::MessageListForm(QWidget* parent) : QWidget(parent)
         toolBar->AttachActionSet(this, QStringLiteral("user_chat_list"));
         connect(toolBar, &ActionSetToolBar::actionTriggered, this, &MessageListForm::OnActionBarTriggered);
     }
-}
-
-void MessageListForm::Store(const QString& user, const QString& text, const QString& time, const char* direction)
-{
-    DataStore& store = DataStore::Instance();
-    if (!store.FindType("private_message"))
-        return;
-    const Item record = store["private_message"].NewItem();
-    record.Relate(store["user"][user]);
-    record.Relate(store["private_message_time"][time]);
-    record.Relate(store["private_message_text"][text]);
-    record.Relate(store["private_message_direction"][direction]);
-    UpdateRow(record);
-}
-
-void MessageListForm::OnPrivateChat(QString i_user, QString i_chat, time_t i_time, bool)
-{
-    Store(i_user, i_chat, QString::number(qint32(i_time)), "from");
-}
-
-void MessageListForm::OnPrivateChatSent(QString i_user, QString i_chat)
-{
-    Store(i_user, i_chat, QString::number(quint32(QDateTime::currentSecsSinceEpoch())), "to");
 }
 
 void MessageListForm::UpdateRow(const Item& record)
@@ -112,8 +84,6 @@ void MessageListForm::UpdateRow(const Item& record)
         m_list->insertTopLevelItem(0, row);
         row->setText(1, user.toQString());
         user.Relate(DataStore::Instance()["message_list_node"][ItemKey::FromPointer(row)]);
-        if (Server* server = Server::Instance())
-            server->TrackUser(user.toQString());
     }
     const QDateTime time =
         QDateTime::fromSecsSinceEpoch(qint64(quint32(record.Get("private_message_time").toULongLong())));

@@ -1,7 +1,7 @@
-// MessageListForm: the first tab of the private chats page. It stores one
-// private_message record for every private message received and every one
-// that went out, and lists one row per conversation, newest on top, with the
-// time and text of its latest message.
+// MessageListForm: the first tab of the private chats page. It lists one row
+// per stored conversation (the client's private_message records), newest on
+// top, with the time and text of its latest message, and follows each record
+// the client stores.
 #pragma once
 
 #include "qtclient/store/item.h"
@@ -10,8 +10,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <ctime>
-
+class PrivateMessageStore;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -19,7 +18,8 @@ class QTreeWidgetItem;
 class MessageListForm : public QWidget {
     Q_OBJECT
 public:
-    explicit MessageListForm(QWidget* parent = nullptr);
+    // Lists the stored records and follows the ones stored from now on.
+    explicit MessageListForm(PrivateMessageStore& messages, QWidget* parent = nullptr);
 
     // Puts one record into the list: its user's row moves to the top.
     void UpdateRow(const Item& record);
@@ -33,15 +33,12 @@ signals:
     void userMenuEntriesRequested(QMenu* ip_menu, QString i_user);
 
 public slots:
-    void OnPrivateChat(QString i_user, QString i_chat, time_t i_time, bool i_spontaneous);
-    void OnPrivateChatSent(QString i_user, QString i_chat);
     void OnItemDoubleClicked(QTreeWidgetItem* ip_item);
     void OnContextMenuRequested(QPoint i_point);
     void OnRemoveChatFromList();
     void OnActionBarTriggered(QWidget* ip_widget, QString i_actionId);
 
 private:
-    void Store(const QString& user, const QString& text, const QString& time, const char* direction);
     Item UserOfRow(QTreeWidgetItem* row) const;
 
     QTreeWidget* m_list = nullptr;

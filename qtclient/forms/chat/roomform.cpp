@@ -1,6 +1,6 @@
 #include "qtclient/forms/chat/roomform.h"
 
-#include "qtclient/app/chatfilter.h"
+#include "qtclient/app/chatrouter.h"
 #include "qtclient/forms/chat/chatsform.h"
 #include "qtclient/forms/chat/roomuserlistitemwidget.h"
 #include "qtclient/shell/server.h"
@@ -42,8 +42,10 @@ RoomForm::RoomForm(const QString& room, QWidget* parent)
     m_roomItem = DataStore::Instance()["room"][room];
     m_history = std::make_unique<ChatHistory>(m_chatView);
     Subscribe();
+    // The lines the chat filter lets through.
+    if (ChatRouter* router = ChatRouter::Instance())
+        connect(router, &ChatRouter::RoomChat, this, &RoomForm::OnRoomChat);
     if (Server* server = Server::Instance()) {
-        connect(server, &Server::RoomChat, this, &RoomForm::OnRoomChat);
         connect(server, &Server::Connected, this, &RoomForm::OnConnected);
         connect(server, &Server::Disconnected, this, &RoomForm::OnDisconnected);
     }
@@ -201,10 +203,6 @@ void RoomForm::OnRoomChat(QString i_room, QString i_user, QString i_chat)
     if (i_room != m_room)
         return;
     const QString text = i_chat.trimmed();
-    if (ChatFilter::IsFiltered(i_user) || ChatFilter::IsFiltered(text)) {
-        ChatFilter::Instance()->NotifyFiltered(QStringLiteral("%1 room: [%2] %3").arg(m_room, i_user, text));
-        return;
-    }
     const QString action = ChatRenderer::Action(text);
     if (!action.isNull()) {
         AppendStatusLine(QStringLiteral("%1 %2").arg(i_user, action));
@@ -232,10 +230,10 @@ void RoomForm::CheckChatInactivity()
 
 void RoomForm::OnConnected()
 {
+    // The client joins the room again (Client::RejoinRooms), which relates
+    // its users anew.
     AppendStatusLine(
         QStringLiteral("Reconnected at %1.").arg(QTime::currentTime().toString(QStringLiteral("h:mm:ss"))));
-    if (Server* server = Server::Instance())
-        server->SendJoinRoom(m_room, false);
 }
 
 void RoomForm::OnDisconnected()

@@ -35,14 +35,14 @@ UserMenuOptions* UserContextMenu::AddUserEntries(QMenu* menu, const QString& use
 
 void UserContextMenu::OpenChat(const QString& user) const
 {
-    if (m_openChat)
-        m_openChat(user);
+    if (m_windows.openChat)
+        m_windows.openChat(user);
 }
 
 void UserContextMenu::BrowseUser(const QString& user) const
 {
-    if (m_browse)
-        m_browse(user);
+    if (m_windows.browse)
+        m_windows.browse(user);
 }
 
 void UserContextMenu::Run(const QString& user, const QPoint& globalPos)
@@ -61,8 +61,8 @@ void UserContextMenu::Popup(const QString& user, const QPoint& globalPos)
 
 void UserContextMenu::ShowUserInfo(const QString& user)
 {
-    if (m_showUserInfo)
-        m_showUserInfo(user);
+    if (m_windows.showUserInfo)
+        m_windows.showUserInfo(user);
 }
 
 void UserContextMenu::OpenUserGroups(const QString& user)

@@ -6,8 +6,8 @@
 // running it.
 //
 // The entries that open windows of other groups (private chat, browsing,
-// the user info tab) go through hooks the main window sets; an unset hook
-// leaves the entry without effect.
+// the user info tab) reach them through the windows the main window gives
+// it once they exist; the main window checks that none is missing.
 #pragma once
 
 #include <QObject>
@@ -31,9 +31,19 @@ public:
     // The instance, or null when none exists.
     static UserContextMenu* Instance();
 
-    void SetChatOpener(UserAction open) { m_openChat = std::move(open); }
-    void SetBrowser(UserAction browse) { m_browse = std::move(browse); }
-    void SetUserInfoOpener(UserAction open) { m_showUserInfo = std::move(open); }
+    // What the entries of other groups open.
+    struct Windows {
+        // The user's private chat, brought to the front.
+        UserAction openChat;
+        // The user's browse view.
+        UserAction browse;
+        // The user's info tab, brought to the front.
+        UserAction showUserInfo;
+
+        bool IsComplete() const { return openChat && browse && showUserInfo; }
+    };
+    void SetWindows(Windows windows) { m_windows = std::move(windows); }
+    bool HasWindows() const { return m_windows.IsComplete(); }
 
     // Appends the user entries to the menu (a separator first when the menu
     // already holds actions) and returns the object their actions trigger.
@@ -43,7 +53,7 @@ public:
     // Builds the menu for the user and runs it at the screen position.
     static void Run(const QString& user, const QPoint& globalPos);
 
-    // What the hooks do; nothing when the hook is unset.
+    // What the windows do.
     void OpenChat(const QString& user) const;
     void BrowseUser(const QString& user) const;
 
@@ -58,7 +68,5 @@ public slots:
     void OpenGiftPrivileges(const QString& user);
 
 private:
-    UserAction m_openChat;
-    UserAction m_browse;
-    UserAction m_showUserInfo;
+    Windows m_windows;
 };

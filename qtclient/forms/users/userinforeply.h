@@ -1,17 +1,10 @@
-// The answer to another user's request for this user's info: the own
-// description and picture from the settings and the upload queue's state.
+// Another user's info reply as the user info tab shows it: the picture is
+// decoded only within bounds.
 #pragma once
 
-#include "qtclient/store/memstream.h"
-
 #include <QImage>
-#include <QString>
 
 class QByteArray;
-
-// The reply body (code 16) for the settings user_description,
-// user_picture_file and upload_slots and the queue's numbers.
-MemStream BuildUserInfoReply(int queuedUploads, bool freeUploadSlot);
 
 // A peer's picture, decoded only when its size and its announced dimensions
 // are within bounds, at most 800 x 400 (scaled while decoding, aspect kept).

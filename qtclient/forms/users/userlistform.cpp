@@ -5,10 +5,7 @@
 #include "qtclient/forms/users/usercontextmenu.h"
 #include "qtclient/forms/users/usergroupconfigdialog.h"
 #include "qtclient/forms/users/userinfoform.h"
-#include "qtclient/forms/users/userinforeply.h"
 #include "qtclient/forms/users/usermenuoptions.h"
-#include "qtclient/peer/peermessenger.h"
-#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/eventhandler.h"
@@ -16,7 +13,6 @@
 #include "qtclient/store/helpers.h"
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/type.h"
-#include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
 #include "qtclient/uikit/eventtoolbar.h"
 #include "qtclient/uikit/sizemanager.h"
@@ -163,18 +159,8 @@ QString UserListForm::NoteFirstLine(const QString& note)
 
 void UserListForm::RegisterUserOnlineAlerts()
 {
-    DataStore& store = DataStore::Instance();
-    if (!store.FindType("user_online_alert")) {
-        Type& alerts = store.CreateType("user_online_alert", TypeKind::Value, true);
-        store.GetType("user").Relate(alerts, 0, 1);
-    }
-    if (DataSaver* saver = DataSaver::Instance()) {
-        saver->AddPersistentType("user_online_alert");
-        saver->AddPersistentRelation("user", "user_online_alert");
+    if (DataSaver* saver = DataSaver::Instance())
         connect(saver, &DataSaver::dataLoaded, this, &UserListForm::OnDataLoaded);
-    }
-    if (Server* server = Server::Instance())
-        connect(server, &Server::Connected, this, &UserListForm::OnConnected);
 }
 
 void UserListForm::Subscribe(const char* step, int mask, void (UserListForm::*reaction)(const Item&))
@@ -197,14 +183,11 @@ void UserListForm::OnDataLoaded()
             users.Relate(store.CreateType(node, TypeKind::Entity, true), 0, 0);
     }
 
-    Server* server = Server::Instance();
     for (const Item& user : ItemSet::HavingRelated(users.AllItems(), "in_user_list")) {
         auto* row = new UserListItemWidget(m_userList);
         row->setText(0, user.toQString());
         SetOnlineIcon(row, false);
         MakeNode(user, kUserListNode, row);
-        if (server)
-            server->TrackUser(user.toQString());
         UpdateGroupsColumn(user.toQString());
         if (const Item note = user.Get("user_note")) {
             row->setIcon(4, QIcon(QLatin1String(kNoteIcon)));
@@ -262,12 +245,6 @@ void UserListForm::OnDataLoaded()
 
     if (!store.FindType("user_info_form"))
         users.Relate(store.CreateType("user_info_form", TypeKind::Entity, true), 0, 0);
-    if (PeerMessenger* peer = PeerMessenger::Instance())
-        connect(peer, &PeerMessenger::UserInfoRequested, this, &UserListForm::OnUserInfoRequested);
-
-    if (server)
-        for (const Item& user : ItemSet::HavingRelated(users.AllItems(), "user_online_alert"))
-            server->TrackUser(user.toQString());
 
     for (const char* value : {"shared_file_count", "average_download_speed"}) {
         EventPath* root = EventPath::FromType(store, "user");
@@ -277,16 +254,6 @@ void UserListForm::OnDataLoaded()
                                                                              ? &UserListForm::UpdateFilesColumn
                                                                              : &UserListForm::UpdateSpeedColumn));
     }
-}
-
-void UserListForm::OnConnected()
-{
-    Server* server = Server::Instance();
-    Type* users = DataStore::Instance().FindType("user");
-    if (!server || !users)
-        return;
-    for (const Item& user : ItemSet::HavingRelated(users->AllItems(), "in_user_list"))
-        server->SendGetUserStats(user.toQString());
 }
 
 // --- rows and their nodes ---------------------------------------------------------
@@ -377,9 +344,6 @@ void UserListForm::AddUserListRow(const Item& user)
     MakeNode(user, kUserListNode, row);
     if (user.Has("is_online"))
         OnUserOnline(user);
-    Server* server = Server::Instance();
-    if (server)
-        server->TrackUser(name);
     UpdateGroupsColumn(name);
     if (const Item note = user.Get("user_note")) {
         row->setIcon(4, QIcon(QLatin1String(kNoteIcon)));
@@ -388,8 +352,6 @@ void UserListForm::AddUserListRow(const Item& user)
     SortUserList();
     UpdateFilesColumn(user);
     UpdateSpeedColumn(user);
-    if (server)
-        server->SendGetUserStats(name);
 }
 
 void UserListForm::RemoveUserListRow(const Item& user)
@@ -596,14 +558,4 @@ void UserListForm::OnUserInfoTabCloseRequested(int index)
     if (Type* forms = DataStore::Instance().FindType("user_info_form"))
         forms->FindItem(ItemKey::FromPointer(view)).Remove();
     view->deleteLater();
-}
-
-void UserListForm::OnUserInfoRequested(QString i_user)
-{
-    PeerMessenger* peer = PeerMessenger::Instance();
-    if (!peer)
-        return;
-    TransferQueueManager* queue = TransferQueueManager::Instance();
-    peer->SendMessageToUser(
-        i_user, BuildUserInfoReply(queue ? queue->QueuedUploadCount() : 0, queue && queue->HasFreeUploadSlot()));
 }

@@ -3,9 +3,8 @@
 // info tabs, the unshared users, the ignored users and the online alerts.
 // Every list is a view of the user items in the store, followed through
 // subscriptions; a row is tied to its user by a node item named by the row's
-// 64-bit address. The window also keeps the server tracking the listed and
-// alerted users, asks for the members' statistics after each log-in, and
-// answers other users' requests for this user's info.
+// 64-bit address. What the server is told about these users is the client's
+// own work (UserTracker), done with or without this window.
 #pragma once
 
 #include "qtclient/store/datahandler.h"
@@ -36,8 +35,8 @@ public:
     // The one user list window, or null.
     static UserListForm* Instance();
 
-    // Declares the alert type and follows the data load and the log-ins;
-    // once, before the client data file is loaded.
+    // Follows the data load; once, before the client data file is loaded
+    // and after the client declared the online alerts' type.
     void RegisterUserOnlineAlerts();
     // The user's info view, made (and its request sent) when missing.
     UserInfoForm* ShowUserInfo(const QString& user);
@@ -60,9 +59,7 @@ public slots:
     void OnIgnoredListContextMenuRequested(const QPoint& point);
     void OnOnlineAlertListContextMenuRequested(const QPoint& point);
     void OnUserInfoTabCloseRequested(int index);
-    void OnUserInfoRequested(QString i_user);
     void OnUserItemDoubleClicked(QTreeWidgetItem* row, int column);
-    void OnConnected();
     void OnDataLoaded();
     // ShowUserInfo, then the view brought to the front.
     void OpenUserInfo(const QString& user);

@@ -173,13 +173,15 @@ TEST_F(BrowseTest, ListRequestIsAnsweredWithTheListBuiltForThatUser)
     EXPECT_TRUE(SentBeforeMarker(*m_bob, "bob").isEmpty());
 
     QStringList askedFor;
-    m_messenger->SetSharedFileListBuilder([&askedFor](const QString& user) {
+    PeerMessenger::Services services;
+    services.sharedFileList = [&askedFor](const QString& user) {
         askedFor << user;
         MemStream message;
         message.writeNumber<quint32>(5);
         message.write("payload", 7);
         return message;
-    });
+    };
+    m_messenger->SetServices(services);
     EXPECT_TRUE(Handle(Bytes().u32(4)));
     EXPECT_EQ(Hex(m_bob->NextBody(FrameReader())), Hex(Bytes().u32(5).raw("payload")));
     EXPECT_EQ(askedFor, QStringList{"bob"});

@@ -1,7 +1,9 @@
 #include "qtclient/shell/ui/terminationsignalwatcher.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -62,8 +64,33 @@ TerminationSignalWatcher::~TerminationSignalWatcher()
 void TerminationSignalWatcher::onSignalPending()
 {
     unsigned char byte = 0;
+    bool received = false;
     while (::read(g_signalPipe[0], &byte, 1) == 1) {
+        received = true;
+        m_requested = true;
         emit terminationRequested(byte);
-        QCoreApplication::exit(0);
+    }
+    if (!received)
+        return;
+    CloseModalDialogs();
+    // Ends the main loop and every loop running inside it; a loop started
+    // later (the next dialog of the first start) returns at once.
+    QCoreApplication::exit(0);
+}
+
+void TerminationSignalWatcher::CloseModalDialogs()
+{
+    // Bounded: a window that will not close must not hold the end up.
+    for (int left = 64; left > 0; --left) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        // A window that refused to close is hidden all the same.
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
     }
 }

@@ -196,10 +196,12 @@ TEST_F(VisibilityTest, EachUserSeesTheRootsHisStandingAllows)
 TEST_F(VisibilityTest, ABarFollowsTheNetworkAddress)
 {
     QStringList barred;
-    m_shares->SetUnshareUser([&](const QString& user) {
+    SharedFoldersManager::Services services = Services();
+    services.unshareUser = [&](const QString& user) {
         barred << user;
         m_store["user"][user].Ensure("unshared");
-    });
+    };
+    m_shares->SetServices(services);
     m_shares->RescanShares(); // starts following addresses
     const Item home = m_store["user_address"]["10.0.0.1:2234"];
     const Item other = m_store["user_address"]["10.0.0.2:2234"];

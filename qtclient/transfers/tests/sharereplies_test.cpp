@@ -41,7 +41,10 @@ protected:
         File(Folder("/srv/Hidden", hidden), "music.doc", 9);
         Member("friend", {"friends"});
         Flag(Member("barred", {"friends"}), "unshared");
-        m_shares->SetUploadQueueState([] { return true; }, [] { return 3; });
+        SharedFoldersManager::Services services = Services();
+        services.hasFreeUploadSlot = [] { return true; };
+        services.queuedUploadCount = [] { return 3; };
+        m_shares->SetServices(services);
         SetGlobalSetting("upload_speed", "1234");
     }
 

@@ -167,9 +167,22 @@ protected:
         m_store.CreateType("user_address", TypeKind::Value, true);
         m_store["user"].Relate(m_store["user_address"], 1, 0);
         m_shares = std::make_unique<SharedFoldersManager>();
-        m_shares->SetMessageSender(
-            [this](const QString& user, const MemStream& message) { sent.push_back(Unpack(user, message)); });
+        m_shares->SetServices(Services());
         SetGlobalSetting("username", "me");
+    }
+
+    // What a test's shares answer with: the messages recorded in sent, no
+    // free slot and an empty queue, a barred user only marked unshared.
+    SharedFoldersManager::Services Services()
+    {
+        SharedFoldersManager::Services services;
+        services.sendMessage = [this](const QString& user, const MemStream& message) {
+            sent.push_back(Unpack(user, message));
+        };
+        services.hasFreeUploadSlot = [] { return false; };
+        services.queuedUploadCount = [] { return 0; };
+        services.unshareUser = [this](const QString& user) { m_store["user"][user].Ensure("unshared"); };
+        return services;
     }
 
     void TearDown() override

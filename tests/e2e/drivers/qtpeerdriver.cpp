@@ -38,11 +38,13 @@
 //   say <room> <hex text>                a line in the room
 //   pm <user> <hex text>                 a private message
 //   ticker <room> <hex text>             the own entry on the room's wall
+//   gift <user> <days>                   gives the user days of privileges
 //   chat-log <user>                      reports the private chat log kept
 //                                        with the user
 //   user-info <user>                     asks the user for the user information
-//   my-info <hex description> <hex picture> <upload slots>   what this client
-//                                        answers user information requests with
+//   my-info <hex description> <hex picture> <upload slots>   the own description,
+//                                        picture and upload slots, set as the options
+//                                        page and the transfers window set them
 //   setting <name>                       reports a global setting's value
 //   quit
 // Reports (one per line on stdout):
@@ -79,7 +81,8 @@
 //   room-chat <room> <user> <hex text>     a line shown in the room
 //   pm <user> <hex text> <1 sent while online | 0 kept by the server>
 //   user-info <user> <hex description> <hex picture> <slots> <queued> <free slot 1|0>
-//   user-info-answered <user>             the answer sent to a request
+//   user-info-requested <user>            a request for the own information
+//                                        (the client answers it by itself)
 //   chat-log <user> <hex contents>        the log file's bytes ("-": none)
 //   setting <name> <value>                the answer to setting
 #include "qtclient/app/chatlogger.h"
@@ -493,22 +496,9 @@ private:
                     Say("user-info " + user.toUtf8() + " " + Hex(description.toUtf8()) + " " + Hex(bytes) + " " +
                         QByteArray::number(uploadSlots) + " " + QByteArray::number(queued) + (freeSlot ? " 1" : " 0"));
                 });
-        connect(m_client.peerMessenger(), &PeerMessenger::UserInfoRequested, this, [this](const QString& user) {
-            MemStream answer;
-            answer.writeNumber<quint32>(16);
-            answer.writeQString(m_infoDescription);
-            answer.writeNumber<quint8>(m_infoPicture.isEmpty() ? 0 : 1);
-            if (!m_infoPicture.isEmpty()) {
-                answer.writeNumber<quint32>(quint32(m_infoPicture.size()));
-                answer.write(m_infoPicture.constData(), m_infoPicture.size());
-            }
-            answer.writeNumber<quint32>(m_infoSlots);
-            answer.writeNumber<quint32>(0); // queued uploads
-            answer.writeNumber<quint8>(1);  // a slot is free
-            answer.writeNumber<quint32>(1); // uploads from everyone
-            m_client.peerMessenger()->SendMessageToUser(user, answer);
-            Say("user-info-answered " + user.toUtf8());
-        });
+        // The client answers by itself, as the program does.
+        connect(m_client.peerMessenger(), &PeerMessenger::UserInfoRequested, this,
+                [](const QString& user) { Say("user-info-requested " + user.toUtf8()); });
         Type& rooms = DataStore::Instance().GetType("room");
         rooms.relatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnRoomUserJoined));
         rooms.unrelatedHandlers.Insert(new EventHandler<Driver, ConnectionInfo>(this, &Driver::OnRoomUserLeft));
@@ -542,18 +532,38 @@ private:
             QFile log(ChatLogger::LogFilePath(ChatLogger::Users, QString::fromUtf8(words[1])));
             const QByteArray contents = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
             Say("chat-log " + words[1] + " " + (contents.isEmpty() ? QByteArray("-") : Hex(contents)));
+        } else if (verb == "gift" && words.size() == 3) {
+            m_client.server()->SendGivePrivilege(QString::fromUtf8(words[1]), words[2].toInt());
+            Say("gift " + words[1] + " " + words[2]);
         } else if (verb == "ticker" && words.size() == 3) {
             m_client.server()->SendSetTicker(QString::fromUtf8(words[1]), QString::fromUtf8(FromHex(words[2])));
         } else if (verb == "user-info" && words.size() == 2)
             m_client.peerMessenger()->SendUserInfoRequest(QString::fromUtf8(words[1]));
-        else if (verb == "my-info" && words.size() == 4) {
-            m_infoDescription = QString::fromUtf8(FromHex(words[1]));
-            m_infoPicture = FromHex(words[2]);
-            m_infoSlots = words[3].toUInt();
-            Say("my-info set");
-        } else
+        else if (verb == "my-info" && words.size() == 4)
+            SetMyInfo(FromHex(words[1]), FromHex(words[2]), words[3].toInt());
+        else
             return false;
         return true;
+    }
+
+    // What the options page and the transfers window's slot box set: the
+    // description, the picture (a file the setting names) and the upload
+    // slots.
+    void SetMyInfo(const QByteArray& description, const QByteArray& picture, int uploadSlots)
+    {
+        SetGlobalSetting("user_description", QString::fromUtf8(description));
+        QString picturePath;
+        if (!picture.isEmpty()) {
+            picturePath = m_dataFolder + "/my-picture";
+            QFile file(picturePath);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(picture) != picture.size()) {
+                Say("error my-info picture not written");
+                return;
+            }
+        }
+        SetGlobalSetting("user_picture_file", picturePath);
+        m_client.transferQueue()->SetUploadSlots(uploadSlots);
+        Say("my-info set");
     }
 
     void ReadInput()
@@ -645,9 +655,6 @@ private:
     StdoutLog m_log;
     QSocketNotifier* m_input = nullptr;
     QByteArray m_pending;
-    QString m_infoDescription;
-    QByteArray m_infoPicture;
-    quint32 m_infoSlots = 0;
 };
 
 } // namespace

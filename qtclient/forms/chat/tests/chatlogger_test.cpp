@@ -85,7 +85,7 @@ TEST_F(ChatLoggerTest, WritesOnlyInsideTheLogFoldersWhateverTheNames)
 {
     SetGlobalSetting("log_room_chat", "yes");
     SetGlobalSetting("log_private_chat", "yes");
-    ChatLogger logger(nullptr);
+    ChatLogger logger;
     logger.OnRoomChat("../../escape", "../x", "hi");
     logger.OnRoomChat("/tmp/abs", "bob", "hi");
     logger.OnPrivateChat("..", "hello", 0, false);
@@ -113,7 +113,7 @@ TEST_F(ChatLoggerTest, LinesFollowTheLogFormat)
 
 TEST_F(ChatLoggerTest, SettingsDecideWhatIsWritten)
 {
-    ChatLogger logger(nullptr);
+    ChatLogger logger;
     logger.OnRoomChat("room", "bob", "hi");
     SetGlobalSetting("log_room_chat", "Yes");
     logger.OnRoomChat("room", "bob", "hi");

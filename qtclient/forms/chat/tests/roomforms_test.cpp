@@ -1,7 +1,8 @@
-#include "qtclient/app/chatfilter.h"
+#include "qtclient/app/privatemessagestore.h"
 #include "qtclient/forms/chat/messagelistform.h"
 #include "qtclient/forms/chat/roomform.h"
 #include "qtclient/forms/chat/roomsform.h"
+#include "qtclient/store/datasaver.h"
 #include "qtclient/uikit/tabwidget.h"
 #include "qtclient/uikit/textbrowser.h"
 
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -37,14 +40,18 @@ protected:
         operators.Relate(user, 1, 1);
         make("filter_word", TypeKind::Entity);
         user.Relate(make("user_chat_widget", TypeKind::Entity), 0, 0);
-        Type& message = make("private_message", TypeKind::Entity);
-        for (const char* value : {"private_message_time", "private_message_text", "private_message_direction"})
-            message.Relate(make(value, TypeKind::Value), 1, 0);
-        message.Relate(user, 1, 0);
-        user.Relate(make("message_list_node", TypeKind::Entity), 0, 0);
+        // The stored private messages, as the client keeps them.
+        m_saver = std::make_unique<DataSaver>(1);
+        m_messages = std::make_unique<PrivateMessageStore>();
         Type& log = make("chat_log_form", TypeKind::Entity);
         user.Relate(log, 0, 0);
         room.Relate(log, 0, 0);
+    }
+    void TearDown() override
+    {
+        m_messages.reset();
+        m_saver.reset();
+        ChatStoreTest::TearDown();
     }
 
     void Enter(const char* room, const char* user, const char* files)
@@ -64,6 +71,9 @@ protected:
             names.append(tab.UserList()->topLevelItem(i)->text(2));
         return names;
     }
+
+    std::unique_ptr<DataSaver> m_saver;
+    std::unique_ptr<PrivateMessageStore> m_messages;
 };
 
 TEST_F(RoomFormsTest, RoomsFormOpensATabWhenTheRoomIsEnteredAndItsListFollowsTheStore)
@@ -138,21 +148,14 @@ TEST_F(RoomFormsTest, PrivateRoomMarksStyleTheRoomListAndSortItsOwnRoomsFirst)
     EXPECT_EQ(font.weight(), 50);
 }
 
-TEST_F(RoomFormsTest, RoomChatIsFilteredOnceActionsAreStatusLinesAndOtherRoomsIgnored)
+TEST_F(RoomFormsTest, RoomChatActionsAreStatusLinesAndOtherRoomsIgnored)
 {
     SetGlobalSetting("chat_timestamps", "no_timestamps");
-    ChatFilter filter;
-    QSignalSpy filtered(&filter, &ChatFilter::ChatFiltered);
-    m_store["filter_word"].CreateItem("cat");
     RoomForm tab("lobby");
-    tab.OnRoomChat("lobby", "tomcat", "  the cat sat  ");
-    tab.OnRoomChat("lobby", "tomcat", "/me purrs");
     tab.OnRoomChat("elsewhere", "bob", "not here");
     tab.OnRoomChat("lobby", "bob", "  /me waves  ");
     tab.OnRoomChat("lobby", "bob", "  <b>hi</b>  ");
     tab.OnRoomChat("lobby", "me", "mine");
-    ASSERT_EQ(filtered.count(), 2);
-    EXPECT_EQ(filtered.at(0).at(0).toString(), "lobby room: [tomcat] the cat sat");
     EXPECT_EQ(tab.ChatView()->toPlainText(), "* bob waves\n[bob] <b>hi</b>\n[me] mine");
 }
 
@@ -168,10 +171,10 @@ TEST_F(RoomFormsTest, RoomLineTypedOfflineStaysInTheInputLine)
 TEST_F(RoomFormsTest, MessageListKeepsOneRowPerConversationNewestFirst)
 {
     {
-        MessageListForm list;
-        list.OnPrivateChat("bob", "first", 100, false);
-        list.OnPrivateChat("ann", "<b>hey</b>", 200, false);
-        list.OnPrivateChatSent("bob", "answer");
+        MessageListForm list(*m_messages);
+        m_messages->StoreReceived("bob", "first", 100);
+        m_messages->StoreReceived("ann", "<b>hey</b>", 200);
+        m_messages->StoreSent("bob", "answer");
         ASSERT_EQ(list.List()->topLevelItemCount(), 2);
         EXPECT_EQ(list.List()->topLevelItem(0)->text(1), "bob");
         EXPECT_EQ(list.List()->topLevelItem(0)->text(2), "[me] answer");
@@ -180,7 +183,7 @@ TEST_F(RoomFormsTest, MessageListKeepsOneRowPerConversationNewestFirst)
     }
 
     // The next start rebuilds the same rows from the records.
-    MessageListForm again;
+    MessageListForm again(*m_messages);
     ASSERT_EQ(again.List()->topLevelItemCount(), 2);
     EXPECT_EQ(again.List()->topLevelItem(0)->text(1), "bob");
     EXPECT_EQ(again.List()->topLevelItem(1)->text(1), "ann");

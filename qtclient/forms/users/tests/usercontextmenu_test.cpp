@@ -172,9 +172,11 @@ TEST_F(UserContextMenuTest, HooksReachTheOtherWindowsAndGroupsSurviveNoReAdd)
 {
     UserContextMenu contextMenu;
     QStringList calls;
-    contextMenu.SetChatOpener([&](const QString& user) { calls.append("chat " + user); });
-    contextMenu.SetBrowser([&](const QString& user) { calls.append("browse " + user); });
-    contextMenu.SetUserInfoOpener([&](const QString& user) { calls.append("info " + user); });
+    UserContextMenu::Windows windows;
+    windows.openChat = [&](const QString& user) { calls.append("chat " + user); };
+    windows.browse = [&](const QString& user) { calls.append("browse " + user); };
+    windows.showUserInfo = [&](const QString& user) { calls.append("info " + user); };
+    contextMenu.SetWindows(windows);
     QMenu menu;
     UserMenuOptions* options = UserContextMenu::AddUserEntries(&menu, "dora", &menu);
     ASSERT_NE(options, nullptr);

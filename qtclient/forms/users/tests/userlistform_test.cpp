@@ -1,6 +1,6 @@
 // The user list window: its rows follow the store (order, icons, files,
-// speed, groups, notes), the user info tabs, and the info answer and picture
-// checks behind them.
+// speed, groups, notes), the user info tabs, and the picture checks behind
+// them.
 #include "userstestsupport.h"
 
 #include "qtclient/forms/users/userinfoform.h"
@@ -238,30 +238,4 @@ TEST_F(UserListFormTest, InfoViewShowsTheAnswerWithItsPictureCheckedFirst)
     EXPECT_EQ(failing.infoText()->toPlainText(), "Requesting...");
     failing.OnConnectionToUserFailed("jo", "P");
     EXPECT_EQ(failing.infoText()->toPlainText(), "A connection could not be successfully formed to the user.");
-}
-
-TEST_F(UserListFormTest, InfoAnswerCarriesDescriptionPictureAndQueueState)
-{
-    auto bytes = [](const MemStream& stream) { return QByteArray(stream.data(), stream.size()); };
-    auto u32 = [](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        return QByteArray(b, 4);
-    };
-    SetGlobalSetting("upload_slots", "2");
-    EXPECT_EQ(bytes(BuildUserInfoReply(3, false)), u32(16) + u32(0) + '\0' + u32(2) + u32(3) + '\0');
-
-    QTemporaryDir dir;
-    const QString picturePath = dir.filePath("me.png");
-    QFile picture(picturePath);
-    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
-    picture.write("PICTURE");
-    picture.close();
-    SetGlobalSetting("user_description", QString::fromUtf8("two\nlines\0hidden", 16));
-    SetGlobalSetting("user_picture_file", picturePath);
-    SetGlobalSetting("upload_slots", "");
-    EXPECT_EQ(bytes(BuildUserInfoReply(0, true)),
-              u32(16) + u32(10) + "two\r\nlines" + '\x01' + u32(7) + "PICTURE" + u32(0) + u32(0) + '\x01');
-    SetGlobalSetting("user_picture_file", dir.filePath("missing.png"));
-    EXPECT_EQ(bytes(BuildUserInfoReply(0, true)).mid(18, 1), QByteArray(1, '\0'));
 }

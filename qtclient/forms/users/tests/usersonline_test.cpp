@@ -1,11 +1,9 @@
-// What the user windows send once logged in: the members' statistics after
-// each log-in, a gift of privileges and one message to several users, byte
-// for byte as a central server reads them.
+// What the user windows send once logged in: a gift of privileges and one
+// message to several users, byte for byte as a central server reads them.
 #include "userstestsupport.h"
 
 #include "qtclient/forms/users/giftprivilegesdialog.h"
 #include "qtclient/forms/users/messageusersdialog.h"
-#include "qtclient/forms/users/userlistform.h"
 #include "qtclient/shell/servercodes.h"
 
 #include <QLineEdit>
@@ -64,18 +62,12 @@ protected:
 
 } // namespace
 
-TEST_F(UsersOnlineTest, StatisticsAfterEachLogInGiftAndMessageToSeveralUsers)
+TEST_F(UsersOnlineTest, GiftAndMessageToSeveralUsers)
 {
     for (const char* name : {"bob", "Cy"})
         User(name).Ensure("in_user_list");
-    UserListForm form;
-    form.RegisterUserOnlineAlerts();
-    form.OnDataLoaded();
-
     AcceptingServer central;
     LogIn(central);
-    EXPECT_TRUE(central.Got(qttest::Bytes().u32(SM_GET_USER_STATS).str("bob")));
-    EXPECT_TRUE(central.Got(qttest::Bytes().u32(SM_GET_USER_STATS).str("Cy")));
 
     // A gift of seven days, typed with leading zeros.
     QPointer<GiftPrivilegesDialog> gift = new GiftPrivilegesDialog("bob");

@@ -9,12 +9,16 @@
 #include "qtclient/store/globalsettings.h"
 #include "tests/support/qttestsupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,15 @@
 #include <memory>
 
 namespace {
+
+// A quit asked for outside the application's own loop stays pending for
+// every loop started later; the application's loop takes it, so that the
+// cases after this one run their loops again.
+void EndQuit()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
 
 TEST(SingleInstanceGuardTest, SecondHolderSeesTheFirstUntilItEnds)
 {
@@ -138,6 +151,42 @@ TEST(TerminationSignalWatcherTest, SigtermBecomesAQuitOnTheEventLoop)
     EXPECT_TRUE(received.isEmpty()); // nothing happens inside the handler
     ASSERT_TRUE(qttest::WaitUntil([&received] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QList<int>({SIGTERM}));
+    EXPECT_TRUE(watcher.IsTerminationRequested());
+    EndQuit();
+}
+
+// A signal while modal dialogs wait (one opened from another, as the first
+// start's questions are): each is declined and closed, every loop ends, and a
+// dialog opened afterwards returns at once instead of waiting for the user.
+TEST(TerminationSignalWatcherTest, SignalDeclinesTheOpenModalDialogsAndEndsTheirLoops)
+{
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        TerminationSignalWatcher watcher;
+        ASSERT_TRUE(watcher.isWatching());
+        QDialog outer;
+        outer.setModal(true);
+        int innerResult = -2;
+        bool innerShown = false;
+        QTimer::singleShot(0, &outer, [&] {
+            QMessageBox inner(QMessageBox::Question, "Share a folder?", "Now?", QMessageBox::Yes | QMessageBox::No);
+            inner.setDefaultButton(QMessageBox::Yes);
+            QTimer::singleShot(0, &inner, [&] {
+                innerShown = inner.isVisible();
+                ::raise(signalNumber);
+            });
+            innerResult = inner.exec();
+        });
+        EXPECT_EQ(outer.exec(), QDialog::Rejected) << signalNumber;
+        EXPECT_TRUE(innerShown);
+        EXPECT_NE(innerResult, int(QMessageBox::Yes));
+        EXPECT_FALSE(outer.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(watcher.IsTerminationRequested());
+
+        QDialog later;
+        EXPECT_NE(later.exec(), QDialog::Accepted) << "a later dialog must not wait";
+        EndQuit();
+    }
 }
 
 } // namespace
