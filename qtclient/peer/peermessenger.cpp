@@ -520,6 +520,17 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
     const Item userItem = indirect.Get("user");
     const QString user = userItem.toQString();
     const QString type = Text(indirect, "peer_connection_type");
+    if (!ComesFromUserAddress(socket, userItem)) {
+        // The token travelled through the server to the user alone; an
+        // answer from elsewhere is not the user's. The request stays for
+        // the user's own answer.
+        Log(kArea, 1,
+            QStringLiteral("Answer to %1indirect connection request to user %2 came from %3, not from the user's "
+                           "address; refused")
+                .arg(prefix, user, socket->peerAddress().toString()),
+            userItem);
+        return fail(userItem);
+    }
     const Item request = indirect.Get("connect_to_peer_request");
     indirect.Remove();
     if (request)
@@ -542,6 +553,18 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
         return true;
     }
     return fail(userItem);
+}
+
+bool PeerMessenger::ComesFromUserAddress(const QTcpSocket* socket, const Item& user)
+{
+    // No address recorded (or the server's "none", 0): nothing to hold the
+    // connection to.
+    const quint32 recorded = user.Get("user_address").toUInt();
+    if (recorded == 0)
+        return true;
+    bool isIPv4 = false;
+    const quint32 from = socket->peerAddress().toIPv4Address(&isIPv4);
+    return isIPv4 && from == recorded;
 }
 
 bool PeerMessenger::HandlePeerMessage(QTcpSocket* socket, MemStream& message)

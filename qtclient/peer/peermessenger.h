@@ -274,6 +274,9 @@ private:
     void Accept(QTcpServer& server, bool obfuscated);
     void ReadFrom(QTcpSocket* socket);
     bool HandleFirstMessage(QTcpSocket* socket, MemStream& message);
+    // Whether the connection comes from the address the server gave for the
+    // user (true when none was given).
+    static bool ComesFromUserAddress(const QTcpSocket* socket, const Item& user);
     // Messages on a messaging connection once it is identified.
     bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
     // The messaging connection is up: the peer_socket item, then the queue.

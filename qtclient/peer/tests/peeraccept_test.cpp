@@ -197,6 +197,35 @@ TEST_F(AcceptTest, ReplyToOurRelayedRequestCompletesTheAttempt)
     }
 }
 
+// The token of a relayed request travels through the server to the user
+// alone: where the server gave the user's address, an answer from another
+// address is refused, and the request waits on for the user's own answer.
+TEST_F(AcceptTest, ReplyToOurRelayedRequestCountsOnlyFromTheUsersAddress)
+{
+    const QString user = "dora";
+    m_messenger->ConnectToUser(user, "F");
+    const ItemSet indirect = ItemSet::AllOfType("indirect_connect_to_peer_request");
+    ASSERT_EQ(indirect.Size(), 1);
+    const quint32 token = indirect.First().toUInt();
+    // The server's answer: dora is at 127.0.0.2.
+    m_store.GetType("user").FindItem(user).Relate(m_store.GetType("user_address")["2130706434"]);
+
+    auto stranger = Connect(false);
+    stranger->Write(PlainFrame(Bytes().u8(0).u32(token)));
+    EXPECT_TRUE(stranger->WaitClosed());
+    EXPECT_TRUE(m_handed.empty());
+    EXPECT_TRUE(m_log.Contains("Peer Messenger: Answer to indirect connection request to user dora came from "
+                               "127.0.0.1, not from the user's address; refused"));
+    ASSERT_EQ(ItemSet::AllOfType("indirect_connect_to_peer_request").Size(), 1);
+
+    auto dora = Connect(false, QHostAddress("127.0.0.2"));
+    dora->Write(PlainFrame(Bytes().u8(0).u32(token)));
+    ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty(); }));
+    EXPECT_EQ(m_handed.front().kind, "FileConnectionAccepted");
+    EXPECT_EQ(m_handed.front().user, user);
+    EXPECT_TRUE(ItemSet::AllOfType("indirect_connect_to_peer_request").IsEmpty());
+}
+
 struct BadFirstMessage {
     const char* name;
     QByteArray body;
