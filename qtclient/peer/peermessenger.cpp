@@ -21,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QIODevice>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -294,6 +295,22 @@ bool PeerMessenger::WriteMessage(QIODevice* socket, const MemStream& message, bo
 {
     const QByteArray frame = obfuscated ? PeerFrame::Obfuscated(message.data(), message.size(), PeerFrame::RandomKey())
                                         : PeerFrame::Plain(message.data(), message.size());
+    // A peer that does not read would have everything sent to it pile up
+    // here: past the cap its connection ends instead.
+    if (auto* tcp = qobject_cast<QTcpSocket*>(socket)) {
+        if (tcp->bytesToWrite() + frame.size() > kMaxUnsentBytes) {
+            Log(kArea, 1,
+                QStringLiteral("Peer is not reading, %1 bytes waiting to be sent; closing the connection")
+                    .arg(tcp->bytesToWrite()));
+            tcp->disconnect(this);
+            if (!s_destroyed)
+                OnSocketGone(tcp);
+            return false;
+        }
+        const auto after = m_bytesAfterListReply.find(tcp);
+        if (after != m_bytesAfterListReply.end())
+            after.value() += frame.size();
+    }
     if (socket->write(frame) < 0) {
         Log(kArea, 1, QStringLiteral("Error writing message to socket: %1").arg(socket->errorString()));
         return false;
@@ -729,6 +746,7 @@ void PeerMessenger::RemoveSocketItems(QObject* socket)
     }
     m_readStates.erase(socket);
     m_socketSince.remove(socket);
+    m_bytesAfterListReply.remove(socket);
 }
 
 void PeerMessenger::OnPeerSocketCreated(const Item& peerSocket)
@@ -811,7 +829,7 @@ void PeerMessenger::OnIndirectResponseSocketConnected()
 
 // --- sending ------------------------------------------------------------------------
 
-void PeerMessenger::SendMessageToUser(const QString& user, const MemStream& message)
+QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStream& message)
 {
     DataStore& store = Store();
     const Item userItem = store.GetType("user").GetItem(user);
@@ -846,8 +864,8 @@ void PeerMessenger::SendMessageToUser(const QString& user, const MemStream& mess
         }
     }
     if (chosen) {
-        WriteMessage(SocketOf(chosen), message, chosen.Has("is_obfuscated"));
-        return;
+        QTcpSocket* socket = SocketOf(chosen);
+        return WriteMessage(socket, message, chosen.Has("is_obfuscated")) ? socket : nullptr;
     }
 
     Log(kArea, 2, QStringLiteral("Did not find messaging connection to user, queueing unsent message"), userItem);
@@ -857,6 +875,30 @@ void PeerMessenger::SendMessageToUser(const QString& user, const MemStream& mess
     SetValue(item, "send_order", m_unsent.NextSendOrder());
     SetValue(item, "send_time", NowText());
     ConnectToUser(user, QStringLiteral("P"));
+    return nullptr;
+}
+
+void PeerMessenger::NoteListReply(const QString& user, QTcpSocket* socket)
+{
+    m_listReplySockets.insert(user, socket);
+    m_bytesAfterListReply.insert(socket, 0);
+}
+
+bool PeerMessenger::ListReplyInFlight(const QString& user)
+{
+    const auto noted = m_listReplySockets.find(user);
+    if (noted == m_listReplySockets.end())
+        return false;
+    const QPointer<QTcpSocket> socket = noted.value();
+    const auto after = socket ? m_bytesAfterListReply.find(socket.data()) : m_bytesAfterListReply.end();
+    // Writes leave in order: while more is waiting than was written after
+    // the list, part of the list is still here.
+    if (after != m_bytesAfterListReply.end() && socket->bytesToWrite() > after.value())
+        return true;
+    if (after != m_bytesAfterListReply.end())
+        m_bytesAfterListReply.erase(after);
+    m_listReplySockets.erase(noted);
+    return false;
 }
 
 void PeerMessenger::FlushUnsentMessages(const QString& user)

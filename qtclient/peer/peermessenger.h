@@ -35,6 +35,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -58,6 +59,9 @@ public:
     static constexpr qint64 kUnsentMessageLifetimeMs = 300000;
     static constexpr qint64 kConnectAttemptLifetimeMs = 60000;
     static constexpr qint64 kIdleConnectionLifetimeMs = 120000;
+    // What may wait unsent on a messaging connection (room for the largest
+    // frame and more); a connection that would hold more is closed.
+    static constexpr qint64 kMaxUnsentBytes = 64 * 1024 * 1024;
     // An accepted connection must send its first message within this time.
     static constexpr qint64 kFirstMessageWaitMs = 60000;
     // The address recorded for the own user: 127.0.0.1 as a host-order u32.
@@ -98,8 +102,10 @@ public:
 
     // --- reaching users -------------------------------------------------------
     // Writes the message (u32 code, then the fields) on the user's newest
-    // messaging connection, or queues it and opens a messaging connection.
-    void SendMessageToUser(const QString& user, const MemStream& message);
+    // messaging connection and returns that connection's socket, or queues
+    // it, opens a messaging connection and returns null (also null when the
+    // write failed).
+    QTcpSocket* SendMessageToUser(const QString& user, const MemStream& message);
     // Writes the user's queued messages, in the order queued, on the user's
     // first messaging connection; stops at a failed write.
     void FlushUnsentMessages(const QString& user);
@@ -286,6 +292,10 @@ private:
     // ours.
     void HandOver(QTcpSocket* socket);
     QTcpSocket* SocketOf(const Item& socketItem) const;
+    // The shared-file list just written to the user on the socket; whether
+    // part of the list last written to the user still waits to be sent.
+    void NoteListReply(const QString& user, QTcpSocket* socket);
+    bool ListReplyInFlight(const QString& user);
 
     qint64 MonotonicNow() const { return m_monotonicMs(); }
     QString NowText() const;
@@ -305,6 +315,10 @@ private:
 
     std::unordered_map<const ActivityTime*, std::unique_ptr<ActivityTime>> m_activities;
     QHash<const QObject*, qint64> m_socketSince;
+    // The socket of each user's last shared-file list, and the bytes written
+    // on that socket after the list.
+    QHash<QString, QPointer<QTcpSocket>> m_listReplySockets;
+    QHash<const QObject*, qint64> m_bytesAfterListReply;
 
     std::function<qint64()> m_monotonicMs;
     std::function<QDateTime()> m_now;
