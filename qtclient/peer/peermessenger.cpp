@@ -501,7 +501,14 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
         quint32 token = 0;
         if (!message.readQString(user) || !message.readQString(type) || !message.readNumber(token))
             return fail(Item());
-        const Item userItem = Store().GetType("user").GetItem(user);
+        // Anyone can send any name: only a messaging connection needs the
+        // user's item, and one made for it alone goes again once nothing
+        // holds it (CollectStrangers).
+        Item userItem = Store().GetType("user").FindItem(user);
+        if (!userItem && (type == QLatin1String("P") || type == QLatin1String("D")))
+            m_strangers.insert(user);
+        if (!userItem && type == QLatin1String("P"))
+            userItem = Store().GetType("user").GetItem(user);
         bool known = true;
         if (type == QLatin1String("P")) {
             Log(kArea, 1, QStringLiteral("Accepted %1messaging connection to user %2").arg(prefix, user), userItem);
@@ -925,6 +932,31 @@ void PeerMessenger::FlushUnsentMessages(const QString& user)
 
 // --- housekeeping ----------------------------------------------------------------------
 
+void PeerMessenger::CollectStrangers()
+{
+    for (auto it = m_strangers.begin(); it != m_strangers.end();) {
+        const Item user = Store().GetType("user").FindItem(*it);
+        // Gone, or held by something besides its connections: no longer ours.
+        bool forget = !user;
+        if (user) {
+            RelatedMap related;
+            user.GetAllRelated(related);
+            for (const auto& entry : related) {
+                const QByteArray& type = entry.first->Name();
+                forget = forget || (type != "peer_socket" && type != "dnet_child");
+            }
+            if (related.empty()) {
+                user.Remove();
+                forget = true;
+            }
+        }
+        if (forget)
+            it = m_strangers.erase(it);
+        else
+            ++it;
+    }
+}
+
 void PeerMessenger::everyFiveSeconds()
 {
     DataStore& store = Store();
@@ -992,4 +1024,7 @@ void PeerMessenger::everyFiveSeconds()
     // 7. The flood guard's pause. The ports open again only when the user
     // still wants them open.
     m_listener.ResumeAfterPause();
+
+    // 8. Users known only from the connections they opened, now closed.
+    CollectStrangers();
 }

@@ -36,6 +36,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 
@@ -283,6 +284,9 @@ private:
     // Whether the connection comes from the address the server gave for the
     // user (true when none was given).
     static bool ComesFromUserAddress(const QTcpSocket* socket, const Item& user);
+    // Removes the user items made for peers' messaging connections alone
+    // once nothing holds them (housekeeping).
+    void CollectStrangers();
     // Messages on a messaging connection once it is identified.
     bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
     // The messaging connection is up: the peer_socket item, then the queue.
@@ -319,6 +323,8 @@ private:
     // on that socket after the list.
     QHash<QString, QPointer<QTcpSocket>> m_listReplySockets;
     QHash<const QObject*, qint64> m_bytesAfterListReply;
+    // Names whose user item was made for a peer's messaging connection.
+    QSet<QString> m_strangers;
 
     std::function<qint64()> m_monotonicMs;
     std::function<QDateTime()> m_now;

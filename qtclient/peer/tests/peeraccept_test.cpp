@@ -226,6 +226,38 @@ TEST_F(AcceptTest, ReplyToOurRelayedRequestCountsOnlyFromTheUsersAddress)
     EXPECT_TRUE(ItemSet::AllOfType("indirect_connect_to_peer_request").IsEmpty());
 }
 
+// Any name can come in a peer init (up to 128 KiB): a user item made for a
+// connection alone goes once the connection has, and a file connection or
+// an unknown type makes none; a user the client knew stays.
+TEST_F(AcceptTest, UserItemsOfStrangersGoWithTheirConnections)
+{
+    m_store.GetType("user").GetItem("known").Ensure("in_user_list");
+    const QByteArray longName = "x" + QByteArray(0x1FFFE, 'y'); // with the type letter: the largest string
+    const struct {
+        QByteArray user;
+        const char* type;
+        bool kept;
+    } cases[] = {
+        {longName + "P", "P", false}, {longName + "F", "F", false}, {longName + "X", "X", false}, {"known", "P", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto peer = Connect(false);
+        peer->Write(PlainFrame(PeerInitBody(c.user, c.type)));
+        if (QByteArray(c.type) == "P") {
+            ASSERT_TRUE(WaitUntil([&] { return PeerSockets(c.user).Size() == 1; }));
+            peer.reset();
+            ASSERT_TRUE(WaitUntil([&] { return PeerSockets(c.user).IsEmpty(); }));
+        } else if (QByteArray(c.type) == "F") {
+            peer->Write(Bytes().u32(7));
+            ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty(); }));
+        } else {
+            EXPECT_TRUE(peer->WaitClosed());
+        }
+        m_messenger->everyFiveSeconds();
+        EXPECT_EQ(bool(m_store.GetType("user").FindItem(c.user)), c.kept);
+    }
+}
+
 struct BadFirstMessage {
     const char* name;
     QByteArray body;
