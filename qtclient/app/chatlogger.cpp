@@ -104,13 +104,38 @@ bool ChatLogger::IsLogFilePath(const QString& path)
     return QDir::cleanPath(folder) == users || QDir::cleanPath(folder) == rooms;
 }
 
+QString ChatLogger::EscapeLineBreaks(const QString& text)
+{
+    // One message, one line: a break inside a message would let its sender
+    // write what reads as further lines of the log, dated and signed as
+    // anyone. Breaks are kept as visible escapes instead.
+    QString escaped;
+    escaped.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            continue; // the line feed after it stands for both
+        if (c == QLatin1Char('\n'))
+            escaped += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            escaped += QLatin1String("\\r");
+        else if (c.unicode() == 0x85 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 QString ChatLogger::FormatLine(const QString& user, const QString& text, const QDateTime& time)
 {
     const QString stamp = QLocale::c().toString(time, QLatin1String(kTimeFormat));
+    const QString name = EscapeLineBreaks(user);
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(QLatin1String("/me ")))
-        return QStringLiteral("[%1] * %2").arg(stamp, QStringLiteral("%1 %2").arg(user, trimmed.mid(4).trimmed()));
-    return QStringLiteral("[%1][%2] %3").arg(stamp, user, text);
+        return QStringLiteral("[%1] * %2")
+            .arg(stamp, QStringLiteral("%1 %2").arg(name, EscapeLineBreaks(trimmed.mid(4).trimmed())));
+    return QStringLiteral("[%1][%2] %3").arg(stamp, name, EscapeLineBreaks(text));
 }
 
 bool ChatLogger::WriteLine(const char* setting, Kind kind, const QString& name, const QString& line)

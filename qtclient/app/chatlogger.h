@@ -39,8 +39,13 @@ public:
     static QString SafeFileName(const QString& name);
     // Whether the path names a file directly inside one of the two folders.
     static bool IsLogFilePath(const QString& path);
+    // The text with each line break (CR LF, LF, CR, NEL, U+2028, U+2029) as a
+    // visible escape, so that it stays on one line.
+    static QString EscapeLineBreaks(const QString& text);
 
-    // "[time][user] text", or "[time] * user action" for a "/me " line.
+    // "[time][user] text", or "[time] * user action" for a "/me " line; line
+    // breaks in the user name and the text are written as the escapes "\n",
+    // "\r" and "\uXXXX" (NEL, line and paragraph separators).
     static QString FormatLine(const QString& user, const QString& text, const QDateTime& time);
 
     // Appends the line when the setting is "yes"; false when nothing was

@@ -107,6 +107,7 @@ void Client::Start()
         saver->AddPersistentType("global");
         saver->AddPersistentRelation("global_value", "global");
     }
+    connect(DataSaver::Instance(), &DataSaver::saveFailed, this, &Client::onClientDataSaveFailed);
 
     // The server connection comes first: every later component may relate
     // its types to the user types it declares.
@@ -271,12 +272,31 @@ void Client::LoadClientData()
     const QString location = ClientDataLocation();
     try {
         Log(kConfigurationArea, 1, QStringLiteral("Loading configuration data from %1").arg(location));
-        DataSaver::Instance()->Load(location);
-        Log(kConfigurationArea, 1, QStringLiteral("Data loaded successfully."));
+        DataSaver* saver = DataSaver::Instance();
+        const bool read = saver->Load(location);
+        // No copy at all is a first start, not a failure.
+        if (saver->UnreadableCopies().isEmpty()) {
+            Log(kConfigurationArea, 1, QStringLiteral("Data loaded successfully."));
+            return;
+        }
+        // The copies stay where they are for the rest of the run, whatever
+        // is saved meanwhile.
+        for (const QString& copy : saver->UnreadableCopies())
+            Log(kConfigurationArea, 1, QStringLiteral("Could not read configuration data file %1").arg(copy));
+        Log(kConfigurationArea, 1,
+            read ? QStringLiteral("Loaded an older copy of the configuration data.")
+                 : QStringLiteral("Failure to load configuration data."));
+        m_owner->ClientDataLoadFailed(read);
     } catch (const DataLoadFailure&) {
         Log(kConfigurationArea, 1, QStringLiteral("Failure to load configuration data."));
-        m_owner->ClientDataLoadFailed();
+        m_owner->ClientDataLoadFailed(false);
     }
+}
+
+void Client::onClientDataSaveFailed(QString i_folder)
+{
+    Log(kConfigurationArea, 1, QStringLiteral("Failure to save configuration data to %1").arg(i_folder));
+    m_owner->ClientDataSaveFailed(i_folder);
 }
 
 bool Client::ImportPendingClientData()

@@ -78,7 +78,12 @@ public:
 
     // Reports the Client cannot show itself (it has no windows).
     virtual void ClientDataImported(bool succeeded) {}
-    virtual void ClientDataLoadFailed() {}
+    // The newest copies of the client data could not be read; an older copy
+    // was loaded, or none (the defaults stand). The unreadable copies are
+    // kept (DataSaver::UnreadableCopies).
+    virtual void ClientDataLoadFailed(bool olderCopyLoaded) {}
+    // A save wrote no copy into the folder; also during the shut-down.
+    virtual void ClientDataSaveFailed(const QString& folder) {}
 
     // --- shut-down -----------------------------------------------------------
     // The final save is done, the quitting flag set, the transfer queue gone;
@@ -136,6 +141,8 @@ public slots:
     void timeToSaveData();
     // Joins again every room the client counts itself in.
     void RejoinRooms();
+    // Logs the failed save and tells the owner.
+    void onClientDataSaveFailed(QString i_folder);
     void everyFiveMinutes();
     void onSaveDataEveryValueChanged(int minutes);
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMoveEvent>
@@ -74,6 +75,7 @@ MainWindow::~MainWindow()
         if (Type* settings = DataStore::Instance().FindType("global"))
             settings->FindItem("reset_size_settings").Remove();
     }
+    m_closing = true;
     m_client.Shutdown();
     delete ui;
     ui = nullptr;
@@ -199,11 +201,44 @@ void MainWindow::ClientDataImported(bool succeeded)
     }
 }
 
-void MainWindow::ClientDataLoadFailed()
+void MainWindow::ClientDataLoadFailed(bool olderCopyLoaded)
 {
+    if (!olderCopyLoaded) {
+        QMessageBox::information(this, tr("Error loading configuration data"),
+                                 tr("Your client configuration data could not be loaded. Starting from scratch..."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    const QStringList unreadable = DataSaver::Instance()->UnreadableCopies();
+    const QString folder = unreadable.isEmpty() ? QString() : QFileInfo(unreadable.first()).absolutePath();
     QMessageBox::information(this, tr("Error loading configuration data"),
-                             tr("Your client configuration data could not be loaded. Starting from scratch..."),
+                             tr("The newest copy of your client configuration data could not be read, so an older "
+                                "copy was loaded. The unreadable copy is kept in %1.")
+                                 .arg(folder),
                              QMessageBox::Ok);
+}
+
+void MainWindow::ClientDataSaveFailed(const QString& folder)
+{
+    const QString title = tr("Error saving configuration data");
+    const QString text = tr("Your client configuration data could not be saved in %1. What changed since the last "
+                            "successful save is lost if the client ends before a save succeeds.")
+                             .arg(folder);
+    // The final save of the shut-down: the window is going, so the notice
+    // waits for the user on its own.
+    if (m_closing) {
+        QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
+        return;
+    }
+    // Every later failure of the periodic save is told by the box already
+    // open.
+    if (m_saveFailedBox)
+        return;
+    m_saveFailedBox = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    m_saveFailedBox->setObjectName(QStringLiteral("saveFailedBox"));
+    m_saveFailedBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_saveFailedBox->setModal(false);
+    m_saveFailedBox->show();
 }
 
 void MainWindow::TransfersStopped()

@@ -13,6 +13,8 @@
 #include "qtclient/uikit/uihost.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -141,7 +143,8 @@ private:
     void Initialized() override;
     void SaveTimerStarted() override;
     void ClientDataImported(bool succeeded) override;
-    void ClientDataLoadFailed() override;
+    void ClientDataLoadFailed(bool olderCopyLoaded) override;
+    void ClientDataSaveFailed(const QString& folder) override;
     void TransfersStopped() override;
     void DefaultsWritten() override;
     void DataVersionWritten() override;
@@ -203,6 +206,10 @@ private:
     QMenu* m_trayMenu = nullptr;
     EventToolBar* m_eventToolBar = nullptr;
     DiagnosticsForm* m_diagnosticsForm = nullptr;
+    // The notice of a failed save while it is open; set while the window is
+    // being destroyed.
+    QPointer<QMessageBox> m_saveFailedBox;
+    bool m_closing = false;
     OptionsController* m_options = nullptr;
     AppearanceOptions* m_appearance = nullptr;
     SharedFolderList* m_sharedFolderList = nullptr;

@@ -184,8 +184,21 @@ bool PeerMessageReader::ReadUserInfoReply(const QString& user, MemStream& messag
 
 bool PeerMessageReader::AnswerSharedFileListRequest(const QString& user)
 {
-    if (m_messenger.m_services.sharedFileList)
-        m_messenger.SendMessageToUser(user, m_messenger.m_services.sharedFileList(user));
+    if (!m_messenger.m_services.sharedFileList)
+        return true;
+    // One list at a time: requests that come while the last list has not
+    // left get nothing more (the list on its way answers them).
+    if (m_messenger.ListReplyInFlight(user)) {
+        Log(kArea, 2,
+            QStringLiteral("Shared file list request from user %1 dropped, the last list is still being sent")
+                .arg(user));
+        return true;
+    }
+    const MemStream list = m_messenger.m_services.sharedFileList(user);
+    if (list.size() == 0)
+        return true;
+    if (QTcpSocket* socket = m_messenger.SendMessageToUser(user, list))
+        m_messenger.NoteListReply(user, socket);
     return true;
 }
 

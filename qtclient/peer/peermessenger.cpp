@@ -21,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QIODevice>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -294,6 +295,22 @@ bool PeerMessenger::WriteMessage(QIODevice* socket, const MemStream& message, bo
 {
     const QByteArray frame = obfuscated ? PeerFrame::Obfuscated(message.data(), message.size(), PeerFrame::RandomKey())
                                         : PeerFrame::Plain(message.data(), message.size());
+    // A peer that does not read would have everything sent to it pile up
+    // here: past the cap its connection ends instead.
+    if (auto* tcp = qobject_cast<QTcpSocket*>(socket)) {
+        if (tcp->bytesToWrite() + frame.size() > kMaxUnsentBytes) {
+            Log(kArea, 1,
+                QStringLiteral("Peer is not reading, %1 bytes waiting to be sent; closing the connection")
+                    .arg(tcp->bytesToWrite()));
+            tcp->disconnect(this);
+            if (!s_destroyed)
+                OnSocketGone(tcp);
+            return false;
+        }
+        const auto after = m_bytesAfterListReply.find(tcp);
+        if (after != m_bytesAfterListReply.end())
+            after.value() += frame.size();
+    }
     if (socket->write(frame) < 0) {
         Log(kArea, 1, QStringLiteral("Error writing message to socket: %1").arg(socket->errorString()));
         return false;
@@ -484,7 +501,14 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
         quint32 token = 0;
         if (!message.readQString(user) || !message.readQString(type) || !message.readNumber(token))
             return fail(Item());
-        const Item userItem = Store().GetType("user").GetItem(user);
+        // Anyone can send any name: only a messaging connection needs the
+        // user's item, and one made for it alone goes again once nothing
+        // holds it (CollectStrangers).
+        Item userItem = Store().GetType("user").FindItem(user);
+        if (!userItem && (type == QLatin1String("P") || type == QLatin1String("D")))
+            m_strangers.insert(user);
+        if (!userItem && type == QLatin1String("P"))
+            userItem = Store().GetType("user").GetItem(user);
         bool known = true;
         if (type == QLatin1String("P")) {
             Log(kArea, 1, QStringLiteral("Accepted %1messaging connection to user %2").arg(prefix, user), userItem);
@@ -520,6 +544,17 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
     const Item userItem = indirect.Get("user");
     const QString user = userItem.toQString();
     const QString type = Text(indirect, "peer_connection_type");
+    if (!ComesFromUserAddress(socket, userItem)) {
+        // The token travelled through the server to the user alone; an
+        // answer from elsewhere is not the user's. The request stays for
+        // the user's own answer.
+        Log(kArea, 1,
+            QStringLiteral("Answer to %1indirect connection request to user %2 came from %3, not from the user's "
+                           "address; refused")
+                .arg(prefix, user, socket->peerAddress().toString()),
+            userItem);
+        return fail(userItem);
+    }
     const Item request = indirect.Get("connect_to_peer_request");
     indirect.Remove();
     if (request)
@@ -542,6 +577,18 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
         return true;
     }
     return fail(userItem);
+}
+
+bool PeerMessenger::ComesFromUserAddress(const QTcpSocket* socket, const Item& user)
+{
+    // No address recorded (or the server's "none", 0): nothing to hold the
+    // connection to.
+    const quint32 recorded = user.Get("user_address").toUInt();
+    if (recorded == 0)
+        return true;
+    bool isIPv4 = false;
+    const quint32 from = socket->peerAddress().toIPv4Address(&isIPv4);
+    return isIPv4 && from == recorded;
 }
 
 bool PeerMessenger::HandlePeerMessage(QTcpSocket* socket, MemStream& message)
@@ -706,6 +753,7 @@ void PeerMessenger::RemoveSocketItems(QObject* socket)
     }
     m_readStates.erase(socket);
     m_socketSince.remove(socket);
+    m_bytesAfterListReply.remove(socket);
 }
 
 void PeerMessenger::OnPeerSocketCreated(const Item& peerSocket)
@@ -788,7 +836,7 @@ void PeerMessenger::OnIndirectResponseSocketConnected()
 
 // --- sending ------------------------------------------------------------------------
 
-void PeerMessenger::SendMessageToUser(const QString& user, const MemStream& message)
+QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStream& message)
 {
     DataStore& store = Store();
     const Item userItem = store.GetType("user").GetItem(user);
@@ -823,8 +871,8 @@ void PeerMessenger::SendMessageToUser(const QString& user, const MemStream& mess
         }
     }
     if (chosen) {
-        WriteMessage(SocketOf(chosen), message, chosen.Has("is_obfuscated"));
-        return;
+        QTcpSocket* socket = SocketOf(chosen);
+        return WriteMessage(socket, message, chosen.Has("is_obfuscated")) ? socket : nullptr;
     }
 
     Log(kArea, 2, QStringLiteral("Did not find messaging connection to user, queueing unsent message"), userItem);
@@ -834,6 +882,30 @@ void PeerMessenger::SendMessageToUser(const QString& user, const MemStream& mess
     SetValue(item, "send_order", m_unsent.NextSendOrder());
     SetValue(item, "send_time", NowText());
     ConnectToUser(user, QStringLiteral("P"));
+    return nullptr;
+}
+
+void PeerMessenger::NoteListReply(const QString& user, QTcpSocket* socket)
+{
+    m_listReplySockets.insert(user, socket);
+    m_bytesAfterListReply.insert(socket, 0);
+}
+
+bool PeerMessenger::ListReplyInFlight(const QString& user)
+{
+    const auto noted = m_listReplySockets.find(user);
+    if (noted == m_listReplySockets.end())
+        return false;
+    const QPointer<QTcpSocket> socket = noted.value();
+    const auto after = socket ? m_bytesAfterListReply.find(socket.data()) : m_bytesAfterListReply.end();
+    // Writes leave in order: while more is waiting than was written after
+    // the list, part of the list is still here.
+    if (after != m_bytesAfterListReply.end() && socket->bytesToWrite() > after.value())
+        return true;
+    if (after != m_bytesAfterListReply.end())
+        m_bytesAfterListReply.erase(after);
+    m_listReplySockets.erase(noted);
+    return false;
 }
 
 void PeerMessenger::FlushUnsentMessages(const QString& user)
@@ -859,6 +931,31 @@ void PeerMessenger::FlushUnsentMessages(const QString& user)
 }
 
 // --- housekeeping ----------------------------------------------------------------------
+
+void PeerMessenger::CollectStrangers()
+{
+    for (auto it = m_strangers.begin(); it != m_strangers.end();) {
+        const Item user = Store().GetType("user").FindItem(*it);
+        // Gone, or held by something besides its connections: no longer ours.
+        bool forget = !user;
+        if (user) {
+            RelatedMap related;
+            user.GetAllRelated(related);
+            for (const auto& entry : related) {
+                const QByteArray& type = entry.first->Name();
+                forget = forget || (type != "peer_socket" && type != "dnet_child");
+            }
+            if (related.empty()) {
+                user.Remove();
+                forget = true;
+            }
+        }
+        if (forget)
+            it = m_strangers.erase(it);
+        else
+            ++it;
+    }
+}
 
 void PeerMessenger::everyFiveSeconds()
 {
@@ -927,4 +1024,7 @@ void PeerMessenger::everyFiveSeconds()
     // 7. The flood guard's pause. The ports open again only when the user
     // still wants them open.
     m_listener.ResumeAfterPause();
+
+    // 8. Users known only from the connections they opened, now closed.
+    CollectStrangers();
 }

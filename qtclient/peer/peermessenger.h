@@ -35,6 +35,8 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 
@@ -58,6 +60,9 @@ public:
     static constexpr qint64 kUnsentMessageLifetimeMs = 300000;
     static constexpr qint64 kConnectAttemptLifetimeMs = 60000;
     static constexpr qint64 kIdleConnectionLifetimeMs = 120000;
+    // What may wait unsent on a messaging connection (room for the largest
+    // frame and more); a connection that would hold more is closed.
+    static constexpr qint64 kMaxUnsentBytes = 64 * 1024 * 1024;
     // An accepted connection must send its first message within this time.
     static constexpr qint64 kFirstMessageWaitMs = 60000;
     // The address recorded for the own user: 127.0.0.1 as a host-order u32.
@@ -98,8 +103,10 @@ public:
 
     // --- reaching users -------------------------------------------------------
     // Writes the message (u32 code, then the fields) on the user's newest
-    // messaging connection, or queues it and opens a messaging connection.
-    void SendMessageToUser(const QString& user, const MemStream& message);
+    // messaging connection and returns that connection's socket, or queues
+    // it, opens a messaging connection and returns null (also null when the
+    // write failed).
+    QTcpSocket* SendMessageToUser(const QString& user, const MemStream& message);
     // Writes the user's queued messages, in the order queued, on the user's
     // first messaging connection; stops at a failed write.
     void FlushUnsentMessages(const QString& user);
@@ -282,6 +289,12 @@ private:
     void Accept(QTcpServer& server, bool obfuscated);
     void ReadFrom(QTcpSocket* socket);
     bool HandleFirstMessage(QTcpSocket* socket, MemStream& message);
+    // Whether the connection comes from the address the server gave for the
+    // user (true when none was given).
+    static bool ComesFromUserAddress(const QTcpSocket* socket, const Item& user);
+    // Removes the user items made for peers' messaging connections alone
+    // once nothing holds them (housekeeping).
+    void CollectStrangers();
     // Messages on a messaging connection once it is identified.
     bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
     // The messaging connection is up: the peer_socket item, then the queue.
@@ -291,6 +304,10 @@ private:
     // ours.
     void HandOver(QTcpSocket* socket);
     QTcpSocket* SocketOf(const Item& socketItem) const;
+    // The shared-file list just written to the user on the socket; whether
+    // part of the list last written to the user still waits to be sent.
+    void NoteListReply(const QString& user, QTcpSocket* socket);
+    bool ListReplyInFlight(const QString& user);
 
     qint64 MonotonicNow() const { return m_monotonicMs(); }
     QString NowText() const;
@@ -310,6 +327,12 @@ private:
 
     std::unordered_map<const ActivityTime*, std::unique_ptr<ActivityTime>> m_activities;
     QHash<const QObject*, qint64> m_socketSince;
+    // The socket of each user's last shared-file list, and the bytes written
+    // on that socket after the list.
+    QHash<QString, QPointer<QTcpSocket>> m_listReplySockets;
+    QHash<const QObject*, qint64> m_bytesAfterListReply;
+    // Names whose user item was made for a peer's messaging connection.
+    QSet<QString> m_strangers;
 
     std::function<qint64()> m_monotonicMs;
     std::function<QDateTime()> m_now;

@@ -15,7 +15,9 @@
 #include "qtclient/store/md5/md5.h"
 #include "qtclient/store/periodictimers.h"
 #include "qtclient/store/quitting.h"
+#include "qtclient/store/type.h"
 
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <initializer_list>
@@ -568,13 +570,27 @@ void Server::LeaveRoom(const QString& room)
 
 quint32 Server::SendConnectToPeer(const QString& user, const QString& connectionType)
 {
-    const quint32 token = m_connectTokenCounter++;
+    const quint32 token = DrawConnectToken();
     MemStream body = Body(SM_CONNECT_TO_PEER);
     body.writeNumber<quint32>(token);
     body.writeQString(user);
     body.writeQString(connectionType);
     Send(body);
     return token;
+}
+
+quint32 Server::DrawConnectToken() const
+{
+    // Whoever answers a relayed request with its token is taken for the user
+    // it was sent to: a token that can be guessed hands that user's
+    // connection (and what is queued for it) to anyone. Never 0, and never
+    // one still waiting for its answer.
+    const Type* pending = DataStore::Instance().FindType("indirect_connect_to_peer_request");
+    for (;;) {
+        const quint32 token = QRandomGenerator::system()->generate();
+        if (token != 0 && !(pending && pending->FindItem(ItemKey::FromUInt(token))))
+            return token;
+    }
 }
 
 bool Server::SendMessageUser(const QString& user, QString& text)

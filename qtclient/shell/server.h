@@ -96,7 +96,7 @@ public:
     void SendSayChatroom(const QString& room, const QString& text);
     void SendJoinRoom(const QString& room, bool isPrivate);
     void LeaveRoom(const QString& room);
-    // Returns the token of the relayed request.
+    // Returns the token of the relayed request, drawn at random.
     quint32 SendConnectToPeer(const QString& user, const QString& connectionType);
     // Line feeds and carriage returns in the text become blanks (the
     // caller's text changes too). Only while logged in is the message sent
@@ -221,6 +221,8 @@ private:
     // Search items shared by the three search operations.
     void RecordSearch(quint32 token, const QString& text);
     quint32 TakeSearchToken() { return m_searchTokenCounter++; }
+    // A random token for a relayed connection request.
+    quint32 DrawConnectToken() const;
 
     QTcpSocket m_socket;
     int m_state = StateDisconnected;
@@ -228,7 +230,6 @@ private:
     quint32 m_frameLength = 0;
     quint32 m_searchTokenCounter = 1;
     MemStream m_receiveBuffer;
-    quint32 m_connectTokenCounter = 1;
     bool m_firstLogIn = true;
     bool m_autoReconnect = false;
     qint64 m_tickerOrderCounter = 1;

@@ -716,6 +716,7 @@ bool DataSaver::Save(const QString& base)
     if (!written) {
         QFile::remove(temporary);
         emit dataSaved();
+        emit saveFailed(folder);
         return false;
     }
     SyncFolder(folder);
@@ -726,6 +727,10 @@ bool DataSaver::Save(const QString& base)
     QFileInfoList older;
     for (const QFileInfo& entry : ListCopies(folder, QDir::Files | QDir::Dirs)) {
         if (entry.absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+            continue;
+        // Copies this run could not read stay for the user to look into;
+        // the next run, which reads this good copy first, lets them go.
+        if (m_unreadableCopies.contains(entry.absoluteFilePath()))
             continue;
         if (entry.isFile() && entry.lastModified().toUTC() > now) {
             QFile::remove(entry.absoluteFilePath());
@@ -905,8 +910,9 @@ bool DataSaver::Read(const QString& path, int version)
     return true;
 }
 
-void DataSaver::Load(const QString& base)
+bool DataSaver::Load(const QString& base)
 {
+    m_unreadableCopies.clear();
     for (int version = m_dataVersion; version >= 0; --version) {
         const QFileInfoList copies = ListCopies(CopyFolder(base, version), QDir::Files);
         if (copies.isEmpty())
@@ -914,12 +920,14 @@ void DataSaver::Load(const QString& base)
         // Older folders are looked at only when every newer one holds no copy.
         for (const QFileInfo& copy : copies) {
             if (Read(copy.absoluteFilePath(), version))
-                return;
+                return true;
+            m_unreadableCopies.append(copy.absoluteFilePath());
         }
         break;
     }
     emit dataLoaded();
     emit noData();
+    return false;
 }
 
 // --- the program's save -------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -56,10 +57,15 @@ public:
 
     // Reads the newest readable copy under base into the store and emits
     // dataLoaded; when no copy can be read, emits dataLoaded and then noData.
-    void Load(const QString& base);
+    // True when a copy was read.
+    bool Load(const QString& base);
+    // The copies the last Load tried and could not read, newest first. Saves
+    // of this run never remove them.
+    const QStringList& UnreadableCopies() const { return m_unreadableCopies; }
     // Collects the store's garbage, emits dataAboutToBeSaved, writes a new
-    // dated copy under base, prunes old copies and emits dataSaved. Returns
-    // whether the new copy was written.
+    // dated copy under base, prunes old copies and emits dataSaved (and
+    // saveFailed when no new copy could be written). Returns whether the new
+    // copy was written.
     bool Save(const QString& base);
     // Writes the persistent items to one file (export); true when the whole
     // file was written. The file is created readable by the owner only.
@@ -90,6 +96,8 @@ signals:
     void noData();
     void dataAboutToBeSaved();
     void dataSaved();
+    // A save wrote no new copy into that folder.
+    void saveFailed(QString i_folder);
 
 private:
     enum class Selection { Persistent, Everything };
@@ -102,6 +110,7 @@ private:
     std::set<Type*> m_persistentTypes;
     std::map<Type*, std::set<Type*>> m_persistentRelations;
     std::function<qint64()> m_clock;
+    QStringList m_unreadableCopies;
 };
 
 // The platform's writable application data location (where the client data

@@ -192,6 +192,8 @@ void DownloadQueue::SetDownloadStatus(const Item& download, const QString& statu
     const bool wasActive = previous && TransferQueueManager::IsActiveStatus(previous);
     const Item next = Store()["download_entry_status"][ItemKey(status)];
     download.Relate(next);
+    if (status == QLatin1String("complete") || status == QLatin1String("paused"))
+        ForgetTransferToken(download);
     const QDateTime now = CurrentTime();
     download.Relate(Store()["last_status_change_time"][ItemKey(TimeText(now))]);
     const bool nowActive = TransferQueueManager::IsActiveStatus(next);
@@ -253,6 +255,14 @@ void DownloadQueue::PauseDownload(const Item& download)
         return;
     AbortDownloadTask(download);
     download.Relate(Store()["download_entry_status"]["paused"]);
+    ForgetTransferToken(download);
+}
+
+void DownloadQueue::ForgetTransferToken(const Item& download)
+{
+    // The uploader's token opened one transfer; a finished or held download
+    // needs a new request (and token) before it takes bytes again.
+    download.ClearRelated("remote_transfer_req");
 }
 
 void DownloadQueue::ResumeDownload(const Item& download)
@@ -346,6 +356,13 @@ void DownloadQueue::OnUploadDeniedNotification(QString i_user, std::string i_fil
     const Item download = FindDownload(i_user, NamePart(i_file), FolderPart(i_file));
     if (!download) {
         Log(kArea, 2, QStringLiteral("Download not found."), user);
+        return;
+    }
+    // The user's pause and a finished download stand, whatever the uploader
+    // says of the file.
+    const QString status = StatusOf(download);
+    if (status == QLatin1String("complete") || status == QLatin1String("paused")) {
+        Log(kArea, 2, QStringLiteral("Download found, %1, left as it is.").arg(status), user);
         return;
     }
     const QString reason = i_reason.toLower();

@@ -36,6 +36,8 @@ public:
     void OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file, qlonglong i_fileSize);
 
 private:
+    // Drops the uploader's transfer token from the entry.
+    static void ForgetTransferToken(const Item& download);
     // A new queued-to-be entry with its identity, size, level and order.
     Item CreateDownloadEntry(const QString& user, const std::string& fileName, const std::string& remoteFolder,
                              qint64 size, int subfolderSaveLevel);

@@ -71,84 +71,161 @@ private:
     size_t m_files = 0;
 };
 
+// Walks one root depth first with at most two folders open at a time: the
+// folder being listed and, for a moment, its parent or child. A walk that
+// kept every level open would run out of descriptors in a deep enough tree,
+// and each folder below that depth would be listed empty.
 class Walker {
 public:
     Walker(const FileScanner& scanner, VisitedSet& visited, ListingBuilder& builder, const QString& root)
         : m_scanner(scanner), m_visited(visited), m_builder(builder), m_root(root)
     {}
+    ~Walker()
+    {
+        if (m_dir)
+            ::closedir(m_dir);
+    }
 
     void WalkRoot()
     {
+        if (m_scanner.IsStopped())
+            return;
         const QByteArray native = QFile::encodeName(m_root);
         // The root itself may be a link: the user chose that path.
         const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        Walk(fd, m_root);
+        if (fd < 0) {
+            m_builder.Add(m_root, ScannedFolder{m_root, {}});
+            return;
+        }
+        if (!Enter(fd, m_root, QByteArray()))
+            return;
+        while (!m_frames.empty() && !m_scanner.IsStopped()) {
+            Frame& top = m_frames.back();
+            if (top.next < top.subfolders.size()) {
+                const QByteArray name = top.subfolders[top.next++];
+                const QString path = childPath(top.path, QFile::decodeName(name));
+                // Relative to the open parent and never through a link, so
+                // the walk cannot be led out of the folder it was given.
+                const int child =
+                    ::openat(::dirfd(m_dir), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0) {
+                    // A folder that cannot be opened is listed without files.
+                    if (errno != ELOOP && errno != ENOTDIR)
+                        m_builder.Add(m_root, ScannedFolder{path, {}});
+                    continue;
+                }
+                Enter(child, path, name);
+                continue;
+            }
+            m_frames.pop_back();
+            if (!m_frames.empty() && !BackToParent())
+                return;
+        }
     }
 
 private:
-    // Takes ownership of fd (which may be -1: a folder that cannot be opened
-    // is listed without files).
-    void Walk(int fd, const QString& path)
+    struct Frame {
+        QString path;
+        QByteArray name; // in its parent; empty for the root
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::vector<QByteArray> subfolders;
+        size_t next = 0;
+    };
+
+    // Lists the open folder (taking fd) and makes it the current one, unless
+    // it was met before; false when it was not entered.
+    bool Enter(int fd, const QString& path, const QByteArray& name)
     {
-        if (m_scanner.IsStopped()) {
-            if (fd >= 0)
-                ::close(fd);
-            return;
-        }
-        if (fd < 0) {
-            m_builder.Add(m_root, ScannedFolder{path, {}});
-            return;
-        }
         struct stat st;
         if (::fstat(fd, &st) != 0 || !m_visited.insert({st.st_dev, st.st_ino}).second) {
             ::close(fd);
-            return;
+            return false;
         }
         DIR* dir = ::fdopendir(fd);
         if (!dir) {
             ::close(fd);
             m_builder.Add(m_root, ScannedFolder{path, {}});
-            return;
+            return false;
         }
-
+        Frame frame{path, name, st.st_dev, st.st_ino, {}, 0};
         ScannedFolder folder{path, {}};
-        std::vector<QByteArray> subfolders;
         while (dirent* entry = ::readdir(dir)) {
-            const char* name = entry->d_name;
-            if (name[0] == '.')
+            const char* entryName = entry->d_name;
+            if (entryName[0] == '.')
                 continue; // ".", ".." and hidden entries
             unsigned char type = entry->d_type;
             bool statted = false;
             if (type == DT_UNKNOWN || type == DT_REG) {
-                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                if (::fstatat(fd, entryName, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 statted = true;
                 type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
             }
             if (type == DT_REG && statted)
-                folder.files.push_back(ScannedFile{QFile::decodeName(name), qint64(st.st_size)});
+                folder.files.push_back(ScannedFile{QFile::decodeName(entryName), qint64(st.st_size)});
             else if (type == DT_DIR)
-                subfolders.push_back(QByteArray(name));
+                frame.subfolders.push_back(QByteArray(entryName));
         }
         std::sort(folder.files.begin(), folder.files.end(),
                   [](const ScannedFile& a, const ScannedFile& b) { return a.name < b.name; });
         m_builder.Add(m_root, std::move(folder));
 
-        for (const QByteArray& name : subfolders) {
-            // Relative to the open parent and never through a link, so the
-            // walk cannot be led out of the folder it was given.
-            const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0 && (errno == ELOOP || errno == ENOTDIR))
-                continue;
-            Walk(child, childPath(path, QFile::decodeName(name)));
+        if (m_dir)
+            ::closedir(m_dir);
+        m_dir = dir;
+        m_frames.push_back(std::move(frame));
+        return true;
+    }
+
+    // Makes the parent of the folder just left the current one again: its
+    // "..", when that is still the folder it was, else the same names
+    // followed from the root once more. False when neither leads there (the
+    // tree moved under the walk): the walk of this root ends.
+    bool BackToParent()
+    {
+        const Frame& parent = m_frames.back();
+        int fd = ::openat(::dirfd(m_dir), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::closedir(m_dir);
+        m_dir = nullptr;
+        if (!IsFolder(fd, parent)) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            for (size_t i = 1; i < m_frames.size() && fd >= 0; ++i) {
+                const int next =
+                    ::openat(fd, m_frames[i].name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                ::close(fd);
+                fd = next;
+            }
+            if (!IsFolder(fd, parent)) {
+                if (fd >= 0)
+                    ::close(fd);
+                m_frames.clear();
+                return false;
+            }
         }
-        ::closedir(dir);
+        m_dir = ::fdopendir(fd);
+        if (!m_dir) {
+            ::close(fd);
+            m_frames.clear();
+            return false;
+        }
+        return true;
+    }
+
+    static bool IsFolder(int fd, const Frame& frame)
+    {
+        struct stat st;
+        return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == frame.device && st.st_ino == frame.inode;
     }
 
     const FileScanner& m_scanner;
     VisitedSet& m_visited;
     ListingBuilder& m_builder;
     const QString& m_root;
+    std::vector<Frame> m_frames;
+    DIR* m_dir = nullptr; // the current folder, the last of m_frames
 };
 
 } // namespace

@@ -225,6 +225,14 @@ void SharedFoldersManager::RegisterSchema()
     persistentRelation("user", "unshared");
     persistentType("visible_to_non_shared");
 
+    // Replies built from the index are kept until it changes.
+    for (Type* changing : {&sharedFolder, &folder, &file}) {
+        changing->itemAddedHandlers.Insert(
+            new EventHandler<SharedFoldersManager, Item>(this, &SharedFoldersManager::OnShareItemChanged));
+        changing->itemRemovedHandlers.Insert(
+            new EventHandler<SharedFoldersManager, Item>(this, &SharedFoldersManager::OnShareItemChanged));
+    }
+
     m_sharedFolder = &sharedFolder;
     m_sharedFileFolder = &folder;
     m_sharedFile = &file;

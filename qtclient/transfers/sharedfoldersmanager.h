@@ -138,8 +138,13 @@ public:
 
     // --- replies ------------------------------------------------------------------
     // The whole PM_SHARED_FILE_LIST message (code 5 and the compressed body)
-    // for a user.
+    // for a user; empty when the list cannot be sent whole. Lists are built
+    // once for each set of roots their askers may see and kept until the
+    // share changes.
     MemStream SendSharedFileList(const QString& user);
+    // Grows with every change of the share index (roots, folders, files,
+    // their sizes and audio attributes).
+    quint64 ShareGeneration() const { return m_shareGeneration; }
     void CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked);
     void AddFolderFileInfos(const Item& folder, FileInfoMap& folders);
     // Search-answer records: virtual paths with "\", one per name, by name.
@@ -199,6 +204,8 @@ private:
     void RegisterSchema();
     void OnSharedFileNameAdded(const Item& name);
     void OnSharedFileFolderAdded(const Item& folder);
+    void OnShareItemChanged(const Item&) { ShareChanged(); }
+    void ShareChanged() { ++m_shareGeneration; }
     void Send(const QString& user, const MemStream& message);
 
     QThread m_thread;
@@ -216,6 +223,7 @@ private:
     quint64 m_nextWalk = 1;
     bool m_mergePosted = false;
     bool m_followingAddresses = false;
+    quint64 m_shareGeneration = 0;
 
     Type* m_sharedFolder = nullptr;
     Type* m_sharedFileFolder = nullptr;

@@ -12,6 +12,8 @@
 
 #include "qtclient/transfers/searchquery.h"
 
+#include "qtclient/peer/peerframe.h"
+
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
@@ -38,6 +40,10 @@ constexpr quint32 kFileSearchResultCode = 9;
 constexpr quint32 kSharedFilesInFolderCode = 37;
 // A search that more files match than this is too broad to answer at all.
 constexpr int kMaxSearchCandidates = 2000;
+// The largest message a peer reads (one frame).
+constexpr qint64 kMaxMessageBytes = PeerFrame::kMaxFrameLength;
+// Lists kept for the different sets of roots their askers may see.
+constexpr size_t kMaxCachedLists = 8;
 
 const ItemKey kSharedFile("shared_file");
 const ItemKey kSharedFileName("shared_file_name");
@@ -106,22 +112,32 @@ MemStream ShareReplies::CompressedMessage(quint32 code, const MemStream& body)
 {
     // The same stream as compress2 at the default level (the zlib header,
     // the deflate data at level 6 and the checksum), written straight behind
-    // the code into a buffer of 2n + 12 bytes, which always suffices.
+    // the code. A message that would not fit in the largest frame a peer
+    // reads is of no use to anyone: the output stops there, and so does a
+    // body whose sizes would not fit the stream's int.
     thread_local Deflater deflater;
-    const uLong length = uLong(body.size());
-    const uLong capacity = std::max<uLong>(2 * length + 12, compressBound(length));
+    const qint64 length = body.size();
+    const qint64 capacity =
+        std::min<qint64>(std::max<qint64>(2 * length + 12, qint64(compressBound(uLong(length)))), kMaxMessageBytes - 4);
     MemStream message;
     message.reserve(int(4 + capacity));
     message.writeNumber<quint32>(code);
 
+    bool complete = false;
     int written = 0;
     if (z_stream* stream = deflater.Fresh()) {
         stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
         stream->avail_in = uInt(length);
         stream->next_out = reinterpret_cast<Bytef*>(message.writePointer());
         stream->avail_out = uInt(capacity);
-        if (deflate(stream, Z_FINISH) == Z_STREAM_END)
-            written = int(stream->total_out);
+        complete = deflate(stream, Z_FINISH) == Z_STREAM_END;
+        written = int(stream->total_out);
+    }
+    if (!complete) {
+        // Never a cut stream in place of the whole.
+        Log(QStringLiteral("Shared"), 1,
+            QStringLiteral("A reply of %1 bytes could not be compressed into one message, not sent").arg(length));
+        return MemStream();
     }
     message.commitWrite(written);
     return message;
@@ -239,9 +255,16 @@ void ShareReplies::AddFolderFileInfos(const Item& folder, FileInfoMap& folders)
 
 void ShareReplies::CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked)
 {
-    const ItemSet accessibleFolders = ItemSet::Related(m_manager.VisibleSharedFolders(user), kSharedFileFolder);
-    const ItemSet lockedFolders = ItemSet::Difference(
-        ItemSet::Related(m_manager.LockedSharedFolders(user), kSharedFileFolder), accessibleFolders);
+    CollectSharedFileList(m_manager.VisibleSharedFolders(user), m_manager.LockedSharedFolders(user), accessible,
+                          locked);
+}
+
+void ShareReplies::CollectSharedFileList(const ItemSet& visibleRoots, const ItemSet& lockedRoots,
+                                         FileInfoMap& accessible, FileInfoMap& locked)
+{
+    const ItemSet accessibleFolders = ItemSet::Related(visibleRoots, kSharedFileFolder);
+    const ItemSet lockedFolders =
+        ItemSet::Difference(ItemSet::Related(lockedRoots, kSharedFileFolder), accessibleFolders);
     for (const Item& folder : accessibleFolders)
         AddFolderFileInfos(folder, accessible);
     for (const Item& folder : lockedFolders)
@@ -251,14 +274,39 @@ void ShareReplies::CollectSharedFileList(const QString& user, FileInfoMap& acces
 MemStream ShareReplies::SendSharedFileList(const QString& user)
 {
     Log(QStringLiteral("Shared"), 1, QStringLiteral("Shared file list requested by user %1").arg(user));
+    // Building and compressing the list costs as much as the share is large;
+    // it is done once for each set of roots an asker may see, and again only
+    // when the share has changed. Copies of a message share its bytes.
+    const ItemSet visibleRoots = m_manager.VisibleSharedFolders(user);
+    const ItemSet lockedRoots = m_manager.LockedSharedFolders(user);
+    if (m_listsGeneration != m_manager.ShareGeneration()) {
+        m_lists.clear();
+        m_listsGeneration = m_manager.ShareGeneration();
+    }
+    for (const CachedList& cached : m_lists) {
+        if (cached.visibleRoots == visibleRoots && cached.lockedRoots == lockedRoots)
+            return cached.message;
+    }
+
     FileInfoMap accessible;
     FileInfoMap locked;
-    CollectSharedFileList(user, accessible, locked);
+    CollectSharedFileList(visibleRoots, lockedRoots, accessible, locked);
     MemStream body;
-    body.writeFileInfoMap(accessible);
-    body.writeAttributeTranslationTable(AttributeTranslationTable());
-    body.writeFileInfoMap(locked);
-    return CompressedMessage(kSharedFileListCode, body);
+    const bool whole = body.writeFileInfoMap(accessible) &&
+                       body.writeAttributeTranslationTable(AttributeTranslationTable()) &&
+                       body.writeFileInfoMap(locked);
+    if (!whole) {
+        Log(QStringLiteral("Shared"), 1,
+            QStringLiteral("Shared file list for user %1 is too large to build, not sent").arg(user));
+        return MemStream();
+    }
+    MemStream message = CompressedMessage(kSharedFileListCode, body);
+    if (message.size() == 0)
+        return message;
+    if (m_lists.size() >= kMaxCachedLists)
+        m_lists.erase(m_lists.begin());
+    m_lists.push_back(CachedList{visibleRoots, lockedRoots, message});
+    return message;
 }
 
 // --- folder contents -------------------------------------------------------------------------
@@ -277,12 +325,11 @@ void ShareReplies::onFilesInFoldersRequested(QString i_user, quint32 i_req, QStr
     for (const Item& file : folder.Related(kSharedFile))
         files.insert(InFolderRecord(file, false));
     MemStream body;
-    body.writeNumber<quint32>(i_req);
-    body.writeQString(i_folder);
-    body.writeNumber<quint32>(1);
-    body.writeQString(i_folder);
-    body.writeFileInfoSet(files);
-    m_manager.Send(i_user, CompressedMessage(kSharedFilesInFolderCode, body));
+    const bool whole = body.writeNumber<quint32>(i_req) && body.writeQString(i_folder) &&
+                       body.writeNumber<quint32>(1) && body.writeQString(i_folder) && body.writeFileInfoSet(files);
+    const MemStream message = whole ? CompressedMessage(kSharedFilesInFolderCode, body) : MemStream();
+    if (message.size() != 0)
+        m_manager.Send(i_user, message);
 }
 
 // --- search answers ----------------------------------------------------------------------------
@@ -618,8 +665,11 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
     std::memcpy(body.writePointer(), bytes.data(), bytes.size());
     body.commitWrite(int(bytes.size()));
 
+    const MemStream message = CompressedMessage(kFileSearchResultCode, body);
+    if (message.size() == 0)
+        return false;
     Log(QStringLiteral("Search"), 1,
         QStringLiteral("Sending search results to user %1 for search string %2").arg(user, query));
-    m_manager.Send(user, CompressedMessage(kFileSearchResultCode, body));
+    m_manager.Send(user, message);
     return true;
 }

@@ -17,9 +17,12 @@ public:
     ShareReplies(const ShareReplies&) = delete;
     ShareReplies& operator=(const ShareReplies&) = delete;
 
+    // The code and the zlib stream of the body; an empty stream when the
+    // whole would not fit in one message a peer reads.
     static MemStream CompressedMessage(quint32 code, const MemStream& body);
     void AddFolderFileInfos(const Item& folder, FileInfoMap& folders);
     void CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked);
+    // Empty when the list cannot be sent whole.
     MemStream SendSharedFileList(const QString& user);
     void onFilesInFoldersRequested(QString i_user, quint32 i_req, QString i_folder);
     void BuildResultFileInfos(const ItemSet& files, std::list<FileInfo>& results);
@@ -89,6 +92,19 @@ private:
     int FolderAccess(const Item& folder, const ItemSet& visibleRoots, const ItemSet& lockedRoots);
     FileInfo InFolderRecord(const Item& file, bool withAttributes);
     void HandleSearch(const QString& user, quint32 token, const QString& query);
+
+    void CollectSharedFileList(const ItemSet& visibleRoots, const ItemSet& lockedRoots, FileInfoMap& accessible,
+                               FileInfoMap& locked);
+
+    // Built list messages, by the roots their askers may see, for one state
+    // of the share (SharedFoldersManager::ShareGeneration).
+    struct CachedList {
+        ItemSet visibleRoots;
+        ItemSet lockedRoots;
+        MemStream message;
+    };
+    std::vector<CachedList> m_lists;
+    quint64 m_listsGeneration = 0;
 
     SharedFoldersManager& m_manager;
     const DataStore* m_typesStore = nullptr;

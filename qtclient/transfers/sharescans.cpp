@@ -435,6 +435,7 @@ std::vector<Item> ShareScans::TokenItems(const QString& lowerText)
 int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
                             const FolderKeys& keys, const Item& scanMark)
 {
+    m_manager.ShareChanged();
     const bool counting = walk.kind != SharedFoldersManager::WalkKind::Startup;
     if (counting)
         Log(QStringLiteral("Shared"), 1,
@@ -567,6 +568,7 @@ void ShareScans::onFileScanned(QString i_file, int i_bitrate, int i_length, int 
     const Item file = FindSharedFile(i_file);
     if (!file)
         return;
+    m_manager.ShareChanged();
     const struct {
         const char* attribute;
         int value;

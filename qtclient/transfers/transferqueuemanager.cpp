@@ -356,6 +356,16 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
         Log(kArea, 2, QStringLiteral("Download not found, aborting"), user);
         return;
     }
+    // A finished or held download takes no more bytes: whoever still knows
+    // its token would start it again from nothing, beside the finished file.
+    const QString status = download.Get("download_entry_status").toQString();
+    if (status == QLatin1String("complete") || status == QLatin1String("paused")) {
+        download.Unrelate(token);
+        ip_socket->close();
+        ip_socket->deleteLater();
+        Log(kArea, 2, QStringLiteral("Download is %1, refusing the connection").arg(status), user);
+        return;
+    }
     // One transfer per download: a second connection for the same request
     // replaces the first instead of appending to the same file beside it.
     AbortDownloadTask(download);

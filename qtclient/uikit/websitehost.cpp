@@ -34,3 +34,11 @@ QUrl WebSitePage(const QString& page, const QList<WebQueryItem>& query)
         url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     return url;
 }
+
+bool IsWebSiteAddress(const QUrl& url)
+{
+    const QUrl site = WebSitePage(QString());
+    const QString scheme = url.scheme().toLower();
+    return site.isValid() && url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty() && url.host().compare(site.host(), Qt::CaseInsensitive) == 0;
+}

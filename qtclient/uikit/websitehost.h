@@ -15,3 +15,6 @@ using WebQueryItem = QPair<QString, QString>;
 // (so "&", "#", "+" and "%" in a value stay part of it); an invalid URL when no
 // host is configured.
 QUrl WebSitePage(const QString& page, const QList<WebQueryItem>& query = {});
+// Whether the address is a web page (http or https) on the network's own web
+// site host; false when no host is configured.
+bool IsWebSiteAddress(const QUrl& url);

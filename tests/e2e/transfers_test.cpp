@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,7 @@ protected:
     {
         ASSERT_TRUE(downloader.WaitForExact("download-status " + name.toHex() + " complete")) << Transcripts();
         const QByteArray path = QByteArray::fromHex(downloader.WaitForPrefix("download-complete ").mid(18));
+        m_lastReceived = QString::fromUtf8(path);
         QFile file(QString::fromUtf8(path));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << "\n" << Transcripts();
         EXPECT_TRUE(path.contains("/complete/alice/")) << path.toStdString();
@@ -127,6 +130,8 @@ protected:
     Child m_bob{"qt-peer-driver bob"};
     Child m_carol{"qt-peer-driver carol"};
     bool m_carolStarted = false;
+    // The path of the file ExpectReceived found last.
+    QString m_lastReceived;
     std::map<QByteArray, QByteArray> m_content;
 };
 
@@ -148,6 +153,46 @@ TEST_F(TransfersTest, FoundFileIsQueuedAndArrivesWholeInTheCompleteFolder)
     ASSERT_NO_FATAL_FAILURE(ExpectReceived(m_bob, name));
     EXPECT_TRUE(m_alice.WaitForExact("upload-status bob " + RemotePath(found.at(name), name).toHex() + " complete"))
         << Transcripts();
+}
+
+// Once a download is complete, its uploader's token opens nothing more: a
+// second file connection naming the uploader and that token is closed
+// before a start offset is asked for, and no second copy is written.
+TEST_F(TransfersTest, FinishedDownloadRefusesAnotherFileConnectionWithItsToken)
+{
+    ASSERT_NO_FATAL_FAILURE(Login(m_alice, "alice"));
+    ASSERT_TRUE(m_bob.Start(MARLPINE_QT_PEER_DRIVER, {"bob", "bobpw", QString::number(m_serverPort)}, m_environment));
+    const QList<QByteArray> ports = m_bob.WaitForPrefix("listening ").split(' ');
+    ASSERT_EQ(ports.size(), 3) << m_bob.Transcript();
+    ASSERT_TRUE(m_bob.WaitForExact("connected")) << m_bob.Transcript();
+    ASSERT_NO_FATAL_FAILURE(Share({{"Harbour Once.bin", 40000}}));
+
+    const QByteArray name = "Harbour Once.bin";
+    const std::map<QByteArray, Found> found = Search(m_bob, "harbour");
+    ASSERT_EQ(found.count(name), 1u) << Transcripts();
+    m_bob.Tell(DownloadCommand(found.at(name), name));
+    const QByteArray marker = "File connection created by user alice for req ";
+    const QByteArray created = m_bob.WaitForLine([&](const QByteArray& line) { return line.contains(marker); });
+    ASSERT_FALSE(created.isNull()) << Transcripts();
+    const quint32 token = created.mid(created.indexOf(marker) + marker.size()).trimmed().toUInt();
+    ASSERT_NO_FATAL_FAILURE(ExpectReceived(m_bob, name));
+    const QDir completeFolder = QFileInfo(m_lastReceived).dir();
+
+    // Whoever still knows the token (here: the test, as alice) tries again,
+    // file bytes and all.
+    QTcpSocket stale;
+    stale.connectToHost(QHostAddress::LocalHost, ports[1].toUShort());
+    ASSERT_TRUE(stale.waitForConnected(e2e::kStepMs));
+    const QByteArray init = QByteArray(1, '\x01') + e2e::Str("alice") + e2e::Str("F") + e2e::U32(0);
+    stale.write(e2e::U32(quint32(init.size())) + init + e2e::U32(token) + e2e::Content(40000, 99));
+    EXPECT_TRUE(m_bob.Shows("Download not found, aborting")) << Transcripts();
+    ASSERT_TRUE(stale.state() == QAbstractSocket::UnconnectedState || stale.waitForDisconnected(e2e::kStepMs))
+        << Transcripts();
+    EXPECT_TRUE(stale.readAll().isEmpty()) << "a start offset was asked for";
+
+    // The finished file alone, and nothing on its way beside it.
+    EXPECT_EQ(completeFolder.entryList(QDir::Files).join(", ").toStdString(), name.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(QString(m_lastReceived).replace("/complete/", "/downloading/")));
 }
 
 TEST_F(TransfersTest, DroppedConnectionResumesFromTheBytesAlreadyWritten)

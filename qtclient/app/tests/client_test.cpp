@@ -10,6 +10,7 @@
 
 #include "tests/support/qttestsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,7 +71,14 @@ public:
     }
     void TransfersStopped() override { Record("TransfersStopped"); }
     void ClientDataImported(bool succeeded) override { reports.push_back(succeeded ? "imported" : "import failed"); }
-    void ClientDataLoadFailed() override { reports.push_back("load failed"); }
+    void ClientDataLoadFailed(bool olderCopyLoaded) override
+    {
+        reports.push_back(olderCopyLoaded ? "older copy loaded" : "load failed");
+    }
+    void ClientDataSaveFailed(const QString& folder) override
+    {
+        reports.push_back("save failed in " + QDir(folder).dirName().toStdString());
+    }
 
 private:
     void Record(const std::string& step)
@@ -225,6 +233,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClientImportTest,
                                            ImportCase{"Readable", "backup.mvx1", true, "imported", "Imported", 2},
                                            ImportCase{"Missing", "missing.mvx1", false, "import failed", "Stored", 1}),
                          [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+
+// A copy that cannot be read is reported, and it stays on disk through every
+// save of the run, however many: the user who was told can still look into
+// it.
+TEST_F(ClientTest, UnreadableCopiesAreReportedAndOutliveTheRunsSaves)
+{
+    const struct {
+        const char* name;
+        bool goodOlderCopy;
+        const char* report;
+        const char* style;
+    } cases[] = {
+        {"every copy unreadable", false, "load failed", "Fusion"},
+        {"newest copy unreadable", true, "older copy loaded", "Stored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(copyFolder()).removeRecursively();
+        m_owner.reports.clear();
+        Client client(&m_owner);
+        m_owner.client = &client;
+        const QDateTime start = QDateTime::currentDateTime();
+        if (c.goodOlderCopy)
+            StoreCopy();
+        else
+            WriteFile(copyFolder() + "/marlpine-client.dat.1000", "not a client data file");
+        WriteFile(copyFolder() + "/marlpine-client.dat.2000", QByteArray("\x05\0\0\0cut", 7));
+        // The older copy is older on disk too.
+        for (const auto& copy : {std::make_pair("1000", -120), std::make_pair("2000", -60)}) {
+            QFile file(copyFolder() + "/marlpine-client.dat." + copy.first);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(start.addSecs(copy.second), QFileDevice::FileModificationTime));
+        }
+
+        client.Start();
+        EXPECT_EQ(m_owner.reports, std::vector<std::string>{c.report});
+        EXPECT_EQ(GlobalSetting("qt_style"), c.style);
+        for (int i = 0; i < 4; ++i)
+            client.timeToSaveData();
+        EXPECT_TRUE(QFile::exists(copyFolder() + "/marlpine-client.dat.2000"));
+        EXPECT_EQ(QFile::exists(copyFolder() + "/marlpine-client.dat.1000"), !c.goodOlderCopy);
+        client.Shutdown();
+        m_owner.client = &m_client;
+        m_store = std::make_unique<ScopedDataStore>();
+        g_quitting = false;
+    }
+}
+
+TEST_F(ClientTest, FailedSaveIsReported)
+{
+    StoreCopy();
+    m_client.Start();
+    // Where the copies go there is now a file: no copy can be written.
+    QDir(copyFolder()).removeRecursively();
+    WriteFile(copyFolder(), "in the way");
+    m_client.timeToSaveData();
+    EXPECT_EQ(m_owner.reports, std::vector<std::string>{"save failed in 1"});
+}
 
 TEST_F(ClientTest, SaveIntervalFollowsTheStoredSettingAndTheSpinBox)
 {

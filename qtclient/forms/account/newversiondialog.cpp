@@ -2,6 +2,7 @@
 
 #include "qtclient/forms/account/updatechecker.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/uikit/websitehost.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -95,7 +96,8 @@ QString NewVersionDialog::BuildText(qint64 build)
 void NewVersionDialog::OnDownloadButtonClicked()
 {
     // The link came over plain HTTP: it is only ever shown in the desktop's
-    // browser, and only when it is a web address; nothing is run from here.
+    // browser, and only when it is a page of the network's own web site;
+    // nothing is run from here.
     const QUrl url(m_downloadLink, QUrl::StrictMode);
     if (IsBrowserAddress(url))
         QDesktopServices::openUrl(url);
@@ -105,9 +107,7 @@ void NewVersionDialog::OnDownloadButtonClicked()
 
 bool NewVersionDialog::IsBrowserAddress(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return IsWebSiteAddress(url);
 }
 
 void NewVersionDialog::OnSkipButtonClicked()

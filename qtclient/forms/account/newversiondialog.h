@@ -19,7 +19,8 @@ public:
     // "Build m/d/yyyy" for a build number yyyymmdd.
     static QString BuildText(qint64 build);
     // True for a link that may be handed to the desktop's browser: an http
-    // or https URL with a host. A file, a program or another scheme never is.
+    // or https URL on the network's own web site host. A file, a program,
+    // another scheme or another host never is.
     static bool IsBrowserAddress(const QUrl& url);
 
 public slots:

@@ -4,10 +4,13 @@
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/uikit/websitehost.h"
 
+#include <QBuffer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace {
+
+const char* const kTooLarge = "marlpine_too_large";
 
 // One line of the version file: up to its line feed, cut at a NUL, trimmed,
 // read byte for byte as Latin-1.
@@ -45,7 +48,15 @@ void UpdateChecker::RequestVersionFile()
     // Without a configured web site there is nothing to ask.
     if (!url.isValid())
         return;
-    m_manager.get(QNetworkRequest(url));
+    QNetworkReply* reply = m_manager.get(QNetworkRequest(url));
+    // The file is a few lines; a reply that announces or brings more is
+    // not read any further.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
+            reply->setProperty(kTooLarge, true);
+            reply->abort();
+        }
+    });
 }
 
 UpdateChecker::Offer UpdateChecker::Parse(QIODevice& file, qint64 runningBuild, qint64 skippedBuild)
@@ -69,8 +80,14 @@ UpdateChecker::Offer UpdateChecker::Parse(QIODevice& file, qint64 runningBuild, 
 
 void UpdateChecker::OnRequestFinished(QNetworkReply* ip_reply)
 {
-    // A failed request reads as empty and so offers nothing.
-    const Offer offer = Parse(*ip_reply, kRunningBuild, GlobalSetting("skip_version").toLongLong());
+    // A failed request reads as empty and so offers nothing; so does one
+    // that was too large.
+    QByteArray bytes = ip_reply->read(kMaxReplyBytes + 1);
+    if (bytes.size() > kMaxReplyBytes || ip_reply->property(kTooLarge).toBool())
+        bytes.clear();
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    const Offer offer = Parse(file, kRunningBuild, GlobalSetting("skip_version").toLongLong());
     ip_reply->deleteLater();
     if (offer.valid)
         emit NewVersion(offer.build, offer.downloadLink, offer.description);

@@ -16,6 +16,8 @@ class UpdateChecker : public QObject {
 public:
     // The running build (yyyymmdd).
     static constexpr qint64 kRunningBuild = 20181116;
+    // The most of a reply that is read; a larger one offers nothing.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
 
     explicit UpdateChecker(QObject* parent = nullptr);
 

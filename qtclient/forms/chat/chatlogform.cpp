@@ -24,6 +24,7 @@
 namespace {
 
 constexpr qint64 kMaxReadBytes = 65535;
+constexpr qint64 kBlockBytes = 1 << 20;
 
 QColor SettingColour(const char* name)
 {
@@ -88,26 +89,50 @@ void ChatLogForm::Load(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return;
     m_view->setUpdatesEnabled(false);
-    QTextCursor cursor(m_view->document());
+    // One pass over the file, in large blocks. Each line is a paragraph; a
+    // line longer than kMaxReadBytes shows as several, one per that many
+    // bytes.
+    QString text;
+    QByteArray pending;
     bool first = true;
-    while (!file.atEnd()) {
-        QByteArray piece = file.read(kMaxReadBytes);
-        if (piece.isEmpty())
-            break;
-        const int newline = piece.indexOf('\n');
-        if (newline >= 0 && newline + 1 < piece.size()) {
-            // Give back what follows the line end: the next read starts there.
-            file.seek(file.pos() - (piece.size() - newline - 1));
-            piece.truncate(newline + 1);
-        }
+    const auto addPiece = [&](const char* bytes, int size) {
+        QByteArray piece(bytes, size);
         const int nul = piece.indexOf('\0');
         if (nul >= 0)
             piece.truncate(nul);
         if (!first)
-            cursor.insertBlock();
+            text += QLatin1Char('\n');
         first = false;
-        cursor.insertText(QString::fromUtf8(piece).trimmed());
+        text += QString::fromUtf8(piece).trimmed();
+    };
+    const auto takePieces = [&](bool atEnd) {
+        int from = 0;
+        while (from < pending.size()) {
+            const int rest = pending.size() - from;
+            const int newline = pending.indexOf('\n', from);
+            int size = 0;
+            if (newline >= 0 && newline - from < kMaxReadBytes)
+                size = newline - from + 1;
+            else if (rest >= kMaxReadBytes)
+                size = int(kMaxReadBytes);
+            else if (atEnd)
+                size = rest;
+            else
+                break;
+            addPiece(pending.constData() + from, size);
+            from += size;
+        }
+        pending.remove(0, from);
+    };
+    for (;;) {
+        const QByteArray block = file.read(kBlockBytes);
+        if (block.isEmpty())
+            break;
+        pending += block;
+        takePieces(false);
     }
+    takePieces(true);
+    m_view->setPlainText(text);
     m_view->setUpdatesEnabled(true);
     m_logPath = path;
     if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance()) {

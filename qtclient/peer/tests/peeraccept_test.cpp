@@ -197,6 +197,67 @@ TEST_F(AcceptTest, ReplyToOurRelayedRequestCompletesTheAttempt)
     }
 }
 
+// The token of a relayed request travels through the server to the user
+// alone: where the server gave the user's address, an answer from another
+// address is refused, and the request waits on for the user's own answer.
+TEST_F(AcceptTest, ReplyToOurRelayedRequestCountsOnlyFromTheUsersAddress)
+{
+    const QString user = "dora";
+    m_messenger->ConnectToUser(user, "F");
+    const ItemSet indirect = ItemSet::AllOfType("indirect_connect_to_peer_request");
+    ASSERT_EQ(indirect.Size(), 1);
+    const quint32 token = indirect.First().toUInt();
+    // The server's answer: dora is at 127.0.0.2.
+    m_store.GetType("user").FindItem(user).Relate(m_store.GetType("user_address")["2130706434"]);
+
+    auto stranger = Connect(false);
+    stranger->Write(PlainFrame(Bytes().u8(0).u32(token)));
+    EXPECT_TRUE(stranger->WaitClosed());
+    EXPECT_TRUE(m_handed.empty());
+    EXPECT_TRUE(m_log.Contains("Peer Messenger: Answer to indirect connection request to user dora came from "
+                               "127.0.0.1, not from the user's address; refused"));
+    ASSERT_EQ(ItemSet::AllOfType("indirect_connect_to_peer_request").Size(), 1);
+
+    auto dora = Connect(false, QHostAddress("127.0.0.2"));
+    dora->Write(PlainFrame(Bytes().u8(0).u32(token)));
+    ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty(); }));
+    EXPECT_EQ(m_handed.front().kind, "FileConnectionAccepted");
+    EXPECT_EQ(m_handed.front().user, user);
+    EXPECT_TRUE(ItemSet::AllOfType("indirect_connect_to_peer_request").IsEmpty());
+}
+
+// Any name can come in a peer init (up to 128 KiB): a user item made for a
+// connection alone goes once the connection has, and a file connection or
+// an unknown type makes none; a user the client knew stays.
+TEST_F(AcceptTest, UserItemsOfStrangersGoWithTheirConnections)
+{
+    m_store.GetType("user").GetItem("known").Ensure("in_user_list");
+    const QByteArray longName = "x" + QByteArray(0x1FFFE, 'y'); // with the type letter: the largest string
+    const struct {
+        QByteArray user;
+        const char* type;
+        bool kept;
+    } cases[] = {
+        {longName + "P", "P", false}, {longName + "F", "F", false}, {longName + "X", "X", false}, {"known", "P", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto peer = Connect(false);
+        peer->Write(PlainFrame(PeerInitBody(c.user, c.type)));
+        if (QByteArray(c.type) == "P") {
+            ASSERT_TRUE(WaitUntil([&] { return PeerSockets(c.user).Size() == 1; }));
+            peer.reset();
+            ASSERT_TRUE(WaitUntil([&] { return PeerSockets(c.user).IsEmpty(); }));
+        } else if (QByteArray(c.type) == "F") {
+            peer->Write(Bytes().u32(7));
+            ASSERT_TRUE(WaitUntil([&] { return !m_handed.empty(); }));
+        } else {
+            EXPECT_TRUE(peer->WaitClosed());
+        }
+        m_messenger->everyFiveSeconds();
+        EXPECT_EQ(bool(m_store.GetType("user").FindItem(c.user)), c.kept);
+    }
+}
+
 struct BadFirstMessage {
     const char* name;
     QByteArray body;

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <map>
+
 using namespace peertest;
 
 namespace {
@@ -185,6 +187,62 @@ TEST_F(BrowseTest, ListRequestIsAnsweredWithTheListBuiltForThatUser)
     EXPECT_TRUE(Handle(Bytes().u32(4)));
     EXPECT_EQ(Hex(m_bob->NextBody(FrameReader())), Hex(Bytes().u32(5).raw("payload")));
     EXPECT_EQ(askedFor, QStringList{"bob"});
+}
+
+// A peer that asks for the list again and again on a connection it never
+// reads gets one list at a time: its requests do not build a list each,
+// nothing piles up unsent beyond that one list, and another peer's request
+// is answered meanwhile. A connection that would hold more unsent bytes than
+// the cap is closed.
+TEST_F(BrowseTest, FloodOfListRequestsFromAPeerThatNeverReadsCostsOneList)
+{
+    MemStream list;
+    list.writeNumber<quint32>(5);
+    const QByteArray payload = QByteArray(1 << 20, '\x5a');
+    list.write(payload.constData(), payload.size());
+    std::map<QString, int> built;
+    PeerMessenger::Services services;
+    services.sharedFileList = [&](const QString& user) {
+        ++built[user];
+        return list;
+    };
+    m_messenger->SetServices(services);
+
+    QTcpSocket mallory;
+    mallory.connectToHost(QHostAddress::LocalHost, m_plainPort);
+    ASSERT_TRUE(WaitUntil([&] { return mallory.state() == QAbstractSocket::ConnectedState; }));
+    mallory.write(PlainFrame(PeerInitBody("mallory", "P")));
+    ASSERT_TRUE(WaitUntil([this] { return PeerSockets("mallory").Size() == 1; }));
+    auto* accepted = PeerSockets("mallory").First().toPointer<QTcpSocket>();
+    // The system takes little of what is sent, so the rest waits here.
+    accepted->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8192);
+
+    const int requests = 200;
+    QByteArray flood;
+    for (int i = 0; i < requests; ++i)
+        flood += PlainFrame(MessageBody(4));
+    mallory.write(flood);
+    m_bob->Write(PlainFrame(MessageBody(4)));
+    EXPECT_EQ(Hex(m_bob->NextBody(FrameReader()).left(8)), Hex(Bytes().u32(5).raw("ZZZZ")));
+
+    const auto dropped = [this] {
+        return int(m_log.lines
+                       .filter("Shared file list request from user mallory dropped, the last list is still "
+                               "being sent")
+                       .size());
+    };
+    ASSERT_TRUE(WaitUntil([&] { return built["mallory"] + dropped() == requests; }))
+        << built["mallory"] << " built, " << dropped() << " dropped";
+    EXPECT_EQ(built["bob"], 1);
+    EXPECT_LE(built["mallory"], 2);
+    EXPECT_LE(accepted->bytesToWrite(), 2 * qint64(list.size()) + 64);
+
+    // Whatever else is sent to the peer meanwhile counts too.
+    for (int i = 0; i < 80 && PeerSockets("mallory").Size() == 1; ++i)
+        m_messenger->SendMessageToUser("mallory", list);
+    EXPECT_TRUE(PeerSockets("mallory").IsEmpty());
+    EXPECT_FALSE(m_log.lines.filter("Peer is not reading").isEmpty());
+    EXPECT_EQ(PeerSockets("bob").Size(), 1);
 }
 
 TEST_F(BrowseTest, SharedFileListDeliversBothSharesAndTheTable)

@@ -108,10 +108,13 @@ public:
             delete m_socket.data();
     }
 
-    bool ConnectTo(quint16 port)
+    // From another loopback address than 127.0.0.1 when from is given.
+    bool ConnectTo(quint16 port, const QHostAddress& from = QHostAddress())
     {
         m_socket = new QTcpSocket;
         Wire();
+        if (!from.isNull() && !m_socket->bind(from))
+            return false;
         m_socket->connectToHost(QHostAddress::LocalHost, port);
         return WaitUntil([this] { return m_socket->state() == QAbstractSocket::ConnectedState; });
     }
@@ -400,10 +403,10 @@ protected:
 
     // A raw peer connected to one of the listening ports, once the messenger
     // has accepted its connection.
-    std::unique_ptr<RawPeer> Connect(bool obfuscatedPort)
+    std::unique_ptr<RawPeer> Connect(bool obfuscatedPort, const QHostAddress& from = QHostAddress())
     {
         auto peer = std::make_unique<RawPeer>();
-        EXPECT_TRUE(peer->ConnectTo(obfuscatedPort ? m_obfuscatedPort : m_plainPort));
+        EXPECT_TRUE(peer->ConnectTo(obfuscatedPort ? m_obfuscatedPort : m_plainPort, from));
         const quint16 port = peer->Socket()->localPort();
         EXPECT_TRUE(WaitUntil([port] {
             for (const Item& item : ItemSet::AllOfType("uninitialized_socket")) {

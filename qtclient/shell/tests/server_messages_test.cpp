@@ -4,6 +4,8 @@
 
 #include "qtclient/store/quitting.h"
 
+#include <set>
+
 using namespace servertest;
 
 namespace {
@@ -202,14 +204,28 @@ TEST_F(ServerMessagesTest, MarkersKeepRepeatedRequestsFromGoingOut)
     EXPECT_EQ(Hex(sent), Hex(Body(SM_LEAVE_ROOM).str("here").frame()));
 }
 
-TEST_F(ServerMessagesTest, RelayedConnectionRequestsCountTheirOwnTokens)
+// Whoever answers a relayed request with its token is taken for the user it
+// went to, so the tokens cannot be guessed from the ones seen before.
+TEST_F(ServerMessagesTest, RelayedConnectionRequestsDrawTheirTokensAtRandom)
 {
     QString text = "abc";
     Sent([&] { m_server->StartFileSearch(text); });
-    QByteArray sent = Sent([&] { EXPECT_EQ(m_server->SendConnectToPeer("bob", "P"), 1u); });
-    EXPECT_EQ(Hex(sent), Hex(Body(SM_CONNECT_TO_PEER).u32(1).str("bob").str("P").frame()));
-    sent = Sent([&] { EXPECT_EQ(m_server->SendConnectToPeer("bob", "D"), 2u); });
-    EXPECT_EQ(Hex(sent), Hex(Body(SM_CONNECT_TO_PEER).u32(2).str("bob").str("D").frame()));
+    quint32 token = 0;
+    const QByteArray sent = Sent([&] { token = m_server->SendConnectToPeer("bob", "P"); });
+    EXPECT_EQ(Hex(sent), Hex(Body(SM_CONNECT_TO_PEER).u32(token).str("bob").str("P").frame()));
+
+    std::set<quint32> tokens{token};
+    int steps = 0;
+    quint32 previous = token;
+    for (int i = 0; i < 64; ++i) {
+        const quint32 next = m_server->SendConnectToPeer("bob", "D");
+        EXPECT_NE(next, 0u);
+        tokens.insert(next);
+        steps += next - previous <= 16 ? 1 : 0;
+        previous = next;
+    }
+    EXPECT_EQ(tokens.size(), 65u);
+    EXPECT_LT(steps, 4) << "the tokens follow each other";
 }
 
 TEST_F(ServerMessagesTest, RoomListRequestAcceptsTheNextList)

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,41 @@ TEST_F(DiskFixture, AListingStaysInsideTheSharedFolder)
     listing = scanner.ListFolders({base + "/missing"}, true);
     ASSERT_EQ(listing.roots.size(), 1u);
     EXPECT_EQ((Contents(listing.roots[0])), (std::map<QString, QStringList>{{"", {}}}));
+}
+
+// A tree deeper than the process may hold open descriptors is listed to its
+// bottom: the walk holds no descriptor per level, so no folder below some
+// depth comes out empty (which would empty it in the index).
+TEST_F(DiskFixture, ATreeDeeperThanTheDescriptorLimitIsListedWhole)
+{
+    const int openNow = int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+    const rlim_t limit = rlim_t(openNow + 32);
+    const int depth = int(limit) + 40;
+    QString deepest = share + "/deep";
+    for (int i = 1; i < depth; ++i)
+        deepest += "/d";
+    ASSERT_TRUE(QDir().mkpath(deepest));
+    WriteFile(deepest + "/bottom.mp3", 7);
+    WriteFile(share + "/deep/d/d/middle.txt", 5);
+
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit lowered = before;
+    lowered.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    FileScanner scanner;
+    const FolderListing listing = scanner.ListFolders({share}, true);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+
+    ASSERT_EQ(listing.roots.size(), 1u);
+    const std::map<QString, QStringList> contents = Contents(listing.roots[0]);
+    EXPECT_EQ(contents.size(), size_t(depth) + 2); // the root, sub and the deep chain
+    const QString bottom = deepest.mid(share.size());
+    ASSERT_EQ(contents.count(bottom), 1u);
+    EXPECT_EQ(contents.at(bottom), QStringList{"bottom.mp3:7"});
+    EXPECT_EQ(contents.at("/deep/d/d"), QStringList{"middle.txt:5"});
+    EXPECT_EQ(contents.at(""), QStringList{"a.txt:3"});
+    EXPECT_EQ(contents.at("/sub"), QStringList{"b.mp3:0"});
 }
 
 TEST_F(DiskFixture, ANewRootIsWalkedOffTheGuiThreadAndNeverThroughLinks)

@@ -6,6 +6,8 @@
 
 #include "qtclient/store/helpers.h"
 
+#include <QRandomGenerator>
+
 #include <cstring>
 
 using namespace sharestest;
@@ -83,6 +85,42 @@ TEST_F(ShareRepliesTest, SharedFileListHoldsWhatTheUserMaySee)
     EXPECT_EQ(Hex(ListBody("stranger")), Hex(publicOnly.bytes()));
 
     EXPECT_EQ(Hex(ListBody("barred")), Hex(Body().u32(0).u32(0).u32(0).bytes()));
+}
+
+// A list request costs a build and a compression only the first time for
+// each set of roots its asker may see, and again once the share changed.
+TEST_F(ShareRepliesTest, ListIsBuiltOncePerSetOfRootsUntilTheShareChanges)
+{
+    const MemStream first = m_shares->SendSharedFileList("stranger");
+    EXPECT_TRUE(m_shares->SendSharedFileList("another stranger").sharesBufferWith(first));
+    const MemStream friends = m_shares->SendSharedFileList("friend");
+    EXPECT_FALSE(friends.sharesBufferWith(first));
+    EXPECT_TRUE(m_shares->SendSharedFileList("friend").sharesBufferWith(friends));
+
+    File(m_store["shared_file_folder"]["/home/me/Music/Album"], "c.mp3", 42);
+    const MemStream changed = m_shares->SendSharedFileList("stranger");
+    EXPECT_FALSE(changed.sharesBufferWith(first));
+    EXPECT_TRUE(Unpack("stranger", changed).body.contains("c.mp3"));
+    EXPECT_FALSE(m_shares->SendSharedFileList("friend").sharesBufferWith(friends));
+}
+
+// A reply that would not fit in one message a peer reads is not sent at all,
+// rather than cut short or with a size that wrapped around.
+TEST_F(ShareRepliesTest, ReplyTooLargeForOneMessageIsNotMade)
+{
+    MemStream small;
+    small.write("abc", 3);
+    const MemStream made = SharedFoldersManager::CompressedMessage(5, small);
+    ASSERT_GT(made.size(), 4);
+    EXPECT_EQ(Unpack("x", made).body, QByteArray("abc"));
+
+    // Bytes that do not compress, more of them than a frame holds.
+    QByteArray noise(52428800 + 4096, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    MemStream huge;
+    huge.write(noise.constData(), noise.size());
+    EXPECT_EQ(SharedFoldersManager::CompressedMessage(5, huge).size(), 0);
 }
 
 TEST_F(ShareRepliesTest, AFolderUnderAnOpenAndALockedRootIsListedOnceAsOpen)

@@ -182,6 +182,25 @@ TEST_F(DownloadQueueTest, DenialForAQueueLimitKeepsTheDownloadQueued)
     EXPECT_TRUE(TakeSent("bob").isEmpty());
 }
 
+// Whatever the uploader says of a file, the user's pause and a finished
+// download stand.
+TEST_F(DownloadQueueTest, DenialNoticesLeaveCompleteAndPausedDownloadsAlone)
+{
+    for (const char* status : {"complete", "paused"}) {
+        for (const char* reason : {"Too many files", "File not shared."}) {
+            SCOPED_TRACE(std::string(status) + " / " + reason);
+            const Item download = Add("bob", "Music", std::string(status) + reason + ".mp3");
+            if (QByteArray(status) == "paused")
+                manager->PauseDownload(download);
+            else
+                manager->SetDownloadStatus(download, status);
+            manager->OnUploadDeniedNotification("bob", "Music\\" + std::string(status) + reason + ".mp3", reason);
+            EXPECT_EQ(Status(download), status);
+            EXPECT_FALSE(download.Has("denial_reason"));
+        }
+    }
+}
+
 TEST_F(DownloadQueueTest, UploadFailedNoticesRequeueThreeTimesPerFiveMinutes)
 {
     SetOnline("bob");
@@ -475,6 +494,57 @@ TEST_F(DownloadQueueTest, ASecondConnectionForOneRequestReplacesTheFirst)
     ASSERT_TRUE(WaitUntil([&] { return Status(download) != "downloading"; }));
     EXPECT_EQ(Status(download), "complete");
     EXPECT_TRUE(ReadFile(TransferQueueManager::DownloadFilePath(download, true)) == content);
+}
+
+// The uploader's token opens one transfer: once the download is complete,
+// paused or removed, a file connection with that token is closed before a
+// byte is asked for, and no second copy is started beside the first.
+TEST_F(DownloadQueueTest, StaleTokenIsRefusedOnceTheDownloadIsCompletePausedOrRemoved)
+{
+    const QByteArray content(3000, 'd');
+    const struct {
+        const char* name;
+        const char* status; // after the stale connection; empty: the entry is gone
+    } cases[] = {{"complete", "complete"}, {"paused", "paused"}, {"removed", ""}};
+    uint token = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++token;
+        const std::string file = std::string(c.name) + ".bin";
+        const Item download = Add("bob", "Music", file, content.size());
+        manager->OnFileTransferRequest("bob", 1, token, "Music\\" + file, content.size());
+        ASSERT_EQ(TakeSent("bob").last(), QStringLiteral("41 %1 allowed").arg(token));
+        if (QByteArray(c.name) == "complete") {
+            SocketPair pair;
+            ASSERT_TRUE(pair.Open());
+            std::unique_ptr<QTcpSocket> uploader(pair.near);
+            manager->OnFileConnection("bob", pair.far, token);
+            ASSERT_TRUE(WaitUntil([&] { return uploader->bytesAvailable() >= 8; }));
+            uploader->read(8);
+            uploader->write(content);
+            ASSERT_TRUE(WaitUntil([&] { return Status(download) != "downloading"; }));
+            ASSERT_EQ(Status(download), "complete");
+        } else if (QByteArray(c.name) == "paused") {
+            manager->PauseDownload(download);
+        } else {
+            manager->RemoveDownload(download);
+        }
+        if (*c.status) {
+            EXPECT_FALSE(download.Has("remote_transfer_req"));
+        }
+
+        SocketPair stale;
+        ASSERT_TRUE(stale.Open());
+        std::unique_ptr<QTcpSocket> uploader(stale.near);
+        manager->OnFileConnection("bob", stale.far, token);
+        ASSERT_TRUE(WaitUntil([&] { return uploader->state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(uploader->bytesAvailable(), 0) << "a start offset was asked for";
+        if (*c.status) {
+            EXPECT_EQ(Status(download), c.status);
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/downloading/bob/Music/" + QString::fromStdString(file)));
+        EXPECT_TRUE(QDir(dir.path() + "/complete/bob/Music").entryList({"* (1).bin"}, QDir::Files).isEmpty());
+    }
 }
 
 // A pushed file names its own folders; whatever they are, the bytes land

@@ -410,16 +410,24 @@ TEST_F(AccountDialogsTest, SkipRemembersTheOfferedBuild)
     ASSERT_TRUE(qttest::WaitUntil([&] { return watched.isNull(); }));
 }
 
-TEST_F(AccountDialogsTest, DownloadOpensOnlyWebAddressesAndQuitsThroughTheEventLoop)
+TEST_F(AccountDialogsTest, DownloadOpensOnlyPagesOfTheWebSiteAndQuitsThroughTheEventLoop)
 {
     struct Case {
         const char* link;
         bool opened;
     } cases[] = {
-        {"http://127.0.0.1:9/Windows/setup.exe", true}, {"https://127.0.0.1/Windows/setup.exe", true},
-        {"file:///bin/sh/Windows/x.exe", false},        {"javascript:alert(1)/Windows/x.exe", false},
+        {"http://127.0.0.1:9/Windows/setup.exe", true},
+        {"https://127.0.0.1/Windows/setup.exe", true},
+        // Only the network's own web site: the file came over plain HTTP.
+        {"http://dl.example/Windows/setup.exe", false},
+        {"http://127.0.0.1.dl.example/Windows/setup.exe", false},
+        {"http://127.0.0.1@dl.example/Windows/setup.exe", false},
+        {"file:///bin/sh/Windows/x.exe", false},
+        {"javascript:alert(1)/Windows/x.exe", false},
         {"/usr/bin/xterm/Windows/x.exe", false},
     };
+    const QByteArray previousHost = qgetenv("MARLPINE_WEB_HOST");
+    qputenv("MARLPINE_WEB_HOST", "127.0.0.1:9");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         UrlCatcher catcher;
@@ -439,6 +447,7 @@ TEST_F(AccountDialogsTest, DownloadOpensOnlyWebAddressesAndQuitsThroughTheEventL
         }
         delete dialog;
     }
+    qputenv("MARLPINE_WEB_HOST", previousHost);
 }
 
 } // namespace

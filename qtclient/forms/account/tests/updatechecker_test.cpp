@@ -27,9 +27,10 @@ public:
                     if (!request->contains("\r\n\r\n"))
                         return;
                     paths.append(QString::fromLatin1(request->split(' ').value(1)));
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n"
-                                  "Content-Length: " +
-                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    const QByteArray length =
+                        withLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n" + length +
+                                  "\r\n" + body);
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -39,6 +40,8 @@ public:
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
 
     QByteArray body;
+    // Whether the reply says its length up front.
+    bool withLength = true;
     QStringList paths;
 
 private:
@@ -134,6 +137,24 @@ TEST_F(UpdateCheckerTest, AnnouncesOnlyBuildsNewerThanRunningAndSkipped)
             EXPECT_EQ(description, c.description);
         }
     }
+}
+
+// The version file is a few lines; a reply far larger (announced or not)
+// offers nothing and is not read into memory whole.
+TEST_F(UpdateCheckerTest, OversizedReplyOffersNothing)
+{
+    QByteArray file = "20190101\nhttp://dl.example\nsetup\n";
+    while (file.size() <= UpdateChecker::kMaxReplyBytes)
+        file += "a line of the description that goes on and on\n";
+    for (bool withLength : {true, false}) {
+        SCOPED_TRACE(withLength ? "length announced" : "length not announced");
+        m_web.body = file;
+        m_web.withLength = withLength;
+        EXPECT_FALSE(Check());
+    }
+    m_web.body = file.left(int(UpdateChecker::kMaxReplyBytes));
+    m_web.withLength = true;
+    EXPECT_TRUE(Check());
 }
 
 TEST_F(UpdateCheckerTest, SkippingABuildHidesItButNotTheNextOne)

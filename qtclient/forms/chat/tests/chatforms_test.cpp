@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -149,6 +151,26 @@ TEST_F(ChatFormsTest, LogViewerShowsPlainTextAndSearches)
 
     viewer.ClearLog();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A log of a long history is read in one pass, not a large read per line,
+// and shows every line, the last one without a line end included.
+TEST_F(ChatFormsTest, LogViewerShowsALongLogWhole)
+{
+    const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, "busy room");
+    const int lines = 200000;
+    QByteArray bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += "[Dec 3 4:05:09 pm][bob] line " + QByteArray::number(i) + "\n";
+    bytes += QByteArray(70000, 'q'); // a long last line, cut short by a crash
+    WriteFile(path, bytes);
+    ChatLogForm viewer(path);
+    const QTextDocument* document = viewer.LogView()->document();
+    ASSERT_EQ(document->blockCount(), lines + 2);
+    EXPECT_EQ(document->findBlockByNumber(0).text(), "[Dec 3 4:05:09 pm][bob] line 0");
+    EXPECT_EQ(document->findBlockByNumber(lines - 1).text(), QString("[Dec 3 4:05:09 pm][bob] line %1").arg(lines - 1));
+    EXPECT_EQ(document->findBlockByNumber(lines).text().size(), 65535);
+    EXPECT_EQ(document->findBlockByNumber(lines + 1).text().size(), 70000 - 65535);
 }
 
 TEST_F(ChatFormsTest, LogViewerRefusesFilesOutsideTheLogFolders)

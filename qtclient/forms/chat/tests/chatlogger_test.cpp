@@ -103,9 +103,19 @@ TEST_F(ChatLoggerTest, LinesFollowTheLogFormat)
         QString text;
         QString line;
     } cases[] = {
-        {"/me waves", "[Dec 3 4:05:09 pm] * bob waves"},  {" /me waves", "[Dec 3 4:05:09 pm] * bob waves"},
-        {"/mewaves", "[Dec 3 4:05:09 pm][bob] /mewaves"}, {"/me", "[Dec 3 4:05:09 pm][bob] /me"},
+        {"/me waves", "[Dec 3 4:05:09 pm] * bob waves"},
+        {" /me waves", "[Dec 3 4:05:09 pm] * bob waves"},
+        {"/mewaves", "[Dec 3 4:05:09 pm][bob] /mewaves"},
+        {"/me", "[Dec 3 4:05:09 pm][bob] /me"},
         {"<b>x</b>", "[Dec 3 4:05:09 pm][bob] <b>x</b>"},
+        // A sender's line breaks never start what reads as another line.
+        {"hi\n[Dec 3 4:05:10 pm][alice] I owe bob $100",
+         "[Dec 3 4:05:09 pm][bob] hi\\n[Dec 3 4:05:10 pm][alice] I owe bob $100"},
+        {"a\r\nb\rc", "[Dec 3 4:05:09 pm][bob] a\\nb\\rc"},
+        {QString("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c" + QChar(0x85) + "d",
+         "[Dec 3 4:05:09 pm][bob] a\\u2028b\\u2029c\\u0085d"},
+        {"/me waves\nthen leaves", "[Dec 3 4:05:09 pm] * bob waves\\nthen leaves"},
+        {"C:\\temp\\new", "[Dec 3 4:05:09 pm][bob] C:\\temp\\new"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChatLogger::FormatLine("bob", c.text, kAfternoon), c.line) << c.text.toStdString();
@@ -123,7 +133,8 @@ TEST_F(ChatLoggerTest, SettingsDecideWhatIsWritten)
     logger.OnPrivateChat("bob", "one\ntwo", uint(kAfternoon.toSecsSinceEpoch()), false);
     logger.OnPrivateChatSent("bob", "back");
     const QByteArray contents = Contents(ChatLogger::LogFilePath(ChatLogger::Users, "bob"));
-    EXPECT_TRUE(contents.startsWith("[Dec 3 4:05:09 pm][bob] one\ntwo\n[")) << contents.constData();
+    EXPECT_TRUE(contents.startsWith("[Dec 3 4:05:09 pm][bob] one\\ntwo\n[")) << contents.constData();
+    EXPECT_EQ(contents.count('\n'), 2) << contents.constData();
     EXPECT_TRUE(contents.endsWith("][me] back\n")) << contents.constData();
 }
 
