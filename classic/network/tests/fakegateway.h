@@ -29,7 +29,6 @@
 
 namespace upnptest {
 
-
 constexpr uint32_t kGatewayHost = 0x7F000001u;
 
 inline bool WaitUntil(const std::function<bool()> &done, int limitMs = 20000)
@@ -116,8 +115,8 @@ inline std::string Response(const std::string &status, const std::string &extra,
 
 struct GatewayOptions {
     const char *connectionService = UPnPPortMapper::kWanIpConnectionService;
-    int addAnswer = 0;            // 0 accepts the mapping, else the UPnP error code
-    std::string entries = "3";    // PortMappingNumberOfEntries as evented
+    int addAnswer = 0;         // 0 accepts the mapping, else the UPnP error code
+    std::string entries = "3"; // PortMappingNumberOfEntries as evented
 };
 
 // A gateway on the loopback. Its calls are recorded as lines; its events
@@ -125,7 +124,6 @@ struct GatewayOptions {
 class FakeGateway {
 public:
     using Options = GatewayOptions;
-
 
     explicit FakeGateway(const std::string &tag, Options options = Options()) : m_tag(tag), m_options(options)
     {
@@ -186,8 +184,7 @@ public:
     {
         std::string xml = "<?xml version=\"1.0\"?>\r\n<e:propertyset xmlns:e=\"urn:schemas-upnp-org:event-1-0\">";
         for (const auto &variable : variables)
-            xml += "<e:property><" + variable.first + ">" + variable.second + "</" + variable.first +
-                   "></e:property>";
+            xml += "<e:property><" + variable.first + ">" + variable.second + "</" + variable.first + "></e:property>";
         return xml + "</e:propertyset>";
     }
 
@@ -245,8 +242,8 @@ private:
                 m_calls.push_back("add " + m_tag + " " + Element(body, "NewRemoteHost") + " " +
                                   Element(body, "NewExternalPort") + " " + Element(body, "NewProtocol") + " " +
                                   Element(body, "NewInternalPort") + " " + Element(body, "NewInternalClient") + " " +
-                                  Element(body, "NewEnabled") + " " + Element(body, "NewPortMappingDescription") +
-                                  " " + Element(body, "NewLeaseDuration"));
+                                  Element(body, "NewEnabled") + " " + Element(body, "NewPortMappingDescription") + " " +
+                                  Element(body, "NewLeaseDuration"));
                 m_changed.notify_all();
                 if (m_options.addAnswer != 0)
                     return Fault(m_options.addAnswer);
