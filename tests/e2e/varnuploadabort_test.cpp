@@ -92,21 +92,43 @@ TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsT
     // carol's download takes the only slot; dave's waits in Varn's queue.
     ASSERT_NO_FATAL_FAILURE(Download(carol, first, transcripts));
     ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-        return line.startsWith("transfersrow up " + Hex(first) + " 0|");
-    }).size() > 0) << transcripts();
+                        return line.startsWith("transfersrow up " + Hex(first) + " 0|");
+                    })
+                    .size() > 0)
+        << transcripts();
     ASSERT_NO_FATAL_FAILURE(Download(dave, second, transcripts));
     ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-        return line.startsWith("transfersrow up " + Hex(second) + " Locally Queued|");
-    }).size() > 0) << transcripts();
+                        return line.startsWith("transfersrow up " + Hex(second) + " Locally Queued|");
+                    })
+                    .size() > 0)
+        << transcripts();
 
     varn.Tell("transfersmenu up " + Hex(first) + " " + Hex("&Abort"));
+    // The transfer ends, and its row leaves the transfer: "Failed", or
+    // waiting again at once when the downloader asks anew (both are read
+    // from the row after the change).
     EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-        return line.startsWith("transfersrow up " + Hex(first) + " Failed|");
-    }).size() > 0) << transcripts();
-    EXPECT_FALSE(carol.WaitForPrefix("peer-message alice 46 ").isNull()) << transcripts();
+                        return line.startsWith("transfer up carol ") && line.contains(Hex(first)) &&
+                               line.endsWith(" TS_TRANSFER_ABORTED");
+                    })
+                    .size() > 0)
+        << transcripts();
     EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-        return line.startsWith("transfersrow up " + Hex(second) + " ") && !line.contains(" Locally Queued|");
-    }).size() > 0) << "the freed slot goes to the waiting upload\n" << transcripts();
+                        return line.startsWith("transfersrow up " + Hex(first) + " Failed|") ||
+                               line.startsWith("transfersrow up " + Hex(first) + " Locally Queued|");
+                    })
+                    .size() > 0)
+        << transcripts();
+    // The downloader hears the upload failed, for that file.
+    const QByteArray failed = carol.WaitForPrefix("peer-message alice 46 ");
+    EXPECT_TRUE(failed.endsWith(Hex(first))) << transcripts();
+    EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
+                        return line.startsWith("transfersrow up " + Hex(second) + " ") &&
+                               !line.contains(" Locally Queued|");
+                    })
+                    .size() > 0)
+        << "the freed slot goes to the waiting upload\n"
+        << transcripts();
     EXPECT_FALSE(varn.Showed("error ")) << transcripts();
 
     EXPECT_TRUE(varn.Quit()) << varn.Transcript();
