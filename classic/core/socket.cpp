@@ -3,12 +3,17 @@
 #include "classic/core/functor.h"
 #include "classic/core/threadpump.h"
 
+#include <atomic>
+
 using plat::net::INVALID_SOCKET;
 using plat::net::SOCKET;
 
 namespace {
 // Seconds a lingering close lets unsent data drain.
 constexpr int kLingerSeconds = 30;
+
+// Sockets are made on the window thread and on test threads alike.
+std::atomic<uint32_t> g_nextSerial{1};
 } // namespace
 
 std::set<Socket *> &Socket::GetRegistry()
@@ -17,7 +22,7 @@ std::set<Socket *> &Socket::GetRegistry()
     return *registry;
 }
 
-Socket::Socket(SocketHandle *handle) : m_handle(handle)
+Socket::Socket(SocketHandle *handle) : m_serial(g_nextSerial.fetch_add(1)), m_handle(handle)
 {
     if (m_handle)
         m_handle->UseSocket([](SOCKET s) { plat::net::SetNonBlocking(s, false); });
@@ -78,6 +83,22 @@ bool Socket::Read(void *data, unsigned n)
     if (!ok)
         Close();
     return ok;
+}
+
+unsigned Socket::ReadSome(void *data, unsigned n)
+{
+    if (n == 0)
+        return 0;
+    SOCKET sock;
+    if (!BeginIo(sock))
+        return 0;
+    const int got = plat::net::Recv(sock, data, n);
+    EndIo();
+    if (got <= 0) {
+        Close();
+        return 0;
+    }
+    return static_cast<unsigned>(got);
 }
 
 bool Socket::Write(const void *data, unsigned n)
@@ -161,6 +182,15 @@ void Socket::Shutdown(int how)
     MutexLock lock(m_lock);
     if (m_open && m_handle)
         m_handle->UseSocket([how](SOCKET s) { plat::net::Shutdown(s, how); });
+}
+
+int64_t Socket::GetUnacknowledgedBytes() const
+{
+    int64_t bytes = -1;
+    MutexLock lock(m_lock);
+    if (m_open && m_handle)
+        m_handle->UseSocket([&bytes](SOCKET s) { bytes = plat::net::UnacknowledgedBytes(s); });
+    return bytes;
 }
 
 SocketHandle *Socket::DetachHandle()

@@ -10,6 +10,7 @@
 #include "classic/core/sockethandle.h"
 #include "classic/core/stream.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
     // Move exactly n bytes (blocking); any thread. A failure or a peer that
     // closed closes the socket (Close) and returns false. Not open: false.
     bool Read(void *data, unsigned n) override;
+    // One receive: what has arrived, up to n bytes, waiting for at least
+    // one. A failure or a peer that closed closes the socket and gives 0.
+    unsigned ReadSome(void *data, unsigned n) override;
     bool Write(const void *data, unsigned n) override;
 
     // Closes from any thread: on the pump thread at once (CloseNow); on
@@ -42,6 +46,10 @@ public:
     void CloseNow();
     // shutdown (plat::net::SD_*) while open.
     void Shutdown(int how);
+    // Bytes written that the peer has not yet acknowledged, sent or not;
+    // -1 when closed or unknown. A reader that takes its bytes slowly
+    // makes this fall although a large write still waits.
+    int64_t GetUnacknowledgedBytes() const;
     // Takes the handle out without closing its socket; the Socket then
     // reports closed. Null when already closed or detached.
     SocketHandle *DetachHandle();
@@ -54,12 +62,17 @@ public:
     // Every live Socket (window thread only).
     static std::set<Socket *> &GetRegistry();
 
+    // Given at creation from one process-wide counter (the first socket is
+    // 1): names the connection in the transfers' diagnostics.
+    uint32_t GetSerial() const { return m_serial; }
+
 private:
     // Fetches the socket for a blocking call and counts the call; false when
     // closed. EndIo uncounts it and frees a handle whose close waited for it.
     bool BeginIo(plat::net::SOCKET &sock);
     void EndIo();
 
+    const uint32_t m_serial;
     mutable Mutex m_lock;
     SocketHandle *m_handle;
     bool m_open = true;

@@ -23,6 +23,10 @@ public:
     virtual ~InputStream() = default;
     // Moves exactly `count` bytes or fails.
     virtual bool Read(void *data, unsigned count) = 0;
+    // Moves at least one and at most `count` bytes, as many as a stream
+    // that delivers them in pieces has at hand; 0 on failure. Streams that
+    // are not pieced move all `count`.
+    virtual unsigned ReadSome(void *data, unsigned count) { return count > 0 && Read(data, count) ? count : 0; }
     // Bytes that a read can still deliver, or -1 when the stream cannot
     // tell (a socket). Readers use it to refuse a length that the stream
     // cannot hold before they allocate or consume anything for it.

@@ -1,30 +1,49 @@
 #pragma once
 
-// Maps the client's TCP listening port on the Internet gateway device of the
-// local network (the home router) through UPnP, and removes the mapping at
-// exit. Discovery and the mapping request run on a worker thread of the
-// mapper's own; the window thread only starts it, reads whether a mapping is
-// in place and asks for the removal.
+// Maps the client's TCP listening port on the Internet gateway devices of
+// the local network (the home router) through UPnP, and removes the mapping
+// at exit. A control point of the mapper's own runs on a thread of its own
+// until the mapper goes: it searches the network again and again, so a
+// gateway that appears later is found and asked too; it reads each new
+// gateway's description, subscribes to the events of its services and asks
+// it to forward the port; it tells which gateways went away; and it serves
+// the gateways' event notifications on a small HTTP listener. The window
+// thread only starts it, reads whether a mapping was requested and asks for
+// the removal.
 //
-// The UPnP work itself goes through a UPnPControlPoint. The program's is
-// built on miniupnpc; tests install a fake one. When the environment sets
-// MARLPINE_NO_PORT_MAPPING and no control point was installed, nothing is
-// attempted.
+// The search itself goes through a UPnPDiscovery: the program's sends SSDP
+// searches through miniupnpc; tests give loopback addresses of fake gateways.
+// When the environment sets MARLPINE_NO_PORT_MAPPING and no discovery was
+// installed, nothing is attempted.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-// A gateway device as the control point reports it.
+class UPnPDiscovery {
+public:
+    virtual ~UPnPDiscovery() = default;
+    // One search of the local network: the description address (URL) of
+    // every gateway device that answered. Blocks for the search's time.
+    virtual std::vector<std::string> Search() = 0;
+};
+
+// A gateway as its description tells it.
 struct UPnPDevice {
-    std::string name;        // how the control point names the device
-    std::string serviceType; // its WAN connection service; empty when it has none
+    std::string name;        // its description address, the name the texts give
+    std::string serviceType; // its WANIPConnection service; empty when it has none
     std::string controlUrl;  // where that service's actions go
+    // Every service the device lists, with the address of its events.
+    std::vector<std::pair<std::string, std::string>> eventServices; // (service type, event URL)
+    std::string localAddress;                                       // this computer's address towards the device
 };
 
 // The AddPortMapping action's arguments.
@@ -39,69 +58,113 @@ struct PortMappingRequest {
     uint32_t leaseDuration = 86400; // one day; not renewed
 };
 
-class UPnPControlPoint {
-public:
-    virtual ~UPnPControlPoint() = default;
-    // Finds the gateway devices of the local network and reports each one,
-    // in turn, to deviceAdded. Blocks; runs on the mapper's worker thread.
-    virtual void Discover(const std::function<void(const UPnPDevice &)> &deviceAdded) = 0;
-    // The gateway's answer: 0 for success, else its error code.
-    virtual int AddPortMapping(const UPnPDevice &device, const PortMappingRequest &request) = 0;
-    virtual int DeletePortMapping(const UPnPDevice &device, const std::string &remoteHost, uint16_t externalPort,
-                                  const std::string &protocol) = 0;
-};
-
 class UPnPPortMapper {
 public:
     static constexpr const char *kWanIpConnectionService = "urn:schemas-upnp-org:service:WANIPConnection:1";
+    // Time between two searches of the network.
+    static constexpr uint32_t kSearchIntervalMs = 60000;
+    // A gateway that misses this many searches in a row has gone.
+    static constexpr int kMissedSearchesBeforeRemoved = 2;
+    // The event subscription asked for; renewed halfway.
+    static constexpr uint32_t kSubscriptionSeconds = 1800;
+    // Waits for a gateway's answers and for a notification's bytes.
+    static constexpr uint32_t kHttpTimeoutMs = 3000;
+    // Limits on what a gateway sends: one notification's head and body, the
+    // variables read from it, and the length of a value printed.
+    static constexpr size_t kMaxHeadBytes = 8 * 1024;
+    static constexpr size_t kMaxBodyBytes = 64 * 1024;
+    static constexpr size_t kMaxVariablesPerEvent = 64;
+    static constexpr size_t kMaxValueBytes = 256;
+    // The diagnostic texts kept (the oldest go first).
+    static constexpr size_t kMaxTexts = 200;
 
-    using ControlPointFactory = std::function<std::unique_ptr<UPnPControlPoint>()>;
+    using DiscoveryFactory = std::function<std::unique_ptr<UPnPDiscovery>()>;
 
-    // Takes its control point from the installed factory; without one, the
-    // miniupnpc control point unless MARLPINE_NO_PORT_MAPPING is set.
+    // Takes its discovery from the installed factory; without one, SSDP
+    // through miniupnpc unless MARLPINE_NO_PORT_MAPPING is set.
     UPnPPortMapper();
-    explicit UPnPPortMapper(std::unique_ptr<UPnPControlPoint> controlPoint);
-    // Waits for the worker thread.
+    UPnPPortMapper(std::unique_ptr<UPnPDiscovery> discovery, uint32_t searchIntervalMs);
+    // Stops the control point's thread.
     virtual ~UPnPPortMapper();
 
     UPnPPortMapper(const UPnPPortMapper &) = delete;
     UPnPPortMapper &operator=(const UPnPPortMapper &) = delete;
 
-    // Starts discovery on the worker thread; every gateway with a
-    // WANIPConnection service is asked to forward `port` (external and
-    // internal) to localAddress. Returns 0. Only the first call acts.
+    // Starts the control point; every gateway it finds is asked to forward
+    // `port` (external and internal) to localAddress. Returns 0. Only the
+    // first call acts.
     int Start(int port, const std::string &localAddress);
-    // Removes the mapping from the gateway that last accepted it; nothing
-    // when no gateway accepted one. Waits for a discovery still running
-    // first, so a mapping made meanwhile is not left behind.
+    // Asks the gateway kept last to remove the mapping; nothing when no
+    // mapping was requested or that gateway has no WANIPConnection service.
+    // No gateway is asked for a mapping afterwards.
     void RemoveMapping(int port, const std::string &localAddress);
-    // True once a gateway has accepted the mapping.
-    bool IsActive() const { return m_mappingActive.load(std::memory_order_acquire); }
+    // True once a gateway was reported and asked (whatever it answered).
+    bool IsActive() const { return m_mappingRequested.load(std::memory_order_acquire); }
 
-    // Waits until the worker thread has finished its discovery.
-    void WaitForDiscovery();
-
-    // Diagnostic lines written by the device and response handlers.
+    // Diagnostic lines of the handlers, the latest kMaxTexts, in order.
     std::vector<std::string> GetTexts() const;
 
-    // The factory that mappers made with the default constructor use
-    // (tests); an empty function removes it.
-    static void SetControlPointFactory(ControlPointFactory factory);
+    // The factory that mappers made with the default constructor use; an
+    // empty function removes it.
+    static void SetDiscoveryFactory(DiscoveryFactory factory);
+
+    // The handlers of the control point, on its thread.
+    void OnUPnPDeviceAdded(const UPnPDevice &device);
+    void OnUPnPDeviceRemoved(const UPnPDevice &device);
+    void OnAddPortMappingResponse(int errorCode);
+    void OnDeletePortMappingResponse(int errorCode);
+    void OnPossibleConnectionTypes(const std::string &device, const std::string &value);
+    void OnPortMappingNumberOfEntries(const std::string &device, uint16_t value);
+    void OnExternalIPAddress(const std::string &device, const std::string &value);
+    void OnConnectionStatus(const std::string &device, const std::string &value);
 
 private:
-    void RunDiscovery();
-    void OnDeviceAdded(const UPnPDevice &device);
+    struct Known {
+        UPnPDevice device;
+        int missed = 0;
+    };
+    struct Subscription {
+        std::string device;
+        std::string serviceType;
+        std::string eventUrl;
+        std::string callbackHost; // the listener's address, as the device reaches it
+        std::chrono::steady_clock::time_point renewAt;
+    };
+    struct Listener {
+        int fd = -1;
+        uint16_t port = 0;
+    };
+
+    void RunChain();
+    void SearchOnce();
+    void Subscribe(const UPnPDevice &device);
+    void RenewSubscriptions();
+    // Serves event notifications until the next search is due or a stop.
+    void ServeEvents(std::chrono::steady_clock::time_point until);
+    void ServeNotification(int listener);
+    void DispatchEvent(const Subscription &subscription, const std::string &body);
+    // The listener on the address a device reaches this computer by.
+    bool ListenerFor(const std::string &address, uint16_t &port);
     void Note(const std::string &text);
 
-    std::unique_ptr<UPnPControlPoint> m_controlPoint;
-    std::thread m_worker;
+    std::unique_ptr<UPnPDiscovery> m_discovery;
+    const uint32_t m_searchIntervalMs;
+    std::thread m_chain;
     bool m_started = false; // window thread only
     int m_port = 0;
     std::string m_localAddress;
-    std::atomic<bool> m_mappingActive{false};
+    std::atomic<bool> m_mappingRequested{false};
+    std::atomic<bool> m_stop{false};
+    int m_wake[2] = {-1, -1};
+
+    // The control point's thread only.
+    std::map<std::string, Known> m_known;                // by description address
+    std::map<std::string, Subscription> m_subscriptions; // by subscription id
+    std::map<std::string, Listener> m_listeners;         // by local address
 
     mutable std::mutex m_mutex; // guards what follows
-    bool m_haveGateway = false;
-    UPnPDevice m_gateway; // the last gateway that accepted the mapping
-    std::vector<std::string> m_texts;
+    bool m_removing = false;
+    bool m_haveGateway = false; // a device was reported
+    UPnPDevice m_gateway;       // the last one reported (its service may be empty)
+    std::deque<std::string> m_texts;
 };

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -176,6 +178,14 @@ int Shutdown(SOCKET s, int how)
 {
     const int posixHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
     return shutdown(s, posixHow);
+}
+
+int64_t UnacknowledgedBytes(SOCKET s)
+{
+    int queued = 0;
+    if (ioctl(s, SIOCOUTQ, &queued) != 0)
+        return -1;
+    return queued;
 }
 
 int PollReadable(SOCKET s, int timeoutMs, int wakeFd)

@@ -61,6 +61,10 @@ int Recv(SOCKET s, void *buffer, size_t length, int flags = 0);
 // how is SD_RECEIVE, SD_SEND or SD_BOTH.
 int Shutdown(SOCKET s, int how);
 
+// Bytes written to a connected TCP socket that the peer has not yet
+// acknowledged (the send queue, sent or not); -1 on failure.
+int64_t UnacknowledgedBytes(SOCKET s);
+
 // Waits until the socket is readable (or a listening socket has a
 // connection waiting), or, when wakeFd is not -1, until wakeFd is
 // readable. 1: the socket is ready; 0: time-out or wakeFd; -1: error.

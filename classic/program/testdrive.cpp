@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -44,6 +45,8 @@
 
 namespace {
 std::atomic<uint32_t> g_clockOffset{0};
+// The item the next popup menu is answered with; empty: shown for real.
+QString g_menuChoice;
 
 CChatroomView *FindRoomView(CMainFrame *frame, const std::string &room)
 {
@@ -236,9 +239,30 @@ int TestDrive::AnswerDialog(QDialog *dialog)
     return -1; // shown for real; "fill" answers it
 }
 
-int TestDrive::AnswerMenu(QMenu *)
+void TestDrive::ChooseInNextMenu(const QString &itemText)
 {
-    return -1;
+    g_menuChoice = itemText;
+}
+
+bool TestDrive::DropMenuChoice()
+{
+    const bool pending = !g_menuChoice.isEmpty();
+    g_menuChoice.clear();
+    return pending;
+}
+
+int TestDrive::AnswerMenu(QMenu *menu)
+{
+    if (g_menuChoice.isEmpty())
+        return -1;
+    const QString wanted = g_menuChoice;
+    g_menuChoice.clear();
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->isEnabled() && action->text() == wanted)
+            return action->data().toInt();
+    }
+    Say(QStringLiteral("error no menu item ") + wanted);
+    return 0;
 }
 
 void TestDrive::Command(const QString &line)

@@ -61,6 +61,11 @@ public:
     int AnswerMenu(QMenu *menu) override;
 
     static void Say(const QString &line);
+    // The next popup menu is answered with its item of this text, as if
+    // the user chose it.
+    static void ChooseInNextMenu(const QString &itemText);
+    // Forgets a choice no menu took; true when there was one.
+    static bool DropMenuChoice();
     // The tick the frame's reconnect spacing uses: the system's plus what
     // the test has moved it on by.
     static uint32_t Clock();

@@ -61,6 +61,35 @@ bool TestDriveFiles::Command(const QStringList &words)
         }
         view->SetFolderItem(item);
         view->OnDownloadFolder();
+    } else if (verb == QLatin1String("transfersmenu") && words.size() == 4 && CTransfersView::GetInstance()) {
+        // A right click on the row, then the item, as a person does it.
+        CTransfersView *view = CTransfersView::GetInstance();
+        const bool down = words[1] == QLatin1String("down");
+        QTreeWidgetItem *row = nullptr;
+        if (QueueManager *queue = QueueManager::GetInstance()) {
+            std::set<QueueEntry *> entries;
+            queue->GetQueueEntries(entries);
+            for (QueueEntry *entry : entries) {
+                if ((entry->GetDirection() == TD_DOWNLOAD) == down &&
+                    GetFileName(entry->GetFileName()) == unhex(words[2]))
+                    row = view->Row(entry);
+            }
+        }
+        QTreeWidget *list = down ? static_cast<QTreeWidget *>(view->Downloads()) : view->Uploads();
+        if (!row || row->treeWidget() != list) {
+            TestDrive::Say(QStringLiteral("error no row ") + words[2]);
+            return true;
+        }
+        if (m_frame && view->Frame()) {
+            m_frame->Mdi()->setActiveSubWindow(view->Frame());
+            QApplication::processEvents();
+        }
+        list->clearSelection();
+        row->setSelected(true);
+        TestDrive::ChooseInNextMenu(QString::fromUtf8(QByteArray::fromHex(words[3].toLatin1())));
+        view->OnContextMenu(list->mapToGlobal(list->rect().center()));
+        if (TestDrive::DropMenuChoice())
+            TestDrive::Say(QStringLiteral("error no menu for ") + words[2]);
     } else if (verb == QLatin1String("autoresume") && words.size() == 2 && CTransfersView::GetInstance()) {
         CTransfersView::GetInstance()->SetAutoResume(words[1] == QLatin1String("on"));
     } else if (verb == QLatin1String("showfolder") && words.size() == 3 && FileSharingUIManager::GetInstance()) {

@@ -8,6 +8,8 @@
 //   browse <user>                          asks for the user's files (a browse window)
 //   showfolder <user> <hex remote folder>  shows the folder in the user's browse window
 //   getfolder <user> <hex remote folder>   downloads the folder from that window
+//   transfersmenu <down|up> <hex name> <hex item>   right-clicks that row of the
+//                                          transfers window and chooses the item
 //   autoresume on|off                      the transfers window's "Auto-resume"
 //   viewshot <search|transfers|user> <picture file>   one window into a picture
 // Reports:

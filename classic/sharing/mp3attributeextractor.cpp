@@ -1,6 +1,7 @@
 #include "classic/sharing/mp3attributeextractor.h"
 
 #include "classic/sharing/fileattributemanager.h"
+#include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/stringattributetranslator.h"
 
 #include "classic/platform/files.h"
@@ -14,6 +15,8 @@ MP3AttributeExtractor::MP3AttributeExtractor()
 {
     if (FileAttributeManager *registry = FileAttributeManager::GetInstance())
         registry->RegisterExtractor("mp3", this);
+    if (FileSharingManager *shares = FileSharingManager::GetInstance())
+        shares->AttributeCacheLoaded.Connect(this, &MP3AttributeExtractor::OnAttributesLoaded);
 }
 
 MP3AttributeExtractor::~MP3AttributeExtractor() = default;

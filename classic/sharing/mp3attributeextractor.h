@@ -15,8 +15,8 @@ class MP3AttributeExtractor : public AttributeExtractor, public Weakable {
 public:
     static constexpr size_t kMaxPathLength = 4096;
 
-    // Registers for "mp3"; follows the share index's attribute-cache loads
-    // once the share index exists (SubscribeToCacheLoads).
+    // Registers for "mp3" and follows the share index's attribute-cache
+    // loads; the program makes the share index first.
     MP3AttributeExtractor();
     ~MP3AttributeExtractor() override;
 

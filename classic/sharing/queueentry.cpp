@@ -64,9 +64,12 @@ void QueueEntry::OnTransferProgress(Transfer *transfer)
 
 void QueueEntry::Abort()
 {
+    // The transfer ends through its own states, which the entry follows
+    // out of its active state: the slot is freed, and a failed upload tells
+    // the downloader.
     if (m_transfer && m_transfer->IsActive()) {
         m_abortedByUser = true;
-        m_transfer->Abort();
+        m_transfer->Stop();
     }
 }
 

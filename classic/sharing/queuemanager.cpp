@@ -45,6 +45,8 @@ QueueManager::QueueManager()
         statuses->UserCameOnline.Connect(this, &QueueManager::OnUserOnline);
         statuses->UserWentOffline.Connect(this, &QueueManager::OnUserOffline);
     }
+    if (LoginManager *login = LoginManager::GetInstance())
+        login->KeyedStateChanged.Connect(this, &QueueManager::OnLoggedIn, LS_JUST_LOGGED_IN);
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register("queue2", this);
     if (ThreadPump *pump = GetApplicationPump())
@@ -359,6 +361,12 @@ void QueueManager::OnEntryDeactivated(QueueEntry *entry)
             m_activeDownloadUsers.erase(held);
     }
     ProcessQueue(entry->GetDirection());
+}
+
+void QueueManager::OnLoggedIn(LoginState)
+{
+    // The server forgets what it knew of us between sessions.
+    ReportOwnFreeSlot(HasFreeSlot(TD_UPLOAD, std::string()));
 }
 
 void QueueManager::ReportOwnFreeSlot(bool free)

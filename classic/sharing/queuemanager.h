@@ -12,6 +12,7 @@
 #include "classic/core/memstream.h"
 #include "classic/core/stream.h"
 #include "classic/core/weakref.h"
+#include "classic/network/loginmanager.h"
 #include "classic/sharing/queueentry.h"
 
 #include <cstdint>
@@ -125,6 +126,8 @@ public:
     void OnUserOffline(std::string user);
     void OnPrivilegesInformed(InformUserOfPrivilegesProcess *process, bool success);
     void OnTimer();
+    // A login has just succeeded: reports the own free-slot state.
+    void OnLoggedIn(LoginState state);
     // Peer messages 42, 43, 44, 46, 50 and 51 (user, body).
     void OnPlaceholdUpload(std::string user, MemStream &body);
     void OnQueueUpload(std::string user, MemStream &body);

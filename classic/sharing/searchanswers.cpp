@@ -59,12 +59,16 @@ void SearchManager::OnDistributedSearchRequest(MemStream &body)
     uint32_t token = 0;
     if (!(own >> user) || !ReadValue(own, token) || !(own >> term))
         return;
-    if (user == m_lastDistributedSearchUser) {
+    // The same search arriving again (the same user and token) is dropped
+    // and not passed on; the user's next search is a new one and goes on.
+    if (m_haveLastDistributedSearch && user == m_lastDistributedSearchUser && token == m_lastDistributedSearchToken) {
         if (DistributionManager *distribution = DistributionManager::GetInstance())
             distribution->StopShortOfDistributing();
         return;
     }
+    m_haveLastDistributedSearch = true;
     m_lastDistributedSearchUser = user;
+    m_lastDistributedSearchToken = token;
     DistributedSearchReceived.Fire(term);
     if (user == OwnUserName())
         return;

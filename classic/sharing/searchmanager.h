@@ -121,6 +121,8 @@ private:
     std::unordered_map<std::string, std::vector<uint32_t>> m_wordIndex;
     size_t m_repliesInProgress = 0;
     int m_maxUploadsForDistributedSearch = 500;
+    bool m_haveLastDistributedSearch = false;
     std::string m_lastDistributedSearchUser;
+    uint32_t m_lastDistributedSearchToken = 0;
     Services m_services;
 };

@@ -172,13 +172,23 @@ void Transfer::Abort()
 
 void Transfer::Stop()
 {
+    if (m_closed)
+        return;
     m_stopRequested = true;
     if (m_phase)
         m_phase->RequestStop();
-    if (m_threadRef.IsAlive() && m_thread)
+    const bool phaseRunning = m_threadRef.IsAlive() && m_thread;
+    if (phaseRunning)
         m_thread->Cancel();
     if (m_socket)
         m_socket->Close();
+    // A running data phase ends by itself now and reports it. Before the
+    // data phase nothing would: the transfer ends on a later turn, through
+    // its own states, as a local abort.
+    if (!phaseRunning && IsActive()) {
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call1<Transfer, AbortReason>(this, &Transfer::AbortWithReason, AR_LOCAL_ABORT));
+    }
 }
 
 void Transfer::OnShutdown(FileTransferManager *)
@@ -401,7 +411,9 @@ void Transfer::OnFileConnectionAccepted(RCPtr<Socket> socket)
 
 void Transfer::OnConnected()
 {
-    if (m_lastPostedState != TS_ACCEPTED || m_closed || !m_socket)
+    // A transfer stopped while it waited for its connection ends without
+    // moving a byte.
+    if (m_lastPostedState != TS_ACCEPTED || m_closed || !m_socket || m_stopRequested)
         return;
     PostState(TS_RUNNING);
     if (!OpenFile())
@@ -453,7 +465,14 @@ void Transfer::CheckStalledAt(uint32_t now)
     uint32_t last = m_phase->GetLastActivity();
     if (last == 0)
         last = m_startTick;
-    if (now - last < kStallLimitMs)
+    // An upload may wait long in one write while the kernel holds more
+    // than a slow reader takes in a minute; as long as the queue of bytes
+    // the reader has not taken changes between two checks, bytes move.
+    const int64_t unacknowledged =
+        m_direction == TD_UPLOAD && m_socket ? m_socket->GetUnacknowledgedBytes() : int64_t(-1);
+    const bool readerTook = unacknowledged > 0 && m_lastUnacknowledged >= 0 && unacknowledged != m_lastUnacknowledged;
+    m_lastUnacknowledged = unacknowledged;
+    if (now - last < kStallLimitMs || readerTook)
         return;
     m_stallCheckArmed = false;
     if (m_socket)
@@ -558,7 +577,7 @@ std::string Transfer::Dump() const
         out << StateName(m_state);
     out << "\n";
     if (m_socket)
-        out << "   Socket: " << static_cast<const void *>(m_socket.Get()) << " (" << m_socket->Describe() << ")\n";
+        out << "   Socket: " << m_socket->GetSerial() << " (" << m_socket->Describe() << ")\n";
     else
         out << "   No socket\n";
     out << "\n";

@@ -6,8 +6,6 @@
 #include "classic/sharing/speedrecorder.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 uint32_t TransferThrottle::Delay(uint32_t bytes, uint32_t elapsedMs)
 {
@@ -29,7 +27,7 @@ uint32_t TransferThrottle::Delay(uint32_t bytes, uint32_t elapsedMs)
 }
 
 TransferDataPhase::TransferDataPhase(const Params &params, TransferThrottle *throttle)
-    : m_params(params), m_throttle(throttle), m_buffer(kBlockSize)
+    : m_params(params), m_throttle(throttle), m_buffer(kUnlimitedBlockSize)
 {}
 
 bool TransferDataPhase::Fail(AbortReason reason)
@@ -84,6 +82,20 @@ bool TransferDataPhase::Run(Stream &socket)
     return done;
 }
 
+bool TransferDataPhase::Wait(uint32_t ms)
+{
+    while (ms > 0) {
+        if (m_stop.load())
+            return false;
+        const uint32_t slice = std::min(ms, kWaitSliceMs);
+        if (m_stopSignal.WaitFor(slice))
+            return false;
+        ms -= slice;
+        m_lastActivity.store(plat::TickCount());
+    }
+    return !m_stop.load();
+}
+
 bool TransferDataPhase::Loop(Stream &socket, std::FILE *file)
 {
     const bool download = m_params.direction == TD_DOWNLOAD;
@@ -94,10 +106,14 @@ bool TransferDataPhase::Loop(Stream &socket, std::FILE *file)
     while (done < m_params.size) {
         if (m_stop.load())
             return Fail(AR_LOCAL_ABORT);
-        const uint32_t block = static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, m_params.size - done));
+        const bool limited = m_throttle && m_throttle->GetLimit() > 0;
+        const uint32_t unit = limited ? kBlockSize : kUnlimitedBlockSize;
+        uint32_t block = static_cast<uint32_t>(std::min<uint64_t>(unit, m_params.size - done));
         if (download) {
-            if (!socket.Read(m_buffer.data(), block))
+            block = socket.ReadSome(m_buffer.data(), block);
+            if (block == 0)
                 return Fail(AR_FILE_BLOCK_RECEIVE_ERROR);
+            m_lastActivity.store(plat::TickCount());
             if (std::fwrite(m_buffer.data(), 1, block, file) != block)
                 return Fail(AR_FILE_ERROR);
         } else {
@@ -105,17 +121,18 @@ bool TransferDataPhase::Loop(Stream &socket, std::FILE *file)
                 return Fail(AR_FILE_ERROR);
             if (!socket.Write(m_buffer.data(), block))
                 return Fail(AR_FILE_BLOCK_SEND_ERROR);
+            m_lastActivity.store(plat::TickCount());
         }
         done += block;
         m_bytesDone.store(done);
-        const uint32_t now = plat::TickCount();
-        m_lastActivity.store(now);
         if (m_params.onBlock)
             m_params.onBlock(done);
+        if (done == m_params.size)
+            break;
         if (m_throttle) {
-            const uint32_t wait = m_throttle->Delay(block, now - lastBlock);
-            if (wait > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            const uint32_t wait = m_throttle->Delay(block, plat::TickCount() - lastBlock);
+            if (!Wait(wait))
+                return Fail(AR_LOCAL_ABORT);
         }
         sampleBytes += block;
         const uint32_t after = plat::TickCount();

@@ -9,6 +9,7 @@
 // result once Run has returned.
 
 #include "classic/core/stream.h"
+#include "classic/platform/manualevent.h"
 #include "classic/sharing/queueentry.h"
 #include "classic/sharing/transfer.h"
 
@@ -48,8 +49,16 @@ private:
 
 class TransferDataPhase {
 public:
-    static constexpr uint32_t kBlockSize = 64 * 1024;
+    // Under a speed limit the bytes move in blocks of 1024, each followed
+    // by its share of the wait, so no wait grows long and the limit holds
+    // evenly. Without one nothing waits, and larger blocks keep the copy
+    // cheap. A download takes what has arrived, up to a block.
+    static constexpr uint32_t kBlockSize = 1024;
+    static constexpr uint32_t kUnlimitedBlockSize = 64 * 1024;
     static constexpr uint32_t kSampleMs = 2000;
+    // A limit's wait is slept in pieces of at most this, each counting as
+    // activity for the stall check and each ending early on a stop.
+    static constexpr uint32_t kWaitSliceMs = 1000;
 
     struct Params {
         TransferDirection direction = TD_DOWNLOAD;
@@ -68,25 +77,34 @@ public:
 
     // The whole exchange; true when every byte moved. Worker thread.
     bool Run(Stream &socket);
-    // Any thread: the loop ends before its next block with AR_LOCAL_ABORT.
-    void RequestStop() { m_stop.store(true); }
+    // Any thread: the loop ends before its next block with AR_LOCAL_ABORT,
+    // and a limit's wait ends at once.
+    void RequestStop()
+    {
+        m_stop.store(true);
+        m_stopSignal.Set(true);
+    }
 
     const Params &GetParams() const { return m_params; }
     AbortReason GetAbortReason() const { return m_reason; }
     uint64_t GetBytesDone() const { return m_bytesDone.load(); }
     uint64_t GetResumeOffset() const { return m_resumeOffset; }
     uint32_t GetSpeed() const { return m_speed.load(); }
-    // Tick of the start of the exchange or of the last block moved: a
-    // connection that never moves a byte still counts as stalled.
+    // Tick of the start of the exchange, of the last block moved or of the
+    // last piece of a limit's wait: a connection that never moves a byte
+    // still counts as stalled, one that keeps to a low limit never does.
     uint32_t GetLastActivity() const { return m_lastActivity.load(); }
 
 private:
     bool Fail(AbortReason reason);
     bool Loop(Stream &socket, std::FILE *file);
+    // The limit's wait after a block; false when a stop came meanwhile.
+    bool Wait(uint32_t ms);
 
     Params m_params;
     TransferThrottle *m_throttle;
     std::atomic<bool> m_stop{false};
+    plat::ManualEvent m_stopSignal{false};
     std::atomic<uint64_t> m_bytesDone{0};
     std::atomic<uint32_t> m_speed{0};
     std::atomic<uint32_t> m_lastActivity{0};

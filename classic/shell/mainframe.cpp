@@ -33,6 +33,7 @@
 #include "classic/views/tipsdialog.h"
 #include "classic/views/transfersview.h"
 #include "classic/views/uploadbrowseview.h"
+#include "classic/views/usermenu.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDockWidget>
@@ -590,7 +591,7 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_TIPS: return true;
     default:
         // Commands of windows this build does not have are shown greyed.
-        return false;
+        return CUserContextMenu::HandlesUserlessCommand(id);
     }
 }
 
@@ -672,6 +673,9 @@ void CMainFrame::OnCommand(int id)
     case ID_IGNORE_LIST: ShowWindow(m_ignoreListDialog); break;
     case ID_VIEW_SEARCHES: ShowWindow(m_searchLogDialog); break;
     case ID_TIPS: ShowWindow(m_tipsDialog); break;
-    default: break;
+    default:
+        if (CUserContextMenu::HandlesUserlessCommand(id) && CUserContextMenu::GetInstance())
+            CUserContextMenu::GetInstance()->OnCommand(id);
+        break;
     }
 }

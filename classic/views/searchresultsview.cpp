@@ -74,7 +74,9 @@ void CWishResultsView::SetSearchTerm(const std::string &term)
 void CWishResultsView::AddResults(const std::string &user, std::list<FileInfo> &files, bool freeSlot, int speed,
                                   int queue)
 {
-    if (m_list->AddResults(user, files, freeSlot, speed, queue))
+    // A reply without files still counts its user as answered, but shows
+    // nothing worth the user's attention.
+    if (m_list->AddResults(user, files, freeSlot, speed, queue) && !files.empty())
         m_attentionEvent.Fire(this);
 }
 

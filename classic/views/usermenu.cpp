@@ -2,6 +2,7 @@
 
 #include "classic/core/memstream.h"
 #include "classic/core/stream.h"
+#include "classic/network/distributionmanager.h"
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
 #include "classic/sharing/downloadbanmanager.h"
@@ -166,8 +167,24 @@ void CUserContextMenu::ShowForUser(int x, int y, const std::string &user)
         OnCommand(id);
 }
 
+bool CUserContextMenu::HandlesUserlessCommand(int id)
+{
+    return id == ID_DETACH_FROM_DISTRIBUTED_NETWORK || id == ID_REQUEST_CHILD_PARENT_MAP;
+}
+
 void CUserContextMenu::OnCommand(int id)
 {
+    if (HandlesUserlessCommand(id)) {
+        DistributionManager *distribution = DistributionManager::GetInstance();
+        if (!distribution)
+            return;
+        // The map comes back from the server and opens its own window.
+        if (id == ID_DETACH_FROM_DISTRIBUTED_NETWORK)
+            distribution->DetachFromDistributedNetwork();
+        else
+            distribution->RequestChildParentMap();
+        return;
+    }
     const std::string u = m_user;
     QAction *action = Action(id);
     if (!action || !action->isEnabled())

@@ -57,6 +57,10 @@ public:
         ID_REMOVE_UPLOAD_PERMITTED = 32877,
         ID_SEARCH_USER_LIST = 32867,
         ID_ADMIN_COMMAND = 32842,
+        // Commands of the handler that no item carries; they reach it
+        // through the frame's command routing.
+        ID_DETACH_FROM_DISTRIBUTED_NETWORK = 32858,
+        ID_REQUEST_CHILD_PARENT_MAP = 32859,
     };
     static constexpr uint32_t SM_COMMAND = 58;
     static constexpr uint32_t SM_GIVE_PRIVILEGE = 123;
@@ -71,6 +75,9 @@ public:
     // Sets the items' states without showing the menu.
     void Prepare(const std::string &user);
     void OnCommand(int id);
+    // The commands that act on no user and carry no item (the distributed
+    // network's); the frame routes them here.
+    static bool HandlesUserlessCommand(int id);
 
     QMenu *Menu() const { return m_menu.get(); }
     QAction *Action(int id) const;

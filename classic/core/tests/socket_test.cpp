@@ -108,6 +108,19 @@ TEST_F(SocketTest, ReadsAndWritesBlockingAndDescribesItself)
     plat::net::CloseSocket(listening);
 }
 
+// Each socket is named by the next number of one process-wide counter; a
+// number is never given twice.
+TEST_F(SocketTest, EverySocketGetsTheNextSerialNumber)
+{
+    RCPtr<Socket> first = Wrap(plat::net::CreateTcpSocket());
+    RCPtr<Socket> second = Wrap(plat::net::CreateTcpSocket());
+    EXPECT_GT(first->GetSerial(), 0u);
+    EXPECT_EQ(second->GetSerial(), first->GetSerial() + 1);
+    first = nullptr;
+    second = nullptr;
+    Pass();
+}
+
 TEST_F(SocketTest, CloseFromAWorkerShutsDownAtOnceAndFreesTheHandleOnThePump)
 {
     Pass(); // this thread is now the pump thread

@@ -2,6 +2,7 @@
 // login announcement, the server's connection messages, the diagnostic
 // texts and the UPnP start.
 
+#include "classic/network/tests/fakegateway.h"
 #include "classic/network/tests/peertestsupport.h"
 
 #include "classic/network/upnpportmapper.h"
@@ -235,66 +236,41 @@ TEST_F(PeerConnectorTest, DumpAndStatusTexts)
     EXPECT_EQ(PeerConnector::GetPortMapper(), nullptr);
 }
 
-// A gateway that accepts every mapping, shared with the test through a lock
-// (the mapper works on a thread of its own).
-struct GatewayLog {
-    std::mutex mutex;
-    std::vector<PortMappingRequest> added;
-    std::vector<uint16_t> deleted;
-};
-
-class FakeControlPoint : public UPnPControlPoint {
-public:
-    explicit FakeControlPoint(GatewayLog &log) : m_log(log) {}
-    void Discover(const std::function<void(const UPnPDevice &)> &deviceAdded) override
-    {
-        deviceAdded(UPnPDevice{"gateway", UPnPPortMapper::kWanIpConnectionService, "/control"});
-    }
-    int AddPortMapping(const UPnPDevice &, const PortMappingRequest &request) override
-    {
-        std::lock_guard<std::mutex> lock(m_log.mutex);
-        m_log.added.push_back(request);
-        return 0;
-    }
-    int DeletePortMapping(const UPnPDevice &, const std::string &, uint16_t port, const std::string &) override
-    {
-        std::lock_guard<std::mutex> lock(m_log.mutex);
-        m_log.deleted.push_back(port);
-        return 0;
-    }
-
-private:
-    GatewayLog &m_log;
-};
-
 TEST_F(PeerConnectorTest, UPnPMapsTheBoundPortAndRemovesItAtExit)
 {
-    GatewayLog gateway;
-    GatewayLog *log = &gateway;
-    UPnPPortMapper::SetControlPointFactory(
-        [log] { return std::unique_ptr<UPnPControlPoint>(new FakeControlPoint(*log)); });
+    upnptest::FakeGateway gateway("gateway");
+    auto network = std::make_shared<upnptest::FakeDiscovery::Network>();
+    network->devices = {gateway.Url()};
+    UPnPPortMapper::SetDiscoveryFactory(
+        [network] { return std::unique_ptr<UPnPDiscovery>(new upnptest::FakeDiscovery(network)); });
     LoadRecord(0, true);
     StartListening();
-    UPnPPortMapper::SetControlPointFactory(nullptr);
+    UPnPPortMapper::SetDiscoveryFactory(nullptr);
 
-    UPnPPortMapper *mapper = PeerConnector::GetPortMapper();
-    ASSERT_NE(mapper, nullptr);
-    mapper->WaitForDiscovery();
+    ASSERT_NE(PeerConnector::GetPortMapper(), nullptr);
+    const std::string port = std::to_string(peers->GetListenPort());
+    ASSERT_TRUE(upnptest::WaitUntil([&] {
+        for (const std::string &call : gateway.Calls())
+            if (call.rfind("add ", 0) == 0)
+                return true;
+        return false;
+    }));
     EXPECT_EQ(peers->GetUPnPStatusText(), "UPnP Manager is active and managing your router.\n");
-    const int port = peers->GetListenPort();
-    {
-        std::lock_guard<std::mutex> lock(log->mutex);
-        ASSERT_EQ(log->added.size(), 1u);
-        EXPECT_EQ(log->added[0].externalPort, port);
-        EXPECT_EQ(log->added[0].internalPort, port);
-        EXPECT_EQ(log->added[0].protocol, "TCP");
-        EXPECT_EQ(log->added[0].description, "MARLPINE");
-        EXPECT_EQ(log->added[0].leaseDuration, 86400u);
-    }
+    // The bound port both ways, to this computer's address.
+    std::vector<std::string> mappings;
+    for (const std::string &call : gateway.Calls())
+        if (call.rfind("subscribe", 0) != 0)
+            mappings.push_back(call);
+    ASSERT_EQ(mappings.size(), 1u);
+    const std::string head = "add gateway 0.0.0.0 " + port + " TCP " + port + " ";
+    const std::string tail = " 1 MARLPINE 86400";
+    EXPECT_EQ(mappings[0].rfind(head, 0), 0u) << mappings[0];
+    EXPECT_EQ(mappings[0].substr(mappings[0].size() - tail.size()), tail) << mappings[0];
     peers.reset();
     EXPECT_EQ(PeerConnector::GetPortMapper(), nullptr);
-    std::lock_guard<std::mutex> lock(log->mutex);
-    EXPECT_EQ(log->deleted, std::vector<uint16_t>{static_cast<uint16_t>(port)});
+    const std::vector<std::string> calls = gateway.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "delete gateway 0.0.0.0 " + port + " TCP");
 }
 
 } // namespace

@@ -1,156 +1,231 @@
-#include "classic/network/upnpportmapper.h"
+// The port mapper's control point against fake gateways on 127.0.0.1: each
+// fake serves its device description, answers the AddPortMapping and
+// DeletePortMapping actions, takes event subscriptions and sends its first
+// event notification to the mapper's listener, as a router on the local
+// network does. Only the search of the network is faked (its answers are
+// the fakes' addresses); no test sends anything to a real router.
+#include "classic/network/tests/fakegateway.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+using namespace upnptest;
+
 namespace {
 
-// A control point that reports the devices it is given and records every
-// action as a line; gateways answer with the error code set for them.
-class FakeControlPoint : public UPnPControlPoint {
-public:
-    struct Script {
-        std::mutex mutex;
-        std::vector<UPnPDevice> devices;
-        std::map<std::string, int> answers; // device name -> error code (0 when absent)
-        std::vector<std::string> calls;
-        int discoveries = 0;
-    };
+constexpr uint32_t kFastSearchMs = 20;
 
-    explicit FakeControlPoint(std::shared_ptr<Script> script) : m_script(std::move(script)) {}
-
-    void Discover(const std::function<void(const UPnPDevice &)> &deviceAdded) override
-    {
-        std::vector<UPnPDevice> devices;
-        {
-            std::lock_guard<std::mutex> lock(m_script->mutex);
-            ++m_script->discoveries;
-            devices = m_script->devices;
-        }
-        for (const UPnPDevice &device : devices)
-            deviceAdded(device);
-    }
-    int AddPortMapping(const UPnPDevice &device, const PortMappingRequest &r) override
-    {
-        std::lock_guard<std::mutex> lock(m_script->mutex);
-        m_script->calls.push_back("add " + device.name + " " + r.remoteHost + " " + std::to_string(r.externalPort) +
-                                  " " + r.protocol + " " + std::to_string(r.internalPort) + " " + r.internalClient +
-                                  " " + std::to_string(r.enabled) + " " + r.description + " " +
-                                  std::to_string(r.leaseDuration));
-        return m_script->answers[device.name];
-    }
-    int DeletePortMapping(const UPnPDevice &device, const std::string &remoteHost, uint16_t port,
-                          const std::string &protocol) override
-    {
-        std::lock_guard<std::mutex> lock(m_script->mutex);
-        m_script->calls.push_back("delete " + device.name + " " + remoteHost + " " + std::to_string(port) + " " +
-                                  protocol);
-        return 0;
-    }
-
-private:
-    std::shared_ptr<Script> m_script;
-};
-
-UPnPDevice Gateway(const std::string &name)
+std::unique_ptr<UPnPPortMapper> Mapper(std::shared_ptr<FakeDiscovery::Network> network)
 {
-    return UPnPDevice{name, UPnPPortMapper::kWanIpConnectionService, "http://192.0.2.1/ctl"};
+    return std::unique_ptr<UPnPPortMapper>(
+        new UPnPPortMapper(std::unique_ptr<UPnPDiscovery>(new FakeDiscovery(network)), kFastSearchMs));
 }
 
-UPnPDevice Printer(const std::string &name)
+int Searches(FakeDiscovery::Network &network)
 {
-    return UPnPDevice{name, "", ""};
+    std::lock_guard<std::mutex> lock(network.mutex);
+    return network.searches;
 }
 
-std::string Add(const std::string &device)
+std::string Add(const std::string &gateway)
 {
-    return "add " + device + " 0.0.0.0 2234 TCP 2234 10.0.0.5 1 MARLPINE 86400";
+    return "add " + gateway + " 0.0.0.0 2234 TCP 2234 127.0.0.1 1 MARLPINE 86400";
 }
 
-std::string Delete(const std::string &device)
+std::string Delete(const std::string &gateway)
 {
-    return "delete " + device + " 0.0.0.0 2234 TCP";
+    return "delete " + gateway + " 0.0.0.0 2234 TCP";
+}
+
+std::vector<std::string> Mappings(const FakeGateway &gateway)
+{
+    std::vector<std::string> calls;
+    for (const std::string &call : gateway.Calls())
+        if (call.rfind("subscribe", 0) != 0)
+            calls.push_back(call);
+    return calls;
+}
+
+bool HasText(const UPnPPortMapper &mapper, const std::string &text)
+{
+    const std::vector<std::string> texts = mapper.GetTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 } // namespace
 
-TEST(UPnPPortMapper, MapsOnGatewaysThatAcceptAndRemovesFromTheLastOne)
+// Every gateway reported gets the request and is kept for the removal;
+// "active" follows the request, not the answer: a gateway that refuses the
+// mapping or has no WANIPConnection service to ask still leaves it set.
+TEST(UPnPPortMapper, AsksEveryGatewayAndRemovesTheMappingFromTheLastOne)
 {
     struct Case {
         const char *name;
-        std::vector<UPnPDevice> devices;
-        std::map<std::string, int> answers;
+        std::vector<FakeGateway::Options> gateways; // reported in this order
         bool active;
-        std::vector<std::string> calls; // after start and removal
+        std::vector<std::vector<std::string>> calls; // per gateway, after start and removal
     };
+    FakeGateway::Options accepts;
+    FakeGateway::Options refuses;
+    refuses.addAnswer = 718;
+    FakeGateway::Options ppp;
+    ppp.connectionService = "urn:schemas-upnp-org:service:WANPPPConnection:1";
     const std::vector<Case> cases = {
-        {"one gateway", {Gateway("gw")}, {}, true, {Add("gw"), Delete("gw")}},
-        {"no gateway", {}, {}, false, {}},
-        {"no WANIPConnection service", {Printer("printer")}, {}, false, {}},
-        {"gateway refuses", {Gateway("gw")}, {{"gw", 718}}, false, {Add("gw")}},
-        {"two gateways", {Gateway("a"), Gateway("b")}, {}, true, {Add("a"), Add("b"), Delete("b")}},
-        {"second refuses", {Gateway("a"), Gateway("b")}, {{"b", 501}}, true, {Add("a"), Add("b"), Delete("a")}},
+        {"no gateway", {}, false, {}},
+        {"one gateway", {accepts}, true, {{Add("g0"), Delete("g0")}}},
+        {"it refuses", {refuses}, true, {{Add("g0"), Delete("g0")}}},
+        {"no WANIPConnection service", {ppp}, true, {{}}},
+        {"two gateways", {accepts, accepts}, true, {{Add("g0")}, {Add("g1"), Delete("g1")}}},
+        {"the last has no service", {accepts, ppp}, true, {{Add("g0")}, {}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto script = std::make_shared<FakeControlPoint::Script>();
-        script->devices = c.devices;
-        script->answers = c.answers;
-        UPnPPortMapper mapper(std::unique_ptr<UPnPControlPoint>(new FakeControlPoint(script)));
-        EXPECT_FALSE(mapper.IsActive());
-        EXPECT_EQ(mapper.Start(2234, "10.0.0.5"), 0);
-        EXPECT_EQ(mapper.Start(2234, "10.0.0.5"), 0); // only the first start acts
-        mapper.WaitForDiscovery();
-        EXPECT_EQ(mapper.IsActive(), c.active);
-        mapper.RemoveMapping(0, "ignored");
-        std::lock_guard<std::mutex> lock(script->mutex);
-        EXPECT_EQ(script->calls, c.calls);
-        EXPECT_EQ(script->discoveries, 1);
+        auto network = std::make_shared<FakeDiscovery::Network>();
+        std::vector<std::unique_ptr<FakeGateway>> gateways;
+        for (size_t i = 0; i < c.gateways.size(); ++i)
+            gateways.emplace_back(new FakeGateway("g" + std::to_string(i), c.gateways[i]));
+        std::unique_ptr<UPnPPortMapper> mapper = Mapper(network);
+        EXPECT_FALSE(mapper->IsActive());
+        EXPECT_EQ(mapper->Start(2234, "127.0.0.1"), 0);
+        EXPECT_EQ(mapper->Start(2234, "127.0.0.1"), 0); // only the first start acts
+        // The gateways appear one after the other, each once the one before
+        // was asked.
+        for (auto &gateway : gateways) {
+            {
+                std::lock_guard<std::mutex> lock(network->mutex);
+                network->devices.push_back(gateway->Url());
+            }
+            ASSERT_TRUE(WaitUntil([&] { return gateway->Calls().size() >= 2; })) << "both services subscribed";
+            ASSERT_TRUE(WaitUntil([&] { return mapper->IsActive(); }));
+        }
+        const int seen = Searches(*network);
+        ASSERT_TRUE(WaitUntil([&] { return Searches(*network) > seen + 1; }));
+        EXPECT_EQ(mapper->IsActive(), c.active);
+        mapper->RemoveMapping(0, "ignored");
+        mapper.reset();
+        for (size_t i = 0; i < gateways.size(); ++i)
+            EXPECT_EQ(Mappings(*gateways[i]), c.calls[i]) << "gateway " << i;
     }
 }
 
-TEST(UPnPPortMapper, ResponsesAreNotedForDiagnostics)
+// The network is searched again and again: a router that appears later is
+// mapped, one that stops answering is reported gone, and one that comes
+// back is asked again.
+TEST(UPnPPortMapper, KeepsSearchingForGatewaysThatComeAndGo)
 {
-    auto script = std::make_shared<FakeControlPoint::Script>();
-    script->devices = {Gateway("gw")};
-    script->answers = {{"gw", 718}};
-    UPnPPortMapper mapper(std::unique_ptr<UPnPControlPoint>(new FakeControlPoint(script)));
-    mapper.Start(2234, "10.0.0.5");
-    mapper.WaitForDiscovery();
-    EXPECT_EQ(mapper.GetTexts(),
-              std::vector<std::string>{"UPnP Invoke Response: WANIPConnection/AddPortMapping[ErrorCode:718]()\r\n"});
+    auto network = std::make_shared<FakeDiscovery::Network>();
+    FakeGateway gateway("late");
+    std::unique_ptr<UPnPPortMapper> mapper = Mapper(network);
+    mapper->Start(2234, "127.0.0.1");
+    ASSERT_TRUE(WaitUntil([&] { return Searches(*network) >= 3; }));
+    EXPECT_FALSE(mapper->IsActive()) << "no gateway yet";
+
+    {
+        std::lock_guard<std::mutex> lock(network->mutex);
+        network->devices = {gateway.Url()};
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Mappings(gateway).size() == 1; }));
+    EXPECT_EQ(Mappings(gateway), std::vector<std::string>{Add("late")});
+    EXPECT_TRUE(mapper->IsActive());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return HasText(*mapper, "UPnP Invoke Response: WANIPConnection/AddPortMapping[ErrorCode:0]()\r\n"); }));
+
+    {
+        std::lock_guard<std::mutex> lock(network->mutex);
+        network->devices.clear();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return HasText(*mapper, "UPnP Device Removed: " + gateway.Url() + "\r\n"); }));
+    EXPECT_TRUE(mapper->IsActive()) << "the flag never goes back";
+
+    {
+        std::lock_guard<std::mutex> lock(network->mutex);
+        network->devices = {gateway.Url()};
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Mappings(gateway).size() == 2; }));
+    mapper->RemoveMapping(0, "");
+    mapper.reset();
+    EXPECT_EQ(Mappings(gateway), (std::vector<std::string>{Add("late"), Add("late"), Delete("late")}));
 }
 
-// A mapper made the program's way takes the installed control point; with
-// none installed and port mapping turned off by the environment, nothing
-// is attempted at all.
-TEST(UPnPPortMapper, DefaultControlPointHonoursTheEnvironment)
+// Each gateway's services are subscribed to, and the WANIPConnection
+// variables its notifications carry are written by their handlers; the
+// other services' variables are read and left alone. A notification for a
+// subscription the mapper never made is refused.
+TEST(UPnPPortMapper, SubscribesToTheGatewaysEventsAndWritesTheirVariables)
+{
+    auto network = std::make_shared<FakeDiscovery::Network>();
+    FakeGateway::Options options;
+    options.entries = "70001"; // shown as a 16-bit number
+    FakeGateway gateway("events", options);
+    {
+        std::lock_guard<std::mutex> lock(network->mutex);
+        network->devices = {gateway.Url()};
+    }
+    std::unique_ptr<UPnPPortMapper> mapper = Mapper(network);
+    mapper->Start(2234, "127.0.0.1");
+    ASSERT_TRUE(WaitUntil([&] { return gateway.NotifyAnswers().size() == 2; }));
+    EXPECT_EQ(gateway.NotifyAnswers(), (std::vector<std::string>{"HTTP/1.1 200 OK", "HTTP/1.1 200 OK"}));
+    const std::vector<std::string> subscribed = {"subscribe events /cif-events upnp:event Second-1800",
+                                                 "subscribe events /connection-events upnp:event Second-1800"};
+    std::vector<std::string> calls = gateway.Calls();
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [](const std::string &call) { return call.rfind("subscribe", 0) != 0; }),
+                calls.end());
+    EXPECT_EQ(calls, subscribed);
+    EXPECT_EQ(gateway.Callback().rfind("<http://127.0.0.1:", 0), 0u) << gateway.Callback();
+
+    const std::string from = "UPnP Event from " + gateway.Url() + "/WANIPConnection/";
+    const std::vector<std::string> events = {
+        from + "PossibleConnectionTypes: IP_Routed\r\n", from + "ConnectionStatus: Connected\r\n",
+        from + "ExternalIPAddress: 203.0.113.7\r\n", from + "PortMappingNumberOfEntries: 4465\r\n"};
+    ASSERT_TRUE(WaitUntil([&] { return HasText(*mapper, events.back()); }));
+    std::vector<std::string> written;
+    for (const std::string &text : mapper->GetTexts())
+        if (text.rfind("UPnP Event", 0) == 0)
+            written.push_back(text);
+    EXPECT_EQ(written, events);
+
+    // A notification that no subscription of the mapper's asked for.
+    gateway.SendNotification("uuid:somebody-else", FakeGateway::PropertySet({{"ConnectionStatus", "Disconnected"}}));
+    ASSERT_TRUE(WaitUntil([&] { return gateway.NotifyAnswers().size() == 3; }));
+    EXPECT_EQ(gateway.NotifyAnswers().back(), "HTTP/1.1 412 Precondition Failed");
+    // A value with markup and control bytes is written as plain text.
+    gateway.SendNotification("uuid:events-2", FakeGateway::PropertySet({{"ExternalIPAddress", "&lt;b&gt;\x01x"}}));
+    ASSERT_TRUE(WaitUntil([&] { return gateway.NotifyAnswers().size() == 4; }));
+    EXPECT_EQ(gateway.NotifyAnswers().back(), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(WaitUntil([&] { return HasText(*mapper, from + "ExternalIPAddress: <b>?x\r\n"); }));
+    EXPECT_FALSE(HasText(*mapper, from + "ConnectionStatus: Disconnected\r\n"));
+}
+
+// A mapper made the program's way takes the installed discovery; with none
+// installed and port mapping turned off by the environment, nothing is
+// attempted at all.
+TEST(UPnPPortMapper, DefaultDiscoveryHonoursTheEnvironment)
 {
     ASSERT_NE(std::getenv("MARLPINE_NO_PORT_MAPPING"), nullptr) << "tests never map ports on a real router";
     {
         UPnPPortMapper mapper;
-        mapper.Start(2234, "10.0.0.5");
-        mapper.WaitForDiscovery();
-        mapper.RemoveMapping(2234, "10.0.0.5");
+        mapper.Start(2234, "127.0.0.1");
+        mapper.RemoveMapping(2234, "127.0.0.1");
         EXPECT_FALSE(mapper.IsActive());
     }
-    auto script = std::make_shared<FakeControlPoint::Script>();
-    script->devices = {Gateway("gw")};
-    UPnPPortMapper::SetControlPointFactory(
-        [script] { return std::unique_ptr<UPnPControlPoint>(new FakeControlPoint(script)); });
+    auto network = std::make_shared<FakeDiscovery::Network>();
+    FakeGateway gateway("installed");
+    network->devices = {gateway.Url()};
+    UPnPPortMapper::SetDiscoveryFactory(
+        [network] { return std::unique_ptr<UPnPDiscovery>(new FakeDiscovery(network)); });
     {
         UPnPPortMapper mapper;
-        mapper.Start(2234, "10.0.0.5");
-        mapper.WaitForDiscovery();
+        mapper.Start(2234, "127.0.0.1");
+        EXPECT_TRUE(WaitUntil([&] { return Mappings(gateway).size() == 1; }));
         EXPECT_TRUE(mapper.IsActive());
     }
-    UPnPPortMapper::SetControlPointFactory(nullptr);
-    std::lock_guard<std::mutex> lock(script->mutex);
-    EXPECT_EQ(script->calls, std::vector<std::string>{Add("gw")});
+    UPnPPortMapper::SetDiscoveryFactory(nullptr);
+    EXPECT_EQ(Mappings(gateway), std::vector<std::string>{Add("installed")});
 }

@@ -1,7 +1,9 @@
 // MP3 attributes: files built frame by frame (constant bitrate, and a
 // variable-bitrate one with a Xing header), read through the registry as
 // the indexing thread reads them, and the attribute texts.
+#include "classic/core/memstream.h"
 #include "classic/sharing/fileattributemanager.h"
+#include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/folderlister.h"
 #include "classic/sharing/mp3attributeextractor.h"
 #include "classic/sharing/stringattributetranslator.h"
@@ -140,3 +142,37 @@ TEST_F(Mp3AttributesTest, DescribesAttributes)
 }
 
 } // namespace
+
+// Each load of the share index's attribute cache re-maps the encoder ids of
+// the cached MP3 entries through the table stored by the previous run; an
+// id the table does not hold is dropped, the other attributes stay.
+TEST(Mp3AttributeCache, LoadedEntriesTakeTodaysEncoderIds)
+{
+    FileAttributeManager registry;
+    StringAttributeTranslator translator;
+    FileSharingManager shares;
+    MP3AttributeExtractor mp3;
+    MemStream stored;
+    const AttributeTranslationTable previous = {{5, "LAME3.99"}};
+    ASSERT_TRUE(stored << previous);
+    ASSERT_TRUE(translator.ReadFrom(stored));
+
+    FileInfoMap cache;
+    auto entry = [&](const std::string &path, int32_t encoder) {
+        FileInfo &info = cache[path];
+        info.name = path;
+        info.attributes.SetExtractor(&mp3);
+        info.attributes.SetAttribute(ATTR_BITRATE, 128);
+        info.attributes.SetAttribute(ATTR_ENCODER, encoder);
+    };
+    entry("c:\\music\\known.mp3", 5);
+    entry("c:\\music\\unknown.mp3", 9);
+    shares.AttributeCacheLoaded.Fire(cache);
+
+    EXPECT_EQ(cache["c:\\music\\known.mp3"].attributes.GetDescription(), "Bitrate: 128, Encoder: LAME3.99");
+    int32_t id = 0;
+    EXPECT_TRUE(cache["c:\\music\\known.mp3"].attributes.GetAttribute(ATTR_ENCODER, id));
+    EXPECT_EQ(id, translator.GetStringId("LAME3.99"));
+    EXPECT_FALSE(cache["c:\\music\\unknown.mp3"].attributes.GetAttribute(ATTR_ENCODER, id));
+    EXPECT_EQ(cache["c:\\music\\unknown.mp3"].attributes.GetDescription(), "Bitrate: 128");
+}

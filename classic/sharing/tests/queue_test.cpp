@@ -5,6 +5,7 @@
 
 #include "classic/core/memstream.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/network/loginmanager.h"
 #include "classic/network/userprivilegesinformer.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/files.h"
@@ -481,3 +482,35 @@ TEST(QueueRestart, DownloadsComeBackInOrderOnce)
 }
 
 } // namespace
+
+namespace {
+class QueueLoginTest : public PumpFixture {
+protected:
+    plat::FakeTickClock clock{5000};
+    plat::ScopedTickClock installed{&clock};
+    UserStatusManager statuses;
+    LoginManager login;
+    QueueManager queue;
+};
+} // namespace
+
+// Every login tells the server again whether an upload slot is free (the
+// own queued-downloads value: 0 free, 1 not), whatever it was told before.
+TEST_F(QueueLoginTest, ALoginReportsTheOwnFreeSlotState)
+{
+    login.SetUserName("me");
+    queue.SetMaxUploads(1);
+    statuses.SetQueuedDownloads("me", 1);
+    login.SetState(LS_JUST_LOGGED_IN);
+    EXPECT_EQ(statuses.GetQueuedDownloads("me"), 0) << "the slot is free";
+
+    auto *entry = new QueueEntry(TD_UPLOAD, "u", "c:\\share\\a");
+    queue.AddEntry(entry);
+    entry->SetState(QES_INITIALIZING);
+    EXPECT_EQ(statuses.GetQueuedDownloads("me"), 1) << "the only slot is taken";
+    statuses.SetQueuedDownloads("me", 0);
+    login.SetState(LS_OFFLINE);
+    login.SetState(LS_JUST_LOGGED_IN);
+    EXPECT_EQ(statuses.GetQueuedDownloads("me"), 1);
+    delete entry;
+}

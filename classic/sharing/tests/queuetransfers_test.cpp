@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,59 @@ TEST_F(QueueTransfersTest, UploadsBeyondTheSlotsAreQueued)
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->GetState(), QES_LOCALLY_QUEUED);
     EXPECT_EQ(queue.FindEntry(TD_UPLOAD, "u1", Shared("a.mp3"))->GetState(), QES_INITIALIZING);
+}
+
+// The first final state a transfer takes, with its reason.
+class Ending : public Weakable {
+public:
+    void OnState(Transfer *transfer, TransferState now, TransferState)
+    {
+        if (state == TS_NOT_YET_REQUESTED && !Transfer::IsActiveState(now)) {
+            state = now;
+            reason = transfer->GetAbortReason();
+        }
+    }
+    TransferState state = TS_NOT_YET_REQUESTED;
+    AbortReason reason = AR_COMM_ERROR;
+};
+
+// "&Abort" on an upload that holds a slot: its transfer ends through its
+// own states, the entry fails and frees the slot, the downloader hears
+// PM 46, and the first waiting upload starts in the freed slot. A second
+// abort of the ended entry does nothing.
+TEST_F(QueueTransfersTest, AnAbortedUploadFreesItsSlotForTheNextAndTellsTheDownloader)
+{
+    Request("u1", 0, 1, Shared("a.mp3"));
+    Request("u2", 0, 2, Shared("b.mp3"));
+    Request("u3", 0, 3, Shared("c.mp3"));
+    QueueEntry *first = queue.FindEntry(TD_UPLOAD, "u1", Shared("a.mp3"));
+    QueueEntry *waiting = queue.FindEntry(TD_UPLOAD, "u3", Shared("c.mp3"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_EQ(first->GetState(), QES_INITIALIZING);
+    ASSERT_EQ(waiting->GetState(), QES_LOCALLY_QUEUED);
+    Transfer *transfer = first->GetTransfer();
+    ASSERT_NE(transfer, nullptr);
+    WeakRef transferRef(transfer);
+    Ending ending;
+    transfer->StateChangedEvent.Connect(&ending, &Ending::OnState);
+
+    wire.sent.clear();
+    first->Abort();
+    ASSERT_TRUE(PumpUntil([&] { return first->GetState() == QES_FAILED; }));
+    EXPECT_FALSE(first->IsActive());
+    EXPECT_EQ(ending.state, TS_TRANSFER_ABORTED);
+    EXPECT_EQ(ending.reason, AR_LOCAL_ABORT);
+    std::vector<std::string> sent = wire.sent;
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"u1 46 a.mp3", "u3 40 request"}));
+    EXPECT_EQ(waiting->GetState(), QES_INITIALIZING) << "the freed slot went to the waiting upload";
+    ASSERT_TRUE(PumpUntil([&] { return !transferRef.IsAlive(); }));
+
+    first->Abort();
+    RunPass();
+    EXPECT_EQ(first->GetState(), QES_FAILED);
+    EXPECT_EQ(wire.sent.size(), 2u);
 }
 
 TEST_F(QueueTransfersTest, PushedFilesFollowAcceptUploadsFrom)

@@ -182,20 +182,24 @@ TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)
     tree.File("share/grove.txt");
     Share("share", 0);
 
-    // Distributed: the same user twice in a row is answered once; A, B, A all.
+    // Distributed: a search that arrives again right after itself (the
+    // same user and token) is answered once; the same user's next search
+    // is answered too, and so is one that returns after another user's.
     struct Step {
         const char *user;
+        uint32_t token;
         bool answered;
     };
-    const Step steps[] = {{"alice", true}, {"alice", false}, {"bob", true}, {"alice", true}};
+    const Step steps[] = {{"alice", 7, true}, {"alice", 7, false}, {"alice", 8, true}, {"alice", 8, false},
+                          {"bob", 8, true},   {"alice", 8, true},  {"alice", 9, true}};
     for (const Step &step : steps) {
         recorder.sent.clear();
-        MemStream body = Request(step.user, 7, "grove");
+        MemStream body = Request(step.user, step.token, "grove");
         search.OnDistributedSearchRequest(body);
-        EXPECT_EQ(recorder.sent.size(), step.answered ? 1u : 0u) << step.user;
+        EXPECT_EQ(recorder.sent.size(), step.answered ? 1u : 0u) << step.user << " " << step.token;
         EXPECT_EQ(body.GetReadPosition(), 0u) << "left unread for the message's other followers";
     }
-    EXPECT_EQ(collector.logged.size(), 3u);
+    EXPECT_EQ(collector.logged.size(), 5u);
 
     // Through the server: every user but the own one (no login: the empty name).
     recorder.sent.clear();
@@ -216,7 +220,7 @@ TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)
     MemStream dist = Request("dave", 10, "grove");
     search.OnDistributedSearchRequest(dist);
     EXPECT_TRUE(recorder.sent.empty());
-    EXPECT_EQ(collector.logged.size(), 3u);
+    EXPECT_EQ(collector.logged.size(), 5u);
 }
 
 TEST_F(SearchManagerTest, TokensHistoryAndTheSearchFile)

@@ -298,6 +298,53 @@ TEST_F(TransferConnectionTest, ConnectionsThatNeverSpeakAreClosed)
     close(peer);
 }
 
+// An upload whose writes wait on a reader that takes the bytes slowly is
+// alive as long as the reader takes some between two checks; once it takes
+// none, the connection is shut down.
+TEST_F(TransferConnectionTest, AnUploadToASlowReaderIsNotStalledWhileItReads)
+{
+    int reader = -1;
+    alice.SetFileConnectionOpener([&](Transfer *transfer) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        reader = pair[0];
+        const uint32_t token = transfer->GetToken();
+        ASSERT_EQ(write(reader, &token, 4), 4);
+        bob.OnFileConnection("alice", SocketOf(pair[1]));
+    });
+    Transfer *download = alice.CreateTransfer(TD_DOWNLOAD, "bob", Shared("song.mp3"), "");
+    ASSERT_NE(download, nullptr);
+    const uint32_t token = download->GetToken();
+    Transfer *upload = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        router.Flush();
+        upload = bob.FindRemoteTransfer("alice", token);
+        return reader >= 0 && upload && upload->GetState() == TS_RUNNING;
+    }));
+    const uint64_t offset = 0;
+    ASSERT_EQ(write(reader, &offset, 8), 8);
+    // The uploader fills what the connection holds and waits in a write.
+    char piece[4096];
+    ASSERT_EQ(recv(reader, piece, sizeof piece, MSG_WAITALL), static_cast<ssize_t>(sizeof piece));
+    ASSERT_TRUE(PumpUntil([&] { return upload->GetSocket()->GetUnacknowledgedBytes() > 100000; }));
+
+    const uint32_t now = plat::TickCount();
+    upload->CheckStalledAt(now + Transfer::kStallCheckMs);
+    // The reader takes its next bytes.
+    std::string taken(100000, '\0');
+    ASSERT_EQ(recv(reader, &taken[0], taken.size(), MSG_WAITALL), static_cast<ssize_t>(taken.size()));
+    // A connection the uploader shut down refuses the reader's bytes.
+    auto open = [&] { return send(reader, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1; };
+    upload->CheckStalledAt(now + 2 * Transfer::kStallCheckMs + Transfer::kStallLimitMs);
+    EXPECT_TRUE(open()) << "the reader took bytes since the last check";
+    upload->CheckStalledAt(now + 3 * Transfer::kStallCheckMs + Transfer::kStallLimitMs);
+    EXPECT_FALSE(open()) << "no byte taken since the last check";
+    ASSERT_TRUE(PumpUntil([&] { return bobOutcomes.Done(token); }));
+    EXPECT_EQ(bobOutcomes.final[token], TS_TRANSFER_ABORTED);
+    EXPECT_EQ(bobOutcomes.reason[token], AR_FILE_BLOCK_SEND_ERROR);
+    close(reader);
+}
+
 class EntryWatch : public Weakable {
 public:
     void OnProgress(QueueEntry *, Transfer *transfer)
@@ -347,6 +394,22 @@ TEST_F(TransferConnectionTest, DiagnosticsTextNamesEveryTransfer)
         << text;
     EXPECT_NE(text.find("   Local file: " + tree.Path("alice-dl\\Rock\\song.mp3") + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("   State: TS_ACCEPTED\n   No socket\n\n"), std::string::npos) << text;
+
+    // Once connected, the file connection is named by its serial number.
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    RCPtr<Socket> connection = SocketOf(fds[0]);
+    waiting->OnFileConnectionAccepted(connection);
+    ASSERT_TRUE(PumpUntil([&] { return waiting->GetState() == TS_RUNNING; }));
+    const std::string running = waiting->Dump();
+    EXPECT_NE(running.find("   State: TS_RUNNING\n   Socket: " + std::to_string(connection->GetSerial()) +
+                           " (open, has socket handle, )\n\n"),
+              std::string::npos)
+        << running;
+    const uint32_t token = waiting->GetToken();
+    connection = nullptr;
+    close(fds[1]);
+    EXPECT_TRUE(PumpUntil([&] { return aliceOutcomes.Done(token); }));
 }
 
 } // namespace

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,12 @@ public:
             count -= static_cast<unsigned>(got);
         }
         return true;
+    }
+    // One read, as a socket's: what has arrived.
+    unsigned ReadSome(void *data, unsigned count) override
+    {
+        const ssize_t got = read(m_fd, data, count);
+        return got > 0 ? static_cast<unsigned>(got) : 0;
     }
     bool Write(const void *data, unsigned count) override
     {
@@ -60,6 +69,17 @@ private:
     int64_t m_limit = -1;
     uint64_t m_written = 0;
 };
+
+// Waits (in short steps, bounded) until the condition holds.
+bool WaitUntil(const std::function<bool()> &done, int limitMs = 10000)
+{
+    for (int waited = 0; waited < limitMs; waited += 5) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
 
 std::string Pattern(size_t size)
 {
@@ -196,6 +216,93 @@ TEST(TransferDataPhase, TheRequesterWritesTheTokenFirstAndAStopEndsTheLoop)
     EXPECT_EQ(offset, 0u);
     EXPECT_FALSE(result);
     EXPECT_EQ(phase.GetAbortReason(), AR_LOCAL_ABORT);
+}
+
+// Under a speed limit the file moves in blocks of 1024 bytes (1500 bytes go
+// as 1024 and 476); without one, in larger blocks. Either way the file
+// arrives whole.
+TEST(TransferDataPhase, BlocksFollowTheLimit)
+{
+    struct Case {
+        double limit; // kilobytes per second, both directions; 0: none
+        uint64_t size;
+        std::vector<uint64_t> uploaded; // bytes done after each block sent
+    } cases[] = {
+        {100000, 1500, {1024, 1500}},
+        {100000, 2048, {1024, 2048}},
+        {0, 1500, {1500}},
+        {0, 70000, {65536, 70000}},
+    };
+    for (const Case &c : cases) {
+        TempTree tree;
+        const std::string data = Pattern(c.size);
+        tree.File("share/file.bin", data);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        FdStream uploaderSide(fds[0]), downloaderSide(fds[1]);
+        TransferThrottle upLimit(5000), downLimit(2000);
+        upLimit.SetLimit(c.limit);
+        downLimit.SetLimit(c.limit);
+        std::vector<uint64_t> sent, received;
+        TransferDataPhase::Params up;
+        up.direction = TD_UPLOAD;
+        up.size = c.size;
+        up.filePath = tree.Path("share/file.bin");
+        up.onBlock = [&sent](uint64_t done) { sent.push_back(done); };
+        TransferDataPhase::Params down;
+        down.direction = TD_DOWNLOAD;
+        down.size = c.size;
+        down.filePath = tree.Path("dl/INCOMPLETE~file.bin");
+        down.onBlock = [&received](uint64_t done) { received.push_back(done); };
+        TransferDataPhase uploader(up, &upLimit), downloader(down, &downLimit);
+        bool uploaded = false;
+        std::thread upThread([&] { uploaded = uploader.Run(uploaderSide); });
+        EXPECT_TRUE(downloader.Run(downloaderSide)) << c.limit << " " << c.size;
+        upThread.join();
+        EXPECT_TRUE(uploaded);
+        EXPECT_EQ(sent, c.uploaded) << c.limit << " " << c.size;
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.back(), c.size);
+        uint64_t before = 0;
+        for (uint64_t done : received) {
+            EXPECT_LE(done - before, c.limit > 0 ? 1024u : 65536u) << "a download takes at most a block at a time";
+            before = done;
+        }
+        EXPECT_TRUE(Contents(tree.Native() + "/dl/INCOMPLETE~file.bin") == data);
+    }
+}
+
+// A low limit makes every block wait long, but the wait counts as activity
+// piece by piece, so the stall check never takes a slow transfer for a dead
+// one; a stop ends the wait at once.
+TEST(TransferDataPhase, ALimitsWaitIsActivityAndAStopEndsIt)
+{
+    TempTree tree;
+    tree.File("share/file.bin", Pattern(4096));
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    FdStream uploaderSide(fds[0]), downloaderSide(fds[1]);
+    // 0.1 KiB/s: each 1024-byte block is followed by a wait of ten seconds.
+    TransferThrottle limit(5000);
+    limit.SetLimit(0.1);
+    TransferDataPhase::Params up;
+    up.direction = TD_UPLOAD;
+    up.size = 4096;
+    up.filePath = tree.Path("share/file.bin");
+    TransferDataPhase uploader(up, &limit);
+    bool result = true;
+    std::thread worker([&] { result = uploader.Run(uploaderSide); });
+    ASSERT_TRUE(WriteValue(downloaderSide, uint64_t(0)));
+    char block[1024];
+    ASSERT_TRUE(downloaderSide.Read(block, sizeof block));
+    ASSERT_TRUE(WaitUntil([&] { return uploader.GetBytesDone() == 1024u; }));
+    const uint32_t afterBlock = uploader.GetLastActivity();
+    EXPECT_TRUE(WaitUntil([&] { return uploader.GetLastActivity() != afterBlock; })) << "the wait renews the activity";
+    EXPECT_EQ(uploader.GetBytesDone(), 1024u) << "while no further byte moved";
+    uploader.RequestStop();
+    worker.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(uploader.GetAbortReason(), AR_LOCAL_ABORT);
 }
 
 TEST(TransferThrottle, SharedLimitPacing)

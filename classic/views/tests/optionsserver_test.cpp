@@ -2,10 +2,12 @@
 // central server receives them, byte for byte: message-all's private
 // messages to the users downloading from us, the privileges report to the
 // administrator's account, the administrator command and the privilege
-// gift. The server program prints each received frame of those codes.
+// gift, and the distributed network's two commands of the user popup's
+// handler. The server program prints each received frame of those codes.
 #include "classic/core/tests/sockettestsupport.h"
 #include "classic/network/tests/networktestsupport.h"
 
+#include "classic/network/distributionmanager.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
 #include "classic/sharing/queuemanager.h"
@@ -125,7 +127,8 @@ std::string Hex(const std::string &bytes)
 class OptionsServerTest : public ::testing::Test {
 protected:
     OptionsServerTest()
-        : server("22,58,123"), port("MARLPINE_SERVER_PORT", std::to_string(server.Port())), persistence(folder.Path())
+        : server("22,58,82,123"), port("MARLPINE_SERVER_PORT", std::to_string(server.Port())),
+          persistence(folder.Path())
     {
         ui::SetModalDriver(&driver);
         login = std::make_unique<LoginManager>();
@@ -239,6 +242,23 @@ TEST_F(OptionsServerTest, TheReportAndTheAdministratorsMessagesReachTheServerAsS
               (std::vector<std::string>{
                   reportFrame, "alice 58 " + Hex(Str("admin") + U32(3) + Str("kick") + Str("bob") + Str("10 min")),
                   "alice 123 " + Hex(Str("bob") + U32(30))}));
+}
+
+// The two commands no item carries: detaching with no peer parent sends
+// nothing; asking for the child-parent map sends code 82 with no payload
+// (the server's answer opens the map's window).
+TEST_F(OptionsServerTest, TheDistributedNetworkCommandsReachTheServer)
+{
+    DistributionManager distribution;
+    server.Clear();
+    CUserContextMenu menu;
+    EXPECT_TRUE(CUserContextMenu::HandlesUserlessCommand(CUserContextMenu::ID_DETACH_FROM_DISTRIBUTED_NETWORK));
+    EXPECT_TRUE(CUserContextMenu::HandlesUserlessCommand(CUserContextMenu::ID_REQUEST_CHILD_PARENT_MAP));
+    EXPECT_FALSE(CUserContextMenu::HandlesUserlessCommand(CUserContextMenu::ID_BAN));
+    menu.OnCommand(CUserContextMenu::ID_DETACH_FROM_DISTRIBUTED_NETWORK);
+    EXPECT_TRUE(distribution.IsServerParent());
+    menu.OnCommand(CUserContextMenu::ID_REQUEST_CHILD_PARENT_MAP);
+    EXPECT_EQ(Frames(1), std::vector<std::string>{"alice 82 "});
 }
 
 } // namespace

@@ -182,3 +182,32 @@ TEST_F(SearchViewsTest, ASameFileResultsWindowCountsEmptyAnswers)
     m.searches->SearchResults.Fire(42, 42, "ann", files, true, 0, 0);
     EXPECT_EQ(view.List()->topLevelItemCount(), 0);
 }
+
+namespace {
+class AttentionCounter : public Weakable {
+public:
+    void OnAttention(CFormViewBase *) { ++count; }
+    int count = 0;
+};
+} // namespace
+
+// A wish reply with no files counts its user as answered but asks for no
+// attention; the same user's later reply with files is then not shown, and
+// another user's reply with files is.
+TEST_F(SearchViewsTest, AWishReplyWithoutFilesRaisesNoActivity)
+{
+    CWishResultsView view;
+    view.SetSearchTerm("blue train");
+    AttentionCounter attention;
+    view.m_attentionEvent.Connect(&attention, &AttentionCounter::OnAttention);
+    std::list<FileInfo> none;
+    view.AddResults("ann", none, true, 0, 0);
+    EXPECT_EQ(attention.count, 0);
+    std::list<FileInfo> files = Files({{"x\\blue train.mp3", 1}});
+    view.AddResults("ann", files, true, 0, 0);
+    EXPECT_EQ(attention.count, 0);
+    EXPECT_EQ(view.List()->topLevelItemCount(), 0);
+    view.AddResults("bob", files, true, 0, 0);
+    EXPECT_EQ(attention.count, 1);
+    EXPECT_EQ(view.List()->topLevelItemCount(), 1);
+}

@@ -684,7 +684,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "MARLPINE_NO_PORT_MAPPING must be set\n");
         return 2;
     }
-    UPnPPortMapper::SetControlPointFactory([] { return std::unique_ptr<UPnPControlPoint>(); });
+    UPnPPortMapper::SetDiscoveryFactory([] { return std::unique_ptr<UPnPDiscovery>(); });
 
     char pattern[] = "/tmp/classic-peer-driver-XXXXXX";
     const char *folder = mkdtemp(pattern);

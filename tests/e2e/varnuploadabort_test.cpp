@@ -1,0 +1,139 @@
+// The real Varn program uploads to two Qt users (headless drivers) through
+// the local central server, one upload slot at a time: "&Abort" on the
+// active upload in the transfers window ends it, the downloader hears that
+// the upload failed (PM 46), and the freed slot goes to the upload that
+// waited in the queue. Varn shares its folder through its File Sharing
+// dialog, as a person does.
+#include "drivertestsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using e2e::Child;
+
+QByteArray Hex(const QByteArray &bytes)
+{
+    return bytes.toHex();
+}
+
+// The Qt user searches for the words of the file's name (a word with a dot
+// in it is no word of Varn's index) and downloads the file Varn ("alice")
+// shares.
+void Download(Child &qt, const QByteArray &name, const std::function<std::string()> &transcripts)
+{
+    QList<QByteArray> found;
+    const QByteArray words = name.left(name.lastIndexOf('.'));
+    // Varn answers once its index holds the folder; until then a search
+    // gets no answer and is sent again.
+    for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
+        qt.Tell("search " + Hex(words));
+        const QList<QByteArray> sent = qt.WaitForPrefix("searched ").split(' ');
+        ASSERT_EQ(sent.size(), 3) << qt.Transcript();
+        const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
+        const QByteArray line = qt.WaitForPrefix(prefix);
+        if (!line.isNull())
+            found = line.mid(prefix.size()).split(' ');
+    }
+    ASSERT_EQ(found.size(), 3) << transcripts();
+    EXPECT_EQ(QByteArray::fromHex(found[1]), name);
+    qt.Tell("download alice " + found[0] + " " + found[1] + " " + found[2]);
+}
+
+TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsTheDownloader)
+{
+    QTemporaryDir root;
+    QProcessEnvironment environment;
+    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
+    Child server("marlpine-localserver");
+    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
+    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
+    ASSERT_FALSE(listening.isNull()) << server.Transcript();
+    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
+    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+
+    const QString offered = root.filePath("Varn Offered");
+    ASSERT_TRUE(QDir().mkpath(offered));
+    const QByteArray first = "Tidewater Reel One.bin", second = "Tidewater Reel Two.bin";
+    for (const QByteArray &name : {first, second}) {
+        QFile out(offered + "/" + QString::fromUtf8(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(e2e::Content(100 * 1024, quint32(name.size())));
+    }
+
+    Child varn("Varn");
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
+    // One upload at a time, slow enough to be still running when aborted.
+    varn.Tell("type mainFrame maxUploads " + Hex("1"));
+    varn.Tell("type mainFrame maxUploadSpeed " + Hex("1"));
+    varn.Tell("menu 32780"); // "File Sharing"
+    varn.Tell("press fileSharingDialog addSharedFolder");
+    ASSERT_TRUE(varn.WaitForExact("dialog folderDialog")) << varn.Transcript();
+    varn.Tell("type folderDialog fileNameEdit " + Hex(offered.toUtf8()));
+    varn.Tell("fill folderDialog - -");
+    ASSERT_TRUE(varn.WaitForExact("dialog accessLevelDialog")) << varn.Transcript();
+    varn.Tell("fill accessLevelDialog - -");
+    varn.Tell("fill fileSharingDialog - -");
+
+    Child carol("qt-peer-driver carol"), dave("qt-peer-driver dave");
+    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
+    ASSERT_TRUE(dave.Start(MARLPINE_QT_PEER_DRIVER, {"dave", "davepw", QString::number(port)}, environment));
+    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
+    ASSERT_TRUE(dave.WaitForExact("connected")) << dave.Transcript();
+    auto transcripts = [&] { return varn.Transcript() + carol.Transcript() + dave.Transcript(); };
+
+    // carol's download takes the only slot; dave's waits in Varn's queue.
+    ASSERT_NO_FATAL_FAILURE(Download(carol, first, transcripts));
+    ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
+                        return line.startsWith("transfersrow up " + Hex(first) + " 0|");
+                    })
+                    .size() > 0)
+        << transcripts();
+    ASSERT_NO_FATAL_FAILURE(Download(dave, second, transcripts));
+    ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
+                        return line.startsWith("transfersrow up " + Hex(second) + " Locally Queued|");
+                    })
+                    .size() > 0)
+        << transcripts();
+
+    varn.Tell("transfersmenu up " + Hex(first) + " " + Hex("&Abort"));
+    // The transfer ends, and its row leaves the transfer: "Failed", or
+    // waiting again at once when the downloader asks anew (both are read
+    // from the row after the change).
+    EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
+                        return line.startsWith("transfer up carol ") && line.contains(Hex(first)) &&
+                               line.endsWith(" TS_TRANSFER_ABORTED");
+                    })
+                    .size() > 0)
+        << transcripts();
+    EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
+                        return line.startsWith("transfersrow up " + Hex(first) + " Failed|") ||
+                               line.startsWith("transfersrow up " + Hex(first) + " Locally Queued|");
+                    })
+                    .size() > 0)
+        << transcripts();
+    // The downloader hears the upload failed, for that file.
+    const QByteArray failed = carol.WaitForPrefix("peer-message alice 46 ");
+    EXPECT_TRUE(failed.endsWith(Hex(first))) << transcripts();
+    EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
+                        return line.startsWith("transfersrow up " + Hex(second) + " ") &&
+                               !line.contains(" Locally Queued|");
+                    })
+                    .size() > 0)
+        << "the freed slot goes to the waiting upload\n"
+        << transcripts();
+    EXPECT_FALSE(varn.Showed("error ")) << transcripts();
+
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+    EXPECT_TRUE(carol.Quit()) << carol.Transcript();
+    EXPECT_TRUE(dave.Quit()) << dave.Transcript();
+}
+
+} // namespace
