@@ -208,6 +208,8 @@ void SearchForm::onManualSearch()
     if (!wish || !server)
         return;
     QString text = wish.toQString();
+    if (Server::NormalizeSearchText(text).isEmpty())
+        return;
     const quint32 token = server->StartFileSearch(text);
     AddResultsTab(token, text, FileSearch);
 }
