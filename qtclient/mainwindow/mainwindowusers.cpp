@@ -46,6 +46,11 @@ void MainWindow::CreateUserWindows()
         if (SharesForm* shares = SharesForm::Instance())
             shares->ShareFormForUser(user);
     });
+    // Uploading opens the upload picker for the user on the Browse page.
+    m_userContextMenu.SetUploader([](const QString& user) {
+        if (SharesForm* shares = SharesForm::Instance())
+            shares->UploadToUser(user);
+    });
     if (m_options)
         connect(m_options, &OptionsController::importUserListRequested, this, &MainWindow::onImportUserListClicked);
 }
@@ -54,10 +59,18 @@ void MainWindow::ConnectUserMenus()
 {
     // Every window that shows users runs the one user menu.
     UserContextMenu* menu = &m_userContextMenu;
-    if (m_searchForm)
+    // The search results and transfers menus end with the user's entries.
+    auto addUserEntries = [](QMenu* entries, const QString& user) {
+        UserContextMenu::AddUserEntries(entries, user, entries);
+    };
+    if (m_searchForm) {
         connect(m_searchForm, &SearchForm::userMenuRequested, menu, &UserContextMenu::Popup);
-    if (TransfersForm* transfers = TransfersForm::Instance())
+        m_searchForm->SetUserMenuFiller(addUserEntries);
+    }
+    if (TransfersForm* transfers = TransfersForm::Instance()) {
         connect(transfers, &TransfersForm::userMenuRequested, menu, &UserContextMenu::Popup);
+        transfers->setUserMenuFiller(addUserEntries);
+    }
     if (m_roomsForm) {
         connect(m_roomsForm, &RoomsForm::roomTabCreated, this, [menu](RoomForm* room) {
             connect(room, &RoomForm::userMenuRequested, menu, &UserContextMenu::Popup);
@@ -78,7 +91,7 @@ void MainWindow::ConnectUserMenus()
         });
     }
     // A search result's "Browse Folder": the user's view, at that folder.
-    SearchResultMenuOptions::SetBrowseFolderHandler([](const QString& user, const QString& folder) {
+    SearchResultMenuOptions::SetBrowseFolderHandler([](const QString& user, const QByteArray& folder) {
         if (SharesForm* shares = SharesForm::Instance())
             shares->ShareFormForUser(user)->SelectFolder(folder);
     });

@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -522,21 +523,36 @@ void SearchResultsForm::OnContextMenuRequested(QPoint i_pos)
     if (!row)
         return;
     const QPoint global = tree->viewport()->mapToGlobal(i_pos);
-    QString user;
-    if (const Item result = SearchResultListItem::ResultOf(row)) {
-        user = UserOfResult(result);
-    } else {
-        QTreeWidgetItem* userRow = row->parent() ? row->parent() : row;
-        user = userRow->text(0);
-    }
-    QMenu menu;
-    SearchResultMenuOptions options(&menu, row);
-    if (menu.actions().isEmpty()) {
-        // A user row: the user context menu is all there is.
-        emit userMenuRequested(user, global);
+    std::unique_ptr<QMenu> menu(BuildContextMenu(row));
+    if (menu->actions().isEmpty()) {
+        // A user row without the user entries here: the user context menu
+        // is all there is.
+        emit userMenuRequested(UserOfRow(row), global);
         return;
     }
-    menu.exec(global);
+    menu->exec(global);
+}
+
+QString SearchResultsForm::UserOfRow(QTreeWidgetItem* row)
+{
+    if (const Item result = SearchResultListItem::ResultOf(row))
+        return UserOfResult(result);
+    // A folder row's user is its user row's; a user row shows its user.
+    QTreeWidgetItem* userRow = row;
+    while (userRow->parent())
+        userRow = userRow->parent();
+    return userRow->text(0);
+}
+
+QMenu* SearchResultsForm::BuildContextMenu(QTreeWidgetItem* row)
+{
+    auto* menu = new QMenu();
+    // The result entries first, then the user's; both go with the menu.
+    new SearchResultMenuOptions(menu, row, menu);
+    const QString user = UserOfRow(row);
+    if (m_userMenuFiller && !user.isEmpty())
+        m_userMenuFiller(menu, user);
+    return menu;
 }
 
 void SearchResultsForm::OnSectionClicked(int i_column)

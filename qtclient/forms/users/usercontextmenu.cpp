@@ -45,6 +45,12 @@ void UserContextMenu::BrowseUser(const QString& user) const
         m_browse(user);
 }
 
+void UserContextMenu::UploadToUser(const QString& user) const
+{
+    if (m_upload)
+        m_upload(user);
+}
+
 void UserContextMenu::Run(const QString& user, const QPoint& globalPos)
 {
     if (user.isEmpty())

@@ -6,7 +6,8 @@
 // running it.
 //
 // The entries that open windows of other groups (private chat, browsing,
-// the user info tab) go through hooks the main window sets; an unset hook
+// the upload picker, the user info tab) go through hooks the main window
+// sets; an unset hook
 // leaves the entry without effect.
 #pragma once
 
@@ -33,6 +34,7 @@ public:
 
     void SetChatOpener(UserAction open) { m_openChat = std::move(open); }
     void SetBrowser(UserAction browse) { m_browse = std::move(browse); }
+    void SetUploader(UserAction upload) { m_upload = std::move(upload); }
     void SetUserInfoOpener(UserAction open) { m_showUserInfo = std::move(open); }
 
     // Appends the user entries to the menu (a separator first when the menu
@@ -46,6 +48,7 @@ public:
     // What the hooks do; nothing when the hook is unset.
     void OpenChat(const QString& user) const;
     void BrowseUser(const QString& user) const;
+    void UploadToUser(const QString& user) const;
 
 public slots:
     // Run, as a slot.
@@ -60,5 +63,6 @@ public slots:
 private:
     UserAction m_openChat;
     UserAction m_browse;
+    UserAction m_upload;
     UserAction m_showUserInfo;
 };
