@@ -3,6 +3,7 @@
 #include "qtclient/forms/browse/shareduserfolderwidgetitem.h"
 #include "qtclient/forms/browse/shareexport.h"
 #include "qtclient/forms/browse/shareformlayout.h"
+#include "qtclient/forms/search/filterhelpdialog.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/decodetext.h"
@@ -239,13 +240,15 @@ const BrowsedFolder* ShareForm::FolderOf(QTreeWidgetItem* item) const
     return found == m_share->end() ? nullptr : &found->second;
 }
 
-void ShareForm::SelectFolder(const QString& folder)
+void ShareForm::SelectFolder(const QByteArray& folder)
 {
     if (!m_shareReceived) {
         m_pendingFolder = folder;
         return;
     }
-    if (QTreeWidgetItem* item = ItemOf(folder.toUtf8().toStdString())) {
+    // The path's bytes as the peer sent them: a name in another code page
+    // than UTF-8 is found as well.
+    if (QTreeWidgetItem* item = ItemOf(folder.toStdString())) {
         ui->folderTree->scrollToItem(item, QAbstractItemView::PositionAtTop);
         ui->folderTree->setCurrentItem(item);
     }
@@ -267,16 +270,18 @@ void ShareForm::ListFolder(QTreeWidgetItem* item)
     if (!folder)
         return;
     m_currentFolder = m_itemToPath.value(item);
-    ShareFilter filter = ShareFilter::Parse(ui->filterEdit->text());
+    // The words the folders on the way up already hold are left out.
+    ResultFilter filter;
+    filter.Parse(ui->filterEdit->text());
     for (QTreeWidgetItem* chain = item; chain; chain = chain->parent()) {
-        ShareFilter remainder;
-        filter.Match(chain->text(0), &remainder);
+        ResultFilter remainder;
+        filter.MatchFile(chain->text(0), 0, &remainder, nullptr);
         filter = remainder;
     }
     ui->fileList->setSortingEnabled(false);
     for (const BrowsedFile& file : folder->files) {
         const QString name = DecodeText(file.name);
-        if (filter.Match(name) != ShareFilter::Pass)
+        if (!FilePasses(filter, name, file))
             continue;
         auto* row = new TreeWidgetItem(ui->fileList);
         row->setText(0, name);
@@ -289,9 +294,19 @@ void ShareForm::ListFolder(QTreeWidgetItem* item)
     ui->fileList->setSortingEnabled(true);
 }
 
+bool ShareForm::FilePasses(const ResultFilter& filter, const QString& name, const BrowsedFile& file)
+{
+    // The attributes are looked at only when a condition needs them.
+    if (!filter.HasAttributeConditions())
+        return filter.MatchFile(name, qint64(file.size), nullptr, nullptr) == FilterPass;
+    const AttributeMap attributes = ToAttributeMap(file);
+    return filter.MatchFile(name, qint64(file.size), nullptr, &attributes) == FilterPass;
+}
+
 void ShareForm::OnFilterTextChanged(QString i_text)
 {
-    const ShareFilter filter = ShareFilter::Parse(i_text);
+    ResultFilter filter;
+    filter.Parse(i_text);
     for (int i = 0; i < ui->folderTree->topLevelItemCount(); ++i)
         ApplyFolderFilter(ui->folderTree->topLevelItem(i), filter);
     QTreeWidgetItem* current = ui->folderTree->currentItem();
@@ -306,30 +321,34 @@ void ShareForm::OnFilterTextChanged(QString i_text)
     ListFolder(current);
 }
 
-bool ShareForm::ApplyFolderFilter(QTreeWidgetItem* root, const ShareFilter& filter)
+bool ShareForm::ApplyFolderFilter(QTreeWidgetItem* root, const ResultFilter& filter)
 {
-    // Post-order with an explicit stack: each folder is visible by its name,
-    // by a file of its own that passes, or by a visible subfolder.
+    // Post-order with an explicit stack: each folder is visible by its name
+    // (when the filter asks nothing of its files), by enough files of its
+    // own that pass, or by a visible subfolder.
     struct Frame {
         QTreeWidgetItem* item;
-        ShareFilter remainder;
+        ResultFilter remainder;
         bool visible;
         int nextChild;
     };
     std::vector<Frame> stack;
     bool rootVisible = false;
-    auto enter = [&](QTreeWidgetItem* item, const ShareFilter& parentFilter) -> bool {
-        ShareFilter remainder;
-        const ShareFilter::Outcome outcome = parentFilter.Match(item->text(0), &remainder);
-        if (outcome == ShareFilter::Rejected) {
+    auto enter = [&](QTreeWidgetItem* item, const ResultFilter& parentFilter) -> bool {
+        ResultFilter remainder;
+        const FilterOutcome outcome = parentFilter.MatchFile(item->text(0), 0, &remainder, nullptr);
+        bool visible =
+            outcome == FilterPass && !remainder.HasAttributeConditions() && remainder.MinFilesInFolder() == 0;
+        if (!visible && outcome == FilterRejected) {
             item->setHidden(true);
             return false;
         }
-        bool visible = outcome == ShareFilter::Pass;
         if (!visible) {
             if (const BrowsedFolder* folder = FolderOf(item)) {
+                const int needed = std::max(1, remainder.MinFilesInFolder());
+                int passing = 0;
                 for (const BrowsedFile& file : folder->files) {
-                    if (remainder.Match(DecodeText(file.name)) == ShareFilter::Pass) {
+                    if (FilePasses(remainder, DecodeText(file.name), file) && ++passing >= needed) {
                         visible = true;
                         break;
                     }
@@ -345,7 +364,7 @@ bool ShareForm::ApplyFolderFilter(QTreeWidgetItem* root, const ShareFilter& filt
         Frame& frame = stack.back();
         if (frame.nextChild < frame.item->childCount()) {
             QTreeWidgetItem* child = frame.item->child(frame.nextChild++);
-            const ShareFilter remainder = frame.remainder;
+            const ResultFilter remainder = frame.remainder;
             enter(child, remainder);
             continue;
         }
@@ -521,9 +540,7 @@ bool ShareForm::ExportToFile(const QString& path, QString* error)
 
 void ShareForm::OnFilterHelpClicked()
 {
-    QMessageBox::information(this, tr("Filter Help"),
-                             tr("Type words that the folder or file names must contain. A word that starts with "
-                                "\"-\" must not be in the names."));
+    FilterHelpDialog::ShowFor(this);
 }
 
 // --- a failed connection --------------------------------------------------------------------

@@ -7,7 +7,7 @@
 // never touch each other's rows.
 #pragma once
 
-#include "qtclient/forms/browse/sharefilter.h"
+#include "qtclient/forms/search/resultfilter.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 #include "qtclient/uikit/treewidgetitem.h"
@@ -56,7 +56,7 @@ public slots:
 
 private:
     void ListFiles(QTreeWidgetItem* folderRow);
-    bool FilterFolder(QTreeWidgetItem* row, const ShareFilter& filter);
+    bool FilterFolder(QTreeWidgetItem* row, const ResultFilter& filter);
     void UploadFile(QTreeWidgetItem* fileRow);
     void UploadFolderFiles(QTreeWidgetItem* folderRow);
     void SetExpandCaption(const QString& caption);
