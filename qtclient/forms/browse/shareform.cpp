@@ -15,6 +15,7 @@
 #include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/columnfit.h"
 #include "qtclient/uikit/eventtoolbar.h"
 #include "qtclient/uikit/sizemanager.h"
 #include "qtclient/uikit/websitehost.h"
@@ -73,6 +74,9 @@ ShareForm::ShareForm(const QString& user, TransferQueueManager* queue, QWidget* 
     ui->fileList->setColumnWidth(0, 200);
     ui->fileList->setColumnWidth(1, 70);
     ui->fileList->header()->setStretchLastSection(true);
+    // File names and sizes get the width their texts need before the
+    // attributes take the rest.
+    m_fileColumnFit = new ColumnFit(ui->fileList, {1, 0});
 
     DataStore& store = DataStore::Instance();
     m_tabItem = store["user_share_tab"].GetItem(ItemKey::FromPointer(this));
@@ -93,16 +97,26 @@ ShareForm::ShareForm(const QString& user, TransferQueueManager* queue, QWidget* 
     store.Subscribe(root, new EventHandler<ShareForm, Item>(this, &ShareForm::ApplyDoubleClickSetting));
     ApplyDoubleClickSetting();
 
+    // The file list gets the rest of the width, never nothing (the view is
+    // narrow until its tab lays it out).
     QList<int> sizes = ui->splitter->sizes();
     if (sizes.size() == 2) {
         sizes[0] = 400;
-        sizes[1] = std::max(0, width() - 400);
+        sizes[1] = std::max(400, width() - 400);
         ui->splitter->setSizes(sizes);
     }
     if (SizeManager* manager = SizeManager::Instance()) {
         manager->ManageSplitter(QStringLiteral("share_form_splitter"), ui->splitter, ui->splitter->sizes());
         manager->ManageTree(QStringLiteral("share_form_file_list"), ui->fileList);
     }
+}
+
+void ShareForm::SizePanes()
+{
+    SizeManager* manager = SizeManager::Instance();
+    if (manager && manager->RestoreSplitter(QStringLiteral("share_form_splitter"), ui->splitter))
+        return;
+    ui->splitter->setSizes({400, std::max(400, width() - 400)});
 }
 
 ShareForm::~ShareForm()
@@ -148,6 +162,10 @@ bool ShareForm::SetShare(const BrowsedSharePtr& share)
     for (QWidget* widget : {static_cast<QWidget*>(ui->folderTree), static_cast<QWidget*>(ui->fileList),
                             static_cast<QWidget*>(ui->filterEdit), static_cast<QWidget*>(ui->filterHelpButton)})
         widget->show();
+    // The panes were hidden when the splitter got its sizes, which a
+    // splitter does not keep for them: without this the first pane shown
+    // takes the whole width and the file list none.
+    SizePanes();
     RaiseBrowseEvent(ui->folderTree);
     connect(ui->folderTree, &QTreeWidget::itemDoubleClicked, this, &ShareForm::OnFolderDoubleClicked,
             Qt::UniqueConnection);
@@ -292,6 +310,7 @@ void ShareForm::ListFolder(QTreeWidgetItem* item)
         m_rowToFile.insert(row, file);
     }
     ui->fileList->setSortingEnabled(true);
+    m_fileColumnFit->Fit();
 }
 
 bool ShareForm::FilePasses(const ResultFilter& filter, const QString& name, const BrowsedFile& file)

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ColumnFit;
 class QTreeWidgetItem;
 class TransferQueueManager;
 class Ui_ShareForm;
@@ -80,6 +81,8 @@ protected:
 
 private:
     void ApplyDoubleClickSetting(const Item& value = Item());
+    // The folder tree and file list panes, once shown.
+    void SizePanes();
     void BuildFolderTree();
     void ListFolder(QTreeWidgetItem* item);
     bool ApplyFolderFilter(QTreeWidgetItem* root, const ResultFilter& filter);
@@ -110,4 +113,5 @@ private:
     std::unordered_map<std::string, QTreeWidgetItem*> m_nameToRow;
     QHash<QTreeWidgetItem*, BrowsedFile> m_rowToFile;
     ColumnSortSettings m_sortSettings;
+    ColumnFit* m_fileColumnFit = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/columnfit.h"
 #include "qtclient/uikit/sizemanager.h"
 
 #include <QHBoxLayout>
@@ -81,6 +82,7 @@ UploadForm::UploadForm(const QString& targetUser, TransferQueueManager* queue, Q
     m_fileList->setColumnWidth(0, 200);
     m_fileList->setColumnWidth(1, 70);
     m_fileList->header()->setStretchLastSection(true);
+    m_fileColumnFit = new ColumnFit(m_fileList, {1, 0});
 
     DataStore& store = DataStore::Instance();
     if (store.FindType("upload_share_tab")) {
@@ -93,7 +95,7 @@ UploadForm::UploadForm(const QString& targetUser, TransferQueueManager* queue, Q
     connect(m_fileList, &QWidget::customContextMenuRequested, this, &UploadForm::OnFileContextMenuRequested);
     m_sortSettings.SetNumeric(1);
     m_sortSettings.SetNumeric(2);
-    const QList<int> sizes = {400, std::max(0, width() - 400)};
+    const QList<int> sizes = {400, std::max(400, width() - 400)};
     m_splitter->setSizes(sizes);
     if (SizeManager* manager = SizeManager::Instance()) {
         manager->ManageSplitter(QStringLiteral("upload_form_splitter"), m_splitter, sizes);
@@ -145,6 +147,11 @@ void UploadForm::ShowShare(const Item& share)
     for (QWidget* widget : {static_cast<QWidget*>(m_folderTree), static_cast<QWidget*>(m_fileList),
                             static_cast<QWidget*>(m_filterEdit), static_cast<QWidget*>(m_filterHelpButton)})
         widget->show();
+    // The panes were hidden when the splitter got its sizes; a splitter
+    // does not keep them for hidden panes.
+    SizeManager* manager = SizeManager::Instance();
+    if (!manager || !manager->RestoreSplitter(QStringLiteral("upload_form_splitter"), m_splitter))
+        m_splitter->setSizes({400, std::max(400, width() - 400)});
     connect(m_folderTree, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFolderDoubleClicked,
             Qt::UniqueConnection);
     connect(m_fileList, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFileDoubleClicked, Qt::UniqueConnection);
@@ -214,6 +221,7 @@ void UploadForm::ListFiles(QTreeWidgetItem* folderRow)
         m_fileOfRow.insert(row, file);
     }
     m_fileList->setSortingEnabled(true);
+    m_fileColumnFit->Fit();
 }
 
 void UploadForm::OnFilterTextChanged(QString text)

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QWidget>
 
+class ColumnFit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,6 +75,7 @@ private:
     int m_deepest = 0;
     int m_expandLevel = 0;
     ColumnSortSettings m_sortSettings;
+    ColumnFit* m_fileColumnFit = nullptr;
     QHash<QTreeWidgetItem*, Item> m_folderOfRow;
     QHash<QTreeWidgetItem*, Item> m_fileOfRow;
 };

@@ -18,6 +18,7 @@
 #include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/columnfit.h"
 #include "qtclient/uikit/eventtoolbar.h"
 #include "qtclient/uikit/sizemanager.h"
 #include "qtclient/uikit/widgetchain.h"
@@ -64,6 +65,9 @@ SearchResultsForm::SearchResultsForm(unsigned int token, QWidget* parent)
     ui->setupUi(this);
     QTreeWidget* tree = ui->searchResultsTreeWidget;
     tree->setSortingEnabled(false);
+    // Size, file and folder (in that order) get the width their texts
+    // need, where the tab has it to spare.
+    m_columnFit = new ColumnFit(tree, {5, 4, 3});
 
     const Item request = T("search_request").FindItem(ItemKey(token));
     m_searchText = request.Get("search_request_text").toQString();
@@ -162,6 +166,7 @@ void SearchResultsForm::SetSortOrder(int column, Qt::SortOrder order)
 void SearchResultsForm::Sort()
 {
     ui->searchResultsTreeWidget->sortByColumn(m_sortColumn, m_sortOrder);
+    m_columnFit->Fit();
 }
 
 void SearchResultsForm::Initialize()

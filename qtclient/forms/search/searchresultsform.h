@@ -19,6 +19,7 @@
 
 #include <functional>
 
+class ColumnFit;
 class QLineEdit;
 class QMenu;
 class QTreeWidget;
@@ -113,4 +114,5 @@ private:
     bool m_isWishList = false;
     bool m_isFlatList = false;
     UserMenuFiller m_userMenuFiller;
+    ColumnFit* m_columnFit = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
@@ -223,6 +224,26 @@ TEST_F(BrowseTest, TheFilterTestsSizesBitratesAndFilesPerFolder)
     view->OnFilterHelpClicked();
     ASSERT_NE(FilterHelpDialog::Instance(), nullptr);
     EXPECT_EQ(FilterHelpDialog::Instance()->windowTitle(), QStringLiteral("Filter Help"));
+}
+
+TEST_F(BrowseTest, LongFileNamesAndSizesGetTheirWidthBeforeTheAttributes)
+{
+    ShareForm* view = shares->ShareFormForUser("ann");
+    shares->resize(1600, 500);
+    shares->show();
+    Deliver("ann", {{"Music",
+                     {File("01 A very long file name that a column of two hundred pixels would cut.flac",
+                           123456789012LL, {{0, 320}})}}});
+    view->SelectFolder("Music");
+    // The list lays itself out once shown.
+    QCoreApplication::sendPostedEvents();
+    QTreeWidget* list = view->form()->fileList;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    auto& measure = static_cast<QAbstractItemView&>(*list);
+    EXPECT_GE(list->columnWidth(0), measure.sizeHintForColumn(0));
+    EXPECT_GE(list->columnWidth(1), measure.sizeHintForColumn(1));
+    // The file list is never shut.
+    EXPECT_GT(view->form()->splitter->sizes().value(1), 0);
 }
 
 TEST_F(BrowseTest, FoldersNamedInAnotherCodePageAreSelectedByTheirBytes)

@@ -352,6 +352,29 @@ TEST_F(SearchFormTest, ASearchOfOneLetterWordsIsRefusedAtTheBox)
     EXPECT_EQ(ui()->searchTabControl->count(), 1);
 }
 
+TEST_F(SearchFormTest, LongFoldersAndFileNamesGetTheSpareWidth)
+{
+    form->resize(2400, 600);
+    Enter(QStringLiteral("concerto"));
+    SearchResultsForm* tab = Tab(0);
+    form->onUserSearchResults(Reply(tab->Token(), QStringLiteral("ann"),
+                                    {{"@@abcde\\Recordings\\Complete Violin Concertos Remastered\\"
+                                      "01 Concerto for Violin in D major, first movement (live).flac",
+                                      123456789012LL}}));
+    QTreeWidget* tree = tab->ResultsTree();
+    tree->expandAll();
+    tab->Sort();
+    auto& view = static_cast<QAbstractItemView&>(*tree);
+    int used = 0;
+    for (int column = 0; column < tree->columnCount(); ++column)
+        used += tree->columnWidth(column);
+    // Each column shows all of its text, or the tree has no width to spare.
+    for (int column : {3, 4, 5})
+        EXPECT_TRUE(tree->columnWidth(column) >= view.sizeHintForColumn(column) || used >= tree->viewport()->width())
+            << column << ": " << tree->columnWidth(column) << " of " << view.sizeHintForColumn(column);
+    EXPECT_GE(tree->columnWidth(5), view.sizeHintForColumn(5)) << "a size is never cut";
+}
+
 TEST_F(SearchFormTest, RerunningASearchOpensAndShowsItsTab)
 {
     ui()->tabWidget->setCurrentIndex(2);

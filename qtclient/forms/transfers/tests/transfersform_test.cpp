@@ -209,6 +209,36 @@ TEST_F(TransfersFormTest, ProgressFillsTheRowAndTheCollapsedGroupsWithoutDividin
     EXPECT_EQ(user->text(6), QString());
 }
 
+TEST_F(TransfersFormTest, ClearingCompleteDownloadsUpdatesTheGroupsTheyLeave)
+{
+    const Item done = Add("ann", "Music", "done.mp3", 3000);
+    const Item running = Add("ann", "Music", "running.mp3", 1000);
+    Add("ann", "Films", "film.avi", 1000);
+    SetStatus(done, "complete");
+    SetStatus(running, "downloading");
+    Live(running, 500, 100);
+    QTreeWidgetItem* folder = RowOf(running)->parent();
+    QTreeWidgetItem* user = folder->parent();
+    folder->setExpanded(false);
+    user->setExpanded(false);
+    form->onDownloadProgress(running);
+    auto bar = [this](QTreeWidgetItem* row) { return qobject_cast<QProgressBar*>(Downloads()->itemWidget(row, 4)); };
+    ASSERT_TRUE(bar(folder));
+    EXPECT_EQ(bar(folder)->format(), QStringLiteral("3,500 (87.5%)"));
+    ASSERT_TRUE(bar(user));
+
+    // "Clear Complete" takes the finished file away: the folder and the user
+    // show what is left, not what was.
+    form->onActionBarTriggered(Downloads(), QStringLiteral("clear_complete_downloads"));
+    ASSERT_EQ(store["download_entry"].ItemCount(), 2);
+    ASSERT_TRUE(bar(folder));
+    EXPECT_EQ(bar(folder)->format(), QStringLiteral("500 (50.0%)"));
+    EXPECT_EQ(folder->text(5), QStringLiteral("   5s"));
+    EXPECT_EQ(folder->text(3), QStringLiteral("Downloading"));
+    ASSERT_TRUE(bar(user));
+    EXPECT_EQ(bar(user)->format(), QStringLiteral("500 (25.0%)"));
+}
+
 TEST_F(TransfersFormTest, MenusOfferWhatEachKindOfRowAllows)
 {
     const Item done = Add("ann", "Music", "done.mp3");
