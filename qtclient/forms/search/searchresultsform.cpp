@@ -54,8 +54,8 @@ QTreeWidgetItem* RowOf(const Item& node)
     return node ? static_cast<QTreeWidgetItem*>(node.toPointer<SearchResultListItem>()) : nullptr;
 }
 
-const char* const kSaveFilter = "Save Filter";
-const char* const kRemoveFilter = "Remove Filter";
+const char* const kSaveFilter = QT_TRANSLATE_NOOP("SearchResultsForm", "Save Filter");
+const char* const kRemoveFilter = QT_TRANSLATE_NOOP("SearchResultsForm", "Remove Filter");
 
 } // namespace
 
@@ -385,9 +385,9 @@ void SearchResultsForm::OnFilterTextChanged(QString i_text)
 
     const bool saved = static_cast<bool>(T("saved_filter").FindItem(SavedFilterKey(i_text)));
     const QString caption = ui->saveFilterButton->text();
-    if (saved && caption == QLatin1String(kSaveFilter))
+    if (saved && caption == tr(kSaveFilter))
         ui->saveFilterButton->setText(tr(kRemoveFilter));
-    else if (!saved && caption == QLatin1String(kRemoveFilter))
+    else if (!saved && caption == tr(kRemoveFilter))
         ui->saveFilterButton->setText(tr(kSaveFilter));
 
     ui->defaultFilterBox->setChecked(!i_text.isEmpty() && GlobalSettingIs("default_search_filter", i_text));
