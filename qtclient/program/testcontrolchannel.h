@@ -29,6 +29,10 @@
 //                                    column texts joined by "|", rows by ";"
 //   select <window> <tree> <a/b/c>   makes the row reached by those column-0
 //                                    texts from the top the current row
+//   menu, menuitems, menuchoose      a tree row's context menu and its
+//                                    entries (see Run)
+//   edit <window> <tree> <path> <column> <text>   edits an editable row
+//                                    (child indexes joined by ".")
 //
 // A password field's text is never given out.
 #pragma once

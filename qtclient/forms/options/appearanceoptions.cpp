@@ -131,9 +131,10 @@ void AppearanceOptions::ApplyColorSettings(const Item&)
 
 void AppearanceOptions::resetColorSettings()
 {
-    QMessageBox question(QMessageBox::Question, QCoreApplication::translate("MainWindow", "Reset color settings?"),
-                         QCoreApplication::translate("MainWindow", "Are you sure you want to reset your client's color settings?"),
-                         QMessageBox::Yes | QMessageBox::No);
+    QMessageBox question(
+        QMessageBox::Question, QCoreApplication::translate("MainWindow", "Reset color settings?"),
+        QCoreApplication::translate("MainWindow", "Are you sure you want to reset your client's color settings?"),
+        QMessageBox::Yes | QMessageBox::No);
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes)
         return;
@@ -202,6 +203,7 @@ void AppearanceOptions::onLanguageBoxIndexChanged(int index)
         return;
     PlatformSettings().setValue(QStringLiteral("Language"), ui->languageBox->itemData(index).toString());
     QMessageBox::information(m_window, QCoreApplication::translate("MainWindow", "Language Setting"),
-                             QCoreApplication::translate("MainWindow", "Your language setting will take effect next time you run MarlpineQt."),
+                             QCoreApplication::translate(
+                                 "MainWindow", "Your language setting will take effect next time you run MarlpineQt."),
                              QMessageBox::Ok);
 }

@@ -126,7 +126,8 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
     loginOuter->addLayout(gridLayout);
     autoDisableListeningPortsCheckBox =
-        Check(p, "autoDisableListeningPortsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Automatically disable listening ports after"));
+        Check(p, "autoDisableListeningPortsCheckBox",
+              QT_TRANSLATE_NOOP("MainWindow", "Automatically disable listening ports after"));
     autoDisableListeningPortsConnectionCountSpinBox =
         Spin(p, "autoDisableListeningPortsConnectionCountSpinBox", 1, 999999);
     label_27 = Label(p, "label_27", QT_TRANSLATE_NOOP("MainWindow", "connection attempts in"));
@@ -160,7 +161,8 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     userRow->setObjectName(QStringLiteral("horizontalLayout_26"));
     userRow->addWidget(usernameEdit);
     userRow->addItem(new QSpacerItem(128, 17, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    enableListeningPortsCheckBox = Check(p, "enableListeningPortsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Enable listening ports"));
+    enableListeningPortsCheckBox =
+        Check(p, "enableListeningPortsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Enable listening ports"));
     uPnPCheckBox = Check(p, "uPnPCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Use UPnP port mapping"));
     label_2 = Label(p, "label_2", QT_TRANSLATE_NOOP("MainWindow", "Username"));
     serverPortBox = Make<QComboBox>(p, "serverPortBox");
@@ -209,7 +211,8 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     maxUploadsPerUserSpinBox = Spin(p, "maxUploadsPerUserSpinBox", 0, 99999);
     Row(verticalLayout, "horizontalLayout_10", {maxUploadsPerUserCheckBox, label_6, maxUploadsPerUserSpinBox});
     maxMBPerUserCheckBox = Check(p, "maxMBPerUserCheckBox", "");
-    label_18 = Label(p, "label_18", QT_TRANSLATE_NOOP("MainWindow", "Limit maximum megabytes of queued uploads per user"));
+    label_18 =
+        Label(p, "label_18", QT_TRANSLATE_NOOP("MainWindow", "Limit maximum megabytes of queued uploads per user"));
     maxMBPerUserSpinBox = Spin(p, "maxMBPerUserSpinBox", 0, 99999);
     Row(verticalLayout, "horizontalLayout_3", {maxMBPerUserCheckBox, label_18, maxMBPerUserSpinBox});
     immediatelyUploadSmallFilesCheckBox = Check(p, "immediatelyUploadSmallFilesCheckBox", "");
@@ -218,39 +221,49 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     label_25 = Label(p, "label_25", QT_TRANSLATE_NOOP("MainWindow", "Kilobytes"));
     Row(verticalLayout, "horizontalLayout_39",
         {immediatelyUploadSmallFilesCheckBox, label_24, immediatelyUploadSmallFilesSpinBox, label_25});
-    acceptUserListUploadsCheckBox =
-        Check(p, "acceptUserListUploadsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Accept uploads from all user list users"));
+    acceptUserListUploadsCheckBox = Check(p, "acceptUserListUploadsCheckBox",
+                                          QT_TRANSLATE_NOOP("MainWindow", "Accept uploads from all user list users"));
     verticalLayout->addWidget(acceptUserListUploadsCheckBox);
     emptyShareWarningCheckBox =
-        Check(p, "emptyShareWarningCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Send warning message to downloading users with empty shares"));
+        Check(p, "emptyShareWarningCheckBox",
+              QT_TRANSLATE_NOOP("MainWindow", "Send warning message to downloading users with empty shares"));
     verticalLayout->addWidget(emptyShareWarningCheckBox);
     emptyShareWarningEdit = Edit(p, "emptyShareWarningEdit", false);
-    saveEmptyShareWarningMessageButton = Button(p, "saveEmptyShareWarningMessageButton", QT_TRANSLATE_NOOP("MainWindow", "Save"));
+    saveEmptyShareWarningMessageButton =
+        Button(p, "saveEmptyShareWarningMessageButton", QT_TRANSLATE_NOOP("MainWindow", "Save"));
     saveEmptyShareWarningMessageButton->setEnabled(false);
     Row(verticalLayout, "horizontalLayout_9", {emptyShareWarningEdit, saveEmptyShareWarningMessageButton}, false);
-    label_8 = Label(p, "label_8", QT_TRANSLATE_NOOP("MainWindow", "Filename extensions excluded from folder downloads:"));
+    label_8 =
+        Label(p, "label_8", QT_TRANSLATE_NOOP("MainWindow", "Filename extensions excluded from folder downloads:"));
     excludedExtensionsEdit = Edit(p, "excludedExtensionsEdit", true);
     editExcludedExtensionsButton = Button(p, "editExcludedExtensionsButton", QT_TRANSLATE_NOOP("MainWindow", "Edit"));
     Row(verticalLayout, "horizontalLayout_11", {label_8, excludedExtensionsEdit, editExcludedExtensionsButton}, false);
     dontDownloadSingleFilesIntoSubfolders =
-        Check(p, "dontDownloadSingleFilesIntoSubfolders", QT_TRANSLATE_NOOP("MainWindow", "Don't create subfolders for single downloads"));
+        Check(p, "dontDownloadSingleFilesIntoSubfolders",
+              QT_TRANSLATE_NOOP("MainWindow", "Don't create subfolders for single downloads"));
     verticalLayout->addWidget(dontDownloadSingleFilesIntoSubfolders);
     dontSplitDownloadsCheckBox =
-        Check(p, "dontSplitDownloadsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Don't put downloads in Downloading and Complete folders"));
+        Check(p, "dontSplitDownloadsCheckBox",
+              QT_TRANSLATE_NOOP("MainWindow", "Don't put downloads in Downloading and Complete folders"));
     verticalLayout->addWidget(dontSplitDownloadsCheckBox);
-    dontCreateUsernameFoldersCheckBox = Check(p, "dontCreateUsernameFoldersCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Don't create username folders"));
+    dontCreateUsernameFoldersCheckBox =
+        Check(p, "dontCreateUsernameFoldersCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Don't create username folders"));
     verticalLayout->addWidget(dontCreateUsernameFoldersCheckBox);
     maxResultsPerSearchCheckBox = Check(p, "maxResultsPerSearchCheckBox", "");
-    label_21 = Label(p, "label_21", QT_TRANSLATE_NOOP("MainWindow", "Limit maximum number of search results per search"));
+    label_21 =
+        Label(p, "label_21", QT_TRANSLATE_NOOP("MainWindow", "Limit maximum number of search results per search"));
     maxResultsPerSearchSpinBox = Spin(p, "maxResultsPerSearchSpinBox", 0, 1000000);
     Row(verticalLayout, "horizontalLayout_36", {maxResultsPerSearchCheckBox, label_21, maxResultsPerSearchSpinBox});
-    showPrivateResultsCheckBox = Check(p, "showPrivateResultsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show privately shared search results"));
+    showPrivateResultsCheckBox =
+        Check(p, "showPrivateResultsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show privately shared search results"));
     verticalLayout->addWidget(showPrivateResultsCheckBox);
     showPrivatelySharedFilesInSharesCheckBox =
-        Check(p, "showPrivatelySharedFilesInSharesCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show privately shared files when browsing user shares"));
+        Check(p, "showPrivatelySharedFilesInSharesCheckBox",
+              QT_TRANSLATE_NOOP("MainWindow", "Show privately shared files when browsing user shares"));
     verticalLayout->addWidget(showPrivatelySharedFilesInSharesCheckBox);
-    useDownloadFolderDialogCheckBox = Check(p, "useDownloadFolderDialogCheckBox",
-                                            QT_TRANSLATE_NOOP("MainWindow", "Show files in folder dialog when downloading folders from search results"));
+    useDownloadFolderDialogCheckBox = Check(
+        p, "useDownloadFolderDialogCheckBox",
+        QT_TRANSLATE_NOOP("MainWindow", "Show files in folder dialog when downloading folders from search results"));
     verticalLayout->addWidget(useDownloadFolderDialogCheckBox);
     optionsTabControl->addTab(fileSharingOptionsTab, QCoreApplication::translate("MainWindow", "File Sharing"));
 
@@ -261,16 +274,21 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     label_22 = Label(p, "label_22", QT_TRANSLATE_NOOP("MainWindow", "Language:"));
     languageBox = Make<QComboBox>(p, "languageBox");
     Row(verticalLayout_5, "horizontalLayout_37", {label_22, languageBox});
-    minimizeToTrayOnCloseCheckBox = Check(p, "minimizeToTrayOnCloseCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Minimize to tray on close"));
-    useOldStyleTransfersCheckBox =
-        Check(p, "useOldStyleTransfersCheckBox",
-              QT_TRANSLATE_NOOP("MainWindow", "Use old-style transfers view (list instead of tree, requires a client restart to apply)"));
+    minimizeToTrayOnCloseCheckBox =
+        Check(p, "minimizeToTrayOnCloseCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Minimize to tray on close"));
+    useOldStyleTransfersCheckBox = Check(
+        p, "useOldStyleTransfersCheckBox",
+        QT_TRANSLATE_NOOP("MainWindow",
+                          "Use old-style transfers view (list instead of tree, requires a client restart to apply)"));
     useOldStyleSearchResultsCheckBox =
         Check(p, "useOldStyleSearchResultsCheckBox",
-              QT_TRANSLATE_NOOP("MainWindow", "Use old-style search results (list instead of tree, applies to new search windows)"));
+              QT_TRANSLATE_NOOP("MainWindow",
+                                "Use old-style search results (list instead of tree, applies to new search windows)"));
     showDownloadsAndUploadsInSameTabCheckBox =
-        Check(p, "showDownloadsAndUploadsInSameTabCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show uploads and downloads in same tab"));
-    autoExpandSharesCheckBox = Check(p, "autoExpandSharesCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Auto-expand newly browsed shares"));
+        Check(p, "showDownloadsAndUploadsInSameTabCheckBox",
+              QT_TRANSLATE_NOOP("MainWindow", "Show uploads and downloads in same tab"));
+    autoExpandSharesCheckBox =
+        Check(p, "autoExpandSharesCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Auto-expand newly browsed shares"));
     for (QWidget* w : std::initializer_list<QWidget*>{
              minimizeToTrayOnCloseCheckBox, useOldStyleTransfersCheckBox, useOldStyleSearchResultsCheckBox,
              showDownloadsAndUploadsInSameTabCheckBox, autoExpandSharesCheckBox})
@@ -278,22 +296,28 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     label_13 = Label(p, "label_13", QT_TRANSLATE_NOOP("MainWindow", "First open tab when starting:"));
     firstOpenTabBox = Make<QComboBox>(p, "firstOpenTabBox");
     firstOpenTabBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (const char* text : {QT_TRANSLATE_NOOP("MainWindow", "Transfers"), QT_TRANSLATE_NOOP("MainWindow", "Rooms"), QT_TRANSLATE_NOOP("MainWindow", "Search"), QT_TRANSLATE_NOOP("MainWindow", "Users")})
+    for (const char* text : {QT_TRANSLATE_NOOP("MainWindow", "Transfers"), QT_TRANSLATE_NOOP("MainWindow", "Rooms"),
+                             QT_TRANSLATE_NOOP("MainWindow", "Search"), QT_TRANSLATE_NOOP("MainWindow", "Users")})
         firstOpenTabBox->addItem(Translate(text));
     Row(verticalLayout_5, "horizontalLayout_19", {label_13, firstOpenTabBox});
     label_5 = Label(p, "label_5", QT_TRANSLATE_NOOP("MainWindow", "Chat timestamps:"));
     chatTimestampsBox = Make<QComboBox>(p, "chatTimestampsBox");
     chatTimestampsBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (const char* text : {QT_TRANSLATE_NOOP("MainWindow", "Activity based"), QT_TRANSLATE_NOOP("MainWindow", "Per message (short)"), QT_TRANSLATE_NOOP("MainWindow", "Per message (long)"), QT_TRANSLATE_NOOP("MainWindow", "No timestamps")})
+    for (const char* text :
+         {QT_TRANSLATE_NOOP("MainWindow", "Activity based"), QT_TRANSLATE_NOOP("MainWindow", "Per message (short)"),
+          QT_TRANSLATE_NOOP("MainWindow", "Per message (long)"), QT_TRANSLATE_NOOP("MainWindow", "No timestamps")})
         chatTimestampsBox->addItem(Translate(text));
     Row(verticalLayout_5, "horizontalLayout_14", {label_5, chatTimestampsBox});
-    showAwayStatusCheckBox = Check(p, "showAwayStatusCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show Away status in application icon"));
+    showAwayStatusCheckBox =
+        Check(p, "showAwayStatusCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show Away status in application icon"));
     openGroupsOnUserAddCheckBox =
-        Check(p, "openGroupsOnUserAddCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Open groups dialog when a user is added to the list"));
+        Check(p, "openGroupsOnUserAddCheckBox",
+              QT_TRANSLATE_NOOP("MainWindow", "Open groups dialog when a user is added to the list"));
     showDiagnosticsCheckBox = Check(p, "showDiagnosticsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show diagnostics"));
-    showEventButtonsCheckBox = Check(p, "showEventButtonsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show event buttons"));
-    downloadFoldersOnDoubleClickCheckBox =
-        Check(p, "downloadFoldersOnDoubleClickCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Download folders on double-click"));
+    showEventButtonsCheckBox =
+        Check(p, "showEventButtonsCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Show event buttons"));
+    downloadFoldersOnDoubleClickCheckBox = Check(p, "downloadFoldersOnDoubleClickCheckBox",
+                                                 QT_TRANSLATE_NOOP("MainWindow", "Download folders on double-click"));
     for (QWidget* w :
          std::initializer_list<QWidget*>{showAwayStatusCheckBox, openGroupsOnUserAddCheckBox, showDiagnosticsCheckBox,
                                          showEventButtonsCheckBox, downloadFoldersOnDoubleClickCheckBox})
@@ -303,7 +327,8 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     defaultColorsButton = Button(p, "defaultColorsButton", QT_TRANSLATE_NOOP("MainWindow", "Default Colors"));
     defaultColorsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Row(verticalLayout_5, "horizontalLayout_31", {selectColorsButton, defaultColorsButton});
-    selectApplicationFontButton = Button(p, "selectApplicationFontButton", QT_TRANSLATE_NOOP("MainWindow", "Select Application Font"));
+    selectApplicationFontButton =
+        Button(p, "selectApplicationFontButton", QT_TRANSLATE_NOOP("MainWindow", "Select Application Font"));
     selectApplicationFontButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     defaultFontButton = Button(p, "defaultFontButton", QT_TRANSLATE_NOOP("MainWindow", "Default Font"));
     defaultFontButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -313,7 +338,8 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     stylesBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     stylesBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Row(verticalLayout_5, "applicationStyleLayout", {stylesLabel, stylesBox});
-    clearSizeSettingsButton = Button(p, "clearSizeSettingsButton", QT_TRANSLATE_NOOP("MainWindow", "Reset Window and Column Size Settings"));
+    clearSizeSettingsButton =
+        Button(p, "clearSizeSettingsButton", QT_TRANSLATE_NOOP("MainWindow", "Reset Window and Column Size Settings"));
     Row(verticalLayout_5, "horizontalLayout_4", {clearSizeSettingsButton});
     VerticalSpacer(verticalLayout_5, 20, 183);
     optionsTabControl->addTab(tab, QCoreApplication::translate("MainWindow", "UI"));
@@ -326,7 +352,8 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     saveEverySpinBox = Spin(p, "saveEverySpinBox", 0, 99);
     label_26 = Label(p, "label_26", QT_TRANSLATE_NOOP("MainWindow", "minutes"));
     Row(verticalLayout_6, "horizontalLayout_38", {label_23, saveEverySpinBox, label_26});
-    autoAwayOnIdleCheckBox = Check(p, "autoAwayOnIdleCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Automatically toggle away mode when idle"));
+    autoAwayOnIdleCheckBox =
+        Check(p, "autoAwayOnIdleCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Automatically toggle away mode when idle"));
     logRoomChatCheckBox = Check(p, "logRoomChatCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Log room chat"));
     logPrivateChatCheckBox = Check(p, "logPrivateChatCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Log private chat"));
     for (QWidget* w :
@@ -337,15 +364,18 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     notifyForMessagesFromBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     notifyForMessagesFromBox->setFixedWidth(150);
     Row(verticalLayout_6, "horizontalLayout_25", {label_30, notifyForMessagesFromBox});
-    label_7 = Label(p, "label_7", QT_TRANSLATE_NOOP("MainWindow", "Code Page to use to translate non-Unicode characters "));
+    label_7 =
+        Label(p, "label_7", QT_TRANSLATE_NOOP("MainWindow", "Code Page to use to translate non-Unicode characters "));
     codePageBox = Make<QComboBox>(p, "codePageBox");
     codePageBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     codePageBox->setFixedWidth(150);
     Row(verticalLayout_6, "horizontalLayout_24", {label_7, codePageBox});
     userLevelLoggingCheckBox =
-        Check(p, "userLevelLoggingCheckBox", QT_TRANSLATE_NOOP("MainWindow", "Enable user-level logging (only for special debugging purposes)"));
+        Check(p, "userLevelLoggingCheckBox",
+              QT_TRANSLATE_NOOP("MainWindow", "Enable user-level logging (only for special debugging purposes)"));
     verticalLayout_6->addWidget(userLevelLoggingCheckBox);
-    clearSearchHistoryButton = Button(p, "clearSearchHistoryButton", QT_TRANSLATE_NOOP("MainWindow", "Clear Search History"));
+    clearSearchHistoryButton =
+        Button(p, "clearSearchHistoryButton", QT_TRANSLATE_NOOP("MainWindow", "Clear Search History"));
     clearSearchHistoryButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Row(verticalLayout_6, "horizontalLayout_29", {clearSearchHistoryButton})->setSpacing(0);
     chatFilterWordsButton = Button(p, "chatFilterWordsButton", QT_TRANSLATE_NOOP("MainWindow", "Chat Filter Words"));
@@ -400,11 +430,14 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     extrasTab = Page("extrasTab");
     p = extrasTab;
     verticalLayout_7 = Outer<QVBoxLayout>(p, "verticalLayout_7");
-    exportClientDataButton = Button(p, "exportClientDataButton", QT_TRANSLATE_NOOP("MainWindow", "Export Client Configuration Data"));
+    exportClientDataButton =
+        Button(p, "exportClientDataButton", QT_TRANSLATE_NOOP("MainWindow", "Export Client Configuration Data"));
     Row(verticalLayout_7, "horizontalLayout_40", {exportClientDataButton});
-    importClientDataButton = Button(p, "importClientDataButton", QT_TRANSLATE_NOOP("MainWindow", "Import Client Configuration Data"));
+    importClientDataButton =
+        Button(p, "importClientDataButton", QT_TRANSLATE_NOOP("MainWindow", "Import Client Configuration Data"));
     Row(verticalLayout_7, "horizontalLayout_41", {importClientDataButton});
-    importUserListButton = Button(p, "importUserListButton", QT_TRANSLATE_NOOP("MainWindow", "Import User List from original Marlpine client"));
+    importUserListButton = Button(p, "importUserListButton",
+                                  QT_TRANSLATE_NOOP("MainWindow", "Import User List from original Marlpine client"));
     importUserListButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     Row(verticalLayout_7, "horizontalLayout_42", {importUserListButton});
     VerticalSpacer(verticalLayout_7, 20, 414);

@@ -14,13 +14,12 @@
 
 #include <algorithm>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 SharedFolderList::SharedFolderList(QTreeWidget* list, QWidget* window) : QObject(window), m_list(list), m_window(window)
 {
-    m_list->setHeaderLabels({QCoreApplication::translate("MainWindow", "Shared folder"), QCoreApplication::translate("MainWindow", "Accessible to")});
+    m_list->setHeaderLabels({QCoreApplication::translate("MainWindow", "Shared folder"),
+                             QCoreApplication::translate("MainWindow", "Accessible to")});
     m_list->setColumnWidth(0, 400);
 }
 
@@ -117,8 +116,10 @@ void SharedFolderList::onSharedFoldersListContextMenuRequested(const QPoint& pos
         return;
     QMenu menu;
     const QIcon icon(QStringLiteral(":/icons/browse_icon"));
-    menu.addAction(icon, QCoreApplication::translate("MainWindow", "Set Folder Permissions"), this, &SharedFolderList::onSetFolderPermissions);
-    menu.addAction(icon, QCoreApplication::translate("MainWindow", "Unshare Folder"), this, &SharedFolderList::onUnshareFolder);
+    menu.addAction(icon, QCoreApplication::translate("MainWindow", "Set Folder Permissions"), this,
+                   &SharedFolderList::onSetFolderPermissions);
+    menu.addAction(icon, QCoreApplication::translate("MainWindow", "Unshare Folder"), this,
+                   &SharedFolderList::onUnshareFolder);
     menu.exec(m_list->viewport()->mapToGlobal(position));
 }
 

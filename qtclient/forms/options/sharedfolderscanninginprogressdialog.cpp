@@ -18,13 +18,17 @@ SharedFolderScanningInProgressDialog::SharedFolderScanningInProgressDialog(Share
     auto* grid = new QGridLayout();
     grid->setColumnMinimumWidth(0, 200);
     outer->addLayout(grid);
-    auto* folderCaption = new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "Last folder scanned:"), this);
+    auto* folderCaption =
+        new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "Last folder scanned:"), this);
     folderCaption->setMaximumWidth(120);
-    lastFolderLabel = new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "last folder"), this);
+    lastFolderLabel =
+        new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "last folder"), this);
     lastFolderLabel->setObjectName(QStringLiteral("lastFolderLabel"));
-    auto* countCaption = new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "Files scanned:"), this);
+    auto* countCaption =
+        new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "Files scanned:"), this);
     countCaption->setMaximumWidth(120);
-    fileCountLabel = new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "file count"), this);
+    fileCountLabel =
+        new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "file count"), this);
     fileCountLabel->setObjectName(QStringLiteral("fileCountLabel"));
     grid->addWidget(folderCaption, 0, 0);
     grid->addWidget(lastFolderLabel, 0, 1);

@@ -119,7 +119,9 @@ void Ui_SearchForm::retranslateUi(QWidget* form)
     form->setWindowTitle(QCoreApplication::translate("SearchForm", "Form"));
     searchButton->setText(QCoreApplication::translate("SearchForm", "Search"));
     label->setText(QCoreApplication::translate("SearchForm", "Search target:"));
-    tabWidget->setTabText(tabWidget->indexOf(manualSearchesTab), QCoreApplication::translate("SearchForm", "Manual Searches"));
-    tabWidget->setTabText(tabWidget->indexOf(wishListSearchesTab), QCoreApplication::translate("SearchForm", "Wish List Searches"));
+    tabWidget->setTabText(tabWidget->indexOf(manualSearchesTab),
+                          QCoreApplication::translate("SearchForm", "Manual Searches"));
+    tabWidget->setTabText(tabWidget->indexOf(wishListSearchesTab),
+                          QCoreApplication::translate("SearchForm", "Wish List Searches"));
     tabWidget->setTabText(tabWidget->indexOf(tab), QCoreApplication::translate("SearchForm", "Received Searches"));
 }

@@ -130,10 +130,12 @@ void Ui_TransfersForm::retranslateUi(QWidget* form)
     downloadLimitCheckBox->setText(QCoreApplication::translate("TransfersForm", "Limit Download Speed to"));
     label_2->setText(QCoreApplication::translate("TransfersForm", "Kilobytes Per Second"));
     clearDownloadsCheckBox->setText(QCoreApplication::translate("TransfersForm", "Clear Complete Downloads"));
-    transfersTabControl->setTabText(transfersTabControl->indexOf(downloadsTab), QCoreApplication::translate("TransfersForm", "Downloads"));
+    transfersTabControl->setTabText(transfersTabControl->indexOf(downloadsTab),
+                                    QCoreApplication::translate("TransfersForm", "Downloads"));
     label_3->setText(QCoreApplication::translate("TransfersForm", "Upload Slots"));
     uploadLimitCheckBox->setText(QCoreApplication::translate("TransfersForm", "Limit Upload Speed to"));
     label->setText(QCoreApplication::translate("TransfersForm", "Kilobytes Per Second"));
     clearUploadsCheckBox->setText(QCoreApplication::translate("TransfersForm", "Clear Complete/Aborted Uploads"));
-    transfersTabControl->setTabText(transfersTabControl->indexOf(uploadsTab), QCoreApplication::translate("TransfersForm", "Uploads"));
+    transfersTabControl->setTabText(transfersTabControl->indexOf(uploadsTab),
+                                    QCoreApplication::translate("TransfersForm", "Uploads"));
 }
