@@ -2019,7 +2019,7 @@
     </message>
     <message>
         <source>Kbs</source>
-        <translation>Kbit/s</translation>
+        <translation>KB/s</translation>
     </message>
     <message>
         <source>Size</source>

@@ -2019,7 +2019,7 @@
     </message>
     <message>
         <source>Kbs</source>
-        <translation>Kb/s</translation>
+        <translation>KB/s</translation>
     </message>
     <message>
         <source>Size</source>

@@ -2019,7 +2019,7 @@
     </message>
     <message>
         <source>Kbs</source>
-        <translation>Кбит/с</translation>
+        <translation>КБ/с</translation>
     </message>
     <message>
         <source>Size</source>

@@ -51,6 +51,9 @@ void SearchForm::SetUpWishList()
     list->setSortingEnabled(true);
     list->sortByColumn(1, Qt::AscendingOrder);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A wish tab beside the list needs much width for its filter row; the
+    // list keeps at least what its heading needs.
+    list->setMinimumWidth(20 + list->header()->sectionSizeHint(1) + 2 * list->frameWidth());
     if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance()) {
         toolBar->AddAction(QStringLiteral("wish_list"), QStringLiteral("enable_all_wish_list_items"),
                            tr("Enable All Wish List Searches"), QStringLiteral(":/icons/wishlist_icon"), false);

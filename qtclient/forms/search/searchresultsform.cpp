@@ -223,6 +223,7 @@ void SearchResultsForm::AddResults(const Item& reply)
         }
     }
 
+    m_columnFit->Fit();
     if (DelayedInvoker* invoker = DelayedInvoker::Instance())
         invoker->Invoke(this, QLatin1String(SLOT(Sort())), 1000);
 }
