@@ -55,14 +55,15 @@ void WishListSearcher::OnSearchTimerTimeout()
 {
     DataStore& store = DataStore::Instance();
     Type* wishes = store.FindType("wish_list_item");
-    if (!wishes || !m_server)
+    // Logged out, a tick would only leave a request that nothing answers.
+    if (!wishes || !m_server || !m_server->IsLoggedIn())
         return;
     const int index = VolatileSetting("wish_list_search_index").toInt();
-    // A blank wish would search for nothing.
+    // A wish of blanks or one-letter words only would search for nothing.
     ItemList enabled;
     for (const Item& wish :
          ItemSet::SortedByName(ItemSet::HavingRelated(wishes->AllItems(), "wish_list_item_enabled"), true, true))
-        if (!wish.toQString().trimmed().isEmpty())
+        if (!Server::NormalizeSearchText(wish.toQString()).isEmpty())
             enabled.push_back(wish);
     const int count = int(enabled.size());
     if (count == 0)

@@ -7,6 +7,7 @@
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/ui/diagnosticsform.h"
+#include "qtclient/uikit/actionsettoolbar.h"
 #include "qtclient/uikit/sizemanager.h"
 
 #include <QApplication>
@@ -116,6 +117,12 @@ void MainWindow::ChatTypesDeclared()
     new SizeManager();
     m_diagnosticsForm = new DiagnosticsForm();
     m_diagnosticsForm->Initialize();
+    // Its tool-bar actions: the dump of the store and the store browsers.
+    ActionSetToolBar* toolBar = ui->mainToolBar;
+    for (const DiagnosticsForm::ToolBarAction& action : DiagnosticsForm::ToolBarActions())
+        toolBar->AddAction(QStringLiteral("diagnostics"), action.id, action.caption, action.icon, false);
+    toolBar->AttachActionSet(m_diagnosticsForm, QStringLiteral("diagnostics"));
+    connect(toolBar, &ActionSetToolBar::actionTriggered, m_diagnosticsForm, &DiagnosticsForm::onActionTriggered);
     if (DataStore::Instance().FindType("user"))
         m_diagnosticsForm->AllowItemLogs(QStringLiteral("user"));
     CreateChatWindows();

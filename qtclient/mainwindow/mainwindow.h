@@ -108,6 +108,9 @@ public slots:
 
     // --- the tool bar's commands ---
     void onToolBarActionTriggered(QWidget* ip_widget, QString i_actionId);
+    // Changes the account in a log-in dialog that does not block the window
+    // (a double-click on the Login page's user name).
+    void onChangeUsernamePasswordClicked();
 
     // --- the tray ---
     void onTrayIconActivated(QSystemTrayIcon::ActivationReason i_reason);
@@ -124,6 +127,7 @@ public slots:
     void onChatFilterWordsButtonClicked();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

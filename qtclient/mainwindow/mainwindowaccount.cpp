@@ -81,6 +81,26 @@ void MainWindow::CreateToolBars()
     // The Login page's field takes the focus when the page is shown, so its
     // commands are on the tool bar.
     SetFocusPriority(ui->usernameEdit, 1);
+    // The field cannot be typed into; a double-click on it changes the
+    // account without holding up the window.
+    ui->usernameEdit->setToolTip(tr("Double-click to change your username and password"));
+    ui->usernameEdit->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->usernameEdit && event->type() == QEvent::MouseButtonDblClick) {
+        onChangeUsernamePasswordClicked();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::onChangeUsernamePasswordClicked()
+{
+    auto* dialog = new LoginAsDialog(false, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void MainWindow::CreateTray()
@@ -284,8 +304,9 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
             m_client.sharesManager()->ReindexShares();
     } else if (i_actionId == QLatin1String("browse_user")) {
         const QString user = toolBar->GetActiveActionValue("user");
+        // A fresh list also when the user's tab is open already.
         if (SharesForm* shares = SharesForm::Instance(); shares && !user.isEmpty())
-            shares->ShareFormForUser(user);
+            shares->ShareFormWithFreshList(user);
         else if (m_client.peerMessenger() && !user.isEmpty())
             m_client.peerMessenger()->SendGetSharedFileList(user);
     } else if (i_actionId == QLatin1String("message_user")) {

@@ -32,11 +32,6 @@ QWidget* Page(const char* name)
     return page;
 }
 
-QString Translate(const char* text)
-{
-    return QCoreApplication::translate("MainWindow", text, nullptr);
-}
-
 } // namespace
 
 void Ui_MainWindow::setupUi(QMainWindow* window)
@@ -110,12 +105,12 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
 
 void Ui_MainWindow::retranslateUi(QMainWindow* window)
 {
-    window->setWindowTitle(Translate("MarlpineQt"));
-    tabControl->setTabText(tabControl->indexOf(transfersTab), Translate("Transfers"));
-    tabControl->setTabText(tabControl->indexOf(roomsTab), Translate("Rooms"));
-    tabControl->setTabText(tabControl->indexOf(chatTab), Translate("Chat"));
-    tabControl->setTabText(tabControl->indexOf(searchTab), Translate("Search"));
-    tabControl->setTabText(tabControl->indexOf(tab_2), Translate("Users"));
-    tabControl->setTabText(tabControl->indexOf(sharesTab), Translate("Browse"));
-    tabControl->setTabText(tabControl->indexOf(optionsTab), Translate("Options"));
+    window->setWindowTitle(QCoreApplication::translate("MainWindow", "MarlpineQt"));
+    tabControl->setTabText(tabControl->indexOf(transfersTab), QCoreApplication::translate("MainWindow", "Transfers"));
+    tabControl->setTabText(tabControl->indexOf(roomsTab), QCoreApplication::translate("MainWindow", "Rooms"));
+    tabControl->setTabText(tabControl->indexOf(chatTab), QCoreApplication::translate("MainWindow", "Chat"));
+    tabControl->setTabText(tabControl->indexOf(searchTab), QCoreApplication::translate("MainWindow", "Search"));
+    tabControl->setTabText(tabControl->indexOf(tab_2), QCoreApplication::translate("MainWindow", "Users"));
+    tabControl->setTabText(tabControl->indexOf(sharesTab), QCoreApplication::translate("MainWindow", "Browse"));
+    tabControl->setTabText(tabControl->indexOf(optionsTab), QCoreApplication::translate("MainWindow", "Options"));
 }

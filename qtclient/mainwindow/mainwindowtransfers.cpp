@@ -2,12 +2,13 @@
 // tab, initialised once the transfer queue exists.
 #include "qtclient/mainwindow/mainwindow.h"
 
+#include "qtclient/forms/search/searchform.h"
 #include "qtclient/forms/transfers/downloadmenuoptions.h"
 #include "qtclient/forms/transfers/transfersform.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
-#include "qtclient/shell/server.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 
 void MainWindow::CreateTransfersForm()
 {
@@ -15,12 +16,11 @@ void MainWindow::CreateTransfersForm()
     form->setObjectName(QStringLiteral("transfersForm"));
     ui->horizontalLayout_6->addWidget(form);
     form->initialize(m_client.transferQueue());
-    Server* server = m_client.server();
-    // Until the search window takes it over, "Re-run Search" sends the search
-    // again; its results reach the search results as any other.
-    DownloadMenuOptions::SetRerunSearchHandler([server](const QString& text) {
-        QString query = text;
-        if (server)
-            server->StartFileSearch(query);
+    // "Re-run Search" starts the search again and opens its tab in the
+    // search window, where its replies are shown.
+    QPointer<SearchForm> search = m_searchForm;
+    DownloadMenuOptions::SetRerunSearchHandler([search](const QString& text) {
+        if (search)
+            search->RerunSearch(text);
     });
 }

@@ -53,6 +53,11 @@ void MainWindow::CreateUserWindows()
             if (shares)
                 shares->ShareFormForUser(user);
         };
+        // Uploading opens the upload picker for the user on the Browse page.
+        windows.upload = [shares](const QString& user) {
+            if (shares)
+                shares->UploadToUser(user);
+        };
     }
     QPointer<UserListForm> userList = m_userListForm;
     windows.showUserInfo = [userList](const QString& user) {
@@ -68,10 +73,18 @@ void MainWindow::ConnectUserMenus()
 {
     // Every window that shows users runs the one user menu.
     UserContextMenu* menu = &m_userContextMenu;
-    if (m_searchForm)
+    // The search results and transfers menus end with the user's entries.
+    auto addUserEntries = [](QMenu* entries, const QString& user) {
+        UserContextMenu::AddUserEntries(entries, user, entries);
+    };
+    if (m_searchForm) {
         connect(m_searchForm, &SearchForm::userMenuRequested, menu, &UserContextMenu::Popup);
-    if (TransfersForm* transfers = TransfersForm::Instance())
+        m_searchForm->SetUserMenuFiller(addUserEntries);
+    }
+    if (TransfersForm* transfers = TransfersForm::Instance()) {
         connect(transfers, &TransfersForm::userMenuRequested, menu, &UserContextMenu::Popup);
+        transfers->setUserMenuFiller(addUserEntries);
+    }
     if (m_roomsForm) {
         connect(m_roomsForm, &RoomsForm::roomTabCreated, this, [menu](RoomForm* room) {
             connect(room, &RoomForm::userMenuRequested, menu, &UserContextMenu::Popup);
@@ -92,7 +105,7 @@ void MainWindow::ConnectUserMenus()
         Q_ASSERT_X(false, "MainWindow::ConnectUserMenus", "the user menu's windows");
     }
     // A search result's "Browse Folder": the user's view, at that folder.
-    SearchResultMenuOptions::SetBrowseFolderHandler([](const QString& user, const QString& folder) {
+    SearchResultMenuOptions::SetBrowseFolderHandler([](const QString& user, const QByteArray& folder) {
         if (SharesForm* shares = SharesForm::Instance())
             shares->ShareFormForUser(user)->SelectFolder(folder);
     });

@@ -1,4 +1,5 @@
 // Program entry of MarlpineQt. The command line has no options of its own.
+#include "qtclient/langs/languageresources.h"
 #include "qtclient/mainwindow/mainwindow.h"
 #include "qtclient/program/testcontrolchannel.h"
 #include "qtclient/shell/ui/application.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
 
     auto settings = std::make_unique<QSettings>(QStringLiteral("MarlpineQt"), QStringLiteral("MarlpineQt"));
     const QString language = settings->value(QStringLiteral("Language")).toString();
+    InitLanguageResources();
     for (const Translation& translation : kTranslations) {
         if (language != QLatin1String(translation.setting))
             continue;

@@ -175,10 +175,19 @@ QWidget* TestControlChannel::Child(const QString& window, const QString& child) 
 {
     QWidget* parent = Window(window);
     // "outer/inner": a widget inside a named one, where several pages hold
-    // widgets of the same name (the chat tabs' input lines).
+    // widgets of the same name (the chat tabs' input lines). Of several
+    // widgets of one name (the trees of two search tabs), the one shown.
     const QStringList path = child.split(QLatin1Char('/'));
-    for (const QString& name : path)
-        parent = parent ? parent->findChild<QWidget*>(name) : nullptr;
+    for (const QString& name : path) {
+        const QList<QWidget*> found = parent ? parent->findChildren<QWidget*>(name) : QList<QWidget*>();
+        parent = found.value(0);
+        for (QWidget* widget : found) {
+            if (widget->isVisible()) {
+                parent = widget;
+                break;
+            }
+        }
+    }
     return parent;
 }
 
@@ -461,6 +470,77 @@ void TestControlChannel::Run(const QStringList& command)
             Write(QStringLiteral("ok\t"));
         } else {
             Write(QStringLiteral("error\tno such widget"));
+        }
+        return;
+    }
+    // --- context menus ---
+    //   openmenu <window> <tree> <path>   selects the row (child indexes
+    //                                 joined by ".") and asks for its context
+    //                                 menu, as a right click does, after the
+    //                                 reply
+    //   menuitems                     the open menu's entries, by "|"
+    //   menuchoose <text>             chooses the open menu's entry
+    if (verb == QLatin1String("openmenu")) {
+        auto* tree = qobject_cast<QTreeWidget*>(Child(command.value(1), command.value(2)));
+        QTreeWidgetItem* row = nullptr;
+        for (const QString& index : command.value(3).split(QLatin1Char('.')))
+            row = tree ? (row ? row->child(index.toInt()) : tree->topLevelItem(index.toInt())) : nullptr;
+        Write(row ? QStringLiteral("ok\t") : QStringLiteral("error\tno such row"));
+        if (!row)
+            return;
+        tree->clearSelection();
+        tree->setCurrentItem(row);
+        row->setSelected(true);
+        const QPoint point = tree->visualItemRect(row).center();
+        QPointer<QTreeWidget> list(tree);
+        QTimer::singleShot(0, tree, [list, point] {
+            if (list)
+                emit list->customContextMenuRequested(point);
+        });
+        return;
+    }
+    //   edit <window> <tree> <path> <column> <text>   types the text over the
+    //                                 cell, as the user's editing of a row does
+    if (verb == QLatin1String("edit")) {
+        auto* tree = qobject_cast<QTreeWidget*>(Child(command.value(1), command.value(2)));
+        QTreeWidgetItem* row = nullptr;
+        for (const QString& index : command.value(3).split(QLatin1Char('.')))
+            row = tree ? (row ? row->child(index.toInt()) : tree->topLevelItem(index.toInt())) : nullptr;
+        const bool editable = row && (row->flags() & Qt::ItemIsEditable);
+        Write(editable ? QStringLiteral("ok\t") : QStringLiteral("error\tno such editable row"));
+        if (editable)
+            row->setText(command.value(4).toInt(), command.value(5));
+        return;
+    }
+    if (verb == QLatin1String("menuitems") || verb == QLatin1String("menuchoose")) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            Write(QStringLiteral("error\tno menu"));
+            return;
+        }
+        QStringList texts;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            texts.append(action->text());
+            if (action->text() == command.value(1))
+                chosen = action;
+        }
+        if (verb == QLatin1String("menuitems")) {
+            Write(QStringLiteral("ok\t") + texts.join(QLatin1Char('|')));
+            return;
+        }
+        Write(chosen ? QStringLiteral("ok\t") : QStringLiteral("error\tno such entry"));
+        if (chosen) {
+            QPointer<QAction> action(chosen);
+            QPointer<QMenu> open(menu);
+            QTimer::singleShot(0, menu, [action, open] {
+                if (open)
+                    open->close();
+                if (action)
+                    action->trigger();
+            });
         }
         return;
     }

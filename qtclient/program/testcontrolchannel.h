@@ -33,6 +33,10 @@
 //                                    text in column 0 and chooses the entry of
 //                                    the menu that opens (in a submenu too);
 //                                    "menu-missing\t<entry>" when it has none
+//   openmenu, menuitems, menuchoose  a tree row's context menu, opened by its
+//                                    path, and its entries (see Run)
+//   edit <window> <tree> <path> <column> <text>   edits an editable row
+//                                    (child indexes joined by ".")
 //
 // A password field's text is never given out.
 #pragma once

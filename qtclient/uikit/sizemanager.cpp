@@ -314,6 +314,22 @@ Item SizeManager::SplitterPane(const Item& record, int index, int size)
     return NumberedPart(record, "sizer_splitter_index", "sizer_splitter_index_number", index, size);
 }
 
+bool SizeManager::RestoreSplitter(const QString& name, QSplitter* splitter)
+{
+    const Item record = Store()["sizer_splitter"].FindItem(name);
+    if (!record || !splitter)
+        return false;
+    const ItemList panes =
+        ItemSet::SortedByNumber(record.Related("sizer_splitter_index"), "sizer_splitter_index_number", true);
+    QList<int> sizes;
+    for (const Item& pane : panes)
+        sizes.append(pane.Get("sizer_size").toInt());
+    updating = true;
+    splitter->setSizes(UsablePaneSizes(sizes));
+    updating = false;
+    return true;
+}
+
 void SizeManager::ManageSplitter(const QString& name, QSplitter* splitter, const QList<int>& defaultSizes)
 {
     if (!splitter)
@@ -321,15 +337,12 @@ void SizeManager::ManageSplitter(const QString& name, QSplitter* splitter, const
     DataStore& store = Store();
     Item record = store["sizer_splitter"].FindItem(name);
     if (record) {
-        const ItemList panes =
-            ItemSet::SortedByNumber(record.Related("sizer_splitter_index"), "sizer_splitter_index_number", true);
-        QList<int> sizes;
-        for (const Item& pane : panes)
-            sizes.append(pane.Get("sizer_size").toInt());
-        splitter->setSizes(sizes);
+        RestoreSplitter(name, splitter);
     } else {
         record = store["sizer_splitter"][name];
-        const QList<int> sizes = defaultSizes.isEmpty() ? splitter->sizes() : defaultSizes;
+        const QList<int> sizes = UsablePaneSizes(defaultSizes.isEmpty() ? splitter->sizes() : defaultSizes);
+        if (!defaultSizes.isEmpty())
+            splitter->setSizes(sizes);
         for (int i = 0; i < sizes.size(); ++i)
             SplitterPane(record, i, sizes.at(i));
     }
@@ -351,8 +364,13 @@ void SizeManager::OnSplitterMoved(int i_position, int i_index)
     if (!record)
         return;
     const QList<int> sizes = splitter->sizes();
-    for (int i = 0; i < sizes.size(); ++i)
+    // A hidden pane reads 0: what it had before stays on record.
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QWidget* pane = splitter->widget(i);
+        if (pane && pane->isHidden())
+            continue;
         ReplaceValue(SplitterPane(record, i, sizes.at(i)), "sizer_size", sizes.at(i));
+    }
     updating = true;
     for (const Item& link : record.Related("sizer_splitter_widget")) {
         auto* other = link.toPointer<QSplitter>();
@@ -360,6 +378,14 @@ void SizeManager::OnSplitterMoved(int i_position, int i_index)
             other->setSizes(sizes);
     }
     updating = false;
+}
+
+QList<int> SizeManager::UsablePaneSizes(const QList<int>& sizes)
+{
+    QList<int> usable = sizes;
+    for (int& size : usable)
+        size = std::max(size, kMinimumPaneSize);
+    return usable;
 }
 
 void SizeManager::OnSplitterDestroyed(QObject* ip_object)

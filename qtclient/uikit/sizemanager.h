@@ -31,6 +31,10 @@ public:
     static constexpr int kMinimumWindowHeight = 240;
     // The lowest y a restored window gets, clear of the desktop's top bar.
     static constexpr int kMinimumWindowY = 20;
+    // The least a restored splitter pane gets: a pane collapsed to nothing
+    // (dragged shut, or recorded while hidden) would hide what it holds
+    // with no sign that it is there.
+    static constexpr int kMinimumPaneSize = 100;
 
     // Publishes the instance, declares the item types and marks the records
     // persistent with the data saver (when one exists).
@@ -43,6 +47,10 @@ public:
     void ManageTree(const QString& name, QTreeView* tree);
     // Empty default sizes stand for the splitter's current sizes.
     void ManageSplitter(const QString& name, QSplitter* splitter, const QList<int>& defaultSizes = QList<int>());
+    // Gives the splitter the sizes on record again (for panes that were
+    // hidden when it was handed over, which a splitter does not size);
+    // false when there is no record.
+    bool RestoreSplitter(const QString& name, QSplitter* splitter);
     // Removes every stored geometry record (the reset takes effect at the
     // next start).
     void ResetSizeSettings();
@@ -52,6 +60,8 @@ public:
     // size: on the screen, at least the minimum size (as far as the screen
     // allows), y not above kMinimumWindowY.
     static QRect RestoredWindowGeometry(const QRect& stored, const QSize& screen);
+    // Pane sizes as a splitter is given them: none below kMinimumPaneSize.
+    static QList<int> UsablePaneSizes(const QList<int>& sizes);
 
 public slots:
     void OnWindowMoved(int i_x, int i_y);

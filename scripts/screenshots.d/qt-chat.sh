@@ -40,16 +40,7 @@ ask enter MainWindow RoomForm/chatEdit >/dev/null
 chat_until "[alice] Hi both" text MainWindow RoomForm/chatView
 grab MainWindow chat-room
 
-# The create room dialog over the room list.
-ask focus MainWindow roomList >/dev/null
-until_toolbar "Create Room"
-ask action "Create Room" >/dev/null
-shown CreateRoomDialog
-ask set CreateRoomDialog roomNameEdit "alice's listening party" >/dev/null
-grab CreateRoomDialog create-room
-ask click CreateRoomDialog createButton >/dev/null
-
-# The lobby's wall.
+# The lobby's wall (while the lobby is the only room tab).
 peer_do bob ticker lobby "$(hex 'Trading live recordings, ask me <anytime>')"
 peer_do carol ticker lobby "$(hex 'Jazz night on Friday in #jazz')"
 ask tab MainWindow roomTabs RoomForm >/dev/null
@@ -58,6 +49,15 @@ until_toolbar "Room Wall"
 ask action "Room Wall" >/dev/null
 chat_until "Jazz night" text MainWindow RoomWallForm/wallView
 grab MainWindow chat-room-wall
+
+# The create room dialog over the room list; the room it makes opens last.
+ask focus MainWindow roomList >/dev/null
+until_toolbar "Create Room"
+ask action "Create Room" >/dev/null
+shown CreateRoomDialog
+ask set CreateRoomDialog roomNameEdit "alice's listening party" >/dev/null
+grab CreateRoomDialog create-room
+ask click CreateRoomDialog createButton >/dev/null
 
 # A private chat with bob.
 peer_do bob pm alice "$(hex 'Hi alice, did the recordings arrive?')"

@@ -32,7 +32,14 @@ ask click MainWindow searchButton >/dev/null
 ask focus MainWindow searchResultsTreeWidget >/dev/null
 until_toolbar "Add to Wishlist"
 ask action "Add to Wishlist" >/dev/null
+# The wish "cobalt" opens its own tab once a wish-list search finds carol's
+# files; the manual tabs go first, so that only the wish's tab shows them.
+ask action "Close All Searches" >/dev/null
 ask tab MainWindow tabWidget wishListSearchesTab >/dev/null
+for _ in $(seq 1 600); do
+  case $(ask treerows MainWindow searchResultsTreeWidget 2>/dev/null || true) in *"cobalt encore.flac"*) break ;; esac
+  sleep 0.1
+done
 ask focus MainWindow wishList >/dev/null
 grab MainWindow wish-list
 ask tab MainWindow tabWidget manualSearchesTab >/dev/null

@@ -1,12 +1,13 @@
 # The transfers window with downloads in several states and the Browse page
-# with another user's share: bob shares a music folder, alice browses it,
-# downloads one album and queues another paused.
+# with another user's share: bob shares a music folder (an album at 320 kbit/s,
+# a live recording at 128), alice browses it, filters it by bitrate, downloads
+# one album and queues another paused.
 mkdir -p "$work/bob-music/Music/Album" "$work/bob-music/Music/Live" "$work/alice-downloads"
 for name in "01 Opening.mp3" "02 Middle.mp3" "03 Closing.mp3"; do
-  head -c 300000 /dev/zero >"$work/bob-music/Music/Album/$name"
+  sox -q -n -r 44100 -c 2 -C 320 "$work/bob-music/Music/Album/$name" synth 8 sine 440
 done
 for name in "Encore.mp3" "Soundcheck.mp3"; do
-  head -c 120000 /dev/zero >"$work/bob-music/Music/Live/$name"
+  sox -q -n -r 44100 -c 2 -C 128 "$work/bob-music/Music/Live/$name" synth 8 sine 330
 done
 ask setting download_folder "$work/alice-downloads" >/dev/null
 peer_start bob
@@ -20,6 +21,10 @@ for _ in $(seq 1 100); do
 done
 ask select MainWindow folderTree "Music/Album" >/dev/null
 grab MainWindow browse-share
+# Only folders with files of 256 kbit/s or more stay.
+ask set MainWindow filterEdit "mbr:256" >/dev/null
+grab MainWindow browse-share-filtered
+ask set MainWindow filterEdit "" >/dev/null
 
 ask invoke ShareForm OnDownloadFolder >/dev/null
 ask select MainWindow folderTree "Music/Live" >/dev/null

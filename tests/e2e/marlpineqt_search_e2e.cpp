@@ -97,6 +97,86 @@ TEST_F(MarlpineQtSearchTest, SearchFilterAndDownloadFromTheSearchWindow)
     QFile arrived(target);
     ASSERT_TRUE(arrived.open(QIODevice::ReadOnly)) << m_program.Transcript() << m_sharer.Transcript();
     EXPECT_EQ(arrived.readAll(), content);
+
+    // The download's menu in the transfers window offers its search again,
+    // followed by bob's own entries; choosing it opens a new results tab,
+    // which bob's answer fills.
+    m_program.Result({"tab", "MainWindow", "tabControl", "transfersTab"});
+    QString transfers;
+    ASSERT_TRUE(m_program.AskUntil(
+        {"treerows", "MainWindow", "downloadsList"},
+        [](const QString& answer) { return answer.contains("cobalt track.bin"); }, &transfers));
+    QString row;
+    for (const QString& each : transfers.split('|'))
+        if (each.contains("cobalt track.bin"))
+            row = each.left(each.indexOf(':'));
+    ASSERT_FALSE(row.isEmpty()) << transfers.toStdString();
+    m_program.Result({"openmenu", "MainWindow", "downloadsList", row});
+    QString entries;
+    ASSERT_TRUE(m_program.AskUntil(
+        {"menuitems"}, [](const QString& answer) { return answer.contains("Re-run Search: cobalt"); }, &entries));
+    EXPECT_GT(entries.indexOf("Message user"), entries.indexOf("Remove download")) << entries.toStdString();
+    m_program.Result({"menuchoose", "Re-run Search: cobalt"});
+    QString rerun;
+    ASSERT_TRUE(m_program.AskUntil(
+        {"treerows", "MainWindow", "searchResultsTreeWidget"},
+        [](const QString& answer) { return answer.count('|') >= 3; }, &rerun))
+        << m_program.Transcript();
+    EXPECT_TRUE(rerun.startsWith("0:0:bob;Y;")) << rerun.toStdString();
+    EXPECT_TRUE(rerun.contains("cobalt track.bin")) << rerun.toStdString();
+}
+
+// A wish whose text the connection shortens (one-letter words are dropped
+// from searches) still shows what its searches find.
+class MarlpineQtWishTest : public MarlpineQtSearchTest {
+protected:
+    // Wish-list searches every 10 seconds, the least the client waits.
+    QStringList ServerOptions() const override { return {"--wishlist-interval", "10"}; }
+};
+
+TEST_F(MarlpineQtWishTest, AWishOfShortWordsShowsItsResults)
+{
+    const QString folder = m_root.filePath("Shared Music/Hip Hop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile file(folder + "/a tribe called quest - can i kick it.mp3");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not really music");
+    }
+    ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_sharer, "bob"));
+    m_sharer.Tell("share " + m_root.filePath("Shared Music").toUtf8());
+    ASSERT_FALSE(m_sharer.WaitForPrefix("shared ").isNull()) << m_sharer.Transcript();
+
+    ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
+    ASSERT_TRUE(m_program.Start(MARLPINE_QT_BINARY, m_environment));
+    ASSERT_NO_FATAL_FAILURE(m_program.FirstRunLogIn(m_serverPort, "alice", "alicepw"));
+    ASSERT_TRUE(m_program.AskUntil({"text", "MainWindow", "statusButton"},
+                                   [](const QString& text) { return text == "Available"; }));
+
+    // A search's "Add to Wishlist" makes a wish; its row, edited, names the
+    // wish as the user types it. Its searches go out as "tribe called quest".
+    m_program.Result({"tab", "MainWindow", "tabControl", "searchTab"});
+    m_program.Result({"set", "MainWindow", "searchEditLine", "quest"});
+    m_program.Result({"click", "MainWindow", "searchButton"});
+    ASSERT_TRUE(m_program.AskUntil(
+        {"toolbar"}, [](const QString& captions) { return captions.split(',').contains("Add to Wishlist"); }));
+    m_program.Result({"action", "Add to Wishlist"});
+    ASSERT_TRUE(
+        m_program.AskUntil({"rows", "MainWindow", "wishList"}, [](const QString& rows) { return rows == "|quest"; }));
+    m_program.Result({"edit", "MainWindow", "wishList", "0", "1", "a tribe called quest"});
+    ASSERT_TRUE(m_program.AskUntil({"rows", "MainWindow", "wishList"},
+                                   [](const QString& rows) { return rows == "|a tribe called quest"; }));
+    // Only the wish's own tab is left to show the file.
+    m_program.Result({"action", "Close All Searches"});
+
+    // The next wish-list search brings bob's file into a wish tab of its own.
+    m_program.Result({"tab", "MainWindow", "tabWidget", "wishListSearchesTab"});
+    QString rows;
+    ASSERT_TRUE(m_program.AskUntil(
+        {"treerows", "MainWindow", "searchResultsTreeWidget"},
+        [](const QString& answer) { return answer.contains("a tribe called quest - can i kick it.mp3"); }, &rows))
+        << m_program.Transcript() << m_sharer.Transcript();
+    EXPECT_TRUE(rows.startsWith("0:0:bob;")) << rows.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "qtclient/forms/browse/shareduserfolderwidgetitem.h"
 #include "qtclient/forms/browse/shareexport.h"
 #include "qtclient/forms/browse/shareformlayout.h"
+#include "qtclient/forms/search/filterhelpdialog.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/decodetext.h"
@@ -14,6 +15,7 @@
 #include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/columnfit.h"
 #include "qtclient/uikit/eventtoolbar.h"
 #include "qtclient/uikit/sizemanager.h"
 #include "qtclient/uikit/websitehost.h"
@@ -72,6 +74,9 @@ ShareForm::ShareForm(const QString& user, TransferQueueManager* queue, QWidget* 
     ui->fileList->setColumnWidth(0, 200);
     ui->fileList->setColumnWidth(1, 70);
     ui->fileList->header()->setStretchLastSection(true);
+    // File names and sizes get the width their texts need before the
+    // attributes take the rest.
+    m_fileColumnFit = new ColumnFit(ui->fileList, {1, 0});
 
     DataStore& store = DataStore::Instance();
     m_tabItem = store["user_share_tab"].GetItem(ItemKey::FromPointer(this));
@@ -92,16 +97,26 @@ ShareForm::ShareForm(const QString& user, TransferQueueManager* queue, QWidget* 
     store.Subscribe(root, new EventHandler<ShareForm, Item>(this, &ShareForm::ApplyDoubleClickSetting));
     ApplyDoubleClickSetting();
 
+    // The file list gets the rest of the width, never nothing (the view is
+    // narrow until its tab lays it out).
     QList<int> sizes = ui->splitter->sizes();
     if (sizes.size() == 2) {
         sizes[0] = 400;
-        sizes[1] = std::max(0, width() - 400);
+        sizes[1] = std::max(400, width() - 400);
         ui->splitter->setSizes(sizes);
     }
     if (SizeManager* manager = SizeManager::Instance()) {
         manager->ManageSplitter(QStringLiteral("share_form_splitter"), ui->splitter, ui->splitter->sizes());
         manager->ManageTree(QStringLiteral("share_form_file_list"), ui->fileList);
     }
+}
+
+void ShareForm::SizePanes()
+{
+    SizeManager* manager = SizeManager::Instance();
+    if (manager && manager->RestoreSplitter(QStringLiteral("share_form_splitter"), ui->splitter))
+        return;
+    ui->splitter->setSizes({400, std::max(400, width() - 400)});
 }
 
 ShareForm::~ShareForm()
@@ -147,6 +162,10 @@ bool ShareForm::SetShare(const BrowsedSharePtr& share)
     for (QWidget* widget : {static_cast<QWidget*>(ui->folderTree), static_cast<QWidget*>(ui->fileList),
                             static_cast<QWidget*>(ui->filterEdit), static_cast<QWidget*>(ui->filterHelpButton)})
         widget->show();
+    // The panes were hidden when the splitter got its sizes, which a
+    // splitter does not keep for them: without this the first pane shown
+    // takes the whole width and the file list none.
+    SizePanes();
     RaiseBrowseEvent(ui->folderTree);
     connect(ui->folderTree, &QTreeWidget::itemDoubleClicked, this, &ShareForm::OnFolderDoubleClicked,
             Qt::UniqueConnection);
@@ -239,13 +258,15 @@ const BrowsedFolder* ShareForm::FolderOf(QTreeWidgetItem* item) const
     return found == m_share->end() ? nullptr : &found->second;
 }
 
-void ShareForm::SelectFolder(const QString& folder)
+void ShareForm::SelectFolder(const QByteArray& folder)
 {
     if (!m_shareReceived) {
         m_pendingFolder = folder;
         return;
     }
-    if (QTreeWidgetItem* item = ItemOf(folder.toUtf8().toStdString())) {
+    // The path's bytes as the peer sent them: a name in another code page
+    // than UTF-8 is found as well.
+    if (QTreeWidgetItem* item = ItemOf(folder.toStdString())) {
         ui->folderTree->scrollToItem(item, QAbstractItemView::PositionAtTop);
         ui->folderTree->setCurrentItem(item);
     }
@@ -267,16 +288,18 @@ void ShareForm::ListFolder(QTreeWidgetItem* item)
     if (!folder)
         return;
     m_currentFolder = m_itemToPath.value(item);
-    ShareFilter filter = ShareFilter::Parse(ui->filterEdit->text());
+    // The words the folders on the way up already hold are left out.
+    ResultFilter filter;
+    filter.Parse(ui->filterEdit->text());
     for (QTreeWidgetItem* chain = item; chain; chain = chain->parent()) {
-        ShareFilter remainder;
-        filter.Match(chain->text(0), &remainder);
+        ResultFilter remainder;
+        filter.MatchFile(chain->text(0), 0, &remainder, nullptr);
         filter = remainder;
     }
     ui->fileList->setSortingEnabled(false);
     for (const BrowsedFile& file : folder->files) {
         const QString name = DecodeText(file.name);
-        if (filter.Match(name) != ShareFilter::Pass)
+        if (!FilePasses(filter, name, file))
             continue;
         auto* row = new TreeWidgetItem(ui->fileList);
         row->setText(0, name);
@@ -287,11 +310,22 @@ void ShareForm::ListFolder(QTreeWidgetItem* item)
         m_rowToFile.insert(row, file);
     }
     ui->fileList->setSortingEnabled(true);
+    m_fileColumnFit->Fit();
+}
+
+bool ShareForm::FilePasses(const ResultFilter& filter, const QString& name, const BrowsedFile& file)
+{
+    // The attributes are looked at only when a condition needs them.
+    if (!filter.HasAttributeConditions())
+        return filter.MatchFile(name, qint64(file.size), nullptr, nullptr) == FilterPass;
+    const AttributeMap attributes = ToAttributeMap(file);
+    return filter.MatchFile(name, qint64(file.size), nullptr, &attributes) == FilterPass;
 }
 
 void ShareForm::OnFilterTextChanged(QString i_text)
 {
-    const ShareFilter filter = ShareFilter::Parse(i_text);
+    ResultFilter filter;
+    filter.Parse(i_text);
     for (int i = 0; i < ui->folderTree->topLevelItemCount(); ++i)
         ApplyFolderFilter(ui->folderTree->topLevelItem(i), filter);
     QTreeWidgetItem* current = ui->folderTree->currentItem();
@@ -306,30 +340,34 @@ void ShareForm::OnFilterTextChanged(QString i_text)
     ListFolder(current);
 }
 
-bool ShareForm::ApplyFolderFilter(QTreeWidgetItem* root, const ShareFilter& filter)
+bool ShareForm::ApplyFolderFilter(QTreeWidgetItem* root, const ResultFilter& filter)
 {
-    // Post-order with an explicit stack: each folder is visible by its name,
-    // by a file of its own that passes, or by a visible subfolder.
+    // Post-order with an explicit stack: each folder is visible by its name
+    // (when the filter asks nothing of its files), by enough files of its
+    // own that pass, or by a visible subfolder.
     struct Frame {
         QTreeWidgetItem* item;
-        ShareFilter remainder;
+        ResultFilter remainder;
         bool visible;
         int nextChild;
     };
     std::vector<Frame> stack;
     bool rootVisible = false;
-    auto enter = [&](QTreeWidgetItem* item, const ShareFilter& parentFilter) -> bool {
-        ShareFilter remainder;
-        const ShareFilter::Outcome outcome = parentFilter.Match(item->text(0), &remainder);
-        if (outcome == ShareFilter::Rejected) {
+    auto enter = [&](QTreeWidgetItem* item, const ResultFilter& parentFilter) -> bool {
+        ResultFilter remainder;
+        const FilterOutcome outcome = parentFilter.MatchFile(item->text(0), 0, &remainder, nullptr);
+        bool visible =
+            outcome == FilterPass && !remainder.HasAttributeConditions() && remainder.MinFilesInFolder() == 0;
+        if (!visible && outcome == FilterRejected) {
             item->setHidden(true);
             return false;
         }
-        bool visible = outcome == ShareFilter::Pass;
         if (!visible) {
             if (const BrowsedFolder* folder = FolderOf(item)) {
+                const int needed = std::max(1, remainder.MinFilesInFolder());
+                int passing = 0;
                 for (const BrowsedFile& file : folder->files) {
-                    if (remainder.Match(DecodeText(file.name)) == ShareFilter::Pass) {
+                    if (FilePasses(remainder, DecodeText(file.name), file) && ++passing >= needed) {
                         visible = true;
                         break;
                     }
@@ -345,7 +383,7 @@ bool ShareForm::ApplyFolderFilter(QTreeWidgetItem* root, const ShareFilter& filt
         Frame& frame = stack.back();
         if (frame.nextChild < frame.item->childCount()) {
             QTreeWidgetItem* child = frame.item->child(frame.nextChild++);
-            const ShareFilter remainder = frame.remainder;
+            const ResultFilter remainder = frame.remainder;
             enter(child, remainder);
             continue;
         }
@@ -521,9 +559,7 @@ bool ShareForm::ExportToFile(const QString& path, QString* error)
 
 void ShareForm::OnFilterHelpClicked()
 {
-    QMessageBox::information(this, tr("Filter Help"),
-                             tr("Type words that the folder or file names must contain. A word that starts with "
-                                "\"-\" must not be in the names."));
+    FilterHelpDialog::ShowFor(this);
 }
 
 // --- a failed connection --------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "qtclient/forms/browse/browsedshare.h"
-#include "qtclient/forms/browse/sharefilter.h"
+#include "qtclient/forms/search/resultfilter.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 #include "qtclient/uikit/treewidgetitem.h"
@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ColumnFit;
 class QTreeWidgetItem;
 class TransferQueueManager;
 class Ui_ShareForm;
@@ -55,8 +56,9 @@ public:
     QTreeWidgetItem* ItemOf(const std::string& path) const;
 
 public slots:
-    // Selects and lists the folder, now or once the share has arrived.
-    void SelectFolder(const QString& folder);
+    // Selects and lists the folder (its path's bytes as the share holds
+    // them), now or once the share has arrived.
+    void SelectFolder(const QByteArray& folder);
     void OnCurrentItemChanged(QTreeWidgetItem* ip_current, QTreeWidgetItem* ip_previous);
     void OnActionBarTriggered(QWidget* ip_widget, QString i_action);
     void OnFilterTextChanged(QString i_text);
@@ -79,9 +81,13 @@ protected:
 
 private:
     void ApplyDoubleClickSetting(const Item& value = Item());
+    // The folder tree and file list panes, once shown.
+    void SizePanes();
     void BuildFolderTree();
     void ListFolder(QTreeWidgetItem* item);
-    bool ApplyFolderFilter(QTreeWidgetItem* root, const ShareFilter& filter);
+    bool ApplyFolderFilter(QTreeWidgetItem* root, const ResultFilter& filter);
+    // A file of the share against a filter: its name, size and attributes.
+    static bool FilePasses(const ResultFilter& filter, const QString& name, const BrowsedFile& file);
     void DownloadFile(QTreeWidgetItem* row);
     void ExpandLevelOnce();
     void ResetExpandCaption();
@@ -96,7 +102,7 @@ private:
     bool m_shareReceived = false;
     bool m_failureShown = false;
     bool m_closed = false;
-    QString m_pendingFolder;
+    QByteArray m_pendingFolder;
     std::string m_currentFolder;
     int m_deepest = 0;
     int m_expandLevel = 0;
@@ -107,4 +113,5 @@ private:
     std::unordered_map<std::string, QTreeWidgetItem*> m_nameToRow;
     QHash<QTreeWidgetItem*, BrowsedFile> m_rowToFile;
     ColumnSortSettings m_sortSettings;
+    ColumnFit* m_fileColumnFit = nullptr;
 };

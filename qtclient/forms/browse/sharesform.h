@@ -7,6 +7,7 @@
 #include "qtclient/forms/browse/browsedshare.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/fileinfomap.h"
+#include "qtclient/store/item.h"
 
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class QVBoxLayout;
 class ShareForm;
 class TabWidget;
 class TransferQueueManager;
+class UploadForm;
 
 class SharesForm : public QWidget, public DataHandler {
     Q_OBJECT
@@ -32,10 +34,20 @@ public:
     ShareForm* ShareFormForUser(const QString& user);
     // Closes the user's view and opens a new one with a new request.
     ShareForm* RebrowseUser(const QString& user);
+    // The user's view showing a share list asked for now: a new view when
+    // one is open (a view shows only the answer to its own request), else
+    // the first one.
+    ShareForm* ShareFormWithFreshList(const QString& user);
     // The user's open view, or null.
     ShareForm* FindShareForm(const QString& user) const;
-    // No command opens an upload picker for a user yet.
-    void UploadToUser(const QString& user);
+    // The upload picker for the user (the user menu's "Upload files to
+    // user"): the user's open one brought forward, else a new tab showing
+    // the own shared folders that user may see.
+    UploadForm* UploadToUser(const QString& user);
+    // A share item (type user_share) with the own shared folders and files
+    // the user may see, as the upload picker shows them; the picker removes
+    // it when its tab is closed.
+    static Item BuildUploadShare(const QString& user);
     TabWidget* tabControl() const { return m_tabs; }
 
 public slots:
@@ -47,6 +59,7 @@ public slots:
 
 private:
     ShareForm* OpenShareForm(const QString& user);
+    static void DeclareUploadShareTypes();
 
     QVBoxLayout* m_layout = nullptr;
     TabWidget* m_tabs = nullptr;

@@ -1,13 +1,17 @@
 #include "qtclient/forms/browse/uploadform.h"
 
+#include "qtclient/forms/search/filterhelpdialog.h"
+
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/decodetext.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
 #include "qtclient/store/itemkey.h"
+#include "qtclient/store/itemset.h"
 #include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/columnfit.h"
 #include "qtclient/uikit/sizemanager.h"
 
 #include <QHBoxLayout>
@@ -78,6 +82,7 @@ UploadForm::UploadForm(const QString& targetUser, TransferQueueManager* queue, Q
     m_fileList->setColumnWidth(0, 200);
     m_fileList->setColumnWidth(1, 70);
     m_fileList->header()->setStretchLastSection(true);
+    m_fileColumnFit = new ColumnFit(m_fileList, {1, 0});
 
     DataStore& store = DataStore::Instance();
     if (store.FindType("upload_share_tab")) {
@@ -90,7 +95,7 @@ UploadForm::UploadForm(const QString& targetUser, TransferQueueManager* queue, Q
     connect(m_fileList, &QWidget::customContextMenuRequested, this, &UploadForm::OnFileContextMenuRequested);
     m_sortSettings.SetNumeric(1);
     m_sortSettings.SetNumeric(2);
-    const QList<int> sizes = {400, std::max(0, width() - 400)};
+    const QList<int> sizes = {400, std::max(400, width() - 400)};
     m_splitter->setSizes(sizes);
     if (SizeManager* manager = SizeManager::Instance()) {
         manager->ManageSplitter(QStringLiteral("upload_form_splitter"), m_splitter, sizes);
@@ -142,6 +147,11 @@ void UploadForm::ShowShare(const Item& share)
     for (QWidget* widget : {static_cast<QWidget*>(m_folderTree), static_cast<QWidget*>(m_fileList),
                             static_cast<QWidget*>(m_filterEdit), static_cast<QWidget*>(m_filterHelpButton)})
         widget->show();
+    // The panes were hidden when the splitter got its sizes; a splitter
+    // does not keep them for hidden panes.
+    SizeManager* manager = SizeManager::Instance();
+    if (!manager || !manager->RestoreSplitter(QStringLiteral("upload_form_splitter"), m_splitter))
+        m_splitter->setSizes({400, std::max(400, width() - 400)});
     connect(m_folderTree, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFolderDoubleClicked,
             Qt::UniqueConnection);
     connect(m_fileList, &QTreeWidget::itemDoubleClicked, this, &UploadForm::OnFileDoubleClicked, Qt::UniqueConnection);
@@ -151,8 +161,20 @@ void UploadForm::CloseTab()
 {
     m_tabItem.Remove();
     m_tabItem = Item();
+    m_fileList->clear();
+    m_folderTree->clear();
     m_fileOfRow.clear();
     m_folderOfRow.clear();
+    // The share the picker showed goes with it: its files, its folders,
+    // then the share item itself.
+    if (m_share) {
+        const ItemSet folders = m_share.Related("user_share_folder");
+        ItemSet::RemoveItems(ItemSet::Related(folders, "user_share_file"));
+        ItemSet::RemoveItems(folders);
+        m_share.Remove();
+        m_share = Item();
+        DataStore::Instance().CollectGarbage();
+    }
     deleteLater();
 }
 
@@ -179,16 +201,17 @@ void UploadForm::ListFiles(QTreeWidgetItem* folderRow)
     const Item folder = m_folderOfRow.value(folderRow);
     if (!folder)
         return;
-    ShareFilter filter = ShareFilter::Parse(m_filterEdit->text());
+    ResultFilter filter;
+    filter.Parse(m_filterEdit->text());
     for (QTreeWidgetItem* chain = folderRow; chain; chain = chain->parent()) {
-        ShareFilter remainder;
-        filter.Match(chain->text(0), &remainder);
+        ResultFilter remainder;
+        filter.MatchItem(chain->text(0), &remainder, Item());
         filter = remainder;
     }
     m_fileList->setSortingEnabled(false);
     for (const Item& file : folder.Related("user_share_file")) {
         const QString name = file.Get("user_share_file_name").toQString();
-        if (filter.Match(name) != ShareFilter::Pass)
+        if (filter.MatchItem(name, nullptr, file) != FilterPass)
             continue;
         auto* row = new TreeWidgetItem(m_fileList);
         row->setText(0, name);
@@ -198,11 +221,13 @@ void UploadForm::ListFiles(QTreeWidgetItem* folderRow)
         m_fileOfRow.insert(row, file);
     }
     m_fileList->setSortingEnabled(true);
+    m_fileColumnFit->Fit();
 }
 
 void UploadForm::OnFilterTextChanged(QString text)
 {
-    const ShareFilter filter = ShareFilter::Parse(text);
+    ResultFilter filter;
+    filter.Parse(text);
     for (int i = 0; i < m_folderTree->topLevelItemCount(); ++i)
         FilterFolder(m_folderTree->topLevelItem(i), filter);
     QTreeWidgetItem* current = m_folderTree->currentItem();
@@ -218,27 +243,34 @@ void UploadForm::OnFilterTextChanged(QString text)
     ListFiles(current);
 }
 
-bool UploadForm::FilterFolder(QTreeWidgetItem* root, const ShareFilter& filter)
+bool UploadForm::FilterFolder(QTreeWidgetItem* root, const ResultFilter& filter)
 {
+    // Post-order with an explicit stack: a folder is visible by its name
+    // (when the filter asks nothing of its files), by enough files of its
+    // own that pass, or by a visible subfolder.
     struct Frame {
         QTreeWidgetItem* row;
-        ShareFilter remainder;
+        ResultFilter remainder;
         bool visible;
         int nextChild;
     };
     std::vector<Frame> stack;
-    auto enter = [&](QTreeWidgetItem* row, const ShareFilter& parentFilter) {
-        ShareFilter remainder;
-        const ShareFilter::Outcome outcome = parentFilter.Match(row->text(0), &remainder);
-        if (outcome == ShareFilter::Rejected) {
+    auto enter = [&](QTreeWidgetItem* row, const ResultFilter& parentFilter) {
+        ResultFilter remainder;
+        const FilterOutcome outcome = parentFilter.MatchItem(row->text(0), &remainder, Item());
+        if (outcome == FilterRejected) {
             row->setHidden(true);
             return false;
         }
-        bool visible = outcome == ShareFilter::Pass;
+        bool visible =
+            outcome == FilterPass && !remainder.HasAttributeConditions() && remainder.MinFilesInFolder() == 0;
+        const int needed = std::max(1, remainder.MinFilesInFolder());
+        int passing = 0;
         for (const Item& file : m_folderOfRow.value(row).Related("user_share_file")) {
             if (visible)
                 break;
-            visible = remainder.Match(file.Get("user_share_file_name").toQString()) == ShareFilter::Pass;
+            if (remainder.MatchItem(file.Get("user_share_file_name").toQString(), nullptr, file) == FilterPass)
+                visible = ++passing >= needed;
         }
         stack.push_back({row, remainder, visible, 0});
         return true;
@@ -250,7 +282,7 @@ bool UploadForm::FilterFolder(QTreeWidgetItem* root, const ShareFilter& filter)
         Frame& frame = stack.back();
         if (frame.nextChild < frame.row->childCount()) {
             QTreeWidgetItem* child = frame.row->child(frame.nextChild++);
-            const ShareFilter remainder = frame.remainder;
+            const ResultFilter remainder = frame.remainder;
             enter(child, remainder);
             continue;
         }
@@ -267,9 +299,7 @@ bool UploadForm::FilterFolder(QTreeWidgetItem* root, const ShareFilter& filter)
 
 void UploadForm::OnFilterHelpClicked()
 {
-    QMessageBox::information(this, tr("Filter Help"),
-                             tr("Type words that the folder or file names must contain. A word that starts with "
-                                "\"-\" must not be in the names."));
+    FilterHelpDialog::ShowFor(this);
 }
 
 // --- uploading -------------------------------------------------------------------------

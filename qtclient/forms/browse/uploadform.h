@@ -7,7 +7,7 @@
 // never touch each other's rows.
 #pragma once
 
-#include "qtclient/forms/browse/sharefilter.h"
+#include "qtclient/forms/search/resultfilter.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 #include "qtclient/uikit/treewidgetitem.h"
@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QWidget>
 
+class ColumnFit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,7 +57,7 @@ public slots:
 
 private:
     void ListFiles(QTreeWidgetItem* folderRow);
-    bool FilterFolder(QTreeWidgetItem* row, const ShareFilter& filter);
+    bool FilterFolder(QTreeWidgetItem* row, const ResultFilter& filter);
     void UploadFile(QTreeWidgetItem* fileRow);
     void UploadFolderFiles(QTreeWidgetItem* folderRow);
     void SetExpandCaption(const QString& caption);
@@ -74,6 +75,7 @@ private:
     int m_deepest = 0;
     int m_expandLevel = 0;
     ColumnSortSettings m_sortSettings;
+    ColumnFit* m_fileColumnFit = nullptr;
     QHash<QTreeWidgetItem*, Item> m_folderOfRow;
     QHash<QTreeWidgetItem*, Item> m_fileOfRow;
 };

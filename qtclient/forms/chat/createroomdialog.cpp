@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -47,7 +48,13 @@ void CreateRoomDialog::OnButtonClicked()
     const QString name = m_name->text().trimmed();
     if (name.isEmpty())
         return;
-    if (Server* server = Server::Instance())
-        server->SendJoinRoom(name, m_private->isChecked());
+    // Offline the request would be dropped without a word, and the dialog
+    // would close as if the room were on its way; it stays with the name.
+    Server* server = Server::Instance();
+    if (!server || !server->IsLoggedIn()) {
+        QMessageBox::information(this, windowTitle(), tr("Must be online to create or enter a room."), QMessageBox::Ok);
+        return;
+    }
+    server->SendJoinRoom(name, m_private->isChecked());
     deleteLater();
 }

@@ -44,9 +44,9 @@ bool QRoomUserListItemWidget::operator<(const QTreeWidgetItem& other) const
 void QRoomUserListItemWidget::SetUpList(QTreeWidget* list)
 {
     list->setColumnCount(6);
-    const char* context = "RoomForm";
-    list->setHeaderLabels({QString(), QString(), QCoreApplication::translate(context, "User"), QString(),
-                           QCoreApplication::translate(context, "Files"), QCoreApplication::translate(context, "K/s")});
+    list->setHeaderLabels({QString(), QString(), QCoreApplication::translate("RoomForm", "User"), QString(),
+                           QCoreApplication::translate("RoomForm", "Files"),
+                           QCoreApplication::translate("RoomForm", "K/s")});
     list->headerItem()->setIcon(kNoteColumn, QIcon(QStringLiteral(":/icons/note_icon")));
     const int widths[] = {20, 25, 90, 25, 50, 40};
     for (int i = 0; i < 6; ++i)

@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -88,7 +89,12 @@ void RoomWallForm::OnEnterPressed()
     const QString text = m_entry->text().trimmed();
     if (text.isEmpty())
         return;
-    if (Server* server = Server::Instance())
-        server->SendSetTicker(m_room, text);
+    // Offline the post would be dropped without a word; the line keeps it.
+    Server* server = Server::Instance();
+    if (!server || !server->IsLoggedIn()) {
+        QMessageBox::information(this, tr("Room Wall"), tr("Must be online to post on the wall."), QMessageBox::Ok);
+        return;
+    }
+    server->SendSetTicker(m_room, text);
     m_entry->clear();
 }

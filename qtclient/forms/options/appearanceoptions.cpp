@@ -18,22 +18,22 @@
 #include <QStyleFactory>
 
 const AppearanceOptions::ColorSetting AppearanceOptions::kColorSettings[16] = {
-    {"window_background", "Window Background", QPalette::Window, 0},
-    {"window_text", "Window Text", QPalette::WindowText, 0},
-    {"input_background", "Input Background", QPalette::Base, 0},
-    {"input_text", "Input Text", QPalette::Text, 0},
-    {"button_background", "Button Background", QPalette::Button, 0},
-    {"button_text", "Button Text", QPalette::ButtonText, 0},
-    {"transfer_queued", "Transfers - Queued", -1, 0x3366ff},
-    {"transfer_complete", "Transfers - Complete", -1, 0x006400},
-    {"transfer_in_progress", "Transfers - In Progress", -1, 0x0000ff},
-    {"transfer_failed", "Transfers - Failed", -1, 0xff0a47},
-    {"transfer_paused", "Transfers - Paused", -1, 0xf08d29},
-    {"transfer_other", "Transfers - Other", -1, 0x000000},
-    {"chat_username", "Chat - Usernames", -1, 0x0033ff},
-    {"chat_timestamp", "Chat - Timestamps", -1, 0x0066ff},
-    {"chat_status", "Chat - Statuses", -1, 0x339933},
-    {"chat_own_messages", "Chat - Own Messages", -1, 0x00aaff},
+    {"window_background", QT_TRANSLATE_NOOP("MainWindow", "Window Background"), QPalette::Window, 0},
+    {"window_text", QT_TRANSLATE_NOOP("MainWindow", "Window Text"), QPalette::WindowText, 0},
+    {"input_background", QT_TRANSLATE_NOOP("MainWindow", "Input Background"), QPalette::Base, 0},
+    {"input_text", QT_TRANSLATE_NOOP("MainWindow", "Input Text"), QPalette::Text, 0},
+    {"button_background", QT_TRANSLATE_NOOP("MainWindow", "Button Background"), QPalette::Button, 0},
+    {"button_text", QT_TRANSLATE_NOOP("MainWindow", "Button Text"), QPalette::ButtonText, 0},
+    {"transfer_queued", QT_TRANSLATE_NOOP("MainWindow", "Transfers - Queued"), -1, 0x3366ff},
+    {"transfer_complete", QT_TRANSLATE_NOOP("MainWindow", "Transfers - Complete"), -1, 0x006400},
+    {"transfer_in_progress", QT_TRANSLATE_NOOP("MainWindow", "Transfers - In Progress"), -1, 0x0000ff},
+    {"transfer_failed", QT_TRANSLATE_NOOP("MainWindow", "Transfers - Failed"), -1, 0xff0a47},
+    {"transfer_paused", QT_TRANSLATE_NOOP("MainWindow", "Transfers - Paused"), -1, 0xf08d29},
+    {"transfer_other", QT_TRANSLATE_NOOP("MainWindow", "Transfers - Other"), -1, 0x000000},
+    {"chat_username", QT_TRANSLATE_NOOP("MainWindow", "Chat - Usernames"), -1, 0x0033ff},
+    {"chat_timestamp", QT_TRANSLATE_NOOP("MainWindow", "Chat - Timestamps"), -1, 0x0066ff},
+    {"chat_status", QT_TRANSLATE_NOOP("MainWindow", "Chat - Statuses"), -1, 0x339933},
+    {"chat_own_messages", QT_TRANSLATE_NOOP("MainWindow", "Chat - Own Messages"), -1, 0x00aaff},
 };
 
 const AppearanceOptions::Language AppearanceOptions::kLanguages[9] = {
@@ -131,9 +131,10 @@ void AppearanceOptions::ApplyColorSettings(const Item&)
 
 void AppearanceOptions::resetColorSettings()
 {
-    QMessageBox question(QMessageBox::Question, Tr("Reset color settings?"),
-                         Tr("Are you sure you want to reset your client's color settings?"),
-                         QMessageBox::Yes | QMessageBox::No);
+    QMessageBox question(
+        QMessageBox::Question, QCoreApplication::translate("MainWindow", "Reset color settings?"),
+        QCoreApplication::translate("MainWindow", "Are you sure you want to reset your client's color settings?"),
+        QMessageBox::Yes | QMessageBox::No);
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes)
         return;
@@ -201,7 +202,8 @@ void AppearanceOptions::onLanguageBoxIndexChanged(int index)
     if (index < 0)
         return;
     PlatformSettings().setValue(QStringLiteral("Language"), ui->languageBox->itemData(index).toString());
-    QMessageBox::information(m_window, Tr("Language Setting"),
-                             Tr("Your language setting will take effect next time you run MarlpineQt."),
+    QMessageBox::information(m_window, QCoreApplication::translate("MainWindow", "Language Setting"),
+                             QCoreApplication::translate(
+                                 "MainWindow", "Your language setting will take effect next time you run MarlpineQt."),
                              QMessageBox::Ok);
 }

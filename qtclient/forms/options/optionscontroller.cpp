@@ -32,12 +32,6 @@
 
 namespace {
 
-// The main window's texts, translated in its context.
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
-
 const char* const kFirstOpenTabValues[] = {"transfers", "rooms", "search", "users"};
 const char* const kChatTimestampValues[] = {"activity_based", "per_message_short", "per_message_long", "no_timestamps"};
 const char* const kNotifyValues[] = {"everyone", "user_list", "no_one"};
@@ -164,8 +158,10 @@ void OptionsController::FollowSettings()
             new EventHandler<OptionsController, Item>(this, &OptionsController::RefreshExcludedExtensions));
     }
 
-    ui->notifyForMessagesFromBox->addItems({Tr("Everyone"), Tr("User List"), Tr("No One")});
-    ui->codePageBox->addItem(Tr("[None]"));
+    ui->notifyForMessagesFromBox->addItems({QCoreApplication::translate("MainWindow", "Everyone"),
+                                            QCoreApplication::translate("MainWindow", "User List"),
+                                            QCoreApplication::translate("MainWindow", "No One")});
+    ui->codePageBox->addItem(QCoreApplication::translate("MainWindow", "[None]"));
     for (const QByteArray& codec : QTextCodec::availableCodecs())
         ui->codePageBox->addItem(QString::fromLatin1(codec));
     for (int k = 0; k < 100; ++k)
@@ -189,7 +185,8 @@ void OptionsController::FillAndConnect()
     // Closing into the tray needs a tray to come back from.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         ui->minimizeToTrayOnCloseCheckBox->setEnabled(false);
-        ui->minimizeToTrayOnCloseCheckBox->setToolTip(Tr("This desktop has no system tray."));
+        ui->minimizeToTrayOnCloseCheckBox->setToolTip(
+            QCoreApplication::translate("MainWindow", "This desktop has no system tray."));
     }
 
     for (const SpinSetting& setting : SpinSettings()) {
@@ -353,8 +350,9 @@ void OptionsController::ConnectButtons()
 
 void OptionsController::ShowObfuscatedPort(qint64 port)
 {
-    ui->obfuscatedPortLabel->setText(Tr("Obfuscated port is %1, if you're manually forwarding").arg(port) +
-                                     QLatin1Char('\n') + Tr("your ports be sure to open it as well."));
+    ui->obfuscatedPortLabel->setText(
+        QCoreApplication::translate("MainWindow", "Obfuscated port is %1, if you're manually forwarding").arg(port) +
+        QLatin1Char('\n') + QCoreApplication::translate("MainWindow", "your ports be sure to open it as well."));
 }
 
 void OptionsController::OnObfuscatedPortChanged(const Item&)
@@ -426,8 +424,8 @@ void OptionsController::RefreshExcludedExtensions(const Item& removed)
 
 void OptionsController::onSelectPictureClicked()
 {
-    const QString path = QDir::fromNativeSeparators(
-        OptionsDialogs::Choose(OptionsDialogs::Choice::OpenFile, m_window, Tr("Select Picture")));
+    const QString path = QDir::fromNativeSeparators(OptionsDialogs::Choose(
+        OptionsDialogs::Choice::OpenFile, m_window, QCoreApplication::translate("MainWindow", "Select Picture")));
     if (path.isEmpty())
         return;
     SetGlobalSetting("user_picture_file", path);
@@ -452,8 +450,10 @@ void OptionsController::onUserInfoTextChanged()
 void OptionsController::onClearSizeSettingsButtonClicked()
 {
     SetGlobalSetting("reset_size_settings", "yes");
-    QMessageBox::information(m_window, Tr("Reset Size Settings"),
-                             Tr("Size settings will be reset the next time you run the client."), QMessageBox::Ok);
+    QMessageBox::information(
+        m_window, QCoreApplication::translate("MainWindow", "Reset Size Settings"),
+        QCoreApplication::translate("MainWindow", "Size settings will be reset the next time you run the client."),
+        QMessageBox::Ok);
 }
 
 void OptionsController::onClearSearchHistoryClicked()
@@ -474,7 +474,8 @@ void OptionsController::FillSounds()
 void OptionsController::onSelectSoundFile(int row)
 {
     const QString path = QDir::fromNativeSeparators(OptionsDialogs::Choose(
-        OptionsDialogs::Choice::OpenFile, m_window, Tr("Select Wave File"), Tr("Wave Files") + " (*.wav)"));
+        OptionsDialogs::Choice::OpenFile, m_window, QCoreApplication::translate("MainWindow", "Select Wave File"),
+        QCoreApplication::translate("MainWindow", "Wave Files") + " (*.wav)"));
     if (path.isEmpty())
         return;
     const Item event = Item::FromKey("event_sound", kSoundEventRows[row].event);

@@ -14,19 +14,12 @@
 
 #include <algorithm>
 
-namespace {
-
-// The main window's texts, translated in its context.
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
-
-} // namespace
+namespace {} // namespace
 
 SharedFolderList::SharedFolderList(QTreeWidget* list, QWidget* window) : QObject(window), m_list(list), m_window(window)
 {
-    m_list->setHeaderLabels({Tr("Shared folder"), Tr("Accessible to")});
+    m_list->setHeaderLabels({QCoreApplication::translate("MainWindow", "Shared folder"),
+                             QCoreApplication::translate("MainWindow", "Accessible to")});
     m_list->setColumnWidth(0, 400);
 }
 
@@ -63,9 +56,9 @@ QString SharedFolderList::AccessLabel(const Item& folder, const Item& leaving)
         return false;
     };
     if (has("shared_public"))
-        return Tr("Everyone");
+        return QCoreApplication::translate("MainWindow", "Everyone");
     if (has("shared_userlist"))
-        return Tr("User List");
+        return QCoreApplication::translate("MainWindow", "User List");
     QStringList groups;
     for (const Item& group : folder.Related("user_list_group"))
         if (group != leaving)
@@ -123,8 +116,10 @@ void SharedFolderList::onSharedFoldersListContextMenuRequested(const QPoint& pos
         return;
     QMenu menu;
     const QIcon icon(QStringLiteral(":/icons/browse_icon"));
-    menu.addAction(icon, Tr("Set Folder Permissions"), this, &SharedFolderList::onSetFolderPermissions);
-    menu.addAction(icon, Tr("Unshare Folder"), this, &SharedFolderList::onUnshareFolder);
+    menu.addAction(icon, QCoreApplication::translate("MainWindow", "Set Folder Permissions"), this,
+                   &SharedFolderList::onSetFolderPermissions);
+    menu.addAction(icon, QCoreApplication::translate("MainWindow", "Unshare Folder"), this,
+                   &SharedFolderList::onUnshareFolder);
     menu.exec(m_list->viewport()->mapToGlobal(position));
 }
 

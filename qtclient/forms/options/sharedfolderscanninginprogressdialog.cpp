@@ -7,31 +7,28 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-namespace {
-QString Translate(const char* text)
-{
-    return QCoreApplication::translate("SharedFolderScanningInProgressDialog", text);
-}
-} // namespace
-
 SharedFolderScanningInProgressDialog::SharedFolderScanningInProgressDialog(SharedFoldersManager* shares,
                                                                            QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("SharedFolderScanningInProgressDialog"));
     resize(661, 52);
-    setWindowTitle(Translate("Folder Scanning in Progress"));
+    setWindowTitle(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "Folder Scanning in Progress"));
     auto* outer = new QHBoxLayout(this);
     auto* grid = new QGridLayout();
     grid->setColumnMinimumWidth(0, 200);
     outer->addLayout(grid);
-    auto* folderCaption = new QLabel(Translate("Last folder scanned:"), this);
+    auto* folderCaption =
+        new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "Last folder scanned:"), this);
     folderCaption->setMaximumWidth(120);
-    lastFolderLabel = new QLabel(Translate("last folder"), this);
+    lastFolderLabel =
+        new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "last folder"), this);
     lastFolderLabel->setObjectName(QStringLiteral("lastFolderLabel"));
-    auto* countCaption = new QLabel(Translate("Files scanned:"), this);
+    auto* countCaption =
+        new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "Files scanned:"), this);
     countCaption->setMaximumWidth(120);
-    fileCountLabel = new QLabel(Translate("file count"), this);
+    fileCountLabel =
+        new QLabel(QCoreApplication::translate("SharedFolderScanningInProgressDialog", "file count"), this);
     fileCountLabel->setObjectName(QStringLiteral("fileCountLabel"));
     grid->addWidget(folderCaption, 0, 0);
     grid->addWidget(lastFolderLabel, 0, 1);

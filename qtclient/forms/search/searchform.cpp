@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -214,6 +215,13 @@ void SearchForm::onSearchEntered()
     Server* server = Server::Instance();
     if (!server)
         return;
+    // The connection drops one-letter words; a search of nothing else would
+    // go out empty and its tab would never fill. The box keeps the text.
+    if (Server::NormalizeSearchText(text).isEmpty()) {
+        QLineEdit* line = ui->searchEdit->lineEdit();
+        QToolTip::showText(line->mapToGlobal(QPoint(0, line->height())), RefusedSearchText(), line);
+        return;
+    }
     const QString history = text;
     const int target = ui->searchTargetBox->currentIndex();
     const QVariant room = ui->searchTargetBox->itemData(target);
@@ -288,6 +296,7 @@ SearchResultsForm* SearchForm::AddResultsTab(unsigned int token, const QString& 
     connect(results->CorrelationsTree(), &QTreeWidget::itemDoubleClicked, this,
             &SearchForm::onCorrelationDoubleClicked);
     connect(results, &SearchResultsForm::userMenuRequested, this, &SearchForm::userMenuRequested);
+    results->SetUserMenuFiller(m_userMenuFiller);
 
     tabs->addTab(results, QIcon(QLatin1String(kKindIcons[kind])), text);
     if (kind != WishListSearch)
@@ -301,14 +310,25 @@ void SearchForm::onUserSearchResults(Item i_searchResults)
     if (!request)
         return;
     if (!request.Has("search_results_widget")) {
-        if (!request.Has("wish_list_item"))
+        // The request's own link names the wish: its text is the wish as the
+        // connection normalised it, which may differ from the wish's name.
+        const Item wish = request.Get("wish_list_item");
+        if (!wish)
             return;
-        const Item wish = T("wish_list_item").FindItem(request.Get("search_request_text").toByteArray());
-        if (wish && wish.Has("wish_list_item_enabled"))
-            AddResultsTab(request.toUInt(), request.Get("search_request_text").toQString(), WishListSearch);
+        if (wish.Has("wish_list_item_enabled"))
+            AddResultsTab(request.toUInt(), wish.toQString(), WishListSearch);
     }
     if (SearchResultsForm* results = FormAddressedBy(request.Get("search_results_widget")))
         results->AddResults(i_searchResults);
+}
+
+void SearchForm::SetUserMenuFiller(UserMenuFiller filler)
+{
+    m_userMenuFiller = std::move(filler);
+    for (TabWidget* tabs : {ui->searchTabControl, ui->wishListTabControl})
+        for (int i = 0; i < tabs->count(); ++i)
+            if (auto* results = qobject_cast<SearchResultsForm*>(tabs->widget(i)))
+                results->SetUserMenuFiller(m_userMenuFiller);
 }
 
 SearchResultsForm* SearchForm::CurrentResultsForm() const
@@ -482,8 +502,8 @@ void SearchForm::onActionBarTriggered(QWidget* ip_widget, QString i_action)
         if (toolBar)
             toolBar->SetActionText(current, QStringLiteral("stop_search"), tr("Search Stopped"));
     } else if (i_action == QLatin1String("add_remove_wishlist")) {
-        if (request.Has("wish_list_item")) {
-            T("wish_list_item").FindItem(text.toByteArray()).Remove();
+        if (const Item wish = request.Get("wish_list_item")) {
+            wish.Remove();
         } else if (!text.toQString().trimmed().isEmpty() && !T("wish_list_item").FindItem(text.toByteArray())) {
             const Item wish = T("wish_list_item").CreateItem(text.toByteArray());
             wish.Relate(T("wish_list_item_enabled").FirstItem());
@@ -498,6 +518,21 @@ void SearchForm::onCorrelationClicked(QTreeWidgetItem* ip_item, int)
 {
     if (ip_item)
         ui->searchEdit->lineEdit()->setText(ip_item->text(0));
+}
+
+SearchResultsForm* SearchForm::RerunSearch(const QString& text)
+{
+    Server* server = Server::Instance();
+    if (!server || text.trimmed().isEmpty())
+        return nullptr;
+    QString query = text;
+    const quint32 token = server->StartFileSearch(query);
+    return AddResultsTab(token, query, FileSearch);
+}
+
+QString SearchForm::RefusedSearchText()
+{
+    return tr("Nothing to search for: words of one letter are left out of searches.");
 }
 
 void SearchForm::onCorrelationDoubleClicked(QTreeWidgetItem* ip_item, int)

@@ -12,6 +12,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class QMenu;
 class QTreeWidgetItem;
 class SearchResultsForm;
 class Ui_SearchForm;
@@ -37,8 +40,18 @@ public:
     void AddSearchRecord(const QString& text);
     SearchResultsForm* CurrentResultsForm() const;
     void AddWishListNode(const Item& wish);
+    // Starts a file search for the text again (a download's "Re-run Search")
+    // and opens and shows its results tab.
+    SearchResultsForm* RerunSearch(const QString& text);
+    // What the search box says when a search holds only one-letter words.
+    static QString RefusedSearchText();
 
     Ui_SearchForm* form() const { return ui; }
+
+    // Adds the user context menu's entries to a results tab's menu; every
+    // tab, open or opened later, gets it.
+    using UserMenuFiller = std::function<void(QMenu*, const QString&)>;
+    void SetUserMenuFiller(UserMenuFiller filler);
 
 public slots:
     void onSearchEntered();
@@ -80,4 +93,5 @@ private:
 
     Ui_SearchForm* ui = nullptr;
     bool addingWishListNode = false;
+    UserMenuFiller m_userMenuFiller;
 };

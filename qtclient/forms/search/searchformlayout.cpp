@@ -15,11 +15,6 @@
 
 namespace {
 
-QString Translate(const char* text)
-{
-    return QCoreApplication::translate("SearchForm", text);
-}
-
 void StretchingTabs(TabWidget* tabs)
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -121,10 +116,12 @@ void Ui_SearchForm::setupUi(QWidget* form)
 
 void Ui_SearchForm::retranslateUi(QWidget* form)
 {
-    form->setWindowTitle(Translate("Form"));
-    searchButton->setText(Translate("Search"));
-    label->setText(Translate("Search target:"));
-    tabWidget->setTabText(tabWidget->indexOf(manualSearchesTab), Translate("Manual Searches"));
-    tabWidget->setTabText(tabWidget->indexOf(wishListSearchesTab), Translate("Wish List Searches"));
-    tabWidget->setTabText(tabWidget->indexOf(tab), Translate("Received Searches"));
+    form->setWindowTitle(QCoreApplication::translate("SearchForm", "Form"));
+    searchButton->setText(QCoreApplication::translate("SearchForm", "Search"));
+    label->setText(QCoreApplication::translate("SearchForm", "Search target:"));
+    tabWidget->setTabText(tabWidget->indexOf(manualSearchesTab),
+                          QCoreApplication::translate("SearchForm", "Manual Searches"));
+    tabWidget->setTabText(tabWidget->indexOf(wishListSearchesTab),
+                          QCoreApplication::translate("SearchForm", "Wish List Searches"));
+    tabWidget->setTabText(tabWidget->indexOf(tab), QCoreApplication::translate("SearchForm", "Received Searches"));
 }

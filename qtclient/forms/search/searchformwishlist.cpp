@@ -51,6 +51,9 @@ void SearchForm::SetUpWishList()
     list->setSortingEnabled(true);
     list->sortByColumn(1, Qt::AscendingOrder);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A wish tab beside the list needs much width for its filter row; the
+    // list keeps at least what its heading needs.
+    list->setMinimumWidth(20 + list->header()->sectionSizeHint(1) + 2 * list->frameWidth());
     if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance()) {
         toolBar->AddAction(QStringLiteral("wish_list"), QStringLiteral("enable_all_wish_list_items"),
                            tr("Enable All Wish List Searches"), QStringLiteral(":/icons/wishlist_icon"), false);
@@ -208,6 +211,8 @@ void SearchForm::onManualSearch()
     if (!wish || !server)
         return;
     QString text = wish.toQString();
+    if (Server::NormalizeSearchText(text).isEmpty())
+        return;
     const quint32 token = server->StartFileSearch(text);
     AddResultsTab(token, text, FileSearch);
 }

@@ -149,5 +149,5 @@ void SearchResultMenuOptions::OnDownloadFolder()
 void SearchResultMenuOptions::OnBrowseFolder()
 {
     if (g_browseFolder && !m_user.isEmpty())
-        g_browseFolder(m_user, DecodeText(m_folder));
+        g_browseFolder(m_user, QByteArray::fromStdString(m_folder));
 }

@@ -3,6 +3,7 @@
 // Folder") and what they do. Lives on the caller's stack while the menu runs.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -15,10 +16,10 @@ class QTreeWidgetItem;
 class SearchResultMenuOptions : public QObject {
     Q_OBJECT
 public:
-    // Opens the user's browse tab at the folder (user, remote folder with
-    // its root token). Set by the window that hosts the browse tabs; without
+    // Opens the user's browse tab at the folder (user, the remote folder's
+    // bytes with its root token, as the peer sent them). Set by the window that hosts the browse tabs; without
     // one, "Browse Folder" is not offered.
-    using BrowseFolderHandler = std::function<void(const QString& user, const QString& folder)>;
+    using BrowseFolderHandler = std::function<void(const QString& user, const QByteArray& folder)>;
     static void SetBrowseFolderHandler(BrowseFolderHandler handler);
 
     SearchResultMenuOptions(QMenu* menu, QTreeWidgetItem* row, QObject* parent = nullptr);

@@ -18,6 +18,7 @@
 #include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/columnfit.h"
 #include "qtclient/uikit/eventtoolbar.h"
 #include "qtclient/uikit/sizemanager.h"
 #include "qtclient/uikit/widgetchain.h"
@@ -34,6 +35,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -52,8 +54,8 @@ QTreeWidgetItem* RowOf(const Item& node)
     return node ? static_cast<QTreeWidgetItem*>(node.toPointer<SearchResultListItem>()) : nullptr;
 }
 
-const char* const kSaveFilter = "Save Filter";
-const char* const kRemoveFilter = "Remove Filter";
+const char* const kSaveFilter = QT_TRANSLATE_NOOP("SearchResultsForm", "Save Filter");
+const char* const kRemoveFilter = QT_TRANSLATE_NOOP("SearchResultsForm", "Remove Filter");
 
 } // namespace
 
@@ -63,6 +65,9 @@ SearchResultsForm::SearchResultsForm(unsigned int token, QWidget* parent)
     ui->setupUi(this);
     QTreeWidget* tree = ui->searchResultsTreeWidget;
     tree->setSortingEnabled(false);
+    // Size, file and folder (in that order) get the width their texts
+    // need, where the tab has it to spare.
+    m_columnFit = new ColumnFit(tree, {5, 4, 3});
 
     const Item request = T("search_request").FindItem(ItemKey(token));
     m_searchText = request.Get("search_request_text").toQString();
@@ -161,6 +166,7 @@ void SearchResultsForm::SetSortOrder(int column, Qt::SortOrder order)
 void SearchResultsForm::Sort()
 {
     ui->searchResultsTreeWidget->sortByColumn(m_sortColumn, m_sortOrder);
+    m_columnFit->Fit();
 }
 
 void SearchResultsForm::Initialize()
@@ -217,6 +223,7 @@ void SearchResultsForm::AddResults(const Item& reply)
         }
     }
 
+    m_columnFit->Fit();
     if (DelayedInvoker* invoker = DelayedInvoker::Instance())
         invoker->Invoke(this, QLatin1String(SLOT(Sort())), 1000);
 }
@@ -379,9 +386,9 @@ void SearchResultsForm::OnFilterTextChanged(QString i_text)
 
     const bool saved = static_cast<bool>(T("saved_filter").FindItem(SavedFilterKey(i_text)));
     const QString caption = ui->saveFilterButton->text();
-    if (saved && caption == QLatin1String(kSaveFilter))
+    if (saved && caption == tr(kSaveFilter))
         ui->saveFilterButton->setText(tr(kRemoveFilter));
-    else if (!saved && caption == QLatin1String(kRemoveFilter))
+    else if (!saved && caption == tr(kRemoveFilter))
         ui->saveFilterButton->setText(tr(kSaveFilter));
 
     ui->defaultFilterBox->setChecked(!i_text.isEmpty() && GlobalSettingIs("default_search_filter", i_text));
@@ -522,21 +529,36 @@ void SearchResultsForm::OnContextMenuRequested(QPoint i_pos)
     if (!row)
         return;
     const QPoint global = tree->viewport()->mapToGlobal(i_pos);
-    QString user;
-    if (const Item result = SearchResultListItem::ResultOf(row)) {
-        user = UserOfResult(result);
-    } else {
-        QTreeWidgetItem* userRow = row->parent() ? row->parent() : row;
-        user = userRow->text(0);
-    }
-    QMenu menu;
-    SearchResultMenuOptions options(&menu, row);
-    if (menu.actions().isEmpty()) {
-        // A user row: the user context menu is all there is.
-        emit userMenuRequested(user, global);
+    std::unique_ptr<QMenu> menu(BuildContextMenu(row));
+    if (menu->actions().isEmpty()) {
+        // A user row without the user entries here: the user context menu
+        // is all there is.
+        emit userMenuRequested(UserOfRow(row), global);
         return;
     }
-    menu.exec(global);
+    menu->exec(global);
+}
+
+QString SearchResultsForm::UserOfRow(QTreeWidgetItem* row)
+{
+    if (const Item result = SearchResultListItem::ResultOf(row))
+        return UserOfResult(result);
+    // A folder row's user is its user row's; a user row shows its user.
+    QTreeWidgetItem* userRow = row;
+    while (userRow->parent())
+        userRow = userRow->parent();
+    return userRow->text(0);
+}
+
+QMenu* SearchResultsForm::BuildContextMenu(QTreeWidgetItem* row)
+{
+    auto* menu = new QMenu();
+    // The result entries first, then the user's; both go with the menu.
+    new SearchResultMenuOptions(menu, row, menu);
+    const QString user = UserOfRow(row);
+    if (m_userMenuFiller && !user.isEmpty())
+        m_userMenuFiller(menu, user);
+    return menu;
 }
 
 void SearchResultsForm::OnSectionClicked(int i_column)

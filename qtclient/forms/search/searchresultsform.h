@@ -17,7 +17,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class ColumnFit;
 class QLineEdit;
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class ResultFilter;
@@ -54,6 +58,15 @@ public:
     // innermost folder first, components joined by "/".
     static QString FolderDisplayText(const QString& folder);
 
+    // Adds the user context menu's entries for a user to a menu (the users
+    // windows' menu); without it a result's menu holds the result entries
+    // only, and a user row asks for the user menu by userMenuRequested.
+    using UserMenuFiller = std::function<void(QMenu*, const QString&)>;
+    void SetUserMenuFiller(UserMenuFiller filler) { m_userMenuFiller = std::move(filler); }
+    // The menu a right-click on the row shows (tests look at it without
+    // running it); the caller owns the menu, which owns the option objects.
+    QMenu* BuildContextMenu(QTreeWidgetItem* row);
+
 public slots:
     void Sort();
     void OnFilterHelpClicked();
@@ -80,6 +93,8 @@ private:
     QTreeWidgetItem* AddResult(const Item& result, const Item& reply, const ResultFilter& filter,
                                QHash<Item, QString>& folderTexts);
     static bool FlatRowPasses(QTreeWidgetItem* row, const ResultFilter& filter);
+    // The user a row's menu is for: a file's result's, else its user row's.
+    static QString UserOfRow(QTreeWidgetItem* row);
     void FilterUserRow(QTreeWidgetItem* userRow, const ResultFilter& filter);
     void ShowCorrelations();
     Item WishListItem() const;
@@ -98,4 +113,6 @@ private:
     QString m_searchText;
     bool m_isWishList = false;
     bool m_isFlatList = false;
+    UserMenuFiller m_userMenuFiller;
+    ColumnFit* m_columnFit = nullptr;
 };

@@ -13,11 +13,6 @@
 
 namespace {
 
-QString Translate(const char* text)
-{
-    return QCoreApplication::translate("SearchResultsForm", text);
-}
-
 void PreferredFixed(QWidget* widget)
 {
     widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -104,11 +99,11 @@ void Ui_SearchResultsForm::setupUi(QWidget* form)
 
 void Ui_SearchResultsForm::retranslateUi(QWidget* form)
 {
-    form->setWindowTitle(Translate("Form"));
-    discardRepeatedResultsBox->setText(Translate("Discard Repeated Results"));
-    pushButton->setText(Translate("Filter Help"));
-    savedFiltersBox->setItemText(0, Translate("-- saved filters"));
-    pushButton_2->setText(Translate("Clear"));
-    saveFilterButton->setText(Translate("Save Filter"));
-    defaultFilterBox->setText(Translate("Default Filter"));
+    form->setWindowTitle(QCoreApplication::translate("SearchResultsForm", "Form"));
+    discardRepeatedResultsBox->setText(QCoreApplication::translate("SearchResultsForm", "Discard Repeated Results"));
+    pushButton->setText(QCoreApplication::translate("SearchResultsForm", "Filter Help"));
+    savedFiltersBox->setItemText(0, QCoreApplication::translate("SearchResultsForm", "-- saved filters"));
+    pushButton_2->setText(QCoreApplication::translate("SearchResultsForm", "Clear"));
+    saveFilterButton->setText(QCoreApplication::translate("SearchResultsForm", "Save Filter"));
+    defaultFilterBox->setText(QCoreApplication::translate("SearchResultsForm", "Default Filter"));
 }

@@ -477,13 +477,18 @@ void TransfersForm::OnEntryRemoved(const Side& side, const Item& entry)
             QTreeWidgetItem* userRow = folderRow ? folderRow->parent() : nullptr;
             delete row;
             node.Remove();
+            // The groups left behind show the totals of what they still hold.
             auto cleanUser = [&] {
-                if (userRow && userRow->childCount() == 1) {
+                if (!userRow)
+                    return;
+                if (userRow->childCount() == 1 && userRow->isExpanded()) {
                     RemoveProgressBar(side.list, userRow);
                     userRow->setText(5, QString());
                 }
+                RefreshGroupTotals(side, userRow);
             };
             if (folderRow && folderRow->childCount() > 0) {
+                RefreshGroupTotals(side, folderRow);
                 cleanUser();
             } else if (folderRow) {
                 const Item folderNode = NodeOf(folderRow, side.folderNode);

@@ -168,6 +168,9 @@ private:
     void OnStatusChanged(const Side& side, const Item& entry);
     void OnProgress(const Side& side, const Item& entry);
     void ShowGroupProgress(const Side& side, QTreeWidgetItem* row, const ItemSet& entries, qint64 rate);
+    // A group row's status, colour and (where it shows them) progress and
+    // time left, from the entries it holds now.
+    void RefreshGroupTotals(const Side& side, QTreeWidgetItem* group);
     static void SetProgressBar(QTreeWidget* list, QTreeWidgetItem* row, qint64 done, double percentage);
     static void RemoveProgressBar(QTreeWidget* list, QTreeWidgetItem* row);
     void RemoveSelected(const Side& side);

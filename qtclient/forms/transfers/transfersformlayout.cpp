@@ -126,15 +126,16 @@ void Ui_TransfersForm::setupUi(QWidget* form)
 
 void Ui_TransfersForm::retranslateUi(QWidget* form)
 {
-    auto tr = [](const char* text) { return QCoreApplication::translate("TransfersForm", text); };
-    form->setWindowTitle(tr("Form"));
-    downloadLimitCheckBox->setText(tr("Limit Download Speed to"));
-    label_2->setText(tr("Kilobytes Per Second"));
-    clearDownloadsCheckBox->setText(tr("Clear Complete Downloads"));
-    transfersTabControl->setTabText(transfersTabControl->indexOf(downloadsTab), tr("Downloads"));
-    label_3->setText(tr("Upload Slots"));
-    uploadLimitCheckBox->setText(tr("Limit Upload Speed to"));
-    label->setText(tr("Kilobytes Per Second"));
-    clearUploadsCheckBox->setText(tr("Clear Complete/Aborted Uploads"));
-    transfersTabControl->setTabText(transfersTabControl->indexOf(uploadsTab), tr("Uploads"));
+    form->setWindowTitle(QCoreApplication::translate("TransfersForm", "Form"));
+    downloadLimitCheckBox->setText(QCoreApplication::translate("TransfersForm", "Limit Download Speed to"));
+    label_2->setText(QCoreApplication::translate("TransfersForm", "Kilobytes Per Second"));
+    clearDownloadsCheckBox->setText(QCoreApplication::translate("TransfersForm", "Clear Complete Downloads"));
+    transfersTabControl->setTabText(transfersTabControl->indexOf(downloadsTab),
+                                    QCoreApplication::translate("TransfersForm", "Downloads"));
+    label_3->setText(QCoreApplication::translate("TransfersForm", "Upload Slots"));
+    uploadLimitCheckBox->setText(QCoreApplication::translate("TransfersForm", "Limit Upload Speed to"));
+    label->setText(QCoreApplication::translate("TransfersForm", "Kilobytes Per Second"));
+    clearUploadsCheckBox->setText(QCoreApplication::translate("TransfersForm", "Clear Complete/Aborted Uploads"));
+    transfersTabControl->setTabText(transfersTabControl->indexOf(uploadsTab),
+                                    QCoreApplication::translate("TransfersForm", "Uploads"));
 }

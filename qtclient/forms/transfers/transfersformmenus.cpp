@@ -45,10 +45,9 @@ QMenu* TransfersForm::BuildMenu(const Side& side, QObject** options)
         *options = new DownloadMenuOptions(menu, entries, m_flat, m_queue);
     else
         *options = new UploadMenuOptions(menu, entries, m_queue);
-    if (names.size() == 1 && m_userMenuFiller) {
-        menu->addSeparator();
+    // The user's entries follow, after a separator of their own.
+    if (names.size() == 1 && m_userMenuFiller)
         m_userMenuFiller(menu, name);
-    }
     return menu;
 }
 

@@ -99,6 +99,31 @@ void TransfersForm::ShowGroupProgress(const Side& side, QTreeWidgetItem* row, co
     SetProgressBar(side.list, row, done, percentage);
 }
 
+void TransfersForm::RefreshGroupTotals(const Side& side, QTreeWidgetItem* group)
+{
+    const ItemSet entries = EntriesUnder(side, group);
+    const QString summary = side.downloads ? summaryDownloadStatus(entries) : summaryUploadStatus(entries);
+    colorRowByStatus(group, summary);
+    if (!group->isExpanded())
+        group->setText(3, TransferTexts::StatusDisplayText(summary));
+    // Only a group that shows totals gets them again; one without shows none.
+    if (!side.list->itemWidget(group, 4))
+        return;
+    qint64 done = 0;
+    qint64 remaining = 0;
+    qint64 total = 0;
+    Sum(entries, side.downloads, done, remaining, total);
+    if (total == 0) {
+        RemoveProgressBar(side.list, group);
+        group->setText(5, QString());
+        return;
+    }
+    qint64 rate = 0;
+    for (const Item& entry : entries)
+        rate += Rate(entry);
+    ShowGroupProgress(side, group, entries, rate);
+}
+
 void TransfersForm::OnProgress(const Side& side, const Item& entry)
 {
     QTreeWidgetItem* row = RowOf(entry, side.fileNode);

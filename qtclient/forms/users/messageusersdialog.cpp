@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -107,11 +108,17 @@ void MessageUsersDialog::OnSendMessageClicked()
     QString text = m_message->toPlainText().trimmed();
     if (text.isEmpty())
         return;
+    // Offline the server connection drops the message without a word;
+    // closing would tell the user it went out. The text stays for later.
+    Server* server = Server::Instance();
+    if (!server || !server->IsLoggedIn()) {
+        QMessageBox::information(this, windowTitle(), tr("Must be online to message users."), QMessageBox::Ok);
+        return;
+    }
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QStringList names;
     for (const Item& user : GetTargetUsers())
         names.append(user.toQString());
-    if (Server* server = Server::Instance())
-        server->SendMessageUsers(names, text);
+    server->SendMessageUsers(names, text);
     close();
 }

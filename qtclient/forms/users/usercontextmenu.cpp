@@ -45,6 +45,12 @@ void UserContextMenu::BrowseUser(const QString& user) const
         m_windows.browse(user);
 }
 
+void UserContextMenu::UploadToUser(const QString& user) const
+{
+    if (m_windows.upload)
+        m_windows.upload(user);
+}
+
 void UserContextMenu::Run(const QString& user, const QPoint& globalPos)
 {
     if (user.isEmpty())

@@ -6,8 +6,9 @@
 // running it.
 //
 // The entries that open windows of other groups (private chat, browsing,
-// the user info tab) reach them through the windows the main window gives
-// it once they exist; the main window checks that none is missing.
+// the upload picker, the user info tab) reach them through the windows the
+// main window gives it once they exist; the main window checks that none is
+// missing.
 #pragma once
 
 #include <QObject>
@@ -37,10 +38,12 @@ public:
         UserAction openChat;
         // The user's browse view.
         UserAction browse;
+        // The upload picker for the user.
+        UserAction upload;
         // The user's info tab, brought to the front.
         UserAction showUserInfo;
 
-        bool IsComplete() const { return openChat && browse && showUserInfo; }
+        bool IsComplete() const { return openChat && browse && upload && showUserInfo; }
     };
     void SetWindows(Windows windows) { m_windows = std::move(windows); }
     bool HasWindows() const { return m_windows.IsComplete(); }
@@ -56,6 +59,7 @@ public:
     // What the windows do.
     void OpenChat(const QString& user) const;
     void BrowseUser(const QString& user) const;
+    void UploadToUser(const QString& user) const;
 
 public slots:
     // Run, as a slot.

@@ -57,6 +57,7 @@ UserMenuOptions::UserMenuOptions(QMenu* menu, const QString& user, QObject* pare
         AddEntry(menu, tr("Add user to list"), ":/icons/add_user_icon", this, SLOT(OnAddUser()));
     }
     AddEntry(menu, tr("Browse user's files"), ":/icons/browse_icon", this, SLOT(OnBrowseUser()));
+    AddEntry(menu, tr("Upload files to user"), ":/icons/transfer_icon", this, SLOT(OnUploadToUser()));
     AddEntry(menu, tr("Get User Info"), ":/icons/info_icon", this, SLOT(OnGetUserInfo()));
     AddEntry(menu, userItem.Has("user_note") ? tr("Edit user note") : tr("Add user note"), ":/icons/note_icon", this,
              SLOT(OnUserNote()));
@@ -162,6 +163,12 @@ void UserMenuOptions::OnBrowseUser()
 {
     if (UserContextMenu* menu = UserContextMenu::Instance())
         menu->BrowseUser(m_user);
+}
+
+void UserMenuOptions::OnUploadToUser()
+{
+    if (UserContextMenu* menu = UserContextMenu::Instance())
+        menu->UploadToUser(m_user);
 }
 
 void UserMenuOptions::OnUserLog()

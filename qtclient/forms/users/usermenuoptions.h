@@ -22,6 +22,9 @@ public slots:
     void OnAddUser();
     void OnRemoveUser();
     void OnBrowseUser();
+    // Opens the upload picker for the user, to send the user some of the
+    // own shared files.
+    void OnUploadToUser();
     void OnUserLog();
     void OnUnshareFilesFromUser();
     void OnReshareFilesWithUser();

@@ -79,8 +79,9 @@ UserNoteDialog::UserNoteDialog(const QString& user, QWidget* parent)
     connect(clear, &QPushButton::clicked, this, &UserNoteDialog::OnClearNote);
 
     const Item note = DataStore::Instance().GetType("user").GetItem(user).Get("user_note");
+    // Plain text both ways: a note that looks like markup stays as typed.
     if (note)
-        m_text->setText(note.toQString());
+        m_text->setPlainText(note.toQString());
 }
 
 UserNoteDialog::~UserNoteDialog()

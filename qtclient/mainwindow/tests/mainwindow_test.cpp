@@ -1,16 +1,28 @@
 // The main window: its layout, and its windows over the client's start-up
 // from a stored client data file, the import of client data and the final
 // save (the steps themselves are the composition root's, tested with it).
+#include "qtclient/forms/account/loginasdialog.h"
+#include "qtclient/forms/browse/shareform.h"
+#include "qtclient/forms/browse/sharesform.h"
+#include "qtclient/forms/browse/uploadform.h"
+#include "qtclient/forms/search/searchform.h"
+#include "qtclient/forms/search/searchresultsform.h"
+#include "qtclient/forms/transfers/transfersform.h"
 #include "qtclient/forms/users/usercontextmenu.h"
 #include "qtclient/forms/users/userlistform.h"
 #include "qtclient/mainwindow/mainwindow.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
+#include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
+#include "qtclient/store/fileinfo.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/quitting.h"
 #include "qtclient/store/ui/diagnosticsform.h"
+#include "qtclient/transfers/sharedfoldersmanager.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
+#include "qtclient/uikit/tabwidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +37,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -460,3 +473,193 @@ TEST_F(MainWindowAccountTest, ImportUserListCommandReportsTheOutcome)
 }
 
 } // namespace
+
+// --- what the running window offers: the user's entries in the result and
+// transfer menus, the upload picker, the diagnostics tools and the change
+// of account ---
+
+namespace {
+
+QStringList Captions(QMenu* menu)
+{
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+} // namespace
+
+TEST_F(MainWindowAccountTest, ResultAndTransferMenusEndWithTheUsersEntries)
+{
+    // A download of bob's on the Transfers page.
+    TransfersForm* transfers = TransfersForm::Instance();
+    ASSERT_NE(transfers, nullptr);
+    const Item download =
+        m_window->client().transferQueue()->AddDownload("bob", "a.mp3", "Music", 100, false, 0, std::string(), true);
+    ASSERT_TRUE(download);
+    QTreeWidgetItem* row = TransfersForm::RowOf(download, "download_list_node");
+    ASSERT_NE(row, nullptr);
+    row->setSelected(true);
+    QObject* options = nullptr;
+    std::unique_ptr<QMenu> menu(transfers->buildDownloadsMenu(&options));
+    std::unique_ptr<QObject> owner(options);
+    QStringList captions = Captions(menu.get());
+    const int removeAt = int(captions.indexOf("Remove download"));
+    const int messageAt = int(captions.indexOf("Message user"));
+    EXPECT_GT(removeAt, 0) << captions.join('|').toStdString();
+    EXPECT_GT(messageAt, removeAt) << captions.join('|').toStdString();
+    EXPECT_TRUE(captions.contains("Browse user's files"));
+
+    // A reply of bob's in a search tab.
+    SearchForm* search = m_window->findChild<SearchForm*>();
+    ASSERT_NE(search, nullptr);
+    QString text = "tune";
+    const quint32 token = m_window->client().server()->StartFileSearch(text);
+    SearchResultsForm* tab = search->AddResultsTab(token, text, SearchForm::FileSearch);
+    DataStore& store = DataStore::Instance();
+    const Item request = store["search_request"].FindItem(ItemKey(token));
+    FileInfo record;
+    record.m_name = "@@abcde\\Music\\a tune.mp3";
+    record.m_size = 10;
+    const Item reply = store["search_results"].NewItem();
+    reply.Relate(m_window->client().sharesManager()->CreateSearchResult(record, "bob", request, Item()));
+    reply.Relate(request);
+    reply.Relate(store["user"].GetItem("bob"));
+    search->onUserSearchResults(reply);
+    QTreeWidgetItem* userRow = tab->ResultsTree()->topLevelItem(0);
+    ASSERT_NE(userRow, nullptr);
+    menu.reset(tab->BuildContextMenu(userRow->child(0)->child(0)));
+    captions = Captions(menu.get());
+    EXPECT_EQ(captions.value(0), "Download File(s)");
+    EXPECT_GT(captions.indexOf("Message user"), captions.indexOf("Download Folder(s)"))
+        << captions.join('|').toStdString();
+    // A user row shows the user's entries alone.
+    menu.reset(tab->BuildContextMenu(userRow));
+    EXPECT_EQ(Captions(menu.get()).value(0), "Message user");
+}
+
+TEST_F(MainWindowAccountTest, TheUserMenuOpensAnUploadPickerOfTheOwnShares)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(QDir().mkpath(shared.filePath("Album/Live")));
+    WriteFile(shared.filePath("Album/one.mp3"), "one");
+    WriteFile(shared.filePath("Album/Live/two.mp3"), "two");
+    SharedFoldersManager* manager = m_window->client().sharesManager();
+    // Shared with everyone, as the add-shared-folder dialog can.
+    manager->AddSharedFolder(shared.filePath("Album")).Relate(DataStore::Instance()["shared_public"].FirstItem());
+    ASSERT_TRUE(qttest::WaitUntil([manager] { return !manager->IsScanning(); }));
+
+    QMenu menu;
+    UserContextMenu::AddUserEntries(&menu, "bob", &menu);
+    QAction* upload = nullptr;
+    for (QAction* action : menu.actions())
+        if (action->text() == "Upload files to user")
+            upload = action;
+    ASSERT_NE(upload, nullptr);
+    upload->trigger();
+
+    SharesForm* shares = SharesForm::Instance();
+    ASSERT_NE(shares, nullptr);
+    auto* picker = qobject_cast<UploadForm*>(shares->tabControl()->currentWidget());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(shares->tabControl()->tabText(shares->tabControl()->currentIndex()), "Upload to bob");
+    ASSERT_EQ(picker->folderTree()->topLevelItemCount(), 1);
+    QTreeWidgetItem* album = picker->folderTree()->topLevelItem(0);
+    EXPECT_EQ(album->text(0), "Album");
+    ASSERT_EQ(album->childCount(), 1);
+    picker->folderTree()->setCurrentItem(album);
+    ASSERT_EQ(picker->fileList()->topLevelItemCount(), 1);
+    QTreeWidgetItem* file = picker->fileList()->topLevelItem(0);
+    EXPECT_EQ(file->text(0), "one.mp3");
+    // Double-clicked, the file is queued for bob.
+    picker->OnFileDoubleClicked(file, 0);
+    const Item bob = Item::FromKey("user", "bob");
+    EXPECT_EQ(bob.Related("upload_entry").Size(), 1);
+    // The same command again brings the open picker forward.
+    upload->trigger();
+    EXPECT_EQ(shares->tabControl()->count(), 1);
+    // Closing its tab takes its share along.
+    shares->OnTabCloseRequested(shares->tabControl()->indexOf(picker));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(DataStore::Instance()["user_share_file"].ItemCount(), 0);
+    EXPECT_EQ(DataStore::Instance()["user_share_folder"].ItemCount(), 0);
+}
+
+TEST_F(MainWindowAccountTest, TheDiagnosticsWindowOffersTheDumpAndTheStoreBrowsers)
+{
+    DiagnosticsForm* diagnostics = DiagnosticsForm::Instance();
+    ASSERT_NE(diagnostics, nullptr);
+    ActionSetToolBar* toolBar = m_window->form()->mainToolBar;
+    toolBar->ShowActionSet(diagnostics, "diagnostics");
+    QStringList shown;
+    for (QAction* action : toolBar->actions())
+        if (action->isVisible() && !action->text().isEmpty())
+            shown << action->text();
+    for (const char* caption : {"Dump Data", "Show Data", "Type Navigator"})
+        EXPECT_TRUE(shown.contains(caption)) << caption << ": " << shown.join('|').toStdString();
+
+    emit toolBar->actionTriggered(diagnostics, "show_data");
+    ASSERT_NE(diagnostics->dataDialog(), nullptr);
+    EXPECT_TRUE(diagnostics->dataDialog()->isVisible());
+    emit toolBar->actionTriggered(diagnostics, "type_navigator");
+    ASSERT_NE(diagnostics->typeNavigator(), nullptr);
+    EXPECT_TRUE(diagnostics->typeNavigator()->isVisible());
+
+    // The dump goes to the file chosen, and says so.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dump.dat");
+    QStringList boxes;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->windowTitle() + ": " + box->text();
+            box->accept();
+        }
+    });
+    answerer.start(0);
+    emit toolBar->actionTriggered(diagnostics, "dump_data");
+    EXPECT_EQ(boxes, QStringList({"Data Dump Succeeded: Client data successfully dumped to file."}));
+    EXPECT_GT(QFileInfo(path).size(), 0);
+}
+
+TEST_F(MainWindowAccountTest, ADoubleClickOnTheUserNameChangesTheAccountWithoutBlocking)
+{
+    m_window->show();
+    QLineEdit* name = m_window->form()->usernameEdit;
+    QTest::mouseDClick(name, Qt::LeftButton);
+    LoginAsDialog* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* login = qobject_cast<LoginAsDialog*>(window); login && login->isVisible())
+            dialog = login;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->parentWidget(), m_window.get());
+    EXPECT_EQ(dialog->windowTitle(), "Login As...");
+    dialog->close();
+}
+
+TEST_F(MainWindowAccountTest, BrowsingAUserAgainAsksForAFreshList)
+{
+    ActionSetToolBar* toolBar = m_window->form()->mainToolBar;
+    auto* list = new QWidget(m_window.get());
+    toolBar->AttachActionSet(list, "user");
+    toolBar->AddKeyValuePair(list, "user", "carol");
+    list->setFocusPolicy(Qt::StrongFocus);
+    m_window->show();
+    list->setFocus();
+    toolBar->onApplicationFocusChanged(nullptr, list);
+    SharesForm* shares = SharesForm::Instance();
+    m_window->onToolBarActionTriggered(list, "browse_user");
+    ShareForm* first = shares->FindShareForm("carol");
+    ASSERT_NE(first, nullptr);
+    m_window->onToolBarActionTriggered(list, "browse_user");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(shares->FindShareForm("carol"), nullptr);
+    EXPECT_NE(shares->FindShareForm("carol"), first);
+    EXPECT_EQ(shares->tabControl()->count(), 1);
+}

@@ -93,9 +93,14 @@ void DiagnosticsForm::Initialize()
         store.CreateType("track_user_node", TypeKind::Entity, true).RelateByName("user", 0, 0);
     }
     DeclareItemLogTypes();
-    // The "Dump Data" action ("diagnostics" set, id "dump_data", icon
-    // ":/icons/info_icon") is offered through the action-set tool bar, which
-    // connects its actionTriggered to onActionTriggered once it exists.
+}
+
+QVector<DiagnosticsForm::ToolBarAction> DiagnosticsForm::ToolBarActions()
+{
+    const QString icon = QStringLiteral(":/icons/info_icon");
+    return {{QStringLiteral("dump_data"), tr("Dump Data"), icon},
+            {QStringLiteral("show_data"), tr("Show Data"), icon},
+            {QStringLiteral("type_navigator"), tr("Type Navigator"), icon}};
 }
 
 void DiagnosticsForm::AllowItemLogs(const QString& typeName)

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QTabWidget;
@@ -34,6 +35,17 @@ public:
     void Initialize();
     // Items of the named type may carry item_log records.
     void AllowItemLogs(const QString& typeName);
+
+    // The tool-bar actions of the window's action set "diagnostics", in
+    // their order: "Dump Data", then the store browser and the type
+    // navigator. Whoever owns the tool bar offers them for this window and
+    // connects its actionTriggered to onActionTriggered.
+    struct ToolBarAction {
+        QString id;
+        QString caption;
+        QString icon;
+    };
+    static QVector<ToolBarAction> ToolBarActions();
     // The sink of Log: the same as calling Log.
     void AddLogLine(const QString& area, int level, const QString& text, const Item& item);
 

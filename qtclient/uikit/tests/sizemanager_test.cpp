@@ -116,8 +116,8 @@ TEST_F(SizeManagerTest, SplittersOfOneRecordFollowEachOther)
         splitter->addWidget(new QLabel("right"));
         splitter->show();
     }
-    sizes.ManageSplitter("room_splitter", &one, {10, 10});
-    EXPECT_EQ(StoredPanes("room_splitter"), (QList<int>{10, 10}));
+    sizes.ManageSplitter("room_splitter", &one, {300, 100});
+    EXPECT_EQ(StoredPanes("room_splitter"), (QList<int>{300, 100}));
     sizes.ManageSplitter("room_splitter", &two);
 
     one.setSizes({100, 300});
@@ -125,7 +125,45 @@ TEST_F(SizeManagerTest, SplittersOfOneRecordFollowEachOther)
     EXPECT_EQ(StoredPanes("room_splitter"), one.sizes());
     EXPECT_EQ(two.sizes(), one.sizes());
     // A value shared by both panes' records is dropped only once unused.
-    EXPECT_FALSE(m_store["sizer_size"].FindItem(10));
+    EXPECT_FALSE(m_store["sizer_size"].FindItem(300));
+}
+
+TEST_F(SizeManagerTest, ARestoredSplitterNeverShutsAPane)
+{
+    auto makeSplitter = [] {
+        auto splitter = std::make_unique<QSplitter>();
+        splitter->resize(800, 100);
+        splitter->addWidget(new QLabel("left"));
+        splitter->addWidget(new QLabel("right"));
+        splitter->show();
+        return splitter;
+    };
+    // Panes the user dragged shut are on record as 0.
+    const QList<int> shut[] = {{800, 0}, {0, 800}};
+    for (const QList<int>& stored : shut) {
+        {
+            auto first = makeSplitter();
+            sizes.ManageSplitter("share_form_splitter", first.get(), {400, 400});
+            first->setSizes(stored);
+            QMetaObject::invokeMethod(first.get(), "splitterMoved", Q_ARG(int, stored.at(0)), Q_ARG(int, 1));
+            ASSERT_TRUE(StoredPanes("share_form_splitter").contains(0));
+        }
+        // The next run's splitter opens both panes.
+        auto next = makeSplitter();
+        sizes.ManageSplitter("share_form_splitter", next.get(), {400, 400});
+        for (int size : next->sizes())
+            EXPECT_GE(size, 50) << stored.at(0);
+    }
+    // A pane hidden while the other moves keeps what it had on record.
+    QSplitter live;
+    live.resize(800, 100);
+    live.addWidget(new QLabel("left"));
+    live.addWidget(new QLabel("right"));
+    live.show();
+    sizes.ManageSplitter("upload_form_splitter", &live, {400, 400});
+    live.widget(1)->hide();
+    QMetaObject::invokeMethod(&live, "splitterMoved", Q_ARG(int, 300), Q_ARG(int, 1));
+    EXPECT_EQ(StoredPanes("upload_form_splitter").value(1), 400);
 }
 
 TEST_F(SizeManagerTest, TreesKeepWidthsAndOrderButNeverTheStretchedLastColumn)

@@ -1,5 +1,6 @@
 // The shared widgets: numeric and text row order, focus priorities, and the
 // walks through enclosing tabs.
+#include "qtclient/uikit/columnfit.h"
 #include "qtclient/uikit/tabwidget.h"
 #include "qtclient/uikit/textbrowser.h"
 #include "qtclient/uikit/treewidget.h"
@@ -7,6 +8,7 @@
 #include "qtclient/uikit/widgetchain.h"
 #include "uikit_test_support.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -197,3 +200,40 @@ TEST(TextBrowserEnd, AResizeKeepsTheNewestLinesInView)
 }
 
 } // namespace
+
+TEST(ColumnFitTest, CutColumnsGrowIntoSpareWidthAndNoFurther)
+{
+    QTreeWidget tree;
+    tree.setColumnCount(4);
+    tree.header()->setStretchLastSection(false);
+    for (int column = 0; column < 4; ++column)
+        tree.setColumnWidth(column, 60);
+    auto* row = new QTreeWidgetItem(&tree);
+    row->setText(0, "ann");
+    row->setText(1, "a rather long folder name that a narrow column cuts");
+    row->setText(2, "short.mp3");
+    row->setText(3, "1,234,567");
+    tree.resize(1200, 200);
+    tree.show();
+    ColumnFit* fit = new ColumnFit(&tree, {1, 2});
+    fit->Fit();
+    // The folder gets all its text needs; the short name keeps its width.
+    EXPECT_GE(tree.columnWidth(1), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(1));
+    EXPECT_EQ(tree.columnWidth(2), std::max(60, static_cast<QAbstractItemView&>(tree).sizeHintForColumn(2)));
+    EXPECT_EQ(tree.columnWidth(0), 60);
+
+    // Without spare width nothing grows, and nothing is ever narrowed.
+    tree.setColumnWidth(1, 80);
+    tree.setColumnWidth(0, 1100);
+    fit->Fit();
+    EXPECT_EQ(tree.columnWidth(1), 80);
+    tree.setColumnWidth(0, 60);
+    tree.setColumnWidth(2, 500);
+    fit->Fit();
+    EXPECT_EQ(tree.columnWidth(2), 500);
+    // A resize of the tree fits again.
+    tree.setColumnWidth(1, 80);
+    tree.resize(1300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(tree.columnWidth(1), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(1));
+}

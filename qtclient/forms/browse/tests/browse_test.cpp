@@ -4,12 +4,14 @@
 #include "qtclient/forms/browse/shareform.h"
 #include "qtclient/forms/browse/shareformlayout.h"
 #include "qtclient/forms/browse/sharesform.h"
+#include "qtclient/forms/search/filterhelpdialog.h"
 #include "qtclient/transfers/tests/transferdownloadfixture.h"
 #include "qtclient/uikit/tabwidget.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
@@ -166,6 +168,110 @@ TEST_F(BrowseTest, FilterHidesFoldersByExcludedWordsAndListsOnlyPassingFiles)
     view->SelectFolder("Rock");
     ASSERT_EQ(view->form()->fileList->topLevelItemCount(), 1);
     EXPECT_EQ(view->form()->fileList->topLevelItem(0)->text(0), QStringLiteral("studio.mp3"));
+}
+
+TEST_F(BrowseTest, TheFilterTestsSizesBitratesAndFilesPerFolder)
+{
+    ShareForm* view = shares->ShareFormForUser("ann");
+    // Code 0: bitrate, code 2: variable bitrate.
+    Deliver("ann", {{"Albums",
+                     {File("low.mp3", 3000000, {{0, 128}, {2, 0}}), File("high.mp3", 9000000, {{0, 320}, {2, 0}}),
+                      File("loose.mp3", 8000000, {{0, 256}, {2, 1}}), File("notes.txt", 10)}},
+                    {"Albums\\Live", {File("one.mp3", 1, {{0, 320}, {2, 0}}), File("two.mp3", 1, {{0, 320}, {2, 0}})}},
+                    {"Empty", {}}});
+    view->SelectFolder("Albums");
+    auto listed = [view] {
+        QStringList names;
+        for (int i = 0; i < view->form()->fileList->topLevelItemCount(); ++i)
+            names << view->form()->fileList->topLevelItem(i)->text(0);
+        names.sort();
+        return names;
+    };
+    auto shown = [view] {
+        QStringList names;
+        for (const char* path : {"Albums", "Albums\\Live", "Empty"}) {
+            bool visible = true;
+            for (QTreeWidgetItem* row = view->ItemOf(path); row; row = row->parent())
+                visible = visible && !row->isHidden();
+            if (visible)
+                names << QString::fromLatin1(path);
+        }
+        return names;
+    };
+    const struct {
+        const char* filter;
+        QStringList listed;
+        QStringList shown;
+    } cases[] = {
+        {"", {"high.mp3", "loose.mp3", "low.mp3", "notes.txt"}, {"Albums", "Albums\\Live", "Empty"}},
+        {"mbr:256", {"high.mp3", "loose.mp3"}, {"Albums", "Albums\\Live"}},
+        {"minbitrate:300 iscbr", {"high.mp3"}, {"Albums", "Albums\\Live"}},
+        {"isvbr", {"loose.mp3"}, {"Albums"}},
+        {"mfs:8", {"high.mp3", "loose.mp3"}, {"Albums"}},
+        {"mp3 mfif:3", {"high.mp3", "loose.mp3", "low.mp3"}, {"Albums"}},
+        {"mfif:5", {"high.mp3", "loose.mp3", "low.mp3", "notes.txt"}, {}},
+        {"albums -low", {"high.mp3", "loose.mp3", "notes.txt"}, {"Albums", "Albums\\Live"}},
+        // A keyword in capitals is a word like any other.
+        {"MBR:320", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        view->form()->filterEdit->setText(QString::fromLatin1(c.filter));
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(listed(), c.shown.contains("Albums") ? c.listed : QStringList());
+    }
+    // "Filter Help" opens the filter language's help.
+    view->OnFilterHelpClicked();
+    ASSERT_NE(FilterHelpDialog::Instance(), nullptr);
+    EXPECT_EQ(FilterHelpDialog::Instance()->windowTitle(), QStringLiteral("Filter Help"));
+}
+
+TEST_F(BrowseTest, LongFileNamesAndSizesGetTheirWidthBeforeTheAttributes)
+{
+    ShareForm* view = shares->ShareFormForUser("ann");
+    shares->resize(1600, 500);
+    shares->show();
+    Deliver("ann", {{"Music",
+                     {File("01 A very long file name that a column of two hundred pixels would cut.flac",
+                           123456789012LL, {{0, 320}})}}});
+    view->SelectFolder("Music");
+    // The list lays itself out once shown.
+    QCoreApplication::sendPostedEvents();
+    QTreeWidget* list = view->form()->fileList;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    auto& measure = static_cast<QAbstractItemView&>(*list);
+    EXPECT_GE(list->columnWidth(0), measure.sizeHintForColumn(0));
+    EXPECT_GE(list->columnWidth(1), measure.sizeHintForColumn(1));
+    // The file list is never shut.
+    EXPECT_GT(view->form()->splitter->sizes().value(1), 0);
+}
+
+TEST_F(BrowseTest, FoldersNamedInAnotherCodePageAreSelectedByTheirBytes)
+{
+    ShareForm* view = shares->ShareFormForUser("ann");
+    // "Müsik" in Latin-1: not UTF-8, so decoding and encoding again would
+    // give other bytes.
+    const std::string latin1 = "Share\\M\xfcsik";
+    view->SelectFolder(QByteArray::fromStdString(latin1));
+    Deliver("ann", {{"Share", {File("a.mp3", 1)}}, {latin1, {File("b.mp3", 2)}}});
+    ASSERT_TRUE(view->form()->folderTree->currentItem());
+    EXPECT_EQ(view->form()->folderTree->currentItem(), view->ItemOf(latin1));
+    ASSERT_EQ(view->form()->fileList->topLevelItemCount(), 1);
+    EXPECT_EQ(view->form()->fileList->topLevelItem(0)->text(0), QStringLiteral("b.mp3"));
+}
+
+TEST_F(BrowseTest, BrowsingAgainAsksForAFreshListWhenATabIsOpen)
+{
+    ShareForm* first = shares->ShareFormWithFreshList("ann");
+    EXPECT_EQ(TakeSent("ann").size(), 1);
+    Deliver("ann", {{"Old", {File("a.mp3", 1)}}});
+    ShareForm* fresh = shares->ShareFormWithFreshList("ann");
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(TakeSent("ann").size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shares->tabControl()->count(), 1);
+    Deliver("ann", {{"New", {File("b.mp3", 1)}}});
+    EXPECT_EQ(TopTexts(fresh), QStringList({"New"}));
 }
 
 TEST_F(BrowseTest, AFolderDownloadQueuesFilesInNameOrderThenSubfoldersLevelByLevel)

@@ -94,6 +94,12 @@ TEST_F(ChatFormsTest, WallShowsNewestFirstAndEscapesTextAndPoster)
     wall.Entry()->setText("   ");
     wall.OnEnterPressed();
     EXPECT_EQ(wall.Entry()->text(), "   ");
+    // Offline the post is refused and stays in the line.
+    wall.Entry()->setText("fresh apples");
+    const auto box = chattest::CloseNextBox();
+    wall.OnEnterPressed();
+    EXPECT_EQ(*box, "Must be online to post on the wall.");
+    EXPECT_EQ(wall.Entry()->text(), "fresh apples");
 }
 
 TEST_F(ChatFormsTest, FilteredLinesAreEscapedAndSurviveALinkClick)
@@ -249,7 +255,7 @@ TEST_F(ChatFormsTest, UserEntriesAndRoomRowsSort)
     EXPECT_FALSE(*other < *plain);
 }
 
-TEST_F(ChatFormsTest, CreateRoomDialogIgnoresBlankNames)
+TEST_F(ChatFormsTest, CreateRoomDialogIgnoresBlankNamesAndRefusesOffline)
 {
     auto* dialog = new CreateRoomDialog();
     EXPECT_EQ(CreateRoomDialog::Instance(), dialog);
@@ -257,10 +263,16 @@ TEST_F(ChatFormsTest, CreateRoomDialogIgnoresBlankNames)
     dialog->OnButtonClicked();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(CreateRoomDialog::Instance(), dialog);
+    // Offline nothing could reach the server: the dialog says so and stays,
+    // with the name.
     dialog->NameEdit()->setText("  room  ");
+    const auto box = chattest::CloseNextBox();
     dialog->OnButtonClicked();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(CreateRoomDialog::Instance(), nullptr);
+    EXPECT_EQ(*box, "Must be online to create or enter a room.");
+    ASSERT_EQ(CreateRoomDialog::Instance(), dialog);
+    EXPECT_EQ(dialog->NameEdit()->text(), "  room  ");
+    delete dialog;
 }
 
 } // namespace

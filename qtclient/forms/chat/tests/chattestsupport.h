@@ -6,12 +6,16 @@
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/type.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace chattest {
 
@@ -49,5 +53,19 @@ protected:
     QTemporaryDir m_dataHome;
     QByteArray m_previousDataHome;
 };
+
+// Closes the next modal message box with its default button and keeps its
+// text.
+inline std::shared_ptr<QString> CloseNextBox()
+{
+    auto text = std::make_shared<QString>();
+    QTimer::singleShot(0, [text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->accept();
+        }
+    });
+    return text;
+}
 
 } // namespace chattest

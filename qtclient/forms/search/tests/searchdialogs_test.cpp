@@ -21,6 +21,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace {
 
 using searchtest::SearchFixture;
@@ -166,7 +168,7 @@ TEST_F(SearchDialogsTest, ResultMenuAndDoubleClicksQueueDownloads)
         EXPECT_EQ(ActionTexts(menu), QStringList({"Download Folder(s)"}));
         EXPECT_EQ(options.User(), QStringLiteral("ann"));
     }
-    SearchResultMenuOptions::SetBrowseFolderHandler([](const QString&, const QString&) {});
+    SearchResultMenuOptions::SetBrowseFolderHandler([](const QString&, const QByteArray&) {});
     QMenu menu;
     SearchResultMenuOptions options(&menu, fileRow);
     EXPECT_EQ(ActionTexts(menu), QStringList({"Download File(s)", "Download Folder(s)", "Browse Folder"}));
@@ -204,6 +206,59 @@ TEST_F(SearchDialogsTest, ResultMenuAndDoubleClicksQueueDownloads)
     EXPECT_TRUE(Download("ann", "@@abcde\\A", "tune.ini"));
     // Queued files carry the download mark in every tab that shows them.
     EXPECT_FALSE(ini->icon(4).isNull());
+}
+
+TEST_F(SearchDialogsTest, ResultMenusEndWithTheRowsUsersEntries)
+{
+    auto* form = new SearchForm();
+    form->Initialize();
+    form->show();
+    // The user menu's entries, as the main window adds them.
+    form->SetUserMenuFiller([](QMenu* menu, const QString& user) {
+        if (!menu->actions().isEmpty())
+            menu->addSeparator();
+        menu->addAction(QStringLiteral("user entries of ") + user);
+    });
+    QString text = QStringLiteral("tune");
+    SearchResultsForm* tab = form->AddResultsTab(server->StartFileSearch(text), text, SearchForm::FileSearch);
+    form->onUserSearchResults(Reply(tab->Token(), QStringLiteral("ann"), {{"@@abcde\\A\\a tune.mp3", 10}}));
+    QTreeWidgetItem* user = tab->ResultsTree()->topLevelItem(0);
+    QTreeWidgetItem* folder = user->child(0);
+    QTreeWidgetItem* file = folder->child(0);
+    const struct {
+        QTreeWidgetItem* row;
+        QStringList entries;
+    } cases[] = {
+        {user, {"user entries of ann"}},
+        {folder, {"Download Folder(s)", "-", "user entries of ann"}},
+        {file, {"Download File(s)", "Download Folder(s)", "-", "user entries of ann"}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QMenu> menu(tab->BuildContextMenu(c.row));
+        QStringList entries;
+        for (QAction* action : menu->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
+TEST_F(SearchDialogsTest, BrowseFolderHandsOnTheFoldersBytesAsThePeerSentThem)
+{
+    auto* form = new SearchForm();
+    form->Initialize();
+    QString text = QStringLiteral("tune");
+    SearchResultsForm* tab = form->AddResultsTab(server->StartFileSearch(text), text, SearchForm::FileSearch);
+    // A folder named in Latin-1 ("Müsik"), not in UTF-8.
+    form->onUserSearchResults(Reply(tab->Token(), QStringLiteral("ann"), {{"@@abcde\\M\xfcsik\\a tune.mp3", 10}}));
+    QTreeWidgetItem* file = tab->ResultsTree()->topLevelItem(0)->child(0)->child(0);
+    QByteArray browsed;
+    SearchResultMenuOptions::SetBrowseFolderHandler(
+        [&browsed](const QString&, const QByteArray& folder) { browsed = folder; });
+    QMenu menu;
+    SearchResultMenuOptions options(&menu, file);
+    options.OnBrowseFolder();
+    SearchResultMenuOptions::SetBrowseFolderHandler(nullptr);
+    EXPECT_EQ(browsed, QByteArray("@@abcde\\M\xfcsik"));
 }
 
 TEST_F(SearchDialogsTest, ReceivedSearchesKeepTheNewest500AndPause)

@@ -314,6 +314,81 @@ TEST_F(SearchFormTest, WishResultsOpenOneTabForAnEnabledWish)
               QStringLiteral("two"));
 }
 
+TEST_F(SearchFormTest, AWishWhoseTextTheConnectionShortensFindsItsResults)
+{
+    // The connection sends "tribe called quest": the request's text is no
+    // longer the wish's name, but the request still names its wish.
+    Wish(QStringLiteral("a tribe called quest"), true);
+    const quint32 token = Search(QStringLiteral("a tribe called quest"), QStringLiteral("a tribe called quest"));
+    const Item request = store["search_request"].FindItem(ItemKey(token));
+    ASSERT_EQ(request.Get("search_request_text").toQString(), QStringLiteral("tribe called quest"));
+    form->onUserSearchResults(
+        Reply(token, QStringLiteral("ann"), {{"@@abcde\\Hip Hop\\a tribe called quest - can i kick it.mp3", 5}}));
+    ASSERT_EQ(ui()->wishListTabControl->count(), 1);
+    EXPECT_EQ(ui()->wishListTabControl->tabText(0), QStringLiteral("a tribe called quest"));
+    auto* tab = qobject_cast<SearchResultsForm*>(ui()->wishListTabControl->widget(0));
+    EXPECT_EQ(tab->ResultsTree()->topLevelItemCount(), 1);
+    // "Remove from Wish List" in that tab removes that wish.
+    ui()->tabWidget->setCurrentIndex(1);
+    form->onActionBarTriggered(tab, QStringLiteral("add_remove_wishlist"));
+    EXPECT_FALSE(store["wish_list_item"].FindItem("a tribe called quest"));
+    EXPECT_FALSE(WishRow(QStringLiteral("a tribe called quest")));
+}
+
+TEST_F(SearchFormTest, ASearchOfOneLetterWordsIsRefusedAtTheBox)
+{
+    QSignalSpy sent(server.get(), &Server::SearchRequested);
+    // The connection leaves words of one letter out; nothing would be left.
+    Enter(QStringLiteral("a b c"));
+    EXPECT_EQ(ui()->searchTabControl->count(), 0);
+    EXPECT_EQ(sent.count(), 0);
+    EXPECT_EQ(store["search_request"].ItemCount(), 0);
+    EXPECT_EQ(store["search_record"].ItemCount(), 0);
+    EXPECT_EQ(ui()->searchEdit->lineEdit()->text(), QStringLiteral("a b c"));
+    // A search that keeps a longer word goes out without the short ones.
+    Enter(QStringLiteral("a love supreme"));
+    ASSERT_EQ(sent.count(), 1);
+    EXPECT_EQ(sent.at(0).at(1).toString(), QStringLiteral("love supreme"));
+    EXPECT_EQ(ui()->searchTabControl->count(), 1);
+}
+
+TEST_F(SearchFormTest, LongFoldersAndFileNamesGetTheSpareWidth)
+{
+    form->resize(2400, 600);
+    Enter(QStringLiteral("concerto"));
+    SearchResultsForm* tab = Tab(0);
+    form->onUserSearchResults(Reply(tab->Token(), QStringLiteral("ann"),
+                                    {{"@@abcde\\Recordings\\Complete Violin Concertos Remastered\\"
+                                      "01 Concerto for Violin in D major, first movement (live).flac",
+                                      123456789012LL}}));
+    QTreeWidget* tree = tab->ResultsTree();
+    tree->expandAll();
+    tab->Sort();
+    auto& view = static_cast<QAbstractItemView&>(*tree);
+    int used = 0;
+    for (int column = 0; column < tree->columnCount(); ++column)
+        used += tree->columnWidth(column);
+    // Each column shows all of its text, or the tree has no width to spare.
+    for (int column : {3, 4, 5})
+        EXPECT_TRUE(tree->columnWidth(column) >= view.sizeHintForColumn(column) || used >= tree->viewport()->width())
+            << column << ": " << tree->columnWidth(column) << " of " << view.sizeHintForColumn(column);
+    EXPECT_GE(tree->columnWidth(5), view.sizeHintForColumn(5)) << "a size is never cut";
+}
+
+TEST_F(SearchFormTest, RerunningASearchOpensAndShowsItsTab)
+{
+    ui()->tabWidget->setCurrentIndex(2);
+    SearchResultsForm* tab = form->RerunSearch(QStringLiteral("giant steps"));
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(ui()->searchTabControl->count(), 1);
+    EXPECT_EQ(ui()->searchTabControl->currentWidget(), tab);
+    EXPECT_EQ(ui()->tabWidget->currentIndex(), 0);
+    EXPECT_EQ(ui()->searchTabControl->tabText(0), QStringLiteral("giant steps"));
+    // Its replies fill the tab instead of being dropped.
+    form->onUserSearchResults(Reply(tab->Token(), QStringLiteral("ann"), {{"@@abcde\\Jazz\\giant steps.mp3", 5}}));
+    EXPECT_EQ(tab->ResultsTree()->topLevelItemCount(), 1);
+}
+
 TEST_F(SearchFormTest, AddToWishlistFromAResultsTab)
 {
     ui()->tabWidget->setCurrentIndex(0);
@@ -356,6 +431,7 @@ protected:
 
 TEST_F(WishListSearcherTest, SendsEnabledWishesInOrderAndWraps)
 {
+    LogIn();
     WishListSearcher searcher(server.get());
     EXPECT_TRUE(Tick(searcher, 2).isEmpty());
     EXPECT_EQ(VolatileSetting("wish_list_search_index"), QStringLiteral("0"));
@@ -364,6 +440,7 @@ TEST_F(WishListSearcherTest, SendsEnabledWishesInOrderAndWraps)
     Wish(QStringLiteral("Mango"));
     Wish(QStringLiteral("off"), false);
     Wish(QStringLiteral("   "));
+    Wish(QStringLiteral("a b"));
     EXPECT_EQ(Tick(searcher, 4), QStringList({"Mango", "apple", "zebra", "Mango"}));
     // Each run is tied to its wish.
     const ItemSet runs = store["wish_list_item"].FindItem("Mango").Related("search_request");
@@ -372,6 +449,18 @@ TEST_F(WishListSearcherTest, SendsEnabledWishesInOrderAndWraps)
     SetVolatileSetting("wish_list_search_index", "5");
     EXPECT_EQ(Tick(searcher, 1), QStringList({"zebra"}));
     EXPECT_EQ(VolatileSetting("wish_list_search_index"), QStringLiteral("0"));
+}
+
+TEST_F(WishListSearcherTest, TicksWhileLoggedOutLeaveNoRequests)
+{
+    WishListSearcher searcher(server.get());
+    Wish(QStringLiteral("apple"));
+    EXPECT_TRUE(Tick(searcher, 3).isEmpty());
+    EXPECT_EQ(store["search_request"].ItemCount(), 0);
+    EXPECT_EQ(VolatileSetting("wish_list_search_index"), QStringLiteral("0"));
+    LogIn();
+    EXPECT_EQ(Tick(searcher, 1), QStringList({"apple"}));
+    EXPECT_EQ(store["search_request"].ItemCount(), 1);
 }
 
 TEST_F(WishListSearcherTest, TheServersPeriodIsHeldInASaneRange)

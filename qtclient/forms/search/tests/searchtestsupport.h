@@ -7,6 +7,7 @@
 #include "qtclient/forms/search/searchform.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/server.h"
+#include "qtclient/shell/servercodes.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/fileinfo.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QHostAddress>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -82,6 +85,28 @@ protected:
         saver.reset();
     }
 
+    // Logs the connection in at a central server played by the test: it
+    // accepts any account and answers nothing else.
+    void LogIn()
+    {
+        ASSERT_TRUE(central.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&central, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = central.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                if (socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                socket->write(qttest::Frame(
+                    qttest::Bytes().u32(SM_LOGIN).u8(1).str("hello").u32(0x7F000001).str("x").u8(0).bytes()));
+            });
+        });
+        SetGlobalSetting("server_port", QString::number(central.serverPort()));
+        SetGlobalSetting("password", "pw");
+        server->Connect();
+        ASSERT_TRUE(qttest::WaitUntil([this] { return server->IsLoggedIn(); }));
+    }
+
     // A search request as the server connection makes it.
     quint32 Search(QString text, const QString& wish = QString()) { return server->StartFileSearch(text, wish); }
 
@@ -115,6 +140,7 @@ protected:
     }
 
     ScopedDataStore store;
+    QTcpServer central;
     QTemporaryDir dir;
     std::unique_ptr<DataSaver> saver;
     std::unique_ptr<Server> server;

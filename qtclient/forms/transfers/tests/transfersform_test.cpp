@@ -42,6 +42,13 @@ protected:
         form->initialize(manager.get());
         form->onDataLoaded();
         form->onTransfersLoaded();
+        // The user menu's entries, as the main window adds them: after a
+        // separator, for the one user of the rows.
+        form->setUserMenuFiller([](QMenu* menu, const QString& user) {
+            if (!menu->actions().isEmpty())
+                menu->addSeparator();
+            menu->addAction(QStringLiteral("user entries of ") + user);
+        });
     }
 
     void TearDown() override
@@ -202,6 +209,36 @@ TEST_F(TransfersFormTest, ProgressFillsTheRowAndTheCollapsedGroupsWithoutDividin
     EXPECT_EQ(user->text(6), QString());
 }
 
+TEST_F(TransfersFormTest, ClearingCompleteDownloadsUpdatesTheGroupsTheyLeave)
+{
+    const Item done = Add("ann", "Music", "done.mp3", 3000);
+    const Item running = Add("ann", "Music", "running.mp3", 1000);
+    Add("ann", "Films", "film.avi", 1000);
+    SetStatus(done, "complete");
+    SetStatus(running, "downloading");
+    Live(running, 500, 100);
+    QTreeWidgetItem* folder = RowOf(running)->parent();
+    QTreeWidgetItem* user = folder->parent();
+    folder->setExpanded(false);
+    user->setExpanded(false);
+    form->onDownloadProgress(running);
+    auto bar = [this](QTreeWidgetItem* row) { return qobject_cast<QProgressBar*>(Downloads()->itemWidget(row, 4)); };
+    ASSERT_TRUE(bar(folder));
+    EXPECT_EQ(bar(folder)->format(), QStringLiteral("3,500 (87.5%)"));
+    ASSERT_TRUE(bar(user));
+
+    // "Clear Complete" takes the finished file away: the folder and the user
+    // show what is left, not what was.
+    form->onActionBarTriggered(Downloads(), QStringLiteral("clear_complete_downloads"));
+    ASSERT_EQ(store["download_entry"].ItemCount(), 2);
+    ASSERT_TRUE(bar(folder));
+    EXPECT_EQ(bar(folder)->format(), QStringLiteral("500 (50.0%)"));
+    EXPECT_EQ(folder->text(5), QStringLiteral("   5s"));
+    EXPECT_EQ(folder->text(3), QStringLiteral("Downloading"));
+    ASSERT_TRUE(bar(user));
+    EXPECT_EQ(bar(user)->format(), QStringLiteral("500 (25.0%)"));
+}
+
 TEST_F(TransfersFormTest, MenusOfferWhatEachKindOfRowAllows)
 {
     const Item done = Add("ann", "Music", "done.mp3");
@@ -214,22 +251,28 @@ TEST_F(TransfersFormTest, MenusOfferWhatEachKindOfRowAllows)
     SetStatus(paused, "paused");
     SetStatus(denied, "denied");
     const QString alerts = QStringLiteral("Notify me when... [%1]");
+    const QStringList ann = {"-", "user entries of ann"};
     const struct {
         std::vector<Item> rows;
         QStringList captions;
     } cases[] = {
         {{done},
-         {"Open File", "Open Folder", "-", "Remove download",
-          alerts.arg("Folder download completes|All downloads from user complete")}},
+         QStringList{"Open File", "Open Folder", "-", "Remove download",
+                     alerts.arg("Folder download completes|All downloads from user complete")} +
+             ann},
         {{running},
-         {"Open Folder", "Pause download", "-", "Remove download",
-          alerts.arg("File download completes|Folder download completes|All downloads from user complete")}},
+         QStringList{"Open Folder", "Pause download", "-", "Remove download",
+                     alerts.arg("File download completes|Folder download completes|All downloads from user complete")} +
+             ann},
         {{paused},
-         {"Open Folder", "Retry download", "Resume download", "-", "Remove download",
-          alerts.arg("File download completes|Folder download completes|All downloads from user complete")}},
+         QStringList{"Open Folder", "Retry download", "Resume download", "-", "Remove download",
+                     alerts.arg("File download completes|Folder download completes|All downloads from user complete")} +
+             ann},
         {{denied},
-         {"Open Folder", "Retry download", "Pause download", "-", "Remove download",
-          alerts.arg("File download completes|Folder download completes|All downloads from user complete")}},
+         QStringList{"Open Folder", "Retry download", "Pause download", "-", "Remove download",
+                     alerts.arg("File download completes|Folder download completes|All downloads from user complete")} +
+             ann},
+        // Rows of two users: no user's entries.
         {{running, other}, {"Open Folder", "Retry downloads", "Pause downloads", "-", "Remove downloads"}},
     };
     for (const auto& c : cases) {
@@ -238,12 +281,41 @@ TEST_F(TransfersFormTest, MenusOfferWhatEachKindOfRowAllows)
             rows << RowOf(entry);
         EXPECT_EQ(MenuFor(rows), c.captions) << c.captions.join(QLatin1Char(',')).toStdString();
     }
-    // Two folder rows of several downloads each add no download entries.
+    // Two folder rows of several downloads each add no download entries;
+    // both are ann's, so her entries are the menu.
     const Item second = Add("ann", "Music\\More", "x.mp3");
     Add("ann", "Music\\More", "y.mp3");
-    EXPECT_EQ(MenuFor({RowOf(done)->parent(), RowOf(second)->parent()}), QStringList());
+    EXPECT_EQ(MenuFor({RowOf(done)->parent(), RowOf(second)->parent()}), QStringList({"user entries of ann"}));
     // A single user row acts on all the user's downloads.
     EXPECT_EQ(MenuFor({RowOf(done)->parent()->parent()}).value(2), QStringLiteral("Pause downloads"));
+}
+
+TEST_F(TransfersFormTest, ADownloadsSearchCanBeRunAgainFromItsMenu)
+{
+    // The search window relates a download to the text of its search.
+    if (!store.FindType("search_request_text"))
+        store.CreateType("search_request_text", TypeKind::Entity, true);
+    if (!store["search_request_text"].HasRelation(store["download_entry"]))
+        store["search_request_text"].Relate(store["download_entry"], 0, 1);
+    const Item found = Add("ann", "Music", "found.mp3");
+    found.Relate(store["search_request_text"]["blue train"]);
+    const Item plain = Add("ann", "Music", "plain.mp3");
+    QStringList rerun;
+    DownloadMenuOptions::SetRerunSearchHandler([&rerun](const QString& text) { rerun << text; });
+    EXPECT_FALSE(MenuFor({RowOf(plain)}).join('|').contains("Re-run Search"));
+    Downloads()->clearSelection();
+    RowOf(found)->setSelected(true);
+    QObject* options = nullptr;
+    std::unique_ptr<QMenu> menu(form->buildDownloadsMenu(&options));
+    std::unique_ptr<QObject> owner(options);
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Re-run Search: blue train"))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(rerun, QStringList({"blue train"}));
+    DownloadMenuOptions::SetRerunSearchHandler(nullptr);
 }
 
 TEST_F(TransfersFormTest, UploadMenusOpenAndRemove)

@@ -54,19 +54,24 @@ TEST_F(UserContextMenuTest, EntriesFollowTheUserAndTheSettings)
         const char* expected;
     } cases[] = {
         {"plain user", false, false, false, false, false, false, "", "",
-         "Message user|Add user to list|Browse user's files|Get User Info|Add user note|Alert when user goes "
+         "Message user|Add user to list|Browse user's files|Upload files to user|Get User Info|Add user note|Alert "
+         "when user goes "
          "online|-|Unshare files from user|Ignore user"},
         {"listed with note, alert, unshared, ignored", true, true, true, true, true, false, "0", "no",
-         "Message user|Set user's groups|Remove user from list|Browse user's files|Get User Info|Edit user "
+         "Message user|Set user's groups|Remove user from list|Browse user's files|Upload files to user|Get User "
+         "Info|Edit user "
          "note|Remove online status alert|-|Re-share files with user|Unignore user"},
         {"privileges left and logging on", false, false, false, false, false, false, "3600", "yes",
-         "Message user|Add user to list|Browse user's files|Get User Info|Add user note|Alert when user goes "
+         "Message user|Add user to list|Browse user's files|Upload files to user|Get User Info|Add user note|Alert "
+         "when user goes "
          "online|Gift Privileges|-|Unshare files from user|Ignore user|-|See User Log"},
         {"negative privileges, logging spelled Yes", false, false, false, false, false, false, "-5", "Yes",
-         "Message user|Add user to list|Browse user's files|Get User Info|Add user note|Alert when user goes "
+         "Message user|Add user to list|Browse user's files|Upload files to user|Get User Info|Add user note|Alert "
+         "when user goes "
          "online|-|Unshare files from user|Ignore user"},
         {"menu with entries of its own", false, false, false, false, false, true, "", "true",
-         "Own entry|-|Message user|Add user to list|Browse user's files|Get User Info|Add user note|Alert when "
+         "Own entry|-|Message user|Add user to list|Browse user's files|Upload files to user|Get User Info|Add user "
+         "note|Alert when "
          "user goes online|-|Unshare files from user|Ignore user"},
     };
     DataStore& store = DataStore::Instance();
@@ -110,8 +115,9 @@ TEST_F(UserContextMenuTest, PrivateRoomEntriesFollowOwnershipMembershipAndOperat
         if (op)
             r.Ensure("room_operators").Relate(bob);
     };
-    const QString plain = QStringLiteral("Message user|Add user to list|Browse user's files|Get User Info|Add user "
-                                         "note|Alert when user goes online|-|Unshare files from user|Ignore user");
+    const QString plain =
+        QStringLiteral("Message user|Add user to list|Browse user's files|Upload files to user|Get User Info|Add user "
+                       "note|Alert when user goes online|-|Unshare files from user|Ignore user");
     {
         QMenu menu;
         UserMenuOptions options(&menu, "bob");
@@ -175,14 +181,15 @@ TEST_F(UserContextMenuTest, HooksReachTheOtherWindowsAndGroupsSurviveNoReAdd)
     UserContextMenu::Windows windows;
     windows.openChat = [&](const QString& user) { calls.append("chat " + user); };
     windows.browse = [&](const QString& user) { calls.append("browse " + user); };
+    windows.upload = [&](const QString& user) { calls.append("upload " + user); };
     windows.showUserInfo = [&](const QString& user) { calls.append("info " + user); };
     contextMenu.SetWindows(windows);
     QMenu menu;
     UserMenuOptions* options = UserContextMenu::AddUserEntries(&menu, "dora", &menu);
     ASSERT_NE(options, nullptr);
-    for (const char* entry : {"Message user", "Browse user's files", "Get User Info"})
+    for (const char* entry : {"Message user", "Browse user's files", "Upload files to user", "Get User Info"})
         Entry(menu, entry)->trigger();
-    EXPECT_EQ(calls, QStringList({"chat dora", "browse dora", "info dora"}));
+    EXPECT_EQ(calls, QStringList({"chat dora", "browse dora", "upload dora", "info dora"}));
 
     // Taking a user off the list ends his groups; adding him again starts
     // with none.

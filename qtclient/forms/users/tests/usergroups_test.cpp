@@ -186,6 +186,18 @@ TEST_F(UserGroupsTest, AddUserGiftAndNoteDialogsRefuseWhatCannotWork)
     again->findChild<QTextEdit*>("noteEdit")->setPlainText(" \n ");
     static_cast<UserNoteDialog*>(again)->OnSaveNote();
     EXPECT_FALSE(User("ned").Has("user_note"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A note that looks like markup is kept as typed, both ways.
+    QWidget* markup = OpenUserNoteDialog("ned");
+    markup->findChild<QTextEdit*>("noteEdit")->setPlainText("<b>todo</b>");
+    static_cast<UserNoteDialog*>(markup)->OnSaveNote();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(User("ned").Get("user_note").toQString(), "<b>todo</b>");
+    QWidget* reopened = OpenUserNoteDialog("ned");
+    EXPECT_EQ(reopened->findChild<QTextEdit*>("noteEdit")->toPlainText(), "<b>todo</b>");
+    static_cast<UserNoteDialog*>(reopened)->OnSaveNote();
+    EXPECT_EQ(User("ned").Get("user_note").toQString(), "<b>todo</b>");
 }
 
 TEST_F(UserGroupsTest, MessageDialogListsEachTargetsUsers)
@@ -221,4 +233,17 @@ TEST_F(UserGroupsTest, MessageDialogListsEachTargetsUsers)
     dialog.messageEdit()->setPlainText("  \n  ");
     dialog.OnSendMessageClicked();
     EXPECT_TRUE(dialog.isVisible()) << "a blank message is not sent";
+    // Offline the message is refused; the dialog stays with the text.
+    dialog.messageEdit()->setPlainText("see you at eight");
+    QString refusal;
+    QTimer::singleShot(0, [&refusal] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            refusal = box->text();
+            box->accept();
+        }
+    });
+    dialog.OnSendMessageClicked();
+    EXPECT_EQ(refusal, "Must be online to message users.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.messageEdit()->toPlainText(), "see you at eight");
 }
