@@ -1357,6 +1357,18 @@
         <source>Import could not be completed successfully.</source>
         <translation>Het importeren kon niet worden voltooid.</translation>
     </message>
+    <message>
+        <source>The newest copy of your client configuration data could not be read, so an older copy was loaded. The unreadable copy is kept in %1.</source>
+        <translation>De nieuwste kopie van uw clientconfiguratiegegevens kon niet worden gelezen, daarom is een oudere kopie geladen. De onleesbare kopie blijft bewaard in %1.</translation>
+    </message>
+    <message>
+        <source>Error saving configuration data</source>
+        <translation>Fout bij het opslaan van de configuratiegegevens</translation>
+    </message>
+    <message>
+        <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
+        <translation>Uw clientconfiguratiegegevens konden niet worden opgeslagen in %1. Wat sinds de laatste geslaagde opslag is gewijzigd, gaat verloren als de client stopt voordat een opslag slaagt.</translation>
+    </message>
 </context>
 <context>
     <name>MessageListForm</name>

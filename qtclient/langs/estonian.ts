@@ -1357,6 +1357,18 @@
         <source>Import could not be completed successfully.</source>
         <translation>Importi ei õnnestunud lõpule viia.</translation>
     </message>
+    <message>
+        <source>The newest copy of your client configuration data could not be read, so an older copy was loaded. The unreadable copy is kept in %1.</source>
+        <translation>Kliendi seadistusandmete uusimat koopiat ei õnnestunud lugeda, seetõttu laaditi vanem koopia. Loetamatu koopia hoitakse alles kaustas %1.</translation>
+    </message>
+    <message>
+        <source>Error saving configuration data</source>
+        <translation>Viga seadistusandmete salvestamisel</translation>
+    </message>
+    <message>
+        <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
+        <translation>Kliendi seadistusandmeid ei õnnestunud salvestada kausta %1. Viimasest õnnestunud salvestamisest saadik tehtud muudatused lähevad kaotsi, kui klient lõpetab enne, kui salvestamine õnnestub.</translation>
+    </message>
 </context>
 <context>
     <name>MessageListForm</name>

@@ -1357,6 +1357,18 @@
         <source>Import could not be completed successfully.</source>
         <translation>Der Import konnte nicht abgeschlossen werden.</translation>
     </message>
+    <message>
+        <source>The newest copy of your client configuration data could not be read, so an older copy was loaded. The unreadable copy is kept in %1.</source>
+        <translation>Die neueste Kopie Ihrer Client-Konfigurationsdaten konnte nicht gelesen werden, daher wurde eine ältere Kopie geladen. Die unlesbare Kopie bleibt in %1 erhalten.</translation>
+    </message>
+    <message>
+        <source>Error saving configuration data</source>
+        <translation>Fehler beim Speichern der Konfigurationsdaten</translation>
+    </message>
+    <message>
+        <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
+        <translation>Ihre Client-Konfigurationsdaten konnten nicht in %1 gespeichert werden. Was sich seit dem letzten erfolgreichen Speichern geändert hat, geht verloren, wenn der Client endet, bevor ein Speichern gelingt.</translation>
+    </message>
 </context>
 <context>
     <name>MessageListForm</name>

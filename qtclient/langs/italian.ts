@@ -1357,6 +1357,18 @@
         <source>Import could not be completed successfully.</source>
         <translation>Impossibile completare l&apos;importazione.</translation>
     </message>
+    <message>
+        <source>The newest copy of your client configuration data could not be read, so an older copy was loaded. The unreadable copy is kept in %1.</source>
+        <translation>Non è stato possibile leggere la copia più recente dei dati di configurazione del client, quindi è stata caricata una copia precedente. La copia illeggibile è conservata in %1.</translation>
+    </message>
+    <message>
+        <source>Error saving configuration data</source>
+        <translation>Errore durante il salvataggio dei dati di configurazione</translation>
+    </message>
+    <message>
+        <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
+        <translation>Non è stato possibile salvare i dati di configurazione del client in %1. Le modifiche dall'ultimo salvataggio riuscito andranno perse se il client termina prima che un salvataggio riesca.</translation>
+    </message>
 </context>
 <context>
     <name>MessageListForm</name>

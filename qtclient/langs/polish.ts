@@ -1357,6 +1357,18 @@
         <source>Import could not be completed successfully.</source>
         <translation>Nie udało się ukończyć importu.</translation>
     </message>
+    <message>
+        <source>The newest copy of your client configuration data could not be read, so an older copy was loaded. The unreadable copy is kept in %1.</source>
+        <translation>Nie można odczytać najnowszej kopii danych konfiguracyjnych klienta, dlatego wczytano starszą kopię. Nieczytelna kopia jest zachowana w %1.</translation>
+    </message>
+    <message>
+        <source>Error saving configuration data</source>
+        <translation>Błąd zapisu danych konfiguracyjnych</translation>
+    </message>
+    <message>
+        <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
+        <translation>Nie można zapisać danych konfiguracyjnych klienta w %1. Zmiany od ostatniego udanego zapisu zostaną utracone, jeśli klient zakończy działanie, zanim zapis się powiedzie.</translation>
+    </message>
 </context>
 <context>
     <name>MessageListForm</name>

@@ -1357,6 +1357,18 @@
         <source>Import could not be completed successfully.</source>
         <translation>Не удалось завершить импорт.</translation>
     </message>
+    <message>
+        <source>The newest copy of your client configuration data could not be read, so an older copy was loaded. The unreadable copy is kept in %1.</source>
+        <translation>Не удалось прочитать самую новую копию данных конфигурации клиента, поэтому загружена более старая копия. Нечитаемая копия сохранена в %1.</translation>
+    </message>
+    <message>
+        <source>Error saving configuration data</source>
+        <translation>Ошибка сохранения данных конфигурации</translation>
+    </message>
+    <message>
+        <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
+        <translation>Не удалось сохранить данные конфигурации клиента в %1. Изменения после последнего успешного сохранения будут потеряны, если клиент завершится до успешного сохранения.</translation>
+    </message>
 </context>
 <context>
     <name>MessageListForm</name>

@@ -1357,6 +1357,18 @@
         <source>Import could not be completed successfully.</source>
         <translation>No se pudo completar la importación.</translation>
     </message>
+    <message>
+        <source>The newest copy of your client configuration data could not be read, so an older copy was loaded. The unreadable copy is kept in %1.</source>
+        <translation>No se pudo leer la copia más reciente de los datos de configuración del cliente, así que se cargó una copia anterior. La copia ilegible se conserva en %1.</translation>
+    </message>
+    <message>
+        <source>Error saving configuration data</source>
+        <translation>Error al guardar los datos de configuración</translation>
+    </message>
+    <message>
+        <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
+        <translation>No se pudieron guardar los datos de configuración del cliente en %1. Lo que haya cambiado desde el último guardado correcto se perderá si el cliente termina antes de que un guardado tenga éxito.</translation>
+    </message>
 </context>
 <context>
     <name>MessageListForm</name>
