@@ -6,10 +6,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -193,6 +195,12 @@ int PollReadable(SOCKET s, int timeoutMs, int wakeFd)
     if (pfds[0].revents & (POLLIN | POLLERR | POLLHUP))
         return 1;
     return 0;
+}
+
+int UnacknowledgedBytes(SOCKET s)
+{
+    int bytes = 0;
+    return ioctl(s, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
 
 bool GetSocketName(SOCKET s, uint32_t &address, uint16_t &port)
