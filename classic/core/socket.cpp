@@ -3,10 +3,8 @@
 #include "classic/core/functor.h"
 #include "classic/core/threadpump.h"
 
-#include "classic/platform/tick.h"
-
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <sys/socket.h>
 
 using plat::net::INVALID_SOCKET;
@@ -135,22 +133,20 @@ void Socket::CloseWithLinger()
     // meanwhile, so a Close from the window thread shuts it down, which
     // ends this wait at once: nobody waits out a peer that stopped reading.
     plat::net::Shutdown(sock, plat::net::SD_SEND);
-    const uint32_t start = plat::TickCount();
-    const uint32_t limit = kLingerSeconds * 1000u;
+    // Real time, as the system's own linger would count it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLingerSeconds);
     for (;;) {
-        if (plat::net::UnacknowledgedBytes(sock) <= 0)
+        if (plat::net::UnacknowledgedBytes(sock) <= 0 || std::chrono::steady_clock::now() >= deadline)
             break;
-        const uint32_t spent = plat::TickCount() - start;
-        if (spent >= limit)
-            break;
-        const int ready = plat::net::PollReadable(sock, static_cast<int>(std::min(limit - spent, kLingerStepMs)));
+        const int ready = plat::net::PollReadable(sock, static_cast<int>(kLingerStepMs));
         if (ready < 0)
             break;
         if (ready > 0) {
             // What the peer still sends is of no use; its end, or our own
             // shutdown, ends the wait.
             char discard[512];
-            if (plat::net::Recv(sock, discard, sizeof discard, MSG_DONTWAIT) <= 0 && plat::net::LastError() != EAGAIN)
+            const int got = plat::net::Recv(sock, discard, sizeof discard, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && plat::net::LastError() != EAGAIN))
                 break;
         }
     }
