@@ -224,7 +224,10 @@ protected:
         file.write(content);
     }
 
-    static QByteArray PeerInit(const QByteArray &type) { return QByteArray(1, '\1') + Str("mallory") + Str(type) + U32(0); }
+    static QByteArray PeerInit(const QByteArray &type)
+    {
+        return QByteArray(1, '\1') + Str("mallory") + Str(type) + U32(0);
+    }
 
     // A folder as Varn names it to other users: its full path with
     // backslashes, lower-cased.
