@@ -80,10 +80,11 @@ MessageSocket::~MessageSocket()
     m_deletePosted = true;
     GetRegistry().erase(this);
     // Sends that never finished still get their one completion.
-    std::map<uint32_t, uint32_t> pending;
+    std::map<uint32_t, SendInFlight> pending;
     pending.swap(m_sendsInFlight);
+    m_unsentBytes = 0;
     for (const auto &entry : pending)
-        m_sendQueue.Complete(entry.second, false);
+        m_sendQueue.Complete(entry.second.request, false);
     DestroyHandle();
 }
 
@@ -95,6 +96,7 @@ void MessageSocket::DeliverHeld(const WeakRef &subscriber,
             return;
         RCPtr<Buf> message = m_heldMessages.front();
         m_heldMessages.pop_front();
+        m_heldBytes -= static_cast<uint64_t>(message->GetSize());
         MemStream body(message->GetData(), static_cast<unsigned>(message->GetSize()));
         call(this, body);
         if (MessageReceived.GetSubscriberCount() == 0)
@@ -174,6 +176,14 @@ void MessageSocket::OnReceiveFailed()
 void MessageSocket::Deliver(std::vector<unsigned char> &body)
 {
     if (MessageReceived.GetSubscriberCount() == 0) {
+        if (m_heldBytes + body.size() > kMaxHeldBytes) {
+            // Nobody takes this peer's messages: it may not fill our memory.
+            m_heldMessages.clear();
+            m_heldBytes = 0;
+            Close();
+            return;
+        }
+        m_heldBytes += body.size();
         m_heldMessages.push_back(RCPtr<Buf>(new Buf(body.data(), body.size())));
         return;
     }
@@ -204,13 +214,21 @@ void MessageSocket::OnSendRequested(uint32_t id, MemStream message)
         m_sendQueue.Complete(id, false);
         return;
     }
+    if (m_unsentBytes + frameLength > m_maxUnsentBytes) {
+        // The peer does not take what it is sent: it may not make us keep
+        // more for it.
+        m_sendQueue.Complete(id, false);
+        Close();
+        return;
+    }
     auto *frame = static_cast<unsigned char *>(OverlappedSocketManager::AllocateBuffer(frameLength));
     WriteLittleEndian32(frame, size);
     if (size > 0)
         std::memcpy(frame + 4, message.GetData(), size);
     const uint32_t overlappedId = manager->GetSendQueue().Start(
         static_cast<unsigned int>(sock), frame, static_cast<int>(frameLength), this, &MessageSocket::OnSendDone);
-    m_sendsInFlight[overlappedId] = id;
+    m_sendsInFlight[overlappedId] = SendInFlight{id, frameLength};
+    m_unsentBytes += frameLength;
 }
 
 void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
@@ -218,7 +236,8 @@ void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
     const auto found = m_sendsInFlight.find(overlappedId);
     if (found == m_sendsInFlight.end())
         return;
-    const uint32_t id = found->second;
+    const uint32_t id = found->second.request;
+    m_unsentBytes -= found->second.bytes;
     m_sendsInFlight.erase(found);
     const bool written = result->success;
     if (written)

@@ -49,6 +49,11 @@ public:
     // How long a close waits for the frames already handed to the system
     // before it gives up on them.
     static constexpr uint32_t kCloseLingerMs = 30000;
+    // What one peer may make us keep: the bodies held while nobody listens
+    // (one largest frame and some) and the frames handed over for sending
+    // that the peer has not taken yet. Past either, the connection closes.
+    static constexpr uint64_t kMaxHeldBytes = 16u << 20;
+    static constexpr uint64_t kDefaultMaxUnsentBytes = 32u << 20;
 
     // Takes ownership of the handle (blocking mode is set again), enters the
     // registry and starts receiving. Needs the overlapped socket manager.
@@ -83,6 +88,12 @@ public:
     // Frames leave in the order of their requests. A failed send closes the
     // socket after its completion has run.
     SendReq &GetSendQueue() { return m_sendQueue; }
+    // The unsent bytes (frames with their length prefixes) this connection
+    // may hold: a send that would pass the limit fails, and the connection
+    // closes. kDefaultMaxUnsentBytes unless its owner sets less.
+    void SetMaxUnsentBytes(uint64_t limit) { m_maxUnsentBytes = limit; }
+    uint64_t GetUnsentBytes() const { return m_unsentBytes; }
+    uint64_t GetHeldBytes() const { return m_heldBytes; }
 
     // Closes gracefully: the frames already being sent still go out (for at
     // most kCloseLingerMs), then the peer sees the end of the stream; Closed
@@ -134,6 +145,7 @@ private:
 
     bool m_open = true;
     std::deque<RCPtr<Buf>> m_heldMessages;
+    uint64_t m_heldBytes = 0;
 
     // Receiving: one receive in flight at a time.
     bool m_awaitingBody = false;
@@ -142,7 +154,13 @@ private:
 
     // Sending.
     SendReq m_sendQueue;
-    std::map<uint32_t, uint32_t> m_sendsInFlight; // overlapped id -> send request id
+    struct SendInFlight {
+        uint32_t request;
+        uint64_t bytes;
+    };
+    std::map<uint32_t, SendInFlight> m_sendsInFlight; // by overlapped id
+    uint64_t m_unsentBytes = 0;
+    uint64_t m_maxUnsentBytes = kDefaultMaxUnsentBytes;
 
     bool m_finishPending = false; // closed, waiting for the sends in flight
     bool m_deletePosted = false;

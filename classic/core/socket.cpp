@@ -4,13 +4,18 @@
 #include "classic/core/threadpump.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <sys/socket.h>
 
 using plat::net::INVALID_SOCKET;
 using plat::net::SOCKET;
 
 namespace {
-// Seconds a lingering close lets unsent data drain.
-constexpr int kLingerSeconds = 30;
+// Seconds a lingering close lets unsent data drain, looking this often
+// whether it has.
+constexpr uint32_t kLingerSeconds = 30;
+constexpr uint32_t kLingerStepMs = 10;
 
 // Sockets are made on the window thread and on test threads alike.
 std::atomic<uint32_t> g_nextSerial{1};
@@ -141,17 +146,37 @@ void Socket::Close()
 void Socket::CloseWithLinger()
 {
     SOCKET sock = INVALID_SOCKET;
+    if (!BeginIo(sock))
+        return;
+    // The end of the stream follows what is still unsent, and the peer gets
+    // up to kLingerSeconds to take it all. The socket counts as busy
+    // meanwhile, so a Close from the window thread shuts it down, which
+    // ends this wait at once: nobody waits out a peer that stopped reading.
+    plat::net::Shutdown(sock, plat::net::SD_SEND);
+    // Real time, as the system's own linger would count it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLingerSeconds);
+    for (;;) {
+        if (plat::net::UnacknowledgedBytes(sock) <= 0 || std::chrono::steady_clock::now() >= deadline)
+            break;
+        const int ready = plat::net::PollReadable(sock, static_cast<int>(kLingerStepMs));
+        if (ready < 0)
+            break;
+        if (ready > 0) {
+            // What the peer still sends is of no use; its end, or our own
+            // shutdown, ends the wait.
+            char discard[512];
+            const int got = plat::net::Recv(sock, discard, sizeof discard, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && plat::net::LastError() != EAGAIN))
+                break;
+        }
+    }
+    EndIo();
     {
         MutexLock lock(m_lock);
-        if (!m_open || !m_handle)
-            return;
-        sock = m_handle->TakeSocket();
+        sock = m_open && m_handle ? m_handle->TakeSocket() : INVALID_SOCKET;
     }
-    // The close may block while unsent data drains; no lock is held for it.
-    if (sock != INVALID_SOCKET) {
-        plat::net::SetLinger(sock, true, kLingerSeconds);
+    if (sock != INVALID_SOCKET)
         plat::net::CloseSocket(sock);
-    }
     if (ThreadPump *pump = GetApplicationPump())
         pump->Post(new member_call0<Socket>(this, &Socket::CloseNow));
 }
@@ -206,6 +231,15 @@ bool Socket::IsOpen() const
 {
     MutexLock lock(m_lock);
     return m_open;
+}
+
+bool Socket::GetPeerAddress(uint32_t &address, uint16_t &port) const
+{
+    MutexLock lock(m_lock);
+    bool known = false;
+    if (m_open && m_handle)
+        m_handle->UseSocket([&](SOCKET s) { known = plat::net::GetPeerName(s, address, port); });
+    return known;
 }
 
 std::string Socket::Describe() const

@@ -35,9 +35,9 @@ public:
     // another thread the socket is shut down at once, which ends blocked
     // reads and writes, and CloseNow is posted to the pump.
     void Close();
-    // Lets unsent data drain for up to 30 seconds, then closes; the caller
-    // (a transfer thread) uses the socket no more. Reads and writes fail
-    // from then on.
+    // Sends the end of the stream and lets unsent data drain for up to 30
+    // seconds, then closes; the caller (a transfer thread) uses the socket
+    // no more. A Close from another thread meanwhile ends the wait at once.
     void CloseWithLinger();
     // The window-thread part of a close: frees the handle. A read or write
     // still running on another thread is ended by a shutdown first, and the
@@ -54,6 +54,9 @@ public:
     // reports closed. Null when already closed or detached.
     SocketHandle *DetachHandle();
     bool IsOpen() const;
+    // The peer's IPv4 address and port (host order); false when closed or
+    // when the system cannot say.
+    bool GetPeerAddress(uint32_t &address, uint16_t &port) const;
 
     // "open, "/"closed, ", "has socket handle, "/"doesn't have socket
     // handle, ", then the attributes.

@@ -480,10 +480,16 @@ void DistributionManager::OnConnectionAccepted(std::string, RCPtr<Socket> socket
         m_childSocketAddressMap[connection] = address;
         CheckCanCurrentlyAcceptChildren();
         connection->Closed.Connect(this, &DistributionManager::OnChildConnectionCloses);
+        // Nothing a child sends is kept, and it may not make us keep much of
+        // what we send it.
+        connection->SetMaxUnsentBytes(kMaxChildUnsentBytes);
+        connection->ConnectMessageReceived(this, &DistributionManager::OnChildMessage);
         return;
     }
     connection->Close();
 }
+
+void DistributionManager::OnChildMessage(MessageSocket *, MemStream &) {}
 
 void DistributionManager::OnChildConnectionCloses(MessageSocket *connection)
 {

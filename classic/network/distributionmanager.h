@@ -76,6 +76,9 @@ public:
     // Children beyond the announced capacity are still taken while the
     // server may not have heard of the capacity yet, but only this many.
     static constexpr int kChildrenBeyondCapacity = 10;
+    // A child takes the searches we relay; one that stops reading may make
+    // us keep this many unsent bytes for it before it is dropped.
+    static constexpr uint64_t kMaxChildUnsentBytes = 4u << 20;
 
     DistributionManager();
     ~DistributionManager() override;
@@ -135,6 +138,8 @@ public:
     void OnParentConnectionCloses(MessageSocket *connection);
     void OnConnectionAccepted(std::string user, RCPtr<Socket> socket);
     void OnChildConnectionCloses(MessageSocket *connection);
+    // Whatever a child sends is read and dropped.
+    void OnChildMessage(MessageSocket *connection, MemStream &message);
     void PingChildren();
     void CheckStillConnectedToServer();
     void FindParent();

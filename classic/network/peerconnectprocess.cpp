@@ -13,27 +13,6 @@
 #include <cstring>
 #include <random>
 
-namespace {
-
-struct TokenState {
-    TokenState() : first(PeerConnectProcess::DrawRandomToken()), next(first) {}
-    uint32_t first;
-    uint32_t next;
-};
-
-TokenState &Tokens()
-{
-    static TokenState state;
-    return state;
-}
-
-uint32_t &TokenCounter()
-{
-    return Tokens().next;
-}
-
-} // namespace
-
 uint32_t PeerConnectProcess::DrawRandomToken()
 {
     std::random_device device;
@@ -42,23 +21,16 @@ uint32_t PeerConnectProcess::DrawRandomToken()
 
 uint32_t PeerConnectProcess::TakeNextToken()
 {
-    uint32_t &counter = TokenCounter();
-    return counter++;
-}
-
-uint32_t PeerConnectProcess::PeekNextToken()
-{
-    return TokenCounter();
-}
-
-uint32_t PeerConnectProcess::GetFirstToken()
-{
-    return Tokens().first;
-}
-
-void PeerConnectProcess::SetNextToken(uint32_t token)
-{
-    TokenCounter() = token;
+    // Each request draws afresh: a host that reaches our listening port and
+    // saw one token learns nothing of the next. A token some request still
+    // waits under is not handed out twice.
+    PeerConnector *connector = PeerConnector::GetInstance();
+    for (;;) {
+        const uint32_t token = DrawRandomToken();
+        if (!connector || (connector->IndirectConnectionAccepted.GetSubscriberCount(token) == 0 &&
+                           connector->IndirectConnectionFailed.GetSubscriberCount(token) == 0))
+            return token;
+    }
 }
 
 MemStream PeerConnectProcess::BuildPeerInit(const std::string &ownUser, const std::string &type)
@@ -416,6 +388,15 @@ void PeerConnectProcess::OnIndirectConnection(RCPtr<Socket> socket)
 {
     if (!IsInState("AwaitIndirectConnect"))
         return;
+    // Where the server gave an address for the user, only a connection
+    // from that address is the user's; another is not taken (its publisher
+    // lets it go) and the wait goes on.
+    if (m_address != 0) {
+        uint32_t address = 0;
+        uint16_t port = 0;
+        if (!socket || !socket->GetPeerAddress(address, port) || address != m_address)
+            return;
+    }
     m_socket = socket;
     AwaitIndirectConnectSucceeded();
 }

@@ -62,16 +62,11 @@ public:
     void OnIndirectFailed(uint32_t token);
     void OnIndirectTimeout();
 
-    // The relayed-request tokens: one process-wide counter, window thread
-    // only. It starts at an unpredictable value, so that a host that reaches
-    // our listening port cannot guess the token of a pending request and
-    // pass itself off as the peer; each request takes the current value and
-    // increments it (wrapping).
+    // The token of a relayed request: drawn at random for each request
+    // (window thread), so that a host that reaches our listening port
+    // cannot guess the token of a pending request and pass itself off as
+    // the peer; never one that a waiting request holds.
     static uint32_t TakeNextToken();
-    static uint32_t PeekNextToken();
-    static void SetNextToken(uint32_t token);
-    // The value the counter started from.
-    static uint32_t GetFirstToken();
     // A fresh 32-bit random value from the system's entropy source.
     static uint32_t DrawRandomToken();
 

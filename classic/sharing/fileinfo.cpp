@@ -12,6 +12,9 @@ namespace {
 constexpr int64_t kMinFileRecord = 1;   // a code byte of 0
 constexpr int64_t kMinFolderRecord = 8; // empty path and empty file set
 constexpr int64_t kMinMapEntry = 4 + 1; // empty key and a code byte of 0
+// What repeated records may cost beyond the bytes of their input, so that
+// a few repeats of ordinary records always pass.
+constexpr int64_t kRepeatAllowance = 64 * 1024;
 
 bool CountFits(InputStream &in, uint32_t count, int64_t minRecord)
 {
@@ -31,18 +34,52 @@ bool FileInfo::WriteTo(OutputStream &out) const
 
 bool FileInfo::ReadFrom(InputStream &in)
 {
+    bool repeated = false;
+    return ReadFileRecord(in, *this, repeated);
+}
+
+bool ReadFileRecord(InputStream &in, FileInfo &record, bool &repeated)
+{
     uint8_t code = 0;
     if (!ReadValue(in, code))
         return false;
-    if (code == 0)
+    repeated = code == 0;
+    if (repeated)
         return true;
-    if (!(in >> name))
+    if (!(in >> record.name))
         return false;
     uint64_t wireSize = 0;
     if (!ReadValue(in, wireSize))
         return false;
-    size = static_cast<int64_t>(wireSize);
-    return attributes.ReadFrom(in);
+    record.size = static_cast<int64_t>(wireSize);
+    return record.attributes.ReadFrom(in);
+}
+
+int64_t RecordBytes(const FileInfo &record)
+{
+    const int64_t pairs = static_cast<int64_t>(record.attributes.GetAttributes().size());
+    return 1 + static_cast<int64_t>(record.name.size()) + 8 * pairs;
+}
+
+bool ReadFileList(InputStream &in, uint32_t count, std::list<FileInfo> &files)
+{
+    if (!CountFits(in, count, kMinFileRecord))
+        return false;
+    const int64_t available = in.Available();
+    int64_t budget = (available < 0 ? static_cast<int64_t>(kMaxDecompressedSize) : available) + kRepeatAllowance;
+    FileInfo scratch;
+    for (uint32_t i = 0; i < count; ++i) {
+        bool repeated = false;
+        if (!ReadFileRecord(in, scratch, repeated))
+            return false;
+        if (repeated) {
+            budget -= RecordBytes(scratch);
+            if (budget < 0)
+                return false;
+        }
+        files.push_back(scratch);
+    }
+    return true;
 }
 
 bool FileInfo::operator<(const FileInfo &other) const
@@ -75,14 +112,14 @@ bool ReadFileSet(InputStream &in, FileSet &files)
         return false;
     FileInfo scratch;
     for (uint32_t i = 0; i < count; ++i) {
-        const int64_t before = in.Available();
-        if (!scratch.ReadFrom(in))
+        bool repeated = false;
+        if (!ReadFileRecord(in, scratch, repeated))
             return false;
-        // A record of nothing (its one code byte) repeats the record before
-        // it, which the set holds already. Inserting it again changes
-        // nothing but compares the names, up to 128 KiB each: a sender would
-        // buy that much work with every byte.
-        if (i > 0 && before >= 0 && before - in.Available() == 1)
+        // A record of nothing repeats the record before it, which the set
+        // holds already. Inserting it again changes nothing but compares the
+        // names, up to 128 KiB each: a sender would buy that much work with
+        // every byte.
+        if (i > 0 && repeated)
             continue;
         files.insert(scratch);
     }

@@ -10,6 +10,7 @@
 #include "classic/sharing/attributemap.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -41,6 +42,23 @@ public:
 };
 
 using FileSet = std::set<FileInfo>;
+
+// One record into `record`. A record of nothing (its code byte 0 alone)
+// leaves `record` as it was, so that it repeats the record read before it,
+// and sets `repeated`.
+bool ReadFileRecord(InputStream &in, FileInfo &record, bool &repeated);
+// The bytes a record holds (name and attribute pairs; at least 1):
+// what a repeat of it costs.
+int64_t RecordBytes(const FileInfo &record);
+// Appends `count` records to the list, each as read into one scratch record
+// (so a record of nothing repeats the one before it, or is an empty record
+// when it comes first). A repeat costs the bytes of the record it copies,
+// and all repeats together may cost no more than the bytes left in the
+// input when the list begins (and 64 KiB): a body of a few bytes cannot
+// make a list of large records. False on a count the bytes cannot hold (or above
+// 0x20000), a failed record, or repeats beyond that bound; the list then
+// holds what was read.
+bool ReadFileList(InputStream &in, uint32_t count, std::list<FileInfo> &files);
 
 // u32 count and the records in set order.
 bool WriteFileSet(OutputStream &out, const FileSet &files);

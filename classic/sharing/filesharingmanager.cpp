@@ -2,6 +2,7 @@
 
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/folderlister.h"
+#include "classic/sharing/transferpaths.h"
 
 #include "classic/core/paths.h"
 #include "classic/core/persistencemanager.h"
@@ -336,12 +337,76 @@ std::string FileSharingManager::GetLocalPath(const std::string &sharedPath) cons
 
 bool FileSharingManager::CheckUpload(const std::string &user, const std::string &path, std::string &reason) const
 {
-    auto found = m_folderIndex.find(GetParentFolder(path));
-    if (found == m_folderIndex.end() || !MayAccess(found->second.access, IsInUserList(user))) {
+    if (ResolveUpload(user, path).empty()) {
         reason = kNotShared;
         return false;
     }
     return true;
+}
+
+std::string FileSharingManager::ResolveUpload(const std::string &user, const std::string &path) const
+{
+    // The folder the request names: the longest run of its leading
+    // components that is an indexed folder. Keys are built as the
+    // components are read, so a path of many components costs one pass.
+    std::string key, namedKey;
+    size_t namedEnd = std::string::npos; // where the text after it begins
+    size_t begin = 0;
+    bool first = true;
+    while (begin <= path.size()) {
+        size_t cut = path.find('\\', begin);
+        if (cut == std::string::npos)
+            cut = path.size();
+        if (first || cut > begin) {
+            if (!first)
+                key += '\\';
+            for (size_t i = begin; i < cut; ++i)
+                key += static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
+            first = false;
+            if (m_indexedFolders.count(key)) {
+                namedKey = key;
+                namedEnd = cut;
+            }
+        }
+        begin = cut + 1;
+    }
+    if (namedKey.empty())
+        return std::string();
+    auto namedLocal = m_localPaths.find(namedKey);
+    if (namedLocal == m_localPaths.end())
+        return std::string();
+    // The shared root it lies in (the innermost, should roots nest).
+    const std::string *rootKey = nullptr;
+    for (const auto &shared : m_sharedFolders) {
+        if (IsFolderWithin(shared.first, namedKey) && (!rootKey || shared.first.size() > rootKey->size()))
+            rootKey = &shared.first;
+    }
+    if (!rootKey)
+        return std::string();
+    auto rootLocal = m_localPaths.find(*rootKey);
+    if (rootLocal == m_localPaths.end())
+        return std::string();
+
+    std::vector<std::string> forbidden;
+    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
+        forbidden.push_back(persistence->GetFolder());
+    std::string holding;
+    const std::string real = TransferPaths::ResolveUpload(namedLocal->second + path.substr(namedEnd), rootLocal->second,
+                                                          forbidden, &holding);
+    if (real.empty())
+        return std::string();
+
+    // The folder that really holds the file, and its level.
+    std::string holdingKey = *rootKey;
+    if (!holding.empty()) {
+        holdingKey += '\\';
+        for (char c : holding)
+            holdingKey += c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    auto folder = m_folderIndex.find(holdingKey);
+    if (folder == m_folderIndex.end() || !MayAccess(folder->second.access, IsInUserList(user)))
+        return std::string();
+    return real;
 }
 
 void FileSharingManager::AnnounceShareCounts()

@@ -89,10 +89,19 @@ public:
     // application. Without it nobody is in the list.
     void SetUserListTest(std::function<bool(const std::string &)> isInList) { m_isInUserList = std::move(isInList); }
     bool IsInUserList(const std::string &user) const { return m_isInUserList && m_isInUserList(user); }
-    // The upload check: true when the user may take the file at the local
-    // path; otherwise the reason becomes kNotShared. Only the parent folder
-    // counts. For the transfer engine's veto and new-transfer events.
+    // The upload check: true when the user may take the file at the shared
+    // path; otherwise the reason becomes kNotShared. For the transfer
+    // engine's veto and new-transfer events and the queue.
     bool CheckUpload(const std::string &user, const std::string &path, std::string &reason) const;
+    // The real native path of the file a user asks to upload, or "" when the
+    // user may not take it. The path names a shared root through its
+    // longest leading run of components that is an indexed folder; the file
+    // is what that spelling reaches once every separator, "." and ".." and
+    // every link is resolved. It must be a regular file inside the root it
+    // names (never hidden, never in the program's own folder), and the
+    // folder that really holds it must be indexed with an access level that
+    // lets the user see it: the spelling of the path plays no part.
+    std::string ResolveUpload(const std::string &user, const std::string &path) const;
 
     // ---- browsing (share replies)
     // Start(user): asks the user for the shared-file list.

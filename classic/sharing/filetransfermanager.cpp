@@ -6,7 +6,6 @@
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/requestinitializer.h"
 #include "classic/sharing/transfer.h"
-#include "classic/sharing/transferpaths.h"
 
 #include <cstring>
 #include <sstream>
@@ -58,13 +57,13 @@ bool FileTransferManager::CheckRequest(TransferDirection direction, const std::s
     std::string written;
     RequestVetoEvent.Fire(static_cast<int>(direction), user, file, written);
     if (written.empty() && direction == TD_UPLOAD) {
-        // The share rules: the user may see the folder, and the file is
-        // really inside a share.
+        // The share rules: the file the path really reaches lies in a folder
+        // the user may see, inside the share the path names.
         FileSharingManager *shares = FileSharingManager::GetInstance();
         if (!shares)
             written = FileSharingManager::kNotShared;
-        else if (shares->CheckUpload(user, file, written) && ResolveUploadSource(file).empty())
-            written = FileSharingManager::kNotShared;
+        else
+            shares->CheckUpload(user, file, written);
     }
     if (written.empty())
         return true;
@@ -73,24 +72,10 @@ bool FileTransferManager::CheckRequest(TransferDirection direction, const std::s
     return false;
 }
 
-std::string FileTransferManager::ResolveUploadSource(const std::string &localPath) const
+std::string FileTransferManager::ResolveUploadSource(const std::string &user, const std::string &localPath) const
 {
     FileSharingManager *shares = FileSharingManager::GetInstance();
-    if (!shares)
-        return std::string();
-    std::map<std::string, int32_t> folders;
-    shares->GetSharedFolders(folders);
-    std::vector<std::string> roots;
-    for (const auto &folder : folders) {
-        const std::string probe = shares->GetLocalPath(folder.first + "\\x");
-        if (!probe.empty())
-            roots.push_back(probe.substr(0, probe.size() - 2));
-    }
-    std::vector<std::string> forbidden;
-    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
-        forbidden.push_back(persistence->GetFolder());
-    const std::string local = shares->GetLocalPath(localPath);
-    return TransferPaths::ResolveUpload(local.empty() ? localPath : local, roots, forbidden);
+    return shares ? shares->ResolveUpload(user, localPath) : std::string();
 }
 
 void FileTransferManager::Start(Transfer *transfer)

@@ -66,10 +66,10 @@ public:
     // The live transfer a peer started under (user, token), or null.
     Transfer *FindRemoteTransfer(const std::string &user, uint32_t token) const;
 
-    // The real file behind an upload's local path: inside a shared folder
-    // once links are resolved, not hidden, not in the program's data
-    // folder. Empty when it may not be served.
-    std::string ResolveUploadSource(const std::string &localPath) const;
+    // The real file behind an upload's shared path, as the share index
+    // resolves it for the user (FileSharingManager::ResolveUpload). Empty
+    // when it may not be served.
+    std::string ResolveUploadSource(const std::string &user, const std::string &localPath) const;
 
     // Peer messages.
     void OnTransferRequest(std::string user, MemStream &body);

@@ -149,16 +149,13 @@ void SearchManager::OnSearchReply(std::string user, MemStream &body)
         return;
     std::string replier;
     uint32_t token = 0, count = 0;
-    if (!(body >> replier) || !ReadValue(body, token) || !ReadValue(body, count) || count > kMaxStreamLength ||
-        count > body.GetRemaining())
+    if (!(body >> replier) || !ReadValue(body, token) || !ReadValue(body, count))
         return;
+    // Records of nothing repeat the record before them: the list may not
+    // grow beyond what the reply's bytes can pay for.
     std::list<FileInfo> files;
-    FileInfo scratch;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!scratch.ReadFrom(body))
-            return;
-        files.push_back(scratch);
-    }
+    if (!ReadFileList(body, count, files))
+        return;
     uint8_t slotByte = 0;
     bool freeSlot = false;
     if (ReadValue(body, slotByte)) {

@@ -1,6 +1,8 @@
 #include "classic/sharing/stringattributetranslator.h"
 
+#include "classic/core/functor.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/core/threadpump.h"
 
 namespace {
 StringAttributeTranslator *g_instance = nullptr;
@@ -29,13 +31,29 @@ int32_t StringAttributeTranslator::GetStringId(const std::string &text)
     auto found = m_ids.find(text);
     if (found != m_ids.end())
         return found->second;
-    if (m_current.size() >= kMaxTexts)
+    if (m_current.size() >= kMaxTexts || text.size() > kMaxTextBytes - m_textBytes)
         return 0;
     const int32_t id = m_nextId++;
     m_ids.emplace(text, id);
     m_current.emplace(id, text);
-    SavePersistent(this);
+    m_textBytes += text.size();
+    if (!m_savePending) {
+        ThreadPump *pump = GetApplicationPump();
+        if (!pump) {
+            SavePersistent(this);
+        } else {
+            m_savePending = true;
+            pump->Schedule(new member_call0<StringAttributeTranslator>(this, &StringAttributeTranslator::SaveNow),
+                           kSaveDelayMs, false);
+        }
+    }
     return id;
+}
+
+void StringAttributeTranslator::SaveNow()
+{
+    m_savePending = false;
+    SavePersistent(this);
 }
 
 const std::string *StringAttributeTranslator::GetText(int32_t id) const

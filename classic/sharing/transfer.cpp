@@ -280,7 +280,7 @@ void Transfer::Initiate()
         std::string realPath;
         plat::FileStatus status;
         if (m_engine)
-            realPath = m_engine->ResolveUploadSource(m_localPath);
+            realPath = m_engine->ResolveUploadSource(m_user, m_localPath);
         if (realPath.empty() || !plat::StatPath(realPath, &status) || status.isFolder) {
             if (!m_initiatedLocally)
                 SendDenial(kRemoteFileError);

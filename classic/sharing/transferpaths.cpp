@@ -131,8 +131,8 @@ bool TransferPaths::IsInside(const std::string &root, const std::string &path)
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
-std::string TransferPaths::ResolveUpload(const std::string &localPath, const std::vector<std::string> &sharedRoots,
-                                         const std::vector<std::string> &forbiddenFolders)
+std::string TransferPaths::ResolveUpload(const std::string &localPath, const std::string &sharedRoot,
+                                         const std::vector<std::string> &forbiddenFolders, std::string *holdingFolder)
 {
     const std::string real = RealNativePath(localPath);
     if (real.empty())
@@ -145,16 +145,18 @@ std::string TransferPaths::ResolveUpload(const std::string &localPath, const std
         if (!realForbidden.empty() && (IsInside(realForbidden, real) || realForbidden == real))
             return std::string();
     }
-    for (const std::string &root : sharedRoots) {
-        const std::string realRoot = RealNativePath(root);
-        if (!IsInside(realRoot, real))
-            continue;
-        const std::string below = real.substr(realRoot == "/" ? 1 : realRoot.size() + 1);
-        bool hidden = below.empty() || below[0] == '.';
-        for (size_t slash = below.find('/'); !hidden && slash != std::string::npos; slash = below.find('/', slash + 1))
-            hidden = slash + 1 < below.size() && below[slash + 1] == '.';
-        if (!hidden)
-            return real;
+    const std::string realRoot = RealNativePath(sharedRoot);
+    if (!IsInside(realRoot, real))
+        return std::string();
+    const std::string below = real.substr(realRoot == "/" ? 1 : realRoot.size() + 1);
+    bool hidden = below.empty() || below[0] == '.';
+    for (size_t slash = below.find('/'); !hidden && slash != std::string::npos; slash = below.find('/', slash + 1))
+        hidden = slash + 1 < below.size() && below[slash + 1] == '.';
+    if (hidden)
+        return std::string();
+    if (holdingFolder) {
+        const size_t last = below.rfind('/');
+        *holdingFolder = last == std::string::npos ? std::string() : below.substr(0, last);
     }
-    return std::string();
+    return real;
 }

@@ -38,11 +38,15 @@ public:
     static bool MoveIntoPlace(const std::string &incompletePath, const std::string &localPath, std::string &placedPath);
 
     // The real path of a file a peer asks to upload, when it is a regular
-    // file inside one of the shared roots once links are resolved, no
-    // component below the root is hidden (begins with '.'), and it lies in
-    // none of the forbidden folders. Empty otherwise.
-    static std::string ResolveUpload(const std::string &localPath, const std::vector<std::string> &sharedRoots,
-                                     const std::vector<std::string> &forbiddenFolders);
+    // file inside the shared root once every separator, "." and ".." and
+    // every link are resolved, no component below the root is hidden
+    // (begins with '.'), and it lies in none of the forbidden folders.
+    // Empty otherwise. holdingFolder (when given) becomes the native folder
+    // that really holds the file, relative to the root's real path ("" for
+    // the root itself, "a/b" below it): the folder whose access counts.
+    static std::string ResolveUpload(const std::string &localPath, const std::string &sharedRoot,
+                                     const std::vector<std::string> &forbiddenFolders,
+                                     std::string *holdingFolder = nullptr);
 
 private:
     // The resolved native form, or "" when it does not exist.

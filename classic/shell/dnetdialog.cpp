@@ -52,7 +52,10 @@ void CDNetDialog::OnInitDialog()
 
 // Walks the children with a stack of its own: the map comes from the
 // server, and a chain may be long or lead back to an address above it,
-// where the walk stops instead of going round for ever.
+// where the walk stops instead of going round for ever. An address listed
+// more than once (for several users, or under several parents) is shown at
+// each place, but its children only at the first: copies of copies of a
+// subtree would grow the tree exponentially with the repeats.
 void CDNetDialog::AddTreeItem(QTreeWidgetItem *parent, uint32_t address)
 {
     struct Step {
@@ -61,12 +64,12 @@ void CDNetDialog::AddTreeItem(QTreeWidgetItem *parent, uint32_t address)
         bool leave;
     };
     std::vector<Step> stack{{parent, address, false}};
-    std::multiset<uint32_t> onPath;
+    std::set<uint32_t> onPath;
     while (!stack.empty()) {
         const Step step = stack.back();
         stack.pop_back();
         if (step.leave) {
-            onPath.erase(onPath.find(step.address));
+            onPath.erase(step.address);
             continue;
         }
         if (onPath.count(step.address))
@@ -74,6 +77,8 @@ void CDNetDialog::AddTreeItem(QTreeWidgetItem *parent, uint32_t address)
         auto *item = step.parent ? new QTreeWidgetItem(step.parent) : new QTreeWidgetItem(m_tree);
         item->setText(0, NodeText(step.address));
         item->setData(0, Qt::UserRole, step.address);
+        if (!m_expanded.insert(step.address).second)
+            continue;
         onPath.insert(step.address);
         stack.push_back(Step{nullptr, step.address, true});
         auto range = m_children.equal_range(step.address);

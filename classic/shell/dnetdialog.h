@@ -35,5 +35,6 @@ private:
 
     std::set<uint32_t> m_roots;
     std::multimap<uint32_t, uint32_t> m_children;
+    std::set<uint32_t> m_expanded; // addresses whose children are shown
     CTreeCtrlBase *m_tree;
 };

@@ -37,6 +37,7 @@
 #include "classic/views/wishlistdialog.h"
 
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QSoundEffect>
 #include <QUrl>
@@ -419,8 +420,17 @@ void CMainFrame::OnPrivilegesTimeLeft(int seconds)
     const QString text = seconds != 0 ? QStringLiteral("You have about %1 days of privileges left.")
                                             .arg(QString::number(seconds / 86400.0, 'f', 1))
                                       : QStringLiteral("You are not privileged.");
+    // One window at a time, whatever the server sends: a status that
+    // arrives while it is open replaces the text it shows.
+    if (m_privilegesDialog) {
+        if (auto *shown = m_privilegesDialog->findChild<QLineEdit *>(QStringLiteral("privilegesText")))
+            shown->setText(text);
+        return;
+    }
     CPrivilegesStatusDialog dialog(text, this);
+    m_privilegesDialog = &dialog;
     ui::ExecDialog(&dialog);
+    m_privilegesDialog = nullptr;
 }
 
 void CMainFrame::OnAlert(int)

@@ -32,6 +32,7 @@ class CUploadAllowedListDialog;
 class CIgnoreListDialog;
 class CSearchLogDialog;
 class CTipsDialog;
+class QDialog;
 class QDockWidget;
 
 class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent {
@@ -196,5 +197,8 @@ private:
     CIgnoreListDialog *m_ignoreListDialog = nullptr;
     CSearchLogDialog *m_searchLogDialog = nullptr;
     CTipsDialog *m_tipsDialog = nullptr;
+    // The privileges window while it is open: the server's statuses fold
+    // into it instead of stacking windows.
+    QDialog *m_privilegesDialog = nullptr;
     QTimer m_timer;
 };

@@ -10,8 +10,11 @@
 
 class CPictureWindow : public QWidget {
 public:
-    // Larger sides are refused before anything is decoded.
+    // Larger pictures are refused before anything is decoded: a header of
+    // a few bytes may announce any size, and the decoded image takes four
+    // bytes a pixel (a camera's photo fits, 8192 by 8192 would be 256 MB).
     static constexpr int kMaxSide = 8192;
+    static constexpr qint64 kMaxPixels = 16 * 1000 * 1000;
 
     explicit CPictureWindow(const QByteArray &bytes, QWidget *parent = nullptr);
 

@@ -198,10 +198,20 @@ void FileSharingUIManager::OnNewTransfer(Transfer *transfer)
     FileTransferManager *transfers = FileTransferManager::GetInstance();
     if (!transfers || !transfers->GetSaveFolder().empty())
         return;
-    if (!AskForSaveFolder())
+    // Peers can start downloads (pushed files) as often as they like: one
+    // question at a time, and what starts while it is open is folded into it.
+    if (m_askingForSaveFolder)
         return;
-    const std::string folder = PickFolder(transfers->GetSaveFolder(), CMainFrame::GetInstance());
-    if (!folder.empty())
+    m_askingForSaveFolder = true;
+    WeakRef self(this);
+    std::string folder;
+    if (AskForSaveFolder() && self.IsAlive())
+        folder = PickFolder(transfers->GetSaveFolder(), CMainFrame::GetInstance());
+    if (!self.IsAlive())
+        return;
+    m_askingForSaveFolder = false;
+    transfers = FileTransferManager::GetInstance(); // the question ran a loop of its own
+    if (transfers && !folder.empty())
         transfers->SetSaveFolder(folder);
 }
 

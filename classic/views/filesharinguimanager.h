@@ -61,6 +61,10 @@ private:
     std::map<std::string, CWishResultsView *> m_wishViews;
     std::unique_ptr<FolderDownload> m_folderDownload;
 
+    // The "No Save Folder" question is open: downloads that start meanwhile
+    // wait for its answer instead of opening one question each.
+    bool m_askingForSaveFolder = false;
+
     std::mutex m_statusLock;
     QString m_pendingStatus;
     bool m_statusPosted = false;

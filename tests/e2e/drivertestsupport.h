@@ -219,6 +219,8 @@ public:
     }
 
     bool IsRunning() const { return m_process.state() == QProcess::Running; }
+    // The program's process id (0 when it does not run).
+    qint64 ProcessId() const { return m_process.processId(); }
 
     // How long each wait for a line lasts at most (kStepMs unless set).
     void SetStepLimit(int ms) { m_stepMs = ms; }

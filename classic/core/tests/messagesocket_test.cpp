@@ -471,6 +471,46 @@ TEST_F(MessageSocketClockTest, AStuckSendIsGivenUpAfterTheLingerTimeAndStillComp
     EXPECT_EQ(recorder.closed, 1);
 }
 
+// A peer may make us keep only so much: the messages it sends while nobody
+// takes them (a distributed child's, say), and what we send it that it
+// does not take.
+TEST_F(MessageSocketClockTest, APeerCannotMakeUsHoldOrQueueWithoutLimit)
+{
+    {
+        SCOPED_TRACE("held");
+        Recorder recorder(*m_env);
+        m_socket->Closed.Connect(&recorder, &Recorder::OnClosed);
+        const std::string body = Pattern(MessageSocket::kMaxFrameLength - 1);
+        std::thread writer([&] { WriteAll(m_far, Frame(body) + Frame(body)); });
+        const bool closed = m_env->PumpUntil([&] { return recorder.closed == 1; });
+        writer.join();
+        ASSERT_TRUE(closed) << "held " << m_socket->GetHeldBytes();
+        EXPECT_EQ(m_socket->GetHeldBytes(), 0u);
+        m_socket->ConnectMessageReceived(&recorder, &Recorder::OnMessage);
+        EXPECT_TRUE(recorder.messages.empty()) << "what was held went with the connection";
+    }
+    Finish();
+    Open();
+    {
+        SCOPED_TRACE("unsent");
+        Recorder recorder(*m_env);
+        recorder.Watch(m_socket);
+        const std::string body = Pattern(7 * 1024 * 1024);
+        int sends = 0;
+        while (recorder.closed == 0 && sends < 10) {
+            Send(body, recorder);
+            ++sends;
+            EXPECT_LE(m_socket->GetUnsentBytes(), MessageSocket::kDefaultMaxUnsentBytes);
+        }
+        EXPECT_EQ(recorder.closed, 1) << "the peer reads nothing, yet everything was queued";
+        EXPECT_EQ(sends, 5);
+        ASSERT_FALSE(recorder.sent.empty());
+        EXPECT_EQ(recorder.sent.back(), std::make_pair(uint32_t(sends), false));
+        m_clock.Advance(MessageSocket::kCloseLingerMs + 1);
+        ASSERT_TRUE(m_env->PumpUntil([&] { return recorder.sent.size() == size_t(sends); }));
+    }
+}
+
 // The end of the program: its pump has stopped and only runs the calls
 // posted to it, so no linger time passes. A socket with a frame stuck in
 // sending, open or already lingering after a close, must still go with the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -98,6 +99,53 @@ TEST(PathsTest, BuildFolderTreeNestsEachFolderUnderItsNearestListedAncestor)
     // Case-insensitive sets find their parents case-insensitively.
     EXPECT_EQ((TreeOf<CaseInsensitiveLess>({"C:\\Music", "c:\\music\\Rock"})),
               (V{"root>C:\\Music", "C:\\Music>c:\\music\\Rock"}));
+}
+
+// Counts the comparisons a folder tree makes (case-insensitive, as the
+// upload browser's set is ordered).
+struct CountingLess {
+    bool operator()(const std::string &a, const std::string &b) const
+    {
+        ++*calls;
+        return CaseInsensitiveLess()(a, b);
+    }
+    long *calls;
+};
+
+// A peer's list may name folders thousands of levels deep: finding each
+// one's parent may not compare every prefix of it.
+TEST(PathsTest, BuildFolderTreeFindsParentsOfDeepFoldersWithoutTryingEveryPrefix)
+{
+    const int kDepth = 20000;
+    long calls = 0;
+    std::set<std::string, CountingLess> folders(CountingLess{&calls});
+    std::string path = "c:";
+    std::vector<std::string> listed;
+    for (int level = 1; level <= kDepth; ++level) {
+        path += level % 2 ? "\\a" : "\\B";
+        if (level % 5000 == 0 || level == 1)
+            listed.push_back(path);
+    }
+    for (const std::string &folder : listed) {
+        folders.insert(folder);
+        folders.insert(folder + "\\x\\y"); // a parent that is not listed
+    }
+    calls = 0;
+    Tree<std::string> tree;
+    BuildFolderTree(folders, tree);
+    EXPECT_LE(calls, long(4 * folders.size()));
+
+    // Each listed folder hangs under the one listed above it.
+    std::vector<std::string> described;
+    Describe(tree.GetRoot(), described);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        expected.push_back((i == 0 ? std::string("root") : listed[i - 1]) + ">" + listed[i]);
+        expected.push_back(listed[i] + ">" + listed[i] + "\\x\\y");
+    }
+    std::sort(described.begin(), described.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(described, expected);
 }
 
 TEST(PathsTest, TreeNodesKnowTheirSiblingsAndPlace)

@@ -8,6 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -178,6 +185,55 @@ TEST_F(SocketTest, LingeringCloseClosesOnceAndLaterIoFails)
     EXPECT_EQ(SocketHandle::GetCount(), m_handles + 1);
     socket = nullptr;
     Pass(); // the posted CloseNow and the deletion
+    EXPECT_EQ(SocketHandle::GetCount(), m_handles);
+    pair.near = -1;
+    testnet::Close(pair);
+}
+
+// Whether a lingering close has begun on the socket: its end of the stream
+// is queued (or, for a close that lingers inside the system, the
+// descriptor is gone already).
+bool LingerBegun(int sock)
+{
+    if (fcntl(sock, F_GETFD) < 0)
+        return true;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return getsockopt(sock, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state != TCP_ESTABLISHED;
+}
+
+// A transfer thread lingers over the last bytes for a peer that may never
+// take them; deleting the transfer closes the socket from the window
+// thread, which waits for the thread: the close must end the linger.
+TEST_F(SocketTest, ACloseFromThePumpThreadEndsALingerAtOnce)
+{
+    Pass();
+    testnet::Pair pair = testnet::Connected();
+    // The peer takes nothing: its window and our send buffer fill up.
+    ASSERT_TRUE(plat::net::SetNonBlocking(pair.near, true));
+    const std::string chunk(64 * 1024, 'x');
+    while (plat::net::Send(pair.near, chunk.data(), chunk.size(), MSG_DONTWAIT) > 0) {}
+    RCPtr<Socket> socket = Wrap(pair.near);
+    ASSERT_GT(plat::net::UnacknowledgedBytes(pair.near), 0);
+
+    std::atomic<bool> returned{false};
+    std::thread closer([&] {
+        RCPtr<Socket> mine = socket;
+        mine->CloseWithLinger();
+        returned.store(true);
+    });
+    const auto waitFor = [](const std::function<bool()> &done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return LingerBegun(pair.near); }));
+    socket->Close();
+    EXPECT_TRUE(waitFor([&] { return returned.load(); })) << "the linger outlived the close";
+    closer.join();
+    socket = nullptr;
+    Pass();
     EXPECT_EQ(SocketHandle::GetCount(), m_handles);
     pair.near = -1;
     testnet::Close(pair);

@@ -206,6 +206,62 @@ TEST_F(DNetTest, ChildrenAreBoundedAndMustComeFromBelowOurAddress)
     EXPECT_EQ(dist->GetChildCount(), 0u);
 }
 
+// What a connection still held for nobody when it closed.
+class HeldAtClose : public Weakable {
+public:
+    void OnClosed(MessageSocket *socket)
+    {
+        held = socket->GetHeldBytes();
+        closed = true;
+    }
+    uint64_t held = 0;
+    bool closed = false;
+};
+
+class Relays : public Weakable {
+public:
+    void OnMessage(MemStream &) { ++count; }
+    int count = 0;
+};
+
+// A child is sent to, never listened to: what it sends is read and
+// dropped, not kept for ever, and one that stops reading is dropped before
+// what it leaves unread grows without limit.
+TEST_F(DNetTest, AChildIsNeverListenedToAndCannotMakeUsQueueForIt)
+{
+    const plat::net::SOCKET talker = Child("talker");
+    ASSERT_TRUE(Pump([&] { return dist->GetChildCount() == 1; }));
+    MessageSocket *connection = nullptr;
+    for (MessageSocket *socket : MessageSocket::GetRegistry())
+        if (socket != messenger->GetSocket())
+            connection = socket;
+    ASSERT_NE(connection, nullptr);
+    HeldAtClose held;
+    connection->Closed.Connect(&held, &HeldAtClose::OnClosed);
+    std::string chatter;
+    for (int i = 0; i < 40; ++i)
+        chatter += Frame(std::string(1, '\3') + U32(49) + sockettest::Pattern(50000, unsigned(i)));
+    WriteAll(talker, chatter);
+    plat::net::Shutdown(talker, plat::net::SD_SEND);
+    ASSERT_TRUE(Pump([&] { return held.closed; }));
+    EXPECT_EQ(held.held, 0u);
+    EXPECT_EQ(dist->GetChildCount(), 0u);
+
+    const plat::net::SOCKET sleeper = Child("sleeper", kLoopback + 1);
+    ASSERT_TRUE(Pump([&] { return dist->GetChildCount() == 1; }));
+    Relays relays;
+    dist->DistributedMessageReceived.Connect(&relays, &Relays::OnMessage, 50u);
+    const std::string large =
+        std::string(1, '\3') + U32(50) + std::string(DistributionManager::kMaxMessageLength - 5, 'x');
+    const int kMessages = 100; // 25 MiB, far beyond what the connection buffers
+    for (int i = 0; i < kMessages && dist->GetChildCount() == 1; ++i) {
+        SendFromServer(DistributionManager::SM_DNET_MESSAGE, large);
+        ASSERT_TRUE(Pump([&] { return relays.count == i + 1; }));
+    }
+    EXPECT_EQ(dist->GetChildCount(), 0u) << "a child that reads nothing was sent everything";
+    (void)sleeper;
+}
+
 TEST(DNetCapacity, SpeedRatioAndBounds)
 {
     struct Case {

@@ -85,38 +85,62 @@ TEST_F(PeerConnectTest, RefusedDirectConnectionGoesThroughTheServer)
     EXPECT_EQ(ReadBytes(bob, 1), "z");
 }
 
-TEST_F(PeerConnectTest, RelayedTokensFollowOneAnotherAndWrap)
+// A token a stranger could work out from one it saw (the next of a
+// counter, the tick count) would let anyone who reaches our port answer a
+// pending request: every request draws its own.
+TEST_F(PeerConnectTest, RelayedTokensAreDrawnAtRandom)
 {
     StartListening();
     AttachServer();
-    addresses->SetAddress("bob", 0, 0); // no listening port: relayed at once
-    addresses->SetAddress("carol", kLoopback, 0);
-
-    PeerConnectProcess::SetNextToken(0xFFFFFFFFu);
-    StartConnect("bob", "P");
-    StartConnect("carol", "D");
-    EXPECT_EQ(ExpectRelayedRequest("bob", "P"), 0xFFFFFFFFu);
-    EXPECT_EQ(ExpectRelayedRequest("carol", "D"), 0u);
-    EXPECT_EQ(peers->GetConnectProcesses().size(), 2u);
+    const int kRequests = 8;
+    std::vector<std::string> users;
+    for (int i = 0; i < kRequests; ++i) {
+        users.push_back("user" + std::to_string(i));
+        addresses->SetAddress(users.back(), 0, 0); // no listening port: relayed at once
+        StartConnect(users.back(), "P");
+    }
+    std::vector<uint32_t> tokens;
+    for (const std::string &user : users)
+        tokens.push_back(ExpectRelayedRequest(user, "P"));
+    int steps = 0;
+    for (int i = 1; i < kRequests; ++i)
+        steps += tokens[i] - tokens[i - 1] == 1u ? 1 : 0;
+    EXPECT_LT(steps, 2) << "tokens follow one another";
+    EXPECT_EQ(std::set<uint32_t>(tokens.begin(), tokens.end()).size(), size_t(kRequests));
 
     // The server's failure reports end each wait at once.
-    SendFromServer(PeerConnector::SE_CANT_CONNECT_TO_PEER, U32(0) + Str("carol"));
-    SendFromServer(PeerConnector::SE_CANT_CONNECT_TO_PEER, U32(0xFFFFFFFFu) + Str("bob"));
-    ASSERT_TRUE(Pump([&] { return recorder.finished.size() == 2; }));
-    EXPECT_EQ(recorder.finished, (std::vector<bool>{false, false}));
-    EXPECT_EQ(recorder.tokens, (std::vector<uint32_t>{0u, 0xFFFFFFFFu}));
+    for (int i = 0; i < kRequests; ++i)
+        SendFromServer(PeerConnector::SE_CANT_CONNECT_TO_PEER, U32(tokens[i]) + Str(users[i]));
+    ASSERT_TRUE(Pump([&] { return recorder.finished.size() == size_t(kRequests); }));
+    EXPECT_EQ(recorder.finished, std::vector<bool>(kRequests, false));
     EXPECT_TRUE(AllProcessesGone());
 }
 
-TEST_F(PeerConnectTest, TokensStartFromAnUnpredictableValue)
+// Where the server named the user's address, a connection that carries the
+// token but comes from elsewhere is not the user's.
+TEST_F(PeerConnectTest, ARelayedConnectionFromAnotherAddressIsNotTaken)
 {
-    // A token a stranger could guess (0 at start-up, the tick count) would
-    // let anyone who reaches our port answer a pending request.
-    std::set<uint32_t> draws;
-    for (int i = 0; i < 8; ++i)
-        draws.insert(PeerConnectProcess::DrawRandomToken());
-    EXPECT_GT(draws.size(), 4u);
-    EXPECT_NE(PeerConnectProcess::GetFirstToken(), 0u);
+    StartListening();
+    AttachServer();
+    addresses->SetAddress("bob", kLoopback, 0); // known address, no listening port
+    StartConnect("bob", "P");
+    const uint32_t token = ExpectRelayedRequest("bob", "P");
+
+    const plat::net::SOCKET stranger = Keep(plat::net::CreateTcpSocket());
+    ASSERT_TRUE(plat::net::Bind(stranger, kLoopback + 1, 0)); // from 127.0.0.2
+    ASSERT_TRUE(plat::net::Connect(stranger, kLoopback, static_cast<uint16_t>(peers->GetListenPort()), 5000));
+    WriteAll(stranger, Frame(std::string(1, '\0') + U32(token)));
+    ASSERT_TRUE(Pump([&] { return PeerClosed(stranger) && peers->GetAcceptProcesses().empty(); }));
+    EXPECT_FALSE(Finished());
+    EXPECT_EQ(peers->GetConnectProcesses().size(), 1u);
+
+    // Bob himself, from the address the server gave, is taken.
+    const plat::net::SOCKET bob = ConnectToListener();
+    WriteAll(bob, Frame(std::string(1, '\0') + U32(token)));
+    ASSERT_TRUE(Pump([&] { return Finished() && AllProcessesGone(); }));
+    ASSERT_EQ(recorder.finished, std::vector<bool>{true});
+    ASSERT_TRUE(recorder.sockets[0]->Write("b", 1));
+    EXPECT_EQ(ReadBytes(bob, 1), "b");
 }
 
 TEST_F(PeerConnectTest, RelayedWaitEndsOnlyForItsOwnToken)

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,8 @@ TEST_F(FileSharingManagerTest, SharedFileListHidesUserListFoldersFromOthers)
     tree.File("public/p.txt", "public");
     tree.File("friends/f.txt", "friends only");
     tree.File("odd/o.txt", "stored level 5");
+    for (const char *folder : {"public", "friends", "odd"})
+        tree.File(std::string(folder) + "/x.txt"); // made after the scan would do as well
     Share(tree.Path("public"), 0);
     Share(tree.Path("friends"), 1);
     Share(tree.Path("odd"), 5);
@@ -254,6 +257,82 @@ TEST_F(FileSharingManagerTest, SharedFileListHidesUserListFoldersFromOthers)
     }
     std::string reason;
     EXPECT_FALSE(shares.CheckUpload("friend", "\\etc\\passwd", reason));
+}
+
+// A stranger shares nothing but the public folder: every spelling that
+// reaches a file outside it is refused, whatever folder the text names, and
+// a friend takes the user-list folder only by its own name.
+TEST_F(FileSharingManagerTest, UploadsAreJudgedByTheFolderThatReallyHoldsTheFile)
+{
+    tree.File("Public/a.mp3", "public a");
+    tree.File("Public/Sub/b.mp3", "public b");
+    tree.File("Public/.hidden/h.txt", "hidden");
+    tree.File("Private/secret.txt", "private");
+    tree.File("Private/Deeper/notes.txt", "private notes");
+    tree.File("Outside/x.txt", "never shared");
+    ASSERT_EQ(symlink((tree.Native() + "/Private").c_str(), (tree.Native() + "/Public/PrivateLink").c_str()), 0);
+    ASSERT_EQ(symlink((tree.Native() + "/Private/secret.txt").c_str(), (tree.Native() + "/Public/secret.txt").c_str()),
+              0);
+    Share(tree.Path("Public"), 0);
+    Share(tree.Path("Private"), 1);
+    listed.insert("friend");
+    const std::string pub = Key("Public"), priv = Key("Private");
+
+    struct Case {
+        std::string path;
+        bool stranger; // served to a user outside the user list
+        bool friendly; // served to a user in it
+    } cases[] = {
+        // Plain names.
+        {pub + "\\a.mp3", true, true},
+        {pub + "\\Sub\\b.mp3", true, true}, // folder names in any case, file names as they are
+        {pub + "\\A.mp3", false, false},
+        {Key("Public/Sub") + "\\b.mp3", true, true},
+        {priv + "\\secret.txt", false, true},
+        {Key("Private/Deeper") + "\\notes.txt", false, true},
+        // Climbing out of the public folder.
+        {pub + "\\..\\Private\\secret.txt", false, false},
+        {pub + "\\../Private/secret.txt", false, false},
+        {pub + "\\.\\../Private/secret.txt", false, false},
+        {pub + "\\sub\\..\\../Private/secret.txt", false, false},
+        {pub + "\\sub/../../Private/secret.txt", false, false},
+        {pub + "\\\\..\\\\Private\\\\secret.txt", false, false},
+        {pub + "\\..\\Private\\Deeper\\notes.txt", false, false},
+        {pub + "\\../Outside/x.txt", false, false},
+        {pub + "\\sub\\../../../../../../../../etc/passwd", false, false},
+        {pub + "\\../Private/", false, false},
+        {pub + "\\../Private", false, false},
+        {Key("PUBLIC") + "\\../Private/secret.txt", false, false},
+        {tree.Path("PUBLIC") + "\\../Private/secret.txt", false, false},
+        {pub + "/../Private/secret.txt", false, false},
+        // Links that lead out of the public folder.
+        {pub + "\\privatelink\\secret.txt", false, false},
+        {pub + "\\PrivateLink/secret.txt", false, false},
+        {pub + "\\secret.txt", false, false},
+        // Climbing that stays inside a folder the user may see is fine.
+        {Key("Public/Sub") + "\\..\\a.mp3", true, true},
+        {pub + "\\.\\Sub/./b.mp3", true, true},
+        {Key("Private/Deeper") + "\\..\\secret.txt", false, true},
+        // Hidden files, the folder itself, nothing shared.
+        {pub + "\\.hidden\\h.txt", false, false},
+        {pub, false, false},
+        {pub + "\\", false, false},
+        {pub + "\\missing.mp3", false, false},
+        {tree.Path("Outside\\x.txt"), false, false},
+        {"\\etc\\passwd", false, false},
+        {"", false, false},
+    };
+    for (const Case &c : cases) {
+        for (const std::string user : {"stranger", "friend"}) {
+            const bool expected = user == "friend" ? c.friendly : c.stranger;
+            std::string reason;
+            EXPECT_EQ(shares.CheckUpload(user, c.path, reason), expected) << user << " " << c.path;
+            EXPECT_EQ(reason, expected ? "" : "File not shared.") << user << " " << c.path;
+            EXPECT_EQ(!shares.ResolveUpload(user, c.path).empty(), expected) << user << " " << c.path;
+        }
+    }
+    // What is served is the real file.
+    EXPECT_EQ(shares.ResolveUpload("stranger", Key("Public/Sub") + "\\..\\a.mp3"), tree.Native() + "/Public/a.mp3");
 }
 
 TEST_F(FileSharingManagerTest, UndecodableShareListIsAFailureNotAnEmptyShare)

@@ -4,6 +4,8 @@
 #include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/paths.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/platform/tick.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/mp3attributeextractor.h"
@@ -15,6 +17,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,6 +178,134 @@ TEST_F(SearchManagerTest, ReplyIsDecodedByTheSearcher)
         search.OnSearchReply("sharer", broken);
     }
     EXPECT_EQ(collector.tokens.size(), 1u);
+}
+
+// A reply as a peer may write it: one record, then `repeats` records of
+// nothing, each a copy of the one before.
+MemStream RepeatingReply(uint32_t token, const std::string &name, uint32_t pairs, uint32_t repeats)
+{
+    MemStream body;
+    body << std::string("sharer");
+    WriteValue(body, token);
+    WriteValue(body, repeats + 1);
+    WriteValue(body, uint8_t(1));
+    body << name;
+    WriteValue(body, uint64_t(1));
+    body << std::string(pairs ? "mp3" : "");
+    WriteValue(body, pairs);
+    for (uint32_t i = 0; i < pairs; ++i) {
+        WriteValue(body, uint32_t(ATTR_BITRATE));
+        WriteValue(body, uint32_t(128));
+    }
+    for (uint32_t i = 0; i < repeats; ++i)
+        WriteValue(body, uint8_t(0));
+    EXPECT_TRUE(CompressStream(body));
+    return body;
+}
+
+// Each record of nothing copies the record before it. A few kilobytes of
+// them after one large record would ask for far more memory than the reply
+// brings: the copies may hold no more bytes than the reply decodes to.
+TEST_F(SearchManagerTest, RepeatedRecordsCannotMakeAReplyLargerThanItsBytes)
+{
+    search.SearchResults.Connect(&collector, &ReplyCollector::OnResults, 7u);
+    struct Case {
+        const char *what;
+        std::string name;
+        uint32_t pairs;
+        uint32_t repeats;
+        bool delivered;
+    } cases[] = {
+        {"small records repeated", "c:\\music\\a.mp3", 2, 3, true},
+        {"repeats within what the reply's bytes allow", std::string(1000, 'n'), 0, 50, true},
+        {"a 128 KiB name repeated", std::string(0x20000, 'n'), 0, 300, false},
+        {"a large attribute map repeated", "x.mp3", 0x10000, 300, false},
+    };
+    for (const Case &c : cases) {
+        collector.tokens.clear();
+        collector.lastFiles.clear();
+        MemStream reply = RepeatingReply(7, c.name, c.pairs, c.repeats);
+        if (!c.delivered) {
+            EXPECT_LT(reply.GetSize(), 4096u) << c.what;
+        }
+        search.OnSearchReply("sharer", reply);
+        EXPECT_EQ(collector.tokens.size(), c.delivered ? 1u : 0u) << c.what;
+        if (c.delivered) {
+            ASSERT_EQ(collector.lastFiles.size(), c.repeats + 1) << c.what;
+            EXPECT_EQ(collector.lastFiles.back().name, c.name);
+        }
+    }
+}
+
+// A reply of mp3 files, each with an encoder text of its own.
+MemStream EncoderReply(uint32_t token, const std::vector<std::string> &texts)
+{
+    MemStream body;
+    body << std::string("sharer");
+    WriteValue(body, token);
+    WriteValue(body, uint32_t(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        WriteValue(body, uint8_t(1));
+        body << "x\\" + std::to_string(i) + ".mp3";
+        WriteValue(body, uint64_t(1));
+        body << std::string("mp3");
+        WriteValue(body, uint32_t(1));
+        WriteValue(body, uint32_t(ATTR_ENCODER));
+        WriteValue(body, uint32_t(1000 + i));
+    }
+    WriteValue(body, uint8_t(1));
+    WriteValue(body, uint32_t(0));
+    WriteValue(body, uint32_t(0));
+    WriteValue(body, uint32_t(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        WriteValue(body, uint32_t(1000 + i));
+        body << texts[i];
+    }
+    EXPECT_TRUE(CompressStream(body));
+    return body;
+}
+
+// Peers' encoder texts get ids of ours and are kept in "attrstrings". A
+// reply of many new texts is one save, a little later, not a rewrite of the
+// file (and a sync of the disk) per text; and all texts together stay small,
+// since they go out with every reply of ours.
+TEST_F(SearchManagerTest, PeersEncoderTextsAreSavedTogetherAndStaySmall)
+{
+    plat::FakeTickClock clock(1000);
+    plat::ScopedTickClock installed(&clock);
+    TempTree data;
+    PersistenceManager persistence(data.Path());
+    StringAttributeTranslator texts; // the translator of this persistence
+    persistence.LoadAll();
+    const std::string file = data.Native() + "/attrstrings.cfg";
+
+    std::vector<std::string> encoders;
+    for (int i = 0; i < 200; ++i)
+        encoders.push_back("encoder " + std::to_string(i));
+    MemStream reply = EncoderReply(9, encoders);
+    search.OnSearchReply("sharer", reply);
+    EXPECT_EQ(texts.GetCurrentTable().size(), 200u);
+    EXPECT_FALSE(FileExists(data.Path("attrstrings.cfg"))) << "saved while the reply was read";
+    EXPECT_TRUE(texts.IsSavePending());
+    clock.Advance(StringAttributeTranslator::kSaveDelayMs + 1);
+    RunPass();
+    EXPECT_FALSE(texts.IsSavePending());
+    StringAttributeTranslator reader;
+    ASSERT_TRUE(persistence.Load("attrstrings", &reader));
+    EXPECT_EQ(reader.GetStoredTable().size(), 200u);
+
+    // Long texts: only as many as fit are taken; the others' files lose the
+    // attribute.
+    std::vector<std::string> longTexts;
+    for (int i = 0; i < 100; ++i)
+        longTexts.push_back(std::string(1024, char('a' + i % 26)) + std::to_string(i));
+    MemStream large = EncoderReply(9, longTexts);
+    search.OnSearchReply("sharer", large);
+    size_t bytes = 0;
+    for (const auto &entry : texts.GetCurrentTable())
+        bytes += entry.second.size();
+    EXPECT_LE(bytes, StringAttributeTranslator::kMaxTextBytes);
+    EXPECT_LT(texts.GetCurrentTable().size(), 300u);
 }
 
 TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)

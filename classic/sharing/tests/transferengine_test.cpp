@@ -101,6 +101,12 @@ protected:
 TEST_F(TransferEngineTest, UploadRequestsAreServedOnlyFromTheShares)
 {
     bans.Ban("mallory");
+    // A second share, for the user list only: a path that names the public
+    // share may not reach into it.
+    tree.File("private/secret.txt", "s");
+    const int before = recorder.finished;
+    ASSERT_TRUE(shares.ScanFolder(tree.Path("private"), 1, true));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.finished > before; }));
     const std::string inside = NormalizePath(tree.Path("share\\music")) + "\\song.mp3";
     struct Case {
         std::string user;
@@ -113,6 +119,9 @@ TEST_F(TransferEngineTest, UploadRequestsAreServedOnlyFromTheShares)
         {"alice", NormalizePath(tree.Path("share\\music")) + "\\link.mp3", "File not shared."},
         {"alice", NormalizePath(tree.Path("share\\music")) + "\\..\\..\\outside\\secret.txt", "File not shared."},
         {"alice", NormalizePath(tree.Path("share\\music")) + "\\missing.mp3", "File not shared."},
+        {"alice", NormalizePath(tree.Path("share\\music")) + "\\../../private/secret.txt", "File not shared."},
+        {"alice", NormalizePath(tree.Path("share")) + "\\..\\private\\secret.txt", "File not shared."},
+        {"alice", NormalizePath(tree.Path("private")) + "\\secret.txt", "File not shared."},
     };
     uint32_t token = 100;
     for (const Case &c : cases) {

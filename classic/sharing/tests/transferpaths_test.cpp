@@ -90,6 +90,7 @@ TEST(TransferPaths, UploadsOnlyRealFilesInsideTheShares)
 {
     TempTree tree;
     tree.File("share/music/a.mp3");
+    tree.File("share/top.mp3");
     tree.File("share/.hidden/b.mp3");
     tree.File("share/music/.c.mp3");
     tree.File("secret/password.cfg");
@@ -102,27 +103,39 @@ TEST(TransferPaths, UploadsOnlyRealFilesInsideTheShares)
     ASSERT_EQ(symlink((tree.Native() + "/data").c_str(), (tree.Native() + "/share/datalink").c_str()), 0);
     ASSERT_EQ(symlink((tree.Native() + "/share/music/a.mp3").c_str(), (tree.Native() + "/share/sub/alias.mp3").c_str()),
               0);
-    const std::vector<std::string> roots = {tree.Path("share"), tree.Path("data")};
     const std::vector<std::string> forbidden = {tree.Path("data")};
     struct Case {
         std::string requested;
-        bool served;
+        std::string root;
+        const char *holding; // the folder below the root; null: refused
     } cases[] = {
-        {tree.Path("share\\music\\a.mp3"), true},
-        {tree.Path("share\\sub\\alias.mp3"), true}, // a link to a shared file
-        {tree.Path("share\\music\\link.mp3"), false},
-        {tree.Path("share\\linkdir\\password.cfg"), false},
-        {tree.Path("share\\music\\..\\..\\secret\\password.cfg"), false},
-        {tree.Path("share\\.hidden\\b.mp3"), false},
-        {tree.Path("share\\music\\.c.mp3"), false},
-        {tree.Path("share\\datalink\\queue2.cfg"), false},
-        {tree.Path("data\\queue2.cfg"), false},
-        {tree.Path("share\\music"), false},
-        {tree.Path("share\\music\\missing.mp3"), false},
-        {tree.Path("secret\\password.cfg"), false},
+        {tree.Path("share\\music\\a.mp3"), tree.Path("share"), "music"},
+        {tree.Path("share\\sub\\alias.mp3"), tree.Path("share"), "music"}, // a link to a shared file
+        {tree.Path("share\\sub\\..\\music\\a.mp3"), tree.Path("share"), "music"},
+        {tree.Path("share\\music/../sub/alias.mp3"), tree.Path("share"), "music"},
+        {tree.Path("share\\top.mp3"), tree.Path("share"), ""},
+        {tree.Path("share\\music\\a.mp3"), tree.Path("share\\music"), ""},
+        {tree.Path("share\\music\\a.mp3"), tree.Path("secret"), nullptr}, // inside another root only
+        {tree.Path("share\\music\\link.mp3"), tree.Path("share"), nullptr},
+        {tree.Path("share\\linkdir\\password.cfg"), tree.Path("share"), nullptr},
+        {tree.Path("share\\music\\..\\..\\secret\\password.cfg"), tree.Path("share"), nullptr},
+        {tree.Path("share\\music/../../secret/password.cfg"), tree.Path("share"), nullptr},
+        {tree.Path("share\\.hidden\\b.mp3"), tree.Path("share"), nullptr},
+        {tree.Path("share\\music\\.c.mp3"), tree.Path("share"), nullptr},
+        {tree.Path("share\\datalink\\queue2.cfg"), tree.Path("share"), nullptr},
+        {tree.Path("data\\queue2.cfg"), tree.Path("data"), nullptr},
+        {tree.Path("share\\music"), tree.Path("share"), nullptr},
+        {tree.Path("share\\music\\missing.mp3"), tree.Path("share"), nullptr},
+        {tree.Path("secret\\password.cfg"), tree.Path("share"), nullptr},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(!TransferPaths::ResolveUpload(c.requested, roots, forbidden).empty(), c.served) << c.requested;
+    for (const Case &c : cases) {
+        std::string holding = "unset";
+        const std::string real = TransferPaths::ResolveUpload(c.requested, c.root, forbidden, &holding);
+        EXPECT_EQ(!real.empty(), c.holding != nullptr) << c.requested << " in " << c.root;
+        if (c.holding && !real.empty()) {
+            EXPECT_EQ(holding, c.holding) << c.requested;
+        }
+    }
 }
 
 } // namespace

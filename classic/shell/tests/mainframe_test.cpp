@@ -192,6 +192,25 @@ TEST_F(MainFrameTest, PrivilegesAndListenerTexts)
         EXPECT_EQ(shown.back(), c.text);
     }
 
+    // Statuses that arrive while the window is open fold into it: one
+    // window, showing the latest.
+    const size_t opened = driver.dialogs.size();
+    std::string foldedText;
+    driver.dialogFillers.push_back([&](QDialog *dialog) {
+        for (int seconds : {86400, 172800, 0, 129600})
+            frame->OnPrivilegesTimeLeft(seconds);
+        foldedText = dialog->findChild<QLineEdit *>(QStringLiteral("privilegesText"))->text().toStdString();
+    });
+    frame->OnPrivilegesTimeLeft(3600);
+    EXPECT_EQ(driver.dialogs.size(), opened + 1);
+    EXPECT_EQ(foldedText, "You have about 1.5 days of privileges left.");
+    driver.dialogFillers.push_back([&shown](QDialog *dialog) {
+        shown.push_back(dialog->findChild<QLineEdit *>(QStringLiteral("privilegesText"))->text().toStdString());
+    });
+    frame->OnPrivilegesTimeLeft(0); // closed since: a window again
+    EXPECT_EQ(driver.dialogs.size(), opened + 2);
+    EXPECT_EQ(shown.back(), "You are not privileged.");
+
     frame->OnFirstPort(2234);
     frame->OnPortTaken(2234, 2235);
     frame->OnPortChanged(2234, 4000);

@@ -24,7 +24,11 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <QTreeWidgetItemIterator>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -404,6 +408,64 @@ TEST(DNetDialog, ShowsReachableNodesOnceAndStopsAtALoop)
               (QStringList{"10.0.0.1 [167772161]", "  10.0.0.2 [167772162]", "    10.0.0.3 [167772163]"}));
     EXPECT_TRUE(dialog.Tree()->topLevelItem(0)->isExpanded());
     EXPECT_EQ(dialog.Tree()->topLevelItem(0)->data(0, Qt::UserRole).toUInt(), a);
+}
+
+int ItemCount(QTreeWidget *tree)
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++count;
+    return count;
+}
+
+// Addresses listed more than once under one parent, or under several
+// parents, would copy their subtrees into every place they appear, and the
+// copies' copies: the tree stays as large as the map.
+TEST(DNetDialog, RepeatedAddressesDoNotMultiplyTheTree)
+{
+    const uint32_t kLayers = 16;
+    struct Case {
+        const char *what;
+        std::function<void(CDNetDialog &)> fill;
+        int entries;
+    } cases[] = {
+        {"each twice under the one before",
+         [](CDNetDialog &dialog) {
+             dialog.AddNode(1, 0);
+             for (uint32_t i = 2; i <= kLayers; ++i) {
+                 dialog.AddNode(i, i - 1);
+                 dialog.AddNode(i, i - 1);
+             }
+         },
+         1 + 2 * int(kLayers - 1)},
+        {"two per layer, each under both of the layer before",
+         [](CDNetDialog &dialog) {
+             dialog.AddNode(1, 0);
+             dialog.AddNode(2, 0);
+             for (uint32_t i = 2; i <= kLayers; ++i) {
+                 for (uint32_t child : {2 * i + 1, 2 * i + 2})
+                     for (uint32_t parent : {2 * i - 1, 2 * i})
+                         dialog.AddNode(child, parent);
+             }
+         },
+         2 + 4 * int(kLayers - 1)},
+    };
+    for (const Case &c : cases) {
+        CDNetDialog dialog;
+        c.fill(dialog);
+        dialog.OnInitDialog();
+        EXPECT_LE(ItemCount(dialog.Tree()), c.entries) << c.what;
+    }
+
+    // A repeat still shows where it is listed, without a second subtree.
+    CDNetDialog dialog;
+    dialog.AddNode(1, 0);
+    dialog.AddNode(2, 1);
+    dialog.AddNode(2, 1);
+    dialog.AddNode(3, 2);
+    dialog.OnInitDialog();
+    EXPECT_EQ(Outline(dialog.Tree()->topLevelItem(0)),
+              (QStringList{"0.0.0.1 [1]", "  0.0.0.2 [2]", "    0.0.0.3 [3]", "  0.0.0.2 [2]"}));
 }
 
 TEST(DNetDialog, LongChainsDoNotExhaustTheStack)

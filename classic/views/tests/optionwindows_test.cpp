@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QtEndian>
 
 using namespace chattest;
 
@@ -506,6 +507,58 @@ TEST(SmallWindowsTest, PictureWindowFitsItselfOnceAndRefusesWhatItCannotShow)
     EXPECT_EQ(window->geometry().topLeft(), QPoint(200, 200));
     window->close();
     EXPECT_TRUE(Deleted(window));
+}
+
+quint32 Crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of one-bit grey pixels, all black: a few bytes of header and a
+// small zlib stream whatever its size.
+QByteArray MonoPng(quint32 width, quint32 height)
+{
+    auto u32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    auto chunk = [&](const QByteArray &type, const QByteArray &data) {
+        const QByteArray typed = type + data;
+        return u32(quint32(data.size())) + typed + u32(Crc32(typed));
+    };
+    QByteArray header = u32(width) + u32(height);
+    header += QByteArray("\x01\x00\x00\x00\x00", 5); // depth 1, grey, no interlace
+    const QByteArray row(int(1 + (width + 7) / 8), '\0');
+    QByteArray raw;
+    for (quint32 y = 0; y < height; ++y)
+        raw += row;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(raw, 9).mid(4)) +
+           chunk("IEND", QByteArray());
+}
+
+// A peer's picture of a few kilobytes may announce any size; it is decoded
+// only when the image it makes stays reasonable.
+TEST(SmallWindowsTest, APictureIsDecodedOnlyWhenItsSizeIsReasonable)
+{
+    struct Case {
+        quint32 width, height;
+        bool shown;
+    } cases[] = {
+        {40, 30, true},      {4000, 4000, true}, // a camera's photo
+        {4200, 4200, false}, {8000, 8000, false}, {8193, 1, false},
+    };
+    for (const Case &c : cases) {
+        const QByteArray png = MonoPng(c.width, c.height);
+        EXPECT_LT(png.size(), 64 * 1024) << c.width;
+        EXPECT_EQ(CPictureWindow::Load(png).isNull(), !c.shown) << c.width << "x" << c.height;
+    }
 }
 
 TEST(SmallWindowsTest, TheUpdateOfferNeverRunsAnythingAndOnlyOpensTheDownloadPage)

@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <thread>
 
 using namespace filetest;
@@ -181,4 +182,40 @@ TEST_F(SharingDialogsTest, IndexingProgressReachesTheStatusBarOnTheWindowThread)
     EXPECT_NE(frame->findChild<QDialog *>(QStringLiteral("fileSharingDialog")), nullptr);
     frame.reset();
     CSystemTray::SetAvailableForTests(-1);
+}
+
+// Any peer may push files: without a save folder each push would ask, one
+// modal question inside another. One question is open at a time, and the
+// pushes meanwhile wait for its answer.
+TEST_F(SharingDialogsTest, PushedDownloadsWithoutASaveFolderAskOneQuestionAtATime)
+{
+    FileSharingUIManager manager;
+    m.engine->SetSaveFolder("");
+    tree.Folder("chosen");
+    const std::string chosen = tree.Native() + "/chosen";
+    uint32_t token = 500;
+    auto push = [&] {
+        MemStream body;
+        WriteValue(body, uint32_t(1)); // the peer uploads
+        WriteValue(body, ++token);
+        body << std::string("c:\\pushed\\song.mp3");
+        WriteValue(body, uint64_t(10));
+        m.engine->OnTransferRequest("pusher", body);
+    };
+    m.driver.dialogFillers.push_back([&](QDialog *) {
+        for (int i = 0; i < 5; ++i)
+            push();
+    });
+    m.driver.dialogResults.push_back(QDialog::Accepted);
+    Pick(&chosen);
+    push();
+    EXPECT_EQ(std::count(m.driver.dialogs.begin(), m.driver.dialogs.end(), "noSaveFolderDialog"), 1);
+    EXPECT_EQ(m.engine->GetSaveFolder(), chosen);
+
+    // Answered, the next download without a folder asks again.
+    m.engine->SetSaveFolder("");
+    m.driver.dialogResults.push_back(QDialog::Rejected);
+    push();
+    EXPECT_EQ(std::count(m.driver.dialogs.begin(), m.driver.dialogs.end(), "noSaveFolderDialog"), 2);
+    EXPECT_EQ(m.engine->GetSaveFolder(), "");
 }
