@@ -80,12 +80,14 @@ endfunction()
 
 # Precompiled headers: every C++ file of a target is compiled with the system
 # headers (standard library, Qt, GoogleTest) the target can reach already parsed.
-# Those headers take most of the time of a debug build, and a fresh clone (CI)
-# has no compiler cache. A target gets only the headers of the libraries it
-# compiles against, so a library that links no widgets still cannot use one.
-# Targets that compile against the same libraries share one header, built once
-# by a small holder target with exactly their flags.
-option(MARLPINE_PCH "Precompile the standard, Qt and GoogleTest headers" ON)
+# A target gets only the headers of the libraries it compiles against, so a
+# library that links no widgets still cannot use one. Targets that compile
+# against the same libraries share one header, built once by a small holder
+# target with exactly their flags. Off by default: with GCC the sanitized
+# debug build's headers come to about 200 MB, and loading one costs a file
+# more CPU time than parsing the headers it saves; clang (scripts/fuzz) reads
+# only what a file uses.
+option(MARLPINE_PCH "Precompile the standard, Qt and GoogleTest headers" OFF)
 
 set(MARLPINE_PCH_HEADERS_STD
   <algorithm> <atomic> <cstdint> <cstdio> <cstdlib> <cstring> <deque> <functional> <list> <map>
