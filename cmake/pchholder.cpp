@@ -1,0 +1,1 @@
+// Compiled only so that the precompiled headers of its target are built.
