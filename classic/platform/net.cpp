@@ -205,12 +205,6 @@ int PollReadable(SOCKET s, int timeoutMs, int wakeFd)
     return 0;
 }
 
-int UnacknowledgedBytes(SOCKET s)
-{
-    int bytes = 0;
-    return ioctl(s, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
-}
-
 bool GetSocketName(SOCKET s, uint32_t &address, uint16_t &port)
 {
     sockaddr_in sa{};

@@ -71,10 +71,6 @@ int64_t UnacknowledgedBytes(SOCKET s);
 // Uses poll, so descriptors above 1023 work.
 int PollReadable(SOCKET s, int timeoutMs, int wakeFd = -1);
 
-// Bytes of the connection not yet acknowledged by the peer (unsent ones
-// included, and the end of the stream once it is sent); -1 on error.
-int UnacknowledgedBytes(SOCKET s);
-
 // The local and the remote end of a connected socket.
 bool GetSocketName(SOCKET s, uint32_t &address, uint16_t &port);
 bool GetPeerName(SOCKET s, uint32_t &address, uint16_t &port);
