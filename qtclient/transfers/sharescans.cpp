@@ -728,18 +728,35 @@ Item ShareScans::FindSharedFile(const QString& path)
     const Item folderKey = type("shared_file_folder_lowercase_name").FindItem(folderPart);
     if (nameKey && folderKey) {
         const ItemSet keyFolders = folderKey.Related(kSharedFileFolder);
-        const ItemSet candidates = ItemSet::Related(nameKey.Related(kSharedFileName), kSharedFile);
+        const ItemSet names = nameKey.Related(kSharedFileName);
+        // The files of that name in those folders, found from the smaller
+        // side: a common name ("cover.jpg") has files in thousands of
+        // folders, a folder of a flat share thousands of files. A walk asks
+        // once for every file it meets.
+        std::vector<Item> candidates;
+        if (ItemSet::CountRelated(keyFolders, kSharedFile) < ItemSet::CountRelated(names, kSharedFile)) {
+            for (const Item& file : ItemSet::Related(keyFolders, kSharedFile)) {
+                if (names.Contains(file.Get(kSharedFileName)))
+                    candidates.push_back(file);
+            }
+        } else {
+            for (const Item& file : ItemSet::Related(names, kSharedFile)) {
+                if (keyFolders.Contains(file.Get(kSharedFileFolder)))
+                    candidates.push_back(file);
+            }
+        }
         // Local names differ in case only when they are different files:
-        // prefer the one whose path is exactly the one asked for.
+        // prefer the one whose path is exactly the one asked for, else the
+        // first in the store's order.
         QString exact = local;
         exact.replace(QLatin1Char('\\'), QLatin1Char('/'));
         for (const Item& candidate : candidates) {
-            const Item folder = candidate.Get(kSharedFileFolder);
-            if (!keyFolders.Contains(folder))
-                continue;
-            if (!found)
+            if (!found || candidate < found)
                 found = candidate;
-            if (joinPath(folder.toQString(), candidate.Get(kSharedFileName).toQString()) == exact) {
+        }
+        for (const Item& candidate : candidates) {
+            if (joinPath(candidate.Get(kSharedFileFolder).toQString(), candidate.Get(kSharedFileName).toQString()) ==
+                exact) {
                 found = candidate;
                 break;
             }
