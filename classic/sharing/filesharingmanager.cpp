@@ -5,6 +5,7 @@
 
 #include "classic/core/paths.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/core/required.h"
 #include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
@@ -47,8 +48,9 @@ bool IsFolderWithin(const std::string &prefixKey, const std::string &key)
     return key.size() == prefixKey.size() || key[prefixKey.size()] == '\\';
 }
 
-FileSharingManager::FileSharingManager()
+FileSharingManager::FileSharingManager(UserListTest isInUserList) : m_isInUserList(std::move(isInUserList))
 {
+    RequireCollaborator(bool(m_isInUserList), "FileSharingManager", "user-list test");
     g_instance = this;
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         proxy->MessageReceived.Connect(this, &FileSharingManager::OnShareListRequest, PM_GET_SHARED_FILE_LIST);
@@ -71,11 +73,7 @@ FileSharingManager::FileSharingManager()
 
 FileSharingManager::~FileSharingManager()
 {
-    // Once its loop has run the pump posts its own deletion to the
-    // application pump; without one it is ours to delete.
-    m_indexPump->Stop();
-    if (!GetApplicationPump())
-        delete m_indexPump;
+    StopIndexing();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -83,6 +81,26 @@ FileSharingManager::~FileSharingManager()
 FileSharingManager *FileSharingManager::GetInstance()
 {
     return g_instance;
+}
+
+void FileSharingManager::PostToIndexer(func_call *call)
+{
+    if (m_indexPump)
+        m_indexPump->Post(call);
+    else
+        delete call;
+}
+
+void FileSharingManager::StopIndexing()
+{
+    if (!m_indexPump)
+        return;
+    // Once its loop has run the pump posts its own deletion to the
+    // application pump; without one it is ours to delete.
+    m_indexPump->Stop();
+    if (!GetApplicationPump())
+        delete m_indexPump;
+    m_indexPump = nullptr;
 }
 
 bool FileSharingManager::ScanFolder(std::string folder, int32_t access, bool topLevel)
@@ -143,7 +161,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
         if (cached != m_attributeCache.end() && cached->second.size == size) {
             MergeAttributes(&info, path, file.name, size, cached->second.attributes, false);
         } else if (registry && registry->HasExtractorFor(entry.name)) {
-            m_indexPump->Post(new member_call4<FileSharingManager, std::string, std::string, std::string, int64_t>(
+            PostToIndexer(new member_call4<FileSharingManager, std::string, std::string, std::string, int64_t>(
                 this, &FileSharingManager::ExtractFileAttributes, key, localPath, entry.name, size));
         } else {
             // Nothing would read the file, so there is nothing to extract
@@ -157,7 +175,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
 
     for (const auto &shared : m_sharedFolders) {
         if (IsFolderWithin(shared.first, key)) {
-            m_indexPump->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
+            PostToIndexer(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
             return true;
         }
     }
@@ -169,7 +187,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
     }
     m_sharedFolders[key] = access;
     SavePersistent(this);
-    m_indexPump->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
+    PostToIndexer(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
     return true;
 }
 
