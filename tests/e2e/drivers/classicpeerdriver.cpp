@@ -30,7 +30,6 @@
 //                                   folder below it
 //   retry <user> <hex remote path>  the transfers window's retry of a download
 //   upload-limit <kilobytes per second>   the upload speed limit (0: none)
-//   download-limit <kilobytes per second> the download speed limit (0: none)
 //   cut <user>                      shuts the file connections with the user
 //                                   down, as a broken network
 //   quit
@@ -44,6 +43,7 @@
 //   searched <token> <hex text>           the search sent
 //   search-result <user> <token> <count>  each reply received, then per folder:
 //   search-result-folder <user> <token> <hex folder> <count>
+//   search-result-slots <user> <token> <free slot 1|0> <queue length>
 //   user-share <user> <count>             a shared-file list received, then
 //   user-share-folder <user> <hex folder> <count>
 //   user-share-failed <user>              a list that could not be decoded
@@ -68,7 +68,7 @@
 //   queue-sent <user> <code> <hex body>   each message of the queue to a peer
 //   entry <up|down> <user> <hex file> <state> <hex reason>   each state a
 //       queue entry takes
-//   upload-limit <value> | download-limit <value> | cut <user> <connections shut>
+//   upload-limit <value> | cut <user> <connections shut>
 #include "classic/app/varnclient.h"
 #include "classic/core/functor.h"
 #include "classic/core/memstream.h"
@@ -368,9 +368,11 @@ public:
         Say("shared " + std::to_string(files));
     }
 
-    void OnSearchResults(uint32_t token, std::string user, std::list<FileInfo> &files, bool, int, int)
+    void OnSearchResults(uint32_t token, std::string user, std::list<FileInfo> &files, bool freeSlot, int, int queued)
     {
         Say("search-result " + user + " " + std::to_string(token) + " " + std::to_string(files.size()));
+        Say("search-result-slots " + user + " " + std::to_string(token) + (freeSlot ? " 1 " : " 0 ") +
+            std::to_string(queued));
         std::map<std::string, int> folders;
         for (const FileInfo &file : files)
             ++folders[GetParentFolder(file.name)];
@@ -501,9 +503,6 @@ public:
         } else if (verb == "upload-limit" && in >> hex) {
             m_engine->SetMaxUploadSpeed(std::atof(hex.c_str()));
             Say("upload-limit " + hex);
-        } else if (verb == "download-limit" && in >> hex) {
-            m_engine->SetMaxDownloadSpeed(std::atof(hex.c_str()));
-            Say("download-limit " + hex);
         } else if (verb == "cut" && in >> user) {
             int shut = 0;
             for (Transfer *transfer : m_engine->GetTransfers())
