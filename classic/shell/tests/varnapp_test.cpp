@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
@@ -232,6 +233,16 @@ TEST_F(VarnAppTest, TheWindowsReachWhatTheyOpenAndSend)
     frame->close();
     EXPECT_EQ(driver.boxes.size(), 2u);
     EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(VarnAppTest, DecliningTheDisclaimerEndsTheStartAndWritesNothing)
+{
+    driver.dialogResults.push_back(QDialog::Rejected);
+    app = std::make_unique<CVarnApp>();
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(app->MainFrame(), nullptr);
+    app.reset();
+    EXPECT_TRUE(QDir(config.filePath(QStringLiteral("MarlPine"))).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(VarnAppTest, QuittingWithOnlyQueuedTransfersAsksNothing)
