@@ -162,7 +162,7 @@ protected:
 
     TempTree tree;
     Recorder recorder{};
-    FileSharingManager shares;
+    FileSharingManager shares{UserListOf(nullptr)};
     FileTransferManager alice;
     FileTransferManager bob;
     Router router{alice, "alice", bob, "bob"};
