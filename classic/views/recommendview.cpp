@@ -5,6 +5,7 @@
 #include "classic/network/loginmanager.h"
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
+#include "classic/views/userlistctrl.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -86,11 +87,9 @@ CRecommendView::CRecommendView()
       m_likes(MakeList(this, "likes", {QStringLiteral("Things I Like")}, {270})), m_term(new QLineEdit(this)),
       m_likeButton(MakeButton(this, "iLike", QStringLiteral("I &Like"))),
       m_similarButton(MakeButton(this, "getSimilarUsers", QStringLiteral("Get &similar users"))),
-      m_similar(MakeList(
-          this, "similarUsers",
-          {QString(), QStringLiteral("user"), QStringLiteral("files"), QStringLiteral("K/sec"), QStringLiteral("Same")},
-          {20, 110, 50, 50, 40}))
+      m_similar(new CUserListCtrl(this))
 {
+    m_similar->setObjectName(QStringLiteral("similarUsers"));
     setObjectName(QStringLiteral("recommendView"));
     m_term->setObjectName(QStringLiteral("term"));
     m_likeButton->setDefault(true);
@@ -142,6 +141,11 @@ void CRecommendView::InitView()
         for (const std::string &term : manager->GetDislikes())
             InsertSorted(m_dislikes, term);
     }
+    // The users stay in the order they come; the score goes beside them.
+    m_similar->SetSortColumn(-1);
+    m_similar->setColumnCount(kSameColumn + 1);
+    m_similar->headerItem()->setText(kSameColumn, QStringLiteral("Same"));
+    m_similar->setColumnWidth(kSameColumn, 40);
     Layout();
 }
 
@@ -284,17 +288,17 @@ void CRecommendView::OnItemRecommendations(const RecommendManager::Scores &count
 void CRecommendView::ClearUsers()
 {
     m_trackedUsers.clear();
-    m_similar->clear();
+    m_similar->RemoveAllUsers();
 }
 
 void CRecommendView::AddUser(const std::string &user, const QString &same)
 {
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
         m_trackedUsers.push_back(statuses->TrackUser(user));
-    auto *item = new QTreeWidgetItem;
-    item->setText(1, ui::Ui(user));
-    item->setText(kSameColumn, same);
-    m_similar->insertTopLevelItem(0, item);
+    // With no sort column the list puts each new user at the top.
+    m_similar->AddUser(user);
+    if (QTreeWidgetItem *top = m_similar->topLevelItem(0))
+        top->setText(kSameColumn, same);
 }
 
 void CRecommendView::OnSimilarUsers(const RecommendManager::Scores &scores)

@@ -3,7 +3,11 @@
 // users are filtered and listed, and the layout follows the window size.
 #include "classic/views/tests/chattestsupport.h"
 
+#include "classic/views/privatechatview.h"
+#include "classic/views/privatechatviewmanager.h"
 #include "classic/views/recommendview.h"
+#include "classic/views/userlistctrl.h"
+#include "classic/views/usermenu.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +110,40 @@ TEST_F(RecommendTest, SimilarUsersWithThreeOrMoreAreListedNewestFirstAndTracked)
     EXPECT_TRUE(Column(view->SimilarUsers(), 1).empty());
     EXPECT_EQ(m.driver.boxes, std::vector<std::string>{"No similar users!"});
     EXPECT_FALSE(m.statuses->IsTracked("ann")) << "a refill releases the earlier users";
+}
+
+TEST_F(RecommendTest, SimilarUsersShowTheirStatusAndFiguresWithTheUserMenuAndChatOnADoubleClick)
+{
+    CUserContextMenu users;
+    PrivateChatViewManager chats;
+    UserStats stats;
+    stats.sharedFiles = 2500;
+    stats.averageSpeed = 3072;
+    m.statuses->SetUserStatus("ann", US_AWAY);
+    m.statuses->SetUserStats("ann", stats);
+    m.recommendations->SimilarUsersReceived.Fire({{"ann", 5}, {"cat", 4}});
+    CUserListCtrl *list = view->SimilarUsers();
+    EXPECT_EQ(list->headerItem()->text(4), "Same");
+    EXPECT_EQ(list->GetSortColumn(), -1);
+    QTreeWidgetItem *ann = list->topLevelItem(list->FindRow("ann"));
+    EXPECT_EQ(ann->data(CUserListCtrl::kStatusColumn, CUserListCtrl::kStatusRole).toInt(), US_AWAY);
+    EXPECT_FALSE(ann->icon(CUserListCtrl::kStatusColumn).isNull());
+    EXPECT_EQ(ann->text(CUserListCtrl::kFilesColumn), "2,500");
+    EXPECT_EQ(ann->text(CUserListCtrl::kSpeedColumn), "3.0");
+    m.statuses->SetUserStatus("ann", US_ONLINE);
+    EXPECT_EQ(ann->data(CUserListCtrl::kStatusColumn, CUserListCtrl::kStatusRole).toInt(), US_ONLINE);
+    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"cat", "ann"})) << "a status change does not re-sort";
+
+    // The user menu for the selected user; its command acts on ann.
+    ann->setSelected(true);
+    m.driver.menuChoices.push_back(CUserContextMenu::ID_IGNORE);
+    list->customContextMenuRequested(list->visualItemRect(ann).center());
+    EXPECT_EQ(users.GetUser(), "ann");
+    EXPECT_TRUE(m.ignores->IsIgnored("ann"));
+
+    list->itemDoubleClicked(ann, CUserListCtrl::kUserColumn);
+    ASSERT_NE(chats.GetView("ann"), nullptr);
+    delete chats.GetView("ann")->Frame();
 }
 
 TEST_F(RecommendTest, LayoutSplitsTheWindowIntoTwoColumnsOfListsAndTheUsers)
