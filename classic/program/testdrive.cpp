@@ -10,6 +10,7 @@
 #include "classic/uikit/resources.h"
 #include "classic/uikit/textctrl.h"
 #include "classic/views/chatroomview.h"
+#include "classic/views/downloadbanlistdialog.h"
 #include "classic/views/privatechatview.h"
 #include "classic/views/recommendview.h"
 #include "classic/views/roomlistctrl.h"
@@ -381,6 +382,24 @@ void TestDrive::Command(const QString &line)
         // One command of the user popup for the user, as chosen there.
         UserCommand(words[1].toStdString(), words[2].toInt());
         Say(QStringLiteral("usermenu done"));
+    } else if (verb == QLatin1String("figures") && words.size() == 2 && m_frame) {
+        // The room window's members with the files and K/sec they show.
+        CChatroomView *view = FindRoomView(m_frame, words[1].toStdString());
+        QStringList rows;
+        for (int i = 0; view && i < view->MemberList()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = view->MemberList()->topLevelItem(i);
+            rows << row->text(CUserListCtrl::kUserColumn) + QLatin1Char(':') + row->text(CUserListCtrl::kFilesColumn) +
+                        QLatin1Char(':') + row->text(CUserListCtrl::kSpeedColumn);
+        }
+        Say(QStringLiteral("figures ") + words[1] + QLatin1Char(' ') + rows.join(QLatin1Char('|')));
+    } else if (verb == QLatin1String("banlist") && CDownloadBanListDialog::GetInstance()) {
+        // The "Download Ban List" window: shown or not, then its rows.
+        CDownloadBanListDialog *bans = CDownloadBanListDialog::GetInstance();
+        QStringList rows;
+        for (int i = 0; i < bans->List()->topLevelItemCount(); ++i)
+            rows << bans->List()->topLevelItem(i)->text(0);
+        Say(QStringLiteral("banlist ") + (bans->isVisible() ? QStringLiteral("shown ") : QStringLiteral("hidden ")) +
+            rows.join(QLatin1Char('|')));
     } else if (verb == QLatin1String("recommend") && CRecommendView::GetCurrent()) {
         // The newest recommendations window: its likes, then its similar users.
         CRecommendView *view = CRecommendView::GetCurrent();

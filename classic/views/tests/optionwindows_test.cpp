@@ -199,10 +199,10 @@ TEST_F(DownloadBanListTest, TheListFollowsTheBansSortedOneRowPerNameAndFillsTheW
     bans.Unban("nobody");
     EXPECT_EQ(TreeRows(dialog->List()), (std::vector<std::string>{"Bob", "carol", "zed"}));
 
+    dialog->show();
     dialog->resize(260, 330);
     EXPECT_EQ(dialog->List()->geometry(), QRect(0, 0, 260, 330));
     // Closing and Escape only hide it; it goes on following the manager.
-    dialog->show();
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
     dialog->show();
