@@ -38,6 +38,7 @@
 #include "classic/views/uploadbrowseview.h"
 #include "classic/views/userlistbar.h"
 #include "classic/views/usermenu.h"
+#include "classic/views/viewhost.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDockWidget>
@@ -699,7 +700,7 @@ void CMainFrame::OnCommand(int id)
             SaveUi();
         }
         auto *view = new CRecommendView;
-        OpenView(view);
+        ViewHost::Open(view);
         view->InitView();
         break;
     }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <vector>
@@ -59,6 +60,16 @@ void RemoveFirst(CListCtrlBase *list, const std::string &term)
             return;
         }
     }
+}
+
+// The width a button needs to show its whole label.
+int LabelWidth(const QPushButton *button)
+{
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    return button->fontMetrics().horizontalAdvance(text) + 2 * (margin + frame);
 }
 
 void Post(func_call *call)
@@ -156,12 +167,19 @@ void CRecommendView::Layout()
     const int h = H - 45;
     const int b = (W - 270) / 2;
     const int half = h / 2;
-    m_term->setGeometry(5, 10, b - 125, 20);
-    m_likeButton->setGeometry(b - 110, 10, 50, 20);
-    m_dislikeButton->setGeometry(b - 55, 10, 50, 20);
-    m_similarButton->setGeometry(W - 125, 10, 120, 20);
-    m_recommendButton->setGeometry(W - 250, 10, 120, 20);
-    m_globalButton->setGeometry(W - 375, 10, 120, 20);
+    // The buttons keep the widths of the original layout unless the font
+    // needs more for a label; the rows then keep their 5-pixel gaps.
+    const int small = std::max({50, LabelWidth(m_likeButton), LabelWidth(m_dislikeButton)});
+    const int large =
+        std::max({120, LabelWidth(m_similarButton), LabelWidth(m_recommendButton), LabelWidth(m_globalButton)});
+    const int dislikeX = b - 5 - small;
+    const int likeX = dislikeX - 5 - small;
+    m_term->setGeometry(5, 10, likeX - 15, 20);
+    m_likeButton->setGeometry(likeX, 10, small, 20);
+    m_dislikeButton->setGeometry(dislikeX, 10, small, 20);
+    m_similarButton->setGeometry(W - 5 - large, 10, large, 20);
+    m_recommendButton->setGeometry(W - 10 - 2 * large, 10, large, 20);
+    m_globalButton->setGeometry(W - 15 - 3 * large, 10, large, 20);
     m_likes->setGeometry(5, 40, b - 10, half - 5);
     m_dislikes->setGeometry(5, half + 45, b - 10, half - 5);
     m_recommendations->setGeometry(b + 5, 40, b - 10, half - 5);

@@ -141,12 +141,17 @@ TEST_F(VarnTest, RoomMembersShowTheFilesTheyShareAndTheBanListShowsWhoWasBanned)
     }
     auto varn = StartVarn();
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(*varn));
-    e2e::Child bob("qt-peer-driver");
-    ASSERT_TRUE(bob.Start(MARLPINE_QT_PEER_DRIVER, {"bob", "bobpw", QString::number(m_port)}, m_environment));
+    // A user of the classic client, who tells the server what he shares
+    // once his folders are indexed.
+    QProcessEnvironment environment = m_environment;
+    environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
+    e2e::Child bob("classic-peer-driver");
+    ASSERT_TRUE(bob.Start(MARLPINE_CLASSIC_PEER_DRIVER, {"bob", "bobpw"}, environment));
     ASSERT_TRUE(bob.WaitForExact("connected")) << bob.Transcript();
     bob.Tell("share " + share.path().toUtf8());
     ASSERT_TRUE(bob.WaitForExact("shared 3")) << bob.Transcript();
     bob.Tell("join lobby");
+    ASSERT_FALSE(bob.WaitForPrefix("room-joined lobby").isNull()) << bob.Transcript();
     varn->Tell("join lobby");
     ASSERT_TRUE(bob.WaitForExact("room-user-joined lobby alice")) << bob.Transcript() << varn->Transcript();
     // The count the server holds for bob reaches his row in Varn's room window.

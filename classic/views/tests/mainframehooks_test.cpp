@@ -88,8 +88,14 @@ TEST_F(MainFrameHooksTest, ThingsILikeExplainsItselfTheFirstTimeOnlyAndOpensAVie
               "results you're likely to get. ");
     EXPECT_EQ(frame->UiBytes()[CMainFrame::kLikesNotice], 1);
     int views = 0;
-    for (QMdiSubWindow *window : frame->Mdi()->subWindowList())
-        views += window->windowTitle() == "Things I Like" ? 1 : 0;
+    for (QMdiSubWindow *window : frame->Mdi()->subWindowList()) {
+        if (window->windowTitle() != "Things I Like")
+            continue;
+        ++views;
+        // Opened at the size its lists are laid out for, not squeezed.
+        EXPECT_GE(window->widget()->width(), 900);
+        EXPECT_GE(window->widget()->height(), 500);
+    }
     EXPECT_EQ(views, 2);
 }
 

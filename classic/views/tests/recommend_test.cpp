@@ -155,7 +155,25 @@ TEST_F(RecommendTest, LayoutSplitsTheWindowIntoTwoColumnsOfListsAndTheUsers)
     EXPECT_EQ(view->Dislikes()->geometry(), QRect(5, half + 45, b - 10, half - 5));
     EXPECT_EQ(view->Recommendations()->geometry(), QRect(b + 5, 40, b - 10, half - 5));
     EXPECT_EQ(view->SimilarUsers()->geometry(), QRect(2 * b + 5, 40, 260, 500));
-    EXPECT_EQ(view->TermEdit()->geometry(), QRect(5, 10, b - 125, 20));
+
+    // The buttons: at least the original widths, whole labels, 5 pixels
+    // apart, the left row ending 5 pixels before the middle lists and the
+    // right row 5 pixels before the window's edge.
+    auto button = [this](const char *name) { return view->findChild<QPushButton *>(name)->geometry(); };
+    for (const char *name : {"iLike", "iDislike", "getSimilarUsers", "getRecommendations", "getGlobalRankings"}) {
+        QPushButton *shown = view->findChild<QPushButton *>(name);
+        QString text = shown->text();
+        text.remove('&');
+        EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(text) + 4) << name;
+        EXPECT_GE(shown->width(), QString(name).startsWith("get") ? 120 : 50) << name;
+        EXPECT_EQ(shown->y(), 10);
+    }
+    EXPECT_EQ(button("iDislike").right() + 1, b - 5);
+    EXPECT_EQ(button("iLike").right() + 1 + 5, button("iDislike").x());
+    EXPECT_EQ(view->TermEdit()->geometry(), QRect(5, 10, button("iLike").x() - 15, 20));
+    EXPECT_EQ(button("getSimilarUsers").right() + 1, 1000 - 5);
+    EXPECT_EQ(button("getRecommendations").right() + 1 + 5, button("getSimilarUsers").x());
+    EXPECT_EQ(button("getGlobalRankings").right() + 1 + 5, button("getRecommendations").x());
 }
 
 } // namespace
