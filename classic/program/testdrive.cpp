@@ -10,7 +10,9 @@
 #include "classic/uikit/resources.h"
 #include "classic/uikit/textctrl.h"
 #include "classic/views/chatroomview.h"
+#include "classic/views/downloadbanlistdialog.h"
 #include "classic/views/privatechatview.h"
+#include "classic/views/recommendview.h"
 #include "classic/views/roomlistctrl.h"
 #include "classic/views/transfersview.h"
 #include "classic/views/userinfowindow.h"
@@ -71,8 +73,16 @@ template <typename T>
 T *FindInWindow(const QString &window, const QString &child)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->objectName() == window) {
-            if (T *found = widget->findChild<T *>(child))
+        if (!widget->isVisible())
+            continue;
+        // A window of its own, or a view inside the main window.
+        QList<QWidget *> windows = widget->findChildren<QWidget *>(window);
+        if (widget->objectName() == window)
+            windows.prepend(widget);
+        for (QWidget *candidate : windows) {
+            if (!candidate->isVisible())
+                continue;
+            if (T *found = candidate->findChild<T *>(child))
                 return found;
         }
     }
@@ -368,6 +378,54 @@ void TestDrive::Command(const QString &line)
         text->setPlainText(line.section(QLatin1Char(' '), 2));
         notes->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         ReportUser(user);
+    } else if (verb == QLatin1String("usermenu") && words.size() == 3) {
+        // One command of the user popup for the user, as chosen there.
+        UserCommand(words[1].toStdString(), words[2].toInt());
+        Say(QStringLiteral("usermenu done"));
+    } else if (verb == QLatin1String("figures") && words.size() == 2 && m_frame) {
+        // The room window's members with the files and K/sec they show.
+        CChatroomView *view = FindRoomView(m_frame, words[1].toStdString());
+        QStringList rows;
+        for (int i = 0; view && i < view->MemberList()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = view->MemberList()->topLevelItem(i);
+            rows << row->text(CUserListCtrl::kUserColumn) + QLatin1Char(':') + row->text(CUserListCtrl::kFilesColumn) +
+                        QLatin1Char(':') + row->text(CUserListCtrl::kSpeedColumn);
+        }
+        Say(QStringLiteral("figures ") + words[1] + QLatin1Char(' ') + rows.join(QLatin1Char('|')));
+    } else if (verb == QLatin1String("banlist") && CDownloadBanListDialog::GetInstance()) {
+        // The "Download Ban List" window: shown or not, then its rows.
+        CDownloadBanListDialog *bans = CDownloadBanListDialog::GetInstance();
+        QStringList rows;
+        for (int i = 0; i < bans->List()->topLevelItemCount(); ++i)
+            rows << bans->List()->topLevelItem(i)->text(0);
+        Say(QStringLiteral("banlist ") + (bans->isVisible() ? QStringLiteral("shown ") : QStringLiteral("hidden ")) +
+            rows.join(QLatin1Char('|')));
+    } else if (verb == QLatin1String("recommend") && CRecommendView::GetCurrent()) {
+        // The newest recommendations window: its likes, then its similar users.
+        CRecommendView *view = CRecommendView::GetCurrent();
+        QStringList likes;
+        for (int i = 0; i < view->Likes()->topLevelItemCount(); ++i)
+            likes << view->Likes()->topLevelItem(i)->text(0);
+        QStringList similar;
+        for (const std::string &user : view->SimilarUsers()->RowNames())
+            similar << QString::fromStdString(user);
+        Say(QStringLiteral("recommend ") + likes.join(QLatin1Char('|')) + QLatin1Char(' ') +
+            similar.join(QLatin1Char('|')));
+    } else if (verb == QLatin1String("viewshot") && words.size() == 3 && m_frame &&
+               (words[1] == QLatin1String("recommend") || words[1].startsWith(QLatin1String("room:")))) {
+        // The recommendations window or a room's window, with its frame.
+        CFormViewBase *view = nullptr;
+        if (words[1] == QLatin1String("recommend"))
+            view = CRecommendView::GetCurrent();
+        else
+            view = FindRoomView(m_frame, words[1].mid(5).toStdString());
+        if (view && view->Frame()) {
+            m_frame->Mdi()->setActiveSubWindow(view->Frame());
+            QApplication::processEvents();
+        }
+        QWidget *frame = view && view->Frame() ? static_cast<QWidget *>(view->Frame()) : nullptr;
+        Say(QStringLiteral("shot ") +
+            (frame && frame->grab().save(words[2]) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else if (verb == QLatin1String("userinfo") && words.size() == 2 && UserInfoManager::GetInstance()) {
         // The popup's "Get User Info" window; reported once its answer is in.
         UserCommand(words[1].toStdString(), CUserContextMenu::ID_GET_USER_INFO);
@@ -404,8 +462,8 @@ void TestDrive::Command(const QString &line)
             return;
         }
         QStringList members;
-        for (int i = 0; i < view->MemberList()->topLevelItemCount(); ++i)
-            members << view->MemberList()->topLevelItem(i)->text(0);
+        for (const std::string &member : view->MemberList()->RowNames())
+            members << QString::fromStdString(member);
         Say(QStringLiteral("room ") + words[1] + QLatin1Char(' ') + Joined(view->ChatText()));
         Say(QStringLiteral("members ") + words[1] + QLatin1Char(' ') + members.join(QLatin1Char('|')));
     } else if (verb == QLatin1String("pm") && words.size() == 3 && m_frame) {

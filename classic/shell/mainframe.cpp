@@ -24,6 +24,7 @@
 #include "classic/uikit/statusiconmap.h"
 #include "classic/uikit/textpanedialog.h"
 #include "classic/uikit/weblinks.h"
+#include "classic/views/downloadbanlistdialog.h"
 #include "classic/views/filesharingdialog.h"
 #include "classic/views/generaloptionsdialog.h"
 #include "classic/views/ignorelistdialog.h"
@@ -37,6 +38,7 @@
 #include "classic/views/uploadbrowseview.h"
 #include "classic/views/userlistbar.h"
 #include "classic/views/usermenu.h"
+#include "classic/views/viewhost.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDockWidget>
@@ -195,6 +197,10 @@ void CMainFrame::CreateOptionWindows()
     m_searchLogDialog->Initialize();
     m_tipsDialog = new CTipsDialog(this);
     m_tipsDialog->setWindowFlags(Qt::Dialog);
+    // Found again through its own instance pointer; the frame owns it.
+    auto *bans = new CDownloadBanListDialog(this);
+    bans->Populate();
+    bans->setGeometry(110, 110, 200, 400);
 }
 
 void CMainFrame::ShowWindow(QWidget *window)
@@ -629,6 +635,7 @@ bool CMainFrame::HandlesCommand(int id) const
     case ID_GENERAL_OPTIONS:
     case ID_PERSONAL_INFO:
     case ID_IGNORE_LIST:
+    case ID_DOWNLOAD_BANS:
     case ID_VIEW_SEARCHES:
     case ID_TIPS: return true;
     default:
@@ -682,8 +689,18 @@ void CMainFrame::OnCommand(int id)
         }
         break;
     case ID_THINGS_I_LIKE: {
+        if (!m_ui[kLikesNotice]) {
+            ui::MsgInfo(QStringLiteral("Recommendations you get are based on your own personal entries, so don't be "
+                                       "alarmed if you can't get any recommendations to begin with. Once you add "
+                                       "anything to your personal \"Things I Like \" list that's shared by other "
+                                       "users, you will start getting results. The more entries you add, the more "
+                                       "results you're likely to get. "),
+                        this);
+            m_ui[kLikesNotice] = 1;
+            SaveUi();
+        }
         auto *view = new CRecommendView;
-        OpenView(view);
+        ViewHost::Open(view);
         view->InitView();
         break;
     }
@@ -713,6 +730,7 @@ void CMainFrame::OnCommand(int id)
     case ID_GENERAL_OPTIONS: ShowWindow(new CGeneralOptionsDialog(this)); break;
     case ID_PERSONAL_INFO: ShowWindow(new CSetUserInfoDialog(this)); break;
     case ID_IGNORE_LIST: ShowWindow(m_ignoreListDialog); break;
+    case ID_DOWNLOAD_BANS: ShowWindow(CDownloadBanListDialog::GetInstance()); break;
     case ID_VIEW_SEARCHES: ShowWindow(m_searchLogDialog); break;
     case ID_TIPS: ShowWindow(m_tipsDialog); break;
     default:

@@ -11,6 +11,7 @@
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/searchview.h"
 #include "classic/views/settickerdialog.h"
+#include "classic/views/userlistctrl.h"
 #include "classic/views/usermenu.h"
 
 #include <QCloseEvent>
@@ -23,8 +24,6 @@
 namespace {
 CChatroomView *s_lastCreated = nullptr;
 bool s_greetingShown = false;
-
-enum MemberColumn { kUserColumn, kFilesColumn, kSpeedColumn };
 } // namespace
 
 CChatroomView *CChatroomView::LastCreated()
@@ -38,18 +37,24 @@ void CChatroomView::ResetGreetingShown()
 }
 
 CChatroomView::CChatroomView()
-    : CFormViewBase(kKind), m_members(new CListCtrlBase(this)), m_input(new QLineEdit(this)),
+    : CFormViewBase(kKind), m_members(new CUserListCtrl(this)), m_input(new QLineEdit(this)),
       m_hide(new QPushButton(QStringLiteral("Hide"), this))
 {
     setObjectName(QStringLiteral("chatroomView"));
     m_members->setObjectName(QStringLiteral("memberList"));
-    m_members->setHeaderLabels({QStringLiteral("user"), QStringLiteral("files"), QStringLiteral("K/sec")});
-    // The counts keep their own widths and the names take what is left, so
+    // The figures keep their own widths and the names take what is left, so
     // the pane shows every column whole.
-    m_members->header()->setStretchLastSection(false);
-    m_members->header()->setSectionResizeMode(kUserColumn, QHeaderView::Stretch);
-    m_members->header()->setSectionResizeMode(kFilesColumn, QHeaderView::ResizeToContents);
-    m_members->header()->setSectionResizeMode(kSpeedColumn, QHeaderView::ResizeToContents);
+    QHeaderView *header = m_members->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(CUserListCtrl::kStatusColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(CUserListCtrl::kUserColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(CUserListCtrl::kFilesColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(CUserListCtrl::kSpeedColumn, QHeaderView::ResizeToContents);
+    // A right click in the pane is the view's: the user menu over a member,
+    // the room's own menu anywhere else.
+    QObject::disconnect(m_members, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    QObject::connect(m_members, &QWidget::customContextMenuRequested,
+                     [this](const QPoint &point) { ShowContextMenu(m_members->viewport()->mapToGlobal(point)); });
     m_input->setObjectName(QStringLiteral("input"));
     m_input->installEventFilter(this);
     m_hide->setObjectName(QStringLiteral("hideTicker"));
@@ -115,8 +120,7 @@ void CChatroomView::OpenRoom(const std::string &room)
     if (ui::ChildFrame *frame = Frame())
         frame->installEventFilter(this);
 
-    m_members->sortByColumn(kUserColumn, Qt::AscendingOrder);
-    m_members->setSortingEnabled(true);
+    m_members->SetSortColumn(CUserListCtrl::kUserColumn);
     SetTitle(room);
 
     if (!s_greetingShown) {
@@ -242,34 +246,11 @@ void CChatroomView::OnChatSent(std::string text)
         AddLine("[" + own + "] " + text, kOwn);
 }
 
-void CChatroomView::AddMember(const std::string &user)
-{
-    QString name = ui::Ui(user);
-    for (int i = 0; i < m_members->topLevelItemCount(); ++i) {
-        if (m_members->topLevelItem(i)->text(kUserColumn) == name)
-            return;
-    }
-    auto *item = new QTreeWidgetItem;
-    item->setText(kUserColumn, name);
-    m_members->addTopLevelItem(item);
-}
-
-void CChatroomView::RemoveMember(const std::string &user)
-{
-    QString name = ui::Ui(user);
-    for (int i = 0; i < m_members->topLevelItemCount(); ++i) {
-        if (m_members->topLevelItem(i)->text(kUserColumn) == name) {
-            delete m_members->takeTopLevelItem(i);
-            return;
-        }
-    }
-}
-
 void CChatroomView::OnUserJoined(std::string user)
 {
     if (!m_text)
         return;
-    AddMember(user);
+    m_members->AddUser(user);
     m_text->UnmarkText("[" + user + "]");
     m_text->update();
 }
@@ -278,7 +259,7 @@ void CChatroomView::OnUserLeft(std::string user)
 {
     if (!m_text)
         return;
-    RemoveMember(user);
+    m_members->RemoveUser(user);
     if (m_speakers.count(user))
         m_text->MarkText("[" + user + "]", kLeftMark, 1, static_cast<int>(user.size()));
     m_text->update();
@@ -289,7 +270,7 @@ void CChatroomView::OnEnteredRoom(std::string, const ChatroomManager::Members &m
     AddLine("* Entered room " + m_room, kRoomState);
     m_members->setUpdatesEnabled(false);
     for (const std::string &member : members)
-        AddMember(member);
+        m_members->AddUser(member);
     m_members->setUpdatesEnabled(true);
     m_members->viewport()->update();
 }
@@ -297,7 +278,7 @@ void CChatroomView::OnEnteredRoom(std::string, const ChatroomManager::Members &m
 void CChatroomView::OnLeftRoom(std::string)
 {
     AddLine("* Disconnected", kRoomState);
-    m_members->clear();
+    m_members->RemoveAllUsers();
 }
 
 void CChatroomView::OnServerText(std::string text)
@@ -445,13 +426,15 @@ void CChatroomView::ShowContextMenu(const QPoint &screenPoint)
     const QPoint inList = m_members->viewport()->mapFromGlobal(screenPoint);
     if (m_members->viewport()->rect().contains(inList)) {
         if (QTreeWidgetItem *row = m_members->itemAt(inList)) {
+            const QByteArray name = row->data(CUserListCtrl::kUserColumn, CUserListCtrl::kNameRole).toByteArray();
             if (CUserContextMenu *users = CUserContextMenu::GetInstance())
-                users->ShowForUser(screenPoint.x(), screenPoint.y(), ui::Wire(row->text(kUserColumn)));
+                users->ShowForUser(screenPoint.x(), screenPoint.y(), name.toStdString());
+            return;
         }
-        return;
     }
     QMenu menu(QStringLiteral("Chatroom"), this);
     menu.setObjectName(QStringLiteral("chatroomMenu"));
+    menu.addAction(QStringLiteral("&Search for Files in Room"))->setData(ID_SEARCH_ROOM);
     menu.addAction(QStringLiteral("Toggle Room &Autojoin"))->setData(ID_TOGGLE_AUTOJOIN);
     QAction *show = menu.addAction(QStringLiteral("S&how Ticker"));
     show->setData(ID_SHOW_TICKER);

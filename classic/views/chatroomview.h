@@ -19,6 +19,7 @@
 
 class CDragger;
 class CTextCtrl;
+class CUserListCtrl;
 class CTextScroller;
 class QLineEdit;
 class QPushButton;
@@ -82,7 +83,7 @@ public:
 
     // For the owner and tests.
     CTextCtrl *ChatText() const { return m_text; }
-    QTreeWidget *MemberList() const { return m_members; }
+    CUserListCtrl *MemberList() const { return m_members; }
     QLineEdit *Input() const { return m_input; }
     CTextScroller *Ticker() const { return m_ticker; }
     QString TickerText() const { return m_tickerText; }
@@ -100,8 +101,6 @@ private:
     void SetTickerText(const RoomTickerManager::TickerList &tickers);
     void RefreshTicker();
     void ShowTicker(bool shown);
-    void AddMember(const std::string &user);
-    void RemoveMember(const std::string &user);
     std::string OwnName() const;
 
     std::string m_room;
@@ -112,7 +111,7 @@ private:
     bool m_destroying = false;
     bool m_closing = false;
     CTextCtrl *m_text = nullptr;
-    QTreeWidget *m_members;
+    CUserListCtrl *m_members;
     QLineEdit *m_input;
     CTextScroller *m_ticker = nullptr;
     QPushButton *m_hide;

@@ -8,9 +8,11 @@
 #include "classic/uikit/textctrl.h"
 #include "classic/views/chatline.h"
 #include "classic/views/privatechatviewmanager.h"
+#include "classic/views/usermenu.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTime>
@@ -224,7 +226,11 @@ void CPrivateChatView::OnCommand(int id)
 
 void CPrivateChatView::contextMenuEvent(QContextMenuEvent *event)
 {
-    // The user menu belongs to the user windows; until it is there the
-    // request takes the default handling.
-    CFormViewBase::contextMenuEvent(event);
+    ShowContextMenu(event->globalPos());
+}
+
+void CPrivateChatView::ShowContextMenu(const QPoint &screenPoint)
+{
+    if (CUserContextMenu *menu = CUserContextMenu::GetInstance())
+        menu->ShowForUser(screenPoint.x(), screenPoint.y(), m_user);
 }

@@ -44,6 +44,8 @@ public:
     void OnUnignoredByUser(std::string user);
     void OnFrameClosing();
 
+    // The user popup for the other user at a screen point.
+    void ShowContextMenu(const QPoint &screenPoint);
     // Enter in the input line.
     void OnEnter();
     void FocusInput();

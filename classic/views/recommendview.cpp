@@ -5,10 +5,12 @@
 #include "classic/network/loginmanager.h"
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
+#include "classic/views/userlistctrl.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 #include <vector>
@@ -60,6 +62,16 @@ void RemoveFirst(CListCtrlBase *list, const std::string &term)
     }
 }
 
+// The width a button needs to show its whole label.
+int LabelWidth(const QPushButton *button)
+{
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    return button->fontMetrics().horizontalAdvance(text) + 2 * (margin + frame);
+}
+
 void Post(func_call *call)
 {
     if (ThreadPump *pump = GetApplicationPump())
@@ -86,11 +98,9 @@ CRecommendView::CRecommendView()
       m_likes(MakeList(this, "likes", {QStringLiteral("Things I Like")}, {270})), m_term(new QLineEdit(this)),
       m_likeButton(MakeButton(this, "iLike", QStringLiteral("I &Like"))),
       m_similarButton(MakeButton(this, "getSimilarUsers", QStringLiteral("Get &similar users"))),
-      m_similar(MakeList(
-          this, "similarUsers",
-          {QString(), QStringLiteral("user"), QStringLiteral("files"), QStringLiteral("K/sec"), QStringLiteral("Same")},
-          {20, 110, 50, 50, 40}))
+      m_similar(new CUserListCtrl(this))
 {
+    m_similar->setObjectName(QStringLiteral("similarUsers"));
     setObjectName(QStringLiteral("recommendView"));
     m_term->setObjectName(QStringLiteral("term"));
     m_likeButton->setDefault(true);
@@ -142,6 +152,11 @@ void CRecommendView::InitView()
         for (const std::string &term : manager->GetDislikes())
             InsertSorted(m_dislikes, term);
     }
+    // The users stay in the order they come; the score goes beside them.
+    m_similar->SetSortColumn(-1);
+    m_similar->setColumnCount(kSameColumn + 1);
+    m_similar->headerItem()->setText(kSameColumn, QStringLiteral("Same"));
+    m_similar->setColumnWidth(kSameColumn, 40);
     Layout();
 }
 
@@ -152,12 +167,19 @@ void CRecommendView::Layout()
     const int h = H - 45;
     const int b = (W - 270) / 2;
     const int half = h / 2;
-    m_term->setGeometry(5, 10, b - 125, 20);
-    m_likeButton->setGeometry(b - 110, 10, 50, 20);
-    m_dislikeButton->setGeometry(b - 55, 10, 50, 20);
-    m_similarButton->setGeometry(W - 125, 10, 120, 20);
-    m_recommendButton->setGeometry(W - 250, 10, 120, 20);
-    m_globalButton->setGeometry(W - 375, 10, 120, 20);
+    // The buttons keep the widths of the original layout unless the font
+    // needs more for a label; the rows then keep their 5-pixel gaps.
+    const int small = std::max({50, LabelWidth(m_likeButton), LabelWidth(m_dislikeButton)});
+    const int large =
+        std::max({120, LabelWidth(m_similarButton), LabelWidth(m_recommendButton), LabelWidth(m_globalButton)});
+    const int dislikeX = b - 5 - small;
+    const int likeX = dislikeX - 5 - small;
+    m_term->setGeometry(5, 10, likeX - 15, 20);
+    m_likeButton->setGeometry(likeX, 10, small, 20);
+    m_dislikeButton->setGeometry(dislikeX, 10, small, 20);
+    m_similarButton->setGeometry(W - 5 - large, 10, large, 20);
+    m_recommendButton->setGeometry(W - 10 - 2 * large, 10, large, 20);
+    m_globalButton->setGeometry(W - 15 - 3 * large, 10, large, 20);
     m_likes->setGeometry(5, 40, b - 10, half - 5);
     m_dislikes->setGeometry(5, half + 45, b - 10, half - 5);
     m_recommendations->setGeometry(b + 5, 40, b - 10, half - 5);
@@ -284,17 +306,17 @@ void CRecommendView::OnItemRecommendations(const RecommendManager::Scores &count
 void CRecommendView::ClearUsers()
 {
     m_trackedUsers.clear();
-    m_similar->clear();
+    m_similar->RemoveAllUsers();
 }
 
 void CRecommendView::AddUser(const std::string &user, const QString &same)
 {
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
         m_trackedUsers.push_back(statuses->TrackUser(user));
-    auto *item = new QTreeWidgetItem;
-    item->setText(1, ui::Ui(user));
-    item->setText(kSameColumn, same);
-    m_similar->insertTopLevelItem(0, item);
+    // With no sort column the list puts each new user at the top.
+    m_similar->AddUser(user);
+    if (QTreeWidgetItem *top = m_similar->topLevelItem(0))
+        top->setText(kSameColumn, same);
 }
 
 void CRecommendView::OnSimilarUsers(const RecommendManager::Scores &scores)

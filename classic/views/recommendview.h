@@ -12,6 +12,7 @@
 #include <list>
 #include <string>
 
+class CUserListCtrl;
 class QLineEdit;
 class QPushButton;
 
@@ -54,7 +55,7 @@ public:
     CListCtrlBase *Dislikes() const { return m_dislikes; }
     CListCtrlBase *Recommendations() const { return m_recommendations; }
     CListCtrlBase *Unrecommendations() const { return m_unrecommendations; }
-    CListCtrlBase *SimilarUsers() const { return m_similar; }
+    CUserListCtrl *SimilarUsers() const { return m_similar; }
     QLineEdit *TermEdit() const { return m_term; }
 
 protected:
@@ -78,5 +79,5 @@ private:
     QLineEdit *m_term;
     QPushButton *m_likeButton;
     QPushButton *m_similarButton;
-    CListCtrlBase *m_similar;
+    CUserListCtrl *m_similar;
 };

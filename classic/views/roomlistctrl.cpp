@@ -3,8 +3,10 @@
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
 #include "classic/social/chatroommanager.h"
+#include "classic/uikit/framehost.h"
 #include "classic/views/createchatroomdialog.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 
@@ -216,4 +218,34 @@ CRoomListBar::CRoomListBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("roomListBar"));
     setWidget(m_list);
+    m_list->installEventFilter(this);
 }
+
+CRoomListBar::~CRoomListBar()
+{
+    if (FrameHost *commands = FrameHost::GetInstance()) {
+        if (commands->CommandTarget() == this)
+            commands->SetCommandTarget(nullptr, kWindowClass);
+    }
+}
+
+void CRoomListBar::OnListFocus()
+{
+    if (FrameHost *commands = FrameHost::GetInstance())
+        commands->SetCommandTarget(this, kWindowClass);
+}
+
+bool CRoomListBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::FocusIn)
+        OnListFocus();
+    return QDockWidget::eventFilter(watched, event);
+}
+
+bool CRoomListBar::HandlesCommand(int) const
+{
+    // No button is registered for the bar; its list runs its own menu.
+    return false;
+}
+
+void CRoomListBar::OnCommand(int) {}

@@ -5,6 +5,7 @@
 // first) until a header is clicked; joins on a double click; its menu
 // joins, creates, leaves and refreshes rooms.
 
+#include "classic/platform/mdiframe.h"
 #include "classic/uikit/formviewbase.h"
 
 #include <QDockWidget>
@@ -42,10 +43,26 @@ private:
     bool m_sortFlag = true;
 };
 
-class CRoomListBar : public QDockWidget {
+// The bar is the command bar's target while its list has the focus, so the
+// row shows the room list's buttons (of which there are none but the
+// global ones) instead of those of the window that had the focus before.
+class CRoomListBar : public QDockWidget, public Weakable, public ui::CommandTarget {
 public:
+    // The window class the command bar knows the bar's buttons by.
+    static constexpr const char *kWindowClass = "roomlistbar";
+
     explicit CRoomListBar(QWidget *parent = nullptr);
+    ~CRoomListBar() override;
     CRoomListCtrl *List() const { return m_list; }
+
+    // The list took the focus: the command bar follows the bar.
+    void OnListFocus();
+
+    bool HandlesCommand(int id) const override;
+    void OnCommand(int id) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CRoomListCtrl *m_list;

@@ -322,6 +322,7 @@ void CUploadAllowedListDialog::Initialize()
 {
     m_list->setHeaderLabels({QStringLiteral("Name")});
     m_list->setColumnWidth(0, 150);
+    FitListToWindow();
     if (QueueManager *queue = QueueManager::GetInstance()) {
         queue->UploadPermittedUserAddedEvent.Connect(this, &CUploadAllowedListDialog::OnUserAdded);
         queue->UploadPermittedUserRemovedEvent.Connect(this, &CUploadAllowedListDialog::OnUserRemoved);
@@ -355,12 +356,16 @@ void CUploadAllowedListDialog::OnUserRemoved(std::string user)
 
 void CUploadAllowedListDialog::ShowContextMenu(const QPoint &screenPoint)
 {
-    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
-    if (selected.isEmpty())
+    // The first selected row from the top names the user.
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = m_list->topLevelItem(row);
+        if (!item->isSelected())
+            continue;
+        if (CUserContextMenu *menu = CUserContextMenu::GetInstance())
+            menu->ShowForUser(screenPoint.x(), screenPoint.y(),
+                              item->data(0, Qt::UserRole).toByteArray().toStdString());
         return;
-    if (CUserContextMenu *menu = CUserContextMenu::GetInstance())
-        menu->ShowForUser(screenPoint.x(), screenPoint.y(),
-                          selected.front()->data(0, Qt::UserRole).toByteArray().toStdString());
+    }
 }
 
 void CUploadAllowedListDialog::closeEvent(QCloseEvent *event)
@@ -368,4 +373,16 @@ void CUploadAllowedListDialog::closeEvent(QCloseEvent *event)
     // Only hidden: the window lives as long as the main frame.
     event->ignore();
     hide();
+}
+
+void CUploadAllowedListDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    FitListToWindow();
+}
+
+void CUploadAllowedListDialog::FitListToWindow()
+{
+    // The list is the whole window: no margins, no buttons.
+    m_list->setGeometry(0, 0, width(), height());
 }

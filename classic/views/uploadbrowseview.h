@@ -91,8 +91,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void FitListToWindow();
+
     CListCtrlBase *m_list;
     std::set<std::string> m_users;
 };

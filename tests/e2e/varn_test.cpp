@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,45 @@ QByteArray AskUntil(e2e::Child &varn, const QByteArray &command, const QByteArra
             return answer;
     } while (clock.elapsed() < e2e::kStepMs);
     return answer;
+}
+
+TEST_F(VarnTest, RoomMembersShowTheFilesTheyShareAndTheBanListShowsWhoWasBanned)
+{
+    QTemporaryDir share;
+    ASSERT_TRUE(share.isValid());
+    for (const char *name : {"one.mp3", "two.mp3", "three.mp3"}) {
+        QFile file(share.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    auto varn = StartVarn();
+    ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(*varn));
+    // A user of the classic client, who tells the server what he shares
+    // once his folders are indexed.
+    QProcessEnvironment environment = m_environment;
+    environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
+    e2e::Child bob("classic-peer-driver");
+    ASSERT_TRUE(bob.Start(MARLPINE_CLASSIC_PEER_DRIVER, {"bob", "bobpw"}, environment));
+    ASSERT_TRUE(bob.WaitForExact("connected")) << bob.Transcript();
+    bob.Tell("share " + share.path().toUtf8());
+    ASSERT_TRUE(bob.WaitForExact("shared 3")) << bob.Transcript();
+    bob.Tell("join lobby");
+    ASSERT_FALSE(bob.WaitForPrefix("room-joined lobby").isNull()) << bob.Transcript();
+    varn->Tell("join lobby");
+    ASSERT_TRUE(bob.WaitForExact("room-user-joined lobby alice")) << bob.Transcript() << varn->Transcript();
+    // The count the server holds for bob reaches his row in Varn's room window.
+    EXPECT_TRUE(AskUntil(*varn, "figures lobby", "figures lobby", "bob:3:").contains("bob:3:")) << varn->Transcript();
+
+    // Banned through the user popup; the Options menu's item shows him listed.
+    varn->Tell("usermenu bob 32823");
+    ASSERT_TRUE(varn->WaitForExact("usermenu done")) << varn->Transcript();
+    varn->Tell("banlist");
+    EXPECT_TRUE(varn->WaitForExact("banlist hidden bob")) << varn->Transcript();
+    varn->Tell("menu 32820");
+    varn->Tell("banlist");
+    EXPECT_TRUE(varn->WaitForExact("banlist shown bob")) << varn->Transcript();
+    EXPECT_TRUE(bob.Quit()) << bob.Transcript();
+    EXPECT_TRUE(varn->Quit()) << varn->Transcript();
 }
 
 TEST_F(VarnTest, ChatsWithAQtUserInARoomAndPrivately)

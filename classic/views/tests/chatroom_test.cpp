@@ -8,9 +8,14 @@
 #include "classic/platform/mdiframe.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/chatroomview.h"
+#include "classic/views/searchview.h"
+#include "classic/views/userlistctrl.h"
+#include "classic/views/usermenu.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 
@@ -31,8 +36,14 @@ protected:
             delete view->Frame();
         options.reset();
     }
-    CChatroomView *Join(const std::string &room, const std::vector<std::string> &members = {"alice", "bob"})
+    // Each member shares 7 files at 1000 bytes a second unless figures are given.
+    struct Figures {
+        uint32_t status = US_ONLINE, speed = 1000, files = 7;
+    };
+    CChatroomView *Join(const std::string &room, const std::vector<std::string> &members = {"alice", "bob"},
+                        const std::vector<Figures> &figures = {})
     {
+        auto figuresOf = [&figures](size_t i) { return i < figures.size() ? figures[i] : Figures(); };
         m.rooms->JoinRoom(room);
         CChatroomView *view = CChatroomView::LastCreated();
         EXPECT_NE(view, nullptr);
@@ -43,10 +54,10 @@ protected:
             body += Str(name);
         body += U32(static_cast<uint32_t>(members.size()));
         for (size_t i = 0; i < members.size(); ++i)
-            body += U32(US_ONLINE);
+            body += U32(figuresOf(i).status);
         body += U32(static_cast<uint32_t>(members.size()));
         for (size_t i = 0; i < members.size(); ++i)
-            body += U32(1000) + U32(0) + U32(0) + U32(7) + U32(0);
+            body += U32(figuresOf(i).speed) + U32(0) + U32(0) + U32(figuresOf(i).files) + U32(0);
         body += U32(static_cast<uint32_t>(members.size()));
         for (size_t i = 0; i < members.size(); ++i)
             body += U32(0);
@@ -72,13 +83,7 @@ protected:
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(view->Input(), &enter);
     }
-    static std::vector<std::string> Members(CChatroomView *view)
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < view->MemberList()->topLevelItemCount(); ++i)
-            names.push_back(view->MemberList()->topLevelItem(i)->text(0).toStdString());
-        return names;
-    }
+    static std::vector<std::string> Members(CChatroomView *view) { return view->MemberList()->RowNames(); }
 
     Managers m;
     std::unique_ptr<ChatroomUIManager> options;
@@ -238,6 +243,109 @@ TEST_F(ChatroomTest, ClosingTheWindowLeavesTheRoomAndALeaveFromElsewhereClosesIt
     m.rooms->JoinRoom("music");
     EXPECT_NE(CChatroomView::LastCreated(), nullptr) << "joining again opens a new window";
     views.push_back(CChatroomView::LastCreated());
+}
+
+TEST_F(ChatroomTest, MembersShowStatusIconFilesAndSpeedAndFollowTheirStatus)
+{
+    m.LogIn("");
+    CChatroomView *view =
+        Join("lobby", {"alice", "bob", "Carol"}, {{US_ONLINE, 0, 0}, {US_AWAY, 2048, 1234567}, {US_ONLINE, 512, 3}});
+    CUserListCtrl *list = view->MemberList();
+    EXPECT_EQ(list->headerItem()->text(CUserListCtrl::kUserColumn), "user");
+    EXPECT_EQ(list->headerItem()->text(CUserListCtrl::kFilesColumn), "files");
+    EXPECT_EQ(list->headerItem()->text(CUserListCtrl::kSpeedColumn), "K/sec");
+    EXPECT_EQ(list->GetSortColumn(), CUserListCtrl::kUserColumn);
+    EXPECT_EQ(Members(view), (std::vector<std::string>{"alice", "bob", "Carol"})) << "by name, letter case aside";
+    struct Row {
+        std::string user;
+        UserStatus status;
+        QString files, speed;
+    } rows[] = {
+        {"alice", US_ONLINE, "", ""},
+        {"bob", US_AWAY, "1,234,567", "2.0"},
+        {"Carol", US_ONLINE, "3", "0.5"},
+    };
+    for (const Row &row : rows) {
+        QTreeWidgetItem *item = list->topLevelItem(list->FindRow(row.user));
+        EXPECT_EQ(item->data(CUserListCtrl::kStatusColumn, CUserListCtrl::kStatusRole).toInt(), row.status) << row.user;
+        EXPECT_FALSE(item->icon(CUserListCtrl::kStatusColumn).isNull()) << row.user;
+        EXPECT_EQ(item->text(CUserListCtrl::kFilesColumn), row.files) << row.user;
+        EXPECT_EQ(item->text(CUserListCtrl::kSpeedColumn), row.speed) << row.user;
+    }
+
+    // The rows follow the status manager: a status change, then new figures.
+    m.statuses->SetUserStatus("bob", US_ONLINE);
+    UserStats stats;
+    stats.sharedFiles = 42;
+    stats.averageSpeed = 10240;
+    m.statuses->SetUserStats("alice", stats);
+    QTreeWidgetItem *bob = list->topLevelItem(list->FindRow("bob"));
+    EXPECT_EQ(bob->data(CUserListCtrl::kStatusColumn, CUserListCtrl::kStatusRole).toInt(), US_ONLINE);
+    QTreeWidgetItem *alice = list->topLevelItem(list->FindRow("alice"));
+    EXPECT_EQ(alice->text(CUserListCtrl::kFilesColumn), "42");
+    EXPECT_EQ(alice->text(CUserListCtrl::kSpeedColumn), "10.0");
+
+    // A click on the list's own heading sorts it.
+    list->header()->sectionClicked(CUserListCtrl::kUserColumn);
+    EXPECT_EQ(Members(view), (std::vector<std::string>{"Carol", "bob", "alice"}));
+    UserLeaves("lobby", "bob");
+    m.statuses->SetUserStatus("bob", US_OFFLINE);
+    EXPECT_EQ(Members(view), (std::vector<std::string>{"Carol", "alice"})) << "a leaver is not brought back";
+}
+
+// Records the title of every menu shown and answers it from a queue.
+class MenuSpy : public ui::RecordingDriver {
+public:
+    int AnswerMenu(QMenu *menu) override
+    {
+        QStringList items;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                items << action->text() + (action->isEnabled() ? "" : " (greyed)");
+        }
+        shown.push_back((menu->title() + ": " + items.join(", ")).toStdString());
+        return RecordingDriver::AnswerMenu(menu);
+    }
+    std::vector<std::string> shown;
+};
+
+TEST_F(ChatroomTest, RightClickOnAMemberShowsTheUserMenuAndElsewhereTheChatroomMenu)
+{
+    m.LogIn("");
+    CUserContextMenu users;
+    MenuSpy spy;
+    ui::SetModalDriver(&spy);
+    CChatroomView *view = Join("lobby", {"alice", "bob"});
+    view->resize(800, 500);
+    CUserListCtrl *list = view->MemberList();
+    const QRect bobRow = list->visualItemRect(list->topLevelItem(list->FindRow("bob")));
+    const QRect aliceRow = list->visualItemRect(list->topLevelItem(list->FindRow("alice")));
+    ASSERT_TRUE(bobRow.isValid());
+    // alice stays selected: the row under the pointer decides, not the selection.
+    list->topLevelItem(list->FindRow("alice"))->setSelected(true);
+    list->customContextMenuRequested(bobRow.center());
+    ASSERT_EQ(spy.shown.size(), 1u);
+    EXPECT_EQ(spy.shown[0].substr(0, 6), "User: ");
+    EXPECT_EQ(users.GetUser(), "bob");
+
+    // Below the last row, in the list's empty part.
+    const QPoint empty(aliceRow.center().x(), std::max(bobRow.bottom(), aliceRow.bottom()) + 40);
+    ASSERT_EQ(list->itemAt(empty), nullptr);
+    list->customContextMenuRequested(empty);
+    ASSERT_EQ(spy.shown.size(), 2u);
+    EXPECT_EQ(spy.shown[1], "Chatroom: &Search for Files in Room, Toggle Room &Autojoin, S&how Ticker (greyed), "
+                            "Set Personal &Ticker");
+
+    // The room menu's search opens a room search window.
+    ASSERT_EQ(CSearchView::GetNewest(), nullptr);
+    spy.menuChoices.push_back(CChatroomView::ID_SEARCH_ROOM);
+    view->ShowContextMenu(view->mapToGlobal(QPoint(10, 10)));
+    ui::SetModalDriver(&m.driver);
+    CSearchView *search = CSearchView::GetNewest();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->SearchKindOf(), CSearchView::kRoomSearch);
+    EXPECT_EQ(search->GetTitle(), "Room File Search");
+    delete search->Frame();
 }
 
 TEST_F(ChatroomTest, AwaitOptionReadsAnyNonZeroByteAndWritesItBackUnchanged)

@@ -4,6 +4,7 @@
 // windows as child frames of the main window.
 #include "classic/views/tests/chattestsupport.h"
 
+#include "classic/shell/commandbar.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"
 #include "classic/views/chatroomuimanager.h"
@@ -11,9 +12,11 @@
 #include "classic/views/privatechatview.h"
 #include "classic/views/privatechatviewmanager.h"
 #include "classic/views/roomlistctrl.h"
+#include "classic/views/userlistbar.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDialog>
+#include <QFocusEvent>
 #include <QMdiArea>
 
 using namespace chattest;
@@ -70,6 +73,44 @@ TEST_F(MainFrameHooksTest, ChatWindowsOpenInsideTheMainWindow)
         titles.push_back(window->windowTitle().toStdString());
     EXPECT_NE(std::find(titles.begin(), titles.end(), "lobby"), titles.end());
     EXPECT_NE(std::find(titles.begin(), titles.end(), "bob"), titles.end());
+}
+
+TEST_F(MainFrameHooksTest, ThingsILikeExplainsItselfTheFirstTimeOnlyAndOpensAViewEachTime)
+{
+    EXPECT_EQ(frame->UiBytes()[CMainFrame::kLikesNotice], 0);
+    frame->OnCommand(CMainFrame::ID_THINGS_I_LIKE);
+    frame->OnCommand(CMainFrame::ID_THINGS_I_LIKE);
+    ASSERT_EQ(m.driver.boxes.size(), 1u);
+    EXPECT_EQ(m.driver.boxes[0],
+              "Recommendations you get are based on your own personal entries, so don't be alarmed if you can't get "
+              "any recommendations to begin with. Once you add anything to your personal \"Things I Like \" list "
+              "that's shared by other users, you will start getting results. The more entries you add, the more "
+              "results you're likely to get. ");
+    EXPECT_EQ(frame->UiBytes()[CMainFrame::kLikesNotice], 1);
+    int views = 0;
+    for (QMdiSubWindow *window : frame->Mdi()->subWindowList()) {
+        if (window->windowTitle() != "Things I Like")
+            continue;
+        ++views;
+        // Opened at the size its lists are laid out for, not squeezed.
+        EXPECT_GE(window->widget()->width(), 900);
+        EXPECT_GE(window->widget()->height(), 500);
+    }
+    EXPECT_EQ(views, 2);
+}
+
+TEST_F(MainFrameHooksTest, TheRoomListTakingTheFocusMakesItTheCommandBarsTarget)
+{
+    CCommandDialog *commands = frame->CommandBar()->Dialog();
+    const std::vector<std::string> globals = commands->RowTexts();
+    ASSERT_NE(CUserListBar::GetInstance(), nullptr);
+    CUserListBar::GetInstance()->OnListFocus();
+    ASSERT_GT(commands->RowTexts().size(), globals.size()) << "the user list bar's buttons";
+
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(frame->RoomListBar()->List(), &focus);
+    EXPECT_EQ(frame->CommandTarget(), static_cast<ui::CommandTarget *>(frame->RoomListBar()));
+    EXPECT_EQ(commands->RowTexts(), globals) << "the room list has only the global buttons";
 }
 
 } // namespace

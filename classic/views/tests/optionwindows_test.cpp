@@ -10,6 +10,7 @@
 #include "classic/views/tests/chattestsupport.h"
 
 #include "classic/network/peerconnector.h"
+#include "classic/sharing/downloadbanmanager.h"
 #include "classic/sharing/queuemanager.h"
 #include "classic/sharing/searchmanager.h"
 #include "classic/shell/browserview.h"
@@ -25,6 +26,7 @@
 #include "classic/uikit/weblinks.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/chatroomview.h"
+#include "classic/views/downloadbanlistdialog.h"
 #include "classic/views/generaloptionsdialog.h"
 #include "classic/views/globaluserlistview.h"
 #include "classic/views/ignorelistdialog.h"
@@ -44,6 +46,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -155,6 +158,82 @@ TEST_F(IgnoreListTest, UnignoreIsPostedForEverySelectedRowAndEachRowGoesWhenItRu
     m.RunPump();
     EXPECT_EQ(TreeRows(dialog->List()), std::vector<std::string>{"carol"});
     EXPECT_EQ(m.ignores->GetIgnoredUsers(), std::set<std::string>{"carol"});
+}
+
+// ---- download ban list
+
+class DownloadBanListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::SetModalDriver(&driver);
+        bans.Ban("zed");
+        bans.Ban("bob");
+        dialog = std::make_unique<CDownloadBanListDialog>();
+        dialog->Populate();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        ui::SetModalDriver(&m.driver);
+    }
+
+    Managers m;
+    DownloadBanManager bans;
+    MenuDriver driver;
+    std::unique_ptr<CDownloadBanListDialog> dialog;
+};
+
+TEST_F(DownloadBanListTest, TheListFollowsTheBansSortedOneRowPerNameAndFillsTheWindow)
+{
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Download Ban List"));
+    EXPECT_EQ(dialog->List()->headerItem()->text(0), QStringLiteral("Name"));
+    EXPECT_EQ(dialog->List()->columnWidth(0), 150);
+    EXPECT_EQ(TreeRows(dialog->List()), (std::vector<std::string>{"bob", "zed"}));
+    bans.Ban("carol");
+    bans.Ban("carol");
+    bans.Ban("Bob");
+    EXPECT_EQ(TreeRows(dialog->List()), (std::vector<std::string>{"Bob", "bob", "carol", "zed"}))
+        << "one row per name, letter case kept apart";
+    bans.Unban("bob");
+    bans.Unban("nobody");
+    EXPECT_EQ(TreeRows(dialog->List()), (std::vector<std::string>{"Bob", "carol", "zed"}));
+
+    dialog->show();
+    dialog->resize(260, 330);
+    EXPECT_EQ(dialog->List()->geometry(), QRect(0, 0, 260, 330));
+    // Closing and Escape only hide it; it goes on following the manager.
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    dialog->show();
+    PressKey(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    bans.Ban("dan");
+    EXPECT_EQ(TreeRows(dialog->List()), (std::vector<std::string>{"Bob", "carol", "dan", "zed"}));
+}
+
+TEST_F(DownloadBanListTest, UnbanIsPostedForEverySelectedRowAndEachRowGoesWhenItRuns)
+{
+    bans.Ban("carol");
+    // Nothing selected: the item is grey and nothing happens.
+    driver.menuChoices.push_back(CDownloadBanListDialog::ID_UNBAN);
+    dialog->ShowContextMenu(QPoint(5, 5));
+    ASSERT_EQ(driver.itemEnabled, std::vector<bool>{false});
+    m.RunPump();
+    EXPECT_EQ(bans.GetBannedUsers().size(), 3u);
+
+    // Three selected rows: all three go.
+    for (int row = 0; row < 3; ++row)
+        dialog->List()->topLevelItem(row)->setSelected(true);
+    driver.menuChoices.push_back(CDownloadBanListDialog::ID_UNBAN);
+    dialog->List()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(driver.itemEnabled.back());
+    // Posted, not run while the selection is walked.
+    EXPECT_EQ(TreeRows(dialog->List()), (std::vector<std::string>{"bob", "carol", "zed"}));
+    EXPECT_TRUE(bans.IsBanned("bob"));
+    m.RunPump();
+    EXPECT_TRUE(TreeRows(dialog->List()).empty());
+    EXPECT_TRUE(bans.GetBannedUsers().empty());
 }
 
 // ---- distributed searches
@@ -705,16 +784,24 @@ TEST_F(RoomWindowTest, TheChatroomMenuGreysShowTickerWhileItIsShownAndMembersFit
     driver.menuChoices.push_back(CChatroomView::ID_SHOW_TICKER);
     view->ShowContextMenu(view->mapToGlobal(QPoint(20, 100)));
     EXPECT_TRUE(view->IsTickerShown());
-    EXPECT_EQ(driver.menus, (std::vector<std::vector<bool>>{{true, false, true}, {true, true, true}}));
+    EXPECT_EQ(driver.menus, (std::vector<std::vector<bool>>{{true, true, false, true}, {true, true, true, true}}));
 
-    // Every column of the member list stands whole inside the pane.
+    // Every column of the member list stands whole inside the pane, the
+    // figures too.
     view->show();
     QApplication::processEvents();
     QHeaderView *header = view->MemberList()->header();
-    const int used = header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2);
+    int used = 0;
+    for (int column = 0; column < CUserListCtrl::kColumnCount; ++column)
+        used += header->sectionSize(column);
     EXPECT_LE(used, view->MemberList()->viewport()->width());
-    EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
-    EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+    for (int column : {CUserListCtrl::kUserColumn, CUserListCtrl::kFilesColumn, CUserListCtrl::kSpeedColumn})
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    const QTreeWidgetItem *bob = view->MemberList()->topLevelItem(view->MemberList()->FindRow("bob"));
+    EXPECT_EQ(bob->text(CUserListCtrl::kFilesColumn), "98,765");
+    EXPECT_EQ(bob->text(CUserListCtrl::kSpeedColumn), "120.6");
+    const QFontMetrics metrics(view->MemberList()->font());
+    EXPECT_GE(header->sectionSize(CUserListCtrl::kFilesColumn), metrics.horizontalAdvance("98,765"));
 
     // No tickers: the strip is not a black bar.
     const QImage strip = view->Ticker()->grab().toImage();
@@ -733,7 +820,7 @@ TEST(MainMenuTest, OptionWindowsAreMadeAnewAndListWindowsOnlyShown)
     ASSERT_TRUE(frame->Create());
     frame->show();
     for (int id : {CMainFrame::ID_GENERAL_OPTIONS, CMainFrame::ID_PERSONAL_INFO, CMainFrame::ID_IGNORE_LIST,
-                   CMainFrame::ID_VIEW_SEARCHES, CMainFrame::ID_TIPS})
+                   CMainFrame::ID_DOWNLOAD_BANS, CMainFrame::ID_VIEW_SEARCHES, CMainFrame::ID_TIPS})
         EXPECT_TRUE(frame->HandlesCommand(id)) << id;
 
     // Made hidden with the frame; the ignore list already follows the manager.
@@ -756,6 +843,41 @@ TEST(MainMenuTest, OptionWindowsAreMadeAnewAndListWindowsOnlyShown)
     EXPECT_EQ(frame->findChildren<QDialog *>("generalOptionsDialog").size(), 2);
     EXPECT_EQ(frame->findChildren<QDialog *>("setUserInfoDialog").size(), 1);
     frame.reset();
+    CSystemTray::SetAvailableForTests(-1);
+}
+
+TEST(MainMenuTest, DownloadBanListIsMadeHiddenWithTheFrameFilledAndShownByItsItem)
+{
+    Managers m;
+    DownloadBanManager bans;
+    bans.Ban("leech");
+    CSystemTray::SetAvailableForTests(0);
+    m.driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    frame->show();
+    CDownloadBanListDialog *dialog = CDownloadBanListDialog::GetInstance();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), frame.get());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->geometry(), QRect(110, 110, 200, 400));
+    EXPECT_EQ(TreeRows(dialog->List()), std::vector<std::string>{"leech"});
+
+    // The Options menu's item is there, enabled, and shows the window.
+    QAction *item = nullptr;
+    for (QAction *action : frame->menuBar()->findChildren<QAction *>()) {
+        if (action->text() == QStringLiteral("&Download Ban List"))
+            item = action;
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(frame->HandlesCommand(CMainFrame::ID_DOWNLOAD_BANS));
+    frame->RouteCommand(CMainFrame::ID_DOWNLOAD_BANS);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->List()->geometry(), QRect(0, 0, 200, 400)) << "the list fills the window";
+    bans.Ban("hoarder");
+    EXPECT_EQ(TreeRows(dialog->List()), (std::vector<std::string>{"hoarder", "leech"}));
+    frame.reset();
+    EXPECT_EQ(CDownloadBanListDialog::GetInstance(), nullptr);
     CSystemTray::SetAvailableForTests(-1);
 }
 

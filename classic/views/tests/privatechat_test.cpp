@@ -7,6 +7,9 @@
 #include "classic/core/memstream.h"
 #include "classic/views/privatechatview.h"
 #include "classic/views/privatechatviewmanager.h"
+#include "classic/views/usermenu.h"
+
+#include <QContextMenuEvent>
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -153,6 +156,25 @@ TEST_F(PrivateChatTest, StatusWordAndIgnoreNoticesFollowTheOtherUserOnly)
     EXPECT_EQ(lines[0].parts[0].second, CPrivateChatView::kNotice);
     EXPECT_EQ(lines[1].text, "* User bob has unignored you.");
     EXPECT_TRUE(chats->GetMessages().empty()) << "notices are not part of the conversation";
+}
+
+TEST_F(PrivateChatTest, RightClickShowsTheUserMenuForTheOtherUser)
+{
+    m.LogIn();
+    CUserContextMenu users;
+    chats->OpenChat("bob");
+    chats->OpenChat("carol");
+    CPrivateChatView *view = chats->GetView("bob");
+    view->resize(400, 300);
+    // Over the conversation: the request reaches the window, which shows
+    // the user menu; its command acts on bob.
+    m.driver.menuChoices.push_back(CUserContextMenu::ID_IGNORE);
+    const QPoint inside(20, 20);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, inside, view->Output()->mapToGlobal(inside));
+    QApplication::sendEvent(view->Output(), &request);
+    EXPECT_EQ(users.GetUser(), "bob");
+    EXPECT_TRUE(m.ignores->IsIgnored("bob"));
+    EXPECT_FALSE(m.ignores->IsIgnored("carol"));
 }
 
 TEST_F(PrivateChatTest, OpeningAgainOnlyFocusesAndClosingForgetsTheConversation)

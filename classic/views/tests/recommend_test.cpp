@@ -3,7 +3,11 @@
 // users are filtered and listed, and the layout follows the window size.
 #include "classic/views/tests/chattestsupport.h"
 
+#include "classic/views/privatechatview.h"
+#include "classic/views/privatechatviewmanager.h"
 #include "classic/views/recommendview.h"
+#include "classic/views/userlistctrl.h"
+#include "classic/views/usermenu.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +112,40 @@ TEST_F(RecommendTest, SimilarUsersWithThreeOrMoreAreListedNewestFirstAndTracked)
     EXPECT_FALSE(m.statuses->IsTracked("ann")) << "a refill releases the earlier users";
 }
 
+TEST_F(RecommendTest, SimilarUsersShowTheirStatusAndFiguresWithTheUserMenuAndChatOnADoubleClick)
+{
+    CUserContextMenu users;
+    PrivateChatViewManager chats;
+    UserStats stats;
+    stats.sharedFiles = 2500;
+    stats.averageSpeed = 3072;
+    m.statuses->SetUserStatus("ann", US_AWAY);
+    m.statuses->SetUserStats("ann", stats);
+    m.recommendations->SimilarUsersReceived.Fire({{"ann", 5}, {"cat", 4}});
+    CUserListCtrl *list = view->SimilarUsers();
+    EXPECT_EQ(list->headerItem()->text(4), "Same");
+    EXPECT_EQ(list->GetSortColumn(), -1);
+    QTreeWidgetItem *ann = list->topLevelItem(list->FindRow("ann"));
+    EXPECT_EQ(ann->data(CUserListCtrl::kStatusColumn, CUserListCtrl::kStatusRole).toInt(), US_AWAY);
+    EXPECT_FALSE(ann->icon(CUserListCtrl::kStatusColumn).isNull());
+    EXPECT_EQ(ann->text(CUserListCtrl::kFilesColumn), "2,500");
+    EXPECT_EQ(ann->text(CUserListCtrl::kSpeedColumn), "3.0");
+    m.statuses->SetUserStatus("ann", US_ONLINE);
+    EXPECT_EQ(ann->data(CUserListCtrl::kStatusColumn, CUserListCtrl::kStatusRole).toInt(), US_ONLINE);
+    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"cat", "ann"})) << "a status change does not re-sort";
+
+    // The user menu for the selected user; its command acts on ann.
+    ann->setSelected(true);
+    m.driver.menuChoices.push_back(CUserContextMenu::ID_IGNORE);
+    list->customContextMenuRequested(list->visualItemRect(ann).center());
+    EXPECT_EQ(users.GetUser(), "ann");
+    EXPECT_TRUE(m.ignores->IsIgnored("ann"));
+
+    list->itemDoubleClicked(ann, CUserListCtrl::kUserColumn);
+    ASSERT_NE(chats.GetView("ann"), nullptr);
+    delete chats.GetView("ann")->Frame();
+}
+
 TEST_F(RecommendTest, LayoutSplitsTheWindowIntoTwoColumnsOfListsAndTheUsers)
 {
     view->show();
@@ -117,7 +155,25 @@ TEST_F(RecommendTest, LayoutSplitsTheWindowIntoTwoColumnsOfListsAndTheUsers)
     EXPECT_EQ(view->Dislikes()->geometry(), QRect(5, half + 45, b - 10, half - 5));
     EXPECT_EQ(view->Recommendations()->geometry(), QRect(b + 5, 40, b - 10, half - 5));
     EXPECT_EQ(view->SimilarUsers()->geometry(), QRect(2 * b + 5, 40, 260, 500));
-    EXPECT_EQ(view->TermEdit()->geometry(), QRect(5, 10, b - 125, 20));
+
+    // The buttons: at least the original widths, whole labels, 5 pixels
+    // apart, the left row ending 5 pixels before the middle lists and the
+    // right row 5 pixels before the window's edge.
+    auto button = [this](const char *name) { return view->findChild<QPushButton *>(name)->geometry(); };
+    for (const char *name : {"iLike", "iDislike", "getSimilarUsers", "getRecommendations", "getGlobalRankings"}) {
+        QPushButton *shown = view->findChild<QPushButton *>(name);
+        QString text = shown->text();
+        text.remove('&');
+        EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(text) + 4) << name;
+        EXPECT_GE(shown->width(), QString(name).startsWith("get") ? 120 : 50) << name;
+        EXPECT_EQ(shown->y(), 10);
+    }
+    EXPECT_EQ(button("iDislike").right() + 1, b - 5);
+    EXPECT_EQ(button("iLike").right() + 1 + 5, button("iDislike").x());
+    EXPECT_EQ(view->TermEdit()->geometry(), QRect(5, 10, button("iLike").x() - 15, 20));
+    EXPECT_EQ(button("getSimilarUsers").right() + 1, 1000 - 5);
+    EXPECT_EQ(button("getRecommendations").right() + 1 + 5, button("getSimilarUsers").x());
+    EXPECT_EQ(button("getGlobalRankings").right() + 1 + 5, button("getRecommendations").x());
 }
 
 } // namespace

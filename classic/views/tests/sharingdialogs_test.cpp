@@ -11,12 +11,14 @@
 #include "classic/views/searchview.h"
 #include "classic/views/transfersview.h"
 #include "classic/views/uploadbrowseview.h"
+#include "classic/views/usermenu.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -148,6 +150,41 @@ TEST_F(SharingDialogsTest, TheUploadsPermittedListMirrorsTheQueue)
     dialog.OnUserRemoved("nobody");
     m.queue->RemoveUploadPermittedUser("ann");
     EXPECT_EQ(Column(dialog.List(), 0), (std::vector<std::string>{"bob"}));
+}
+
+TEST_F(SharingDialogsTest, TheUploadsPermittedListFillsItsWindowAndItsMenuNamesTheTopSelectedUser)
+{
+    m.queue->AddUploadPermittedUser("ann");
+    m.queue->AddUploadPermittedUser("bob");
+    m.queue->AddUploadPermittedUser("cat");
+    CSystemTray::SetAvailableForTests(0);
+    m.driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    frame->show();
+    CUploadAllowedListDialog *dialog = CUploadAllowedListDialog::GetInstance();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->geometry(), QRect(200, 200, 200, 400));
+    EXPECT_EQ(dialog->List()->columnWidth(0), 150);
+
+    // The shared-folders dialog's button shows it; a new size is filled.
+    auto *sharing = new CFileSharingDialog(frame.get());
+    sharing->findChild<QPushButton *>(QStringLiteral("uploadsPermittedList"))->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->List()->geometry(), QRect(0, 0, 200, 400)) << "the list fills the window";
+    dialog->resize(320, 250);
+    EXPECT_EQ(dialog->List()->geometry(), QRect(0, 0, 320, 250));
+
+    // cat then ann selected: the row nearer the top names the user.
+    CUserContextMenu users;
+    dialog->List()->topLevelItem(2)->setSelected(true);
+    dialog->List()->topLevelItem(0)->setSelected(true);
+    dialog->ShowContextMenu(QPoint(5, 5));
+    EXPECT_EQ(users.GetUser(), "ann");
+    delete sharing;
+    frame.reset();
+    CSystemTray::SetAvailableForTests(-1);
 }
 
 TEST_F(SharingDialogsTest, IndexingProgressReachesTheStatusBarOnTheWindowThread)
