@@ -1,6 +1,7 @@
 #include "classic/platform/modal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -116,6 +117,20 @@ int RecordingDriver::AnswerMenu(QMenu *)
     const int id = menuChoices.front();
     menuChoices.pop_front();
     return id;
+}
+
+void CloseModalWindows()
+{
+    for (int i = 0; i < 64; ++i) {
+        QWidget *open = QApplication::activePopupWidget();
+        if (!open)
+            open = QApplication::activeModalWidget();
+        if (!open)
+            break;
+        open->close();
+        if (open->isVisible())
+            open->hide();
+    }
 }
 
 } // namespace ui

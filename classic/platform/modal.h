@@ -51,6 +51,10 @@ int ExecDialog(QDialog *dialog);
 // the chosen item, 0 when none was chosen.
 int TrackMenu(QMenu *menu, const QPoint &screenPoint);
 
+// Ends the loops of the open popups and modal windows, innermost first: each
+// returns to its caller as if the user had cancelled it.
+void CloseModalWindows();
+
 // A driver for tests: records every box text and answers boxes from a
 // queue (Yes when it runs dry), dialogs and menus from queues of their own
 // (cancel and "nothing chosen" when those run dry).

@@ -545,7 +545,18 @@ void TestDrive::Command(const QString &line)
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (m_files.Command(words)) {
     } else if (verb == QLatin1String("quit") && m_frame) {
-        m_frame->close();
+        // The end of a test: whatever question is still open is cancelled
+        // first, and the frame closes from the outermost loop, as a person
+        // answers a question before choosing Exit.
+        ui::CloseModalWindows();
+        QPointer<CMainFrame> frame(m_frame);
+        QMetaObject::invokeMethod(
+            frame,
+            [frame] {
+                if (frame)
+                    frame->close();
+            },
+            Qt::QueuedConnection);
     } else if (m_transfers.Command(words)) {
     } else {
         Say(QStringLiteral("error ") + line);

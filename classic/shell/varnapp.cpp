@@ -198,18 +198,8 @@ void CVarnApp::OnChildParentMap(ChildParentMap map)
 
 void CVarnApp::QuitBySignal()
 {
-    // The loops of modal windows and popups end first: each returns to its
-    // caller as if the user had cancelled it.
-    for (int i = 0; i < 64; ++i) {
-        QWidget *open = QApplication::activePopupWidget();
-        if (!open)
-            open = QApplication::activeModalWidget();
-        if (!open)
-            break;
-        open->close();
-        if (open->isVisible())
-            open->hide();
-    }
+    // The loops of modal windows and popups end first.
+    ui::CloseModalWindows();
     if (!m_frame) {
         RequestQuit();
         return;
