@@ -54,11 +54,17 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
 {
     {
         auto varn = StartVarn();
-        // A first start: the disclaimer, the listening port, then the account.
+        // A first start: the disclaimer, the account, and only then the
+        // listening port's notice; nothing claims a connection before an
+        // account exists.
         EXPECT_TRUE(varn->Showed("dialog disclaimerDialog"));
+        ASSERT_TRUE(varn->WaitForExact("dialog userDialog")) << varn->Transcript();
+        EXPECT_EQ(varn->Count("box The marlpine client will be accepting connections"), 0) << varn->Transcript();
+        EXPECT_EQ(varn->Count("status Connecting to the server..."), 0) << varn->Transcript();
+        varn->Tell("fill userDialog alice secret");
         ASSERT_FALSE(varn->WaitForPrefix("box The marlpine client will be accepting connections on TCP port ").isNull())
             << varn->Transcript();
-        ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(*varn));
+        ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
 
         varn->Tell("views");
         EXPECT_TRUE(varn->WaitForExact("views Transfers|Web")) << varn->Transcript();
