@@ -8,6 +8,7 @@
 #include "classic/platform/modal.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"
+#include "classic/shell/viewsbar.h"
 #include "classic/uikit/formviewbase.h"
 
 #include "classic/views/roomlistctrl.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -446,6 +448,41 @@ TEST_F(MainFrameTest, TheWindowItsBarsAndItsViewsComeBackWhereTheUserLeftThem)
     EXPECT_EQ(frame->OpenView(new KindView(305))->geometry(), QRect(100, 60, 300, 200));
     // A second window of a kind does not cover the first.
     EXPECT_NE(frame->OpenView(new KindView(305))->geometry(), QRect(100, 60, 300, 200));
+}
+
+TEST_F(MainFrameTest, TheViewsBarTellsWindowsOfTheSameTitleApart)
+{
+    MakeFrame();
+    struct Kind {
+        int kind;
+        const char *tip;
+    };
+    const Kind kinds[] = {
+        {109, "Private chat: alice"},    {111, "Shared files: alice"},      {128, "Chat room: alice"},
+        {113, "Search: alice"},          {259, "Wish list results: alice"}, {335, "Send files: alice"},
+        {262, "Recommendations: alice"}, {305, "Global user list: alice"},  {117, "Web: alice"},
+    };
+    for (const Kind &k : kinds) {
+        auto *view = new KindView(k.kind);
+        frame->OpenView(view);
+        view->SetTitle("alice");
+    }
+    CCustomTabCtrl *tabs = frame->ViewsBar()->Tabs();
+    ASSERT_EQ(tabs->count(), int(std::size(kinds)) + 1); // and the Transfers window
+    std::vector<QImage> icons;
+    for (const Kind &k : kinds) {
+        int index = -1;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabToolTip(i) == QString::fromLatin1(k.tip))
+                index = i;
+        }
+        ASSERT_GE(index, 0) << k.tip;
+        EXPECT_EQ(tabs->tabText(index), QStringLiteral("alice"));
+        const QImage icon = tabs->tabIcon(index).pixmap(16, 16).toImage();
+        for (const QImage &other : icons)
+            EXPECT_NE(icon, other) << k.tip;
+        icons.push_back(icon);
+    }
 }
 
 int g_soundWarnings = 0;
