@@ -78,7 +78,6 @@ protected:
     std::string Port() const { return "&port=" + std::to_string(peers->GetListenPort()); }
 };
 
-
 TEST_F(BrowserViewTest, GoesToThePageOnlyWhenTheAddressChanges)
 {
     struct Step {
