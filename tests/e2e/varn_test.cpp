@@ -94,6 +94,11 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
         // The user's own Connect still works.
         varn->Tell("menu 32786");
         ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+
+        // The user list is docked on the right; the user makes the window
+        // larger before quitting.
+        varn->Tell("frame 1100 720");
+        EXPECT_TRUE(varn->WaitForExact("frame 1100 720 right")) << varn->Transcript();
         EXPECT_TRUE(varn->Quit()) << varn->Transcript();
     }
 
@@ -107,11 +112,14 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
     ASSERT_EQ(::stat(QFile::encodeName(Folder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    // A second start asks nothing and logs in with what it saved.
+    // A second start asks nothing and logs in with what it saved, in the
+    // window the user left.
     auto varn = StartVarn();
     ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
     EXPECT_FALSE(varn->Showed("dialog"));
     EXPECT_FALSE(varn->Showed("box"));
+    varn->Tell("frame");
+    EXPECT_TRUE(varn->WaitForExact("frame 1100 720 right")) << varn->Transcript();
     EXPECT_TRUE(varn->Quit()) << varn->Transcript();
 }
 
