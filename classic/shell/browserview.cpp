@@ -97,9 +97,13 @@ void CBrowserView::LayoutControls()
 {
     const QRect area = rect();
     m_page->Widget()->setGeometry(5, 28, qMax(0, area.width() - 10), qMax(0, area.height() - 33));
-    m_back->setGeometry(5, 5, 40, 20);
-    m_forward->setGeometry(48, 5, 50, 20);
-    m_open->setGeometry(101, 5, 110, 20);
+    // The buttons are as wide as their texts need in the font in use, never
+    // narrower than 40 and 50 pixels, with 3 pixels between them.
+    const int back = qMax(40, m_back->sizeHint().width());
+    const int forward = qMax(50, m_forward->sizeHint().width());
+    m_back->setGeometry(5, 5, back, 20);
+    m_forward->setGeometry(5 + back + 3, 5, forward, 20);
+    m_open->setGeometry(5 + back + 3 + forward + 3, 5, m_open->sizeHint().width(), 20);
 }
 
 void CBrowserView::resizeEvent(QResizeEvent *event)

@@ -225,7 +225,10 @@ void CMainFrame::ShowWindow(QWidget *window)
 ui::ChildFrame *CMainFrame::OpenView(CFormViewBase *view, bool constant)
 {
     view->setWindowIcon(res::Icon(view->Kind()));
+    // The frame takes the size the view was made with.
+    const QSize size = view->size();
     ui::ChildFrame *frame = AddChild(view, constant);
+    frame->resize(frame->sizeHint().expandedTo(size + QSize(8, 30)));
     frame->commands = view;
     frame->onMinimized = [] {
         if (CViewsBar::s_instance)

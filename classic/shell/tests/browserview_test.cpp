@@ -156,8 +156,21 @@ TEST_F(BrowserViewTest, ThePageFillsTheViewBelowTheButtons)
         }
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->geometry(), QRect(5, 28, qMax(0, size.width - 10), qMax(0, size.height - 33)));
-        EXPECT_EQ(view->findChild<QPushButton *>(QStringLiteral("backButton"))->geometry(), QRect(5, 5, 40, 20));
-        EXPECT_EQ(view->findChild<QPushButton *>(QStringLiteral("forwardButton"))->geometry(), QRect(48, 5, 50, 20));
+        // The buttons in a row above the page, each showing its whole text.
+        const QRect back = view->findChild<QPushButton *>(QStringLiteral("backButton"))->geometry();
+        const QRect forward = view->findChild<QPushButton *>(QStringLiteral("forwardButton"))->geometry();
+        const QRect open = view->findChild<QPushButton *>(QStringLiteral("openInBrowser"))->geometry();
+        EXPECT_EQ(back.topLeft(), QPoint(5, 5));
+        EXPECT_GE(back.width(), 40);
+        EXPECT_EQ(forward.left(), back.right() + 4);
+        EXPECT_GE(forward.width(), 50);
+        EXPECT_EQ(open.left(), forward.right() + 4);
+        for (const char *name : {"backButton", "forwardButton", "openInBrowser"}) {
+            auto *button = view->findChild<QPushButton *>(QLatin1String(name));
+            EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+            EXPECT_EQ(button->y(), 5);
+            EXPECT_EQ(button->height(), 20);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "classic/uikit/formviewbase.h"
 
 #include "classic/views/roomlistctrl.h"
+#include "classic/views/viewhost.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -394,9 +395,19 @@ TEST_F(MainFrameTest, WindowsOpenInsideTheFreeClientArea)
     ASSERT_TRUE(Settle(inside));
     ASSERT_FALSE(frame->Mdi()->subWindowList().isEmpty());
 
+    // A window made larger than the area (as the search window is on a
+    // small screen) opens inside it, its size cut to the area.
+    const QRect area = frame->Mdi()->viewport()->rect();
+    auto *large = new KindView(113);
+    large->resize(area.width() + 300, 200);
+    ui::ChildFrame *opened = ViewHost::Open(large);
+    EXPECT_TRUE(area.contains(opened->geometry()));
+    EXPECT_EQ(opened->width(), area.width());
+    opened->close();
+    ASSERT_TRUE(Settle([&] { return frame->Mdi()->subWindowList().size() == 1; }));
+
     // Windows whose last place lies partly beyond the area, or is larger
     // than it, come back inside it.
-    const QRect area = frame->Mdi()->viewport()->rect();
     const QRect places[] = {
         QRect(area.right() - 100, area.bottom() - 50, 300, 200),
         QRect(-80, -60, 200, 150),
