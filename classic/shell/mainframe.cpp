@@ -43,9 +43,11 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QSoundEffect>
 #include <QUrl>
@@ -115,7 +117,12 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create()
 {
-    resize(1000, 680);
+    // A first start's size: room for the widest window (the search window)
+    // beside the docked lists, as far as the screen allows.
+    QSize first(1220, 780);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        first = first.boundedTo(screen->availableGeometry().size());
+    resize(first);
     SetMenuTable(menus::MainMenu());
 
     m_commandBar = new CCommandBar(this);
@@ -148,6 +155,7 @@ bool CMainFrame::Create()
     m_roomListBar = new CRoomListBar(this);
     m_roomListBar->setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     DockBelow(userListDock, m_roomListBar);
+    resizeDocks({userListDock}, {220}, Qt::Horizontal);
 
     // Where the user left the window and its bars; which bars show is the
     // "ui" record's.
