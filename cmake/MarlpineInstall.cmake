@@ -20,6 +20,9 @@ if(TARGET MarlpineQt)
 endif()
 if(TARGET Varn)
   marlpine_install_program(Varn Varn varn)
+  # The alert sound; the program looks for it here, relative to itself.
+  install(FILES ${PROJECT_SOURCE_DIR}/classic/program/sounds/message.wav
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/varn/sounds COMPONENT Varn)
 endif()
 if(TARGET marlpine-localserver)
   install(TARGETS marlpine-localserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -54,6 +54,11 @@ private:
 
 int main(int argc, char **argv)
 {
+#ifdef MARLPINE_HAVE_WEBENGINE
+    // The embedded web page shares the window system's drawing contexts,
+    // which has to be said before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MarlPine"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,8 +245,8 @@ void TestDrive::ReportUser(const std::string &user)
     const QImage shown = item->icon(CUserListCtrl::kStatusColumn).pixmap(16, 16).toImage();
     QString icon = QStringLiteral("?");
     for (int status : {US_ONLINE, US_AWAY, US_OFFLINE}) {
-        const int id = status == US_ONLINE ? 220 : status == US_AWAY ? 219 : 218;
-        if (res::Icon(id).pixmap(16, 16).toImage() == shown)
+        const int id = CUserListCtrl::StatusBitmap(static_cast<UserStatus>(status));
+        if (QIcon(res::Bitmap(id)).pixmap(16, 16).toImage() == shown)
             icon = word(status);
     }
     Say(QStringLiteral("user %1 %2 icon %3 tip %4")
@@ -350,6 +351,19 @@ void TestDrive::Command(const QString &line)
         Say(QStringLiteral("error no dialog ") + words[1]);
     } else if (verb == QLatin1String("menu") && words.size() == 2 && m_frame) {
         m_frame->RouteCommand(words[1].toInt());
+    } else if (verb == QLatin1String("frame") && (words.size() == 1 || words.size() == 3) && m_frame) {
+        // The main window's size as the user drags it, and where the user
+        // list bar is docked: "frame <width> <height> <left|right|...>".
+        if (words.size() == 3)
+            m_frame->resize(words[1].toInt(), words[2].toInt());
+        QDockWidget *users = m_frame->DockBar(CMainFrame::kUserListBar);
+        const Qt::DockWidgetArea area = users ? m_frame->dockWidgetArea(users) : Qt::NoDockWidgetArea;
+        const char *side = area == Qt::LeftDockWidgetArea     ? "left"
+                           : area == Qt::RightDockWidgetArea  ? "right"
+                           : area == Qt::TopDockWidgetArea    ? "top"
+                           : area == Qt::BottomDockWidgetArea ? "bottom"
+                                                              : "none";
+        Say(QStringLiteral("frame %1 %2 %3").arg(m_frame->width()).arg(m_frame->height()).arg(QLatin1String(side)));
     } else if (verb == QLatin1String("tray") && words.size() == 2 && m_frame) {
         m_frame->OnTrayCommand(words[1].toInt());
     } else if (verb == QLatin1String("reconnect") && m_frame) {

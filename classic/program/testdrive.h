@@ -22,7 +22,7 @@
 //          | messageall <hex text> | dblclick <user> | chatwindow <user>
 //          | grab <window object name> <picture file>
 //          | type <window> <field> <hex text> | press <window> <button>
-//          | later <seconds>
+//          | later <seconds> | frame [<width> <height>]
 // type and press use a field or a button of a shown window, both found by
 // their object names; later moves the test clock on (as the time between
 // automatic logins and between wish searches sees it) and runs the wish
@@ -32,6 +32,8 @@
 // window's upload list and sends the text from the window it opens;
 // dblclick double-clicks the user's row in the user list bar.
 // chatwindow answers: chatwindow <user> open|none
+// frame resizes the main window as a drag of its border does, and answers:
+//          frame <width> <height> <side the user list bar is docked on>
 // A user info window opened by userinfo reports, once its answer is in:
 //          userinfo <user> description <text>|queue <text>|button <text>|picture <w>x<h or none>
 // The user list bar's rows are reported as they are shown and whenever a

@@ -1,5 +1,7 @@
 #include "classic/program/testdrivefiles.h"
 
+#include "classic/shell/browserview.h"
+
 #include "classic/core/paths.h"
 #include "classic/program/testdrive.h"
 #include "classic/sharing/queuemanager.h"
@@ -111,6 +113,8 @@ bool TestDriveFiles::Command(const QStringList &words)
             view = CSearchView::GetNewest();
         else if (words[1] == QLatin1String("transfers"))
             view = CTransfersView::GetInstance();
+        else if (words[1] == QLatin1String("web"))
+            view = CBrowserView::GetInstance();
         else if (FileSharingUIManager::GetInstance())
             view = FileSharingUIManager::GetInstance()->BrowseView(words[1].toStdString());
         QWidget *frame = view && view->Frame() ? static_cast<QWidget *>(view->Frame()) : view;

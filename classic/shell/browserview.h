@@ -1,14 +1,18 @@
 #pragma once
 
-// The network's per-user web page. This build embeds no browser: the view
-// shows the page's address and opens it in the desktop's browser on demand.
+// The network's per-user web page: whenever the login state changes the
+// view builds the page's address from the user name, the client version and
+// the listening port, and goes there when it differs from the last one.
+// "&Back" and "&Forward" walk the page's history; "Open in Browser" hands
+// the address to the desktop's browser.
 
 #include "classic/network/loginmanager.h"
+#include "classic/shell/webpage.h"
 #include "classic/uikit/formviewbase.h"
 
+#include <memory>
 #include <string>
 
-class QLineEdit;
 class QPushButton;
 
 std::string UrlEncode(const std::string &text);
@@ -17,17 +21,26 @@ class CBrowserView : public CFormViewBase {
 public:
     static constexpr int kKind = 117;
 
-    explicit CBrowserView(QWidget *parent = nullptr);
+    // The page shows what the view navigates to (CreateWebPage's).
+    explicit CBrowserView(std::unique_ptr<CWebPage> page, QWidget *parent = nullptr);
     ~CBrowserView() override;
 
     void OnLoginStateChanged(LoginState);
     void ShowWeb();
+    void LayoutControls();
+    void OnBack();
+    void OnForward();
     std::string Address() const { return m_address; }
 
     static CBrowserView *GetInstance();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    QLineEdit *m_addressEdit;
+    std::unique_ptr<CWebPage> m_page;
+    QPushButton *m_back;
+    QPushButton *m_forward;
     QPushButton *m_open;
     std::string m_address;
 };

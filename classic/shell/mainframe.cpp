@@ -41,11 +41,19 @@
 #include "classic/views/viewhost.h"
 #include "classic/views/wishlistdialog.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
 #include <QSoundEffect>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <set>
@@ -102,6 +110,7 @@ CMainFrame::~CMainFrame()
 {
     g_frame = nullptr;
     SaveUi();
+    SaveProfile();
     if (m_tray)
         m_tray->RemoveIcon();
     delete m_tray;
@@ -110,7 +119,12 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create()
 {
-    resize(900, 620);
+    // A first start's size: room for the widest window (the search window)
+    // beside the docked lists, as far as the screen allows.
+    QSize first(1220, 780);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        first = first.boundedTo(screen->availableGeometry().size());
+    resize(first);
     SetMenuTable(menus::MainMenu());
 
     m_commandBar = new CCommandBar(this);
@@ -133,15 +147,22 @@ bool CMainFrame::Create()
 
     m_viewsBar->Attach();
 
+    // The user list on the right, the room list below it in the same row.
     auto *userList = new CUserListBar(this);
     userList->Initialize();
-    QDockWidget *userListDock = AddDockBar(userList, QStringLiteral("User List"), QStringLiteral("userListDock"),
-                                           Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, Qt::LeftDockWidgetArea);
-    userListDock->setVisible(m_ui[kUserListBar] != 0);
+    QDockWidget *userListDock = AddDockBar(userList, QStringLiteral("User list"), QStringLiteral("userListDock"),
+                                           Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, Qt::RightDockWidgetArea);
     m_dockBars[kUserListBar] = userListDock;
 
     m_roomListBar = new CRoomListBar(this);
-    addDockWidget(Qt::RightDockWidgetArea, m_roomListBar);
+    m_roomListBar->setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    DockBelow(userListDock, m_roomListBar);
+    resizeDocks({userListDock}, {220}, Qt::Horizontal);
+
+    // Where the user left the window and its bars; which bars show is the
+    // "ui" record's.
+    RestoreProfile();
+    userListDock->setVisible(m_ui[kUserListBar] != 0);
     m_roomListBar->setVisible(m_ui[kRoomListBar] != 0);
 
     m_wishListDialog = new CWishListDialog(this);
@@ -155,7 +176,9 @@ bool CMainFrame::Create()
     m_uploadsPermitted->setWindowFlags(Qt::Dialog);
     m_uploadsPermitted->Initialize();
     auto *transfers = new CTransfersView;
-    OpenView(transfers, true)->resize(transfers->size() + QSize(8, 30));
+    ui::ChildFrame *transfersFrame = OpenView(transfers, true);
+    if (!m_placements.count(CTransfersView::kKind))
+        transfersFrame->setGeometry(0, 0, 500, 400);
     transfers->Initialize();
 
     // A view takes the focus when its frame becomes the active one.
@@ -184,6 +207,7 @@ bool CMainFrame::Create()
         peers->ConfiguredListenPortChanged.Connect(this, &CMainFrame::OnPortChanged);
     }
     ShowLoginState(LoginManager::GetInstance() ? LoginManager::GetInstance()->GetState() : LS_OFFLINE);
+    m_created = true;
     return true;
 }
 
@@ -215,14 +239,120 @@ void CMainFrame::ShowWindow(QWidget *window)
 ui::ChildFrame *CMainFrame::OpenView(CFormViewBase *view, bool constant)
 {
     view->setWindowIcon(res::Icon(view->Kind()));
+    // The frame takes the size the view was made with.
+    const QSize size = view->size();
     ui::ChildFrame *frame = AddChild(view, constant);
+    frame->resize(frame->sizeHint().expandedTo(size + QSize(8, 30)));
     frame->commands = view;
     frame->onMinimized = [] {
         if (CViewsBar::s_instance)
             CViewsBar::s_instance->ClearSelection();
     };
+    // The first window of its kind comes back where the last one was.
+    auto placed = m_placements.find(view->Kind());
+    if (placed != m_placements.end()) {
+        bool another = false;
+        for (QMdiSubWindow *other : Mdi()->subWindowList()) {
+            auto *shown = dynamic_cast<CFormViewBase *>(other->widget());
+            another = another || (other != frame && shown && shown->Kind() == view->Kind());
+        }
+        if (!another)
+            frame->setGeometry(placed->second);
+    }
+    const QPointer<CFormViewBase> kept(view);
+    frame->onClosing = [this, kept, frame] {
+        if (kept)
+            RememberPlacement(kept, frame);
+    };
+    FitInClientArea(frame);
     view->OnCreate();
     return frame;
+}
+
+void CMainFrame::RememberPlacement(const CFormViewBase *view, const QMdiSubWindow *frame)
+{
+    if (frame->isMinimized() || frame->isMaximized())
+        return;
+    m_placements[view->Kind()] = frame->geometry();
+}
+
+void CMainFrame::FitInClientArea(QMdiSubWindow *frame) const
+{
+    // Before the frame is first shown the area has no size of its own yet:
+    // the first show fits every window.
+    if (!isVisible() || frame->isMaximized() || frame->isMinimized())
+        return;
+    const QRect area = Mdi()->viewport()->rect();
+    if (area.width() < 50 || area.height() < 50)
+        return;
+    QRect placed = frame->geometry();
+    placed.setWidth(qMin(placed.width(), area.width()));
+    placed.setHeight(qMin(placed.height(), area.height()));
+    placed.moveLeft(qBound(area.left(), placed.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(qBound(area.top(), placed.top(), area.bottom() + 1 - placed.height()));
+    if (placed != frame->geometry())
+        frame->setGeometry(placed);
+}
+
+void CMainFrame::showEvent(QShowEvent *event)
+{
+    ui::MdiFrame::showEvent(event);
+    // The area takes its size once the window and its bars are laid out.
+    QTimer::singleShot(0, this, [this] {
+        for (QMdiSubWindow *frame : Mdi()->subWindowList())
+            FitInClientArea(frame);
+    });
+}
+
+void CMainFrame::SaveProfile()
+{
+    // A start that ended before the window was made leaves no layout.
+    PersistenceManager *persistence = PersistenceManager::GetInstance();
+    if (!m_created || !persistence || persistence->GetFolder().empty())
+        return;
+    for (QMdiSubWindow *frame : Mdi()->subWindowList()) {
+        if (auto *view = dynamic_cast<CFormViewBase *>(frame->widget()))
+            RememberPlacement(view, frame);
+    }
+    QSettings profile(QString::fromStdString(persistence->GetFolder()) + QLatin1Char('/') + QLatin1String(kProfileFile),
+                      QSettings::IniFormat);
+    profile.beginGroup(QStringLiteral("MainFrame"));
+    profile.setValue(QStringLiteral("geometry"), saveGeometry());
+    profile.setValue(QStringLiteral("bars"), saveState());
+    profile.endGroup();
+    profile.beginGroup(QStringLiteral("Views"));
+    profile.remove(QString());
+    for (const auto &placed : m_placements)
+        profile.setValue(QString::number(placed.first), placed.second);
+    profile.endGroup();
+    profile.sync();
+}
+
+void CMainFrame::RestoreProfile()
+{
+    PersistenceManager *persistence = PersistenceManager::GetInstance();
+    if (!persistence || persistence->GetFolder().empty())
+        return;
+    QSettings profile(QString::fromStdString(persistence->GetFolder()) + QLatin1Char('/') + QLatin1String(kProfileFile),
+                      QSettings::IniFormat);
+    profile.beginGroup(QStringLiteral("MainFrame"));
+    const QByteArray geometry = profile.value(QStringLiteral("geometry")).toByteArray();
+    const QByteArray bars = profile.value(QStringLiteral("bars")).toByteArray();
+    profile.endGroup();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (!bars.isEmpty())
+        restoreState(bars);
+    profile.beginGroup(QStringLiteral("Views"));
+    for (const QString &key : profile.childKeys()) {
+        bool number = false;
+        const int kind = key.toInt(&number);
+        const QRect placed = profile.value(key).toRect();
+        // A place from a damaged file is ignored rather than used.
+        if (number && placed.isValid() && placed.width() <= 10000 && placed.height() <= 10000)
+            m_placements[kind] = placed;
+    }
+    profile.endGroup();
 }
 
 void CMainFrame::SaveUi()
@@ -318,7 +448,15 @@ void CMainFrame::ShowLoginState(LoginState state)
     case LS_LOGGED_IN:
         SetStatusText(QStringLiteral("Logged in as %1").arg(login ? ui::Ui(login->GetUserName()) : QString()));
         break;
-    case LS_LOGGING_IN: SetStatusText(QStringLiteral("Connecting to the server...")); break;
+    case LS_LOGGING_IN:
+        // Without an account there is nothing to connect with: the login
+        // fails at once and asks for one.
+        if (AccountMissing())
+            SetStatusText(QStringLiteral("Offline"));
+        else
+            SetStatusText(QStringLiteral("Connecting to the server..."));
+        break;
+    case LS_FAILED: SetStatusText(QStringLiteral("Offline")); break;
     case LS_CONNECTION_LOST: SetStatusText(QStringLiteral("Connection to the server lost")); break;
     case LS_LOGGED_IN_ELSEWHERE: SetStatusText(QStringLiteral("Logged in elsewhere")); break;
     case LS_OFFLINE:
@@ -330,9 +468,39 @@ void CMainFrame::ShowLoginState(LoginState state)
     }
 }
 
+bool CMainFrame::AccountMissing() const
+{
+    LoginManager *login = LoginManager::GetInstance();
+    return login && login->GetUserName().empty();
+}
+
+void CMainFrame::ShowNotice(const QString &text)
+{
+    if (m_askingAccount || AccountMissing()) {
+        m_waitingNotices.push_back(text);
+        return;
+    }
+    ui::MsgOk(text);
+}
+
+void CMainFrame::ShowWaitingNotices()
+{
+    if (m_askingAccount || AccountMissing())
+        return;
+    std::vector<QString> waiting;
+    waiting.swap(m_waitingNotices);
+    for (const QString &text : waiting)
+        ui::MsgOk(text);
+}
+
 void CMainFrame::OnLoginStateChanged(LoginState state)
 {
     ShowLoginState(state);
+    // An account set up some other way (Login As) lets the notices out.
+    if (state == LS_LOGGING_IN && !m_waitingNotices.empty() && !AccountMissing()) {
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call0<CMainFrame>(this, &CMainFrame::ShowWaitingNotices));
+    }
     LoginManager *login = LoginManager::GetInstance();
     switch (state) {
     case LS_FAILED:
@@ -361,7 +529,10 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
             break;
         case LF_EMPTY_USER_NAME: {
             CUserDialog dialog(this);
-            if (ui::ExecDialog(&dialog) != QDialog::Accepted) {
+            m_askingAccount = true;
+            const int answer = ui::ExecDialog(&dialog);
+            m_askingAccount = false;
+            if (answer != QDialog::Accepted) {
                 close();
                 break;
             }
@@ -371,6 +542,7 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
                 if (ThreadPump *pump = GetApplicationPump())
                     pump->Post(new member_call0<LoginManager>(login, &LoginManager::Login));
             }
+            ShowWaitingNotices();
             break;
         }
         case LF_SERVER_PRIVATE:
@@ -462,19 +634,45 @@ void CMainFrame::OnAlert(int)
     m_tray->SetIconList(190, 191);
     m_tray->Animate(500, -1);
     m_flashing = true;
-    if (GetSoundNotifications()) {
-        // The sound file of the installation, when there is one.
-        if (PersistenceManager *persistence = PersistenceManager::GetInstance()) {
-            auto *sound = new QSoundEffect(this);
-            sound->setSource(
-                QUrl::fromLocalFile(QString::fromStdString(persistence->GetFolder()) + QStringLiteral("/message.wav")));
-            connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
-                if (!sound->isPlaying())
-                    sound->deleteLater();
-            });
-            sound->play();
-        }
+    if (GetSoundNotifications())
+        PlayAlertSound();
+}
+
+QString CMainFrame::AlertSoundFile(const QString &programFolder)
+{
+    const QDir program(programFolder);
+    // Installed: <prefix>/bin/Varn and <prefix>/share/varn/sounds; in a
+    // build tree the sound is copied beside the program.
+    const QString candidates[] = {
+        program.filePath(QStringLiteral("../") + QStringLiteral(MARLPINE_VARN_SOUNDS_DIR) +
+                         QStringLiteral("/message.wav")),
+        program.filePath(QStringLiteral("sounds/message.wav")),
+    };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(candidate);
     }
+    return QString();
+}
+
+void CMainFrame::PlayAlertSound()
+{
+    const QString file = AlertSoundFile(QCoreApplication::applicationDirPath());
+    if (file.isEmpty()) {
+        // Told once: a message every minute of a busy room would bury the
+        // log.
+        if (!m_soundMissingLogged)
+            qWarning("Varn: the alert sound message.wav is not installed; alerts play no sound.");
+        m_soundMissingLogged = true;
+        return;
+    }
+    auto *sound = new QSoundEffect(this);
+    sound->setSource(QUrl::fromLocalFile(file));
+    connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
+        if (!sound->isPlaying())
+            sound->deleteLater();
+    });
+    sound->play();
 }
 
 void CMainFrame::OnActivation(bool active)
@@ -498,24 +696,24 @@ void CMainFrame::OnAdminMessage(std::string text)
 
 void CMainFrame::OnFirstPort(int port)
 {
-    ui::MsgOk(QStringLiteral("The marlpine client will be accepting connections on TCP port %1. If you are behind a "
-                             "router, you can greatly improve connectivity to other users by configuring it to "
-                             "forward connections on that port to your computer. You can manually set the TCP port "
-                             "the Marlpine client listens on in Options->General Options.")
-                  .arg(port));
+    ShowNotice(QStringLiteral("The marlpine client will be accepting connections on TCP port %1. If you are behind a "
+                              "router, you can greatly improve connectivity to other users by configuring it to "
+                              "forward connections on that port to your computer. You can manually set the TCP port "
+                              "the Marlpine client listens on in Options->General Options.")
+                   .arg(port));
 }
 
 void CMainFrame::OnPortTaken(int configured, int used)
 {
-    ui::MsgOk(QStringLiteral("The marlpine client can't accept connections on your configured listening port: %1, "
-                             "because it is taken by another application. Port %2 will be used instead.")
-                  .arg(configured)
-                  .arg(used));
+    ShowNotice(QStringLiteral("The marlpine client can't accept connections on your configured listening port: %1, "
+                              "because it is taken by another application. Port %2 will be used instead.")
+                   .arg(configured)
+                   .arg(used));
 }
 
 void CMainFrame::OnPortChanged(int, int)
 {
-    ui::MsgOk(QStringLiteral("Changes to the listening port will take effect the next time you run the client."));
+    ShowNotice(QStringLiteral("Changes to the listening port will take effect the next time you run the client."));
 }
 
 void CMainFrame::OnTimer()
@@ -706,7 +904,7 @@ void CMainFrame::OnCommand(int id)
     }
     case ID_VIEW_WEB:
         if (!CBrowserView::GetInstance()) {
-            auto *view = new CBrowserView;
+            auto *view = new CBrowserView(CreateWebPage(nullptr));
             OpenView(view);
             view->ShowWeb();
         }

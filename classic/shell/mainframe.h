@@ -14,6 +14,7 @@
 #include "classic/platform/mdiframe.h"
 #include "classic/uikit/framehost.h"
 
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -35,6 +36,7 @@ class CSearchLogDialog;
 class CTipsDialog;
 class QDialog;
 class QDockWidget;
+class QMdiSubWindow;
 
 class CMainFrame : public ui::MdiFrame, public FrameHost, public Weakable, public Persistent {
 public:
@@ -116,6 +118,8 @@ public:
     void AddPermanentView(CFormViewBase *view) override;
 
     const uint8_t *UiBytes() const { return m_ui; }
+    // Whether a window of the kind was placed by the user in an earlier run.
+    bool HasPlacement(int kind) const { return m_placements.count(kind) != 0; }
 
     // Handlers.
     void OnLoginStateChanged(LoginState state);
@@ -158,6 +162,12 @@ public:
 
     static CMainFrame *GetInstance();
 
+    // The profile file (the window layout) in the persistence folder.
+    static constexpr const char *kProfileFile = "MarlPine.ini";
+    // The alert sound: in the program's installed data folder, or beside
+    // the program in a build tree; empty when neither has it.
+    static QString AlertSoundFile(const QString &programFolder);
+
     // The user minimised the window: into the tray when there is one.
     bool OnMinimize() override;
     // Closes the window as Exit does, but asks nothing (nobody is there to
@@ -166,9 +176,24 @@ public:
 
 protected:
     bool CanClose() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void SaveUi();
+    // The window's size and place, its bars' places and each kind of
+    // view's last place, kept in the profile between runs.
+    void SaveProfile();
+    void RestoreProfile();
+    void RememberPlacement(const CFormViewBase *view, const QMdiSubWindow *frame);
+    // Moves (and if need be shrinks) a child frame into the free client
+    // area, so that no part of it lies beyond the docked bars.
+    void FitInClientArea(QMdiSubWindow *frame) const;
+    // A notice that waits while the first account is being set up, so the
+    // account dialog comes first and nothing is left behind it.
+    void ShowNotice(const QString &text);
+    void ShowWaitingNotices();
+    bool AccountMissing() const;
+    void PlayAlertSound();
     void ToggleByte(UiByte byte);
     void ShowDiagnostics();
     void ShowFromTray();
@@ -200,4 +225,10 @@ private:
     // into it instead of stacking windows.
     QDialog *m_privilegesDialog = nullptr;
     QTimer m_timer;
+    bool m_created = false;
+    bool m_askingAccount = false;
+    std::vector<QString> m_waitingNotices;
+    // The last normal place of a child frame, by view kind.
+    std::map<int, QRect> m_placements;
+    bool m_soundMissingLogged = false;
 };

@@ -93,8 +93,10 @@ bool CVarnApp::InitInstance()
         OnMainFrameGone();
     });
 
-    auto *web = new CBrowserView;
-    m_frame->OpenView(web)->resize(640, 220);
+    auto *web = new CBrowserView(CreateWebPage(nullptr));
+    ui::ChildFrame *webFrame = m_frame->OpenView(web);
+    if (!m_frame->HasPlacement(CBrowserView::kKind))
+        webFrame->resize(640, 220);
     web->ShowWeb();
 
     m_frame->show();

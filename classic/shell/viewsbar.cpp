@@ -20,6 +20,27 @@ QString TabText(const std::string &title)
     return ui::Ui(title).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+// What kind of window a tab stands for, in its tool tip: a private chat
+// and the shared files of one user carry the same title.
+QString TabToolTip(const CFormViewBase *view, const std::string &title)
+{
+    QString kind;
+    switch (view->Kind()) {
+    case 109: kind = QStringLiteral("Private chat"); break;
+    case 111: kind = QStringLiteral("Shared files"); break;
+    case 113: kind = QStringLiteral("Search"); break;
+    case 117: kind = QStringLiteral("Web"); break;
+    case 128: kind = QStringLiteral("Chat room"); break;
+    case 233: kind = QStringLiteral("Transfers"); break;
+    case 259: kind = QStringLiteral("Wish list results"); break;
+    case 262: kind = QStringLiteral("Recommendations"); break;
+    case 305: kind = QStringLiteral("Global user list"); break;
+    case 335: kind = QStringLiteral("Send files"); break;
+    default: return ui::Ui(title);
+    }
+    return title.empty() ? kind : kind + QStringLiteral(": ") + ui::Ui(title);
+}
+
 QColor FromColorRef(uint32_t value)
 {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
@@ -123,6 +144,7 @@ void CViewsBar::AddView(CFormViewBase *view)
     m_selecting = true;
     const int index = m_tabs->addTab(view->windowIcon(), TabText(view->GetTitle()));
     m_tabs->setTabData(index, QVariant::fromValue(data));
+    m_tabs->setTabToolTip(index, TabToolTip(view, view->GetTitle()));
     m_selecting = false;
     m_tabs->SetItemColor(data, 0);
     m_views.insert(view);
@@ -181,8 +203,10 @@ void CViewsBar::OnViewFocused(CFormViewBase *view, bool &)
 void CViewsBar::OnViewTitle(CFormViewBase *view, std::string title)
 {
     const int index = m_tabs->FindTab(reinterpret_cast<quintptr>(view));
-    if (index >= 0)
-        m_tabs->setTabText(index, TabText(title));
+    if (index < 0)
+        return;
+    m_tabs->setTabText(index, TabText(title));
+    m_tabs->setTabToolTip(index, TabToolTip(view, title));
 }
 
 void CViewsBar::OnViewAttention(CFormViewBase *view)

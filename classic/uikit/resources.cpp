@@ -56,6 +56,21 @@ QPixmap StatusButton(const QColor &colour, const QString &text)
     return pixmap;
 }
 
+// A user's status in the user lists: a head and shoulders in the status's
+// colour.
+QPixmap Person(const QColor &fill)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(fill.darker(170), 1));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(4.5, 1.5, 7, 7));
+    p.drawRoundedRect(QRectF(2.5, 9.5, 11, 6), 3, 3);
+    return pixmap;
+}
+
 } // namespace
 
 QIcon Icon(int id)
@@ -73,8 +88,29 @@ QIcon Icon(int id)
         return QIcon(Dot(QColor(0xe5, 0x39, 0x35), QColor(0x8e, 0x1c, 0x1a), 16));
     case 191: // alert, second step
         return QIcon(Dot(QColor(0xff, 0xff, 0xff), QColor(0x8e, 0x1c, 0x1a), 16));
+    // The view kinds, each its own picture, so that two windows with the
+    // same title (a private chat and the shared files of one user) are told
+    // apart in the views bar.
     case 117: // web view
         return QIcon(Glyph(QColor(0x3f, 0x6f, 0xb5), QStringLiteral("W")));
+    case 128: // chat room
+        return QIcon(Glyph(QColor(0x00, 0x83, 0x8f), QStringLiteral("#")));
+    case 109: // private chat
+        return QIcon(Glyph(QColor(0x8e, 0x24, 0xaa), QStringLiteral("@")));
+    case 111: // another user's shared files
+        return QIcon(Glyph(QColor(0x2e, 0x7d, 0x32), QStringLiteral("B")));
+    case 335: // upload browser
+        return QIcon(Glyph(QColor(0xef, 0x6c, 0x00), QStringLiteral("U")));
+    case 113: // search and search results
+        return QIcon(Glyph(QColor(0x2e, 0x7d, 0x9a), QStringLiteral("S")));
+    case 233: // transfers
+        return QIcon(Glyph(QColor(0x54, 0x6e, 0x7a), QStringLiteral("T")));
+    case 259: // wish list results
+        return QIcon(Glyph(QColor(0xad, 0x14, 0x57), QStringLiteral("W")));
+    case 262: // recommendations
+        return QIcon(Glyph(QColor(0xf9, 0xa8, 0x25), QStringLiteral("L")));
+    case 305: // global user list
+        return QIcon(Glyph(QColor(0x6a, 0x1b, 0x9a), QStringLiteral("G")));
     default: return QIcon(Glyph(QColor(0x60, 0x7d, 0x8b), QStringLiteral("V")));
     }
 }
@@ -82,6 +118,9 @@ QIcon Icon(int id)
 QPixmap Bitmap(int id)
 {
     switch (id) {
+    case 200: return Person(QColor(0x9e, 0x9e, 0x9e)); // offline user
+    case 201: return Person(QColor(0x3c, 0xb3, 0x4a)); // online user
+    case 288: return Person(QColor(0xf2, 0xb1, 0x34)); // away user
     case 175: return StatusButton(QColor(0x9e, 0x9e, 0x9e), QStringLiteral("Offline"));
     case 176: return StatusButton(QColor(0x3c, 0xb3, 0x4a), QStringLiteral("Online"));
     case 198: return StatusButton(QColor(0xf2, 0xb1, 0x34), QStringLiteral("Away"));

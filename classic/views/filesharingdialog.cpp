@@ -1,12 +1,14 @@
 #include "classic/views/filesharingdialog.h"
 
 #include "classic/core/paths.h"
+#include "classic/platform/files.h"
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/folderlister.h"
 #include "classic/sharing/queuemanager.h"
+#include "classic/uikit/folderdialog.h"
 #include "classic/uikit/formviewbase.h"
 #include "classic/views/filesharinguimanager.h"
 #include "classic/views/uploadbrowseview.h"
@@ -132,7 +134,11 @@ void CFileSharingDialog::InsertRow(const std::string &folder, int32_t level)
 void CFileSharingDialog::OnSelectSaveFolder()
 {
     FileTransferManager *transfers = FileTransferManager::GetInstance();
-    const std::string folder = FileSharingUIManager::PickFolder(transfers ? transfers->GetSaveFolder() : "", this);
+    CFolderDialog picker(QString::fromStdString(plat::ToNativePath(transfers ? transfers->GetSaveFolder() : "")), 1,
+                         this);
+    if (picker.DoModal() != QDialog::Accepted)
+        return;
+    const std::string folder = picker.m_folder.toStdString();
     if (folder.empty())
         return;
     if (folder.size() <= 3) {
@@ -149,7 +155,10 @@ void CFileSharingDialog::OnSelectSaveFolder()
 void CFileSharingDialog::OnAddSharedFolder()
 {
     for (;;) {
-        const std::string picked = FileSharingUIManager::PickFolder("/", this);
+        CFolderDialog picker(QStringLiteral("/"), 1, this);
+        if (picker.DoModal() != QDialog::Accepted)
+            return;
+        const std::string picked = picker.m_folder.toStdString();
         if (picked.empty())
             return;
         const std::string key = NormalizePath(FromNativePath(picked));

@@ -10,8 +10,10 @@
 #include "classic/sharing/folderdownload.h"
 #include "classic/sharing/transfer.h"
 #include "classic/sharing/wishlistmanager.h"
+#include "classic/uikit/folderdialog.h"
 #include "classic/uikit/framehost.h"
 #include "classic/uikit/statusiconmap.h"
+#include "classic/views/nosavefolderdialog.h"
 #include "classic/views/remotefilebrowseview.h"
 #include "classic/views/searchresultsview.h"
 #include "classic/views/searchview.h"
@@ -20,10 +22,6 @@
 #include "classic/views/viewhost.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace {
 FileSharingUIManager *s_instance = nullptr;
@@ -34,25 +32,6 @@ void CreateFolderDownload(const std::string &user, const FolderDownloadItem &ite
         transfers->CreateTransfer(TD_DOWNLOAD, user, item.remotePath, item.relativeFolder);
 }
 
-// "No Save Folder": OK goes on to the folder picker.
-bool AskForSaveFolder()
-{
-    QDialog dialog(FrameHost::GetInstance() ? FrameHost::GetInstance()->HostWindow() : nullptr);
-    dialog.setObjectName(QStringLiteral("noSaveFolderDialog"));
-    dialog.setWindowTitle(QStringLiteral("No Save Folder"));
-    auto *text = new QLabel(
-        QStringLiteral(
-            "You have not set a save folder set, would you like to go to your file sharing configuration now?"),
-        &dialog);
-    text->setWordWrap(true);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
-    return ui::ExecDialog(&dialog) == QDialog::Accepted;
-}
 } // namespace
 
 FileSharingUIManager::FileSharingUIManager() : m_folderDownload(std::make_unique<FolderDownload>(&CreateFolderDownload))
@@ -204,27 +183,18 @@ void FileSharingUIManager::OnNewTransfer(Transfer *transfer)
         return;
     m_askingForSaveFolder = true;
     WeakRef self(this);
+    QWidget *owner = FrameHost::GetInstance() ? FrameHost::GetInstance()->HostWindow() : nullptr;
     std::string folder;
-    if (AskForSaveFolder() && self.IsAlive())
-        folder = PickFolder(transfers->GetSaveFolder(),
-                            FrameHost::GetInstance() ? FrameHost::GetInstance()->HostWindow() : nullptr);
+    CNoSaveFolderSet question(owner);
+    if (ui::ExecDialog(&question) == QDialog::Accepted && self.IsAlive()) {
+        CFolderDialog picker(QString::fromStdString(plat::ToNativePath(transfers->GetSaveFolder())), 1, owner);
+        if (picker.DoModal() == QDialog::Accepted)
+            folder = picker.m_folder.toStdString();
+    }
     if (!self.IsAlive())
         return;
     m_askingForSaveFolder = false;
     transfers = FileTransferManager::GetInstance(); // the question ran a loop of its own
     if (transfers && !folder.empty())
         transfers->SetSaveFolder(folder);
-}
-
-std::string FileSharingUIManager::PickFolder(const std::string &start, QWidget *owner)
-{
-    QFileDialog dialog(owner, QStringLiteral("Select Folder"), QString::fromStdString(plat::ToNativePath(start)));
-    dialog.setObjectName(QStringLiteral("folderDialog"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (ui::ExecDialog(&dialog) != QDialog::Accepted)
-        return std::string();
-    const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? std::string() : chosen.front().toStdString();
 }

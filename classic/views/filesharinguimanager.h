@@ -52,10 +52,6 @@ public:
     // Follows the transfer engine once it exists.
     void ConnectTransfers();
 
-    // A folder picker started at `start`: the folder chosen, empty when
-    // cancelled. Runs through the modal seam (object name "folderDialog").
-    static std::string PickFolder(const std::string &start, QWidget *owner);
-
 private:
     std::map<std::string, CRemoteFileBrowseView *> m_browseViews;
     std::map<std::string, CWishResultsView *> m_wishViews;

@@ -57,19 +57,6 @@ void InsertFileRow(CListCtrlBase *list, const FileInfo &file)
 }
 } // namespace
 
-Tree<std::string>::Node *FindFolderNode(const Tree<std::string> &tree, const std::string &folder)
-{
-    std::vector<Tree<std::string>::Node *> pending(tree.GetRoot()->children.rbegin(), tree.GetRoot()->children.rend());
-    while (!pending.empty()) {
-        Tree<std::string>::Node *node = pending.back();
-        pending.pop_back();
-        if (node->value == folder)
-            return node;
-        pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
-    }
-    return nullptr;
-}
-
 void FillFolderTree(QTreeWidget *widget, const Tree<std::string> &tree, int pathRole)
 {
     const QIcon icon = widget->style()->standardIcon(QStyle::SP_DirIcon);
@@ -101,7 +88,7 @@ void FillFolderTree(QTreeWidget *widget, const Tree<std::string> &tree, int path
 FolderPairs CollectFolderPairs(const Tree<std::string> &tree, const std::string &folder, const std::string &localName)
 {
     FolderPairs pairs;
-    Tree<std::string>::Node *start = FindFolderNode(tree, folder);
+    Tree<std::string>::Node *start = tree.Find(folder);
     if (!start)
         return pairs;
     // Post-order without recursion: a node is appended after all of its

@@ -18,9 +18,6 @@ class CSplitterBar;
 
 using FolderPairs = std::vector<std::pair<std::string, std::string>>;
 
-// The first node, in depth-first pre-order, whose value is the folder;
-// null when none. Iterative: a peer chooses the depth.
-Tree<std::string>::Node *FindFolderNode(const Tree<std::string> &tree, const std::string &folder);
 // (folder, local name) for the folder and every folder under it, each
 // subfolder before its parent, the folder itself last; a local name is the
 // parent's name, a backslash and the subfolder's last component. Folders

@@ -278,9 +278,7 @@ bool CUserListCtrl::viewportEvent(QEvent *event)
 
 void CUserListCtrl::SetRowStatus(QTreeWidgetItem *item, UserStatus status)
 {
-    // The status icons: online, away, offline.
-    const int icon = status == US_ONLINE ? 220 : status == US_AWAY ? 219 : 218;
-    item->setIcon(kStatusColumn, res::Icon(icon));
+    item->setIcon(kStatusColumn, QIcon(res::Bitmap(StatusBitmap(status))));
     item->setData(kStatusColumn, kStatusRole, static_cast<int>(status));
 }
 

@@ -66,6 +66,8 @@ public:
 
     // "1,234,567".
     static QString FormatWithCommas(uint64_t value);
+    // The bitmap of a status's icon: 201 online, 288 away, 200 offline.
+    static int StatusBitmap(UserStatus status) { return status == US_ONLINE ? 201 : status == US_AWAY ? 288 : 200; }
 
 protected:
     bool viewportEvent(QEvent *event) override;

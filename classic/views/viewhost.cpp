@@ -7,13 +7,11 @@ ui::ChildFrame *ViewHost::Open(CFormViewBase *view)
 {
     if (!view)
         return nullptr;
-    // The frame takes the size the view was made with.
+    // The frame takes the size the view was made with (the main frame
+    // sizes and places its own children).
     const QSize size = view->size();
-    if (FrameHost *frame = FrameHost::GetInstance()) {
-        ui::ChildFrame *child = frame->OpenView(view);
-        child->resize(child->sizeHint().expandedTo(size + QSize(8, 30)));
-        return child;
-    }
+    if (FrameHost *frame = FrameHost::GetInstance())
+        return frame->OpenView(view);
     auto *child = new ui::ChildFrame;
     child->setWidget(view);
     child->commands = view;

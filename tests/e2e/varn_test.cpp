@@ -55,11 +55,17 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
 {
     {
         auto varn = StartVarn();
-        // A first start: the disclaimer, the listening port, then the account.
+        // A first start: the disclaimer, the account, and only then the
+        // listening port's notice; nothing claims a connection before an
+        // account exists.
         EXPECT_TRUE(varn->Showed("dialog disclaimerDialog"));
+        ASSERT_TRUE(varn->WaitForExact("dialog userDialog")) << varn->Transcript();
+        EXPECT_EQ(varn->Count("box The marlpine client will be accepting connections"), 0) << varn->Transcript();
+        EXPECT_EQ(varn->Count("status Connecting to the server..."), 0) << varn->Transcript();
+        varn->Tell("fill userDialog alice secret");
         ASSERT_FALSE(varn->WaitForPrefix("box The marlpine client will be accepting connections on TCP port ").isNull())
             << varn->Transcript();
-        ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(*varn));
+        ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
 
         varn->Tell("views");
         EXPECT_TRUE(varn->WaitForExact("views Transfers|Web")) << varn->Transcript();
@@ -89,6 +95,11 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
         // The user's own Connect still works.
         varn->Tell("menu 32786");
         ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
+
+        // The user list is docked on the right; the user makes the window
+        // larger before quitting.
+        varn->Tell("frame 1100 720");
+        EXPECT_TRUE(varn->WaitForExact("frame 1100 720 right")) << varn->Transcript();
         EXPECT_TRUE(varn->Quit()) << varn->Transcript();
     }
 
@@ -102,11 +113,14 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
     ASSERT_EQ(::stat(QFile::encodeName(Folder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    // A second start asks nothing and logs in with what it saved.
+    // A second start asks nothing and logs in with what it saved, in the
+    // window the user left.
     auto varn = StartVarn();
     ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
     EXPECT_FALSE(varn->Showed("dialog"));
     EXPECT_FALSE(varn->Showed("box"));
+    varn->Tell("frame");
+    EXPECT_TRUE(varn->WaitForExact("frame 1100 720 right")) << varn->Transcript();
     EXPECT_TRUE(varn->Quit()) << varn->Transcript();
 }
 

@@ -57,6 +57,11 @@ foreach(program ${programs})
   endif()
 endforeach()
 
+# Varn's alert sound where the program looks for it.
+if("Varn" IN_LIST programs AND NOT EXISTS ${PREFIX}/share/varn/sounds/message.wav)
+  message(FATAL_ERROR "Varn's alert sound share/varn/sounds/message.wav is not installed")
+endif()
+
 if(EXISTS ${PREFIX}/bin/marlpine-localserver)
   message(FATAL_ERROR "a plain install brought the local server")
 endif()

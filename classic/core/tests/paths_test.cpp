@@ -1,5 +1,6 @@
 #include "classic/core/file.h"
 #include "classic/core/functor.h"
+#include "classic/core/memstream.h"
 #include "classic/core/paths.h"
 #include "classic/core/tree.h"
 
@@ -161,6 +162,122 @@ TEST(PathsTest, TreeNodesKnowTheirSiblingsAndPlace)
     EXPECT_EQ(*b->position, b);
     EXPECT_EQ(a->previous, nullptr);
     EXPECT_EQ(c->next, nullptr);
+}
+
+std::string Bytes(const MemStream &stream)
+{
+    return std::string(reinterpret_cast<const char *>(stream.GetData()), stream.GetSize());
+}
+
+// music { rock { live }, jazz }, video
+void FillSample(Tree<std::string> &tree)
+{
+    auto *music = tree.AddChild(tree.GetRoot(), "music");
+    auto *rock = tree.AddChild(music, "rock");
+    tree.AddChild(rock, "live");
+    tree.AddChild(music, "jazz");
+    tree.AddChild(tree.GetRoot(), "video");
+}
+
+TEST(PathsTest, TreeFindsTheFirstNodeInDepthFirstOrder)
+{
+    Tree<std::string> tree;
+    FillSample(tree);
+    // A second "live" after the first in pre-order: the first one is found.
+    auto *video = tree.Find("video");
+    ASSERT_NE(video, nullptr);
+    tree.AddChild(video, "live");
+    struct Case {
+        const char *value;
+        const char *parent; // nullptr: not found
+    };
+    for (Case c : {Case{"music", ""}, Case{"live", "rock"}, Case{"jazz", "music"}, Case{"video", ""},
+                   Case{"Music", nullptr}, Case{"", nullptr}, Case{"mus", nullptr}}) {
+        auto *found = tree.Find(c.value);
+        if (!c.parent) {
+            EXPECT_EQ(found, nullptr) << c.value;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.value;
+        EXPECT_EQ(found->value, c.value);
+        EXPECT_EQ(found->parent->value, c.parent) << c.value;
+    }
+}
+
+TEST(PathsTest, TreeWritesCountsAndValuesDepthFirstAndReadsThemBack)
+{
+    Tree<std::string> tree;
+    FillSample(tree);
+    MemStream out;
+    ASSERT_TRUE(tree.WriteTo(out));
+    // root: 2 children; "music" 2; "rock" 1; "live" 0; "jazz" 0; "video" 0.
+    MemStream expected;
+    auto put = [&](const char *value, uint32_t children) {
+        expected << std::string(value);
+        WriteValue(expected, children);
+    };
+    WriteValue(expected, uint32_t(2));
+    put("music", 2);
+    put("rock", 1);
+    put("live", 0);
+    put("jazz", 0);
+    put("video", 0);
+    EXPECT_EQ(Bytes(out), Bytes(expected));
+
+    Tree<std::string> back;
+    back.AddChild(back.GetRoot(), "old"); // reading replaces what was there
+    ASSERT_TRUE(back.ReadFrom(out));
+    std::vector<std::string> a, b;
+    Describe(tree.GetRoot(), a);
+    Describe(back.GetRoot(), b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(back.Find("old"), nullptr);
+    EXPECT_EQ(back.Find("live")->parent, back.Find("rock"));
+}
+
+TEST(PathsTest, TreeReadFailsAtTheFirstBadReadKeepingWhatCameBefore)
+{
+    // A count promising more children than the stream holds, a value over
+    // the string limit, and a value cut at its first NUL byte.
+    MemStream shortStream;
+    WriteValue(shortStream, uint32_t(0xFFFFFFFF));
+    shortStream << std::string("a");
+    WriteValue(shortStream, uint32_t(0));
+    Tree<std::string> tree;
+    EXPECT_FALSE(tree.ReadFrom(shortStream));
+    ASSERT_NE(tree.Find("a"), nullptr);
+
+    MemStream tooLong;
+    WriteValue(tooLong, uint32_t(1));
+    WriteValue(tooLong, uint32_t(kMaxStreamLength + 1));
+    tooLong.Write(std::string(kMaxStreamLength + 1, 'x').data(), kMaxStreamLength + 1);
+    WriteValue(tooLong, uint32_t(0));
+    EXPECT_FALSE(tree.ReadFrom(tooLong));
+    EXPECT_TRUE(tree.GetRoot()->children.empty());
+
+    MemStream withNul;
+    WriteValue(withNul, uint32_t(1));
+    withNul << std::string("ab\0cd", 5);
+    WriteValue(withNul, uint32_t(0));
+    ASSERT_TRUE(tree.ReadFrom(withNul));
+    EXPECT_NE(tree.Find("ab"), nullptr);
+}
+
+TEST(PathsTest, TreeOfAPeersDepthIsWalkedWithoutRecursion)
+{
+    const int kDepth = 200000;
+    MemStream deep;
+    WriteValue(deep, uint32_t(1));
+    for (int level = 0; level < kDepth; ++level) {
+        deep << std::string("d");
+        WriteValue(deep, uint32_t(level + 1 < kDepth ? 1 : 0));
+    }
+    Tree<std::string> tree;
+    ASSERT_TRUE(tree.ReadFrom(deep));
+    EXPECT_EQ(tree.Find("e"), nullptr);
+    MemStream again;
+    ASSERT_TRUE(tree.WriteTo(again));
+    EXPECT_EQ(Bytes(again), Bytes(deep));
 }
 
 // A scratch folder for the file-system cases, addressed the way the program

@@ -8,15 +8,26 @@
 #include "classic/platform/modal.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"
+#include "classic/shell/viewsbar.h"
 #include "classic/uikit/formviewbase.h"
 
+#include "classic/views/roomlistctrl.h"
+#include "classic/views/viewhost.h"
+
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,25 +165,78 @@ TEST_F(MainFrameTest, ReconnectsAfterALossButNeverAgainstTheUsersDisconnect)
 TEST_F(MainFrameTest, StatusBarShowsTheLoginState)
 {
     MakeFrame();
-    login->SetUserName("carol");
     struct Case {
+        const char *user;
         LoginState state;
         const char *text;
     };
     const Case cases[] = {
-        {LS_LOGGING_IN, "Connecting to the server..."},        {LS_LOGGED_IN, "Logged in as carol"},
-        {LS_CONNECTION_LOST, "Connection to the server lost"}, {LS_OFFLINE, "Connection to the server lost"},
-        {LS_LOGGING_IN, "Connecting to the server..."},        {LS_OFFLINE, "Offline"},
+        // No account yet: nothing claims a connection.
+        {"", LS_LOGGING_IN, "Offline"},
+        {"", LS_FAILED, "Offline"},
+        {"carol", LS_LOGGING_IN, "Connecting to the server..."},
+        {"carol", LS_LOGGED_IN, "Logged in as carol"},
+        {"carol", LS_CONNECTION_LOST, "Connection to the server lost"},
+        {"carol", LS_OFFLINE, "Connection to the server lost"},
+        {"carol", LS_LOGGING_IN, "Connecting to the server..."},
+        {"carol", LS_FAILED, "Offline"},
+        {"carol", LS_OFFLINE, "Offline"},
     };
     for (const Case &c : cases) {
+        login->SetUserName(c.user);
         frame->OnLoginStateChanged(c.state);
-        EXPECT_EQ(frame->StatusText().toStdString(), c.text) << c.state;
+        EXPECT_EQ(frame->StatusText().toStdString(), c.text) << c.user << " " << c.state;
     }
+}
+
+TEST_F(MainFrameTest, TheFirstStartAsksForTheAccountBeforeAnyNotice)
+{
+    MakeFrame();
+    // The listener's notices arrive before the login asks for an account.
+    frame->OnFirstPort(2234);
+    frame->OnPortTaken(2234, 2235);
+    EXPECT_TRUE(driver.boxes.empty());
+
+    size_t boxesWhileAsked = 99;
+    driver.dialogFillers.push_back([&](QDialog *dialog) {
+        boxesWhileAsked = driver.boxes.size();
+        frame->OnPortChanged(2234, 4000); // arrives while the account dialog is open
+        dialog->findChild<QLineEdit *>(QStringLiteral("userName"))->setText(QStringLiteral("alice"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("pw"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("verifyPassword"))->setText(QStringLiteral("pw"));
+        dialog->accept();
+    });
+    driver.dialogResults.push_back(QDialog::Accepted);
+    login->Login();
+    EXPECT_EQ(driver.dialogs, std::vector<std::string>{"userDialog"});
+    EXPECT_EQ(boxesWhileAsked, 0u);
+    ASSERT_EQ(driver.boxes.size(), 3u);
+    EXPECT_NE(driver.boxes[0].find("accepting connections on TCP port 2234."), std::string::npos);
+    EXPECT_NE(driver.boxes[1].find("Port 2235 will be used instead."), std::string::npos);
+    EXPECT_EQ(driver.boxes[2], "Changes to the listening port will take effect the next time you run the client.");
+
+    // With an account, notices are shown at once.
+    frame->OnPortChanged(4000, 4001);
+    EXPECT_EQ(driver.boxes.size(), 4u);
+}
+
+TEST_F(MainFrameTest, AnAccountMadeThroughLoginAsLetsWaitingNoticesOut)
+{
+    MakeFrame();
+    frame->OnFirstPort(2234);
+    EXPECT_TRUE(driver.boxes.empty());
+    login->SetUserName("bob");
+    frame->OnLoginStateChanged(LS_LOGGING_IN);
+    EXPECT_TRUE(driver.boxes.empty()); // from the window thread's loop, after the login's own work
+    pump.RunPostedCalls();
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_NE(driver.boxes[0].find("TCP port 2234."), std::string::npos);
 }
 
 TEST_F(MainFrameTest, PrivilegesAndListenerTexts)
 {
     MakeFrame();
+    login->SetUserName("dave");
     std::vector<std::string> shown;
     struct Case {
         int seconds;
@@ -277,6 +341,213 @@ TEST_F(MainFrameTest, AShortUiRecordKeepsTheRestAndAsksForTheDisclaimer)
     std::ifstream file(folder.filePath(QStringLiteral("ui.cfg")).toStdString(), std::ios::binary);
     std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(saved, std::string("\1\1\1\0\1\0\1\1\1\0", 10));
+}
+
+// A view of a given kind, as the program's windows are.
+class KindView : public CFormViewBase {
+public:
+    explicit KindView(int kind) : CFormViewBase(kind) {}
+};
+
+template <class Condition>
+bool Settle(Condition condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return condition();
+}
+
+TEST_F(MainFrameTest, TheUserListDocksOnTheRightWithTheRoomListBelowIt)
+{
+    MakeFrame();
+    frame->resize(1000, 700);
+    frame->show();
+    QDockWidget *users = frame->DockBar(CMainFrame::kUserListBar);
+    CRoomListBar *rooms = frame->RoomListBar();
+    ASSERT_TRUE(users && rooms);
+    ASSERT_TRUE(Settle([&] { return users->isVisible() && rooms->isVisible(); }));
+    EXPECT_EQ(users->windowTitle(), QStringLiteral("User list"));
+    EXPECT_EQ(frame->dockWidgetArea(users), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(rooms), Qt::RightDockWidgetArea);
+    // One column on the right of the windows, the user list on top.
+    EXPECT_EQ(users->x(), rooms->x());
+    EXPECT_LT(users->geometry().bottom(), rooms->geometry().top());
+    EXPECT_GT(users->x(), frame->Mdi()->geometry().right());
+}
+
+TEST_F(MainFrameTest, WindowsOpenInsideTheFreeClientArea)
+{
+    persistence->LoadAll();
+    MakeFrame();
+    frame->resize(1000, 700);
+    frame->show();
+    const auto inside = [this] {
+        const QRect area = frame->Mdi()->viewport()->rect();
+        for (QMdiSubWindow *child : frame->Mdi()->subWindowList()) {
+            if (!area.contains(child->geometry()))
+                return false;
+        }
+        return true;
+    };
+    // The Transfers window made with the frame, once the frame is laid out.
+    ASSERT_TRUE(Settle(inside));
+    ASSERT_FALSE(frame->Mdi()->subWindowList().isEmpty());
+
+    // A window made larger than the area (as the search window is on a
+    // small screen) opens inside it, its size cut to the area.
+    const QRect area = frame->Mdi()->viewport()->rect();
+    auto *large = new KindView(113);
+    large->resize(area.width() + 300, 200);
+    ui::ChildFrame *opened = ViewHost::Open(large);
+    EXPECT_TRUE(area.contains(opened->geometry()));
+    EXPECT_EQ(opened->width(), area.width());
+    opened->close();
+    ASSERT_TRUE(Settle([&] { return frame->Mdi()->subWindowList().size() == 1; }));
+
+    // Windows whose last place lies partly beyond the area, or is larger
+    // than it, come back inside it.
+    const QRect places[] = {
+        QRect(area.right() - 100, area.bottom() - 50, 300, 200),
+        QRect(-80, -60, 200, 150),
+        QRect(10, 10, area.width() + 400, area.height() + 300),
+        QRect(20, 20, 300, 200),
+    };
+    for (const QRect &place : places) {
+        ui::ChildFrame *first = frame->OpenView(new KindView(262));
+        first->setGeometry(place);
+        first->close(); // its place is remembered
+        ASSERT_TRUE(Settle([&] { return frame->Mdi()->subWindowList().size() == 1; }));
+        ui::ChildFrame *again = frame->OpenView(new KindView(262));
+        EXPECT_TRUE(area.contains(again->geometry())) << place.x() << "," << place.y() << " " << place.width();
+        if (area.contains(place)) {
+            EXPECT_EQ(again->geometry(), place);
+        }
+        again->close();
+        ASSERT_TRUE(Settle([&] { return frame->Mdi()->subWindowList().size() == 1; }));
+    }
+}
+
+TEST_F(MainFrameTest, TheWindowItsBarsAndItsViewsComeBackWhereTheUserLeftThem)
+{
+    persistence->LoadAll(); // saves are possible from here on
+    MakeFrame();
+    frame->resize(930, 640);
+    QDockWidget *users = frame->DockBar(CMainFrame::kUserListBar);
+    frame->addDockWidget(Qt::LeftDockWidgetArea, users);
+    frame->OnCommand(CMainFrame::ID_VIEW_ROOM_LIST); // hidden, in "ui"
+    ui::ChildFrame *closed = frame->OpenView(new KindView(262));
+    closed->setGeometry(30, 40, 350, 250);
+    closed->close();
+    ui::ChildFrame *open = frame->OpenView(new KindView(305));
+    open->setGeometry(100, 60, 300, 200); // still open at the exit
+    frame.reset();
+    EXPECT_TRUE(QFile::exists(folder.filePath(QString::fromLatin1(CMainFrame::kProfileFile))));
+
+    // The next run: no disclaimer (accepted before), the same layout.
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->DisclaimerAccepted());
+    ASSERT_TRUE(frame->Create());
+    EXPECT_EQ(frame->size(), QSize(930, 640));
+    users = frame->DockBar(CMainFrame::kUserListBar);
+    EXPECT_EQ(frame->dockWidgetArea(users), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(users->isHidden());
+    EXPECT_TRUE(frame->RoomListBar()->isHidden());
+    EXPECT_TRUE(frame->HasPlacement(262));
+    EXPECT_EQ(frame->OpenView(new KindView(262))->geometry(), QRect(30, 40, 350, 250));
+    EXPECT_EQ(frame->OpenView(new KindView(305))->geometry(), QRect(100, 60, 300, 200));
+    // A second window of a kind does not cover the first.
+    EXPECT_NE(frame->OpenView(new KindView(305))->geometry(), QRect(100, 60, 300, 200));
+}
+
+TEST_F(MainFrameTest, TheViewsBarTellsWindowsOfTheSameTitleApart)
+{
+    MakeFrame();
+    struct Kind {
+        int kind;
+        const char *tip;
+    };
+    const Kind kinds[] = {
+        {109, "Private chat: alice"},    {111, "Shared files: alice"},      {128, "Chat room: alice"},
+        {113, "Search: alice"},          {259, "Wish list results: alice"}, {335, "Send files: alice"},
+        {262, "Recommendations: alice"}, {305, "Global user list: alice"},  {117, "Web: alice"},
+    };
+    for (const Kind &k : kinds) {
+        auto *view = new KindView(k.kind);
+        frame->OpenView(view);
+        view->SetTitle("alice");
+    }
+    CCustomTabCtrl *tabs = frame->ViewsBar()->Tabs();
+    ASSERT_EQ(tabs->count(), int(std::size(kinds)) + 1); // and the Transfers window
+    std::vector<QImage> icons;
+    for (const Kind &k : kinds) {
+        int index = -1;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabToolTip(i) == QString::fromLatin1(k.tip))
+                index = i;
+        }
+        ASSERT_GE(index, 0) << k.tip;
+        EXPECT_EQ(tabs->tabText(index), QStringLiteral("alice"));
+        const QImage icon = tabs->tabIcon(index).pixmap(16, 16).toImage();
+        for (const QImage &other : icons)
+            EXPECT_NE(icon, other) << k.tip;
+        icons.push_back(icon);
+    }
+}
+
+int g_soundWarnings = 0;
+void CountSoundWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg && text.contains(QStringLiteral("message.wav")))
+        ++g_soundWarnings;
+}
+
+TEST_F(MainFrameTest, AMissingAlertSoundIsToldOnce)
+{
+    MakeFrame();
+    // The test program's folder has no sounds; one in the settings folder
+    // is not the installation's and is not used.
+    QFile settingsSound(folder.filePath(QStringLiteral("message.wav")));
+    ASSERT_TRUE(settingsSound.open(QIODevice::WriteOnly));
+    settingsSound.close();
+    ASSERT_TRUE(CMainFrame::AlertSoundFile(QCoreApplication::applicationDirPath()).isEmpty());
+    ASSERT_TRUE(frame->GetSoundNotifications());
+    g_soundWarnings = 0;
+    QtMessageHandler previous = qInstallMessageHandler(CountSoundWarnings);
+    frame->OnActivation(false);
+    for (int i = 0; i < 3; ++i)
+        frame->OnAlert(0);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_soundWarnings, 1);
+}
+
+TEST(AlertSoundTest, IsLookedUpWhereTheInstallationPutsTheProgramsSounds)
+{
+    struct Case {
+        const char *program;  // the program's folder under the root
+        const char *sound;    // where a sound file is, under the root
+        const char *expected; // what is found, under the root; "" none
+    };
+    const Case cases[] = {
+        {"prefix/bin", "prefix/share/varn/sounds/message.wav", "prefix/share/varn/sounds/message.wav"},
+        {"build/classic/program", "build/classic/program/sounds/message.wav",
+         "build/classic/program/sounds/message.wav"},
+        {"prefix/bin", "config/MarlPine/message.wav", ""},
+        {"prefix/bin", "prefix/bin/message.wav", ""},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkpath(QString::fromLatin1(c.program));
+        const QString sound = root.filePath(QString::fromLatin1(c.sound));
+        QDir().mkpath(QFileInfo(sound).absolutePath());
+        QFile file(sound);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString found = CMainFrame::AlertSoundFile(root.filePath(QString::fromLatin1(c.program)));
+        EXPECT_EQ(found, *c.expected ? root.filePath(QString::fromLatin1(c.expected)) : QString()) << c.sound;
+    }
 }
 
 } // namespace

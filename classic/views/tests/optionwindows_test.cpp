@@ -17,6 +17,7 @@
 #include "classic/shell/clientupdater.h"
 #include "classic/shell/dialogs.h"
 #include "classic/shell/mainframe.h"
+#include "classic/shell/plainwebpage.h"
 #include "classic/shell/reportinfodialog.h"
 #include "classic/shell/systemtray.h"
 #include "classic/social/userinfomanager.h"
@@ -690,7 +691,7 @@ TEST(SmallWindowsTest, TheWebViewFollowsTheUserNameAndPortAndOpensThePageInTheBr
         return true;
     });
     {
-        CBrowserView view;
+        CBrowserView view(std::make_unique<CPlainWebPage>(nullptr));
         auto *open = view.findChild<QPushButton *>("openInBrowser");
         EXPECT_FALSE(open->isEnabled());
         m.login->SetUserName("");

@@ -1,6 +1,7 @@
 // The user list bar and its list: the rows follow the user list, the order
 // of each sort column and direction, the statistics' texts, the menus and
 // commands with and without a selected row, and the note as tool tip.
+#include "classic/uikit/resources.h"
 #include "classic/views/privatechatviewmanager.h"
 #include "classic/views/tests/userviewsfixture.h"
 
@@ -129,10 +130,19 @@ TEST_F(UserListBarTest, StatisticsTextsAndStatusIconsFollowTheUser)
         EXPECT_EQ(Cell("ann", CUserListCtrl::kFilesColumn), c.filesText);
         EXPECT_EQ(Cell("ann", CUserListCtrl::kSpeedColumn), c.speedText);
     }
-    for (UserStatus status : {US_ONLINE, US_AWAY, US_OFFLINE}) {
-        statuses.SetUserStatus("ann", status);
-        EXPECT_EQ(Status("ann"), status);
+    struct Icon {
+        UserStatus status;
+        int bitmap;
+    };
+    for (Icon c : {Icon{US_ONLINE, 201}, Icon{US_AWAY, 288}, Icon{US_OFFLINE, 200}}) {
+        statuses.SetUserStatus("ann", c.status);
+        EXPECT_EQ(Status("ann"), c.status);
+        QTreeWidgetItem *row = List().topLevelItem(0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->icon(0).pixmap(16, 16).toImage(), res::Bitmap(c.bitmap).toImage()) << c.bitmap;
     }
+    EXPECT_NE(res::Bitmap(201).toImage(), res::Bitmap(200).toImage());
+    EXPECT_NE(res::Bitmap(201).toImage(), res::Bitmap(288).toImage());
     // Statistics of a user who left the list change nothing.
     userList.RemoveUser("ann");
     SetStats("ann", 5, 5);
