@@ -20,7 +20,7 @@ const QString kArea = QStringLiteral("Peer Messenger");
 
 } // namespace
 
-PeerConnector::PeerConnector(PeerMessenger& messenger) : m_messenger(messenger) {}
+PeerConnector::PeerConnector(PeerMessenger& messenger, Sockets& sockets) : m_messenger(messenger), m_sockets(sockets) {}
 
 void PeerConnector::ConnectToUser(const QString& user, const QString& type)
 {
@@ -43,9 +43,9 @@ void PeerConnector::ConnectToUser(const QString& user, const QString& type)
     if (Server* server = Server::Instance()) {
         Log(kArea, 2, QStringLiteral("Also sending indirect connection request."), userItem);
         const quint32 token = server->SendConnectToPeer(user, type);
-        m_indirectSentAt.insert(token, m_messenger.MonotonicNow());
+        m_indirectSentAt.insert(token, m_sockets.MonotonicNow());
         const Item indirect = store.GetType("indirect_connect_to_peer_request").CreateItem(token);
-        SetValue(indirect, "send_time", m_messenger.NowText());
+        SetValue(indirect, "send_time", m_sockets.NowText());
         indirect.Relate(userItem);
         indirect.Relate(typeItem);
         request.Relate(indirect);
@@ -69,8 +69,8 @@ void PeerConnector::StartDirectAttempt(const Item& request, const Item& user, co
 
     auto* socket = new PeerSocket(&m_messenger);
     const Item item = store.GetType("connect_to_peer_request_socket").CreateItem(Key(socket));
-    m_messenger.m_socketSince.insert(socket, m_messenger.MonotonicNow());
-    SetValue(item, "socket_creation_time", m_messenger.NowText());
+    m_sockets.NoteAttemptOpened(socket);
+    SetValue(item, "socket_creation_time", m_sockets.NowText());
     item.Relate(user);
     SetValue(item, "peer_connection_type", type);
     if (port.second)
@@ -125,7 +125,7 @@ void PeerConnector::OnConnectToPeerSocketConnected(QTcpSocket* socket)
 
     const Item request = item.Get("connect_to_peer_request");
     item.Remove();
-    m_messenger.m_socketSince.remove(socket);
+    m_sockets.ForgetAttempt(socket);
     if (request)
         DisposeConnectToPeerRequest(request);
 
@@ -134,12 +134,12 @@ void PeerConnector::OnConnectToPeerSocketConnected(QTcpSocket* socket)
         QObject::connect(socket, &QIODevice::bytesWritten, &m_messenger, &PeerMessenger::onSocketBytesWritten);
         QObject::connect(socket, &QAbstractSocket::errorOccurred, &m_messenger, &PeerMessenger::OnSocketError);
         QObject::connect(socket, &QAbstractSocket::disconnected, &m_messenger, &PeerMessenger::OnSocketClosed);
-        m_messenger.OpenMessagingConnection(socket, user, obfuscated);
+        m_sockets.OpenMessagingConnection(socket, user, obfuscated);
     } else if (type == QLatin1String("F")) {
-        m_messenger.HandOver(socket);
+        m_sockets.HandOver(socket);
         emit m_messenger.FileConnectionAccepted(user, socket);
     } else if (type == QLatin1String("D")) {
-        m_messenger.HandOver(socket);
+        m_sockets.HandOver(socket);
         emit m_messenger.DNetConnectionAccepted(user, socket);
     } else {
         socket->disconnect(&m_messenger);
@@ -166,7 +166,7 @@ void PeerConnector::OnConnectToPeerSocketError(QObject* socket)
         userItem);
     const Item request = item.Get("connect_to_peer_request");
     item.Remove();
-    m_messenger.m_socketSince.remove(socket);
+    m_sockets.ForgetAttempt(socket);
     if (request)
         CheckConnectToPeerRequest(request);
 }
@@ -238,8 +238,8 @@ void PeerConnector::OnPeerConnectionRequest(const Item& request)
     QObject::connect(socket, &QAbstractSocket::disconnected, &m_messenger, &PeerMessenger::OnSocketClosed);
     const Item item = store.GetType("peer_connection_request_socket").CreateItem(Key(socket));
     request.Relate(item);
-    m_messenger.m_socketSince.insert(socket, m_messenger.MonotonicNow());
-    SetValue(item, "socket_creation_time", m_messenger.NowText());
+    m_sockets.NoteAttemptOpened(socket);
+    SetValue(item, "socket_creation_time", m_sockets.NowText());
     Log(kArea, 1,
         QStringLiteral("Indirect %1peer connection requested from user %2")
             .arg(Prefix(port.second), userItem.toQString()),
@@ -270,7 +270,7 @@ void PeerConnector::OnIndirectResponseSocketConnected(QTcpSocket* socket)
     m_messenger.WriteMessage(socket, PeerFrame::RelayedReply(request.Get("peer_connection_request_id").toUInt()),
                              obfuscated);
     item.Remove();
-    m_messenger.m_socketSince.remove(socket);
+    m_sockets.ForgetAttempt(socket);
     Log(kArea, 1,
         QStringLiteral("Response %1connection to indirect request from %2, type %3 opened")
             .arg(Prefix(obfuscated), user, type),
@@ -280,18 +280,13 @@ void PeerConnector::OnIndirectResponseSocketConnected(QTcpSocket* socket)
     if (type == QLatin1String("P")) {
         QObject::connect(socket, &QIODevice::readyRead, &m_messenger, &PeerMessenger::OnSocketReadyToRead);
         QObject::connect(socket, &QIODevice::bytesWritten, &m_messenger, &PeerMessenger::onSocketBytesWritten);
-        m_messenger.OpenMessagingConnection(socket, user, obfuscated);
+        m_sockets.OpenMessagingConnection(socket, user, obfuscated);
     } else if (type == QLatin1String("F")) {
         QObject::connect(socket, &QIODevice::readyRead, &m_messenger, &PeerMessenger::OnSocketReadyToRead);
         QObject::connect(socket, &QIODevice::bytesWritten, &m_messenger, &PeerMessenger::onSocketBytesWritten);
-        SocketReadState& state = m_messenger.m_readStates[socket];
-        state.awaitingFileToken = true;
-        state.user = user;
-        // The token may have come with the connection already.
-        if (socket->bytesAvailable() > 0)
-            m_messenger.ReadFrom(socket);
+        m_sockets.AwaitFileToken(socket, user);
     } else if (type == QLatin1String("D")) {
-        m_messenger.HandOver(socket);
+        m_sockets.HandOver(socket);
         emit m_messenger.DNetConnectionRequested(user, socket);
     } else {
         socket->disconnect(&m_messenger);
@@ -315,7 +310,7 @@ void PeerConnector::ExpireAttempts()
         if (!item)
             continue;
         const auto sent = m_indirectSentAt.constFind(item.toUInt());
-        if (m_messenger.AgeMs(sent == m_indirectSentAt.constEnd() ? nullptr : &sent.value(), item.Get("send_time")) <
+        if (m_sockets.AgeMs(sent == m_indirectSentAt.constEnd() ? nullptr : &sent.value(), item.Get("send_time")) <
             PeerMessenger::kConnectAttemptLifetimeMs)
             continue;
         const Item userItem = item.Get("user");
@@ -333,7 +328,7 @@ void PeerConnector::ExpireAttempts()
     for (const QByteArray& name : NamesOf("connect_to_peer_request_socket")) {
         const Item item = store.GetType("connect_to_peer_request_socket").FindItem(name);
         QObject* socket = ObjectNamed(name);
-        if (!item || m_messenger.AgeMs(m_messenger.SocketSince(socket), item.Get("socket_creation_time")) <
+        if (!item || m_sockets.AgeMs(m_sockets.SocketSince(socket), item.Get("socket_creation_time")) <
                          PeerMessenger::kConnectAttemptLifetimeMs)
             continue;
         const Item userItem = item.Get("user");
@@ -343,7 +338,7 @@ void PeerConnector::ExpireAttempts()
             userItem);
         const Item request = item.Get("connect_to_peer_request");
         item.Remove();
-        m_messenger.m_socketSince.remove(socket);
+        m_sockets.ForgetAttempt(socket);
         socket->disconnect(&m_messenger);
         static_cast<QTcpSocket*>(socket)->close();
         socket->deleteLater();

@@ -19,7 +19,33 @@ class QTcpSocket;
 
 class PeerConnector {
 public:
-    explicit PeerConnector(PeerMessenger& messenger);
+    // What the attempts need of the messenger's own socket records: their
+    // clocks, the time each socket was opened in its current role, and the
+    // roles a connected socket takes.
+    class Sockets {
+    public:
+        virtual qint64 MonotonicNow() const = 0;
+        virtual QString NowText() const = 0;
+        // How long ago a time was: from the monotonic stamp when one is
+        // known, else from the text attribute against the local clock.
+        virtual qint64 AgeMs(const qint64* monotonicStamp, const Item& textValue) const = 0;
+        virtual const qint64* SocketSince(const QObject* socket) const = 0;
+        // The socket was opened now as an attempt; its attempt ended.
+        virtual void NoteAttemptOpened(const QObject* socket) = 0;
+        virtual void ForgetAttempt(const QObject* socket) = 0;
+        // The roles of a connected socket: a messaging connection, another
+        // component's socket, or a file connection whose token comes first.
+        virtual void OpenMessagingConnection(QTcpSocket* socket, const QString& user, bool obfuscated) = 0;
+        virtual void HandOver(QTcpSocket* socket) = 0;
+        virtual void AwaitFileToken(QTcpSocket* socket, const QString& user) = 0;
+
+    protected:
+        ~Sockets() = default;
+    };
+
+    // messenger: the sockets' parent, whose slots they notify and whose
+    // signals report the connections handed over.
+    PeerConnector(PeerMessenger& messenger, Sockets& sockets);
     PeerConnector(const PeerConnector&) = delete;
     PeerConnector& operator=(const PeerConnector&) = delete;
 
@@ -50,6 +76,7 @@ private:
     void StartDirectAttempt(const Item& request, const Item& user, const QString& type);
 
     PeerMessenger& m_messenger;
+    Sockets& m_sockets;
     // When each relayed request was sent (monotonic ms), by its token.
     QHash<quint32, qint64> m_indirectSentAt;
 };

@@ -53,7 +53,9 @@ void LogDropped(const QString& what, const QString& user)
 
 } // namespace
 
-PeerMessageReader::PeerMessageReader(PeerMessenger& messenger) : m_messenger(messenger) {}
+PeerMessageReader::PeerMessageReader(PeerMessenger& messenger, ListReplies& lists)
+    : m_messenger(messenger), m_lists(lists)
+{}
 
 bool PeerMessageReader::Dispatch(const QString& user, quint32 code, MemStream& message)
 {
@@ -184,21 +186,20 @@ bool PeerMessageReader::ReadUserInfoReply(const QString& user, MemStream& messag
 
 bool PeerMessageReader::AnswerSharedFileListRequest(const QString& user)
 {
-    if (!m_messenger.m_services.sharedFileList)
+    if (!m_lists.CanListShares())
         return true;
     // One list at a time: requests that come while the last list has not
     // left get nothing more (the list on its way answers them).
-    if (m_messenger.ListReplyInFlight(user)) {
+    if (m_lists.ListReplyInFlight(user)) {
         Log(kArea, 2,
             QStringLiteral("Shared file list request from user %1 dropped, the last list is still being sent")
                 .arg(user));
         return true;
     }
-    const MemStream list = m_messenger.m_services.sharedFileList(user);
+    const MemStream list = m_lists.SharedFileList(user);
     if (list.size() == 0)
         return true;
-    if (QTcpSocket* socket = m_messenger.SendMessageToUser(user, list))
-        m_messenger.NoteListReply(user, socket);
+    m_lists.SendListReply(user, list);
     return true;
 }
 

@@ -4,15 +4,34 @@
 // connection; codes this client does not act on are dropped.
 #pragma once
 
+#include "qtclient/store/memstream.h"
+
 #include <QString>
 #include <QtGlobal>
 
-class MemStream;
 class PeerMessenger;
 
 class PeerMessageReader {
 public:
-    explicit PeerMessageReader(PeerMessenger& messenger);
+    // What answering another user's request for our shared-file list needs
+    // of the messenger: the shares' list and the one list in flight per user.
+    class ListReplies {
+    public:
+        // Whether the shares build lists at all.
+        virtual bool CanListShares() const = 0;
+        // The whole list message for the user; empty when it cannot be sent.
+        virtual MemStream SharedFileList(const QString& user) = 0;
+        // Whether part of the list last sent to the user still waits to leave.
+        virtual bool ListReplyInFlight(const QString& user) = 0;
+        // Sends the list and keeps it as the user's list in flight.
+        virtual void SendListReply(const QString& user, const MemStream& list) = 0;
+
+    protected:
+        ~ListReplies() = default;
+    };
+
+    // messenger: whose signals report what arrives.
+    PeerMessageReader(PeerMessenger& messenger, ListReplies& lists);
     PeerMessageReader(const PeerMessageReader&) = delete;
     PeerMessageReader& operator=(const PeerMessageReader&) = delete;
 
@@ -33,4 +52,5 @@ private:
     bool ReadSearchResults(const QString& user, MemStream& message);
 
     PeerMessenger& m_messenger;
+    ListReplies& m_lists;
 };

@@ -52,8 +52,10 @@ qint64 DefaultMonotonicMs()
 // --- construction --------------------------------------------------------------
 
 PeerMessenger::PeerMessenger()
-    : m_listener(&DefaultMonotonicMs, [] { return QDateTime::currentDateTime(); }), m_connector(*this), m_writer(*this),
-      m_reader(*this), m_monotonicMs(&DefaultMonotonicMs), m_now([] { return QDateTime::currentDateTime(); })
+    : m_listener(&DefaultMonotonicMs, [] { return QDateTime::currentDateTime(); }),
+      m_connector(*this, static_cast<PeerConnector::Sockets&>(*this)), m_writer(*this),
+      m_reader(*this, static_cast<PeerMessageReader::ListReplies&>(*this)), m_monotonicMs(&DefaultMonotonicMs),
+      m_now([] { return QDateTime::currentDateTime(); })
 {
     s_instance = this;
     s_destroyed = false;
@@ -653,6 +655,16 @@ void PeerMessenger::OpenMessagingConnection(QTcpSocket* socket, const QString& u
     FlushUnsentMessages(user);
 }
 
+void PeerMessenger::AwaitFileToken(QTcpSocket* socket, const QString& user)
+{
+    SocketReadState& state = m_readStates[socket];
+    state.awaitingFileToken = true;
+    state.user = user;
+    // The token may have come with the connection already.
+    if (socket->bytesAvailable() > 0)
+        ReadFrom(socket);
+}
+
 void PeerMessenger::HandOver(QTcpSocket* socket)
 {
     socket->disconnect(this);
@@ -885,8 +897,11 @@ QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStrea
     return nullptr;
 }
 
-void PeerMessenger::NoteListReply(const QString& user, QTcpSocket* socket)
+void PeerMessenger::SendListReply(const QString& user, const MemStream& list)
 {
+    QTcpSocket* socket = SendMessageToUser(user, list);
+    if (!socket)
+        return;
     m_listReplySockets.insert(user, socket);
     m_bytesAfterListReply.insert(socket, 0);
 }

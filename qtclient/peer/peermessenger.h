@@ -52,7 +52,10 @@
 class QIODevice;
 class QTcpSocket;
 
-class PeerMessenger : public QObject, public DataHandler {
+class PeerMessenger : public QObject,
+                      public DataHandler,
+                      private PeerConnector::Sockets,
+                      private PeerMessageReader::ListReplies {
     Q_OBJECT
 public:
     // Housekeeping limits, in milliseconds: an age at or above the limit
@@ -272,12 +275,6 @@ public slots:
     void SetUserAddressAndPorts(const QString& user, quint32 address, int port, int obfuscatedPort);
 
 private:
-    // The outgoing connections use the messenger's sockets, frames and
-    // connection records.
-    friend class PeerConnector;
-    // The answer to a browse request comes from the shares' list builder.
-    friend class PeerMessageReader;
-
     // The object a last_activity_time item is named by.
     struct ActivityTime {
         QDateTime at;
@@ -298,24 +295,32 @@ private:
     // Messages on a messaging connection once it is identified.
     bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
     // The messaging connection is up: the peer_socket item, then the queue.
-    void OpenMessagingConnection(QTcpSocket* socket, const QString& user, bool obfuscated);
+    void OpenMessagingConnection(QTcpSocket* socket, const QString& user, bool obfuscated) final;
     // Gives the socket to another component: the messenger's connections
     // go, passed_off is set and the socket no longer belongs to any parent of
     // ours.
-    void HandOver(QTcpSocket* socket);
+    void HandOver(QTcpSocket* socket) final;
     QTcpSocket* SocketOf(const Item& socketItem) const;
-    // The shared-file list just written to the user on the socket; whether
-    // part of the list last written to the user still waits to be sent.
-    void NoteListReply(const QString& user, QTcpSocket* socket);
-    bool ListReplyInFlight(const QString& user);
+    // --- list replies (PeerMessageReader::ListReplies) ---
+    bool CanListShares() const override { return bool(m_services.sharedFileList); }
+    MemStream SharedFileList(const QString& user) override { return m_services.sharedFileList(user); }
+    bool ListReplyInFlight(const QString& user) override;
+    // Written to the user's messaging connection, the list is the one in
+    // flight until the bytes written after it are all that wait.
+    void SendListReply(const QString& user, const MemStream& list) override;
 
-    qint64 MonotonicNow() const { return m_monotonicMs(); }
-    QString NowText() const;
+    qint64 MonotonicNow() const final { return m_monotonicMs(); }
+    QString NowText() const final;
     // How long ago a time was: from the monotonic stamp when one is known,
     // else from the text attribute against the local clock.
-    qint64 AgeMs(const qint64* monotonicStamp, const Item& textValue) const;
+    qint64 AgeMs(const qint64* monotonicStamp, const Item& textValue) const final;
     // The socket's creation or opening time in its current role.
-    const qint64* SocketSince(const QObject* socket) const;
+    const qint64* SocketSince(const QObject* socket) const final;
+    // --- the outgoing connections' attempts (PeerConnector::Sockets) ---
+    void NoteAttemptOpened(const QObject* socket) final { m_socketSince.insert(socket, MonotonicNow()); }
+    void ForgetAttempt(const QObject* socket) final { m_socketSince.remove(socket); }
+    // A relayed file connection we opened: its first bytes are the token.
+    void AwaitFileToken(QTcpSocket* socket, const QString& user) final;
 
     PeerListener m_listener;
     UnsentMessageQueue m_unsent;

@@ -80,7 +80,8 @@ QString MD5Hex(const QByteArray& bytes)
 
 } // namespace
 
-Server::Server(std::unique_ptr<PortMappingBackend> portMapping) : m_incoming(std::make_unique<ServerIncoming>(*this))
+Server::Server(std::unique_ptr<PortMappingBackend> portMapping)
+    : m_incoming(std::make_unique<ServerIncoming>(*this, static_cast<ServerIncoming::Session&>(*this)))
 {
     s_instance = this;
     connect(&m_socket, &QTcpSocket::connected, this, &Server::OnConnected);
@@ -119,6 +120,22 @@ Server* Server::Instance()
 void Server::HandleMessage(quint32 code, MemStream& body)
 {
     m_incoming->Dispatch(code, body);
+}
+
+void Server::LogInAccepted()
+{
+    m_logInTimer.stop();
+    m_state = StateLoggedIn;
+    m_autoReconnect = true;
+    OnLoggedIn();
+}
+
+void Server::LogInRefused(const QString& reason)
+{
+    m_logInTimer.stop();
+    emit ConnectionFailed(reason);
+    m_state = StateDisconnected;
+    m_socket.close();
 }
 
 QString Server::ServerHost()

@@ -14,6 +14,7 @@
 
 #include "qtclient/shell/portmappingbackend.h"
 #include "qtclient/shell/servercodes.h"
+#include "qtclient/shell/serverincoming.h"
 #include "qtclient/store/memstream.h"
 #include "qtclient/store/stream.h"
 #include "qtclient/store/userstats.h"
@@ -30,9 +31,8 @@
 
 class Item;
 class PortForwarder;
-class ServerIncoming;
 
-class Server : public QObject {
+class Server : public QObject, private ServerIncoming::Session {
     Q_OBJECT
 public:
     enum State { StateDisconnected = 0, StateConnecting = 1, StateLoggedIn = 2 };
@@ -135,9 +135,6 @@ public:
     void SendSearchCorrelations(const QString& searchText);
     void SendCantConnectToPeer(quint32 token, const QString& user);
 
-    // The next order number of a room ticker entry (from 1, never reset).
-    qint64 TakeTickerOrder() { return m_tickerOrderCounter++; }
-
     PortForwarder* GetPortForwarder() const { return m_portForwarder.get(); }
     // Storage held for incoming message bodies (diagnostics and tests).
     int ReceiveBufferCapacity() const { return m_receiveBuffer.capacity(); }
@@ -203,11 +200,10 @@ public slots:
     void OnLogInTimeout();
 
 private:
-    // The handlers of incoming messages share the connection's state.
-    friend class ServerIncoming;
-    friend class ServerIncomingPeer;
-    friend class ServerIncomingRooms;
-    friend class ServerIncomingText;
+    // --- what the log-in reply changes (ServerIncoming::Session) ---
+    void LogInAccepted() override;
+    void LogInRefused(const QString& reason) override;
+    void StopReconnecting() override { m_autoReconnect = false; }
 
     // The post-log-in routine; emits Connected last.
     void OnLoggedIn();
@@ -232,7 +228,6 @@ private:
     MemStream m_receiveBuffer;
     bool m_firstLogIn = true;
     bool m_autoReconnect = false;
-    qint64 m_tickerOrderCounter = 1;
     // Counts connection attempts, so the receive loop notices when a handler
     // ended the connection or started another.
     quint64 m_connectionSerial = 0;

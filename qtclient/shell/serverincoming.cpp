@@ -16,16 +16,18 @@
 
 using namespace serverstore;
 
-ServerIncoming::ServerIncoming(Server& server) : m_server(server), m_rooms(server), m_text(server), m_peer(server) {}
+ServerIncoming::ServerIncoming(Server& server, Session& session)
+    : m_server(server), m_session(session), m_rooms(server), m_text(server), m_peer(server)
+{}
 
 void ServerIncoming::Dispatch(quint32 code, MemStream& body)
 {
-    if (m_server.m_state == Server::StateDisconnected)
+    if (m_server.GetState() == Server::StateDisconnected)
         return;
     switch (code) {
     case SM_LOGIN: HandleLogInReply(body); break;
     case SM_RELOGGED:
-        m_server.m_autoReconnect = false;
+        m_session.StopReconnecting();
         emit m_server.LoggedInElsewhere();
         break;
     case SM_ADD_USER: HandleAddUser(body); break;
@@ -81,7 +83,7 @@ void ServerIncoming::Dispatch(quint32 code, MemStream& body)
 
 void ServerIncoming::HandleLogInReply(MemStream& body)
 {
-    if (m_server.m_state != Server::StateConnecting)
+    if (m_server.GetState() != Server::StateConnecting)
         return;
     ServerMessageReader in(body);
     const quint8 success = in.u8();
@@ -94,18 +96,12 @@ void ServerIncoming::HandleLogInReply(MemStream& body)
             SetGlobalSetting("is_supporter", "yes");
         else
             RemoveSetting("is_supporter");
-        m_server.m_logInTimer.stop();
-        m_server.m_state = Server::StateLoggedIn;
-        m_server.m_autoReconnect = true;
-        m_server.OnLoggedIn();
+        m_session.LogInAccepted();
         return;
     }
     // A refusal whose reason cannot be read is still a refusal.
     const QString reason = in.str();
-    m_server.m_logInTimer.stop();
-    emit m_server.ConnectionFailed(reason);
-    m_server.m_state = Server::StateDisconnected;
-    m_server.m_socket.close();
+    m_session.LogInRefused(reason);
 }
 
 void ServerIncoming::HandleAddUser(MemStream& body)

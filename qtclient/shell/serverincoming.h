@@ -8,6 +8,7 @@
 #include "qtclient/shell/serverincomingrooms.h"
 #include "qtclient/shell/serverincomingtext.h"
 
+#include <QString>
 #include <QtGlobal>
 
 class Item;
@@ -17,7 +18,24 @@ class UserStats;
 
 class ServerIncoming {
 public:
-    explicit ServerIncoming(Server& server);
+    // What the log-in reply and the log-in elsewhere change on the
+    // connection; the rest the handlers report through the Server's signals.
+    class Session {
+    public:
+        // Stops the log-in time-out, logs in, turns automatic reconnection
+        // on and runs the post-log-in routine.
+        virtual void LogInAccepted() = 0;
+        // Stops the log-in time-out, reports the reason (ConnectionFailed)
+        // and closes the connection.
+        virtual void LogInRefused(const QString& reason) = 0;
+        // Turns automatic reconnection off.
+        virtual void StopReconnecting() = 0;
+
+    protected:
+        ~Session() = default;
+    };
+
+    ServerIncoming(Server& server, Session& session);
     ServerIncoming(const ServerIncoming&) = delete;
     ServerIncoming& operator=(const ServerIncoming&) = delete;
 
@@ -37,6 +55,7 @@ private:
     void HandleChangePassword(MemStream& body);
 
     Server& m_server;
+    Session& m_session;
     ServerIncomingRooms m_rooms;
     ServerIncomingText m_text;
     ServerIncomingPeer m_peer;

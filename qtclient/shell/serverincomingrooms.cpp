@@ -188,7 +188,7 @@ void ServerIncomingRooms::HandleRoomTicker(MemStream& body)
         const Item ticker = tickerType.NewItem();
         ticker.Relate(Named("user", entry.first));
         SetValue(ticker, "room_ticker_text", entry.second);
-        SetValue(ticker, "room_ticker_order", ItemKey(static_cast<long long>(m_server.TakeTickerOrder())));
+        SetValue(ticker, "room_ticker_order", ItemKey(static_cast<long long>(TakeTickerOrder())));
         roomItem.Relate(ticker);
     }
 }
@@ -210,7 +210,7 @@ void ServerIncomingRooms::HandleRoomTickerUserAdded(MemStream& body)
     roomItem.Relate(ticker);
     ticker.Relate(userItem);
     SetValue(ticker, "room_ticker_text", text);
-    SetValue(ticker, "room_ticker_order", ItemKey(static_cast<long long>(m_server.TakeTickerOrder())));
+    SetValue(ticker, "room_ticker_order", ItemKey(static_cast<long long>(TakeTickerOrder())));
 }
 
 void ServerIncomingRooms::HandleRoomUserList(MemStream& body, const char* recordType)

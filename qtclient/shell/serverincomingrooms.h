@@ -33,5 +33,10 @@ public:
     void HandleEnablePrivateRoomAdd(MemStream& body);
 
 private:
+    // The next order number of a ticker entry: from 1 when the connection
+    // object is made, never reset, so a larger number is a later arrival.
+    qint64 TakeTickerOrder() { return m_tickerOrder++; }
+
     Server& m_server;
+    qint64 m_tickerOrder = 1;
 };

@@ -11,19 +11,19 @@
 #include "qtclient/shell/server.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/decodetext.h"
-#include "qtclient/store/eventhandler.h"
-#include "qtclient/store/eventpath.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
-#include "qtclient/store/periodictimers.h"
 #include "qtclient/store/type.h"
 #include "qtclient/transfers/downloadpaths.h"
 #include "qtclient/transfers/downloadtask.h"
+#include "qtclient/transfers/uploadqueue.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,40 +59,10 @@ std::string RemotePath(const Item& download)
 
 } // namespace
 
-DownloadQueue::DownloadQueue(TransferQueueManager& manager) : m_manager(manager) {}
-
-void DownloadQueue::ConnectDownloadQueue()
-{
-    if (PeerMessenger* peer = PeerMessenger::Instance()) {
-        QObject::connect(peer, &PeerMessenger::FileTransferRequested, &m_manager,
-                         &TransferQueueManager::OnFileTransferRequest);
-        QObject::connect(peer, &PeerMessenger::QueueDownloadRequested, &m_manager,
-                         &TransferQueueManager::OnQueueDownloadRequested);
-        QObject::connect(peer, &PeerMessenger::UploadFailed, &m_manager,
-                         &TransferQueueManager::OnUploadFailedNotification);
-        QObject::connect(peer, &PeerMessenger::UploadDenied, &m_manager,
-                         &TransferQueueManager::OnUploadDeniedNotification);
-        QObject::connect(peer, &PeerMessenger::DownloadPlaceInLine, &m_manager,
-                         &TransferQueueManager::OnDownloadPlaceInLine);
-    }
-    PeriodicTimers* timers = PeriodicTimers::Instance();
-    QObject::connect(timers->FiveMinuteTimer(), &QTimer::timeout, &m_manager, &TransferQueueManager::EveryFiveMinutes);
-    QObject::connect(timers->ThirtySecondTimer(), &QTimer::timeout, &m_manager, &TransferQueueManager::EveryHalfMinute);
-
-    // The online flag belongs to the server connection; without it nobody
-    // ever comes online.
-    if (Store().FindType("is_online")) {
-        EventPath* users = EventPath::FromType(Store(), "user");
-        EventPath::Step(users, "is_online", MaskRelatedOnly);
-        Store().Subscribe(
-            users, new EventHandler<TransferQueueManager, Item>(&m_manager, &TransferQueueManager::OnUserOnline));
-    }
-}
-
-QDateTime DownloadQueue::CurrentTime() const
-{
-    return m_manager.m_clock ? m_manager.m_clock() : QDateTime::currentDateTime();
-}
+DownloadQueue::DownloadQueue(UploadQueue& uploads, std::function<QDateTime()> now,
+                             std::function<void(const Item&)> added)
+    : m_uploads(uploads), m_now(std::move(now)), m_added(std::move(added))
+{}
 
 // --- entries ----------------------------------------------------------------------
 
@@ -166,9 +136,9 @@ Item DownloadQueue::AddDownload(const QString& user, const std::string& fileName
         const Item userItem = download.Get("user");
         if (IsOnline(userItem))
             SendQueueUpload(download);
-        userItem.Relate(Store()["next_place_in_line_request_time"][ItemKey(TimeText(CurrentTime().addSecs(10)))]);
+        userItem.Relate(Store()["next_place_in_line_request_time"][ItemKey(TimeText(m_now().addSecs(10)))]);
     }
-    emit m_manager.DownloadAdded(download);
+    m_added(download);
     return download;
 }
 
@@ -194,15 +164,15 @@ void DownloadQueue::SetDownloadStatus(const Item& download, const QString& statu
     download.Relate(next);
     if (status == QLatin1String("complete") || status == QLatin1String("paused"))
         ForgetTransferToken(download);
-    const QDateTime now = CurrentTime();
+    const QDateTime now = m_now();
     download.Relate(Store()["last_status_change_time"][ItemKey(TimeText(now))]);
     const bool nowActive = TransferQueueManager::IsActiveStatus(next);
     if (wasActive && !nowActive) {
         AbortDownloadTask(download);
         download.Get("user").Relate(Store()["last_queue_request_time"][ItemKey(TimeText(now))]);
-        m_manager.UpdateDownloadSpeedShares();
+        UpdateDownloadSpeedShares();
     } else if (!wasActive && nowActive) {
-        m_manager.UpdateDownloadSpeedShares();
+        UpdateDownloadSpeedShares();
     }
 }
 
@@ -236,7 +206,7 @@ void DownloadQueue::RequeueUserDownloads(const Item& user)
             QueueDownload(download);
     }
     if (!ordered.empty()) {
-        const QDateTime now = CurrentTime();
+        const QDateTime now = m_now();
         user.Relate(Store()["last_queue_request_time"][ItemKey(TimeText(now))]);
         user.Relate(Store()["next_place_in_line_request_time"][ItemKey(TimeText(now.addSecs(30)))]);
     }
@@ -246,7 +216,7 @@ void DownloadQueue::OnUserOnline(const Item& user)
 {
     Log(kArea, 1, QStringLiteral("User %1 went online").arg(user.toQString()), user);
     RequeueUserDownloads(user);
-    m_manager.StartNewUploads();
+    m_uploads.StartNewUploads();
 }
 
 void DownloadQueue::PauseDownload(const Item& download)
@@ -283,7 +253,7 @@ void DownloadQueue::RemoveDownload(const Item& download)
     const bool wasActive = status && TransferQueueManager::IsActiveStatus(status);
     download.Remove();
     if (wasActive)
-        m_manager.UpdateDownloadSpeedShares();
+        UpdateDownloadSpeedShares();
 }
 
 void DownloadQueue::RequestPlaceInLine(const Item& download)
@@ -326,7 +296,7 @@ void DownloadQueue::OnUploadFailedNotification(QString i_user, std::string i_fil
         return;
     }
     RequeueFailedDownload(download);
-    user.Relate(Store()["last_queue_request_time"][ItemKey(TimeText(CurrentTime()))]);
+    user.Relate(Store()["last_queue_request_time"][ItemKey(TimeText(m_now()))]);
     download.Relate(Store()["download_retry_count"][ItemKey(retries + 1)]);
 }
 
@@ -380,7 +350,7 @@ void DownloadQueue::OnQueueDownloadRequested(QString i_user, std::string i_fileN
 {
     const std::string folder = FolderPart(i_fileName);
     const std::string name = NamePart(i_fileName);
-    if (m_manager.AcceptsUploadsFrom(i_user))
+    if (m_uploads.AcceptsUploadsFrom(i_user))
         AddDownload(i_user, name, folder, i_fileSize, false, 0, std::string(), false);
 }
 
@@ -396,7 +366,7 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
     if (i_direction != 1) {
         if (peer)
             peer->SendTransferDenied(i_user, i_req, QStringLiteral("Queued"));
-        m_manager.OnQueueUploadRequested(i_user, DecodeText(i_file));
+        m_uploads.OnQueueUploadRequested(i_user, DecodeText(i_file));
         return;
     }
 
@@ -408,7 +378,7 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
         user);
     Item download = FindDownload(i_user, name, folder);
     if (!download) {
-        if (!m_manager.AcceptsUploadsFrom(i_user)) {
+        if (!m_uploads.AcceptsUploadsFrom(i_user)) {
             Log(kArea, 2, QStringLiteral("Denied, Cancelled"), user);
             if (peer)
                 peer->SendTransferDenied(i_user, i_req, QStringLiteral("Cancelled"));
@@ -450,4 +420,44 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
     if (peer)
         peer->SendTransferAllowed(i_user, i_req, false, 0);
     Log(kArea, 2, QStringLiteral("Accepted"), user);
+}
+
+// --- speed limit ---------------------------------------------------------------------
+
+void DownloadQueue::SetDownloadSpeedLimit(int kibPerSecond)
+{
+    SetGlobalSetting("download_speed_limit", kibPerSecond);
+    UpdateDownloadSpeedShares();
+}
+
+void DownloadQueue::SetDownloadSpeedLimitEnabled(bool on)
+{
+    SetGlobalSetting("download_speed_limit_enabled", on ? "yes" : "no");
+    UpdateDownloadSpeedShares();
+}
+
+void DownloadQueue::UpdateDownloadSpeedShares()
+{
+    const int limit = GlobalSetting("download_speed_limit").toInt();
+    if (limit > 0 && GlobalSettingIs("download_speed_limit_enabled", "yes")) {
+        const int running = CountActiveDownloads();
+        m_limit = limit;
+        // A share of 0 would mean unpaced: many downloads under a small
+        // limit get the smallest real share instead.
+        m_pacing.share = running > 0 ? std::max(limit / running, 1) : limit;
+        m_pacing.carry = 0;
+    } else {
+        m_limit = 0;
+        m_pacing.share = 0;
+    }
+}
+
+int DownloadQueue::CountActiveDownloads() const
+{
+    ItemSet active;
+    for (const Item& status : Store()["download_entry_status"].AllItems()) {
+        if (TransferQueueManager::IsActiveStatus(status))
+            active.Add(status.Related("download_entry"));
+    }
+    return active.Size();
 }

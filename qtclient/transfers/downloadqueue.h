@@ -1,21 +1,26 @@
 // DownloadQueue: the download queue: adding, queueing, pausing, resuming and removing
-// downloads, asking for their place in line, and the other users' answers
-// about them (transfer requests, failures, denials).
+// downloads, asking for their place in line, the other users' answers about
+// them (transfer requests, failures, denials), and the download speed limit.
 //
-// It belongs to the TransferQueueManager, whose public operations, slots and
-// signals it serves, and works on the manager's queues and state.
+// The TransferQueueManager holds it and serves its public operations and
+// slots through it; it owns the download pacing.
 #pragma once
 
 #include "qtclient/transfers/transferqueuemanager.h"
 
+#include <functional>
+
+class UploadQueue;
+
 class DownloadQueue {
 public:
-    explicit DownloadQueue(TransferQueueManager& manager);
+    // uploads: the upload queue, which answers the other users' queue
+    // requests and pushes that arrive here; now: the local date and time the
+    // queue goes by; added: told of each new entry.
+    DownloadQueue(UploadQueue& uploads, std::function<QDateTime()> now, std::function<void(const Item&)> added);
     DownloadQueue(const DownloadQueue&) = delete;
     DownloadQueue& operator=(const DownloadQueue&) = delete;
 
-    void ConnectDownloadQueue();
-    QDateTime CurrentTime() const;
     Item FindDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder) const;
     static bool IsDownloadComplete(const Item& download);
     Item AddDownload(const QString& user, const std::string& fileName, const std::string& remoteFolder, qint64 size,
@@ -35,6 +40,16 @@ public:
     void OnQueueDownloadRequested(QString i_user, std::string i_fileName, qlonglong i_fileSize);
     void OnFileTransferRequest(QString i_user, int i_direction, uint i_req, std::string i_file, qlonglong i_fileSize);
 
+    // --- speed limit ---
+    void SetDownloadSpeedLimit(int kibPerSecond);
+    void SetDownloadSpeedLimitEnabled(bool on);
+    void UpdateDownloadSpeedShares();
+    int CountActiveDownloads() const;
+    // The limit the speed shares divide (0: none) and the pacing the
+    // running downloads share.
+    int EffectiveLimit() const { return m_limit; }
+    TransferPacing& Pacing() { return m_pacing; }
+
 private:
     // Drops the uploader's transfer token from the entry.
     static void ForgetTransferToken(const Item& download);
@@ -44,5 +59,9 @@ private:
     void SendQueueUpload(const Item& download);
     void RequeueFailedDownload(const Item& download);
 
-    TransferQueueManager& m_manager;
+    UploadQueue& m_uploads;
+    std::function<QDateTime()> m_now;
+    std::function<void(const Item&)> m_added;
+    TransferPacing m_pacing;
+    int m_limit = 0;
 };

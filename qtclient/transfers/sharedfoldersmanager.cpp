@@ -55,8 +55,11 @@ void persistentRelation(const char* name, const char* related)
 } // namespace
 
 SharedFoldersManager::SharedFoldersManager(QObject* parent)
-    : QObject(parent), m_replies(std::make_unique<ShareReplies>(*this)),
-      m_results(std::make_unique<ShareResults>(*this)), m_scans(std::make_unique<ShareScans>(*this))
+    : QObject(parent), m_replies(std::make_unique<ShareReplies>(
+                           *this, m_index, m_services,
+                           [this](const QString& query, bool answered) { emit searchProcessed(query, answered); })),
+      m_results(std::make_unique<ShareResults>([this](const Item& batch) { emit searchResults(batch); })),
+      m_scans(std::make_unique<ShareScans>(static_cast<ShareScans::Host&>(*this), m_index))
 {
     s_instance = this;
     qRegisterMetaType<FolderListingPtr>("FolderListingPtr");
@@ -98,12 +101,6 @@ SharedFoldersManager* SharedFoldersManager::Instance()
 void SharedFoldersManager::SetServices(Services services)
 {
     m_services = std::move(services);
-}
-
-void SharedFoldersManager::Send(const QString& user, const MemStream& message)
-{
-    if (m_services.sendMessage)
-        m_services.sendMessage(user, message);
 }
 
 // --- schema ------------------------------------------------------------------------
@@ -233,13 +230,13 @@ void SharedFoldersManager::RegisterSchema()
             new EventHandler<SharedFoldersManager, Item>(this, &SharedFoldersManager::OnShareItemChanged));
     }
 
-    m_sharedFolder = &sharedFolder;
-    m_sharedFileFolder = &folder;
-    m_sharedFile = &file;
-    m_sharedFileName = &fileName;
-    m_sharedFileLowercaseName = &nameKey;
-    m_sharedFileSize = &size;
-    m_searchToken = &token;
+    m_index.sharedFolder = &sharedFolder;
+    m_index.sharedFileFolder = &folder;
+    m_index.sharedFile = &file;
+    m_index.sharedFileName = &fileName;
+    m_index.sharedFileLowercaseName = &nameKey;
+    m_index.sharedFileSize = &size;
+    m_index.searchToken = &token;
 }
 
 bool SharedFoldersManager::IsOwnPathKey(const QByteArray& name)
@@ -315,7 +312,7 @@ bool asciiPathKey(const QByteArray& name, QByteArray& key)
 
 void SharedFoldersManager::OnSharedFileNameAdded(const Item& name)
 {
-    Type& lowercase = *m_sharedFileLowercaseName;
+    Type& lowercase = *m_index.sharedFileLowercaseName;
     QByteArray key;
     if (asciiPathKey(name.toByteArray(), key))
         name.Relate(lowercase.GetItem(key));
@@ -400,13 +397,7 @@ QString SharedFoldersManager::SharedPathKey(const QString& path)
 
 void SharedFoldersManager::IndexSharedFileTokens(const Item& file)
 {
-    if (!file)
-        return;
-    const QString text =
-        (file.Get("shared_file_folder").toQString() + QLatin1Char('\\') + file.Get("shared_file_name").toQString())
-            .toLower();
-    for (const QString& word : IndexableWords(text))
-        m_searchToken->GetItem(word).Relate(file);
+    m_scans->IndexFileTokens(file);
 }
 
 bool SharedFoldersManager::IsAudioFileName(const QString& name)
@@ -483,12 +474,12 @@ QString SharedFoldersManager::AudioAttributesText(const AttributeMap& attributes
 
 int SharedFoldersManager::SharedFolderCount() const
 {
-    return m_sharedFileFolder->ItemCount();
+    return m_index.sharedFileFolder->ItemCount();
 }
 
 int SharedFoldersManager::SharedFileCount() const
 {
-    return m_sharedFile->ItemCount();
+    return m_index.sharedFile->ItemCount();
 }
 
 // --- visibility ------------------------------------------------------------------------
@@ -498,7 +489,7 @@ ItemSet SharedFoldersManager::VisibleSharedFolders(const QString& userName)
     const Item user = type("user").FindItem(userName);
     if (user.Has("unshared"))
         return ItemSet();
-    const ItemSet roots = m_sharedFolder->AllItems();
+    const ItemSet roots = m_index.sharedFolder->AllItems();
     ItemSet visible = ItemSet::HavingRelated(roots, "shared_public");
     if (user.Has("in_user_list")) {
         visible.Add(ItemSet::HavingRelated(roots, "shared_userlist"));
@@ -513,7 +504,7 @@ ItemSet SharedFoldersManager::LockedSharedFolders(const QString& userName)
     const Item user = type("user").FindItem(userName);
     if (user.Has("unshared"))
         return ItemSet();
-    return ItemSet::Difference(ItemSet::HavingRelated(m_sharedFolder->AllItems(), "visible_to_non_shared"),
+    return ItemSet::Difference(ItemSet::HavingRelated(m_index.sharedFolder->AllItems(), "visible_to_non_shared"),
                                VisibleSharedFolders(userName));
 }
 
@@ -640,6 +631,63 @@ Item SharedFoldersManager::CreateSearchResult(const FileInfo& record, const QStr
 void SharedFoldersManager::RescanShares()
 {
     m_scans->RescanShares();
+    FollowUserAddresses();
+}
+
+void SharedFoldersManager::FollowUserAddresses()
+{
+    DataStore& store = DataStore::Instance();
+    if (m_followingAddresses || !store.FindType("user_address"))
+        return;
+    m_followingAddresses = true;
+    EventPath* path = EventPath::FromType(store, "user");
+    EventPath::Step(path, "user_address", MaskRelatedOnly);
+    store.Subscribe(path, new EventHandler<SharedFoldersManager, Item>(this, &SharedFoldersManager::OnUserAddressSet));
+}
+
+bool SharedFoldersManager::IsScanning() const
+{
+    return m_scans->IsScanning();
+}
+
+void SharedFoldersManager::RequestListing(quint64 walk, const QStringList& roots)
+{
+    emit folderListingRequested(walk, roots, true);
+}
+
+void SharedFoldersManager::RequestAudioScan(const QString& file)
+{
+    emit audioScanRequested(file);
+}
+
+void SharedFoldersManager::ScanningStarted()
+{
+    emit folderScanningStarted();
+}
+
+void SharedFoldersManager::IndexedFileCountUpdated(const QString& folder, qint64 count)
+{
+    emit indexedFileCountUpdated(folder, count);
+}
+
+void SharedFoldersManager::ScanningFinished()
+{
+    emit folderScanningFinished();
+}
+
+void SharedFoldersManager::FilesRescanned(int added, int removed)
+{
+    emit sharedFilesRescanned(added, removed);
+}
+
+void SharedFoldersManager::QueueReindex()
+{
+    QMetaObject::invokeMethod(this, "ReindexShares", Qt::QueuedConnection);
+}
+
+void SharedFoldersManager::QueueMerge()
+{
+    QMetaObject::invokeMethod(this, "onFoldersRescanned", Qt::QueuedConnection);
 }
 
 void SharedFoldersManager::ReindexShares()

@@ -24,6 +24,8 @@
 #pragma once
 
 #include "qtclient/transfers/filescanner.h"
+#include "qtclient/transfers/shareindex.h"
+#include "qtclient/transfers/sharescans.h"
 
 #include "qtclient/store/attributemap.h"
 #include "qtclient/store/datahandler.h"
@@ -40,7 +42,6 @@
 #include <QString>
 #include <QThread>
 
-#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -50,9 +51,8 @@ class Type;
 
 class ShareReplies;
 class ShareResults;
-class ShareScans;
 
-class SharedFoldersManager : public QObject, public DataHandler {
+class SharedFoldersManager : public QObject, public DataHandler, private ShareScans::Host {
     Q_OBJECT
 public:
     // Registers the share and search item types (the server connection's
@@ -93,7 +93,7 @@ public:
     QString VirtualFilePath(const Item& file);
     // A path as other users send it back to the local path; a path that does
     // not start with a known code comes back unchanged.
-    QString LocalPathFromVirtual(const QString& path);
+    static QString LocalPathFromVirtual(const QString& path);
     // Lower case, "\" as "/", runs of "/" as one.
     static QString SharedPathKey(const QString& path);
     // The lower-case key SharedPathKey gives the UTF-8 of a name of ASCII
@@ -143,7 +143,7 @@ public:
     Item FindSharedFile(const QString& path);
     // Whether the start-up pass is waiting for the scanner or being merged,
     // or a walk is under way.
-    bool IsScanning() const { return !m_walks.empty() || !m_foldersBeingIndexed.isEmpty(); }
+    bool IsScanning() const;
 
     // --- replies ------------------------------------------------------------------
     // The whole PM_SHARED_FILE_LIST message (code 5 and the compressed body)
@@ -153,7 +153,7 @@ public:
     MemStream SendSharedFileList(const QString& user);
     // Grows with every change of the share index (roots, folders, files,
     // their sizes and audio attributes).
-    quint64 ShareGeneration() const { return m_shareGeneration; }
+    quint64 ShareGeneration() const { return m_index.generation; }
     void CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked);
     void AddFolderFileInfos(const Item& folder, FileInfoMap& folders);
     // Search-answer records: virtual paths with "\", one per name, by name.
@@ -197,57 +197,33 @@ private slots:
     void onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last);
 
 private:
-    // A start-up listing on its way from the scanner and its merge.
-    struct Walk {
-        quint64 id = 0;
-        std::deque<FolderListingPtr> parts; // listed, not yet merged
-        bool complete = false;              // the scanner sent the last part
-        size_t root = 0;                    // progress through the first part
-        size_t folder = 0;
-    };
-
     void RegisterSchema();
     void OnSharedFileNameAdded(const Item& name);
     void OnSharedFileFolderAdded(const Item& folder);
-    void OnShareItemChanged(const Item&) { ShareChanged(); }
-    void ShareChanged() { ++m_shareGeneration; }
-    void Send(const QString& user, const MemStream& message);
+    void OnShareItemChanged(const Item&) { m_index.Changed(); }
+    // Follows the users' addresses (for the unshared users' neighbours),
+    // from the first start-up pass on.
+    void FollowUserAddresses();
+
+    // --- what the scans report (ShareScans::Host) ---
+    void RequestListing(quint64 walk, const QStringList& roots) override;
+    void RequestAudioScan(const QString& file) override;
+    void ScanningStarted() override;
+    void IndexedFileCountUpdated(const QString& folder, qint64 count) override;
+    void ScanningFinished() override;
+    void FilesRescanned(int added, int removed) override;
+    void QueueReindex() override;
+    void QueueMerge() override;
 
     QThread m_thread;
     FileScanner m_scanner;
 
     Services m_services;
-
-    // Counters of the walks (kept between walks; see ReindexShares and
-    // AddSharedFolder for what resets them).
-    int m_filesAdded = 0;
-    int m_filesRemoved = 0;
-    qint64 m_indexedFileCount = 0;
-
-    // Folder paths whose IndexFolder walk is under way.
-    QSet<QString> m_foldersBeingIndexed;
-    // The rescan command: each root's folders met by its walk so far.
-    QHash<QString, QSet<QString>> m_metFolders;
-
-    std::deque<Walk> m_walks;
-    quint64 m_nextWalk = 1;
-    bool m_mergePosted = false;
+    ShareIndex m_index;
     bool m_followingAddresses = false;
-    quint64 m_shareGeneration = 0;
-
-    Type* m_sharedFolder = nullptr;
-    Type* m_sharedFileFolder = nullptr;
-    Type* m_sharedFile = nullptr;
-    Type* m_sharedFileName = nullptr;
-    Type* m_sharedFileLowercaseName = nullptr;
-    Type* m_sharedFileSize = nullptr;
-    Type* m_searchToken = nullptr;
 
     // The answers to other users, the received search results and the
-    // scans work on the index and state above.
-    friend class ShareReplies;
-    friend class ShareResults;
-    friend class ShareScans;
+    // scans, each with its own state; they read the index above.
     std::unique_ptr<ShareReplies> m_replies;
     std::unique_ptr<ShareResults> m_results;
     std::unique_ptr<ShareScans> m_scans;

@@ -106,7 +106,17 @@ private:
 
 } // namespace
 
-ShareReplies::ShareReplies(SharedFoldersManager& manager) : m_manager(manager) {}
+ShareReplies::ShareReplies(SharedFoldersManager& shares, const ShareIndex& index,
+                           const SharedFoldersManager::Services& services,
+                           std::function<void(const QString& query, bool answered)> searchProcessed)
+    : m_shares(shares), m_index(index), m_services(services), m_searchProcessed(std::move(searchProcessed))
+{}
+
+void ShareReplies::Send(const QString& user, const MemStream& message)
+{
+    if (m_services.sendMessage)
+        m_services.sendMessage(user, message);
+}
 
 MemStream ShareReplies::CompressedMessage(quint32 code, const MemStream& body)
 {
@@ -170,7 +180,7 @@ QByteArray ShareReplies::WireFolderPath(const Item& folder, RootPrefixes& roots)
     if (!name.startsWith(known->prefix))
         return QByteArray();
     if (known->code.isNull())
-        known->code = m_manager.FolderCodeFor(known->prefix);
+        known->code = m_shares.FolderCodeFor(known->prefix);
     return QByteArray::fromStdString(wirePath(known->code + name.mid(known->prefix.size()), false));
 }
 
@@ -245,7 +255,7 @@ FileInfo ShareReplies::InFolderRecord(const Item& file, bool withAttributes)
 
 void ShareReplies::AddFolderFileInfos(const Item& folder, FileInfoMap& folders)
 {
-    const QString name = m_manager.VirtualFolderPath(folder);
+    const QString name = m_shares.VirtualFolderPath(folder);
     if (name.isEmpty())
         return;
     FileInfoSet& files = folders[wirePath(name, false)];
@@ -255,8 +265,7 @@ void ShareReplies::AddFolderFileInfos(const Item& folder, FileInfoMap& folders)
 
 void ShareReplies::CollectSharedFileList(const QString& user, FileInfoMap& accessible, FileInfoMap& locked)
 {
-    CollectSharedFileList(m_manager.VisibleSharedFolders(user), m_manager.LockedSharedFolders(user), accessible,
-                          locked);
+    CollectSharedFileList(m_shares.VisibleSharedFolders(user), m_shares.LockedSharedFolders(user), accessible, locked);
 }
 
 void ShareReplies::CollectSharedFileList(const ItemSet& visibleRoots, const ItemSet& lockedRoots,
@@ -277,11 +286,11 @@ MemStream ShareReplies::SendSharedFileList(const QString& user)
     // Building and compressing the list costs as much as the share is large;
     // it is done once for each set of roots an asker may see, and again only
     // when the share has changed. Copies of a message share its bytes.
-    const ItemSet visibleRoots = m_manager.VisibleSharedFolders(user);
-    const ItemSet lockedRoots = m_manager.LockedSharedFolders(user);
-    if (m_listsGeneration != m_manager.ShareGeneration()) {
+    const ItemSet visibleRoots = m_shares.VisibleSharedFolders(user);
+    const ItemSet lockedRoots = m_shares.LockedSharedFolders(user);
+    if (m_listsGeneration != m_index.generation) {
         m_lists.clear();
-        m_listsGeneration = m_manager.ShareGeneration();
+        m_listsGeneration = m_index.generation;
     }
     for (const CachedList& cached : m_lists) {
         if (cached.visibleRoots == visibleRoots && cached.lockedRoots == lockedRoots)
@@ -313,12 +322,12 @@ MemStream ShareReplies::SendSharedFileList(const QString& user)
 
 void ShareReplies::onFilesInFoldersRequested(QString i_user, quint32 i_req, QString i_folder)
 {
-    QString local = m_manager.LocalPathFromVirtual(i_folder);
+    QString local = SharedFoldersManager::LocalPathFromVirtual(i_folder);
     local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const Item folder = m_manager.m_sharedFileFolder->FindItem(local);
+    const Item folder = m_index.sharedFileFolder->FindItem(local);
     if (!folder)
         return;
-    if (ItemSet::RelatedToItem(m_manager.VisibleSharedFolders(i_user), folder).IsEmpty())
+    if (ItemSet::RelatedToItem(m_shares.VisibleSharedFolders(i_user), folder).IsEmpty())
         return;
 
     FileInfoSet files;
@@ -329,7 +338,7 @@ void ShareReplies::onFilesInFoldersRequested(QString i_user, quint32 i_req, QStr
                        body.writeNumber<quint32>(1) && body.writeQString(i_folder) && body.writeFileInfoSet(files);
     const MemStream message = whole ? CompressedMessage(kSharedFilesInFolderCode, body) : MemStream();
     if (message.size() != 0)
-        m_manager.Send(i_user, message);
+        Send(i_user, message);
 }
 
 // --- search answers ----------------------------------------------------------------------------
@@ -371,7 +380,7 @@ bool ShareReplies::AppendWireFolderPath(const Item& folder, RootPrefixes& roots,
         if (!name.startsWith(known->prefixBytes))
             return false;
         if (known->code.isNull())
-            known->code = m_manager.FolderCodeFor(known->prefix);
+            known->code = m_shares.FolderCodeFor(known->prefix);
         if (!known->wireCodeMade) {
             known->wireCode = wirePath(known->code, false);
             known->wireCodeMade = true;
@@ -540,7 +549,7 @@ void ShareReplies::HandleSearch(const QString& user, quint32 token, const QStrin
     if (user == GlobalSetting("username"))
         return;
     const bool answered = AnswerSearch(user, token, query);
-    emit m_manager.searchProcessed(query, answered);
+    m_searchProcessed(query, answered);
 }
 
 void ShareReplies::PrefetchCandidates(const ItemSet& files)
@@ -584,7 +593,7 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
 
     ItemSet tokens;
     for (const QString& word : parsed.RequiredWords()) {
-        const Item token = m_manager.m_searchToken->FindItem(word);
+        const Item token = m_index.searchToken->FindItem(word);
         if (!token)
             return false;
         tokens.Insert(token);
@@ -599,8 +608,8 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
     // The required words are in the index; the other terms are tested
     // against each candidate's local path. What the user may not even see
     // as locked is passed over first.
-    const ItemSet visibleRoots = m_manager.VisibleSharedFolders(user);
-    const ItemSet lockedRoots = m_manager.LockedSharedFolders(user);
+    const ItemSet visibleRoots = m_shares.VisibleSharedFolders(user);
+    const ItemSet lockedRoots = m_shares.LockedSharedFolders(user);
     struct FolderFacts {
         int access = -1; // 0 none, 1 open, 2 locked
         QString lowerPath;
@@ -648,10 +657,9 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
     head.writeQString(GlobalSetting("username"));
     head.writeNumber<quint32>(token);
     MemStream middle;
-    middle.writeBool(m_manager.m_services.hasFreeUploadSlot && m_manager.m_services.hasFreeUploadSlot());
+    middle.writeBool(m_services.hasFreeUploadSlot && m_services.hasFreeUploadSlot());
     middle.writeNumber<quint32>(GlobalSetting("upload_speed").toUInt());
-    middle.writeNumber<quint32>(
-        quint32(m_manager.m_services.queuedUploadCount ? m_manager.m_services.queuedUploadCount() : 0));
+    middle.writeNumber<quint32>(quint32(m_services.queuedUploadCount ? m_services.queuedUploadCount() : 0));
     middle.writeAttributeTranslationTable(AttributeTranslationTable());
     std::string bytes;
     bytes.reserve(size_t(head.size() + middle.size()) + records.names.size() + lockedRecords.names.size() +
@@ -670,6 +678,6 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
         return false;
     Log(QStringLiteral("Search"), 1,
         QStringLiteral("Sending search results to user %1 for search string %2").arg(user, query));
-    m_manager.Send(user, message);
+    Send(user, message);
     return true;
 }

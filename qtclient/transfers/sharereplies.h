@@ -2,18 +2,25 @@
 // of a folder, and the answers to searches, each built from the index for
 // what the asking user may see.
 //
-// It belongs to the SharedFoldersManager, whose public operations and
-// signals it serves, and works on the manager's index and state.
+// The SharedFoldersManager holds it and serves its public operations and
+// slots through it; it owns the list messages it keeps.
 #pragma once
 
 #include "qtclient/transfers/sharedfoldersmanager.h"
+#include "qtclient/transfers/shareindex.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class ShareReplies {
 public:
-    explicit ShareReplies(SharedFoldersManager& manager);
+    // shares: the folder codes and who may see which root; index: the
+    // index's types and generation; services: where the answers go and the
+    // upload queue's state they carry; searchProcessed: told of every search
+    // asked of us and whether it was answered.
+    ShareReplies(SharedFoldersManager& shares, const ShareIndex& index, const SharedFoldersManager::Services& services,
+                 std::function<void(const QString& query, bool answered)> searchProcessed);
     ShareReplies(const ShareReplies&) = delete;
     ShareReplies& operator=(const ShareReplies&) = delete;
 
@@ -97,7 +104,7 @@ private:
                                FileInfoMap& locked);
 
     // Built list messages, by the roots their askers may see, for one state
-    // of the share (SharedFoldersManager::ShareGeneration).
+    // of the share (its generation).
     struct CachedList {
         ItemSet visibleRoots;
         ItemSet lockedRoots;
@@ -106,7 +113,13 @@ private:
     std::vector<CachedList> m_lists;
     quint64 m_listsGeneration = 0;
 
-    SharedFoldersManager& m_manager;
+    // Sends a finished message to a user, when the services can.
+    void Send(const QString& user, const MemStream& message);
+
+    SharedFoldersManager& m_shares;
+    const ShareIndex& m_index;
+    const SharedFoldersManager::Services& m_services;
+    std::function<void(const QString&, bool)> m_searchProcessed;
     const DataStore* m_typesStore = nullptr;
     Types m_types{};
 };

@@ -22,7 +22,7 @@ Type& type(const char* name)
 
 } // namespace
 
-ShareResults::ShareResults(SharedFoldersManager& manager) : m_manager(manager) {}
+ShareResults::ShareResults(std::function<void(const Item& batch)> stored) : m_stored(std::move(stored)) {}
 
 void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req, const std::list<FileInfo>& i_publicResults,
                                            const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
@@ -93,7 +93,7 @@ void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req, const 
     batch.Relate(type("search_results_user_available").GetItem(i_freeSlots ? "yes" : "no"));
     batch.Relate(type("search_results_user_speed").GetItem(ItemKey(i_uploadSpeed)));
     batch.Relate(type("search_results_uploads_in_queue").GetItem(ItemKey(i_uploadsInQueue)));
-    emit m_manager.searchResults(batch);
+    m_stored(batch);
 
     if (GlobalSettingIs("max_results_per_search_enabled", "yes")) {
         const qint64 count = ItemSet::CountRelated(request.Related("search_results"), "search_result");

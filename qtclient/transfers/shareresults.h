@@ -1,15 +1,18 @@
 // ShareResults: the search results other users send us: each record checked and stored
 // as a search result of the search that asked for it.
 //
-// It belongs to the SharedFoldersManager, whose public operations and
-// signals it serves, and works on the manager's index and state.
+// The SharedFoldersManager holds it and serves its public operations and
+// slots through it.
 #pragma once
 
 #include "qtclient/transfers/sharedfoldersmanager.h"
 
+#include <functional>
+
 class ShareResults {
 public:
-    explicit ShareResults(SharedFoldersManager& manager);
+    // stored: told of each batch of results stored for one reply.
+    explicit ShareResults(std::function<void(const Item& batch)> stored);
     ShareResults(const ShareResults&) = delete;
     ShareResults& operator=(const ShareResults&) = delete;
 
@@ -19,5 +22,5 @@ public:
     Item CreateSearchResult(const FileInfo& record, const QString& user, const Item& request, const Item& wishListItem);
 
 private:
-    SharedFoldersManager& m_manager;
+    std::function<void(const Item&)> m_stored;
 };

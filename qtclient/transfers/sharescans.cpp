@@ -19,8 +19,6 @@
 #include "qtclient/transfers/searchquery.h"
 
 #include "qtclient/store/datastore.h"
-#include "qtclient/store/eventhandler.h"
-#include "qtclient/store/eventpath.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
 #include "qtclient/store/log.h"
@@ -222,7 +220,7 @@ ShareScans::FolderKeys::FolderKeys(const ScannedFolder& scanned) : folder(&scann
 // for one merge call, so it never holds a folder of a listing gone since.
 class ShareScans::FolderWarmer {
 public:
-    explicit FolderWarmer(SharedFoldersManager& manager) : m_manager(manager) {}
+    explicit FolderWarmer(const ShareIndex& index) : m_index(index) {}
 
     // The keys of folders[index], warmed fully; starts on the folders after it.
     const FolderKeys& KeysFor(const std::vector<ScannedFolder>& folders, size_t index)
@@ -272,16 +270,16 @@ private:
     void Warm(FolderKeys& keys, int level, qint64 ahead) const
     {
         if (level <= 2) {
-            m_manager.m_sharedFileName->Warm(keys.nameViews, level, keys.nameState);
-            m_manager.m_sharedFileLowercaseName->Warm(keys.lowercaseViews, level, keys.lowercaseState);
-            m_manager.m_sharedFileSize->Warm(keys.sizeViews, level, keys.sizeState);
+            m_index.sharedFileName->Warm(keys.nameViews, level, keys.nameState);
+            m_index.sharedFileLowercaseName->Warm(keys.lowercaseViews, level, keys.lowercaseState);
+            m_index.sharedFileSize->Warm(keys.sizeViews, level, keys.sizeState);
         }
         if (level == 0)
-            m_manager.m_sharedFile->WarmNewItems(ahead, int(keys.names.size()));
-        m_manager.m_searchToken->Warm(keys.wordViews, level, keys.wordState, m_manager.m_sharedFile);
+            m_index.sharedFile->WarmNewItems(ahead, int(keys.names.size()));
+        m_index.searchToken->Warm(keys.wordViews, level, keys.wordState, m_index.sharedFile);
     }
 
-    SharedFoldersManager& m_manager;
+    const ShareIndex& m_index;
     const std::vector<ScannedFolder>* m_folders = nullptr;
     size_t m_first = 0;
     std::deque<std::unique_ptr<FolderKeys>> m_ahead; // folders m_first, m_first + 1 ...
@@ -289,7 +287,7 @@ private:
 
 // --- starting walks ----------------------------------------------------------------------
 
-ShareScans::ShareScans(SharedFoldersManager& manager) : m_manager(manager) {}
+ShareScans::ShareScans(Host& host, ShareIndex& index) : m_host(host), m_index(index) {}
 
 void ShareScans::RescanShares()
 {
@@ -301,27 +299,18 @@ void ShareScans::RescanShares()
     }
 
     QStringList roots;
-    for (const Item& root : m_manager.m_sharedFolder->AllItems())
+    for (const Item& root : m_index.sharedFolder->AllItems())
         roots.append(root.toQString());
     RequestWalk(roots);
-
-    DataStore& store = DataStore::Instance();
-    if (!m_manager.m_followingAddresses && store.FindType("user_address")) {
-        m_manager.m_followingAddresses = true;
-        EventPath* path = EventPath::FromType(store, "user");
-        EventPath::Step(path, "user_address", MaskRelatedOnly);
-        store.Subscribe(
-            path, new EventHandler<SharedFoldersManager, Item>(&m_manager, &SharedFoldersManager::OnUserAddressSet));
-    }
 }
 
 quint64 ShareScans::RequestWalk(const QStringList& roots)
 {
-    SharedFoldersManager::Walk walk;
-    walk.id = m_manager.m_nextWalk++;
-    m_manager.m_walks.push_back(walk);
+    Walk walk;
+    walk.id = m_nextWalk++;
+    m_walks.push_back(walk);
     // A folder is listed once, under the first root that reaches it.
-    emit m_manager.folderListingRequested(walk.id, roots, true);
+    m_host.RequestListing(walk.id, roots);
     return walk.id;
 }
 
@@ -329,17 +318,17 @@ quint64 ShareScans::RequestWalk(const QStringList& roots)
 
 void ShareScans::ReindexShares()
 {
-    if (!m_manager.m_foldersBeingIndexed.isEmpty()) {
+    if (!m_foldersBeingIndexed.isEmpty()) {
         // Asked for while a walk runs (its progress window lets events
         // through): the whole rescan follows that walk.
-        QMetaObject::invokeMethod(&m_manager, "ReindexShares", Qt::QueuedConnection);
+        m_host.QueueReindex();
         return;
     }
-    const ItemSet roots = m_manager.m_sharedFolder->AllItems();
-    m_manager.m_filesAdded = 0;
-    m_manager.m_filesRemoved = 0;
-    m_manager.m_indexedFileCount = 0;
-    emit m_manager.folderScanningStarted();
+    const ItemSet roots = m_index.sharedFolder->AllItems();
+    m_filesAdded = 0;
+    m_filesRemoved = 0;
+    m_indexedFileCount = 0;
+    m_host.ScanningStarted();
     {
         // Items the walk holds stay readable whatever runs while the
         // progress window lets events through.
@@ -348,14 +337,14 @@ void ShareScans::ReindexShares()
             if (!root.IsAlive())
                 continue;
             const QString path = root.toQString();
-            m_manager.m_metFolders.insert(path, QSet<QString>());
+            m_metFolders.insert(path, QSet<QString>());
             QSet<QString> visited;
             IndexFolder(path, path, visited);
             // The walk rebuilt the root's folders from the disk: those it did
             // not meet are no longer the root's. (Unrelated after the walk
             // rather than before, so that a store clean-up during it never
             // takes the root's folders for orphans.)
-            const QSet<QString> met = m_manager.m_metFolders.take(path);
+            const QSet<QString> met = m_metFolders.take(path);
             if (!root.IsAlive())
                 continue;
             for (const Item& folder : root.Related(kSharedFileFolder)) {
@@ -364,28 +353,28 @@ void ShareScans::ReindexShares()
             }
         }
     }
-    emit m_manager.folderScanningFinished();
-    const ItemSet orphans = ItemSet::LackingRelated(m_manager.m_sharedFileFolder->AllItems(), kSharedFolder);
-    m_manager.m_filesRemoved += int(ItemSet::CountRelated(orphans, kSharedFile));
+    m_host.ScanningFinished();
+    const ItemSet orphans = ItemSet::LackingRelated(m_index.sharedFileFolder->AllItems(), kSharedFolder);
+    m_filesRemoved += int(ItemSet::CountRelated(orphans, kSharedFile));
     ItemSet::RemoveItems(ItemSet::Related(orphans, kSharedFile));
     DataStore::Instance().CollectGarbage();
-    emit m_manager.sharedFilesRescanned(m_manager.m_filesAdded, m_manager.m_filesRemoved);
+    m_host.FilesRescanned(m_filesAdded, m_filesRemoved);
     PostMerge();
 }
 
 Item ShareScans::AddSharedFolder(const QString& path)
 {
-    if (const Item existing = m_manager.m_sharedFolder->FindItem(path))
+    if (const Item existing = m_index.sharedFolder->FindItem(path))
         return existing;
-    const Item root = m_manager.m_sharedFolder->CreateItem(path);
-    m_manager.m_indexedFileCount = 0;
-    emit m_manager.folderScanningStarted();
+    const Item root = m_index.sharedFolder->CreateItem(path);
+    m_indexedFileCount = 0;
+    m_host.ScanningStarted();
     {
         const DataStore::Pass pass(DataStore::Instance());
         QSet<QString> visited;
         IndexFolder(path, path, visited);
     }
-    emit m_manager.folderScanningFinished();
+    m_host.ScanningFinished();
     PostMerge();
     return root;
 }
@@ -431,22 +420,22 @@ void ShareScans::IndexFolder(const QString& rootPath, const QString& folderPath,
 bool ShareScans::EnterFolder(const QString& rootPath, const QString& folderPath, const QString& parentCanonical,
                              QSet<QString>& visited, std::vector<IndexFrame>& frames)
 {
-    if (!folderPath.startsWith(rootPath) || m_manager.m_foldersBeingIndexed.contains(folderPath))
+    if (!folderPath.startsWith(rootPath) || m_foldersBeingIndexed.contains(folderPath))
         return false;
-    m_manager.m_foldersBeingIndexed.insert(folderPath);
+    m_foldersBeingIndexed.insert(folderPath);
     // The kept share lists are made again after a walk touched the share.
-    m_manager.ShareChanged();
+    m_index.Changed();
     Log(QStringLiteral("Shared"), 1,
         QStringLiteral("Adding folder %1 as part of sharing %2").arg(folderPath, rootPath));
-    const Item folder = m_manager.m_sharedFileFolder->GetItem(folderPath);
-    const Item root = m_manager.m_sharedFolder->GetItem(rootPath);
+    const Item folder = m_index.sharedFileFolder->GetItem(folderPath);
+    const Item root = m_index.sharedFolder->GetItem(rootPath);
     folder.Relate(root);
-    const auto met = m_manager.m_metFolders.find(rootPath);
-    if (met != m_manager.m_metFolders.end())
+    const auto met = m_metFolders.find(rootPath);
+    if (met != m_metFolders.end())
         met->insert(folderPath);
     // A folder met while the start-up pass is still merging is one that pass
     // must not sweep away as gone.
-    if (!m_manager.m_walks.empty())
+    if (!m_walks.empty())
         folder.Relate(type("is_scanned").FirstItem());
 
     IndexFrame frame;
@@ -459,7 +448,7 @@ bool ShareScans::EnterFolder(const QString& rootPath, const QString& folderPath,
     frame.canonical = QFileInfo(folderPath).canonicalFilePath();
     if (!frame.canonical.isEmpty()) {
         if (visited.contains(frame.canonical)) {
-            m_manager.m_foldersBeingIndexed.remove(folderPath);
+            m_foldersBeingIndexed.remove(folderPath);
             return false;
         }
         visited.insert(frame.canonical);
@@ -482,7 +471,7 @@ void ShareScans::IndexFile(IndexFrame& frame, const QFileInfo& entry)
     if (!frame.folder.IsAlive())
         return;
     // A size or a name's case can change without an item coming or going.
-    m_manager.ShareChanged();
+    m_index.Changed();
     const QString name = entry.fileName();
     const qint64 size = entry.size();
     Item file = FindSharedFile(entry.absoluteFilePath());
@@ -499,24 +488,24 @@ void ShareScans::IndexFile(IndexFrame& frame, const QFileInfo& entry)
             if (QFileInfo::exists(QDir(frame.path).filePath(oldName)))
                 file = Item();
             else
-                file.Relate(m_manager.m_sharedFileName->GetItem(name));
+                file.Relate(m_index.sharedFileName->GetItem(name));
         }
     }
     if (file) {
         frame.unconfirmed.erase(file);
         if (file.Get(kSharedFileSize).toLongLong() != size)
-            file.Relate(m_manager.m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(size))));
+            file.Relate(m_index.sharedFileSize->GetItem(ItemKey(static_cast<long long>(size))));
     } else {
-        file = m_manager.m_sharedFile->NewItem();
+        file = m_index.sharedFile->NewItem();
         file.Relate(frame.folder);
-        file.Relate(m_manager.m_sharedFileName->GetItem(name));
-        file.Relate(m_manager.m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(size))));
-        ++m_manager.m_filesAdded;
+        file.Relate(m_index.sharedFileName->GetItem(name));
+        file.Relate(m_index.sharedFileSize->GetItem(ItemKey(static_cast<long long>(size))));
+        ++m_filesAdded;
     }
     if (SharedFoldersManager::IsAudioFileName(name) && !file.Has(kIsScanned))
-        emit m_manager.audioScanRequested(entry.absoluteFilePath());
-    m_manager.IndexSharedFileTokens(file);
-    ++m_manager.m_indexedFileCount;
+        m_host.RequestAudioScan(entry.absoluteFilePath());
+    IndexFileTokens(file);
+    ++m_indexedFileCount;
 }
 
 void ShareScans::LeaveFolder(std::vector<IndexFrame>& frames)
@@ -527,15 +516,15 @@ void ShareScans::LeaveFolder(std::vector<IndexFrame>& frames)
         if (!gone.IsAlive())
             continue;
         gone.Remove();
-        ++m_manager.m_filesRemoved;
+        ++m_filesRemoved;
     }
-    m_manager.m_foldersBeingIndexed.remove(frame.path);
-    emit m_manager.indexedFileCountUpdated(frame.path, m_manager.m_indexedFileCount);
+    m_foldersBeingIndexed.remove(frame.path);
+    m_host.IndexedFileCountUpdated(frame.path, m_indexedFileCount);
 }
 
 void ShareScans::onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last)
 {
-    for (SharedFoldersManager::Walk& walk : m_manager.m_walks) {
+    for (Walk& walk : m_walks) {
         if (walk.id == i_request) {
             if (i_part && !i_part->roots.empty())
                 walk.parts.push_back(std::move(i_part));
@@ -543,45 +532,45 @@ void ShareScans::onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bo
             break;
         }
     }
-    if (!m_manager.m_mergePosted && !m_manager.m_walks.empty() && m_manager.m_walks.front().id == i_request)
+    if (!m_mergePosted && !m_walks.empty() && m_walks.front().id == i_request)
         onFoldersRescanned();
 }
 
 void ShareScans::PostMerge()
 {
-    if (m_manager.m_mergePosted || m_manager.m_walks.empty())
+    if (m_mergePosted || m_walks.empty())
         return;
-    const SharedFoldersManager::Walk& walk = m_manager.m_walks.front();
+    const Walk& walk = m_walks.front();
     if (walk.parts.empty() && !walk.complete)
         return; // the scanner's next part brings the merge back
-    m_manager.m_mergePosted = true;
-    QMetaObject::invokeMethod(&m_manager, "onFoldersRescanned", Qt::QueuedConnection);
+    m_mergePosted = true;
+    m_host.QueueMerge();
 }
 
 // --- merging -------------------------------------------------------------------------------
 
 void ShareScans::onFoldersRescanned()
 {
-    m_manager.m_mergePosted = false;
+    m_mergePosted = false;
     // A walk of the rescan command or of a new root is under way (its
     // progress window lets events through): it posts the merge when done.
-    if (!m_manager.m_foldersBeingIndexed.isEmpty())
+    if (!m_foldersBeingIndexed.isEmpty())
         return;
     const Item scanMark = type("is_scanned").FirstItem();
     // Keeps the records the warmer found readable while the merge changes
     // the store (one removed meanwhile is freed only at the end).
     const DataStore::Pass pass(DataStore::Instance());
-    FolderWarmer warmer(m_manager);
+    FolderWarmer warmer(m_index);
     int handled = 0;
-    while (!m_manager.m_walks.empty()) {
-        SharedFoldersManager::Walk& walk = m_manager.m_walks.front();
+    while (!m_walks.empty()) {
+        Walk& walk = m_walks.front();
         while (!walk.parts.empty()) {
             const FolderListing& part = *walk.parts.front();
             while (walk.root < part.roots.size()) {
                 const ScannedRoot& scanned = part.roots[walk.root];
                 // Looked up again on every call: the user may have unshared
                 // the root while the merge waited for its next turn.
-                const Item root = m_manager.m_sharedFolder->FindItem(scanned.path);
+                const Item root = m_index.sharedFolder->FindItem(scanned.path);
                 while (root && walk.folder < scanned.folders.size()) {
                     handled += MergeFolder(root, scanned.folders[walk.folder],
                                            warmer.KeysFor(scanned.folders, walk.folder), scanMark);
@@ -601,7 +590,7 @@ void ShareScans::onFoldersRescanned()
         }
         if (!walk.complete)
             return;
-        m_manager.m_walks.pop_front();
+        m_walks.pop_front();
         FinishWalk();
         if (handled > kMergeChunk) {
             PostMerge();
@@ -614,15 +603,15 @@ std::vector<Item> ShareScans::TokenItems(const QString& lowerText)
 {
     std::vector<Item> tokens;
     for (const QString& word : IndexableWords(lowerText))
-        tokens.push_back(m_manager.m_searchToken->GetItem(word));
+        tokens.push_back(m_index.searchToken->GetItem(word));
     return tokens;
 }
 
 int ShareScans::MergeFolder(const Item& root, const ScannedFolder& scanned, const FolderKeys& keys,
                             const Item& scanMark)
 {
-    m_manager.ShareChanged();
-    const Item folder = m_manager.m_sharedFileFolder->GetItem(scanned.path);
+    m_index.Changed();
+    const Item folder = m_index.sharedFileFolder->GetItem(scanned.path);
     folder.Relate(root);
     folder.Relate(scanMark);
 
@@ -651,20 +640,20 @@ int ShareScans::MergeFolder(const Item& root, const ScannedFolder& scanned, cons
         Item file = unconfirmed.take(name);
         if (file) {
             if (file.Get(kSharedFileSize).toLongLong() != entry.size)
-                file.Relate(m_manager.m_sharedFileSize->GetItem(size, keys.sizeState.hashes[i]));
+                file.Relate(m_index.sharedFileSize->GetItem(size, keys.sizeState.hashes[i]));
         } else {
-            file = m_manager.m_sharedFile->NewItem();
+            file = m_index.sharedFile->NewItem();
             file.Relate(folder);
-            file.Relate(m_manager.m_sharedFileName->GetItem(name, keys.nameState.hashes[i]));
-            file.Relate(m_manager.m_sharedFileSize->GetItem(size, keys.sizeState.hashes[i]));
+            file.Relate(m_index.sharedFileName->GetItem(name, keys.nameState.hashes[i]));
+            file.Relate(m_index.sharedFileSize->GetItem(size, keys.sizeState.hashes[i]));
         }
         if (SharedFoldersManager::IsAudioFileName(entry.name) && !file.Has(kIsScanned))
-            emit m_manager.audioScanRequested(joinPath(scanned.path, entry.name));
+            m_host.RequestAudioScan(joinPath(scanned.path, entry.name));
         for (size_t w = i == 0 ? 0 : keys.words.ends[i - 1]; w < keys.words.ends[i]; ++w) {
             const std::string_view word = keys.wordViews[w];
-            Item token = m_manager.m_searchToken->FindBytes(word, keys.wordState.hashes[w]);
+            Item token = m_index.searchToken->FindBytes(word, keys.wordState.hashes[w]);
             if (!token)
-                token = m_manager.m_searchToken->GetItem(QByteArray(word.data(), int(word.size())));
+                token = m_index.searchToken->GetItem(QByteArray(word.data(), int(word.size())));
             token.Relate(file);
         }
         merged.push_back(file);
@@ -687,10 +676,10 @@ void ShareScans::FinishWalk()
 {
     // Folders this pass did not meet are gone from the disk or from the
     // shares; their files go with them.
-    const ItemSet gone = ItemSet::LackingRelated(m_manager.m_sharedFileFolder->AllItems(), kIsScanned);
+    const ItemSet gone = ItemSet::LackingRelated(m_index.sharedFileFolder->AllItems(), kIsScanned);
     ItemSet::RemoveItems(ItemSet::Related(gone, kSharedFile));
     ItemSet::RemoveItems(gone);
-    ItemSet::ClearRelated(m_manager.m_sharedFileFolder->AllItems(), kIsScanned);
+    ItemSet::ClearRelated(m_index.sharedFileFolder->AllItems(), kIsScanned);
 }
 
 // --- audio attributes --------------------------------------------------------------------
@@ -701,7 +690,7 @@ void ShareScans::onFileScanned(QString i_file, int i_bitrate, int i_length, int 
     const Item file = FindSharedFile(i_file);
     if (!file)
         return;
-    m_manager.ShareChanged();
+    m_index.Changed();
     const struct {
         const char* attribute;
         int value;
@@ -719,11 +708,24 @@ void ShareScans::onFileScanned(QString i_file, int i_bitrate, int i_length, int 
     file.Relate(type("is_scanned").FirstItem());
 }
 
+// --- tokens --------------------------------------------------------------------------------
+
+void ShareScans::IndexFileTokens(const Item& file)
+{
+    if (!file)
+        return;
+    const QString text =
+        (file.Get("shared_file_folder").toQString() + QLatin1Char('\\') + file.Get("shared_file_name").toQString())
+            .toLower();
+    for (const QString& word : IndexableWords(text))
+        m_index.searchToken->GetItem(word).Relate(file);
+}
+
 // --- lookup -------------------------------------------------------------------------------
 
 Item ShareScans::FindSharedFile(const QString& path)
 {
-    const QString local = m_manager.LocalPathFromVirtual(path);
+    const QString local = SharedFoldersManager::LocalPathFromVirtual(path);
     const QString key = SharedFoldersManager::SharedPathKey(local);
     const std::string keyBytes = key.toStdString();
     const QString namePart = QString::fromStdString(NamePart(keyBytes));

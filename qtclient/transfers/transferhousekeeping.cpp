@@ -1,10 +1,11 @@
 // Periodic work of both transfer queues (negotiations and transfers that
 // stall, uploaders asked again, places in line polled, the finish-and-quit
-// request, retry counts reset) and the download speed limit with the small
-// counting queries the windows use.
+// request, retry counts reset) and the small queries the windows use.
 #include "qtclient/transfers/transferhousekeeping.h"
 
+#include "qtclient/transfers/downloadqueue.h"
 #include "qtclient/transfers/transferqueuemanager.h"
+#include "qtclient/transfers/uploadqueue.h"
 
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
@@ -15,8 +16,6 @@
 #include "qtclient/transfers/uploadtask.h"
 
 #include <QCoreApplication>
-
-#include <algorithm>
 
 namespace {
 
@@ -66,11 +65,14 @@ ItemSet ActiveEntries(const char* entryType, const char* statusType)
 
 // --- half-minute and five-minute work ----------------------------------------------------
 
-TransferHousekeeping::TransferHousekeeping(TransferQueueManager& manager) : m_manager(manager) {}
+TransferHousekeeping::TransferHousekeeping(DownloadQueue& downloads, UploadQueue& uploads,
+                                           std::function<QDateTime()> now)
+    : m_downloads(downloads), m_uploads(uploads), m_now(std::move(now))
+{}
 
 void TransferHousekeeping::EveryHalfMinute()
 {
-    const QDateTime now = m_manager.CurrentTime();
+    const QDateTime now = m_now();
 
     // Uploads stuck in negotiation.
     bool aborted = false;
@@ -88,12 +90,12 @@ void TransferHousekeeping::EveryHalfMinute()
                 QStringLiteral("Upload of %1 to %2 timed out in %3 phase, aborting")
                     .arg(upload.Get("shared_file").Get("shared_file_name").toQString(), upload.Get("user").toQString(),
                          QString::fromLatin1(phase)));
-            m_manager.SetUploadStatus(upload, QStringLiteral("aborted"));
+            m_uploads.SetUploadStatus(upload, QStringLiteral("aborted"));
             aborted = true;
         }
     }
     if (aborted)
-        m_manager.StartNewUploads();
+        m_uploads.StartNewUploads();
 
     // Users we download from who are online and not sending anything now.
     ItemSet users;
@@ -108,7 +110,7 @@ void TransferHousekeeping::EveryHalfMinute()
             continue;
         const Item asked = user.Get("last_queue_request_time");
         if (!asked || MsecsSince(StoredTime(asked), now) >= kRequeueIntervalMs)
-            m_manager.RequeueUserDownloads(user);
+            m_downloads.RequeueUserDownloads(user);
     }
 
     for (const Item& user : users) {
@@ -120,7 +122,7 @@ void TransferHousekeeping::EveryHalfMinute()
         const Item queued = Store()["download_entry_status"].FindItem("queued");
         const ItemSet waiting = ItemSet::RelatedToItem(user.Related("download_entry"), queued);
         for (const Item& download : ItemSet::SortedByNumber(waiting, "download_order", true))
-            m_manager.RequestPlaceInLine(download);
+            m_downloads.RequestPlaceInLine(download);
         user.Relate(Store()["next_place_in_line_request_time"]
                            [ItemKey(now.addSecs(kPlaceInLinePollSecs).toString(Qt::TextDate))]);
     }
@@ -143,8 +145,8 @@ void TransferHousekeeping::EveryHalfMinute()
     // The user asked to quit once the uploads are done.
     if (VolatileSetting("finish_uploads_and_quit") == QLatin1String("yes")) {
         const QDateTime changed = QDateTime::fromString(VolatileSetting("last_upload_state_change"), Qt::TextDate);
-        if (changed.isValid() && SecsSince(changed, now) > kQuitDelaySecs && m_manager.CountActiveUploads() == 0 &&
-            m_manager.QueuedUploadCount() == 0)
+        if (changed.isValid() && SecsSince(changed, now) > kQuitDelaySecs && m_uploads.CountActiveUploads() == 0 &&
+            m_uploads.QueuedUploadCount() == 0)
             QCoreApplication::exit(0);
     }
 }
@@ -154,46 +156,11 @@ void TransferHousekeeping::EveryFiveMinutes()
     Store()["download_retry_count"].RemoveAllItems();
 }
 
-bool TransferHousekeeping::IsDownloadingFrom(const QString& user) const
+bool TransferHousekeeping::IsDownloadingFrom(const QString& user)
 {
     const Item userItem = Store()["user"][ItemKey(user)];
     const Item downloading = Store()["download_entry_status"].FindItem("downloading");
     return downloading && !ItemSet::RelatedToItem(userItem.Related("download_entry"), downloading).IsEmpty();
-}
-
-// --- download speed limit and counters -----------------------------------------------------
-
-void TransferHousekeeping::SetDownloadSpeedLimit(int kibPerSecond)
-{
-    SetGlobalSetting("download_speed_limit", kibPerSecond);
-    UpdateDownloadSpeedShares();
-}
-
-void TransferHousekeeping::SetDownloadSpeedLimitEnabled(bool on)
-{
-    SetGlobalSetting("download_speed_limit_enabled", on ? "yes" : "no");
-    UpdateDownloadSpeedShares();
-}
-
-void TransferHousekeeping::UpdateDownloadSpeedShares()
-{
-    const int limit = GlobalSetting("download_speed_limit").toInt();
-    if (limit > 0 && GlobalSettingIs("download_speed_limit_enabled", "yes")) {
-        const int running = CountActiveDownloads();
-        m_manager.m_downloadLimit = limit;
-        // A share of 0 would mean unpaced: many downloads under a small
-        // limit get the smallest real share instead.
-        m_manager.m_downloadPacing.share = running > 0 ? std::max(limit / running, 1) : limit;
-        m_manager.m_downloadPacing.carry = 0;
-    } else {
-        m_manager.m_downloadLimit = 0;
-        m_manager.m_downloadPacing.share = 0;
-    }
-}
-
-int TransferHousekeeping::CountActiveDownloads() const
-{
-    return ActiveEntries("download_entry", "download_entry_status").Size();
 }
 
 bool TransferHousekeeping::IsExcludedDownloadExtension(const QString& name)

@@ -1,27 +1,32 @@
 // TransferHousekeeping: the transfer queue's periodic work: the half-minute pass over downloads
-// and uploads, the five-minute pass, and the download speed limit.
+// and uploads and the five-minute pass.
 //
-// It belongs to the TransferQueueManager, whose public operations, slots and
-// signals it serves, and works on the manager's queues and state.
+// The TransferQueueManager holds it and runs its timers' passes through it;
+// it works on the two queues through their operations.
 #pragma once
 
-#include "qtclient/transfers/transferqueuemanager.h"
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class DownloadQueue;
+class UploadQueue;
 
 class TransferHousekeeping {
 public:
-    explicit TransferHousekeeping(TransferQueueManager& manager);
+    // now: the local date and time the passes go by.
+    TransferHousekeeping(DownloadQueue& downloads, UploadQueue& uploads, std::function<QDateTime()> now);
     TransferHousekeeping(const TransferHousekeeping&) = delete;
     TransferHousekeeping& operator=(const TransferHousekeeping&) = delete;
 
     void EveryHalfMinute();
     void EveryFiveMinutes();
-    bool IsDownloadingFrom(const QString& user) const;
-    void SetDownloadSpeedLimit(int kibPerSecond);
-    void SetDownloadSpeedLimitEnabled(bool on);
-    void UpdateDownloadSpeedShares();
-    int CountActiveDownloads() const;
+    static bool IsDownloadingFrom(const QString& user);
     static bool IsExcludedDownloadExtension(const QString& name);
 
 private:
-    TransferQueueManager& m_manager;
+    DownloadQueue& m_downloads;
+    UploadQueue& m_uploads;
+    std::function<QDateTime()> m_now;
 };

@@ -9,9 +9,11 @@
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/eventhandler.h"
+#include "qtclient/store/eventpath.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
+#include "qtclient/store/periodictimers.h"
 #include "qtclient/store/type.h"
 #include "qtclient/transfers/downloadpaths.h"
 #include "qtclient/transfers/downloadtask.h"
@@ -68,8 +70,12 @@ TransferQueueManager* TransferQueueManager::Instance()
 }
 
 TransferQueueManager::TransferQueueManager()
-    : m_downloadQueue(std::make_unique<DownloadQueue>(*this)), m_uploadQueue(std::make_unique<UploadQueue>(*this)),
-      m_housekeeping(std::make_unique<TransferHousekeeping>(*this))
+    : m_uploadQueue(std::make_unique<UploadQueue>([this] { return CurrentTime(); })),
+      m_downloadQueue(std::make_unique<DownloadQueue>(
+          *m_uploadQueue, [this] { return CurrentTime(); },
+          [this](const Item& download) { emit DownloadAdded(download); })),
+      m_housekeeping(
+          std::make_unique<TransferHousekeeping>(*m_downloadQueue, *m_uploadQueue, [this] { return CurrentTime(); }))
 {
     g_transferQueue = this;
     RegisterTypes();
@@ -335,8 +341,8 @@ void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* 
     SetUploadStatus(upload, QStringLiteral("uploading"));
     ip_socket->disconnect();
 
-    auto* task =
-        new UploadTask(ip_socket, SharedFilePath(upload), upload.Get("transfer_req").toUInt(), &m_uploadPacing);
+    auto* task = new UploadTask(ip_socket, SharedFilePath(upload), upload.Get("transfer_req").toUInt(),
+                                &m_uploadQueue->Pacing());
     upload.Relate(Store()["upload_task"][ItemKey::FromPointer(task)]);
     connect(task, &UploadTask::uploadError, this, &TransferQueueManager::OnUploadError);
     connect(task, &UploadTask::uploadProgress, this, &TransferQueueManager::OnUploadProgress);
@@ -383,7 +389,7 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
     const qint64 size = download.Get("file_size").toLongLong();
     ip_socket->disconnect();
 
-    auto* task = new DownloadTask(ip_socket, folder, path, size, &m_downloadPacing);
+    auto* task = new DownloadTask(ip_socket, folder, path, size, &m_downloadQueue->Pacing());
     download.Relate(Store()["download_task"][ItemKey::FromPointer(task)]);
     connect(task, &DownloadTask::downloadError, this, &TransferQueueManager::OnDownloadError);
     connect(task, &DownloadTask::downloadProgress, this, &TransferQueueManager::OnDownloadProgress);
@@ -541,12 +547,30 @@ void TransferQueueManager::OnNoData()
 
 void TransferQueueManager::ConnectDownloadQueue()
 {
-    m_downloadQueue->ConnectDownloadQueue();
+    if (PeerMessenger* peer = PeerMessenger::Instance()) {
+        connect(peer, &PeerMessenger::FileTransferRequested, this, &TransferQueueManager::OnFileTransferRequest);
+        connect(peer, &PeerMessenger::QueueDownloadRequested, this, &TransferQueueManager::OnQueueDownloadRequested);
+        connect(peer, &PeerMessenger::UploadFailed, this, &TransferQueueManager::OnUploadFailedNotification);
+        connect(peer, &PeerMessenger::UploadDenied, this, &TransferQueueManager::OnUploadDeniedNotification);
+        connect(peer, &PeerMessenger::DownloadPlaceInLine, this, &TransferQueueManager::OnDownloadPlaceInLine);
+    }
+    PeriodicTimers* timers = PeriodicTimers::Instance();
+    connect(timers->FiveMinuteTimer(), &QTimer::timeout, this, &TransferQueueManager::EveryFiveMinutes);
+    connect(timers->ThirtySecondTimer(), &QTimer::timeout, this, &TransferQueueManager::EveryHalfMinute);
+
+    // The online flag belongs to the server connection; without it nobody
+    // ever comes online.
+    if (Store().FindType("is_online")) {
+        EventPath* users = EventPath::FromType(Store(), "user");
+        EventPath::Step(users, "is_online", MaskRelatedOnly);
+        Store().Subscribe(users,
+                          new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::OnUserOnline));
+    }
 }
 
 QDateTime TransferQueueManager::CurrentTime() const
 {
-    return m_downloadQueue->CurrentTime();
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
 Item TransferQueueManager::FindDownload(const QString& user, const std::string& fileName,
@@ -646,7 +670,46 @@ void TransferQueueManager::SetUploadOutput(std::unique_ptr<UploadOutput> output)
 
 void TransferQueueManager::ConnectUploadQueue()
 {
-    m_uploadQueue->ConnectUploadQueue();
+    Store()["upload_entry"].itemRemovedHandlers.Insert(
+        new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::OnUploadEntryRemoved));
+
+    if (PeerMessenger* peer = PeerMessenger::Instance()) {
+        connect(peer, &PeerMessenger::QueueUploadRequested, this, &TransferQueueManager::OnQueueUploadRequested);
+        connect(peer, &PeerMessenger::FileTransferResponse, this, &TransferQueueManager::OnFileTransferResponse);
+        connect(peer, &PeerMessenger::UploadPlaceInLineRequested, this,
+                &TransferQueueManager::OnUploadPlaceInLineRequested);
+        connect(peer, &PeerMessenger::UserShare, this, &TransferQueueManager::onUserShare);
+    }
+}
+
+int TransferQueueManager::EffectiveUploadLimit() const
+{
+    return m_uploadQueue->EffectiveLimit();
+}
+
+TransferPacing& TransferQueueManager::UploadPacing()
+{
+    return m_uploadQueue->Pacing();
+}
+
+int TransferQueueManager::UploadSpeedShare() const
+{
+    return m_uploadQueue->Pacing().share;
+}
+
+int TransferQueueManager::EffectiveDownloadLimit() const
+{
+    return m_downloadQueue->EffectiveLimit();
+}
+
+TransferPacing& TransferQueueManager::DownloadPacing()
+{
+    return m_downloadQueue->Pacing();
+}
+
+int TransferQueueManager::DownloadSpeedShare() const
+{
+    return m_downloadQueue->Pacing().share;
 }
 
 void TransferQueueManager::OnUploadEntryRemoved(const Item& upload)
@@ -788,22 +851,22 @@ bool TransferQueueManager::IsDownloadingFrom(const QString& user) const
 
 void TransferQueueManager::SetDownloadSpeedLimit(int kibPerSecond)
 {
-    m_housekeeping->SetDownloadSpeedLimit(kibPerSecond);
+    m_downloadQueue->SetDownloadSpeedLimit(kibPerSecond);
 }
 
 void TransferQueueManager::SetDownloadSpeedLimitEnabled(bool on)
 {
-    m_housekeeping->SetDownloadSpeedLimitEnabled(on);
+    m_downloadQueue->SetDownloadSpeedLimitEnabled(on);
 }
 
 void TransferQueueManager::UpdateDownloadSpeedShares()
 {
-    m_housekeeping->UpdateDownloadSpeedShares();
+    m_downloadQueue->UpdateDownloadSpeedShares();
 }
 
 int TransferQueueManager::CountActiveDownloads() const
 {
-    return m_housekeeping->CountActiveDownloads();
+    return m_downloadQueue->CountActiveDownloads();
 }
 
 bool TransferQueueManager::IsExcludedDownloadExtension(const QString& name)

@@ -50,10 +50,10 @@ public:
     static QDateTime* TimeValue(const Item& entry);
 
     // --- speed limits -------------------------------------------------------
-    int EffectiveUploadLimit() const { return m_uploadLimit; }
-    int EffectiveDownloadLimit() const { return m_downloadLimit; }
-    TransferPacing& UploadPacing() { return m_uploadPacing; }
-    TransferPacing& DownloadPacing() { return m_downloadPacing; }
+    int EffectiveUploadLimit() const;
+    int EffectiveDownloadLimit() const;
+    TransferPacing& UploadPacing();
+    TransferPacing& DownloadPacing();
 
     // --- upload queue: requests, order, slots, starting uploads -------------
     // Where the upload queue's messages go: by default the peer layer and the
@@ -111,7 +111,7 @@ public:
     // Whether the user may send files to us.
     bool AcceptsUploadsFrom(const QString& user) const;
     // KiB/s each running upload may use; 0 = no limit.
-    int UploadSpeedShare() const { return m_uploadPacing.share; }
+    int UploadSpeedShare() const;
 
     // --- download queue: entries, requests, housekeeping, speed limits ------
     // Byte strings are the names exactly as the uploader sent them.
@@ -141,7 +141,7 @@ public:
     void SetDownloadSpeedLimitEnabled(bool on);
     void UpdateDownloadSpeedShares();
     // KiB/s each running download may take; 0 = unpaced.
-    int DownloadSpeedShare() const { return m_downloadPacing.share; }
+    int DownloadSpeedShare() const;
     int CountActiveDownloads() const;
     static bool IsExcludedDownloadExtension(const QString& name);
 
@@ -191,16 +191,13 @@ public slots:
     void OnDownloadPlaceInLine(QString i_user, std::string i_file, int i_place);
 
 private:
-    // Connections to the peer layer, the server and the store, made by the
-    // constructor; each queue half makes its own.
+    // Connections of each queue half to the peer layer, the timers and the
+    // store, made by the constructor.
     void ConnectUploadQueue();
     void ConnectDownloadQueue();
 
     void OnUploadEntryRemoved(const Item& upload);
 
-    std::unique_ptr<UploadOutput> m_uploadOutput;
-
-    // --- download queue internals -------------------------------------------
     QDateTime CurrentTime() const;
     // Ends the entry's running task without a signal, if it has one.
     static void AbortDownloadTask(const Item& download);
@@ -217,18 +214,10 @@ private:
     void FreeTimeValue(const Item& item);
 
     MemStream m_message;
-    TransferPacing m_uploadPacing;
-    int m_uploadLimit = 0;
-    TransferPacing m_downloadPacing;
-    int m_downloadLimit = 0;
-    Item m_lastPlacedUpload;
 
-    // The download queue, the upload queue and the housekeeping work on the
-    // queues and state above.
-    friend class DownloadQueue;
-    friend class TransferHousekeeping;
-    friend class UploadQueue;
-    std::unique_ptr<DownloadQueue> m_downloadQueue;
+    // The queue halves and their periodic work, each with its own state; in
+    // the order they depend on each other.
     std::unique_ptr<UploadQueue> m_uploadQueue;
+    std::unique_ptr<DownloadQueue> m_downloadQueue;
     std::unique_ptr<TransferHousekeeping> m_housekeeping;
 };

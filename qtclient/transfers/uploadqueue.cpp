@@ -9,7 +9,6 @@
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/server.h"
 #include "qtclient/store/datastore.h"
-#include "qtclient/store/eventhandler.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/itemset.h"
 #include "qtclient/store/log.h"
@@ -151,43 +150,25 @@ void TransferQueueManager::UploadOutput::SendMessageUser(const QString& user, co
     }
 }
 
-UploadQueue::UploadQueue(TransferQueueManager& manager) : m_manager(manager) {}
+UploadQueue::UploadQueue(std::function<QDateTime()> now) : m_now(std::move(now)) {}
 
 void UploadQueue::SetUploadOutput(std::unique_ptr<TransferQueueManager::UploadOutput> output)
 {
-    m_manager.m_uploadOutput = std::move(output);
+    m_output = std::move(output);
 }
 
 TransferQueueManager::UploadOutput& UploadQueue::Uploads()
 {
-    if (!m_manager.m_uploadOutput)
-        m_manager.m_uploadOutput = std::make_unique<TransferQueueManager::UploadOutput>();
-    return *m_manager.m_uploadOutput;
-}
-
-// --- wiring -------------------------------------------------------------------
-
-void UploadQueue::ConnectUploadQueue()
-{
-    Store()["upload_entry"].itemRemovedHandlers.Insert(
-        new EventHandler<TransferQueueManager, Item>(&m_manager, &TransferQueueManager::OnUploadEntryRemoved));
-
-    if (PeerMessenger* peer = PeerMessenger::Instance()) {
-        QObject::connect(peer, &PeerMessenger::QueueUploadRequested, &m_manager,
-                         &TransferQueueManager::OnQueueUploadRequested);
-        QObject::connect(peer, &PeerMessenger::FileTransferResponse, &m_manager,
-                         &TransferQueueManager::OnFileTransferResponse);
-        QObject::connect(peer, &PeerMessenger::UploadPlaceInLineRequested, &m_manager,
-                         &TransferQueueManager::OnUploadPlaceInLineRequested);
-        QObject::connect(peer, &PeerMessenger::UserShare, &m_manager, &TransferQueueManager::onUserShare);
-    }
+    if (!m_output)
+        m_output = std::make_unique<TransferQueueManager::UploadOutput>();
+    return *m_output;
 }
 
 void UploadQueue::OnUploadEntryRemoved(const Item& upload)
 {
     // However an entry goes, the order must not append behind a dead one.
-    if (upload == m_manager.m_lastPlacedUpload)
-        m_manager.m_lastPlacedUpload = Item();
+    if (upload == m_lastPlaced)
+        m_lastPlaced = Item();
 }
 
 // --- queue requests -------------------------------------------------------------
@@ -307,8 +288,8 @@ void UploadQueue::DiscardUpload(const Item& upload)
     if (!upload)
         return;
     StopUploadTask(upload);
-    if (upload == m_manager.m_lastPlacedUpload)
-        m_manager.m_lastPlacedUpload = Item();
+    if (upload == m_lastPlaced)
+        m_lastPlaced = Item();
     upload.Remove();
 }
 
@@ -405,16 +386,16 @@ void UploadQueue::InsertIntoUploadOrder(const Item& upload)
 {
     Type& places = Store()["effective_upload_order"];
     // The common case, a newcomer behind everyone: no renumbering.
-    if (m_manager.m_lastPlacedUpload && UploadEntryPrecedes(m_manager.m_lastPlacedUpload, upload)) {
-        upload.Relate(places[ItemKey(m_manager.m_lastPlacedUpload.Get("effective_upload_order").toInt() + 1)]);
-        m_manager.m_lastPlacedUpload = upload;
+    if (m_lastPlaced && UploadEntryPrecedes(m_lastPlaced, upload)) {
+        upload.Relate(places[ItemKey(m_lastPlaced.Get("effective_upload_order").toInt() + 1)]);
+        m_lastPlaced = upload;
         return;
     }
     ItemList order = ItemSet::SortedByNumber(Store()["upload_entry"].AllItems(), "effective_upload_order", true);
     order.erase(std::remove(order.begin(), order.end(), upload), order.end());
     if (order.empty()) {
         upload.Relate(places[ItemKey(1)]);
-        m_manager.m_lastPlacedUpload = upload;
+        m_lastPlaced = upload;
         return;
     }
     const auto before = std::find_if(order.begin(), order.end(),
@@ -439,13 +420,13 @@ void UploadQueue::UpdateUploadSpeedShares()
 {
     const int limit = GlobalSetting("upload_speed_limit").toInt();
     if (limit > 0 && GlobalSettingIs("upload_speed_limit_enabled", "yes")) {
-        m_manager.m_uploadLimit = limit;
+        m_limit = limit;
         const int active = CountActiveUploads();
-        m_manager.m_uploadPacing.share = active > 0 ? std::max(limit / active, 1) : limit;
-        m_manager.m_uploadPacing.carry = 0;
+        m_pacing.share = active > 0 ? std::max(limit / active, 1) : limit;
+        m_pacing.carry = 0;
     } else {
-        m_manager.m_uploadLimit = 0;
-        m_manager.m_uploadPacing.share = 0;
+        m_limit = 0;
+        m_pacing.share = 0;
     }
 }
 
@@ -588,7 +569,7 @@ void UploadQueue::SetUploadStatus(const Item& upload, const QString& status)
     const Item statusItem = Store()["upload_entry_status"][ItemKey(status)];
     upload.Relate(statusItem);
     // The queue's own clock, which the time-outs of the housekeeping read.
-    const QString now = m_manager.CurrentTime().toString(Qt::TextDate);
+    const QString now = m_now().toString(Qt::TextDate);
     upload.Relate(Store()["last_status_change_time"][ItemKey(now)]);
     if (wasActive && !TransferQueueManager::IsActiveStatus(statusItem)) {
         StopUploadTask(upload);

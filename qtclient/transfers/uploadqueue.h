@@ -2,20 +2,23 @@
 // (privileges, group priorities), the upload slots and speed shares, the
 // start of uploads, and unsharing files from users.
 //
-// It belongs to the TransferQueueManager, whose public operations, slots and
-// signals it serves, and works on the manager's queues and state.
+// The TransferQueueManager holds it and serves its public operations and
+// slots through it; it owns the upload output, the upload pacing and the
+// place the order last gave.
 #pragma once
 
 #include "qtclient/transfers/transferqueuemanager.h"
 
+#include <functional>
+
 class UploadQueue {
 public:
-    explicit UploadQueue(TransferQueueManager& manager);
+    // now: the local date and time the queue goes by.
+    explicit UploadQueue(std::function<QDateTime()> now);
     UploadQueue(const UploadQueue&) = delete;
     UploadQueue& operator=(const UploadQueue&) = delete;
 
     void SetUploadOutput(std::unique_ptr<TransferQueueManager::UploadOutput> output);
-    void ConnectUploadQueue();
     void OnUploadEntryRemoved(const Item& upload);
     void OnQueueUploadRequested(QString i_user, QString i_file);
     void UploadFileToUser(const QString& userName, const QString& path);
@@ -45,6 +48,11 @@ public:
     void OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool unnamed3, qlonglong unnamed4,
                                 QString i_denialReason);
 
+    // The limit the speed shares divide (0: none) and the pacing the
+    // running uploads share.
+    int EffectiveLimit() const { return m_limit; }
+    TransferPacing& Pacing() { return m_pacing; }
+
 private:
     // --- upload queue internals ---------------------------------------------
     TransferQueueManager::UploadOutput& Uploads();
@@ -64,5 +72,11 @@ private:
     bool StartUpload(const Item& upload);
     void SendUploadFailedNotice(const Item& upload);
 
-    TransferQueueManager& m_manager;
+    std::function<QDateTime()> m_now;
+    std::unique_ptr<TransferQueueManager::UploadOutput> m_output;
+    TransferPacing m_pacing;
+    int m_limit = 0;
+    // The upload the order placed last, while it exists: the next one that
+    // does not precede it goes right behind it.
+    Item m_lastPlaced;
 };
