@@ -78,6 +78,9 @@ TEST_F(MainFrameHooksTest, ChatWindowsOpenInsideTheMainWindow)
 TEST_F(MainFrameHooksTest, ThingsILikeExplainsItselfTheFirstTimeOnlyAndOpensAViewEachTime)
 {
     EXPECT_EQ(frame->UiBytes()[CMainFrame::kLikesNotice], 0);
+    // Room enough beside the bars: a window is fitted into the free area.
+    frame->resize(1600, 1100);
+    QApplication::processEvents();
     frame->OnCommand(CMainFrame::ID_THINGS_I_LIKE);
     frame->OnCommand(CMainFrame::ID_THINGS_I_LIKE);
     ASSERT_EQ(m.driver.boxes.size(), 1u);
