@@ -14,6 +14,9 @@
 
 namespace PeerItems {
 
+// The log area of the peer messenger and of the parts it is made of.
+inline const QString kPeerMessengerArea = QStringLiteral("Peer Messenger");
+
 inline DataStore& Store()
 {
     return DataStore::Instance();

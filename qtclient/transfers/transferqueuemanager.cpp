@@ -27,16 +27,11 @@ namespace {
 
 TransferQueueManager* g_transferQueue = nullptr;
 
-const char* const kArea = "Transfer Queue";
-
-DataStore& Store()
-{
-    return DataStore::Instance();
-}
+const char* const kQueueManagerArea = "Transfer Queue";
 
 Type& CreateType(const char* name, TypeKind kind)
 {
-    return Store().CreateType(name, kind, true);
+    return DataStore::Instance().CreateType(name, kind, true);
 }
 
 // shared: one value item may serve many entries; unique: one entry only.
@@ -91,7 +86,7 @@ TransferQueueManager::~TransferQueueManager()
 {
     // Tasks still running read the manager's pacing state: end them first.
     for (const char* taskType : {"upload_task", "download_task"}) {
-        if (Type* type = Store().FindType(taskType)) {
+        if (Type* type = DataStore::Instance().FindType(taskType)) {
             for (const Item& item : type->AllItems()) {
                 QObject* task = item.toPointer<QObject>();
                 if (auto* upload = qobject_cast<UploadTask*>(task))
@@ -104,7 +99,7 @@ TransferQueueManager::~TransferQueueManager()
     // The live values' objects belong to this object; free them while the
     // item-removed handlers still run.
     for (const char* live : {"write_position", "read_position", "bytes_per_second", "last_receipt_time"}) {
-        if (Type* type = Store().FindType(live))
+        if (Type* type = DataStore::Instance().FindType(live))
             ItemSet::RemoveItems(type->AllItems());
     }
     if (g_transferQueue == this)
@@ -146,7 +141,7 @@ void TransferQueueManager::RegisterTypes()
     for (const char* name :
          {"transfer_req", "download_task", "download_order", "last_receipt_time", "bytes_per_second"})
         Unique(download, name);
-    Type& user = Store().GetType("user");
+    Type& user = DataStore::Instance().GetType("user");
     Shared(user, "last_queue_request_time");
     Shared(user, "next_place_in_line_request_time");
 
@@ -196,9 +191,9 @@ void TransferQueueManager::RegisterTypes()
         saver->AddPersistentType("excluded_download_extension");
     }
 
-    Store()["download_entry_status"]["downloading"].Relate(Store()["is_active"]["yes"]);
+    DataStore::Instance()["download_entry_status"]["downloading"].Relate(DataStore::Instance()["is_active"]["yes"]);
     for (const char* status : {"connecting", "uploading", "requesting", "waiting for offset"})
-        Store()["upload_entry_status"][status].Relate(Store()["is_active"]["yes"]);
+        DataStore::Instance()["upload_entry_status"][status].Relate(DataStore::Instance()["is_active"]["yes"]);
 }
 
 void TransferQueueManager::SetDefaults()
@@ -298,11 +293,11 @@ void TransferQueueManager::MakeLiveValues(const Item& entry, const char* positio
     // The queue's own clock: the stall check of the housekeeping measures
     // from this stamp with the same clock.
     auto* time = new QDateTime(CurrentTime());
-    entry.Relate(Store()["last_receipt_time"][ItemKey::FromPointer(time)]);
+    entry.Relate(DataStore::Instance()["last_receipt_time"][ItemKey::FromPointer(time)]);
     auto* rate = new int(0);
-    entry.Relate(Store()["bytes_per_second"][ItemKey::FromPointer(rate)]);
+    entry.Relate(DataStore::Instance()["bytes_per_second"][ItemKey::FromPointer(rate)]);
     auto* position = new qint64(0);
-    entry.Relate(Store()[positionType][ItemKey::FromPointer(position)]);
+    entry.Relate(DataStore::Instance()[positionType][ItemKey::FromPointer(position)]);
 }
 
 void TransferQueueManager::FreePositionValue(const Item& item)
@@ -324,9 +319,9 @@ void TransferQueueManager::FreeTimeValue(const Item& item)
 
 void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* ip_socket)
 {
-    const Item user = Store()["user"].FindItem(ItemKey(i_user));
-    const Item connecting = Store()["upload_entry_status"].FindItem("connecting");
-    const Item upload = Store().CommonRelatedOfPair(user, connecting, "upload_entry").First();
+    const Item user = DataStore::Instance()["user"].FindItem(ItemKey(i_user));
+    const Item connecting = DataStore::Instance()["upload_entry_status"].FindItem("connecting");
+    const Item upload = DataStore::Instance().CommonRelatedOfPair(user, connecting, "upload_entry").First();
     if (!user || !connecting || !upload) {
         ip_socket->deleteLater();
         return;
@@ -337,7 +332,7 @@ void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* 
 
     auto* task =
         new UploadTask(ip_socket, SharedFilePath(upload), upload.Get("transfer_req").toUInt(), &m_uploadPacing);
-    upload.Relate(Store()["upload_task"][ItemKey::FromPointer(task)]);
+    upload.Relate(DataStore::Instance()["upload_task"][ItemKey::FromPointer(task)]);
     connect(task, &UploadTask::uploadError, this, &TransferQueueManager::OnUploadError);
     connect(task, &UploadTask::uploadProgress, this, &TransferQueueManager::OnUploadProgress);
     connect(task, &UploadTask::uploadComplete, this, &TransferQueueManager::OnUploadComplete);
@@ -346,14 +341,16 @@ void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* 
 
 void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socket, uint i_requestID)
 {
-    const Item user = Store()["user"].FindItem(ItemKey(i_user));
-    Log(kArea, 1, QStringLiteral("File connection created by user %1 for req %2").arg(i_user).arg(i_requestID), user);
-    const Item token = Store()["remote_transfer_req"].FindItem(ItemKey::FromUInt(i_requestID));
-    const Item download = user && token ? Store().FirstCommonRelatedOfPair(user, token, "download_entry") : Item();
+    const Item user = DataStore::Instance()["user"].FindItem(ItemKey(i_user));
+    Log(kQueueManagerArea, 1,
+        QStringLiteral("File connection created by user %1 for req %2").arg(i_user).arg(i_requestID), user);
+    const Item token = DataStore::Instance()["remote_transfer_req"].FindItem(ItemKey::FromUInt(i_requestID));
+    const Item download =
+        user && token ? DataStore::Instance().FirstCommonRelatedOfPair(user, token, "download_entry") : Item();
     if (!download) {
         ip_socket->close();
         ip_socket->deleteLater();
-        Log(kArea, 2, QStringLiteral("Download not found, aborting"), user);
+        Log(kQueueManagerArea, 2, QStringLiteral("Download not found, aborting"), user);
         return;
     }
     // A finished or held download takes no more bytes: whoever still knows
@@ -363,7 +360,7 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
         download.Unrelate(token);
         ip_socket->close();
         ip_socket->deleteLater();
-        Log(kArea, 2, QStringLiteral("Download is %1, refusing the connection").arg(status), user);
+        Log(kQueueManagerArea, 2, QStringLiteral("Download is %1, refusing the connection").arg(status), user);
         return;
     }
     // One transfer per download: a second connection for the same request
@@ -374,7 +371,8 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
     if (!DownloadPaths::IsInsideFolder(BaseDownloadFolder(false), path)) {
         ip_socket->close();
         ip_socket->deleteLater();
-        Log(kArea, 2, QStringLiteral("Download path %1 lies outside the download folder, aborting").arg(path), user);
+        Log(kQueueManagerArea, 2,
+            QStringLiteral("Download path %1 lies outside the download folder, aborting").arg(path), user);
         SetDownloadStatus(download, QStringLiteral("aborted"));
         return;
     }
@@ -384,19 +382,19 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
     ip_socket->disconnect();
 
     auto* task = new DownloadTask(ip_socket, folder, path, size, &m_downloadPacing);
-    download.Relate(Store()["download_task"][ItemKey::FromPointer(task)]);
+    download.Relate(DataStore::Instance()["download_task"][ItemKey::FromPointer(task)]);
     connect(task, &DownloadTask::downloadError, this, &TransferQueueManager::OnDownloadError);
     connect(task, &DownloadTask::downloadProgress, this, &TransferQueueManager::OnDownloadProgress);
     connect(task, &DownloadTask::downloadComplete, this, &TransferQueueManager::OnDownloadComplete);
     task->Start();
-    Log(kArea, 2, QStringLiteral("Downloading"), user);
+    Log(kQueueManagerArea, 2, QStringLiteral("Downloading"), user);
 }
 
 // --- progress, completion and errors -------------------------------------------
 
 Item TransferQueueManager::EntryOfSender(const char* taskType, const char* entryType) const
 {
-    const Item task = Store()[taskType].FindItem(ItemKey::FromPointer(sender()));
+    const Item task = DataStore::Instance()[taskType].FindItem(ItemKey::FromPointer(sender()));
     return task.Get(entryType);
 }
 
@@ -436,7 +434,7 @@ void TransferQueueManager::OnUploadComplete()
     const int* rate = RateValue(upload);
     const int speed = rate ? *rate : 0;
     const Item user = upload.Get("user");
-    Log(kArea, 1, QStringLiteral("Recording upload speed of %1").arg(speed), user);
+    Log(kQueueManagerArea, 1, QStringLiteral("Recording upload speed of %1").arg(speed), user);
     const qint64 size = upload.Get("shared_file").Get("shared_file_size").toLongLong();
     if (size > 1048576 && speed > 0) {
         if (Server* server = Server::Instance())
@@ -453,7 +451,7 @@ void TransferQueueManager::OnUploadError(QString i_reason)
         return;
     const Item file = upload.Get("shared_file");
     const Item user = upload.Get("user");
-    Log(kArea, 1,
+    Log(kQueueManagerArea, 1,
         QStringLiteral("Error uploading %1 to %2. %3")
             .arg(file.Get("shared_file_folder").toQString() + QLatin1Char('/') +
                      file.Get("shared_file_name").toQString(),
@@ -469,7 +467,7 @@ void TransferQueueManager::OnDownloadError(QString i_reason)
     if (!download)
         return;
     const Item user = download.Get("user");
-    Log(kArea, 1,
+    Log(kQueueManagerArea, 1,
         QStringLiteral("Error downloading %1 from %2. %3")
             .arg(download.Get("file_name").toQString(), user.toQString(), i_reason),
         user);
@@ -494,7 +492,7 @@ void TransferQueueManager::OnDownloadComplete()
             completePath = DownloadPaths::FreePathLike(completePath);
         if (!inside || completePath.isEmpty() || !QFile::rename(incompletePath, completePath)) {
             const Item user = download.Get("user");
-            Log(kArea, 1,
+            Log(kQueueManagerArea, 1,
                 QStringLiteral("Error downloading %1 from %2. Moving %3 into the complete folder failed")
                     .arg(download.Get("file_name").toQString(), user.toQString(), incompletePath),
                 user);
@@ -510,8 +508,8 @@ void TransferQueueManager::OnDownloadComplete()
 
 void TransferQueueManager::OnDataLoaded()
 {
-    const Item queued = Store()["download_entry_status"]["queued"];
-    const ItemSet downloads = Store()["download_entry"].AllItems();
+    const Item queued = DataStore::Instance()["download_entry_status"]["queued"];
+    const ItemSet downloads = DataStore::Instance()["download_entry"].AllItems();
     for (const Item& download : downloads) {
         const QString status = download.Get("download_entry_status").toQString();
         if (status != QLatin1String("complete") && status != QLatin1String("paused"))
@@ -534,7 +532,7 @@ void TransferQueueManager::OnDataLoaded()
 
 void TransferQueueManager::OnNoData()
 {
-    Store()["excluded_download_extension"][".ini"];
+    DataStore::Instance()["excluded_download_extension"][".ini"];
 }
 
 // --- the download queue, the upload queue and housekeeping ------------------------
