@@ -119,8 +119,14 @@ struct Client {
     Client()
     {
         SetApplicationPump(&pump);
-        shares = std::make_unique<FileSharingManager>();
-        search = std::make_unique<SearchManager>();
+        shares = std::make_unique<FileSharingManager>([](const std::string &) { return false; });
+        SearchManager::Services services;
+        services.userList = [] { return std::vector<std::string>(); };
+        services.isInRoom = [](const std::string &) { return false; };
+        services.hasFreeUploadSlot = [](const std::string &) { return true; };
+        services.queuedUploadCount = [] { return 0; };
+        services.uploadCount = [] { return 0; };
+        search = std::make_unique<SearchManager>(std::move(services));
     }
     ~Client()
     {

@@ -9,6 +9,7 @@
 // that takes the additions away again. What the owners hold lasts from input
 // to input, so the leak check runs at the end of the run only
 // (classic_cfg.options): after each input it would scan the windows' heap.
+#include "fuzz/classicfuzzsupport.h"
 #include "fuzz/fuzzsupport.h"
 
 #include "classic/core/memstream.h"
@@ -56,6 +57,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -86,26 +88,58 @@ extern "C" DIR *opendir(const char *name)
 
 namespace {
 
+// What the owners are made with: nobody in the user list, no room, nothing
+// sent, the queue's figures of an idle client, the window never hidden.
+bool NobodyListed(const std::string &)
+{
+    return false;
+}
+
+QueueManager::Services QueueServices()
+{
+    QueueManager::Services services;
+    services.isInUserList = &NobodyListed;
+    services.sendPrivateMessage = [](const std::string &, const std::string &) { return false; };
+    return services;
+}
+
+AutoAwaySetter::Hooks AwayHooks()
+{
+    AutoAwaySetter::Hooks hooks;
+    hooks.ownStatus = [] { return US_ONLINE; };
+    hooks.toggleAway = [] {};
+    hooks.isHidden = [] { return false; };
+    return hooks;
+}
+
+struct IdleQueue : UploadQueueInfo {
+    uint32_t GetMaxUploads() override { return 2; }
+    uint32_t GetQueuedUploadCount() override { return 0; }
+    bool HasFreeUploadSlot(const std::string &) override { return true; }
+    int GetAcceptUploadsFrom() override { return 1; }
+};
+
 // The owners of the files, created once, in the order the client creates
 // them; each registers its file with the persistence manager.
 struct Owners {
     LoginManager login;
     PeerConnector connector;
-    AutoAwaySetter autoAway;
+    AutoAwaySetter autoAway{AwayHooks()};
     IgnoreManager ignores;
     ChatroomManager rooms;
     RecommendManager interests;
     RoomTickerManager tickers;
     UserListManager userList;
     UserNoteManager notes;
-    UserInfoManager info;
+    IdleQueue uploadQueue;
+    UserInfoManager info{uploadQueue};
     FileTransferManager transfers;
-    std::unique_ptr<FileSharingManager> shares = std::make_unique<FileSharingManager>();
+    std::unique_ptr<FileSharingManager> shares = std::make_unique<FileSharingManager>(&NobodyListed);
     FileInfoMap attributeCache;
     StringAttributeTranslator attributeStrings;
-    std::unique_ptr<QueueManager> queue = std::make_unique<QueueManager>();
+    std::unique_ptr<QueueManager> queue = std::make_unique<QueueManager>(QueueServices());
     OldQueueReader oldQueue;
-    SearchManager searches;
+    SearchManager searches{fuzz::QuietSearchServices()};
     WishListManager wishes;
     DownloadBanManager bans;
     DownloadExtensionManager extensions;
@@ -122,7 +156,7 @@ void FreshQueue(Owners &o)
     if (o.queue->GetDownloadQueue().empty() && o.queue->GetUploadQueue().empty())
         return;
     o.queue.reset();
-    o.queue = std::make_unique<QueueManager>();
+    o.queue = std::make_unique<QueueManager>(QueueServices());
     o.queue->SetProcessingEnabled(false);
 }
 
@@ -134,7 +168,7 @@ void ForgetSharedFolders(Owners &o)
     static int inputs = 0;
     if (++inputs % 1024 == 0) {
         o.shares.reset();
-        o.shares = std::make_unique<FileSharingManager>();
+        o.shares = std::make_unique<FileSharingManager>(&NobodyListed);
         return;
     }
     const std::set<std::string> unavailable = o.shares->GetUnavailableFolders();

@@ -11,6 +11,7 @@
 //
 // Nothing here reaches another machine: there is no server connection and
 // no peer connector, so no possible parent is ever connected to.
+#include "fuzz/classicfuzzsupport.h"
 #include "fuzz/fuzzsupport.h"
 
 #include "classic/core/memstream.h"
@@ -59,7 +60,7 @@ struct Components {
     ServerMessenger messenger;
     UserAddressManager addresses;
     DistributionManager distribution;
-    SearchManager searches;
+    SearchManager searches{fuzz::QuietSearchServices()};
     MapWindow window;
     Components() { distribution.ChildParentMapReceived.Connect(&window, &MapWindow::OnMap); }
 };

@@ -22,11 +22,20 @@
 
 namespace {
 
+// The queue's figures of an idle client, as every answer carries them.
+struct IdleQueue : UploadQueueInfo {
+    uint32_t GetMaxUploads() override { return 2; }
+    uint32_t GetQueuedUploadCount() override { return 0; }
+    bool HasFreeUploadSlot(const std::string &) override { return true; }
+    int GetAcceptUploadsFrom() override { return 1; }
+};
+
 struct Components {
     ServerMessenger messenger;
     UserAddressManager addresses;
     PeerProxy proxy;
-    UserInfoManager info;
+    IdleQueue queue;
+    UserInfoManager info{queue};
 };
 
 } // namespace

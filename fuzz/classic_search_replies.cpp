@@ -10,6 +10,7 @@
 // compressed here first, so that mutations reach the records directly.
 // Set up once: the attribute registry, the translator, the MP3 extractor
 // and the search manager, rebuilt every few thousand inputs.
+#include "fuzz/classicfuzzsupport.h"
 #include "fuzz/fuzzsupport.h"
 
 #include "classic/core/memstream.h"
@@ -39,7 +40,7 @@ struct Components {
     FileAttributeManager registry;
     StringAttributeTranslator translator;
     MP3AttributeExtractor mp3;
-    SearchManager searches;
+    SearchManager searches{fuzz::QuietSearchServices()};
     Follower follower;
     Components()
     {

@@ -35,6 +35,12 @@ bool QtEventSource::DispatchOne(uint32_t maxWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         m_timeout.stop();
     }
+    // This loop is the outermost one: objects deleted later go here, also
+    // those a pump call asked for outside any of Qt's events (a window
+    // closed from a login-state reaction), which Qt would otherwise keep
+    // for an outer loop that never comes.
+    if (m_dispatchDepth == 1 && thread()->loopLevel() == 0)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     --m_dispatchDepth;
     return true;
 }

@@ -1,11 +1,11 @@
 // Varn, the classic Marlpine client.
 #include "classic/network/loginmanager.h"
 #include "classic/platform/qteventsource.h"
+#include "classic/platform/quitsignals.h"
 #include "classic/program/testdrive.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/varnapp.h"
 #include "classic/views/userlistbar.h"
-#include "classic/views/usermenu.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -58,12 +58,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("MarlPine"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The one user popup, for every window that shows user names.
-    CUserContextMenu userMenu;
-    CUserListBar::Install();
-
     ui::QtEventSource events;
     CVarnApp app(&events);
+    // The end of the desktop session (or a kill) ends the program as its
+    // Quit command does, saving what it keeps.
+    ui::QuitSignals quitSignals([&app] { app.QuitBySignal(); });
     events.SetNestedWork([&app] { app.GetPump()->RunPostedCalls(); });
 
     std::unique_ptr<TestDrive> drive;

@@ -3,22 +3,23 @@
 #include "classic/platform/tick.h"
 #include "classic/sharing/wishlistmanager.h"
 #include "classic/shell/commandbar.h"
-#include "classic/shell/formviewbase.h"
 #include "classic/shell/mainframe.h"
-#include "classic/shell/picturewindow.h"
-#include "classic/shell/resources.h"
-#include "classic/shell/textctrl.h"
 #include "classic/shell/viewsbar.h"
-#include "classic/social/chatroommanager.h"
-#include "classic/social/usernotemanager.h"
+#include "classic/uikit/formviewbase.h"
+#include "classic/uikit/picturewindow.h"
+#include "classic/uikit/resources.h"
+#include "classic/uikit/textctrl.h"
 #include "classic/views/chatroomview.h"
 #include "classic/views/privatechatview.h"
-#include "classic/views/privatechatviewmanager.h"
+#include "classic/views/roomlistctrl.h"
+#include "classic/views/transfersview.h"
 #include "classic/views/userinfowindow.h"
 #include "classic/views/userlistbar.h"
 #include "classic/views/userlistctrl.h"
+#include "classic/views/usermenu.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -78,6 +79,30 @@ T *FindInWindow(const QString &window, const QString &child)
     return nullptr;
 }
 
+// The user's private chat window inside the main window.
+CPrivateChatView *FindChatView(CMainFrame *frame, const std::string &user)
+{
+    for (QMdiSubWindow *window : frame->Mdi()->subWindowList()) {
+        auto *view = dynamic_cast<CPrivateChatView *>(window->widget());
+        if (view && view->GetUser() == user)
+            return view;
+    }
+    return nullptr;
+}
+
+// The newest shown top-level window of the class and title.
+template <typename T>
+T *FindShown(const QString &title)
+{
+    T *found = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = dynamic_cast<T *>(widget);
+        if (window && window->isVisible() && window->windowTitle() == title)
+            found = window;
+    }
+    return found;
+}
+
 QString Joined(const CTextCtrl *text)
 {
     QString all = text->Text();
@@ -109,7 +134,7 @@ void TestDrive::Start(CMainFrame *frame)
 {
     m_frame = frame;
     frame->onStatusText = [](const QString &text) { Say(QStringLiteral("status ") + text); };
-    m_transfers.Start();
+    m_transfers.Start(frame, this);
     QPointer<TestDrive> self(this);
     // The reader lives as long as the process: stdin ends only with it.
     std::thread([self] {
@@ -127,7 +152,7 @@ void TestDrive::Start(CMainFrame *frame)
     }).detach();
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
         statuses->AnyUserStatusChanged.Connect(this, &TestDrive::OnUserStatus);
-    m_files.Start(frame);
+    m_files.Start(frame, this);
     if (WishListManager *wishes = WishListManager::GetInstance())
         wishes->SetClock(&TestDrive::Clock);
     Say(QStringLiteral("ready"));
@@ -218,6 +243,22 @@ void TestDrive::ReportUser(const std::string &user)
                  bar->List()->NoteForRow(row)));
 }
 
+void TestDrive::UserCommand(const std::string &user, int command)
+{
+    CUserContextMenu *menu = CUserContextMenu::GetInstance();
+    if (!menu) {
+        Say(QStringLiteral("error no user menu"));
+        return;
+    }
+    m_menuAnswers.push_back([command](QMenu *) { return command; });
+    menu->ShowForUser(0, 0, user);
+}
+
+void TestDrive::AnswerNext(const QString &dialog, std::function<int(QDialog *)> filler)
+{
+    m_dialogAnswers[dialog].push_back(std::move(filler));
+}
+
 bool TestDrive::AnswerBox(ui::BoxKind kind, const QString &text)
 {
     Say(QStringLiteral("box ") + text);
@@ -236,6 +277,12 @@ int TestDrive::AnswerDialog(QDialog *dialog)
         return QDialog::Accepted;
     }
     Say(QStringLiteral("dialog ") + dialog->objectName());
+    auto answers = m_dialogAnswers.find(dialog->objectName());
+    if (answers != m_dialogAnswers.end() && !answers->second.empty()) {
+        const std::function<int(QDialog *)> filler = std::move(answers->second.front());
+        answers->second.pop_front();
+        return filler(dialog);
+    }
     return -1; // shown for real; "fill" answers it
 }
 
@@ -253,8 +300,13 @@ bool TestDrive::DropMenuChoice()
 
 int TestDrive::AnswerMenu(QMenu *menu)
 {
-    if (g_menuChoice.isEmpty())
-        return -1;
+    if (g_menuChoice.isEmpty()) {
+        if (m_menuAnswers.empty())
+            return -1;
+        const std::function<int(QMenu *)> answer = std::move(m_menuAnswers.front());
+        m_menuAnswers.pop_front();
+        return answer(menu);
+    }
     const QString wanted = g_menuChoice;
     g_menuChoice.clear();
     for (QAction *action : menu->actions()) {
@@ -303,21 +355,42 @@ void TestDrive::Command(const QString &line)
         Say(QStringLiteral("row ") + texts.join(QLatin1Char('|')));
     } else if (verb == QLatin1String("adduser") && CUserListBar::GetInstance()) {
         CUserListBar::GetInstance()->PromptAddUser();
-    } else if (verb == QLatin1String("note") && words.size() >= 3 && UserNoteManager::GetInstance()) {
-        UserNoteManager::GetInstance()->SetNote(words[1].toStdString(),
-                                                line.section(QLatin1Char(' '), 2).toStdString());
-        ReportUser(words[1].toStdString());
+    } else if (verb == QLatin1String("note") && words.size() >= 3) {
+        // The popup's "User Notes" window: the text typed, then OK.
+        const std::string user = words[1].toStdString();
+        UserCommand(user, CUserContextMenu::ID_USER_NOTES);
+        auto *notes = FindShown<QDialog>(QStringLiteral("Notes for user ") + words[1]);
+        auto *text = notes ? notes->findChild<QPlainTextEdit *>(QStringLiteral("noteText")) : nullptr;
+        if (!text) {
+            Say(QStringLiteral("error no notes window ") + words[1]);
+            return;
+        }
+        text->setPlainText(line.section(QLatin1Char(' '), 2));
+        notes->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        ReportUser(user);
     } else if (verb == QLatin1String("userinfo") && words.size() == 2 && UserInfoManager::GetInstance()) {
-        auto *window = new CUserInfoDialog(words[1].toStdString(), m_frame);
-        window->show();
+        // The popup's "Get User Info" window; reported once its answer is in.
+        UserCommand(words[1].toStdString(), CUserContextMenu::ID_GET_USER_INFO);
+        auto *window = FindShown<CUserInfoDialog>(QStringLiteral("User Info: ") + words[1]);
+        if (!window || m_infoWindows.count(window->GetRequestId())) {
+            Say(QStringLiteral("error no user info window ") + words[1]);
+            return;
+        }
         m_infoWindows[window->GetRequestId()] = window;
         UserInfoManager::GetInstance()->InfoRequests.Completed().Connect(this, &TestDrive::OnUserInfoDone,
                                                                          window->GetRequestId());
     } else if (verb == QLatin1String("users") && CUserListBar::GetInstance()) {
         for (const std::string &user : CUserListBar::GetInstance()->List()->RowNames())
             ReportUser(user);
-    } else if (verb == QLatin1String("join") && words.size() == 2 && ChatroomManager::GetInstance()) {
-        ChatroomManager::GetInstance()->JoinRoom(words[1].toStdString());
+    } else if (verb == QLatin1String("join") && words.size() == 2 && m_frame && m_frame->RoomListBar()) {
+        // The room list's "Create Room", which enters the room named.
+        const QString room = words[1];
+        AnswerNext(QStringLiteral("createChatroomDialog"), [room](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("roomName"))->setText(room);
+            dialog->accept(); // OK, as a person presses it
+            return dialog->result();
+        });
+        m_frame->RoomListBar()->List()->RunCommand(CRoomListCtrl::ID_CREATE_ROOM);
     } else if (verb == QLatin1String("say") && words.size() == 3 && m_frame) {
         if (CChatroomView *view = FindRoomView(m_frame, words[1].toStdString()))
             TypeLine(view->Input(), words[2].toLatin1());
@@ -335,13 +408,49 @@ void TestDrive::Command(const QString &line)
             members << view->MemberList()->topLevelItem(i)->text(0);
         Say(QStringLiteral("room ") + words[1] + QLatin1Char(' ') + Joined(view->ChatText()));
         Say(QStringLiteral("members ") + words[1] + QLatin1Char(' ') + members.join(QLatin1Char('|')));
-    } else if (verb == QLatin1String("pm") && words.size() == 3 && PrivateChatViewManager::GetInstance()) {
-        PrivateChatViewManager *chats = PrivateChatViewManager::GetInstance();
-        chats->OpenChat(words[1].toStdString());
-        if (CPrivateChatView *view = chats->GetView(words[1].toStdString()))
+    } else if (verb == QLatin1String("pm") && words.size() == 3 && m_frame) {
+        // The popup's "Send Message", then the line typed into the window.
+        UserCommand(words[1].toStdString(), CUserContextMenu::ID_SEND_MESSAGE);
+        if (CPrivateChatView *view = FindChatView(m_frame, words[1].toStdString()))
             TypeLine(view->Input(), words[2].toLatin1());
-    } else if (verb == QLatin1String("chat") && words.size() == 2 && PrivateChatViewManager::GetInstance()) {
-        CPrivateChatView *view = PrivateChatViewManager::GetInstance()->GetView(words[1].toStdString());
+        else
+            Say(QStringLiteral("error no chat window ") + words[1]);
+    } else if (verb == QLatin1String("messageall") && words.size() == 2 && CTransfersView::GetInstance()) {
+        // The upload list's "Message All Downloading Users", then its window.
+        CTransfersView *transfers = CTransfersView::GetInstance();
+        m_menuAnswers.push_back([](QMenu *menu) {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QLatin1String("&Message All Downloading Users"))
+                    return action->data().toInt();
+            }
+            return 0;
+        });
+        transfers->OnContextMenu(transfers->Uploads()->mapToGlobal(QPoint(2, 2)));
+        QWidget *window = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->objectName() == QLatin1String("messageAllDialog"))
+                window = widget;
+        }
+        if (!window) {
+            Say(QStringLiteral("error no message-all window"));
+            return;
+        }
+        window->findChild<QPlainTextEdit *>(QStringLiteral("messageText"))
+            ->setPlainText(QString::fromUtf8(QByteArray::fromHex(words[1].toLatin1())));
+        window->findChild<QPushButton *>(QStringLiteral("sendButton"))->click();
+        Say(QStringLiteral("messageall sent"));
+    } else if (verb == QLatin1String("dblclick") && words.size() == 2 && CUserListBar::GetInstance()) {
+        CUserListCtrl *list = CUserListBar::GetInstance()->List();
+        const int row = list->FindRow(words[1].toStdString());
+        if (row < 0)
+            Say(QStringLiteral("error no user row ") + words[1]);
+        else
+            list->OnDoubleClick(row);
+    } else if (verb == QLatin1String("chatwindow") && words.size() == 2 && m_frame) {
+        const bool open = FindChatView(m_frame, words[1].toStdString()) != nullptr;
+        Say(QStringLiteral("chatwindow ") + words[1] + (open ? QStringLiteral(" open") : QStringLiteral(" none")));
+    } else if (verb == QLatin1String("chat") && words.size() == 2 && m_frame) {
+        CPrivateChatView *view = FindChatView(m_frame, words[1].toStdString());
         Say(QStringLiteral("chat ") + words[1] + QLatin1Char(' ') +
             (view && view->Output() ? Joined(view->Output()) : QString()));
     } else if (verb == QLatin1String("shot") && words.size() == 2 && m_frame) {

@@ -5,7 +5,9 @@
 // otherwise) instead of shown; dialogs are shown and reported, and a
 // command fills them in; the status bar's texts are reported as they
 // change. Commands come one per line on stdin and run on the window
-// thread, inside modal loops too.
+// thread, inside modal loops too. Every command acts through a window (a
+// menu, a popup, a button, a dialog's fields), never on a manager: the
+// program under test is the one a person uses.
 //
 // Reports: ready | box <text> | dialog <object name> | status <text>
 //          | views <title>|<title>... | row <text>|<text>... | error <line>
@@ -17,13 +19,19 @@
 //          | userinfo <user> | quit
 //          | join <room> | say <room> <hex text> | room <room>
 //          | pm <user> <hex text> | chat <user> | shot <picture file>
+//          | messageall <hex text> | dblclick <user> | chatwindow <user>
 //          | grab <window object name> <picture file>
 //          | type <window> <field> <hex text> | press <window> <button>
 //          | later <seconds>
 // type and press use a field or a button of a shown window, both found by
 // their object names; later moves the test clock on (as the time between
 // automatic logins and between wish searches sees it) and runs the wish
-// list's timer.
+// list's timer. note, userinfo, pm and browse choose the item of the user
+// popup; join creates the room in the room list's "Create Room" dialog;
+// messageall chooses "Message All Downloading Users" in the transfers
+// window's upload list and sends the text from the window it opens;
+// dblclick double-clicks the user's row in the user list bar.
+// chatwindow answers: chatwindow <user> open|none
 // A user info window opened by userinfo reports, once its answer is in:
 //          userinfo <user> description <text>|queue <text>|button <text>|picture <w>x<h or none>
 // The user list bar's rows are reported as they are shown and whenever a
@@ -43,6 +51,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -66,6 +75,12 @@ public:
     static void ChooseInNextMenu(const QString &itemText);
     // Forgets a choice no menu took; true when there was one.
     static bool DropMenuChoice();
+    // Chooses the command of the user popup for the user, as a person does
+    // with the menu shown for a user name.
+    void UserCommand(const std::string &user, int command);
+    // Answers the next modal dialog of the object name with the filler
+    // (its result code), instead of showing it.
+    void AnswerNext(const QString &dialog, std::function<int(QDialog *)> filler);
     // The tick the frame's reconnect spacing uses: the system's plus what
     // the test has moved it on by.
     static uint32_t Clock();
@@ -80,6 +95,9 @@ private:
     CMainFrame *m_frame = nullptr;
     std::map<uint32_t, QWidget *> m_infoWindows;
     std::deque<bool> m_answers;
+    // The answers to the next tracked menus: the command chosen.
+    std::deque<std::function<int(QMenu *)>> m_menuAnswers;
+    std::map<QString, std::deque<std::function<int(QDialog *)>>> m_dialogAnswers;
     TestDriveTransfers m_transfers;
     TestDriveFiles m_files;
 };

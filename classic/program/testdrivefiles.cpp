@@ -2,7 +2,6 @@
 
 #include "classic/core/paths.h"
 #include "classic/program/testdrive.h"
-#include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/queuemanager.h"
 #include "classic/shell/mainframe.h"
 #include "classic/views/filesharinguimanager.h"
@@ -10,14 +9,16 @@
 #include "classic/views/searchresultslist.h"
 #include "classic/views/searchview.h"
 #include "classic/views/transfersview.h"
+#include "classic/views/usermenu.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QTreeWidget>
 
-void TestDriveFiles::Start(CMainFrame *frame)
+void TestDriveFiles::Start(CMainFrame *frame, TestDrive *drive)
 {
     m_frame = frame;
+    m_drive = drive;
     if (QueueManager *queue = QueueManager::GetInstance()) {
         queue->EntryAddedEvent.Connect(this, &TestDriveFiles::OnEntryAdded);
         std::set<QueueEntry *> entries;
@@ -31,8 +32,13 @@ bool TestDriveFiles::Command(const QStringList &words)
 {
     const QString verb = words[0];
     auto unhex = [](const QString &hex) { return QByteArray::fromHex(hex.toLatin1()).toStdString(); };
-    if (verb == QLatin1String("searchview") && words.size() == 2) {
-        CSearchView *view = CSearchView::Open(CSearchView::kFileSearch, std::string());
+    if (verb == QLatin1String("searchview") && words.size() == 2 && m_frame) {
+        m_frame->RouteCommand(CMainFrame::ID_SEARCH_FILES);
+        CSearchView *view = CSearchView::GetNewest();
+        if (!view) {
+            TestDrive::Say(QStringLiteral("error no search window"));
+            return true;
+        }
         m_results.clear();
         view->m_attentionEvent.Connect(this, &TestDriveFiles::OnSearchAttention);
         view->Term()->setEditText(QString::fromStdString(unhex(words[1])));
@@ -46,8 +52,8 @@ bool TestDriveFiles::Command(const QStringList &words)
             }
         }
         TestDrive::Say(QStringLiteral("error no result ") + words[1]);
-    } else if (verb == QLatin1String("browse") && words.size() == 2 && FileSharingManager::GetInstance()) {
-        FileSharingManager::GetInstance()->m_shareListRequest.Start(words[1].toStdString());
+    } else if (verb == QLatin1String("browse") && words.size() == 2 && m_drive) {
+        m_drive->UserCommand(words[1].toStdString(), CUserContextMenu::ID_BROWSE_FILES);
         if (FileSharingUIManager *manager = FileSharingUIManager::GetInstance()) {
             if (CRemoteFileBrowseView *view = manager->BrowseView(words[1].toStdString()))
                 view->m_attentionEvent.Connect(this, &TestDriveFiles::OnBrowseAttention);

@@ -2,10 +2,12 @@
 
 // The file windows' verbs of the program's test hook (see testdrive.h),
 // names in hex:
-//   searchview <hex term>                  a new search window searches
+//   searchview <hex term>                  "Search Files" opens a search window,
+//                                          which searches for the term
 //   getresult <hex file name>              double-clicks that row of the newest
 //                                          search window
-//   browse <user>                          asks for the user's files (a browse window)
+//   browse <user>                          the user popup's "Browse Files" (a
+//                                          browse window)
 //   showfolder <user> <hex remote folder>  shows the folder in the user's browse window
 //   getfolder <user> <hex remote folder>   downloads the folder from that window
 //   transfersmenu <down|up> <hex name> <hex item>   right-clicks that row of the
@@ -28,11 +30,12 @@
 
 class CFormViewBase;
 class CMainFrame;
+class TestDrive;
 
 class TestDriveFiles : public Weakable {
 public:
     // Follows the queue's entries, when there is a queue.
-    void Start(CMainFrame *frame);
+    void Start(CMainFrame *frame, TestDrive *drive);
     // False for a verb of another part of the hook.
     bool Command(const QStringList &words);
 
@@ -45,5 +48,6 @@ private:
     void ReportTransfer(QueueEntry *entry);
 
     CMainFrame *m_frame = nullptr;
+    TestDrive *m_drive = nullptr;
     std::set<std::string> m_results;
 };

@@ -4,10 +4,15 @@
 #include "classic/program/testdrive.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/folderlister.h"
-#include "classic/sharing/searchmanager.h"
 #include "classic/sharing/transfer.h"
+#include "classic/shell/mainframe.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QByteArray>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QString>
 
 namespace {
@@ -22,35 +27,75 @@ std::string FromHex(const QString &hex)
 }
 } // namespace
 
-void TestDriveTransfers::Start()
+void TestDriveTransfers::Start(CMainFrame *frame, TestDrive *drive)
 {
+    m_frame = frame;
+    m_drive = drive;
     if (FileTransferManager *engine = FileTransferManager::GetInstance())
         engine->NewTransferEvent.Connect(this, &TestDriveTransfers::OnNewTransfer);
 }
 
+void TestDriveTransfers::WithSharingWindow(const std::function<bool(QWidget *)> &action)
+{
+    m_frame->RouteCommand(CMainFrame::ID_FILE_SHARING);
+    QDialog *window = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->objectName() == QLatin1String("fileSharingDialog"))
+            window = qobject_cast<QDialog *>(widget);
+    }
+    if (!window) {
+        TestDrive::Say(QStringLiteral("error no sharing window"));
+        return;
+    }
+    if (!action(window)) {
+        window->reject();
+        return;
+    }
+    window->accept();
+    TestDrive::Say(QStringLiteral("sharing set"));
+}
+
 bool TestDriveTransfers::Command(const QStringList &words)
 {
-    FileTransferManager *engine = FileTransferManager::GetInstance();
     const QString verb = words.value(0);
-    if (verb == QLatin1String("savefolder") && words.size() == 2 && engine) {
-        engine->SetSaveFolder(FromNativePath(FromHex(words[1])));
-    } else if (verb == QLatin1String("search") && words.size() == 2 && SearchManager::GetInstance()) {
-        SearchManager *searches = SearchManager::GetInstance();
-        const uint32_t token = searches->Search(FromHex(words[1]));
-        searches->SearchResults.Connect(this, &TestDriveTransfers::OnResults, token);
-    } else if (verb == QLatin1String("download") && words.size() == 3 && engine) {
-        engine->CreateTransfer(TD_DOWNLOAD, words[1].toStdString(), FromHex(words[2]), std::string());
+    if (!m_frame || !m_drive)
+        return false;
+    // The folder picker is answered with the folder given.
+    auto answerPicker = [this](const QString &folder) {
+        m_drive->AnswerNext(QStringLiteral("folderDialog"), [folder](QDialog *dialog) {
+            auto *picker = static_cast<QFileDialog *>(dialog);
+            picker->setDirectory(QFileInfo(folder).absolutePath());
+            picker->selectFile(folder);
+            return int(QDialog::Accepted);
+        });
+    };
+    if (verb == QLatin1String("savefolder") && words.size() == 2) {
+        answerPicker(QString::fromStdString(FromHex(words[1])));
+        WithSharingWindow([](QWidget *window) {
+            auto *select = window->findChild<QAbstractButton *>(QStringLiteral("selectSaveFolder"));
+            if (select)
+                select->click();
+            return select != nullptr;
+        });
+    } else if (verb == QLatin1String("sharefolder") && words.size() == 3) {
+        answerPicker(QString::fromStdString(FromHex(words[1])));
+        const bool userList = words[2] == QLatin1String("userlist");
+        m_drive->AnswerNext(QStringLiteral("accessLevelDialog"), [userList](QDialog *dialog) {
+            const QString choice = userList ? QStringLiteral("accessUserList") : QStringLiteral("accessAll");
+            dialog->findChild<QAbstractButton *>(choice)->setChecked(true);
+            dialog->accept();
+            return dialog->result();
+        });
+        WithSharingWindow([](QWidget *window) {
+            auto *add = window->findChild<QAbstractButton *>(QStringLiteral("addSharedFolder"));
+            if (add)
+                add->click();
+            return add != nullptr;
+        });
     } else {
         return false;
     }
     return true;
-}
-
-void TestDriveTransfers::OnResults(uint32_t, std::string user, std::list<FileInfo> &files, bool, int, int)
-{
-    for (const FileInfo &file : files)
-        TestDrive::Say(QStringLiteral("found ") + QString::fromStdString(user) + QLatin1Char(' ') + Hex(file.name) +
-                       QLatin1Char(' ') + QString::number(file.size));
 }
 
 void TestDriveTransfers::OnNewTransfer(Transfer *transfer)

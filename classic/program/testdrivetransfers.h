@@ -1,41 +1,48 @@
 #pragma once
 
-// The transfer verbs of the program's test hook (see testdrive.h):
-//   savefolder <hex native folder>   the folder downloads are saved under
-//   search <hex text>                a file search; reports, per file found:
-//       found <user> <hex remote path> <size>
-//   download <user> <hex remote path>   queues a download, as the file
-//                                    windows do
+// The transfer verbs of the program's test hook (see testdrive.h), both
+// through the "File Sharing Configuration" window, its folder picker
+// answered with the folder given:
+//   savefolder <hex native folder>   "Select..." of the save folder, then OK
+//   sharefolder <hex native folder> <everyone|userlist>   "Add..." of the
+//                                    shared folders with that access, then OK
 // Reports every state a transfer takes, up to its first final one, and the
 // place of a finished download:
 //   transfer <down|up> <user> <hex file> <state>
 //   downloaded <hex native path>
+//   sharing set | error <why>
 
 #include "classic/core/weakref.h"
-#include "classic/sharing/fileinfo.h"
 
 #include <QStringList>
 
 #include <cstdint>
-#include <list>
+#include <functional>
 #include <set>
 #include <string>
 
+class CMainFrame;
+class QWidget;
+class TestDrive;
 class Transfer;
 enum TransferState : uint32_t;
 
 class TestDriveTransfers : public Weakable {
 public:
     // Follows the engine's transfers, when there is an engine.
-    void Start();
+    void Start(CMainFrame *frame, TestDrive *drive);
     // False for a verb of another part of the hook.
     bool Command(const QStringList &words);
 
     void OnNewTransfer(Transfer *transfer);
     void OnState(Transfer *transfer, TransferState state, TransferState old);
     void OnGone(Transfer *transfer);
-    void OnResults(uint32_t token, std::string user, std::list<FileInfo> &files, bool, int, int);
 
 private:
+    // Opens the sharing window, lets the action use it, and presses OK.
+    void WithSharingWindow(const std::function<bool(QWidget *)> &action);
+
+    CMainFrame *m_frame = nullptr;
+    TestDrive *m_drive = nullptr;
     std::set<Transfer *> m_ended;
 };

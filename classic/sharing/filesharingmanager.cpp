@@ -6,6 +6,7 @@
 
 #include "classic/core/paths.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/core/required.h"
 #include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
@@ -48,8 +49,9 @@ bool IsFolderWithin(const std::string &prefixKey, const std::string &key)
     return key.size() == prefixKey.size() || key[prefixKey.size()] == '\\';
 }
 
-FileSharingManager::FileSharingManager()
+FileSharingManager::FileSharingManager(UserListTest isInUserList) : m_isInUserList(std::move(isInUserList))
 {
+    RequireCollaborator(bool(m_isInUserList), "FileSharingManager", "user-list test");
     g_instance = this;
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         proxy->MessageReceived.Connect(this, &FileSharingManager::OnShareListRequest, PM_GET_SHARED_FILE_LIST);
@@ -72,11 +74,7 @@ FileSharingManager::FileSharingManager()
 
 FileSharingManager::~FileSharingManager()
 {
-    // Once its loop has run the pump posts its own deletion to the
-    // application pump; without one it is ours to delete.
-    m_indexPump->Stop();
-    if (!GetApplicationPump())
-        delete m_indexPump;
+    StopIndexing();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -84,6 +82,26 @@ FileSharingManager::~FileSharingManager()
 FileSharingManager *FileSharingManager::GetInstance()
 {
     return g_instance;
+}
+
+void FileSharingManager::PostToIndexer(func_call *call)
+{
+    if (m_indexPump)
+        m_indexPump->Post(call);
+    else
+        delete call;
+}
+
+void FileSharingManager::StopIndexing()
+{
+    if (!m_indexPump)
+        return;
+    // Once its loop has run the pump posts its own deletion to the
+    // application pump; without one it is ours to delete.
+    m_indexPump->Stop();
+    if (!GetApplicationPump())
+        delete m_indexPump;
+    m_indexPump = nullptr;
 }
 
 bool FileSharingManager::ScanFolder(std::string folder, int32_t access, bool topLevel)
@@ -144,7 +162,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
         if (cached != m_attributeCache.end() && cached->second.size == size) {
             MergeAttributes(&info, path, file.name, size, cached->second.attributes, false);
         } else if (registry && registry->HasExtractorFor(entry.name)) {
-            m_indexPump->Post(new member_call4<FileSharingManager, std::string, std::string, std::string, int64_t>(
+            PostToIndexer(new member_call4<FileSharingManager, std::string, std::string, std::string, int64_t>(
                 this, &FileSharingManager::ExtractFileAttributes, key, localPath, entry.name, size));
         } else {
             // Nothing would read the file, so there is nothing to extract
@@ -158,7 +176,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
 
     for (const auto &shared : m_sharedFolders) {
         if (IsFolderWithin(shared.first, key)) {
-            m_indexPump->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
+            PostToIndexer(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
             return true;
         }
     }
@@ -170,7 +188,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
     }
     m_sharedFolders[key] = access;
     SavePersistent(this);
-    m_indexPump->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
+    PostToIndexer(new member_call0<FileSharingManager>(this, &FileSharingManager::PostScanFinished));
     return true;
 }
 

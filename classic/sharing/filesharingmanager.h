@@ -43,9 +43,15 @@ public:
     static constexpr int32_t kNotIndexed = 2;
     static constexpr const char *kNotShared = "File not shared.";
 
+    // Whether a user is in the local user list, which lives with the social
+    // side.
+    using UserListTest = std::function<bool(const std::string &)>;
+
     // Subscribes to the peer layer, the login manager and the persistence
-    // manager that exist, and starts the indexing thread. Becomes the instance.
-    FileSharingManager();
+    // manager that exist, and starts the indexing thread. Becomes the
+    // instance. The user-list test is required: folders shared to the user
+    // list are for the users it names.
+    explicit FileSharingManager(UserListTest isInUserList);
     // Stops and joins the indexing thread.
     ~FileSharingManager() override;
     FileSharingManager(const FileSharingManager &) = delete;
@@ -78,6 +84,11 @@ public:
     std::string GetLocalPath(const std::string &sharedPath) const;
     void AnnounceShareCounts();
     bool IsIndexing() const { return m_pendingScans > 0; }
+    // Ends the indexing thread and waits for it: no extraction runs after
+    // this, and none that was waiting ever will (the extractors may go).
+    // Nothing is indexed from then on.
+    void StopIndexing();
+    bool IsIndexingStopped() const { return m_indexPump == nullptr; }
     int32_t GetFilesFound() const { return m_filesFound; }
     int32_t GetFilesIndexed() const { return m_filesIndexed; }
 
@@ -85,9 +96,6 @@ public:
     // The one access test of listings, searches and uploads: level 0 is for
     // everyone, every other level only for users in the user list.
     static bool MayAccess(int32_t level, bool inUserList) { return level == 0 || inUserList; }
-    // The user list, which lives with the social side: set by the
-    // application. Without it nobody is in the list.
-    void SetUserListTest(std::function<bool(const std::string &)> isInList) { m_isInUserList = std::move(isInList); }
     bool IsInUserList(const std::string &user) const { return m_isInUserList && m_isInUserList(user); }
     // The upload check: true when the user may take the file at the shared
     // path; otherwise the reason becomes kNotShared. For the transfer
@@ -157,6 +165,8 @@ public:
 private:
     bool ScanFolderAs(const std::string &key, const std::string &localPath, int32_t access, bool topLevel);
     void RemoveFromIndex(const std::string &key);
+    // Runs the call on the indexing thread; drops it once indexing stopped.
+    void PostToIndexer(func_call *call);
     // Merges a file's attributes into its record (folder null: the folder
     // has left the index) and the attribute cache; fresh results of an
     // extractor save the cache now and then.
@@ -180,7 +190,7 @@ private:
     std::string m_installFolderKey;
     std::map<uint32_t, uint32_t> m_pendingListSends;
     const FolderListing *m_receivedFileList = nullptr;
-    std::function<bool(const std::string &)> m_isInUserList;
+    UserListTest m_isInUserList;
 };
 
 // True when the folder is the prefix folder itself or lies inside it

@@ -3,6 +3,7 @@
 #include "classic/core/functor.h"
 #include "classic/core/paths.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/core/required.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/network/peerproxy.h"
@@ -28,8 +29,10 @@ struct DownloadSaveInfo {
 };
 } // namespace
 
-QueueManager::QueueManager()
+QueueManager::QueueManager(Services services) : m_services(std::move(services))
 {
+    RequireCollaborator(bool(m_services.isInUserList), "QueueManager", "user-list test");
+    RequireCollaborator(bool(m_services.sendPrivateMessage), "QueueManager", "private message sender");
     g_instance = this;
     if (FileTransferManager *engine = FileTransferManager::GetInstance())
         engine->TransferReadyEvent.Connect(this, &QueueManager::OnTransferReady);
@@ -460,19 +463,6 @@ int32_t QueueManager::GetUploadUserCount() const
 
 // ---- peers and users
 
-namespace {
-QueueManager::PrivateMessageSender &MessageSender()
-{
-    static QueueManager::PrivateMessageSender sender;
-    return sender;
-}
-} // namespace
-
-void QueueManager::SetPrivateMessageSender(PrivateMessageSender sender)
-{
-    MessageSender() = std::move(sender);
-}
-
 void QueueManager::MessageDownloadingUsers(const std::string &text)
 {
     std::set<std::string> users;
@@ -481,10 +471,10 @@ void QueueManager::MessageDownloadingUsers(const std::string &text)
             entry->GetState() != QES_FINISHED)
             users.insert(entry->GetUser());
     }
-    if (!MessageSender())
+    if (!m_services.sendPrivateMessage)
         return;
     for (const std::string &user : users)
-        MessageSender()(user, text);
+        m_services.sendPrivateMessage(user, text);
 }
 
 void QueueManager::SendFileMessage(const std::string &user, int code, const std::string &file,

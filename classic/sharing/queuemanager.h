@@ -43,10 +43,20 @@ public:
     // Starts a transfer for an entry; by default the transfer engine's
     // CreateTransfer (direction, user, file name, save folder).
     using TransferStarter = std::function<void(QueueEntry *)>;
+    // How a private message goes to a user (the messaging manager's send;
+    // the sharing layer does not reach the messaging layer by itself).
+    using PrivateMessageSender = std::function<bool(const std::string &, const std::string &)>;
+
+    // What the queue needs of the social side; every member is required.
+    struct Services {
+        // Whether a user is in the local user list.
+        std::function<bool(const std::string &)> isInUserList;
+        PrivateMessageSender sendPrivateMessage;
+    };
 
     // Listens to the users' comings and goings, registers under "queue2"
     // and starts the 60000 ms check; becomes the instance.
-    QueueManager();
+    explicit QueueManager(Services services);
     // Deletes the entries still queued.
     ~QueueManager() override;
     QueueManager(const QueueManager &) = delete;
@@ -55,12 +65,6 @@ public:
     static QueueManager *GetInstance();
 
     void SetTransferStarter(TransferStarter starter) { m_starter = std::move(starter); }
-    // Whether a user is in the local user list.
-    void SetUserListTest(std::function<bool(const std::string &)> isInList) { m_isInUserList = std::move(isInList); }
-    // How a private message goes to a user (the messaging manager's send;
-    // the sharing layer does not reach the messaging layer by itself).
-    using PrivateMessageSender = std::function<bool(const std::string &, const std::string &)>;
-    static void SetPrivateMessageSender(PrivateMessageSender sender);
     // Sends the text once to every user (in name order) who has an upload
     // entry that is neither awaiting the user nor finished.
     void MessageDownloadingUsers(const std::string &text);
@@ -150,7 +154,10 @@ public:
     event3<std::string, int, MemStream> PeerMessageSent;
 
 private:
-    bool IsInUserList(const std::string &user) const { return m_isInUserList && m_isInUserList(user); }
+    bool IsInUserList(const std::string &user) const
+    {
+        return m_services.isInUserList && m_services.isInUserList(user);
+    }
     static bool IsPrivileged(const std::string &user);
     static bool IsOnline(const std::string &user);
     void ReportOwnFreeSlot(bool free);
@@ -182,5 +189,5 @@ private:
     // user however many of their downloads wait.
     std::set<std::string> m_informing;
     TransferStarter m_starter;
-    std::function<bool(const std::string &)> m_isInUserList;
+    Services m_services;
 };

@@ -3,6 +3,7 @@
 #include "classic/sharing/fileattributemanager.h"
 
 #include "classic/core/persistencemanager.h"
+#include "classic/core/required.h"
 #include "classic/core/servermessenger.h"
 #include "classic/network/distributionmanager.h"
 #include "classic/network/loginmanager.h"
@@ -14,8 +15,13 @@ namespace {
 SearchManager *g_instance = nullptr;
 }
 
-SearchManager::SearchManager()
+SearchManager::SearchManager(Services services) : m_services(std::move(services))
 {
+    RequireCollaborator(bool(m_services.userList), "SearchManager", "user list");
+    RequireCollaborator(bool(m_services.isInRoom), "SearchManager", "room test");
+    RequireCollaborator(bool(m_services.hasFreeUploadSlot), "SearchManager", "free-slot test");
+    RequireCollaborator(bool(m_services.queuedUploadCount), "SearchManager", "queued-upload count");
+    RequireCollaborator(bool(m_services.uploadCount), "SearchManager", "upload count");
     g_instance = this;
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         proxy->MessageReceived.Connect(this, &SearchManager::OnPeerSearchRequest, PM_FILE_SEARCH_REQUEST);

@@ -34,9 +34,8 @@ public:
     static constexpr size_t kMaxResults = 999;
     static constexpr size_t kMaxRepliesForDistributed = 10;
 
-    // What the queue and the social side tell the search side; set by the
-    // application. Unset: nobody is listed or in a room, a slot is free and
-    // no upload is counted.
+    // What the queue and the social side tell the search side; every
+    // member is required.
     struct Services {
         std::function<std::vector<std::string>()> userList;
         std::function<bool(const std::string &room)> isInRoom;
@@ -50,13 +49,12 @@ public:
 
     // Subscribes to the peer layer, the server messenger, the distributed
     // network and the share index that exist; registers under "search".
-    SearchManager();
+    explicit SearchManager(Services services);
     ~SearchManager() override;
     SearchManager(const SearchManager &) = delete;
     SearchManager &operator=(const SearchManager &) = delete;
 
     static SearchManager *GetInstance();
-    void SetServices(Services services) { m_services = std::move(services); }
 
     // ---- searching (token 0 takes the next one)
     uint32_t Search(const std::string &term, uint32_t token = 0);

@@ -467,11 +467,16 @@ void Transfer::CheckStalledAt(uint32_t now)
         last = m_startTick;
     // An upload may wait long in one write while the kernel holds more
     // than a slow reader takes in a minute; as long as the queue of bytes
-    // the reader has not taken changes between two checks, bytes move.
-    const int64_t unacknowledged =
-        m_direction == TD_UPLOAD && m_socket ? m_socket->GetUnacknowledgedBytes() : int64_t(-1);
-    const bool readerTook = unacknowledged > 0 && m_lastUnacknowledged >= 0 && unacknowledged != m_lastUnacknowledged;
+    // the reader has not taken changes between two checks, or a write
+    // ended since the last one, bytes move. The queue alone can look still
+    // when the writer refills it to the level it had.
+    const bool upload = m_direction == TD_UPLOAD;
+    const int64_t unacknowledged = upload && m_socket ? m_socket->GetUnacknowledgedBytes() : int64_t(-1);
+    const int64_t written = upload ? static_cast<int64_t>(m_phase->GetBytesDone()) : int64_t(-1);
+    const bool readerTook = (unacknowledged > 0 && m_lastUnacknowledged >= 0 && unacknowledged != m_lastUnacknowledged) ||
+                            (written >= 0 && m_lastWritten >= 0 && written != m_lastWritten);
     m_lastUnacknowledged = unacknowledged;
+    m_lastWritten = written;
     if (now - last < kStallLimitMs || readerTook)
         return;
     m_stallCheckArmed = false;

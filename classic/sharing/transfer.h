@@ -205,6 +205,7 @@ private:
     bool m_stallCheckArmed = false;
     // An upload's unacknowledged bytes at the previous stall check.
     int64_t m_lastUnacknowledged = -1;
+    int64_t m_lastWritten = -1;
     RCPtr<Socket> m_socket;
     std::shared_ptr<TransferDataPhase> m_phase;
     TransferThread *m_thread = nullptr;

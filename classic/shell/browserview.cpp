@@ -2,7 +2,7 @@
 
 #include "classic/network/peerconnector.h"
 #include "classic/platform/uitext.h"
-#include "classic/shell/weblinks.h"
+#include "classic/uikit/weblinks.h"
 
 #include <QLabel>
 #include <QLineEdit>

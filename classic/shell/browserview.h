@@ -4,7 +4,7 @@
 // shows the page's address and opens it in the desktop's browser on demand.
 
 #include "classic/network/loginmanager.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "classic/network/loginmanager.h"
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
-#include "classic/shell/weblinks.h"
+#include "classic/uikit/weblinks.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
 #include "classic/shell/dialogs.h"
-#include "classic/shell/formviewbase.h"
 #include "classic/shell/mainframe.h"
-#include "classic/shell/resources.h"
+#include "classic/uikit/formviewbase.h"
+#include "classic/uikit/resources.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "classic/platform/modal.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/reportinfodialog.h"
-#include "classic/shell/resources.h"
+#include "classic/uikit/resources.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

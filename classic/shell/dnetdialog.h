@@ -5,7 +5,7 @@
 // the address is known. Every map opens a window of its own.
 
 #include "classic/network/distributionmanager.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <QDialog>
 

@@ -10,18 +10,20 @@
 #include "classic/platform/modal.h"
 #include "classic/platform/tick.h"
 #include "classic/platform/uitext.h"
+#include "classic/sharing/filetransfermanager.h"
+#include "classic/sharing/queuemanager.h"
 #include "classic/shell/browserview.h"
 #include "classic/shell/commandbar.h"
 #include "classic/shell/dialogs.h"
-#include "classic/shell/formviewbase.h"
 #include "classic/shell/menus.h"
-#include "classic/shell/resources.h"
-#include "classic/shell/statusiconmap.h"
 #include "classic/shell/systemtray.h"
-#include "classic/shell/textpanedialog.h"
 #include "classic/shell/viewsbar.h"
-#include "classic/shell/weblinks.h"
 #include "classic/social/messagingmanager.h"
+#include "classic/uikit/formviewbase.h"
+#include "classic/uikit/resources.h"
+#include "classic/uikit/statusiconmap.h"
+#include "classic/uikit/textpanedialog.h"
+#include "classic/uikit/weblinks.h"
 #include "classic/views/filesharingdialog.h"
 #include "classic/views/generaloptionsdialog.h"
 #include "classic/views/ignorelistdialog.h"
@@ -34,6 +36,7 @@
 #include "classic/views/transfersview.h"
 #include "classic/views/uploadbrowseview.h"
 #include "classic/views/usermenu.h"
+#include "classic/views/userlistbar.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDockWidget>
@@ -42,6 +45,8 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -126,15 +131,12 @@ bool CMainFrame::Create()
 
     m_viewsBar->Attach();
 
-    for (const DockBarMaker &maker : DockBarMakers()) {
-        QWidget *content = maker.make ? maker.make(this) : nullptr;
-        if (!content)
-            continue;
-        QDockWidget *dock = AddDockBar(content, maker.title, maker.objectName,
-                                       Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, Qt::LeftDockWidgetArea);
-        dock->setVisible(m_ui[maker.byte] != 0);
-        m_dockBars[maker.byte] = dock;
-    }
+    auto *userList = new CUserListBar(this);
+    userList->Initialize();
+    QDockWidget *userListDock = AddDockBar(userList, QStringLiteral("User List"), QStringLiteral("userListDock"),
+                                           Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea, Qt::LeftDockWidgetArea);
+    userListDock->setVisible(m_ui[kUserListBar] != 0);
+    m_dockBars[kUserListBar] = userListDock;
 
     m_roomListBar = new CRoomListBar(this);
     addDockWidget(Qt::RightDockWidgetArea, m_roomListBar);
@@ -266,15 +268,27 @@ void CMainFrame::SetRefreshTrayIcon(bool on)
     SaveUi();
 }
 
-std::vector<CMainFrame::DockBarMaker> &CMainFrame::DockBarMakers()
+void CMainFrame::AddCommand(const std::string &windowClass, int bitmap, const std::string &text, int command)
 {
-    static std::vector<DockBarMaker> makers;
-    return makers;
+    if (m_commandBar)
+        m_commandBar->Dialog()->AddCommand(windowClass, bitmap, text, command);
 }
 
-void CMainFrame::AddDockBarMaker(DockBarMaker maker)
+void CMainFrame::SetCommandTarget(ui::CommandTarget *window, const std::string &windowClass)
 {
-    DockBarMakers().push_back(std::move(maker));
+    if (m_commandBar)
+        m_commandBar->Dialog()->SetCommandTarget(window, windowClass);
+}
+
+ui::CommandTarget *CMainFrame::CommandTarget() const
+{
+    return m_commandBar ? m_commandBar->Dialog()->CurrentTarget() : nullptr;
+}
+
+void CMainFrame::AddPermanentView(CFormViewBase *view)
+{
+    if (m_viewsBar)
+        m_viewsBar->AddPermanentView(view);
 }
 
 QDockWidget *CMainFrame::DockBar(UiByte byte) const
@@ -553,8 +567,24 @@ void CMainFrame::OnTrayCommand(int id)
 
 bool CMainFrame::CanClose()
 {
-    // No transfers exist in this build of the client, so none is active.
-    return true;
+    if (m_closeWithoutAsking)
+        return true;
+    QueueManager *queue = QueueManager::GetInstance();
+    if (!queue)
+        return true;
+    std::set<QueueEntry *> entries;
+    queue->GetQueueEntries(entries);
+    const bool active = std::any_of(entries.begin(), entries.end(), [](QueueEntry *e) { return e->IsActive(); });
+    if (!active)
+        return true;
+    return ui::MsgYesNo(QStringLiteral("There is one or more transfers still active, are you sure you want to quit?"),
+                        this);
+}
+
+void CMainFrame::CloseWithoutAsking()
+{
+    m_closeWithoutAsking = true;
+    close();
 }
 
 void CMainFrame::ShowDiagnostics()
@@ -569,6 +599,8 @@ void CMainFrame::ShowDiagnostics()
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
         statuses->Dump(text);
     text << "\n";
+    if (FileTransferManager *transfers = FileTransferManager::GetInstance())
+        text << transfers->Dump();
     auto *pane = new CTextPaneDialog(ui::Ui(text.str()), this);
     pane->show();
 }

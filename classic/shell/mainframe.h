@@ -12,6 +12,7 @@
 #include "classic/network/loginmanager.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/mdiframe.h"
+#include "classic/uikit/framehost.h"
 
 #include <QString>
 #include <QTimer>
@@ -35,7 +36,7 @@ class CTipsDialog;
 class QDialog;
 class QDockWidget;
 
-class CMainFrame : public ui::MdiFrame, public Weakable, public Persistent {
+class CMainFrame : public ui::MdiFrame, public FrameHost, public Weakable, public Persistent {
 public:
     static constexpr const char *kPersistenceKey = "ui";
     static constexpr uint32_t kReconnectSpacingMs = 300000;
@@ -98,12 +99,22 @@ public:
     bool Create();
     bool DisclaimerAccepted() const { return m_ui[kDisclaimer] != 0; }
 
-    bool IsHidden() const { return !m_visible; }
-    void ShowSearchNotice();
-    bool GetSoundNotifications() const { return m_ui[kSound] != 0; }
-    void SetSoundNotifications(bool on);
-    bool GetRefreshTrayIcon() const { return m_ui[kRefreshTray] != 0; }
-    void SetRefreshTrayIcon(bool on);
+    // ---- the host of the windows
+    QWidget *HostWindow() override { return this; }
+    bool IsHidden() const override { return !m_visible; }
+    // Opens a view in a new child frame and announces it.
+    ui::ChildFrame *OpenView(CFormViewBase *view, bool constant = false) override;
+    void ShowStatusText(const QString &text) override { SetStatusText(text); }
+    void ShowSearchNotice() override;
+    bool GetSoundNotifications() const override { return m_ui[kSound] != 0; }
+    void SetSoundNotifications(bool on) override;
+    bool GetRefreshTrayIcon() const override { return m_ui[kRefreshTray] != 0; }
+    void SetRefreshTrayIcon(bool on) override;
+    void AddCommand(const std::string &windowClass, int bitmap, const std::string &text, int command) override;
+    void SetCommandTarget(ui::CommandTarget *window, const std::string &windowClass) override;
+    ui::CommandTarget *CommandTarget() const override;
+    void AddPermanentView(CFormViewBase *view) override;
+
     const uint8_t *UiBytes() const { return m_ui; }
 
     // Handlers.
@@ -136,20 +147,8 @@ public:
     // (replaceable in tests and by the program's test hook).
     static void SetClock(std::function<uint32_t()> clock);
 
-    // A docking bar of a window library built above the shell: made when
-    // the frame is created (the managers exist by then), docked at the
-    // left and shown while its "ui" byte is set.
-    struct DockBarMaker {
-        UiByte byte;
-        QString title;
-        QString objectName;
-        std::function<QWidget *(CMainFrame *)> make;
-    };
-    static void AddDockBarMaker(DockBarMaker maker);
+    // The docking bar shown while the "ui" byte is set (the user list bar).
     QDockWidget *DockBar(UiByte byte) const;
-
-    // Opens a view in a new child frame and announces it.
-    ui::ChildFrame *OpenView(CFormViewBase *view, bool constant = false);
 
     bool HandlesCommand(int id) const override;
     void OnCommand(int id) override;
@@ -157,19 +156,18 @@ public:
     bool ReadFrom(InputStream &in) override;
     bool WriteTo(OutputStream &out) const override;
 
-    event1<int> m_hiddenEvent;
-    event1<int> m_shownEvent;
-
     static CMainFrame *GetInstance();
 
     // The user minimised the window: into the tray when there is one.
     bool OnMinimize() override;
+    // Closes the window as Exit does, but asks nothing (nobody is there to
+    // answer: the desktop session ends).
+    void CloseWithoutAsking();
 
 protected:
     bool CanClose() override;
 
 private:
-    static std::vector<DockBarMaker> &DockBarMakers();
     void SaveUi();
     void ToggleByte(UiByte byte);
     void ShowDiagnostics();
@@ -185,6 +183,7 @@ private:
     bool m_flashing = false;
     int m_activation = 0;
     bool m_reconnecting = false;
+    bool m_closeWithoutAsking = false;
     uint32_t m_lastLogin = 0;
     CSystemTray *m_tray = nullptr;
     CCommandBar *m_commandBar = nullptr;

@@ -1,6 +1,6 @@
 #include "classic/shell/systemtray.h"
 
-#include "classic/shell/resources.h"
+#include "classic/uikit/resources.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -1,52 +1,26 @@
 #include "classic/shell/varnapp.h"
 
-#include "classic/core/connector.h"
 #include "classic/core/functor.h"
-#include "classic/core/messagesocket.h"
-#include "classic/core/overlappedsocketmanager.h"
-#include "classic/core/persistencemanager.h"
-#include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/distributionmanager.h"
 #include "classic/network/loginmanager.h"
-#include "classic/network/peerconnector.h"
-#include "classic/network/peerproxy.h"
-#include "classic/network/useraddressmanager.h"
-#include "classic/network/userprivilegesinformer.h"
-#include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
-#include "classic/sharing/downloadbanmanager.h"
-#include "classic/sharing/downloadextensionmanager.h"
-#include "classic/sharing/fileattributemanager.h"
-#include "classic/sharing/filesharingmanager.h"
-#include "classic/sharing/filetransfermanager.h"
-#include "classic/sharing/mp3attributeextractor.h"
-#include "classic/sharing/oldqueuereader.h"
-#include "classic/sharing/queuemanager.h"
-#include "classic/sharing/searchmanager.h"
-#include "classic/sharing/speedrecorder.h"
-#include "classic/sharing/stringattributetranslator.h"
-#include "classic/sharing/wishlistmanager.h"
 #include "classic/shell/browserview.h"
 #include "classic/shell/clientupdater.h"
 #include "classic/shell/dnetdialog.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/statusbarlogger.h"
-#include "classic/shell/statusiconmap.h"
 #include "classic/social/autoawaysetter.h"
-#include "classic/social/chatroommanager.h"
-#include "classic/social/ignoremanager.h"
-#include "classic/social/messagingmanager.h"
-#include "classic/social/recommendmanager.h"
-#include "classic/social/roomtickermanager.h"
-#include "classic/social/userinfomanager.h"
-#include "classic/social/userlistmanager.h"
-#include "classic/social/usernotemanager.h"
+#include "classic/uikit/statusiconmap.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/filesharinguimanager.h"
 #include "classic/views/privatechatviewmanager.h"
+#include "classic/views/usermenu.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,6 +37,7 @@ void Delete(T *&object)
 
 CVarnApp::CVarnApp(plat::EventSource *events) : CPumpApp(events) {}
 
+// The client goes before the application's pump does.
 CVarnApp::~CVarnApp() = default;
 
 std::string CVarnApp::FindInstallFolder()
@@ -108,7 +83,8 @@ bool CVarnApp::InitInstance()
     }
     // A newer client is only announced: nothing is downloaded or run here,
     // so the start always goes on.
-    if (m_updater && ClientUpdater::IsNewer(m_login->GetNewestVersion(), m_login->GetNewestMinorVersion()))
+    LoginManager *login = m_client->Login();
+    if (m_updater && ClientUpdater::IsNewer(login->GetNewestVersion(), login->GetNewestMinorVersion()))
         m_updater->OfferUpdate();
     m_frame->setAttribute(Qt::WA_DeleteOnClose);
     // The frame goes before the pump stops, as the shut-down expects.
@@ -123,30 +99,88 @@ bool CVarnApp::InitInstance()
 
     m_frame->show();
 
-    m_autoAway = new AutoAwaySetter;
-    CMainFrame *frame = m_frame;
-    AutoAwaySetter::Hooks hooks;
-    hooks.isHidden = [this] { return m_frame && m_frame->IsHidden(); };
-    m_autoAway->SetHooks(hooks);
-    frame->m_hiddenEvent.Connect(m_autoAway, &AutoAwaySetter::OnMainFrameHidden);
-    frame->m_shownEvent.Connect(m_autoAway, &AutoAwaySetter::OnMainFrameShown);
-
-    m_persistence->LoadAll();
-    GetPump()->Post(new member_call0<PeerConnector>(m_peers, &PeerConnector::Start));
-    if (m_login->GetConnectOnStartup())
-        GetPump()->Post(new member_call0<LoginManager>(m_login, &LoginManager::Login));
+    m_client->FinishStart();
     return true;
+}
+
+void CVarnApp::CreateManagers()
+{
+    VarnClient::Options options;
+    options.folder = m_installFolder;
+    m_client = std::make_unique<VarnClient>(*this, *this, options);
+    m_client->CreateManagers();
+}
+
+void CVarnApp::SocketLayerUnusable()
+{
+    ui::MsgOk(QStringLiteral("The marlpine client is incompatible with your operating system. Sorry!"));
+}
+
+void CVarnApp::QueueCreated()
+{
+    m_userMenu = new CUserContextMenu;
+    m_privateChats = new PrivateChatViewManager;
+    m_icons = new StatusIconMap;
+    m_alerts = new AlertManager;
+    m_updater = new ClientUpdater;
+    // The child-parent map the server sends on request opens its window.
+    m_client->Distribution()->ChildParentMapReceived.Connect(this, &CVarnApp::OnChildParentMap);
+}
+
+void CVarnApp::WishListCreated()
+{
+    m_fileSharingUI = new FileSharingUIManager;
+    m_roomWindows = new ChatroomUIManager;
+}
+
+void CVarnApp::UserNotesCreated()
+{
+    m_statusLogger = new StatusBarLogger;
+}
+
+void CVarnApp::AutoAwaySetterCreated(AutoAwaySetter &setter)
+{
+    if (!m_frame)
+        return;
+    m_frame->m_hiddenEvent.Connect(&setter, &AutoAwaySetter::OnMainFrameHidden);
+    m_frame->m_shownEvent.Connect(&setter, &AutoAwaySetter::OnMainFrameShown);
+}
+
+bool CVarnApp::IsMainWindowHidden() const
+{
+    return m_frame && m_frame->IsHidden();
+}
+
+void CVarnApp::ExtensionFilterDeleted()
+{
+    Delete(m_statusLogger);
+}
+
+void CVarnApp::RecommendationsDeleted()
+{
+    Delete(m_roomWindows);
+    Delete(m_fileSharingUI);
+}
+
+void CVarnApp::BanListDeleted()
+{
+    Delete(m_updater);
+    Delete(m_alerts);
+    Delete(m_icons);
+    Delete(m_privateChats);
+    Delete(m_userMenu);
 }
 
 void CVarnApp::OnMainFrameGone()
 {
     m_quitting = true;
-    if (!m_login || m_login->GetState() == LS_OFFLINE) {
+    LoginManager *login = m_client ? m_client->Login() : nullptr;
+    if (!login || login->GetState() == LS_OFFLINE) {
         RequestQuit();
         return;
     }
-    m_login->StateChanged.Connect(this, &CVarnApp::OnLoginStateChanged);
-    m_login->Logout();
+    login->StateChanged.Connect(this, &CVarnApp::OnLoginStateChanged);
+    login->Logout();
     // A server that never closes its side does not keep the program.
     GetPump()->Schedule(new member_call0<CPumpApp>(this, &CPumpApp::RequestQuit), kLogoutWaitMs, false);
 }
@@ -157,131 +191,36 @@ void CVarnApp::OnLoginStateChanged(LoginState state)
         RequestQuit();
 }
 
-void CVarnApp::CreateManagers()
-{
-    GetPump()->SetRunPendingOnDestroy(true);
-    SetApplicationPump(GetPump());
-
-    m_sockets = new OverlappedSocketManager;
-    if (!m_sockets->Initialize()) {
-        ui::MsgOk(QStringLiteral("The marlpine client is incompatible with your operating system. Sorry!"));
-        RequestQuit();
-    }
-
-    m_connector = new Connector;
-    m_persistence = new PersistenceManager(m_installFolder);
-    m_messenger = new ServerMessenger;
-    m_login = new LoginManager;
-    m_peers = new PeerConnector;
-    m_proxy = new PeerProxy;
-    m_statuses = new UserStatusManager;
-    m_addresses = new UserAddressManager;
-    m_messaging = new MessagingManager;
-    m_transfers = new FileTransferManager;
-    m_shares = new FileSharingManager;
-    m_ignores = new IgnoreManager;
-    m_distribution = new DistributionManager;
-    m_searches = new SearchManager;
-    m_rooms = new ChatroomManager;
-    m_queue = new QueueManager;
-    m_queue->SetUserListTest([](const std::string &user) {
-        UserListManager *list = UserListManager::GetInstance();
-        return list && list->IsInList(user);
-    });
-    m_privateChats = new PrivateChatViewManager;
-
-    GetPump()->Stopped.Connect(this, &CVarnApp::OnPumpStopped);
-
-    m_icons = new StatusIconMap;
-    m_alerts = new AlertManager;
-    m_bans = new DownloadBanManager;
-    m_updater = new ClientUpdater;
-    m_userList = new UserListManager;
-    m_speeds = new SpeedRecorder;
-    m_userInfo = new UserInfoManager;
-    m_wishes = new WishListManager;
-    m_fileSharingUI = new FileSharingUIManager;
-    m_roomWindows = new ChatroomUIManager;
-    m_recommendations = new RecommendManager;
-    m_attributes = new FileAttributeManager;
-    m_translator = new StringAttributeTranslator;
-    m_mp3 = new MP3AttributeExtractor;
-    m_oldQueue = new OldQueueReader;
-    m_tickers = new RoomTickerManager;
-    m_notes = new UserNoteManager;
-    m_statusLogger = new StatusBarLogger;
-    m_extensions = new DownloadExtensionManager;
-    m_privileges = new UserPrivilegesInformer;
-
-    // The rooms' window manager opens these; until it exists, the
-    // application does.
-    m_distribution->ChildParentMapReceived.Connect(this, &CVarnApp::OnChildParentMap);
-
-    // The queue's messages to the users downloading from us go out as
-    // private messages.
-    QueueManager::SetPrivateMessageSender([](const std::string &user, const std::string &text) {
-        MessagingManager *messaging = MessagingManager::GetInstance();
-        return messaging && messaging->SendPrivateMessage(user, text);
-    });
-}
-
 void CVarnApp::OnChildParentMap(ChildParentMap map)
 {
     CDNetDialog::Open(map);
 }
 
-void CVarnApp::OnPumpStopped(ThreadPump *)
+void CVarnApp::QuitBySignal()
 {
-    if (m_persistence)
-        m_persistence->SaveAll();
-
-    // Every connection goes while the managers that follow it exist: those
-    // still open (file transfers leave peer connections behind) close, and
-    // the frames a quit right after a send left on their way get a short
-    // time to go out. The pump that would have finished them has stopped,
-    // so no linger time or completion would ever come.
-    MessageSocket::DestroyAll();
-
-    Delete(m_privileges);
-    Delete(m_extensions);
-    Delete(m_statusLogger);
-    Delete(m_notes);
-    Delete(m_tickers);
-    Delete(m_autoAway);
-    Delete(m_oldQueue);
-    Delete(m_mp3);
-    Delete(m_translator);
-    Delete(m_attributes);
-    Delete(m_recommendations);
-    Delete(m_roomWindows);
-    Delete(m_fileSharingUI);
-    Delete(m_wishes);
-    Delete(m_userInfo);
-    Delete(m_speeds);
-    Delete(m_userList);
-    Delete(m_bans);
-    Delete(m_updater);
-    Delete(m_alerts);
-    Delete(m_icons);
-    Delete(m_privateChats);
-
-    if (m_connector)
-        m_connector->StopListening();
-
-    Delete(m_queue);
-    Delete(m_rooms);
-    Delete(m_searches);
-    Delete(m_distribution);
-    Delete(m_ignores);
-    Delete(m_shares);
-    Delete(m_transfers);
-    Delete(m_addresses);
-    Delete(m_messaging);
-    Delete(m_statuses);
-    Delete(m_proxy);
-    Delete(m_peers);
-    Delete(m_login);
-    Delete(m_messenger);
-    Delete(m_persistence);
-    Delete(m_sockets);
+    // The loops of modal windows and popups end first: each returns to its
+    // caller as if the user had cancelled it.
+    for (int i = 0; i < 64; ++i) {
+        QWidget *open = QApplication::activePopupWidget();
+        if (!open)
+            open = QApplication::activeModalWidget();
+        if (!open)
+            break;
+        open->close();
+        if (open->isVisible())
+            open->hide();
+    }
+    if (!m_frame) {
+        RequestQuit();
+        return;
+    }
+    // From the window thread's own loop, once the modal loops unwound.
+    QPointer<CMainFrame> frame(m_frame);
+    QMetaObject::invokeMethod(
+        m_frame,
+        [frame] {
+            if (frame)
+                frame->CloseWithoutAsking();
+        },
+        Qt::QueuedConnection);
 }

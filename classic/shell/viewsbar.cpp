@@ -3,7 +3,7 @@
 #include "classic/platform/menutable.h"
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

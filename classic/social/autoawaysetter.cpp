@@ -2,6 +2,7 @@
 
 #include "classic/core/functor.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/core/required.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/tick.h"
@@ -10,17 +11,11 @@ namespace {
 AutoAwaySetter *g_instance = nullptr;
 }
 
-AutoAwaySetter::AutoAwaySetter()
+AutoAwaySetter::AutoAwaySetter(Hooks hooks) : m_hooks(std::move(hooks))
 {
-    m_hooks.ownStatus = [] {
-        UserStatusManager *statuses = UserStatusManager::GetInstance();
-        return statuses ? statuses->GetOwnStatus() : US_OFFLINE;
-    };
-    m_hooks.toggleAway = [] {
-        if (UserStatusManager *statuses = UserStatusManager::GetInstance())
-            statuses->ToggleAway();
-    };
-    m_hooks.isHidden = [] { return false; };
+    RequireCollaborator(bool(m_hooks.ownStatus), "AutoAwaySetter", "own status");
+    RequireCollaborator(bool(m_hooks.toggleAway), "AutoAwaySetter", "away toggle");
+    RequireCollaborator(bool(m_hooks.isHidden), "AutoAwaySetter", "main frame's hidden state");
     g_instance = this;
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
@@ -35,16 +30,6 @@ AutoAwaySetter::~AutoAwaySetter()
 AutoAwaySetter *AutoAwaySetter::GetInstance()
 {
     return g_instance;
-}
-
-void AutoAwaySetter::SetHooks(const Hooks &hooks)
-{
-    if (hooks.ownStatus)
-        m_hooks.ownStatus = hooks.ownStatus;
-    if (hooks.toggleAway)
-        m_hooks.toggleAway = hooks.toggleAway;
-    if (hooks.isHidden)
-        m_hooks.isHidden = hooks.isHidden;
 }
 
 void AutoAwaySetter::SetEnabled(bool enabled)

@@ -19,9 +19,9 @@ public:
     static constexpr uint32_t kAwayAfterMs = 900000;
     static constexpr const char *kPersistenceKey = "autoaway";
 
-    // What the setter reads and changes. By default the user status
-    // manager's own status and ToggleAway; the main frame's hidden state
-    // comes from whoever owns the frame (hidden never, until set).
+    // What the setter reads and changes: the own status and the away toggle
+    // (the user status manager's), and whether the main frame is hidden in
+    // the tray (its owner's). Every member is required.
     struct Hooks {
         std::function<UserStatus()> ownStatus;
         std::function<void()> toggleAway;
@@ -31,13 +31,10 @@ public:
     // Registers "autoaway"; becomes the instance. The owner of the main
     // frame connects its hidden and shown events to OnMainFrameHidden and
     // OnMainFrameShown, or calls them.
-    AutoAwaySetter();
+    explicit AutoAwaySetter(Hooks hooks);
     ~AutoAwaySetter() override;
     AutoAwaySetter(const AutoAwaySetter &) = delete;
     AutoAwaySetter &operator=(const AutoAwaySetter &) = delete;
-
-    // Replaces the hooks that are set in the argument.
-    void SetHooks(const Hooks &hooks);
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled; }

@@ -37,7 +37,7 @@ bool ReadPicture(InputStream &in, std::vector<unsigned char> &picture)
 
 } // namespace
 
-UserInfoManager::UserInfoManager()
+UserInfoManager::UserInfoManager(UploadQueueInfo &queue) : m_queue(queue)
 {
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         proxy->MessageReceived.Connect(this, &UserInfoManager::OnUserInfoRequest, PM_USER_INFO_REQUEST);
@@ -102,19 +102,16 @@ MemStream UserInfoManager::BuildReply(const std::string &user)
         if (!m_picture.empty())
             body.Write(m_picture.data(), static_cast<unsigned>(m_picture.size()));
     }
-    uint32_t slots = 0, queued = 0, permission = 0;
-    bool free = false;
-    if (m_queue) {
-        slots = m_queue->GetMaxUploads();
-        queued = m_queue->GetQueuedUploadCount();
-        free = m_queue->HasFreeUploadSlot(user);
-        // The queue's "accept from" order differs from the answer's.
-        switch (m_queue->GetAcceptUploadsFrom()) {
-        case 1: permission = 3; break;
-        case 2: permission = 2; break;
-        case 3: permission = 1; break;
-        default: permission = 0; break;
-        }
+    const uint32_t slots = m_queue.GetMaxUploads();
+    const uint32_t queued = m_queue.GetQueuedUploadCount();
+    const bool free = m_queue.HasFreeUploadSlot(user);
+    // The queue's "accept from" order differs from the answer's.
+    uint32_t permission = 0;
+    switch (m_queue.GetAcceptUploadsFrom()) {
+    case 1: permission = 3; break;
+    case 2: permission = 2; break;
+    case 3: permission = 1; break;
+    default: permission = 0; break;
     }
     WriteValue(body, slots);
     WriteValue(body, queued);

@@ -31,8 +31,8 @@ public:
     uint32_t uploadPermission = 0; // 0 no one, 1 everyone, 2 user list, 3 permitted list
 };
 
-// What the answer tells of the upload queue. The queue implements it; the
-// application hands it to the manager.
+// What the answer tells of the upload queue; the application's adapter of
+// the queue implements it and hands it to the manager when it is made.
 class UploadQueueInfo {
 public:
     virtual ~UploadQueueInfo() = default;
@@ -55,16 +55,15 @@ public:
     enum PictureResult { PictureSet, PictureCannotOpen, PictureTooLarge, PictureReadFailed };
 
     // Subscribes to peer codes 15 and 16, provides InfoRequests, registers
-    // "userinfo". Needs the peer message layer and the persistence manager.
-    UserInfoManager();
+    // "userinfo". Needs the peer message layer and the persistence manager;
+    // the queue's figures, which every answer carries, outlive it.
+    explicit UserInfoManager(UploadQueueInfo &queue);
     ~UserInfoManager() override;
     UserInfoManager(const UserInfoManager &) = delete;
     UserInfoManager &operator=(const UserInfoManager &) = delete;
 
     // (user) -> the answer, or null on failure; completes exactly once.
     Request1<std::string, RCPtr<UserInfo>> InfoRequests;
-
-    void SetUploadQueueInfo(UploadQueueInfo *queue) { m_queue = queue; }
 
     void SetDescription(const std::string &text);
     std::string GetDescription() const { return m_description; }
@@ -96,7 +95,7 @@ private:
     bool m_hasPicture = false;
     std::vector<unsigned char> m_picture;
     PictureResult m_lastPictureResult = PictureSet;
-    UploadQueueInfo *m_queue = nullptr;
+    UploadQueueInfo &m_queue;
     std::map<uint32_t, uint32_t> m_requestBySend;
     uint32_t m_startingRequest = 0;
 };

@@ -3,7 +3,7 @@
 // How a chat window colours one line: the whole line in its colour, except
 // the first mention of this user's own name after the line's own prefix.
 
-#include "classic/shell/textctrl.h"
+#include "classic/uikit/textctrl.h"
 
 #include <cstdint>
 #include <list>

@@ -7,9 +7,9 @@
 
 #include "classic/core/event.h"
 #include "classic/network/loginmanager.h"
-#include "classic/shell/formviewbase.h"
 #include "classic/social/chatroommanager.h"
 #include "classic/social/roomtickermanager.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <QPoint>
 

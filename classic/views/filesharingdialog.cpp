@@ -7,7 +7,7 @@
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/folderlister.h"
 #include "classic/sharing/queuemanager.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 #include "classic/views/filesharinguimanager.h"
 #include "classic/views/uploadbrowseview.h"
 

@@ -10,8 +10,8 @@
 #include "classic/sharing/folderdownload.h"
 #include "classic/sharing/transfer.h"
 #include "classic/sharing/wishlistmanager.h"
-#include "classic/shell/mainframe.h"
-#include "classic/shell/statusiconmap.h"
+#include "classic/uikit/framehost.h"
+#include "classic/uikit/statusiconmap.h"
 #include "classic/views/remotefilebrowseview.h"
 #include "classic/views/searchresultsview.h"
 #include "classic/views/searchview.h"
@@ -37,7 +37,7 @@ void CreateFolderDownload(const std::string &user, const FolderDownloadItem &ite
 // "No Save Folder": OK goes on to the folder picker.
 bool AskForSaveFolder()
 {
-    QDialog dialog(CMainFrame::GetInstance());
+    QDialog dialog(FrameHost::GetInstance() ? FrameHost::GetInstance()->HostWindow() : nullptr);
     dialog.setObjectName(QStringLiteral("noSaveFolderDialog"));
     dialog.setWindowTitle(QStringLiteral("No Save Folder"));
     auto *text = new QLabel(
@@ -135,8 +135,8 @@ void FileSharingUIManager::ShowIndexingStatus()
         text = m_pendingStatus;
         m_statusPosted = false;
     }
-    if (CMainFrame *frame = CMainFrame::GetInstance())
-        frame->SetStatusText(text);
+    if (FrameHost *frame = FrameHost::GetInstance())
+        frame->ShowStatusText(text);
 }
 
 void FileSharingUIManager::OnFileListRequested(uint32_t request, std::string user)
@@ -206,7 +206,8 @@ void FileSharingUIManager::OnNewTransfer(Transfer *transfer)
     WeakRef self(this);
     std::string folder;
     if (AskForSaveFolder() && self.IsAlive())
-        folder = PickFolder(transfers->GetSaveFolder(), CMainFrame::GetInstance());
+        folder = PickFolder(transfers->GetSaveFolder(),
+                            FrameHost::GetInstance() ? FrameHost::GetInstance()->HostWindow() : nullptr);
     if (!self.IsAlive())
         return;
     m_askingForSaveFolder = false;

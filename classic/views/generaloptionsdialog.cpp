@@ -7,10 +7,10 @@
 #include "classic/sharing/downloadextensionmanager.h"
 #include "classic/sharing/queuemanager.h"
 #include "classic/sharing/searchmanager.h"
-#include "classic/shell/mainframe.h"
-#include "classic/shell/weblinks.h"
 #include "classic/social/autoawaysetter.h"
 #include "classic/social/roomtickermanager.h"
+#include "classic/uikit/framehost.h"
+#include "classic/uikit/weblinks.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/privatechatviewmanager.h"
 
@@ -105,13 +105,13 @@ std::vector<CGeneralOptionsDialog::CheckOption> CGeneralOptionsDialog::CheckOpti
     return {
         Check("listUsersFirst", "&Let users in list download first", &QueueManager::GetListUsersFirst,
               &QueueManager::SetListUsersFirst),
-        Check("soundNotifications", "&Use sound notifications", &CMainFrame::GetSoundNotifications,
-              &CMainFrame::SetSoundNotifications),
+        Check("soundNotifications", "&Use sound notifications", &FrameHost::GetSoundNotifications,
+              &FrameHost::SetSoundNotifications),
         Check("connectOnStartup", "&Connect on startup", &LoginManager::GetConnectOnStartup,
               &LoginManager::SetConnectOnStartup),
         Check("autoAway", "&Auto-set away when minimized", &AutoAwaySetter::IsEnabled, &AutoAwaySetter::SetEnabled),
-        Check("refreshTrayIcon", "&Periodically refresh tray icon", &CMainFrame::GetRefreshTrayIcon,
-              &CMainFrame::SetRefreshTrayIcon),
+        Check("refreshTrayIcon", "&Periodically refresh tray icon", &FrameHost::GetRefreshTrayIcon,
+              &FrameHost::SetRefreshTrayIcon),
         Check("searchThroughServer", "&Search through server (not recommended for Windows 9x)",
               &SearchManager::GetSearchThroughServer, &SearchManager::SetSearchThroughServer),
         Check("hideTicker", "Hide ticker when entering room", &RoomTickerManager::GetHideTicker,

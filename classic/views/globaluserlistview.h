@@ -4,7 +4,7 @@
 // status icons, columns and sorting of every user list. Each list the
 // server sends opens a window of its own.
 
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <list>
 #include <string>

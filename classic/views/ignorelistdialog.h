@@ -7,7 +7,7 @@
 // unignore has run. Closing the window only hides it.
 
 #include "classic/core/weakref.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <QDialog>
 

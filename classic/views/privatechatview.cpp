@@ -3,9 +3,9 @@
 #include "classic/network/loginmanager.h"
 #include "classic/platform/mdiframe.h"
 #include "classic/platform/uitext.h"
-#include "classic/shell/statusiconmap.h"
-#include "classic/shell/textctrl.h"
 #include "classic/social/ignoremanager.h"
+#include "classic/uikit/statusiconmap.h"
+#include "classic/uikit/textctrl.h"
 #include "classic/views/chatline.h"
 #include "classic/views/privatechatviewmanager.h"
 

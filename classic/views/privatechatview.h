@@ -6,7 +6,7 @@
 
 #include "classic/core/event.h"
 #include "classic/network/userstatusmanager.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,8 +6,8 @@
 // and request goes through the recommendation manager.
 
 #include "classic/network/userstatusmanager.h"
-#include "classic/shell/formviewbase.h"
 #include "classic/social/recommendmanager.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <list>
 #include <string>

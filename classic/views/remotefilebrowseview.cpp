@@ -6,7 +6,7 @@
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/folderdownload.h"
-#include "classic/shell/splitterbar.h"
+#include "classic/uikit/splitterbar.h"
 #include "classic/views/filesharinguimanager.h"
 #include "classic/views/userlistctrl.h"
 

@@ -7,7 +7,7 @@
 
 #include "classic/core/tree.h"
 #include "classic/sharing/fileinfo.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <cstdint>
 #include <string>

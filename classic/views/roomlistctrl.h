@@ -5,7 +5,7 @@
 // first) until a header is clicked; joins on a double click; its menu
 // joins, creates, leaves and refreshes rooms.
 
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <QDockWidget>
 

@@ -3,7 +3,7 @@
 #include "classic/core/paths.h"
 #include "classic/platform/uitext.h"
 #include "classic/sharing/filetransfermanager.h"
-#include "classic/shell/popupmenu.h"
+#include "classic/uikit/popupmenu.h"
 #include "classic/views/filesharinguimanager.h"
 #include "classic/views/userlistctrl.h"
 #include "classic/views/usermenu.h"

@@ -10,7 +10,7 @@
 #include "classic/network/loginmanager.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/sharing/fileinfo.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <cstdint>
 #include <list>

@@ -4,7 +4,7 @@
 // started from the transfers popup, and the results a wish term found.
 
 #include "classic/sharing/fileinfo.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <cstdint>
 #include <list>

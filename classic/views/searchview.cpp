@@ -4,7 +4,7 @@
 #include "classic/platform/uitext.h"
 #include "classic/sharing/searchmanager.h"
 #include "classic/sharing/wishlistmanager.h"
-#include "classic/shell/mainframe.h"
+#include "classic/uikit/framehost.h"
 #include "classic/views/searchresultslist.h"
 #include "classic/views/viewhost.h"
 
@@ -92,7 +92,7 @@ void CSearchView::Initialize(int kind, const std::string &target)
             m_term->addItem(ui::Ui(term));
         m_term->setEditText(QString());
     }
-    if (CMainFrame *frame = CMainFrame::GetInstance())
+    if (FrameHost *frame = FrameHost::GetInstance())
         frame->ShowSearchNotice();
     m_stop->setEnabled(false);
 }

@@ -5,7 +5,7 @@
 // Wishlist", and the answers of its latest search in a result list.
 
 #include "classic/sharing/fileinfo.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <cstdint>
 #include <list>

@@ -6,7 +6,8 @@
 #include "classic/platform/files.h"
 #include "classic/sharing/queuemanager.h"
 #include "classic/sharing/searchmanager.h"
-#include "classic/shell/popupmenu.h"
+#include "classic/uikit/popupmenu.h"
+#include "classic/views/messagealldialog.h"
 #include "classic/views/searchresultsview.h"
 #include "classic/views/viewhost.h"
 
@@ -17,7 +18,6 @@
 #include <set>
 
 std::function<void(const std::string &)> TransferFileMenuOptions::opener;
-std::function<void()> TransferFileMenuOptions::messageAll;
 
 namespace {
 void PostDelete(QueueEntry *entry)
@@ -184,8 +184,8 @@ void TransferFileMenuOptions::OnOpenFile(int)
 
 void TransferFileMenuOptions::OnMessageAll(int)
 {
-    if (messageAll)
-        messageAll();
+    // A new window each time, of its own (no parent); it goes when closed.
+    (new CMessageAllDownloadingUsersDialog)->show();
 }
 
 void TransferFileMenuOptions::OpenFile(const std::string &path)

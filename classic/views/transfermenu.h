@@ -40,8 +40,6 @@ public:
     static void OpenFile(const std::string &path);
     // The opener (replaceable in tests).
     static std::function<void(const std::string &)> opener;
-    // The message-all-downloading-users window, when the program has one.
-    static std::function<void()> messageAll;
 
 private:
     void Clear(bool finished, bool aborted);

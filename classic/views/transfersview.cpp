@@ -8,9 +8,9 @@
 #include "classic/platform/uitext.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/queuemanager.h"
-#include "classic/shell/popupmenu.h"
-#include "classic/shell/splitterbar.h"
-#include "classic/shell/viewsbar.h"
+#include "classic/uikit/framehost.h"
+#include "classic/uikit/popupmenu.h"
+#include "classic/uikit/splitterbar.h"
 #include "classic/views/fileexistsdialog.h"
 #include "classic/views/transfermenu.h"
 #include "classic/views/usermenu.h"
@@ -246,8 +246,8 @@ void CTransfersView::Initialize()
     });
     m_initialized = true;
     LayoutControls();
-    if (CViewsBar::s_instance)
-        CViewsBar::s_instance->AddPermanentView(this);
+    if (FrameHost *frame = FrameHost::GetInstance())
+        frame->AddPermanentView(this);
     LoadEntries();
 }
 

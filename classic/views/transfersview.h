@@ -10,7 +10,7 @@
 #include "classic/core/weakref.h"
 #include "classic/sharing/queueentry.h"
 #include "classic/sharing/transfer.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <cstdint>
 #include <map>

@@ -7,7 +7,7 @@
 #include "classic/platform/uitext.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/queuemanager.h"
-#include "classic/shell/splitterbar.h"
+#include "classic/uikit/splitterbar.h"
 #include "classic/views/userlistctrl.h"
 #include "classic/views/usermenu.h"
 #include "classic/views/viewhost.h"

@@ -9,7 +9,7 @@
 #include "classic/core/tree.h"
 #include "classic/core/weakref.h"
 #include "classic/sharing/filesharingmanager.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 #include "classic/views/remotefilebrowseview.h"
 
 #include <QDialog>

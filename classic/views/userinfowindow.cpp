@@ -1,6 +1,6 @@
 #include "classic/views/userinfowindow.h"
 
-#include "classic/shell/picturewindow.h"
+#include "classic/uikit/picturewindow.h"
 
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"

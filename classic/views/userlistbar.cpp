@@ -2,9 +2,8 @@
 
 #include "classic/platform/modal.h"
 #include "classic/platform/uitext.h"
-#include "classic/shell/commandbar.h"
-#include "classic/shell/mainframe.h"
 #include "classic/social/userlistmanager.h"
+#include "classic/uikit/framehost.h"
 #include "classic/views/userdialogs.h"
 #include "classic/views/userlistctrl.h"
 #include "classic/views/usermenu.h"
@@ -29,7 +28,7 @@ CUserListBar::CUserListBar(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_list);
     m_list->installEventFilter(this);
     m_list->EmptyAreaMenu.Connect(this, &CUserListBar::ShowUsersMenu);
-    if (CCommandDialog *commands = CCommandDialog::GetInstance()) {
+    if (FrameHost *commands = FrameHost::GetInstance()) {
         commands->AddCommand(kWindowClass, 207, "Message User", ID_MESSAGE_USER);
         commands->AddCommand(kWindowClass, 208, "Browse User's Files", ID_BROWSE_USER);
         commands->AddCommand(kWindowClass, 210, "Add User", ID_ADD_USER);
@@ -40,8 +39,8 @@ CUserListBar::CUserListBar(QWidget *parent) : QWidget(parent)
 
 CUserListBar::~CUserListBar()
 {
-    if (CCommandDialog *commands = CCommandDialog::GetInstance()) {
-        if (commands->CurrentTarget() == this)
+    if (FrameHost *commands = FrameHost::GetInstance()) {
+        if (commands->CommandTarget() == this)
             commands->SetCommandTarget(nullptr, kWindowClass);
     }
     if (g_bar == this)
@@ -51,16 +50,6 @@ CUserListBar::~CUserListBar()
 CUserListBar *CUserListBar::GetInstance()
 {
     return g_bar;
-}
-
-void CUserListBar::Install()
-{
-    CMainFrame::AddDockBarMaker({CMainFrame::kUserListBar, QStringLiteral("User List"), QStringLiteral("userListDock"),
-                                 [](CMainFrame *frame) -> QWidget * {
-                                     auto *bar = new CUserListBar(frame);
-                                     bar->Initialize();
-                                     return bar;
-                                 }});
 }
 
 void CUserListBar::Initialize()
@@ -102,7 +91,7 @@ void CUserListBar::ShowUsersMenu(CUserListCtrl *, int x, int y)
 
 void CUserListBar::OnListFocus()
 {
-    if (CCommandDialog *commands = CCommandDialog::GetInstance())
+    if (FrameHost *commands = FrameHost::GetInstance())
         commands->SetCommandTarget(this, kWindowClass);
 }
 

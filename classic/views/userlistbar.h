@@ -46,9 +46,6 @@ public:
     CUserListCtrl *List() const { return m_list; }
 
     static CUserListBar *GetInstance();
-    // Has the main frame make the bar, shown by its "ui" byte, as it is
-    // created.
-    static void Install();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,8 +3,8 @@
 #include "classic/core/functor.h"
 #include "classic/core/threadpump.h"
 #include "classic/platform/uitext.h"
-#include "classic/shell/resources.h"
 #include "classic/social/usernotemanager.h"
+#include "classic/uikit/resources.h"
 #include "classic/views/usermenu.h"
 
 #include <QHeaderView>

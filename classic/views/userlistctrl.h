@@ -10,7 +10,7 @@
 #include "classic/core/event.h"
 #include "classic/core/weakref.h"
 #include "classic/network/userstatusmanager.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <set>
 #include <string>

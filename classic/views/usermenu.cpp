@@ -8,11 +8,12 @@
 #include "classic/sharing/downloadbanmanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/queuemanager.h"
-#include "classic/shell/mainframe.h"
-#include "classic/shell/popupmenu.h"
 #include "classic/social/ignoremanager.h"
 #include "classic/social/serverlink.h"
 #include "classic/social/userlistmanager.h"
+#include "classic/uikit/framehost.h"
+#include "classic/uikit/popupmenu.h"
+#include "classic/views/privatechatviewmanager.h"
 #include "classic/views/userdialogs.h"
 #include "classic/views/userinfowindow.h"
 #include "classic/views/userlistbar.h"
@@ -22,14 +23,22 @@
 #include <QMenu>
 #include <QPoint>
 
-UserActions::UserCall UserActions::openChat;
+namespace {
+// The window user dialogs belong to: the main frame, when there is one.
+QWidget *HostWindow()
+{
+    FrameHost *host = FrameHost::GetInstance();
+    return host ? host->HostWindow() : nullptr;
+}
+} // namespace
+
 UserActions::UserCall UserActions::sendFiles;
 std::function<void()> UserActions::searchUserList;
 
 void UserActions::OpenChat(const std::string &user)
 {
-    if (openChat)
-        openChat(user);
+    if (PrivateChatViewManager *chats = PrivateChatViewManager::GetInstance())
+        chats->OpenChat(user);
 }
 
 void UserActions::BrowseFiles(const std::string &user)
@@ -40,13 +49,13 @@ void UserActions::BrowseFiles(const std::string &user)
 
 void UserActions::OpenUserInfo(const std::string &user)
 {
-    auto *window = new CUserInfoDialog(user, CMainFrame::GetInstance());
+    auto *window = new CUserInfoDialog(user, HostWindow());
     window->show();
 }
 
 void UserActions::OpenUserNotes(const std::string &user)
 {
-    auto *window = new CUserNotesDialog(user, CMainFrame::GetInstance());
+    auto *window = new CUserNotesDialog(user, HostWindow());
     window->show();
 }
 
@@ -58,7 +67,6 @@ void UserActions::SearchUserList()
 
 void UserActions::Reset()
 {
-    openChat = nullptr;
     sendFiles = nullptr;
     searchUserList = nullptr;
 }
@@ -250,7 +258,7 @@ void CUserContextMenu::OnAddToList()
 
 void CUserContextMenu::OnGivePrivileges()
 {
-    CUserGivePrivilegesDialog dialog(CMainFrame::GetInstance());
+    CUserGivePrivilegesDialog dialog(HostWindow());
     if (ui::ExecDialog(&dialog) != QDialog::Accepted || dialog.m_days <= 0)
         return;
     MemStream body;
@@ -261,7 +269,7 @@ void CUserContextMenu::OnGivePrivileges()
 
 void CUserContextMenu::OnAdminCommand()
 {
-    CUserAdminCommandDialog dialog(CMainFrame::GetInstance());
+    CUserAdminCommandDialog dialog(HostWindow());
     if (ui::ExecDialog(&dialog) != QDialog::Accepted || dialog.m_command.isEmpty())
         return;
     const bool withParameters = !dialog.m_parameters.isEmpty();

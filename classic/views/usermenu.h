@@ -2,9 +2,9 @@
 
 // The user popup that every window showing a user name opens, and the
 // short set of user items other popups append for their row's user.
-// Actions that belong to windows built elsewhere (private chats, the
-// upload browser, the search window) are reached through UserActions,
-// which the program wires once. Without a download-ban or queue manager
+// Actions that belong to the file windows (the upload browser, the search
+// window) are reached through UserActions, which the file-sharing window
+// manager fills while it exists. Without a download-ban or queue manager
 // the items that need one are greyed.
 
 #include "classic/core/weakref.h"
@@ -24,10 +24,10 @@ public:
     using UserCall = std::function<void(const std::string &)>;
     using UserQuery = std::function<bool(const std::string &)>;
 
-    static UserCall openChat;
     static UserCall sendFiles;
     static std::function<void()> searchUserList;
 
+    // The user's private chat window, opened and brought forward.
     static void OpenChat(const std::string &user);
     // Asks the user for his shared file list; the browse window follows.
     static void BrowseFiles(const std::string &user);

@@ -1,7 +1,7 @@
 #include "classic/views/viewhost.h"
 
-#include "classic/shell/formviewbase.h"
-#include "classic/shell/mainframe.h"
+#include "classic/uikit/formviewbase.h"
+#include "classic/uikit/framehost.h"
 
 ui::ChildFrame *ViewHost::Open(CFormViewBase *view)
 {
@@ -9,7 +9,7 @@ ui::ChildFrame *ViewHost::Open(CFormViewBase *view)
         return nullptr;
     // The frame takes the size the view was made with.
     const QSize size = view->size();
-    if (CMainFrame *frame = CMainFrame::GetInstance()) {
+    if (FrameHost *frame = FrameHost::GetInstance()) {
         ui::ChildFrame *child = frame->OpenView(view);
         child->resize(child->sizeHint().expandedTo(size + QSize(8, 30)));
         return child;

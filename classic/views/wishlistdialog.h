@@ -5,7 +5,7 @@
 // go through the manager; the list changes only through its events.
 
 #include "classic/core/weakref.h"
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <QDialog>
 

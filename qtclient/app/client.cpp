@@ -84,7 +84,12 @@ QSettings PlatformSettings()
 
 } // namespace
 
-Client::Client(ClientOwner* owner) : m_owner(owner ? owner : &m_noOwner) {}
+Client::Client(ClientOwner* owner) : m_owner(owner ? owner : &m_noOwner)
+{
+    m_saveSoonTimer.setSingleShot(true);
+    m_saveSoonTimer.setInterval(kSaveSoonMs);
+    connect(&m_saveSoonTimer, &QTimer::timeout, this, &Client::timeToSaveData);
+}
 
 Client::~Client()
 {
@@ -159,6 +164,7 @@ void Client::Start()
 
     if (!ImportPendingClientData())
         LoadClientData();
+    m_loaded = true;
     // Requests for the own info are answered once the settings they carry
     // are loaded.
     m_userInfoResponder = new UserInfoResponder(*m_peerMessenger, *m_transferQueue);
@@ -352,6 +358,12 @@ void Client::timeToSaveData()
     SaveClientData();
 }
 
+void Client::SaveSoon()
+{
+    if (m_loaded && !m_shutDown && DataSaver::Instance())
+        m_saveSoonTimer.start();
+}
+
 void Client::everyFiveMinutes()
 {
     DataStore::Instance().CollectGarbage();
@@ -373,6 +385,7 @@ void Client::Shutdown()
         return;
     m_shutDown = true;
     m_saveTimer.stop();
+    m_saveSoonTimer.stop();
     delete m_wishListSearcher;
     m_wishListSearcher = nullptr;
 

@@ -137,8 +137,16 @@ public:
     // Remembers a client data file to import at the next start.
     static void SetPendingImport(const QString& path);
 
+    // How long SaveSoon waits for more changes before it saves.
+    static constexpr int kSaveSoonMs = 1000;
+
 public slots:
     void timeToSaveData();
+    // Saves the client data shortly: once for the changes the user makes
+    // close together (the account, a shared folder, an option), so that
+    // they outlast a crash before the periodic save. Nothing before the
+    // start-up is through or once the program is quitting.
+    void SaveSoon();
     // Joins again every room the client counts itself in.
     void RejoinRooms();
     // Logs the failed save and tells the owner.
@@ -177,7 +185,9 @@ private:
     UserTracker* m_userTracker = nullptr;
     UserInfoResponder* m_userInfoResponder = nullptr;
     QTimer m_saveTimer;
+    QTimer m_saveSoonTimer;
     bool m_started = false;
+    bool m_loaded = false;
     bool m_initialized = false;
     bool m_shutDown = false;
 };

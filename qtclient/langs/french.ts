@@ -1359,15 +1359,15 @@
     </message>
     <message>
         <source>The newest copy of your client configuration data could not be read, so an older copy was loaded. The unreadable copy is kept in %1.</source>
-        <translation>La copie la plus récente de vos données de configuration n'a pas pu être lue ; une copie plus ancienne a donc été chargée. La copie illisible est conservée dans %1.</translation>
+        <translation>La copie la plus récente de vos données de configuration n&apos;a pas pu être lue ; une copie plus ancienne a donc été chargée. La copie illisible est conservée dans %1.</translation>
     </message>
     <message>
         <source>Error saving configuration data</source>
-        <translation>Erreur lors de l'enregistrement des données de configuration</translation>
+        <translation>Erreur lors de l&apos;enregistrement des données de configuration</translation>
     </message>
     <message>
         <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
-        <translation>Vos données de configuration n'ont pas pu être enregistrées dans %1. Les modifications depuis le dernier enregistrement réussi seront perdues si le client se ferme avant qu'un enregistrement réussisse.</translation>
+        <translation>Vos données de configuration n&apos;ont pas pu être enregistrées dans %1. Les modifications depuis le dernier enregistrement réussi seront perdues si le client se ferme avant qu&apos;un enregistrement réussisse.</translation>
     </message>
 </context>
 <context>

@@ -1367,7 +1367,7 @@
     </message>
     <message>
         <source>Your client configuration data could not be saved in %1. What changed since the last successful save is lost if the client ends before a save succeeds.</source>
-        <translation>Non è stato possibile salvare i dati di configurazione del client in %1. Le modifiche dall'ultimo salvataggio riuscito andranno perse se il client termina prima che un salvataggio riesca.</translation>
+        <translation>Non è stato possibile salvare i dati di configurazione del client in %1. Le modifiche dall&apos;ultimo salvataggio riuscito andranno perse se il client termina prima che un salvataggio riesca.</translation>
     </message>
 </context>
 <context>

@@ -9,15 +9,18 @@
 #include "qtclient/store/ui/diagnosticsform.h"
 #include "qtclient/uikit/actionsettoolbar.h"
 #include "qtclient/uikit/sizemanager.h"
+#include "qtclient/uikit/widgetchain.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 MainWindow* g_mainWindow = nullptr;
 qint64 g_buildNumber = 0;
@@ -62,6 +65,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 {
     g_mainWindow = this;
     ui->setupUi(this);
+    m_roomsForm = ui->roomsForm;
+    m_chatsForm = ui->chatsForm;
+    m_userListForm = ui->userListForm;
     SetApplicationIcon(QStringLiteral(":/icons/offline_icon"));
     g_buildNumber = 20181116;
 }
@@ -137,6 +143,9 @@ void MainWindow::TransferQueueCreated()
     CreateTransfersForm();
     CreateSharesForm();
     CreateOptionsPage();
+    // The window offers no context menu of its own (the tool bars' menu of
+    // which to show would otherwise appear).
+    setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 void MainWindow::WriteAppearanceDefaults()
@@ -178,6 +187,11 @@ void MainWindow::PeriodicWorkConnected()
 
 void MainWindow::SharesRescanStarted()
 {
+    // The Login page's field and the File Sharing page's list take the focus
+    // when their page is shown, so the page's commands are on the tool bar.
+    SetFocusPriority(ui->usernameEdit, 1);
+    SetFocusPriority(ui->options.sharedFoldersList, 1);
+    RegisterChatActions();
     StartUpdateCheck();
     connect(m_client.server(), &Server::AdminMessage, this, &MainWindow::onAdminMessage);
     // The first-run log-in may set the account before the auto-connect.
@@ -195,6 +209,7 @@ void MainWindow::Initialized()
 void MainWindow::SaveTimerStarted()
 {
     SizeManager::Instance()->ManageWindow(QStringLiteral("main_window"), &m_sizeProxy);
+    SaveOptionChanges();
 }
 
 void MainWindow::ClientDataImported(bool succeeded)

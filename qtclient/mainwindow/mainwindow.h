@@ -169,6 +169,7 @@ private:
     // (before the client data load), the rooms page and the filter words
     // dialog (after it), the message list (once initialized).
     void CreateChatWindows();
+    void RegisterChatActions();
     void InitializeChatWindows();
     void AddMessageList();
     // The user list window, the user context menu and the note dialogs.
@@ -199,6 +200,9 @@ private:
     void FillStyleAndLanguage();
     // The add-shared-folder dialog for a new root, shown.
     void OpenAddSharedFolderDialog();
+    // Changes on the options page save the client data soon; once the page
+    // is filled.
+    void SaveOptionChanges();
     void ShowDiagnostics(bool shown);
     void onOptionsTabSelectionChanged(int index);
 
@@ -224,4 +228,6 @@ private:
     // it whenever it is made.
     UserContextMenu m_userContextMenu{this};
     UserListForm* m_userListForm = nullptr;
+    // A "Login Failure" box is open.
+    bool m_loginFailureShown = false;
 };

@@ -78,9 +78,6 @@ void MainWindow::CreateToolBars()
     toolBar->AddAction("user", "browse_user", tr("Browse User's Files"), browse, true);
     toolBar->AddAction("user", "add_user", tr("Add User"), QStringLiteral(":/icons/add_user_icon"), true);
     connect(toolBar, &ActionSetToolBar::actionTriggered, this, &MainWindow::onToolBarActionTriggered);
-    // The Login page's field takes the focus when the page is shown, so its
-    // commands are on the tool bar.
-    SetFocusPriority(ui->usernameEdit, 1);
     // The field cannot be typed into; a double-click on it changes the
     // account without holding up the window.
     ui->usernameEdit->setToolTip(tr("Double-click to change your username and password"));
@@ -161,6 +158,8 @@ void MainWindow::ShowFirstRunLogIn()
         LoginAsDialog login(true, nullptr);
         login.exec();
     }
+    // The account outlasts a crash before the periodic save.
+    m_client.SaveSoon();
     QMessageBox question(QMessageBox::Question, tr("Share a folder?"),
                          tr("Many Marlpine users require that you share something before downloading from them. "
                             "Would you like to share a folder now?"),
@@ -224,15 +223,22 @@ void MainWindow::onConnectionFailed(QString i_reason)
         auto* dialog = new InvalidPasswordDialog(nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
+    } else if (m_loginFailureShown) {
+        // A failure while its box is still open (each new attempt fails the
+        // same way) adds no box over it.
     } else if (i_reason == QLatin1String("INVALIDUSERNAME")) {
+        m_loginFailureShown = true;
         Information(this, tr("Login Failure: Username is Invalid"),
                     tr("Login failed. The username you supplied is invalid. Please change your login settings in "
                        "the Options tab and try reconnecting."));
+        m_loginFailureShown = false;
     } else if (!m_client.server()->IsAutoReconnectEnabled()) {
+        m_loginFailureShown = true;
         Information(this, tr("Login Failure"),
                     tr("Login failed. Reported failure reason: %1. Please change your login settings in the Options "
                        "tab and try reconnecting.")
                         .arg(i_reason));
+        m_loginFailureShown = false;
     }
     SetConnectCaption(tr("Connect"));
 }
@@ -272,6 +278,7 @@ void MainWindow::onAdminMessage(QString i_message)
 
 void MainWindow::onPasswordChanged(QString)
 {
+    m_client.SaveSoon();
     Information(this, tr("Password Changed"), tr("Your password was successfully changed."));
 }
 
@@ -324,10 +331,12 @@ void MainWindow::onToolBarActionTriggered(QWidget*, QString i_actionId)
         } else {
             LoginAsDialog dialog(false, this);
             dialog.exec();
+            m_client.SaveSoon();
         }
     } else if (i_actionId == QLatin1String("set_listening_port")) {
         ChangeListeningPortDialog dialog(this);
         dialog.exec();
+        m_client.SaveSoon();
     } else if (i_actionId == QLatin1String("connect_disconnect")) {
         if (m_client.server()->IsLoggedIn())
             m_client.server()->Disconnect();
@@ -348,6 +357,7 @@ void MainWindow::SetDownloadFolder()
         return;
     SetGlobalSetting("download_folder", folder);
     ui->downloadFolderEdit->setText(folder);
+    m_client.SaveSoon();
 }
 
 // --- tray --------------------------------------------------------------------

@@ -19,25 +19,24 @@
 void MainWindow::CreateChatWindows()
 {
     InitChatResources();
-    m_chatsForm = new ChatsForm(ui->chatTab);
-    ui->horizontalLayout_2->addWidget(m_chatsForm);
     m_chatsForm->RegisterItemTypes();
     // The messages the chat filter lets through; the client stores each
     // after it is shown, so a new tab does not replay it too.
     connect(m_client.chatRouter(), &ChatRouter::PrivateChat, this, &MainWindow::onPrivateChat);
+}
 
+void MainWindow::RegisterChatActions()
+{
     ActionSetToolBar* toolBar = ui->mainToolBar;
-    toolBar->AddAction("user_chat", "user_chat_log", tr("Chat Log"), QStringLiteral(":/icons/note_icon"));
     toolBar->AddAction("chat_log", "clear_chat_log", tr("Clear Log"), QStringLiteral(":/icons/empty_note_icon"));
     toolBar->AddAction("chat_log", "open_log_folder", tr("Open Log Folder"), QStringLiteral(":/icons/browse_icon"));
+    toolBar->AddAction("user_chat", "user_chat_log", tr("Chat Log"), QStringLiteral(":/icons/note_icon"));
     toolBar->AddAction("user_chat_list", "remove_all_chats", tr("Clear Message List"),
                        QStringLiteral(":/icons/delete_icon"));
 }
 
 void MainWindow::InitializeChatWindows()
 {
-    m_roomsForm = new RoomsForm(ui->roomsTab);
-    ui->horizontalLayout->addWidget(m_roomsForm);
     m_roomsForm->Initialize();
     m_filterWordsDialog = new FilterWordsDialog(this);
 }

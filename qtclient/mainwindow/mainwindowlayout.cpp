@@ -1,5 +1,8 @@
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
+#include "qtclient/forms/chat/chatsform.h"
+#include "qtclient/forms/chat/roomsform.h"
+#include "qtclient/forms/users/userlistform.h"
 #include "qtclient/uikit/actionsettoolbar.h"
 #include "qtclient/uikit/tabwidget.h"
 
@@ -32,6 +35,17 @@ QWidget* Page(const char* name)
     return page;
 }
 
+// A working window made with only its page as argument, named and added to
+// the page's layout.
+template <typename Form>
+Form* Hosted(QWidget* page, QBoxLayout* layout, const char* name)
+{
+    auto* form = new Form(page);
+    form->setObjectName(QString::fromLatin1(name));
+    layout->addWidget(form);
+    return form;
+}
+
 } // namespace
 
 void Ui_MainWindow::setupUi(QMainWindow* window)
@@ -52,21 +66,27 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     tabControl->setObjectName(QStringLiteral("tabControl"));
 
     // The working windows are hosted on these pages, each added to its page
-    // layout with the page as its parent, as their classes come to exist.
+    // layout with the page as its parent. The rooms, chats and user list
+    // windows are made here; the main window finishes each at its step of
+    // the start-up. (The transfers, search and browse windows join their
+    // pages at the main window's start-up.)
     transfersTab = Page("transfersTab");
     horizontalLayout_6 = PageLayout<QHBoxLayout>(transfersTab, "horizontalLayout_6");
     tabControl->addTab(transfersTab, QString());
     roomsTab = Page("roomsTab");
     horizontalLayout = PageLayout<QHBoxLayout>(roomsTab, "horizontalLayout");
+    roomsForm = Hosted<RoomsForm>(roomsTab, horizontalLayout, "roomsForm");
     tabControl->addTab(roomsTab, QString());
     chatTab = Page("chatTab");
     horizontalLayout_2 = PageLayout<QHBoxLayout>(chatTab, "horizontalLayout_2");
+    chatsForm = Hosted<ChatsForm>(chatTab, horizontalLayout_2, "chatsForm");
     tabControl->addTab(chatTab, QString());
     searchTab = Page("searchTab");
     verticalLayout_2 = PageLayout<QVBoxLayout>(searchTab, "verticalLayout_2");
     tabControl->addTab(searchTab, QString());
     tab_2 = Page("tab_2");
     horizontalLayout_8 = PageLayout<QHBoxLayout>(tab_2, "horizontalLayout_8");
+    userListForm = Hosted<UserListForm>(tab_2, horizontalLayout_8, "userListForm");
     tabControl->addTab(tab_2, QString());
     sharesTab = Page("sharesTab");
     horizontalLayout_7 = PageLayout<QHBoxLayout>(sharesTab, "horizontalLayout_7");

@@ -9,6 +9,7 @@
 #include "qtclient/forms/options/optionslayout.h"
 
 class ActionSetToolBar;
+class ChatsForm;
 class QHBoxLayout;
 class QLineEdit;
 class QMainWindow;
@@ -16,6 +17,8 @@ class QTabWidget;
 class QToolBar;
 class QVBoxLayout;
 class QWidget;
+class RoomsForm;
+class UserListForm;
 
 class Ui_MainWindow {
 public:
@@ -27,16 +30,16 @@ public:
     // transfersForm (TransfersForm) joins horizontalLayout_6 when it exists.
     QWidget* roomsTab = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
-    // roomsForm (RoomsForm)
+    RoomsForm* roomsForm = nullptr;
     QWidget* chatTab = nullptr;
     QHBoxLayout* horizontalLayout_2 = nullptr;
-    // chatsForm (ChatsForm)
+    ChatsForm* chatsForm = nullptr;
     QWidget* searchTab = nullptr;
     QVBoxLayout* verticalLayout_2 = nullptr;
     // searchForm (SearchForm)
     QWidget* tab_2 = nullptr;
     QHBoxLayout* horizontalLayout_8 = nullptr;
-    // userListForm (UserListForm)
+    UserListForm* userListForm = nullptr;
     QWidget* sharesTab = nullptr;
     QHBoxLayout* horizontalLayout_7 = nullptr;
     // sharesForm (SharesForm)

@@ -5,6 +5,7 @@
 #include "qtclient/mainwindow/mainwindow.h"
 
 #include "qtclient/forms/account/colorselectiondialog.h"
+#include "qtclient/forms/chat/filterwordsdialog.h"
 #include "qtclient/forms/options/addsharedfolderdialog.h"
 #include "qtclient/forms/options/appearanceoptions.h"
 #include "qtclient/forms/options/optionscontroller.h"
@@ -16,7 +17,13 @@
 #include "qtclient/store/ui/diagnosticsform.h"
 #include "qtclient/transfers/sharedfoldersmanager.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 // After the transfer queue: the page's parts exist and the shared folders
@@ -39,6 +46,7 @@ void MainWindow::CreateOptionsPage()
     connect(m_options, &OptionsController::chatFilterWordsRequested, this, &MainWindow::onChatFilterWordsButtonClicked);
     connect(m_appearance, &AppearanceOptions::selectColorsRequested, this, [this] {
         auto* dialog = new ColorSelectionDialog(this);
+        connect(dialog, &QDialog::finished, &m_client, &Client::SaveSoon);
         dialog->show();
     });
     connect(ui->optionsTabControl, &QTabWidget::currentChanged, this, &MainWindow::onOptionsTabSelectionChanged);
@@ -83,7 +91,35 @@ void MainWindow::FillStyleAndLanguage()
 void MainWindow::OpenAddSharedFolderDialog()
 {
     auto* dialog = new AddSharedFolderDialog(Item(), this);
+    connect(dialog, &AddSharedFolderDialog::accessWritten, &m_client, &Client::SaveSoon);
     dialog->show();
+}
+
+void MainWindow::SaveOptionChanges()
+{
+    // Every control of the options page saves the client data soon after
+    // the user changes it (its own slot writes the setting first), and so
+    // do the shared-folder list and the dialogs the page opens.
+    const auto save = [this] { m_client.SaveSoon(); };
+    const QList<QWidget*> controls = ui->optionsTabControl->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            connect(button, &QAbstractButton::clicked, this, save);
+        else if (auto* spin = qobject_cast<QSpinBox*>(control))
+            connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, save);
+        else if (auto* box = qobject_cast<QComboBox*>(control)) {
+            connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, save);
+            connect(box, &QComboBox::editTextChanged, this, save);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textEdited, this, save);
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
+            connect(text, &QPlainTextEdit::textChanged, this, save);
+        else if (auto* rich = qobject_cast<QTextEdit*>(control))
+            connect(rich, &QTextEdit::textChanged, this, save);
+    }
+    connect(m_sharedFolderList, &SharedFolderList::sharesChanged, this, save);
+    if (m_filterWordsDialog)
+        connect(m_filterWordsDialog, &QDialog::finished, this, save);
 }
 
 void MainWindow::ShowDiagnostics(bool shown)

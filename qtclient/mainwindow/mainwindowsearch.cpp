@@ -20,5 +20,6 @@ void MainWindow::CreateSearchForm()
 
 void MainWindow::onEditExcludedDownloadExtensionsClicked()
 {
-    ExcludedExtensionsDialog::Open(this);
+    if (ExcludedExtensionsDialog* dialog = ExcludedExtensionsDialog::Open(this))
+        connect(dialog, &QDialog::finished, &m_client, &Client::SaveSoon, Qt::UniqueConnection);
 }

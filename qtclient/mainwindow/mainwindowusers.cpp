@@ -30,8 +30,6 @@
 
 void MainWindow::CreateUserWindows()
 {
-    m_userListForm = new UserListForm(ui->tab_2);
-    ui->horizontalLayout_8->addWidget(m_userListForm);
     m_userListForm->RegisterUserOnlineAlerts();
     RegisterUserNoteDialogType();
 

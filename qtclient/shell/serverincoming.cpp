@@ -1,10 +1,10 @@
 // The receive dispatcher, the log-in reply and the messages about users'
 // status, statistics and privileges.
 //
-// Every handler reads its whole message first and changes the store only
-// when all of it could be read: a body that ends early, or a string or list
-// above the stream limit, drops the message without a trace. Bytes after the
-// last field are ignored.
+// Every handler reads its whole message first, then applies it. A body that
+// ends early is applied with the values that could be read (the reader gives
+// 0 or empty for the rest); it never closes the connection nor leaves a log
+// line. Bytes after the last field are ignored.
 #include "qtclient/shell/serverincoming.h"
 
 #include "qtclient/shell/server.h"
@@ -90,14 +90,10 @@ void ServerIncoming::HandleLogInReply(MemStream& body)
         in.u32(); // the address the server sees
         in.str(); // digest
         const quint8 supporter = in.u8();
-        // A reply cut short still logs in (the server said yes), but the
-        // supporter standing is only changed by a complete one.
-        if (in.ok()) {
-            if (supporter)
-                SetGlobalSetting("is_supporter", "yes");
-            else
-                RemoveSetting("is_supporter");
-        }
+        if (supporter)
+            SetGlobalSetting("is_supporter", "yes");
+        else
+            RemoveSetting("is_supporter");
         m_server.m_logInTimer.stop();
         m_server.m_state = Server::StateLoggedIn;
         m_server.m_autoReconnect = true;
@@ -125,8 +121,6 @@ void ServerIncoming::HandleAddUser(MemStream& body)
         if (status > 0)
             country = in.str();
     }
-    if (!in.ok())
-        return;
 
     emit m_server.AddUserResponse(user, exists != 0);
     if (!exists)
@@ -149,8 +143,6 @@ void ServerIncoming::HandleGetUserStatus(MemStream& body)
     const QString user = in.str();
     const qint32 status = in.i32();
     const quint8 privileged = in.u8();
-    if (!in.ok())
-        return;
 
     const Item userItem = Named("user", user);
     const bool wasOnline = userItem.Has("is_online");
@@ -171,10 +163,10 @@ void ServerIncoming::HandleGetUserStatus(MemStream& body)
 
 void ServerIncoming::StoreUserStats(const Item& user, const UserStats& stats)
 {
-    // Counts travel unsigned; kept as unsigned decimal so that a large one
-    // never turns into a negative number.
-    SetValue(user, "average_download_speed", ItemKey(stats.m_averageSpeed));
-    SetValue(user, "shared_file_count", ItemKey(stats.m_sharedFileCount));
+    // Kept as signed 32-bit decimal text, as every integer attribute the
+    // server's messages set.
+    SetValue(user, "average_download_speed", ItemKey(static_cast<qint32>(stats.m_averageSpeed)));
+    SetValue(user, "shared_file_count", ItemKey(static_cast<qint32>(stats.m_sharedFileCount)));
 }
 
 void ServerIncoming::HandleGetUserStats(MemStream& body)
@@ -182,8 +174,6 @@ void ServerIncoming::HandleGetUserStats(MemStream& body)
     ServerMessageReader in(body);
     const QString user = in.str();
     const UserStats stats = in.stats();
-    if (!in.ok())
-        return;
     StoreUserStats(Named("user", user), stats);
     emit m_server.ReceivedUserStats(user, stats);
 }
@@ -192,8 +182,6 @@ void ServerIncoming::HandlePrivilegedList(MemStream& body)
 {
     ServerMessageReader in(body);
     const std::set<QString> users = in.strSet();
-    if (!in.ok())
-        return;
     // The list only ever adds: users not named keep their flag.
     for (const QString& user : users)
         SetFlag(Named("user", user), "is_privileged");
@@ -203,8 +191,6 @@ void ServerIncoming::HandleOwnPrivilegesStatus(MemStream& body)
 {
     ServerMessageReader in(body);
     const qint32 seconds = in.i32();
-    if (!in.ok())
-        return;
     SetGlobalSetting("privileges_time_left", ItemKey(seconds));
     if (seconds > 0)
         SetGlobalSetting("is_supporter", "yes");
@@ -215,6 +201,9 @@ void ServerIncoming::HandleChangePassword(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString password = in.str();
+    // The one message not applied when cut short: an empty value would
+    // replace the account's stored password, which the user cannot see to
+    // put back, and the next log-in would fail.
     if (!in.ok())
         return;
     SetGlobalSetting("password", password);

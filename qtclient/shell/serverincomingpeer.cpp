@@ -22,8 +22,6 @@ void ServerIncomingPeer::HandlePeerAddress(MemStream& body)
     const quint32 port = in.u32();
     const quint32 obfuscated = in.u32();
     const quint16 obfuscatedPort = in.u16();
-    if (!in.ok())
-        return;
     // The own address is known better locally; the pending request stays.
     if (user == GlobalSetting("username"))
         return;
@@ -44,8 +42,6 @@ void ServerIncomingPeer::HandleConnectToPeer(MemStream& body)
     // The obfuscated port is there only when the flag says so; anything else
     // after the flag is not looked at.
     const quint32 obfuscatedPort = obfuscated == 1 ? in.u32() : 0;
-    if (!in.ok())
-        return;
 
     const Item userItem = Named("user", user);
     // The peer layer declares the request types and follows new requests.
@@ -64,9 +60,7 @@ void ServerIncomingPeer::HandleConnectToPeer(MemStream& body)
 void ServerIncomingPeer::HandleCantConnectToPeer(MemStream& body)
 {
     ServerMessageReader in(body);
-    const quint32 token = in.u32();
-    if (in.ok())
-        emit m_server.IndirectPeerConnectionFailure(token);
+    emit m_server.IndirectPeerConnectionFailure(in.u32());
 }
 
 void ServerIncomingPeer::HandleDNetMessage(quint32 code, MemStream& body)
@@ -78,14 +72,12 @@ void ServerIncomingPeer::HandleDNetMessage(quint32 code, MemStream& body)
     switch (code) {
     case SM_SET_PARENT_MIN_SPEED: {
         const qint32 speed = in.i32();
-        if (in.ok())
-            emit m_server.DNetParentMinSpeed(speed);
+        emit m_server.DNetParentMinSpeed(speed);
         break;
     }
     case SM_SET_PARENT_SPEED_CONNECTION_RATIO: {
         const qint32 ratio = in.i32();
-        if (in.ok())
-            emit m_server.DNetParentSpeedConnectionRatio(ratio);
+        emit m_server.DNetParentSpeedConnectionRatio(ratio);
         break;
     }
     case SM_DNET_MESSAGE:
@@ -95,14 +87,12 @@ void ServerIncomingPeer::HandleDNetMessage(quint32 code, MemStream& body)
     case SM_POSSIBLE_PARENTS: {
         // At most the stream limit of entries; receivers copy what they keep.
         UserAddressList parents = in.userAddressList();
-        if (in.ok())
-            emit m_server.DNetPossibleParents(parents);
+        emit m_server.DNetPossibleParents(parents);
         break;
     }
     case SM_DNET_DELIVERY_REPORT: {
         const qint32 request = in.i32();
-        if (in.ok())
-            emit m_server.DNetDeliveryReport(request);
+        emit m_server.DNetDeliveryReport(request);
         break;
     }
     case SM_DNET_RESET: emit m_server.DNetReset(); break;

@@ -1,7 +1,7 @@
 // ServerIncomingPeer: the server messages about peers: users' addresses, relayed connection
 // requests and their failures, and the distributed network's messages.
 // It reads each message whole before it changes the store or reports through
-// the Server's signals; a message that cannot be read is dropped.
+// the Server's signals; a message cut short is applied with what it holds.
 #pragma once
 
 #include <QtGlobal>

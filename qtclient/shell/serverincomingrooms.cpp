@@ -24,8 +24,6 @@ void ServerIncomingRooms::HandleSayChatroom(MemStream& body)
     const QString room = in.str();
     const QString user = in.str();
     const QString text = in.str();
-    if (!in.ok())
-        return;
     // The speaker's item is not created for a chat line.
     const Item userItem = Find("user", user);
     if (userItem && userItem.Has("is_ignored"))
@@ -43,17 +41,11 @@ void ServerIncomingRooms::HandleJoinRoom(MemStream& body)
     in.u32List(); // not used
     const std::list<QString> countries = in.strList();
     // A private room carries its owner and operators after the users; the
-    // body of a public room ends before them. A tail that is there must be
-    // whole, or the message is dropped like any other cut short.
-    QString owner;
-    std::set<QString> operators;
-    const bool isPrivate = in.ok() && !in.atEnd();
-    if (isPrivate) {
-        owner = in.str();
-        operators = in.strSet();
-    }
-    if (!in.ok())
-        return;
+    // body of a public room ends before them. The room counts as private
+    // when the owner's name could be read (an empty name too).
+    const QString owner = in.str();
+    const bool isPrivate = in.ok();
+    const std::set<QString> operators = isPrivate ? in.strSet() : std::set<QString>();
 
     DataStore& store = DataStore::Instance();
     const Item roomItem = Named("room", room);
@@ -89,8 +81,6 @@ void ServerIncomingRooms::HandleLeaveRoom(MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
-    if (!in.ok())
-        return;
     const Item roomItem = Find("room", room);
     if (!roomItem || !roomItem.Has("in_room"))
         return;
@@ -107,8 +97,6 @@ void ServerIncomingRooms::HandleUserJoinedRoom(MemStream& body)
     const UserStats stats = in.stats();
     in.u32(); // not used
     const QString country = in.str();
-    if (!in.ok())
-        return;
     const Item userItem = Named("user", user);
     Named("room", room).Relate(userItem);
     ServerIncoming::StoreUserStats(userItem, stats);
@@ -120,8 +108,6 @@ void ServerIncomingRooms::HandleUserLeftRoom(MemStream& body)
     ServerMessageReader in(body);
     const QString room = in.str();
     const QString user = in.str();
-    if (!in.ok())
-        return;
     const Item roomItem = Find("room", room);
     const Item userItem = Find("user", user);
     if (roomItem && userItem && roomItem.IsRelatedTo(userItem))
@@ -138,8 +124,6 @@ void ServerIncomingRooms::HandleRoomList(MemStream& body)
     const std::list<QString> memberRooms = in.strList();
     const std::list<quint32> memberCounts = in.u32List();
     const std::set<QString> operatorRooms = in.strSet();
-    if (!in.ok())
-        return;
 
     // Only a list the user asked for (or the first after a log-in) brings
     // rooms the client has not seen yet.
@@ -191,8 +175,6 @@ void ServerIncomingRooms::HandleRoomTicker(MemStream& body)
     ServerMessageReader in(body);
     const QString room = in.str();
     const StringPairList tickers = in.strPairList();
-    if (!in.ok())
-        return;
 
     DataStore& store = DataStore::Instance();
     const Item roomItem = Named("room", room);
@@ -217,8 +199,6 @@ void ServerIncomingRooms::HandleRoomTickerUserAdded(MemStream& body)
     const QString room = in.str();
     const QString user = in.str();
     const QString text = in.str();
-    if (!in.ok())
-        return;
 
     const Item roomItem = Named("room", room);
     const Item userItem = Named("user", user);
@@ -238,8 +218,6 @@ void ServerIncomingRooms::HandleRoomUserList(MemStream& body, const char* record
     ServerMessageReader in(body);
     const QString room = in.str();
     const std::set<QString> users = in.strSet();
-    if (!in.ok())
-        return;
     const Item record = Named("room", room).Ensure(recordType);
     record.ClearRelated("user");
     for (const QString& user : users)
@@ -251,8 +229,6 @@ void ServerIncomingRooms::HandleRoomUserChange(MemStream& body, const char* reco
     ServerMessageReader in(body);
     const QString room = in.str();
     const QString user = in.str();
-    if (!in.ok())
-        return;
     if (add) {
         Named("room", room).Ensure(recordType).Relate(Named("user", user));
         return;
@@ -268,8 +244,6 @@ void ServerIncomingRooms::HandleOwnRoomStanding(quint32 code, MemStream& body)
 {
     ServerMessageReader in(body);
     const QString room = in.str();
-    if (!in.ok())
-        return;
     switch (code) {
     case SM_ADD_ROOM_MEMBERSHIP: {
         const Item roomItem = Named("room", room);
@@ -296,8 +270,6 @@ void ServerIncomingRooms::HandleEnablePrivateRoomAdd(MemStream& body)
 {
     ServerMessageReader in(body);
     const quint8 enabled = in.u8();
-    if (!in.ok())
-        return;
     SetGlobalSetting("accept_private_room_add", enabled ? "yes" : "no");
     emit m_server.PrivateRoomAddEnabled(enabled != 0);
 }

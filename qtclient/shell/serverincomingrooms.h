@@ -2,7 +2,7 @@
 // leaving, the room list, tickers, and the members, operators and own
 // standing in private rooms.
 // It reads each message whole before it changes the store or reports through
-// the Server's signals; a message that cannot be read is dropped.
+// the Server's signals; a message cut short is applied with what it holds.
 #pragma once
 
 #include <QtGlobal>

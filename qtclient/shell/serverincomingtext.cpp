@@ -17,38 +17,30 @@ ServerIncomingText::ServerIncomingText(Server& server) : m_server(server) {}
 void ServerIncomingText::HandleMessageUser(MemStream& body)
 {
     ServerMessageReader in(body);
+    // A message cut short is shown and acknowledged with what could be read
+    // (id 0 when even the id is missing).
     const quint32 id = in.u32();
-    // Without its id a message cannot even be acknowledged.
-    if (!in.ok())
-        return;
     const quint32 time = in.u32();
     const QString sender = in.str();
     const QString text = in.str();
     const quint8 spontaneous = in.u8();
-    const bool complete = in.ok();
 
     MemStream ack;
     ack.writeNumber<quint32>(SM_MESSAGE_ACKED);
     ack.writeNumber<quint32>(id);
 
-    // A message cut short is acknowledged (the server would otherwise offer
-    // it again at every log-in) but not shown.
-    if (complete) {
-        const Item senderItem = Find("user", sender);
-        if (!senderItem || !senderItem.Has("is_ignored"))
-            emit m_server.PrivateChat(sender, text, static_cast<time_t>(time), spontaneous != 0);
-    }
+    const Item senderItem = Find("user", sender);
+    if (!senderItem || !senderItem.Has("is_ignored"))
+        emit m_server.PrivateChat(sender, text, static_cast<time_t>(time), spontaneous != 0);
     m_server.Send(ack);
-    if (complete && text.contains(QLatin1String("privileges"), Qt::CaseSensitive))
+    if (text.contains(QLatin1String("privileges"), Qt::CaseSensitive))
         m_server.SendGetOwnPrivilegesStatus();
 }
 
 void ServerIncomingText::HandleAdminMessage(MemStream& body)
 {
     ServerMessageReader in(body);
-    const QString text = in.str();
-    if (in.ok())
-        emit m_server.AdminMessage(text);
+    emit m_server.AdminMessage(in.str());
 }
 
 void ServerIncomingText::HandleFileSearch(MemStream& body)
@@ -57,16 +49,13 @@ void ServerIncomingText::HandleFileSearch(MemStream& body)
     const QString user = in.str();
     const quint32 token = in.u32();
     const QString search = in.str();
-    if (in.ok())
-        emit m_server.DirectFileSearch(user, token, search);
+    emit m_server.DirectFileSearch(user, token, search);
 }
 
 void ServerIncomingText::HandleWishListWait(MemStream& body)
 {
     ServerMessageReader in(body);
-    const quint32 interval = in.u32();
-    if (in.ok())
-        emit m_server.WishListWait(interval);
+    emit m_server.WishListWait(in.u32());
 }
 
 void ServerIncomingText::HandleSearchCorrelations(MemStream& body)
@@ -74,8 +63,6 @@ void ServerIncomingText::HandleSearchCorrelations(MemStream& body)
     ServerMessageReader in(body);
     const QString search = in.str();
     const StringNumberList related = in.strNumberList();
-    if (!in.ok())
-        return;
 
     // The shares manager declares these types; without it there is nowhere
     // to keep the answer.

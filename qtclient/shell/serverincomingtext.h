@@ -2,7 +2,7 @@
 // the administrators, other users' searches, the wish-list interval and
 // search correlations.
 // It reads each message whole before it changes the store or reports through
-// the Server's signals; a message that cannot be read is dropped.
+// the Server's signals; a message cut short is applied with what it holds.
 #pragma once
 
 #include <QtGlobal>

@@ -9,11 +9,12 @@
 template <typename T, typename ReadFn>
 T ServerMessageReader::take(ReadFn read)
 {
+    // A failed read leaves the value empty, or for a list the items it read
+    // completely; the stream readers never assign a field they could not
+    // read whole.
     T value{};
-    if (m_ok && !read(value)) {
+    if (m_ok && !read(value))
         m_ok = false;
-        value = T{};
-    }
     return value;
 }
 
@@ -39,7 +40,13 @@ QString ServerMessageReader::str()
 
 UserStats ServerMessageReader::stats()
 {
-    return take<UserStats>([this](UserStats& v) { return v.read(m_body); });
+    // Field by field: a record cut short keeps the fields before the cut.
+    UserStats stats;
+    stats.m_averageSpeed = u32();
+    stats.m_secondField = take<quint64>([this](quint64& v) { return m_body.readNumber(v); });
+    stats.m_sharedFileCount = u32();
+    stats.m_fourthField = u32();
+    return stats;
 }
 
 std::list<QString> ServerMessageReader::strList()

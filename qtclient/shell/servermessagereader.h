@@ -1,11 +1,12 @@
 // Reading the fields of a message from the central server, and the small
 // store operations the incoming-message handlers share.
 //
-// A handler reads every field of its message before it changes anything:
-// the reader remembers whether any field ran past the end of the body (or
-// announced a string or list above the stream limit), and a message that did
-// not read completely is dropped whole, so a truncated message never leaves
-// the store half updated.
+// A message shorter than its fields is still applied: a field past the end
+// of the body reads as 0, false or an empty string, a list as the items it
+// completely holds, and a string or list announcing more than the stream
+// limit as empty. Once one field could not be read, every later field reads
+// as empty too, so nothing is ever taken from past the body or from the
+// middle of a field that was refused.
 #pragma once
 
 #include "qtclient/store/item.h"
@@ -24,9 +25,7 @@ class ServerMessageReader {
 public:
     explicit ServerMessageReader(MemStream& body) : m_body(body) {}
 
-    // False once any read has failed; later reads then fail too, so the
-    // values of a failed message are never half from one place, half from
-    // another.
+    // False once any read has failed (later reads then give empty values).
     bool ok() const { return m_ok; }
 
     quint8 u8();
@@ -44,10 +43,6 @@ public:
     StringPairList strPairList();
     StringNumberList strNumberList();
     UserAddressList userAddressList();
-
-    // No unread bytes are left (for a message whose last fields are
-    // optional).
-    bool atEnd() const { return m_body.bytesAvailable() <= 0; }
 
 private:
     template <typename T, typename ReadFn>

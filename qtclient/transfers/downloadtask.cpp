@@ -95,6 +95,11 @@ void DownloadTask::Start()
     m_windowBytes = 0;
     m_readingAllowed = true;
     m_idleTimer.start();
+    // An uploader that sent everything may have closed already.
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+        m_connectionEnded = true;
+        m_endReason = QStringLiteral("socket disconnected");
+    }
     // Only what the socket has buffered already: the connection is not
     // drained before the caller and the other receivers of the signal that
     // brought it have had their turn.
@@ -153,8 +158,14 @@ void DownloadTask::ReadAvailable(bool fromKernel)
         const qint64 wanted = std::min(kPieceBytes - m_position % kPieceBytes, m_fileSize - m_position);
         qint64 n = m_socket->read(m_buffer.data(), wanted);
         if (n < 0) {
-            StopWithError(QStringLiteral("Socket read failed. Error string: ") + m_socket->errorString());
-            return;
+            // A connection that ended reads as an error once its buffer is
+            // empty.
+            if (m_connectionEnded) {
+                n = 0;
+            } else {
+                StopWithError(QStringLiteral("Socket read failed. Error string: ") + m_socket->errorString());
+                return;
+            }
         }
         // Once the socket's buffer is empty, whatever the kernel holds
         // completes the piece, unless a speed limit wants the kernel to
@@ -166,8 +177,10 @@ void DownloadTask::ReadAvailable(bool fromKernel)
             n += received;
             directBytes += received;
         }
-        if (n == 0)
+        if (n == 0) {
+            JudgeEndedConnection();
             return;
+        }
         m_position += n;
         if (m_file.write(m_buffer.data(), n) != n) {
             StopWithError(QStringLiteral("Writing to file failed. Error string: ") + m_file.errorString());
@@ -187,8 +200,10 @@ void DownloadTask::ReadAvailable(bool fromKernel)
         }
         // A piece left short: neither the socket nor (for this step) the
         // kernel has more.
-        if (n < wanted)
+        if (n < wanted) {
+            JudgeEndedConnection();
             return;
+        }
     }
 }
 
@@ -229,22 +244,41 @@ qint64 DownloadTask::ReceiveDirectly(char* bytes, qint64 size)
 #endif
 }
 
-void DownloadTask::onSocketError(QAbstractSocket::SocketError)
+void DownloadTask::onSocketError(QAbstractSocket::SocketError error)
 {
-    if (m_stopped)
-        return;
-    StopWithError(QStringLiteral("socket error"));
+    OnConnectionEnded(error == QAbstractSocket::RemoteHostClosedError ? QStringLiteral("socket disconnected")
+                                                                      : QStringLiteral("socket error"));
 }
 
 void DownloadTask::onSocketDisconnected()
 {
+    OnConnectionEnded(QStringLiteral("socket disconnected"));
+}
+
+void DownloadTask::OnConnectionEnded(const QString& reason)
+{
     if (m_stopped)
         return;
-    // Bytes that arrived just before the close still count.
-    ReadAvailable(true);
-    if (m_stopped)
+    if (!m_connectionEnded) {
+        m_connectionEnded = true;
+        m_endReason = reason;
+    }
+    // The socket sees the end only once it has taken every byte the kernel
+    // held; what it buffered before is still to be read. Under a speed limit
+    // a paced read is pending, and it goes on from there.
+    if (m_readingAllowed)
+        ReadAvailable(true);
+}
+
+void DownloadTask::JudgeEndedConnection()
+{
+    if (m_stopped || !m_connectionEnded || m_position >= m_fileSize)
         return;
-    StopWithError(QStringLiteral("socket disconnected"));
+    // A connection still open may bring more (the next readyRead); one
+    // that ended has nothing left.
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        return;
+    StopWithError(m_endReason);
 }
 
 void DownloadTask::onIdleTimeout()

@@ -60,6 +60,13 @@ private:
     // (which must be empty); 0 when there are none or that cannot be done.
     qint64 ReceiveDirectly(char* bytes, qint64 size);
     void StopWithError(const QString& reason);
+    // The uploader closed the connection (or it failed): what the socket
+    // still holds is read, at the speed limit's pace, before the download
+    // is judged.
+    void OnConnectionEnded(const QString& reason);
+    // Everything the ended connection held is read: a download still short
+    // fails with the reason of its end.
+    void JudgeEndedConnection();
 
     QTcpSocket* m_socket;
     QString m_folder;
@@ -72,6 +79,9 @@ private:
     qint64 m_windowBytes = 0;
     bool m_readingAllowed = false;
     bool m_stopped = false;
+    // The connection has ended; its last bytes may still be unread.
+    bool m_connectionEnded = false;
+    QString m_endReason;
     TransferRateMeter m_meter;
     TransferPacing* m_pacing;
     int m_recordedShare = 0;

@@ -652,6 +652,11 @@ Item SharedFoldersManager::AddSharedFolder(const QString& path)
     return m_scans->AddSharedFolder(path);
 }
 
+void SharedFoldersManager::IndexFolder(const QString& rootPath, const QString& folderPath, QSet<QString>& visited)
+{
+    m_scans->IndexFolder(rootPath, folderPath, visited);
+}
+
 void SharedFoldersManager::onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last)
 {
     m_scans->onFoldersScanned(i_request, i_part, i_last);

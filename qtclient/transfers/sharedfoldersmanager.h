@@ -7,11 +7,12 @@
 // searches. One object exists (Instance()); everything but the scanner runs
 // on the GUI thread.
 //
-// Every walk of the disk runs on the scanner thread; the GUI thread only
-// merges the listings as they arrive, some thousand files per call, and
-// walks are merged strictly in the order they were asked for. So
-// AddSharedFolder and ReindexShares return at once and report their end with
-// folderScanningFinished (and ReindexShares with sharedFilesRescanned).
+// The start-up pass lists the shares on the scanner thread; the GUI thread
+// only merges the listing as it arrives, some thousand files per call. The
+// rescan command (ReindexShares) and a newly shared root (AddSharedFolder)
+// walk the disk on the GUI thread with IndexFolder, between
+// folderScanningStarted and folderScanningFinished, and are done when they
+// return; a start-up merge waits while such a walk runs.
 //
 // Wiring that the peer layer and the transfer queue provide (see the Set...
 // operations): the manager builds its peer messages (code and zlib-compressed
@@ -33,6 +34,7 @@
 #include "qtclient/store/stream.h"
 #include "qtclient/store/userstats.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -126,15 +128,22 @@ public:
     // the client data is loaded.
     void RescanShares();
     // The user's rescan command: every root walked again, counting the files
-    // added and removed.
-    void ReindexShares();
+    // added and removed. Asked for while a walk runs, it follows that walk.
+    Q_INVOKABLE void ReindexShares();
     // The root of that path, made and walked when it is new.
     Item AddSharedFolder(const QString& path);
+    // The walk of one folder under a root and, in listing order, of its
+    // subfolders: files found are confirmed (letter case ignored, as
+    // FindSharedFile does), new ones indexed, the folder's files no longer
+    // there removed. visited holds the canonical paths of the folders this
+    // walk has met, so no folder is walked twice.
+    void IndexFolder(const QString& rootPath, const QString& folderPath, QSet<QString>& visited);
     // A shared file by its local or virtual path, letter case ignored (an
     // exact match is preferred when several files differ only in case).
     Item FindSharedFile(const QString& path);
-    // Whether a walk is waiting for the scanner or being merged.
-    bool IsScanning() const { return !m_walks.empty(); }
+    // Whether the start-up pass is waiting for the scanner or being merged,
+    // or a walk is under way.
+    bool IsScanning() const { return !m_walks.empty() || !m_foldersBeingIndexed.isEmpty(); }
 
     // --- replies ------------------------------------------------------------------
     // The whole PM_SHARED_FILE_LIST message (code 5 and the compressed body)
@@ -188,17 +197,13 @@ private slots:
     void onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last);
 
 private:
-    enum class WalkKind { Startup, Reindex, AddRoot };
+    // A start-up listing on its way from the scanner and its merge.
     struct Walk {
-        WalkKind kind = WalkKind::Startup;
         quint64 id = 0;
         std::deque<FolderListingPtr> parts; // listed, not yet merged
         bool complete = false;              // the scanner sent the last part
         size_t root = 0;                    // progress through the first part
         size_t folder = 0;
-        bool inRoot = false; // reindex: the root being merged
-        QString currentRoot;
-        QSet<QString> metFolders; // reindex: its folders met so far
     };
 
     void RegisterSchema();
@@ -218,6 +223,11 @@ private:
     int m_filesAdded = 0;
     int m_filesRemoved = 0;
     qint64 m_indexedFileCount = 0;
+
+    // Folder paths whose IndexFolder walk is under way.
+    QSet<QString> m_foldersBeingIndexed;
+    // The rescan command: each root's folders met by its walk so far.
+    QHash<QString, QSet<QString>> m_metFolders;
 
     std::deque<Walk> m_walks;
     quint64 m_nextWalk = 1;

@@ -2,13 +2,16 @@
 // rescan command, newly shared roots, audio attributes and the lookup of a
 // shared file by path.
 //
-// Each walk lists its roots on the scanner thread, which sends the listing
-// back by value in parts as it grows; the GUI thread merges the parts as they
-// come, in calls that each handle whole folders until more than 1000 files
-// were handled, so the window stays responsive during a large first scan and
-// the merge keeps pace with the disk. Walks are merged one after another in
-// the order they were asked for, so a root shared during the start-up pass is
-// merged after that pass has swept the folders it did not meet.
+// The start-up pass lists the roots on the scanner thread, which sends the
+// listing back by value in parts as it grows; the GUI thread merges the parts
+// as they come, in calls that each handle whole folders until more than 1000
+// files were handled, so the window stays responsive during a large first
+// scan and the merge keeps pace with the disk.
+//
+// The rescan command and a new root walk the disk on the GUI thread, folder
+// by folder in listing order, as IndexFolder. The progress window lets the
+// event loop run between folders; the start-up merge then waits until the
+// walk is done, so the two never work on one folder at once.
 #include "qtclient/transfers/sharescans.h"
 
 #include "qtclient/transfers/sharedfoldersmanager.h"
@@ -22,11 +25,14 @@
 #include "qtclient/store/helpers.h"
 #include "qtclient/store/log.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -297,7 +303,7 @@ void ShareScans::RescanShares()
     QStringList roots;
     for (const Item& root : m_manager.m_sharedFolder->AllItems())
         roots.append(root.toQString());
-    RequestWalk(SharedFoldersManager::WalkKind::Startup, roots);
+    RequestWalk(roots);
 
     DataStore& store = DataStore::Instance();
     if (!m_manager.m_followingAddresses && store.FindType("user_address")) {
@@ -309,16 +315,62 @@ void ShareScans::RescanShares()
     }
 }
 
+quint64 ShareScans::RequestWalk(const QStringList& roots)
+{
+    SharedFoldersManager::Walk walk;
+    walk.id = m_manager.m_nextWalk++;
+    m_manager.m_walks.push_back(walk);
+    // A folder is listed once, under the first root that reaches it.
+    emit m_manager.folderListingRequested(walk.id, roots, true);
+    return walk.id;
+}
+
+// --- the rescan command and new roots ------------------------------------------------------
+
 void ShareScans::ReindexShares()
 {
-    QStringList roots;
-    for (const Item& root : m_manager.m_sharedFolder->AllItems())
-        roots.append(root.toQString());
+    if (!m_manager.m_foldersBeingIndexed.isEmpty()) {
+        // Asked for while a walk runs (its progress window lets events
+        // through): the whole rescan follows that walk.
+        QMetaObject::invokeMethod(&m_manager, "ReindexShares", Qt::QueuedConnection);
+        return;
+    }
+    const ItemSet roots = m_manager.m_sharedFolder->AllItems();
     m_manager.m_filesAdded = 0;
     m_manager.m_filesRemoved = 0;
     m_manager.m_indexedFileCount = 0;
     emit m_manager.folderScanningStarted();
-    RequestWalk(SharedFoldersManager::WalkKind::Reindex, roots);
+    {
+        // Items the walk holds stay readable whatever runs while the
+        // progress window lets events through.
+        const DataStore::Pass pass(DataStore::Instance());
+        for (const Item& root : roots) {
+            if (!root.IsAlive())
+                continue;
+            const QString path = root.toQString();
+            m_manager.m_metFolders.insert(path, QSet<QString>());
+            QSet<QString> visited;
+            IndexFolder(path, path, visited);
+            // The walk rebuilt the root's folders from the disk: those it did
+            // not meet are no longer the root's. (Unrelated after the walk
+            // rather than before, so that a store clean-up during it never
+            // takes the root's folders for orphans.)
+            const QSet<QString> met = m_manager.m_metFolders.take(path);
+            if (!root.IsAlive())
+                continue;
+            for (const Item& folder : root.Related(kSharedFileFolder)) {
+                if (!met.contains(folder.toQString()))
+                    root.Unrelate(folder);
+            }
+        }
+    }
+    emit m_manager.folderScanningFinished();
+    const ItemSet orphans = ItemSet::LackingRelated(m_manager.m_sharedFileFolder->AllItems(), kSharedFolder);
+    m_manager.m_filesRemoved += int(ItemSet::CountRelated(orphans, kSharedFile));
+    ItemSet::RemoveItems(ItemSet::Related(orphans, kSharedFile));
+    DataStore::Instance().CollectGarbage();
+    emit m_manager.sharedFilesRescanned(m_manager.m_filesAdded, m_manager.m_filesRemoved);
+    PostMerge();
 }
 
 Item ShareScans::AddSharedFolder(const QString& path)
@@ -328,20 +380,157 @@ Item ShareScans::AddSharedFolder(const QString& path)
     const Item root = m_manager.m_sharedFolder->CreateItem(path);
     m_manager.m_indexedFileCount = 0;
     emit m_manager.folderScanningStarted();
-    RequestWalk(SharedFoldersManager::WalkKind::AddRoot, QStringList{path});
+    {
+        const DataStore::Pass pass(DataStore::Instance());
+        QSet<QString> visited;
+        IndexFolder(path, path, visited);
+    }
+    emit m_manager.folderScanningFinished();
+    PostMerge();
     return root;
 }
 
-quint64 ShareScans::RequestWalk(SharedFoldersManager::WalkKind kind, const QStringList& roots)
+// One folder of a walk: its items, the files not yet met again, and its
+// listing with the next entry to take.
+struct ShareScans::IndexFrame {
+    QString path;
+    QString canonical;
+    QString rootPath;
+    Item folder;
+    std::set<Item> unconfirmed;
+    QFileInfoList entries;
+    int next = 0;
+};
+
+void ShareScans::IndexFolder(const QString& rootPath, const QString& folderPath, QSet<QString>& visited)
 {
-    SharedFoldersManager::Walk walk;
-    walk.kind = kind;
-    walk.id = m_manager.m_nextWalk++;
-    m_manager.m_walks.push_back(walk);
-    // The start-up pass lists a folder once, under the first root that
-    // reaches it; the other walks treat each root on its own.
-    emit m_manager.folderListingRequested(walk.id, roots, kind == SharedFoldersManager::WalkKind::Startup);
-    return walk.id;
+    // The folders under way are frames of this one loop rather than calls
+    // within calls, so that a deep tree cannot exhaust the stack; the order
+    // is that of a recursive walk: a subfolder is walked where the listing
+    // meets it.
+    std::vector<IndexFrame> frames;
+    if (!EnterFolder(rootPath, folderPath, QString(), visited, frames))
+        return;
+    while (!frames.empty()) {
+        IndexFrame& top = frames.back();
+        if (top.next >= top.entries.size()) {
+            LeaveFolder(frames);
+            continue;
+        }
+        const QFileInfo entry = top.entries.at(top.next++);
+        if (entry.isDir()) {
+            const QString parentCanonical = top.canonical;
+            const QString parentRoot = top.rootPath;
+            EnterFolder(parentRoot, entry.absoluteFilePath(), parentCanonical, visited, frames);
+        } else {
+            IndexFile(top, entry);
+        }
+    }
+}
+
+bool ShareScans::EnterFolder(const QString& rootPath, const QString& folderPath, const QString& parentCanonical,
+                             QSet<QString>& visited, std::vector<IndexFrame>& frames)
+{
+    if (!folderPath.startsWith(rootPath) || m_manager.m_foldersBeingIndexed.contains(folderPath))
+        return false;
+    m_manager.m_foldersBeingIndexed.insert(folderPath);
+    // The kept share lists are made again after a walk touched the share.
+    m_manager.ShareChanged();
+    Log(QStringLiteral("Shared"), 1,
+        QStringLiteral("Adding folder %1 as part of sharing %2").arg(folderPath, rootPath));
+    const Item folder = m_manager.m_sharedFileFolder->GetItem(folderPath);
+    const Item root = m_manager.m_sharedFolder->GetItem(rootPath);
+    folder.Relate(root);
+    const auto met = m_manager.m_metFolders.find(rootPath);
+    if (met != m_manager.m_metFolders.end())
+        met->insert(folderPath);
+    // A folder met while the start-up pass is still merging is one that pass
+    // must not sweep away as gone.
+    if (!m_manager.m_walks.empty())
+        folder.Relate(type("is_scanned").FirstItem());
+
+    IndexFrame frame;
+    frame.path = folderPath;
+    frame.rootPath = rootPath;
+    frame.folder = folder;
+    for (const Item& file : folder.Related(kSharedFile))
+        frame.unconfirmed.insert(file);
+
+    frame.canonical = QFileInfo(folderPath).canonicalFilePath();
+    if (!frame.canonical.isEmpty()) {
+        if (visited.contains(frame.canonical)) {
+            m_manager.m_foldersBeingIndexed.remove(folderPath);
+            return false;
+        }
+        visited.insert(frame.canonical);
+    }
+    // Links are neither listed nor followed; a subfolder that leads out of
+    // its parent all the same (swapped for a link since it was listed) is
+    // taken as one that cannot be listed.
+    const bool inside = parentCanonical.isEmpty() || frame.canonical.startsWith(parentCanonical + QLatin1Char('/'));
+    if (inside && !frame.canonical.isEmpty()) {
+        frame.entries =
+            QDir(folderPath)
+                .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
+    }
+    frames.push_back(std::move(frame));
+    return true;
+}
+
+void ShareScans::IndexFile(IndexFrame& frame, const QFileInfo& entry)
+{
+    if (!frame.folder.IsAlive())
+        return;
+    // A size or a name's case can change without an item coming or going.
+    m_manager.ShareChanged();
+    const QString name = entry.fileName();
+    const qint64 size = entry.size();
+    Item file = FindSharedFile(entry.absoluteFilePath());
+    // The look-up ignores letter case. On this system names that differ in
+    // case only are different files: a match in another folder, or one whose
+    // own name is still a file here, is not this file. A match whose name
+    // changed in case only keeps its item and takes the name on the disk,
+    // which is the one that opens the file.
+    if (file) {
+        const QString oldName = file.Get(kSharedFileName).toQString();
+        if (file.Get(kSharedFileFolder) != frame.folder) {
+            file = Item();
+        } else if (oldName != name) {
+            if (QFileInfo::exists(QDir(frame.path).filePath(oldName)))
+                file = Item();
+            else
+                file.Relate(m_manager.m_sharedFileName->GetItem(name));
+        }
+    }
+    if (file) {
+        frame.unconfirmed.erase(file);
+        if (file.Get(kSharedFileSize).toLongLong() != size)
+            file.Relate(m_manager.m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(size))));
+    } else {
+        file = m_manager.m_sharedFile->NewItem();
+        file.Relate(frame.folder);
+        file.Relate(m_manager.m_sharedFileName->GetItem(name));
+        file.Relate(m_manager.m_sharedFileSize->GetItem(ItemKey(static_cast<long long>(size))));
+        ++m_manager.m_filesAdded;
+    }
+    if (SharedFoldersManager::IsAudioFileName(name) && !file.Has(kIsScanned))
+        emit m_manager.audioScanRequested(entry.absoluteFilePath());
+    m_manager.IndexSharedFileTokens(file);
+    ++m_manager.m_indexedFileCount;
+}
+
+void ShareScans::LeaveFolder(std::vector<IndexFrame>& frames)
+{
+    IndexFrame frame = std::move(frames.back());
+    frames.pop_back();
+    for (const Item& gone : frame.unconfirmed) {
+        if (!gone.IsAlive())
+            continue;
+        gone.Remove();
+        ++m_manager.m_filesRemoved;
+    }
+    m_manager.m_foldersBeingIndexed.remove(frame.path);
+    emit m_manager.indexedFileCountUpdated(frame.path, m_manager.m_indexedFileCount);
 }
 
 void ShareScans::onFoldersScanned(quint64 i_request, FolderListingPtr i_part, bool i_last)
@@ -374,6 +563,10 @@ void ShareScans::PostMerge()
 void ShareScans::onFoldersRescanned()
 {
     m_manager.m_mergePosted = false;
+    // A walk of the rescan command or of a new root is under way (its
+    // progress window lets events through): it posts the merge when done.
+    if (!m_manager.m_foldersBeingIndexed.isEmpty())
+        return;
     const Item scanMark = type("is_scanned").FirstItem();
     // Keeps the records the warmer found readable while the merge changes
     // the store (one removed meanwhile is freed only at the end).
@@ -386,16 +579,11 @@ void ShareScans::onFoldersRescanned()
             const FolderListing& part = *walk.parts.front();
             while (walk.root < part.roots.size()) {
                 const ScannedRoot& scanned = part.roots[walk.root];
-                if (!walk.inRoot || walk.currentRoot != scanned.path) {
-                    EndRoot(walk);
-                    walk.inRoot = true;
-                    walk.currentRoot = scanned.path;
-                }
                 // Looked up again on every call: the user may have unshared
                 // the root while the merge waited for its next turn.
                 const Item root = m_manager.m_sharedFolder->FindItem(scanned.path);
                 while (root && walk.folder < scanned.folders.size()) {
-                    handled += MergeFolder(walk, root, scanned.folders[walk.folder],
+                    handled += MergeFolder(root, scanned.folders[walk.folder],
                                            warmer.KeysFor(scanned.folders, walk.folder), scanMark);
                     ++walk.folder;
                     if (handled > kMergeChunk) {
@@ -413,10 +601,8 @@ void ShareScans::onFoldersRescanned()
         }
         if (!walk.complete)
             return;
-        EndRoot(walk);
-        const SharedFoldersManager::Walk finished = std::move(walk);
         m_manager.m_walks.pop_front();
-        FinishWalk(finished);
+        FinishWalk();
         if (handled > kMergeChunk) {
             PostMerge();
             return;
@@ -432,20 +618,13 @@ std::vector<Item> ShareScans::TokenItems(const QString& lowerText)
     return tokens;
 }
 
-int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, const ScannedFolder& scanned,
-                            const FolderKeys& keys, const Item& scanMark)
+int ShareScans::MergeFolder(const Item& root, const ScannedFolder& scanned, const FolderKeys& keys,
+                            const Item& scanMark)
 {
     m_manager.ShareChanged();
-    const bool counting = walk.kind != SharedFoldersManager::WalkKind::Startup;
-    if (counting)
-        Log(QStringLiteral("Shared"), 1,
-            QStringLiteral("Adding folder %1 as part of sharing %2").arg(scanned.path, root.toQString()));
     const Item folder = m_manager.m_sharedFileFolder->GetItem(scanned.path);
     folder.Relate(root);
-    if (walk.kind == SharedFoldersManager::WalkKind::Startup)
-        folder.Relate(scanMark);
-    else
-        walk.metFolders.insert(scanned.path);
+    folder.Relate(scanMark);
 
     // The files still to be confirmed, by their exact name: file names on
     // this system are case sensitive, so "a.mp3" and "A.mp3" are two files.
@@ -478,8 +657,6 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
             file.Relate(folder);
             file.Relate(m_manager.m_sharedFileName->GetItem(name, keys.nameState.hashes[i]));
             file.Relate(m_manager.m_sharedFileSize->GetItem(size, keys.sizeState.hashes[i]));
-            if (counting)
-                ++m_manager.m_filesAdded;
         }
         if (SharedFoldersManager::IsAudioFileName(entry.name) && !file.Has(kIsScanned))
             emit m_manager.audioScanRequested(joinPath(scanned.path, entry.name));
@@ -491,8 +668,6 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
             token.Relate(file);
         }
         merged.push_back(file);
-        if (counting)
-            ++m_manager.m_indexedFileCount;
     }
     // The words of the folder, each to every file of the folder in turn: a
     // word's list of files then takes its new members in one go. (They never
@@ -503,61 +678,19 @@ int ShareScans::MergeFolder(SharedFoldersManager::Walk& walk, const Item& root, 
 
     for (const Item& gone : unconfirmed)
         duplicates.push_back(gone);
-    for (const Item& gone : duplicates) {
+    for (const Item& gone : duplicates)
         gone.Remove();
-        if (counting)
-            ++m_manager.m_filesRemoved;
-    }
-    if (counting)
-        emit m_manager.indexedFileCountUpdated(scanned.path, m_manager.m_indexedFileCount);
     return int(scanned.files.size());
 }
 
-void ShareScans::EndRoot(SharedFoldersManager::Walk& walk)
+void ShareScans::FinishWalk()
 {
-    const bool ended = walk.inRoot;
-    walk.inRoot = false;
-    if (!ended || walk.kind != SharedFoldersManager::WalkKind::Reindex) {
-        walk.metFolders.clear();
-        return;
-    }
-    // The rescan rebuilds each root's folders from the disk: folders it did
-    // not meet under the root are no longer the root's. (Unrelated only now,
-    // so the store's clean-up never sees a root without its folders while
-    // the merge is in progress.)
-    if (const Item root = m_manager.m_sharedFolder->FindItem(walk.currentRoot)) {
-        for (const Item& folder : root.Related(kSharedFileFolder)) {
-            if (!walk.metFolders.contains(folder.toQString()))
-                root.Unrelate(folder);
-        }
-    }
-    walk.metFolders.clear();
-}
-
-void ShareScans::FinishWalk(const SharedFoldersManager::Walk& walk)
-{
-    const ItemSet folders = m_manager.m_sharedFileFolder->AllItems();
-    switch (walk.kind) {
-    case SharedFoldersManager::WalkKind::Startup: {
-        // Folders this pass did not meet are gone from the disk or from the
-        // shares; their files go with them.
-        const ItemSet gone = ItemSet::LackingRelated(folders, kIsScanned);
-        ItemSet::RemoveItems(ItemSet::Related(gone, kSharedFile));
-        ItemSet::RemoveItems(gone);
-        ItemSet::ClearRelated(m_manager.m_sharedFileFolder->AllItems(), kIsScanned);
-        break;
-    }
-    case SharedFoldersManager::WalkKind::Reindex: {
-        emit m_manager.folderScanningFinished();
-        const ItemSet orphans = ItemSet::LackingRelated(folders, kSharedFolder);
-        m_manager.m_filesRemoved += int(ItemSet::CountRelated(orphans, kSharedFile));
-        ItemSet::RemoveItems(ItemSet::Related(orphans, kSharedFile));
-        DataStore::Instance().CollectGarbage();
-        emit m_manager.sharedFilesRescanned(m_manager.m_filesAdded, m_manager.m_filesRemoved);
-        break;
-    }
-    case SharedFoldersManager::WalkKind::AddRoot: emit m_manager.folderScanningFinished(); break;
-    }
+    // Folders this pass did not meet are gone from the disk or from the
+    // shares; their files go with them.
+    const ItemSet gone = ItemSet::LackingRelated(m_manager.m_sharedFileFolder->AllItems(), kIsScanned);
+    ItemSet::RemoveItems(ItemSet::Related(gone, kSharedFile));
+    ItemSet::RemoveItems(gone);
+    ItemSet::ClearRelated(m_manager.m_sharedFileFolder->AllItems(), kIsScanned);
 }
 
 // --- audio attributes --------------------------------------------------------------------
@@ -601,18 +734,35 @@ Item ShareScans::FindSharedFile(const QString& path)
     const Item folderKey = type("shared_file_folder_lowercase_name").FindItem(folderPart);
     if (nameKey && folderKey) {
         const ItemSet keyFolders = folderKey.Related(kSharedFileFolder);
-        const ItemSet candidates = ItemSet::Related(nameKey.Related(kSharedFileName), kSharedFile);
+        const ItemSet names = nameKey.Related(kSharedFileName);
+        // The files of that name in those folders, found from the smaller
+        // side: a common name ("cover.jpg") has files in thousands of
+        // folders, a folder of a flat share thousands of files. A walk asks
+        // once for every file it meets.
+        std::vector<Item> candidates;
+        if (ItemSet::CountRelated(keyFolders, kSharedFile) < ItemSet::CountRelated(names, kSharedFile)) {
+            for (const Item& file : ItemSet::Related(keyFolders, kSharedFile)) {
+                if (names.Contains(file.Get(kSharedFileName)))
+                    candidates.push_back(file);
+            }
+        } else {
+            for (const Item& file : ItemSet::Related(names, kSharedFile)) {
+                if (keyFolders.Contains(file.Get(kSharedFileFolder)))
+                    candidates.push_back(file);
+            }
+        }
         // Local names differ in case only when they are different files:
-        // prefer the one whose path is exactly the one asked for.
+        // prefer the one whose path is exactly the one asked for, else the
+        // first in the store's order.
         QString exact = local;
         exact.replace(QLatin1Char('\\'), QLatin1Char('/'));
         for (const Item& candidate : candidates) {
-            const Item folder = candidate.Get(kSharedFileFolder);
-            if (!keyFolders.Contains(folder))
-                continue;
-            if (!found)
+            if (!found || candidate < found)
                 found = candidate;
-            if (joinPath(folder.toQString(), candidate.Get(kSharedFileName).toQString()) == exact) {
+        }
+        for (const Item& candidate : candidates) {
+            if (joinPath(candidate.Get(kSharedFileFolder).toQString(), candidate.Get(kSharedFileName).toQString()) ==
+                exact) {
                 found = candidate;
                 break;
             }

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -301,15 +303,40 @@ void UploadTask::onSocketDisconnected()
     }
 }
 
+qint64 UploadTask::UndeliveredBytes() const
+{
+    if (!m_socket)
+        return 0;
+    qint64 undelivered = m_socket->bytesToWrite();
+#ifdef Q_OS_LINUX
+    const int socket = int(m_socket->socketDescriptor());
+    int unacknowledged = 0;
+    if (socket != -1 && ::ioctl(socket, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0)
+        undelivered += unacknowledged;
+#endif
+    return undelivered;
+}
+
 void UploadTask::onIdleTimeout()
 {
     if (m_stopped)
         return;
-    // Every byte sent and acknowledged: only the downloader's close is missing.
     if (m_offsetReceived && m_position == m_fileSize) {
-        Stop();
-        emit uploadComplete();
-        return;
+        // Every byte handed over. Delivered too: only the downloader's close
+        // is missing, and the upload is complete.
+        const qint64 undelivered = UndeliveredBytes();
+        if (undelivered == 0) {
+            Stop();
+            emit uploadComplete();
+            return;
+        }
+        // Still on its way to a downloader that reads slowly: wait another
+        // round as long as it takes some of it.
+        if (m_lastUndelivered < 0 || undelivered < m_lastUndelivered) {
+            m_lastUndelivered = undelivered;
+            m_idleTimer.start();
+            return;
+        }
     }
     StopWithError(QStringLiteral("Connection timed out"));
 }

@@ -67,6 +67,10 @@ private:
     qint64 SendDirectly(const char* bytes, qint64 size);
     void ContinueWriting();
     void StopWithError(const QString& reason);
+    // Bytes handed over but not yet delivered: those in the socket's own
+    // buffer and, where the system tells, those the peer has not
+    // acknowledged yet.
+    qint64 UndeliveredBytes() const;
 
     QTcpSocket* m_socket;
     QString m_localPath;
@@ -87,6 +91,9 @@ private:
     bool m_sendDirectly = true;
     bool m_sendFile = false;
     bool m_continuePosted = false;
+    // What was still undelivered at the last idle time-out of a finished
+    // send (-1: none yet).
+    qint64 m_lastUndelivered = -1;
     // What the socket's buffer takes is read into this, kept for the task.
     std::vector<char> m_buffer;
 };

@@ -153,6 +153,22 @@ TEST_F(ClassicTransfersTest, QtClientDownloadsFromTheClassicClient)
         << Transcripts();
 }
 
+TEST_F(ClassicTransfersTest, QtDownloadUnderASpeedLimitFromAnUploaderThatClosesAtOnceCompletes)
+{
+    // The classic client closes the connection right after its last byte,
+    // while the Qt client, reading at 300 KiB/s, still holds bytes unread.
+    const QByteArray name = "Harbour Slow.bin";
+    const auto found = ClassicShares(name, 1500 * 1000 + 13);
+    ASSERT_NO_FATAL_FAILURE(Set(m_qt, "download_speed_limit", "300"));
+    ASSERT_NO_FATAL_FAILURE(Set(m_qt, "download_speed_limit_enabled", "yes"));
+    m_qt.Tell(QtDownload(found, name));
+    ASSERT_TRUE(m_qt.WaitForExact("download-start " + name.toHex() + " 0")) << Transcripts();
+    ASSERT_NO_FATAL_FAILURE(ExpectQtReceived(name));
+    EXPECT_FALSE(m_qt.Showed("download-status " + name.toHex() + " aborted")) << Transcripts();
+    EXPECT_TRUE(m_classic.Shows("transfer up alice " + (found.first + "\\" + name).toHex() + " TS_FINISHED -"))
+        << Transcripts();
+}
+
 TEST_F(ClassicTransfersTest, ClassicDownloadCutMidFileResumes)
 {
     const QByteArray name = "Harbour Tide.bin";

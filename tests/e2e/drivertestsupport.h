@@ -162,13 +162,16 @@ public:
         return !Find([&](const QByteArray& line) { return line.contains(text); }, 0, false).isNull();
     }
     // Whether a line read so far contains the text; waits for nothing.
-    bool Showed(const QByteArray& text) const
+    bool Showed(const QByteArray& text) const { return Count(text) > 0; }
+    // How many lines read so far are exactly the text; waits for nothing.
+    int CountExact(const QByteArray& text) const { return int(m_lines.count(text)); }
+    // How many lines read so far contain the text; waits for nothing.
+    int Count(const QByteArray& text) const
     {
-        for (const QByteArray& line : m_lines) {
-            if (line.contains(text))
-                return true;
-        }
-        return false;
+        int count = 0;
+        for (const QByteArray& line : m_lines)
+            count += line.contains(text) ? 1 : 0;
+        return count;
     }
 
     // Asks the program to quit; true when it ended normally with code 0.

@@ -231,6 +231,27 @@ TEST_F(TransfersTest, DroppedConnectionResumesFromTheBytesAlreadyWritten)
     ASSERT_NO_FATAL_FAILURE(ExpectReceived(m_bob, name));
 }
 
+TEST_F(TransfersTest, ASpeedLimitedDownloadFromAnUploaderThatWaitsForTheCloseCompletes)
+{
+    ASSERT_NO_FATAL_FAILURE(Login(m_alice, "alice"));
+    ASSERT_NO_FATAL_FAILURE(Login(m_bob, "bob"));
+    ASSERT_NO_FATAL_FAILURE(Share({{"Harbour Slow.bin", 1500 * 1000 + 13}}));
+    // bob reads at 300 KiB/s: his socket still holds the last bytes when
+    // alice has handed over her last one (and keeps the connection open).
+    ASSERT_NO_FATAL_FAILURE(Set(m_bob, "download_speed_limit", "300"));
+    ASSERT_NO_FATAL_FAILURE(Set(m_bob, "download_speed_limit_enabled", "yes"));
+
+    const QByteArray name = "Harbour Slow.bin";
+    const std::map<QByteArray, Found> found = Search(m_bob, "harbour");
+    ASSERT_EQ(found.count(name), 1u) << Transcripts();
+    m_bob.Tell(DownloadCommand(found.at(name), name));
+    ASSERT_TRUE(m_bob.WaitForExact("download-start " + name.toHex() + " 0")) << Transcripts();
+    ASSERT_NO_FATAL_FAILURE(ExpectReceived(m_bob, name));
+    EXPECT_FALSE(m_bob.Showed("download-status " + name.toHex() + " aborted")) << Transcripts();
+    EXPECT_TRUE(m_alice.WaitForExact("upload-status bob " + RemotePath(found.at(name), name).toHex() + " complete"))
+        << Transcripts();
+}
+
 TEST_F(TransfersTest, RequestForAFileNotSharedComesBackDeniedWithItsReason)
 {
     ASSERT_NO_FATAL_FAILURE(Login(m_alice, "alice"));

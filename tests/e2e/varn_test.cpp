@@ -139,7 +139,7 @@ TEST_F(VarnTest, ChatsWithAQtUserInARoomAndPrivately)
     ASSERT_TRUE(bob.WaitForExact("connected")) << bob.Transcript();
     bob.Tell("join lobby");
     varn->Tell("join lobby");
-    ASSERT_TRUE(bob.WaitForExact("room-user-joined lobby alice")) << bob.Transcript();
+    ASSERT_TRUE(bob.WaitForExact("room-user-joined lobby alice")) << bob.Transcript() << varn->Transcript();
 
     // Markup in a line is shown as it was typed.
     const QByteArray bobLine = "<b>hi</b> from bob";

@@ -44,13 +44,14 @@ TEST(VarnTransfersTest, VarnDownloadsAFileAQtUserShares)
 
     const QString saveFolder = root.filePath("varn downloads");
     ASSERT_TRUE(QDir().mkpath(saveFolder));
+    // The save folder in the sharing window, the file found in a search
+    // window and downloaded by a double-click on its row.
     varn.Tell("savefolder " + saveFolder.toUtf8().toHex());
-    varn.Tell("search " + QByteArray("harbour").toHex());
-    const QList<QByteArray> found = varn.WaitForPrefix("found carol ").split(' ');
-    ASSERT_EQ(found.size(), 4) << varn.Transcript();
-    EXPECT_EQ(found[3].toLongLong(), content.size());
-
-    varn.Tell("download carol " + found[2]);
+    ASSERT_TRUE(varn.WaitForExact("sharing set")) << varn.Transcript();
+    varn.Tell("searchview " + QByteArray("harbour").toHex());
+    const QList<QByteArray> found = varn.WaitForPrefix("result carol ").split(' ');
+    ASSERT_EQ(found.size(), 3) << varn.Transcript();
+    varn.Tell("getresult " + QByteArray("Harbour Lights.bin").toHex());
     EXPECT_TRUE(varn.WaitForExact("transfer down carol " + found[2] + " TS_FINISHED"))
         << varn.Transcript() << qt.Transcript();
     const QByteArray path = QByteArray::fromHex(varn.WaitForPrefix("downloaded ").mid(11));

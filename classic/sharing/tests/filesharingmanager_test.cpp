@@ -24,11 +24,7 @@ using namespace sharingtest;
 
 class FileSharingManagerTest : public PumpFixture {
 protected:
-    FileSharingManagerTest()
-    {
-        recorder.Follow(shares);
-        shares.SetUserListTest([this](const std::string &user) { return listed.count(user) != 0; });
-    }
+    FileSharingManagerTest() { recorder.Follow(shares); }
 
     // Scans a top-level folder and waits for its batch to end.
     void Share(const std::string &folder, int32_t access)
@@ -50,9 +46,9 @@ protected:
     FileAttributeManager registry;
     StringAttributeTranslator translator;
     MP3AttributeExtractor mp3;
-    FileSharingManager shares;
-    Recorder recorder;
     std::set<std::string> listed;
+    FileSharingManager shares{UserListOf(&listed)};
+    Recorder recorder;
 };
 
 TEST_F(FileSharingManagerTest, IndexesEveryFolderUnderTheShareWithItsFiles)
@@ -158,7 +154,7 @@ TEST_F(FileSharingManagerTest, StoredFolderThatCannotBeListedIsKeptAndReported)
     // Written back with its real path, so the next start finds it again.
     MemStream written;
     ASSERT_TRUE(shares.WriteTo(written));
-    FileSharingManager next;
+    FileSharingManager next(UserListOf(&listed));
     Recorder nextRecorder;
     nextRecorder.Follow(next);
     tree.File("Unmounted Disc/back.txt");
@@ -407,7 +403,7 @@ TEST_F(AttributeCacheTest, UnchangedFilesAreNotReadAgain)
 
     auto run = [&](bool expectCached) {
         PersistenceManager persistence(data.Native());
-        FileSharingManager shares;
+        FileSharingManager shares(UserListOf(nullptr));
         Recorder recorder;
         recorder.Follow(shares);
         persistence.LoadAll();

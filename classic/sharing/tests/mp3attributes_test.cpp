@@ -7,6 +7,7 @@
 #include "classic/sharing/folderlister.h"
 #include "classic/sharing/mp3attributeextractor.h"
 #include "classic/sharing/stringattributetranslator.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST(Mp3AttributeCache, LoadedEntriesTakeTodaysEncoderIds)
 {
     FileAttributeManager registry;
     StringAttributeTranslator translator;
-    FileSharingManager shares;
+    FileSharingManager shares{sharingtest::UserListOf(nullptr)};
     MP3AttributeExtractor mp3;
     MemStream stored;
     const AttributeTranslationTable previous = {{5, "LAME3.99"}};

@@ -41,7 +41,6 @@ class QueueTest : public PumpFixture {
 protected:
     QueueTest()
     {
-        queue.SetUserListTest([this](const std::string &user) { return listed.count(user) != 0; });
         // The engine stand-in: a started entry is at once connecting.
         queue.SetTransferStarter([this](QueueEntry *entry) {
             started.push_back(entry->GetUser() + ":" + entry->GetFileName());
@@ -71,9 +70,9 @@ protected:
     plat::ScopedTickClock installed{&clock};
     UserStatusManager statuses;
     UserPrivilegesInformer informer;
-    QueueManager queue;
-    MessageLog log;
     std::set<std::string> listed;
+    QueueManager queue{QueueServices(&listed)};
+    MessageLog log;
     std::vector<std::string> started;
     bool startActivates = true;
 };
@@ -102,8 +101,7 @@ TEST_F(QueueTest, SlotRule)
     };
     listed = {"L1", "L2", "L3"};
     for (const Case &c : cases) {
-        QueueManager local;
-        local.SetUserListTest([this](const std::string &user) { return listed.count(user) != 0; });
+        QueueManager local(QueueServices(&listed));
         local.SetMaxUploads(c.maxUploads);
         local.SetExtraListUserUploads(c.extra);
         for (const std::string &user : c.active) {
@@ -132,8 +130,7 @@ TEST_F(QueueTest, ServingOrder)
     statuses.SetPrivileged("P1", true);
     statuses.SetPrivileged("P2", true);
     for (const Case &c : cases) {
-        QueueManager local;
-        local.SetUserListTest([this](const std::string &user) { return listed.count(user) != 0; });
+        QueueManager local(QueueServices(&listed));
         local.SetListUsersFirst(c.listFirst);
         std::vector<std::string> order;
         for (const std::string &user : c.arrivals) {
@@ -292,7 +289,7 @@ TEST_F(QueueTest, QueueFileRoundTrip)
     MemStream stored;
     ASSERT_TRUE(queue.WriteTo(stored));
 
-    QueueManager loaded;
+    QueueManager loaded(QueueServices());
     ASSERT_TRUE(loaded.ReadFrom(stored));
     std::vector<std::string> downloads;
     for (QueueEntry *entry : loaded.GetDownloadQueue()) {
@@ -319,7 +316,7 @@ TEST_F(QueueTest, QueueFileDamage)
     WriteValue(damaged, uint32_t(1));
     WriteValue(damaged, uint32_t(0));
     damaged << std::set<std::string>{"p"};
-    QueueManager loaded;
+    QueueManager loaded(QueueServices());
     EXPECT_FALSE(loaded.ReadFrom(damaged)) << "ends after the permitted users";
     EXPECT_TRUE(loaded.GetDownloadQueue().empty());
     EXPECT_EQ(loaded.GetMaxDownloads(), 4);
@@ -337,7 +334,7 @@ TEST_F(QueueTest, QueueFileDamage)
     cut << std::string("f");
     cut << std::string("s");
     cut << std::string("v");
-    QueueManager partial;
+    QueueManager partial(QueueServices());
     EXPECT_FALSE(partial.ReadFrom(cut));
     EXPECT_TRUE(partial.GetDownloadQueue().empty());
 }
@@ -374,7 +371,7 @@ TEST_F(QueueTest, OldQueueFile)
         {"shorter than four words", StreamOf(std::string(8, '\1')), false, {}},
     };
     for (Case &c : cases) {
-        QueueManager local;
+        QueueManager local(QueueServices());
         OldQueueReader reader;
         EXPECT_EQ(reader.ReadFrom(c.file), c.read) << c.what;
         std::vector<std::string> added;
@@ -420,7 +417,7 @@ TEST_F(QueueTest, RepeatedRecordsQueueOnce)
     record(current, "zed", "u", "");
     current << std::set<std::string>{};
     WriteValue(current, uint32_t(0));
-    QueueManager loaded;
+    QueueManager loaded(QueueServices());
     OldQueueReader reader;
     ASSERT_TRUE(loaded.ReadFrom(current));
     EXPECT_EQ(entries(loaded.GetDownloadQueue()), (std::vector<std::string>{"bob:a:first", "amy:a:x"}));
@@ -451,10 +448,10 @@ TEST(QueueRestart, DownloadsComeBackInOrderOnce)
     std::vector<std::string> expected = {"old:o\\1:f", "new:n\\1:g", "new:n\\2:g"};
     {
         PersistenceManager persistence(tree.Path());
-        QueueManager queue;
+        QueueManager queue(QueueServices());
         OldQueueReader reader;
         writeFile(persistence, "queue", OldQueueFile({{"old", "o\\1", "f"}}));
-        QueueManager source;
+        QueueManager source(QueueServices());
         for (const char *file : {"n\\1", "n\\2"}) {
             QueueEntry *entry = new QueueEntry(TD_DOWNLOAD, "new", file);
             entry->SetSaveFolder("g");
@@ -467,7 +464,7 @@ TEST(QueueRestart, DownloadsComeBackInOrderOnce)
     }
     for (int run = 0; run < 2; ++run) {
         PersistenceManager persistence(tree.Path());
-        QueueManager queue;
+        QueueManager queue(QueueServices());
         OldQueueReader reader;
         persistence.LoadAll();
         std::vector<std::string> loaded;
@@ -490,7 +487,7 @@ protected:
     plat::ScopedTickClock installed{&clock};
     UserStatusManager statuses;
     LoginManager login;
-    QueueManager queue;
+    QueueManager queue{QueueServices()};
 };
 } // namespace
 

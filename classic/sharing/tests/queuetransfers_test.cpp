@@ -76,8 +76,8 @@ protected:
     Recorder recorder;
     UserStatusManager statuses;
     FileTransferManager engine;
-    FileSharingManager shares;
-    QueueManager queue;
+    FileSharingManager shares{UserListOf(nullptr)};
+    QueueManager queue{QueueServices()};
     Wire wire;
 };
 

@@ -46,7 +46,13 @@ protected:
         recorder.Follow(shares);
         search.PeerMessageSent.Connect(&recorder, &Recorder::OnSent);
         search.DistributedSearchReceived.Connect(&collector, &ReplyCollector::OnDistributed);
-        shares.SetUserListTest([this](const std::string &user) { return listed.count(user) != 0; });
+    }
+    SearchManager::Services Services()
+    {
+        SearchManager::Services services = SearchServices(&listed);
+        services.hasFreeUploadSlot = [this](const std::string &) { return freeSlot; };
+        services.uploadCount = [this] { return uploads; };
+        return services;
     }
     void Share(const std::string &relative, int32_t access)
     {
@@ -75,11 +81,13 @@ protected:
     FileAttributeManager registry;
     StringAttributeTranslator translator;
     MP3AttributeExtractor mp3;
-    FileSharingManager shares;
-    SearchManager search;
+    std::set<std::string> listed;
+    bool freeSlot = true;
+    int uploads = 0;
+    FileSharingManager shares{UserListOf(&listed)};
+    SearchManager search{Services()};
     Recorder recorder;
     ReplyCollector collector;
-    std::set<std::string> listed;
 };
 
 TEST_F(SearchManagerTest, FindsFilesByTheWordsOfTheirFullPath)
@@ -144,9 +152,7 @@ TEST_F(SearchManagerTest, ReplyIsDecodedByTheSearcher)
 {
     tree.File("share/Blue Grove.mp3", "nothing");
     Share("share", 0);
-    SearchManager::Services services;
-    services.hasFreeUploadSlot = [](const std::string &) { return false; };
-    search.SetServices(services);
+    freeSlot = false;
 
     MemStream request = Request("", 42, "grove");
     search.OnPeerSearchRequest("searcher", request);
@@ -344,9 +350,7 @@ TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)
     EXPECT_EQ(recorder.sent[0].user, "carol");
 
     // A distributed search while too many uploads run is ignored, not logged.
-    SearchManager::Services busy;
-    busy.uploadCount = [] { return 500; };
-    search.SetServices(busy);
+    uploads = 500;
     recorder.sent.clear();
     MemStream dist = Request("dave", 10, "grove");
     search.OnDistributedSearchRequest(dist);
@@ -374,7 +378,7 @@ TEST_F(SearchManagerTest, TokensHistoryAndTheSearchFile)
     search.SetSearchThroughServer(true);
     MemStream file;
     ASSERT_TRUE(search.WriteTo(file));
-    SearchManager next;
+    SearchManager next(SearchServices());
     ASSERT_TRUE(next.ReadFrom(file));
     EXPECT_TRUE(next.GetSearchThroughServer());
     EXPECT_EQ(next.GetNextSearchToken(), 5u);
@@ -385,7 +389,7 @@ TEST_F(SearchManagerTest, TokensHistoryAndTheSearchFile)
     // Only the history: the flag and the counter take their defaults.
     MemStream old;
     old << std::list<std::string>{"a"};
-    SearchManager older;
+    SearchManager older(SearchServices());
     ASSERT_TRUE(older.ReadFrom(old));
     EXPECT_EQ(older.GetNextSearchToken(), 1u);
     MemStream broken = StreamOf(std::string("\x01\x00\x00\x00\xff\xff\xff\xff", 8));

@@ -10,6 +10,8 @@
 #include "classic/core/threadpump.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/folderlister.h"
+#include "classic/sharing/queuemanager.h"
+#include "classic/sharing/searchmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -24,6 +27,43 @@
 #include <vector>
 
 namespace sharingtest {
+
+// The user list as the share index and the queue ask it: the users in the
+// set, which the test may change (null: nobody).
+inline std::function<bool(const std::string &)> UserListOf(const std::set<std::string> *users)
+{
+    return [users](const std::string &user) { return users && users->count(user) != 0; };
+}
+
+// A queue's collaborators: the user list above, and private messages kept
+// in the list given (or dropped).
+inline QueueManager::Services QueueServices(const std::set<std::string> *listed = nullptr,
+                                            std::vector<std::string> *messages = nullptr)
+{
+    QueueManager::Services services;
+    services.isInUserList = UserListOf(listed);
+    services.sendPrivateMessage = [messages](const std::string &user, const std::string &text) {
+        if (messages)
+            messages->push_back(user + ": " + text);
+        return true;
+    };
+    return services;
+}
+
+// The search side's collaborators: the user list above, no room joined, a
+// free slot, nothing queued and no upload.
+inline SearchManager::Services SearchServices(const std::set<std::string> *listed = nullptr)
+{
+    SearchManager::Services services;
+    services.userList = [listed] {
+        return listed ? std::vector<std::string>(listed->begin(), listed->end()) : std::vector<std::string>();
+    };
+    services.isInRoom = [](const std::string &) { return false; };
+    services.hasFreeUploadSlot = [](const std::string &) { return true; };
+    services.queuedUploadCount = [] { return 0; };
+    services.uploadCount = [] { return 0; };
+    return services;
+}
 
 class TempTree {
 public:

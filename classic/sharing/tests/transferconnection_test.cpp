@@ -131,6 +131,7 @@ protected:
     {
         tree.File("share/music/song.mp3", Pattern(300000));
         tree.File("share/music/tiny.mp3", Pattern(1500));
+        tree.File("share/music/long.mp3", Pattern(1000000));
         tree.Folder("alice-dl");
         EXPECT_TRUE(shares.ScanFolder(tree.Path("share"), 0, true));
         EXPECT_TRUE(PumpUntil([this] { return recorder.finished > 0; }));
@@ -161,7 +162,7 @@ protected:
 
     TempTree tree;
     Recorder recorder{};
-    FileSharingManager shares;
+    FileSharingManager shares{UserListOf(nullptr)};
     FileTransferManager alice;
     FileTransferManager bob;
     Router router{alice, "alice", bob, "bob"};
@@ -304,15 +305,17 @@ TEST_F(TransferConnectionTest, ConnectionsThatNeverSpeakAreClosed)
 TEST_F(TransferConnectionTest, AnUploadToASlowReaderIsNotStalledWhileItReads)
 {
     int reader = -1;
+    int writer = -1;
     alice.SetFileConnectionOpener([&](Transfer *transfer) {
         int pair[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         reader = pair[0];
+        writer = pair[1];
         const uint32_t token = transfer->GetToken();
         ASSERT_EQ(write(reader, &token, 4), 4);
         bob.OnFileConnection("alice", SocketOf(pair[1]));
     });
-    Transfer *download = alice.CreateTransfer(TD_DOWNLOAD, "bob", Shared("song.mp3"), "");
+    Transfer *download = alice.CreateTransfer(TD_DOWNLOAD, "bob", Shared("long.mp3"), "");
     ASSERT_NE(download, nullptr);
     const uint32_t token = download->GetToken();
     Transfer *upload = nullptr;
@@ -321,23 +324,33 @@ TEST_F(TransferConnectionTest, AnUploadToASlowReaderIsNotStalledWhileItReads)
         upload = bob.FindRemoteTransfer("alice", token);
         return reader >= 0 && upload && upload->GetState() == TS_RUNNING;
     }));
+    int sendBuffer = 0;
+    socklen_t length = sizeof sendBuffer;
+    ASSERT_EQ(getsockopt(writer, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length), 0);
+    ASSERT_LT(sendBuffer, 400000) << "the file must not fit in what the connection holds";
+    // The writer waits in a write once the connection holds what it can;
+    // only the reader changes anything then.
+    auto writerWaits = [&] { return upload->GetSocket()->GetUnacknowledgedBytes() >= sendBuffer; };
     const uint64_t offset = 0;
     ASSERT_EQ(write(reader, &offset, 8), 8);
-    // The uploader fills what the connection holds and waits in a write.
     char piece[4096];
     ASSERT_EQ(recv(reader, piece, sizeof piece, MSG_WAITALL), static_cast<ssize_t>(sizeof piece));
-    ASSERT_TRUE(PumpUntil([&] { return upload->GetSocket()->GetUnacknowledgedBytes() > 100000; }));
+    ASSERT_TRUE(PumpUntil(writerWaits));
 
     const uint32_t now = plat::TickCount();
     upload->CheckStalledAt(now + Transfer::kStallCheckMs);
-    // The reader takes its next bytes.
+    // The reader takes its next bytes. The system wakes the waiting writer
+    // only once most of the room is free, so the connection holds less now.
     std::string taken(100000, '\0');
     ASSERT_EQ(recv(reader, &taken[0], taken.size(), MSG_WAITALL), static_cast<ssize_t>(taken.size()));
     // A connection the uploader shut down refuses the reader's bytes.
     auto open = [&] { return send(reader, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1; };
     upload->CheckStalledAt(now + 2 * Transfer::kStallCheckMs + Transfer::kStallLimitMs);
     EXPECT_TRUE(open()) << "the reader took bytes since the last check";
-    upload->CheckStalledAt(now + 3 * Transfer::kStallCheckMs + Transfer::kStallLimitMs);
+    // A write that ended just as the room filled counts once more as
+    // progress; the check after it has seen nothing move.
+    for (int check = 3; check <= 4 && open(); ++check)
+        upload->CheckStalledAt(now + check * Transfer::kStallCheckMs + Transfer::kStallLimitMs);
     EXPECT_FALSE(open()) << "no byte taken since the last check";
     ASSERT_TRUE(PumpUntil([&] { return bobOutcomes.Done(token); }));
     EXPECT_EQ(bobOutcomes.final[token], TS_TRANSFER_ABORTED);

@@ -91,7 +91,7 @@ protected:
     TempTree tree;
     Recorder recorder;
     FileTransferManager engine;
-    FileSharingManager shares;
+    FileSharingManager shares{UserListOf(nullptr)};
     DownloadBanManager bans;
     DownloadExtensionManager extensions;
     Wire wire;

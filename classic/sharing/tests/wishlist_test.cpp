@@ -55,7 +55,7 @@ protected:
 
     plat::FakeTickClock clock{1000};
     plat::ScopedTickClock installed{&clock};
-    SearchManager search;
+    SearchManager search{SearchServices()};
     WishListManager wishes;
     WishRecorder recorder;
 };

@@ -56,4 +56,40 @@ TEST(QtEventSource, AModalLoopKeepsServingPostedCalls)
     EXPECT_EQ(window.result, QDialog::Accepted);
 }
 
+// An object a pump call deletes later, outside any of Qt's events, goes at
+// the loop's next turn, as a window closed from a login-state reaction does.
+class LaterDeletion : public Weakable {
+public:
+    explicit LaterDeletion(CPumpApp &app) : m_app(app) {}
+    void DeleteLater()
+    {
+        object = new QObject;
+        QObject::connect(object, &QObject::destroyed, [this] {
+            deleted = true;
+            m_app.RequestQuit();
+        });
+        object->deleteLater();
+    }
+    QObject *object = nullptr;
+    bool deleted = false;
+
+private:
+    CPumpApp &m_app;
+};
+
+TEST(QtEventSource, ObjectsDeletedLaterFromAPumpCallGoAtTheNextTurn)
+{
+    ui::QtEventSource events;
+    CPumpApp app(&events);
+    LaterDeletion later(app);
+    app.GetPump()->Post(new member_call0<LaterDeletion>(&later, &LaterDeletion::DeleteLater));
+    // A safety net: a loop that never deletes it fails the test here instead
+    // of hanging it.
+    QTimer::singleShot(20000, [&app] { app.RequestQuit(); });
+    app.Run();
+    EXPECT_TRUE(later.deleted);
+    if (!later.deleted)
+        delete later.object;
+}
+
 } // namespace

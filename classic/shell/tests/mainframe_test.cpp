@@ -6,9 +6,9 @@
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/platform/modal.h"
-#include "classic/shell/formviewbase.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"
+#include "classic/uikit/formviewbase.h"
 
 #include <QDialog>
 #include <QLineEdit>

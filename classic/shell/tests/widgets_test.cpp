@@ -6,14 +6,14 @@
 #include "classic/shell/browserview.h"
 #include "classic/shell/commandbar.h"
 #include "classic/shell/dnetdialog.h"
-#include "classic/shell/formviewbase.h"
 #include "classic/shell/menus.h"
-#include "classic/shell/popupmenu.h"
-#include "classic/shell/splitterbar.h"
 #include "classic/shell/systemtray.h"
-#include "classic/shell/textpanedialog.h"
-#include "classic/shell/textscroller.h"
 #include "classic/shell/viewsbar.h"
+#include "classic/uikit/formviewbase.h"
+#include "classic/uikit/popupmenu.h"
+#include "classic/uikit/splitterbar.h"
+#include "classic/uikit/textpanedialog.h"
+#include "classic/uikit/textscroller.h"
 
 #include <QAction>
 #include <QApplication>

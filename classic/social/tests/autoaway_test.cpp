@@ -21,7 +21,9 @@ constexpr uint32_t kMinute = 60000;
 // from the pump when their time has come.
 class AutoAwayTest : public ::testing::Test {
 protected:
-    AutoAwayTest() : m_clockScope(&m_clock)
+    AutoAwayTest() : m_clockScope(&m_clock) {}
+
+    AutoAwaySetter::Hooks Hooks()
     {
         AutoAwaySetter::Hooks hooks;
         hooks.ownStatus = [this] { return status; };
@@ -30,7 +32,7 @@ protected:
             changes.push_back(status == US_AWAY ? "away" : "online");
         };
         hooks.isHidden = [this] { return hidden; };
-        setter.SetHooks(hooks);
+        return hooks;
     }
 
     void Hide()
@@ -53,10 +55,10 @@ protected:
     plat::FakeTickClock m_clock{1000};
     plat::ScopedTickClock m_clockScope;
     Pump m_pump;
-    AutoAwaySetter setter;
     UserStatus status = US_ONLINE;
     bool hidden = false;
     std::vector<std::string> changes;
+    AutoAwaySetter setter{Hooks()};
 };
 
 TEST_F(AutoAwayTest, HiddenForFifteenMinutesTurnsAwayAndShowingTurnsOnlineAgain)

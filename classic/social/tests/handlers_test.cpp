@@ -333,9 +333,8 @@ struct FakeQueue : UploadQueueInfo {
 
 TEST(UserInfoTest, TheAnswerCarriesTheQueueAsTheAskerSeesIt)
 {
-    UserInfoManager info;
     FakeQueue queue;
-    info.SetUploadQueueInfo(&queue);
+    UserInfoManager info(queue);
     info.SetDescription("hi");
     const struct {
         int accept;
@@ -393,7 +392,8 @@ TEST(UserInfoTest, RepliesAreBoundedAndMissingTailFieldsTakeDefaults)
 TEST(UserInfoTest, OneReplyCompletesEveryRequestForItsUserOnceAndLateOnesChangeNothing)
 {
     Pump pump;
-    UserInfoManager info;
+    FakeQueue queue;
+    UserInfoManager info(queue);
     // The requests stay pending: no peer layer sends them here.
     info.InfoRequests.Started().Disconnect(WeakRef(static_cast<Weakable *>(&info)));
     Log first, second, other;

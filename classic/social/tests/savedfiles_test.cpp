@@ -47,8 +47,11 @@ struct Session {
     RoomTickerManager tickers;
     UserListManager userList;
     UserNoteManager notes;
-    UserInfoManager info;
-    AutoAwaySetter away;
+    StubUploadQueue queue;
+    UserInfoManager info{queue};
+    UserStatus ownStatus = US_ONLINE;
+    bool hidden = false;
+    AutoAwaySetter away{AwayHooks(&ownStatus, &hidden)};
     Damage damage;
 };
 

@@ -12,6 +12,9 @@
 #include "classic/core/persistencemanager.h"
 #include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/social/autoawaysetter.h"
+#include "classic/social/userinfomanager.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,30 @@
 #include <vector>
 
 namespace socialtest {
+
+// The upload queue's figures as the user information answer reads them.
+struct StubUploadQueue : UploadQueueInfo {
+    uint32_t GetMaxUploads() override { return maxUploads; }
+    uint32_t GetQueuedUploadCount() override { return queued; }
+    bool HasFreeUploadSlot(const std::string &) override { return freeSlot; }
+    int GetAcceptUploadsFrom() override { return acceptFrom; }
+    uint32_t maxUploads = 2;
+    uint32_t queued = 0;
+    bool freeSlot = true;
+    int acceptFrom = 1;
+};
+
+// The automatic away setter's collaborators: the own status and the main
+// frame's hidden state in the test's variables, the away toggle flipping
+// the status.
+inline AutoAwaySetter::Hooks AwayHooks(UserStatus *status, const bool *hidden)
+{
+    AutoAwaySetter::Hooks hooks;
+    hooks.ownStatus = [status] { return *status; };
+    hooks.toggleAway = [status] { *status = *status == US_AWAY ? US_ONLINE : US_AWAY; };
+    hooks.isHidden = [hidden] { return *hidden; };
+    return hooks;
+}
 
 inline std::string U32(uint32_t value)
 {

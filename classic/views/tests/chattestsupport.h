@@ -10,14 +10,14 @@
 #include "classic/network/loginmanager.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
-#include "classic/shell/statusiconmap.h"
-#include "classic/shell/textctrl.h"
 #include "classic/social/chatroommanager.h"
 #include "classic/social/ignoremanager.h"
 #include "classic/social/messagingmanager.h"
 #include "classic/social/recommendmanager.h"
 #include "classic/social/roomtickermanager.h"
 #include "classic/social/serverlink.h"
+#include "classic/uikit/statusiconmap.h"
+#include "classic/uikit/textctrl.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

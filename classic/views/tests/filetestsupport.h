@@ -42,11 +42,11 @@ class FileManagers : public chattest::Managers {
 public:
     FileManagers()
     {
-        shares = std::make_unique<FileSharingManager>();
-        searches = std::make_unique<SearchManager>();
+        shares = std::make_unique<FileSharingManager>(sharingtest::UserListOf(nullptr));
+        searches = std::make_unique<SearchManager>(sharingtest::SearchServices());
         wishes = std::make_unique<WishListManager>();
         engine = std::make_unique<FileTransferManager>();
-        queue = std::make_unique<QueueManager>();
+        queue = std::make_unique<QueueManager>(sharingtest::QueueServices());
         // Nothing starts by itself: the windows are under test, not the queue.
         queue->SetProcessingEnabled(false);
         queue->SetTransferStarter([](QueueEntry *) {});

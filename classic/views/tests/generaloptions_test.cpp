@@ -4,6 +4,8 @@
 // extension filter is edited on copies and reconciled only on OK; Cancel
 // changes nothing; the port test opens the web site's page only for the
 // port the listener is bound to.
+#include "classic/sharing/tests/sharingtestsupport.h"
+#include "classic/social/tests/socialtestsupport.h"
 #include "classic/views/tests/chattestsupport.h"
 
 #include "classic/network/peerconnector.h"
@@ -11,8 +13,8 @@
 #include "classic/sharing/queuemanager.h"
 #include "classic/sharing/searchmanager.h"
 #include "classic/shell/mainframe.h"
-#include "classic/shell/weblinks.h"
 #include "classic/social/autoawaysetter.h"
+#include "classic/uikit/weblinks.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/generaloptionsdialog.h"
 #include "classic/views/privatechatviewmanager.h"
@@ -45,12 +47,12 @@ protected:
         m.driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
         frame = std::make_unique<CMainFrame>();
         peers = std::make_unique<PeerConnector>();
-        queue = std::make_unique<QueueManager>();
-        searches = std::make_unique<SearchManager>();
+        queue = std::make_unique<QueueManager>(sharingtest::QueueServices());
+        searches = std::make_unique<SearchManager>(sharingtest::SearchServices());
         chats = std::make_unique<PrivateChatViewManager>();
         roomWindows = std::make_unique<ChatroomUIManager>();
         extensions = std::make_unique<DownloadExtensionManager>();
-        autoAway = std::make_unique<AutoAwaySetter>();
+        autoAway = std::make_unique<AutoAwaySetter>(socialtest::AwayHooks(&ownStatus, &hidden));
         peers->SetConfiguredListenPort(2234);
         m.driver.boxes.clear();
         web::SetOpener([this](const QUrl &url) {
@@ -149,6 +151,8 @@ protected:
     std::unique_ptr<PrivateChatViewManager> chats;
     std::unique_ptr<ChatroomUIManager> roomWindows;
     std::unique_ptr<DownloadExtensionManager> extensions;
+    UserStatus ownStatus = US_ONLINE;
+    bool hidden = false;
     std::unique_ptr<AutoAwaySetter> autoAway;
     QPointer<CGeneralOptionsDialog> dialog;
     std::vector<std::string> opened;

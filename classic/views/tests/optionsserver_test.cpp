@@ -6,6 +6,7 @@
 // handler. The server program prints each received frame of those codes.
 #include "classic/core/tests/sockettestsupport.h"
 #include "classic/network/tests/networktestsupport.h"
+#include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/network/distributionmanager.h"
 #include "classic/network/userstatusmanager.h"
@@ -134,15 +135,15 @@ protected:
         login = std::make_unique<LoginManager>();
         statuses = std::make_unique<UserStatusManager>();
         messaging = std::make_unique<MessagingManager>();
-        queue = std::make_unique<QueueManager>();
-        queue->SetProcessingEnabled(false);
-        QueueManager::SetPrivateMessageSender([this](const std::string &user, const std::string &text) {
+        QueueManager::Services services = sharingtest::QueueServices();
+        services.sendPrivateMessage = [this](const std::string &user, const std::string &text) {
             return messaging->SendPrivateMessage(user, text);
-        });
+        };
+        queue = std::make_unique<QueueManager>(services);
+        queue->SetProcessingEnabled(false);
     }
     ~OptionsServerTest() override
     {
-        QueueManager::SetPrivateMessageSender(nullptr);
         if (login)
             login->Logout();
         queue.reset();

@@ -5,6 +5,8 @@
 // privileges report and the personal info hand exactly what was entered to
 // their managers, and a report is said to be sent only when it was; the
 // tips, the folder dialog's start, the picture window and the update offer.
+#include "classic/sharing/tests/sharingtestsupport.h"
+#include "classic/social/tests/socialtestsupport.h"
 #include "classic/views/tests/chattestsupport.h"
 
 #include "classic/network/peerconnector.h"
@@ -13,14 +15,14 @@
 #include "classic/shell/browserview.h"
 #include "classic/shell/clientupdater.h"
 #include "classic/shell/dialogs.h"
-#include "classic/shell/folderdialog.h"
 #include "classic/shell/mainframe.h"
-#include "classic/shell/picturewindow.h"
 #include "classic/shell/reportinfodialog.h"
 #include "classic/shell/systemtray.h"
-#include "classic/shell/textscroller.h"
-#include "classic/shell/weblinks.h"
 #include "classic/social/userinfomanager.h"
+#include "classic/uikit/folderdialog.h"
+#include "classic/uikit/picturewindow.h"
+#include "classic/uikit/textscroller.h"
+#include "classic/uikit/weblinks.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/chatroomview.h"
 #include "classic/views/generaloptionsdialog.h"
@@ -160,7 +162,7 @@ TEST_F(IgnoreListTest, UnignoreIsPostedForEverySelectedRowAndEachRowGoesWhenItRu
 TEST(SearchLogTest, KeepsTheNewest999AtTheTopAndOnlyHides)
 {
     Managers m;
-    SearchManager searches;
+    SearchManager searches(sharingtest::SearchServices());
     CSearchLogDialog dialog;
     dialog.Initialize();
     for (int i = 1; i <= 1000; ++i)
@@ -215,10 +217,12 @@ TEST(MessageAllTest, TheTextGoesOnceToEveryUserDownloadingFromUs)
 {
     Managers m;
     m.LogIn();
-    QueueManager queue;
+    QueueManager::Services services = sharingtest::QueueServices();
+    services.sendPrivateMessage = [&m](const std::string &user, const std::string &text) {
+        return m.messaging->SendPrivateMessage(user, text);
+    };
+    QueueManager queue(services);
     queue.SetProcessingEnabled(false);
-    QueueManager::SetPrivateMessageSender(
-        [&m](const std::string &user, const std::string &text) { return m.messaging->SendPrivateMessage(user, text); });
     struct Row {
         TransferDirection direction;
         const char *user;
@@ -253,7 +257,6 @@ TEST(MessageAllTest, TheTextGoesOnceToEveryUserDownloadingFromUs)
     const std::vector<std::pair<uint32_t, std::string>> expected = {
         {22u, Str("amy") + Str(message)}, {22u, Str("eve") + Str(message)}, {22u, Str("zed") + Str(message)}};
     EXPECT_EQ(m.sent, expected);
-    QueueManager::SetPrivateMessageSender(nullptr);
 }
 
 // ---- privileges and the report
@@ -374,7 +377,8 @@ TEST_F(PrivilegesTest, AReportIsSaidToBeSentOnlyWhenItWas)
 TEST(PersonalInfoTest, TheDescriptionIsStoredAndAPictureOnlyWhenOneFits)
 {
     Managers m;
-    UserInfoManager infos;
+    socialtest::StubUploadQueue uploadQueue;
+    UserInfoManager infos(uploadQueue);
     infos.SetDescription("old words");
     const QString small = m.folder.filePath("me.png");
     {
@@ -722,7 +726,7 @@ TEST_F(RoomWindowTest, TheChatroomMenuGreysShowTickerWhileItIsShownAndMembersFit
 TEST(MainMenuTest, OptionWindowsAreMadeAnewAndListWindowsOnlyShown)
 {
     Managers m;
-    SearchManager searches;
+    SearchManager searches(sharingtest::SearchServices());
     CSystemTray::SetAvailableForTests(0);
     m.driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
     auto frame = std::make_unique<CMainFrame>();

@@ -4,7 +4,7 @@
 // and downloads from the list.
 #include "classic/views/tests/filetestsupport.h"
 
-#include "classic/shell/popupmenu.h"
+#include "classic/uikit/popupmenu.h"
 #include "classic/views/searchresultslist.h"
 #include "classic/views/searchresultsview.h"
 #include "classic/views/searchview.h"

@@ -5,7 +5,7 @@
 #include "classic/views/tests/filetestsupport.h"
 
 #include "classic/core/functor.h"
-#include "classic/shell/popupmenu.h"
+#include "classic/uikit/popupmenu.h"
 #include "classic/views/fileexistsdialog.h"
 #include "classic/views/transfermenu.h"
 #include "classic/views/transfersview.h"

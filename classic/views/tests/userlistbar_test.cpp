@@ -1,6 +1,7 @@
 // The user list bar and its list: the rows follow the user list, the order
 // of each sort column and direction, the statistics' texts, the menus and
 // commands with and without a selected row, and the note as tool tip.
+#include "classic/views/privatechatviewmanager.h"
 #include "classic/views/tests/userviewsfixture.h"
 
 #include "classic/shell/commandbar.h"
@@ -153,8 +154,12 @@ TEST_F(UserListBarTest, AListStandingInForADialogControlGetsItsRowsFromThePump)
 
 TEST_F(UserListBarTest, CommandsNeedASelectedRowAndMenusDependOnIt)
 {
-    std::vector<std::string> chats;
-    UserActions::openChat = [&](const std::string &user) { chats.push_back(user); };
+    // Messages open the user's private chat window.
+    PrivateChatViewManager chatWindows;
+    auto chats = [&chatWindows] {
+        const std::list<std::string> &open = chatWindows.GetOpenChats();
+        return Names(open.begin(), open.end());
+    };
     bar.Initialize();
     userList.AddUser("bob");
     userList.AddUser("amy");
@@ -162,7 +167,7 @@ TEST_F(UserListBarTest, CommandsNeedASelectedRowAndMenusDependOnIt)
     Select("");
     for (int id : {CUserListBar::ID_MESSAGE_USER, CUserListBar::ID_BROWSE_USER, CUserListBar::ID_REMOVE_USER})
         bar.OnCommand(id);
-    EXPECT_TRUE(chats.empty());
+    EXPECT_TRUE(chats().empty());
     EXPECT_EQ(List().topLevelItemCount(), 2);
 
     // No row selected: "Users", whose Add User takes the typed name as it is.
@@ -180,13 +185,18 @@ TEST_F(UserListBarTest, CommandsNeedASelectedRowAndMenusDependOnIt)
     Select("bob");
     driver.menuChoices = {CUserContextMenu::ID_SEND_MESSAGE};
     List().ShowContextMenu(QPoint(5, 5));
-    EXPECT_EQ(chats, Names{"bob"});
+    EXPECT_EQ(chats(), Names{"bob"});
     List().OnDoubleClick(List().FindRow("amy"));
-    EXPECT_EQ(chats, (Names{"bob", "amy"}));
+    EXPECT_EQ(chats(), (Names{"bob", "amy"}));
+    ASSERT_NE(chatWindows.GetView("amy"), nullptr);
 
+    // The bar's "Message User" button, for the selected row.
+    userList.AddUser("cy");
+    Select("cy");
     bar.OnCommand(CUserListBar::ID_MESSAGE_USER);
+    EXPECT_EQ(chats(), (Names{"bob", "amy", "cy"}));
+    Select("bob");
     bar.OnCommand(CUserListBar::ID_REMOVE_USER);
-    EXPECT_EQ(chats, (Names{"bob", "amy", "bob"}));
     EXPECT_FALSE(userList.IsInList("bob"));
     EXPECT_EQ(List().FindRow("bob"), -1);
 }
@@ -213,7 +223,6 @@ TEST_F(UserListDockTest, TheMainFrameDocksTheBarAndTheUserListCommandTogglesIt)
 {
     CSystemTray::SetAvailableForTests(0);
     CCommandBar *commandBar = nullptr;
-    CUserListBar::Install();
     userList.AddUser("bob");
     driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
     {

@@ -1,11 +1,13 @@
 // The user popup's greying for every combination of the user's states, the
 // commands acting on the user of the last showing, the two server messages
 // byte by byte, and the short set of user items other popups append.
+#include "classic/sharing/tests/sharingtestsupport.h"
+#include "classic/views/privatechatviewmanager.h"
 #include "classic/views/tests/userviewsfixture.h"
 
 #include "classic/sharing/downloadbanmanager.h"
 #include "classic/sharing/queuemanager.h"
-#include "classic/shell/popupmenu.h"
+#include "classic/uikit/popupmenu.h"
 #include "classic/views/userlistbar.h"
 
 #include <QAction>
@@ -23,8 +25,7 @@ protected:
     UserMenuTest()
     {
         bans = std::make_unique<DownloadBanManager>();
-        queue = std::make_unique<QueueManager>();
-        UserActions::openChat = [this](const std::string &u) { chats.push_back(u); };
+        queue = std::make_unique<QueueManager>(sharingtest::QueueServices());
     }
 
     bool Enabled(int id) const { return menu.Action(id)->isEnabled(); }
@@ -42,7 +43,13 @@ protected:
 
     std::unique_ptr<DownloadBanManager> bans;
     std::unique_ptr<QueueManager> queue;
-    std::vector<std::string> chats;
+    // "Send Message" opens the user's private chat window.
+    PrivateChatViewManager chatWindows;
+    std::vector<std::string> Chats() const
+    {
+        const std::list<std::string> &open = chatWindows.GetOpenChats();
+        return std::vector<std::string>(open.begin(), open.end());
+    }
     CUserContextMenu menu;
 };
 
@@ -101,7 +108,7 @@ TEST_F(UserMenuTest, CommandsActOnTheUserOfTheLastShowing)
         {M::ID_UNBAN, [&] { return !bans->IsBanned("bob"); }},
         {M::ID_ADD_UPLOAD_PERMITTED, [&] { return queue->IsUploadPermitted("bob"); }},
         {M::ID_REMOVE_UPLOAD_PERMITTED, [&] { return !queue->IsUploadPermitted("bob"); }},
-        {M::ID_SEND_MESSAGE, [&] { return chats == std::vector<std::string>{"bob"}; }},
+        {M::ID_SEND_MESSAGE, [&] { return Chats() == std::vector<std::string>{"bob"} && chatWindows.GetView("bob"); }},
     };
     for (const auto &effect : effects) {
         SCOPED_TRACE(effect.first);
@@ -197,9 +204,8 @@ TEST_F(UserMenuTest, OptionsAppendTheirItemsToAnotherPopupAndGoWithIt)
         // Choosing "Send Message" opens the chat; the options go with the popup.
         QAction *send = popup->Menu()->actions().at(texts.indexOf("&Send Message"));
         driver.menuChoices = {send->data().toInt()};
-        chats.clear();
         popup->Track(0, 0);
-        EXPECT_EQ(chats, std::vector<std::string>{c.user});
+        EXPECT_NE(chatWindows.GetView(c.user), nullptr);
         pump.RunPostedCalls();
     }
 }

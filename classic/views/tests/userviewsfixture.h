@@ -58,6 +58,7 @@ protected:
     UserListManager userList;
     IgnoreManager ignores;
     UserNoteManager notes;
-    UserInfoManager infos;
+    socialtest::StubUploadQueue uploadQueue;
+    UserInfoManager infos{uploadQueue};
     RecommendManager recommendations;
 };

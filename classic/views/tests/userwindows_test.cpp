@@ -2,7 +2,7 @@
 // menu, and the notes window storing and following one user's note.
 #include "classic/views/tests/userviewsfixture.h"
 
-#include "classic/shell/picturewindow.h"
+#include "classic/uikit/picturewindow.h"
 #include "classic/views/userinfowindow.h"
 #include "classic/views/usernotesdialog.h"
 

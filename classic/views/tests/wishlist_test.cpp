@@ -1,6 +1,7 @@
 // The "Wish List" dialog: it mirrors the wish list manager, adds the term
 // as typed, renames by a removal and an addition run after the edit ends,
 // removes the selected terms, and greys "&Remove" with nothing selected.
+#include "classic/sharing/tests/sharingtestsupport.h"
 #include "classic/views/tests/chattestsupport.h"
 
 #include "classic/sharing/searchmanager.h"
@@ -52,7 +53,7 @@ protected:
     }
 
     Managers m;
-    SearchManager search;
+    SearchManager search{sharingtest::SearchServices()};
     WishListManager wishes;
     MenuDriver driver;
     std::unique_ptr<CWishListDialog> dialog;

@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTextCodec>
+#include <QValidator>
 
 namespace {
 
@@ -320,6 +321,16 @@ void OptionsController::ConnectComboBoxes()
             &OptionsController::onCodePageSelected);
     connect(ui->serverPortBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) { onServerPortBoxSelectionChanged(ui->serverPortBox->itemText(index)); });
+    // A port typed into the box counts as soon as it is a whole port, not
+    // only once Return makes it an entry: the user may leave the box with
+    // Tab or a click, or press "Connect" with the cursor still in it.
+    connect(ui->serverPortBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        QString typed = text;
+        int position = 0;
+        const QValidator* validator = ui->serverPortBox->validator();
+        if (!validator || validator->validate(typed, position) == QValidator::Acceptable)
+            onServerPortBoxSelectionChanged(typed);
+    });
 }
 
 void OptionsController::ConnectButtons()

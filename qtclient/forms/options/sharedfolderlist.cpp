@@ -138,6 +138,7 @@ void SharedFolderList::onSetFolderPermissions()
     if (!folder)
         return;
     auto* dialog = new AddSharedFolderDialog(folder, m_window);
+    connect(dialog, &AddSharedFolderDialog::accessWritten, this, &SharedFolderList::sharesChanged);
     dialog->show();
 }
 
@@ -151,4 +152,5 @@ void SharedFolderList::onUnshareFolder()
     // Uploads still waiting for its files are refused now, not at their turn.
     if (TransferQueueManager* queue = TransferQueueManager::Instance())
         queue->DropUnsharedUploads();
+    emit sharesChanged();
 }

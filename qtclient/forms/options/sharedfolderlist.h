@@ -27,6 +27,10 @@ public:
     // "Everyone", "User List", or the names of the folder's groups.
     static QString AccessLabel(const Item& folder, const Item& leaving = Item());
 
+signals:
+    // A folder's permissions were set or the folder unshared here.
+    void sharesChanged();
+
 public slots:
     void onSharedFoldersListContextMenuRequested(const QPoint& position);
     void onSetFolderPermissions();

@@ -3,6 +3,7 @@
 #include "qtclient/transfers/sharedfoldersmanager.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,9 +48,9 @@ void SharedFolderScanningInProgressDialog::OnIndexedFileCountUpdated(QString i_f
 {
     lastFolderLabel->setText(i_folder);
     fileCountLabel->setText(QString::number(i_count));
-    // The shares manager merges a walk in chunks through the event loop, so
-    // the window repaints between them; processing events here would run the
-    // next chunk inside this one.
+    // The walk runs on this thread: the window repaints while it goes on,
+    // and the user's clicks and keys wait until it is done.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void SharedFolderScanningInProgressDialog::OnFolderScanningFinished()

@@ -5,6 +5,8 @@
 #include "qtclient/forms/browse/shareform.h"
 #include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/forms/browse/uploadform.h"
+#include "qtclient/forms/chat/chatsform.h"
+#include "qtclient/forms/chat/roomsform.h"
 #include "qtclient/forms/search/searchform.h"
 #include "qtclient/forms/search/searchresultsform.h"
 #include "qtclient/forms/transfers/transfersform.h"
@@ -23,12 +25,14 @@
 #include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
 #include "qtclient/uikit/tabwidget.h"
+#include "qtclient/uikit/widgetchain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -80,6 +84,25 @@ TEST(MainWindowLayoutTest, TabsToolBarAndStartingPage)
     // The options page's first page (Login) is current once the page has any.
     EXPECT_EQ(ui.optionsTabControl->currentIndex(), ui.optionsTabControl->count() > 0 ? 0 : -1);
     EXPECT_EQ(window.centralWidget(), ui.centralWidget);
+
+    // The rooms, chats and user list windows are made with their pages,
+    // named and laid out on them.
+    const struct {
+        QWidget* form;
+        const char* name;
+        QWidget* page;
+        QLayout* layout;
+    } hosted[] = {
+        {ui.roomsForm, "roomsForm", ui.roomsTab, ui.horizontalLayout},
+        {ui.chatsForm, "chatsForm", ui.chatTab, ui.horizontalLayout_2},
+        {ui.userListForm, "userListForm", ui.tab_2, ui.horizontalLayout_8},
+    };
+    for (const auto& h : hosted) {
+        ASSERT_NE(h.form, nullptr) << h.name;
+        EXPECT_EQ(h.form->objectName(), h.name);
+        EXPECT_EQ(h.form->parentWidget(), h.page) << h.name;
+        EXPECT_GE(h.layout->indexOf(h.form), 0) << h.name;
+    }
 
     EXPECT_EQ(window.toolBarArea(ui.mainToolBar), Qt::TopToolBarArea);
     EXPECT_FALSE(ui.mainToolBar->isMovable());
@@ -203,6 +226,30 @@ TEST_F(MainWindowTest, StartsFromTheStoredDataAndSavesAtTheEnd)
     // A save asked for after the end does nothing.
     SaveClientData();
     EXPECT_EQ(Copies(), after);
+}
+
+TEST_F(MainWindowTest, StartUpGivesFocusPrioritiesActionSetsAndNoWindowMenu)
+{
+    Start();
+    const Ui_MainWindow* ui = m_window->form();
+    EXPECT_EQ(ui->usernameEdit->property(kFocusPriorityProperty).toInt(), 1);
+    EXPECT_EQ(ui->options.sharedFoldersList->property(kFocusPriorityProperty).toInt(), 1);
+    EXPECT_EQ(m_window->contextMenuPolicy(), Qt::NoContextMenu);
+    // The chat windows' sets, in their order, after every set the windows
+    // made before the client data was loaded.
+    const auto firstOrder = [](const char* set) {
+        qint64 first = -1;
+        for (const Item& action : Item::FromKey("toolbar_action_set", set).Related("toolbar_action")) {
+            const qint64 order = action.Get("toolbar_action_order").toLongLong();
+            if (first < 0 || order < first)
+                first = order;
+        }
+        return first;
+    };
+    const qint64 chatLog = firstOrder("chat_log");
+    EXPECT_GT(chatLog, firstOrder("user"));
+    EXPECT_GT(firstOrder("user_chat"), chatLog);
+    EXPECT_GT(firstOrder("user_chat_list"), firstOrder("user_chat"));
 }
 
 TEST_F(MainWindowTest, FirstStartWithoutDataRunsOnDefaults)
@@ -335,6 +382,39 @@ TEST_F(MainWindowAccountTest, RefusedLogInsOpenTheirNotices)
             return true;
         }));
     }
+}
+
+TEST_F(MainWindowAccountTest, AFailureWhileItsBoxIsOpenAddsNoSecondBox)
+{
+    // Each attempt that fails while the first box waits for the user (the
+    // connection's retries) finds it open.
+    QStringList open;
+    QTimer answerer;
+    int repeats = 0;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (repeats < 3) {
+            ++repeats;
+            m_window->onConnectionFailed(repeats == 2 ? "INVALIDUSERNAME" : "socket error");
+            return;
+        }
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle().startsWith("Login Failure"))
+                open.append(window->windowTitle());
+        box->close();
+    });
+    answerer.start(0);
+    m_window->onConnectionFailed("socket error");
+    EXPECT_EQ(repeats, 3);
+    EXPECT_EQ(open, QStringList{"Login Failure"});
+    answerer.stop();
+
+    // Once it is closed, the next failure shows its box again.
+    ModalCloser closer;
+    m_window->onConnectionFailed("socket error");
+    EXPECT_EQ(closer.titles, QStringList{"Login Failure"});
 }
 
 TEST_F(MainWindowAccountTest, ToolBarCommandsOpenTheAccountDialogs)

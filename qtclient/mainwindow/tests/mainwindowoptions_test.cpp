@@ -34,6 +34,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -41,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -260,6 +262,72 @@ TEST_F(OptionsWindowTest, UserListShareIsSeenByListedUsersOnlyUntilUnshared)
     ASSERT_EQ(denials.size(), 1);
     EXPECT_TRUE(denials[0].startsWith("bob|")) << denials[0].toStdString();
     EXPECT_TRUE(denials[0].endsWith("|File not shared.")) << denials[0].toStdString();
+}
+
+// The newest copy of the client data on disk holds the bytes.
+bool NewestCopyHolds(const QByteArray& bytes)
+{
+    QStringList copies = QDir(ClientDataLocation() + "/1").entryList({"marlpine-client.dat.*"}, QDir::Files);
+    if (copies.isEmpty())
+        return false;
+    std::sort(copies.begin(), copies.end(), [](const QString& a, const QString& b) {
+        return a.section('.', -1).toLongLong() < b.section('.', -1).toLongLong();
+    });
+    QFile file(ClientDataLocation() + "/1/" + copies.last());
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes);
+}
+
+TEST_F(OptionsWindowTest, TheAccountTheSharesAndTheOptionsAreSavedWhenTheyAreMade)
+{
+    // The first run: the account is typed into the log-in dialog, the
+    // question about sharing answered No; every other box is closed (the
+    // connection attempts fail: nothing listens).
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (modal->objectName() == "LoginAsDialog") {
+            modal->findChild<QLineEdit*>("usernameEdit")->setText("alice");
+            modal->findChild<QLineEdit*>("passwordEdit")->setText("secret-pw");
+            modal->findChild<QPushButton*>("loginButton")->click();
+        } else {
+            modal->close();
+        }
+    });
+    answerer.start(0);
+    Start();
+    EXPECT_EQ(GlobalSetting("username"), "alice");
+    ASSERT_TRUE(WaitUntil([] { return NewestCopyHolds("secret-pw"); }));
+
+    // A shared folder, through the dialog of the File Sharing page.
+    QTemporaryDir music;
+    WriteFile(music.filePath("one.mp3"), QByteArray(100, 'x'));
+    const QString root = QDir::fromNativeSeparators(music.path());
+    OptionsDialogs::SetChooser([&](OptionsDialogs::Choice, QWidget*, const QString&, const QString&) { return root; });
+    m_window->onToolBarActionTriggered(nullptr, "share_folder");
+    auto* dialog = TopLevel<AddSharedFolderDialog>("AddSharedFolderDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFolderButton->click();
+    dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(WaitUntil([&] { return NewestCopyHolds(root.toUtf8()); }));
+
+    // A check box and a spin box of the page.
+    Ui_OptionsPage& page = m_window->form()->options;
+    page.maxUploadsPerUserSpinBox->setValue(4321);
+    ASSERT_TRUE(WaitUntil([] { return NewestCopyHolds("4321"); }));
+
+    // A server port typed into its box and left with Tab (no Return) is the
+    // one the next connection dials, and is saved.
+    page.serverPortBox->setFocus();
+    page.serverPortBox->lineEdit()->selectAll();
+    QTest::keyClicks(page.serverPortBox->lineEdit(), "24466");
+    QTest::keyClick(page.serverPortBox->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(GlobalSetting("server_port"), "24466");
+    ASSERT_TRUE(WaitUntil([] { return NewestCopyHolds("24466"); }));
+    // Text that is no port changes nothing.
+    QTest::keyClicks(page.serverPortBox->lineEdit(), "x");
+    EXPECT_EQ(GlobalSetting("server_port"), "24466");
 }
 
 TEST_F(OptionsWindowTest, PageActsOnTheWindowAndItsLists)

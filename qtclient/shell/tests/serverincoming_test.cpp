@@ -1,6 +1,7 @@
 // The receive dispatcher: what every message from the server does to the
-// store, which signals it emits and what it sends back; messages cut short,
-// unknown codes and messages while disconnected leave everything as it was.
+// store, which signals it emits and what it sends back; messages cut short
+// are applied with what they hold, while unknown codes and messages while
+// disconnected leave everything as it was.
 #include "qtclient/shell/tests/serverincomingtestsupport.h"
 
 #include "qtclient/shell/parentcapacityrule.h"
@@ -99,38 +100,142 @@ void PrepareRoom(DataStore& store)
     store["user"]["u"].Relate(store["user_address_request"].NewItem());
 }
 
-TEST_F(ServerIncomingTest, AMessageCutShortAnywhereChangesNothingAndTheWholeOneDoes)
+// The signal each message of the samples emits, whole or cut anywhere after
+// its code; empty for messages that only change the store.
+QString SignalOf(quint32 code)
 {
-    for (const Sample& sample : CompleteSamples()) {
-        PrepareRoom(m_store);
-        TakeSent();
-        const QByteArray whole = sample.body.bytes();
-        const QStringList before = Snapshot();
-        for (int cut = 4; cut < whole.size(); ++cut) {
-            Feed(whole.left(cut));
-            EXPECT_EQ(Snapshot(), before) << sample.what << " cut at " << cut;
-            EXPECT_EQ(m_signals, QStringList()) << sample.what << " cut at " << cut;
-        }
-        EXPECT_TRUE(TakeSent().isEmpty()) << sample.what;
-
-        Feed(whole);
-        const bool changed = Snapshot() != before || !m_signals.isEmpty() || !TakeSent().isEmpty();
-        EXPECT_TRUE(changed) << sample.what << " had no effect";
-        m_signals.clear();
+    switch (code) {
+    case SM_ADD_USER: return "AddUserResponse";
+    case SM_GET_USER_STATS: return "ReceivedUserStats";
+    case SM_GET_OWN_PRIVILEGES_STATUS: return "ReceivedOwnPrivilegesStatus";
+    case SM_SAY_CHATROOM: return "RoomChat";
+    case SM_ENABLE_PRIVATE_ROOM_ADD: return "PrivateRoomAddEnabled";
+    case SM_ADMIN_MESSAGE: return "AdminMessage";
+    case SM_FILE_SEARCH: return "DirectFileSearch";
+    case SM_WISHLIST_WAIT: return "WishListWait";
+    case SM_SEARCH_CORRELATIONS: return "SearchCorrelations";
+    case SM_GET_PEER_ADDRESS:
+    case SM_CONNECT_TO_PEER: return "PeerAddressReceived";
+    case SE_CANT_CONNECT_TO_PEER: return "IndirectPeerConnectionFailure";
+    case SM_SET_PARENT_MIN_SPEED: return "DNetParentMinSpeed";
+    case SM_SET_PARENT_SPEED_CONNECTION_RATIO: return "DNetParentSpeedConnectionRatio";
+    case SM_POSSIBLE_PARENTS: return "DNetPossibleParents";
+    case SM_DNET_DELIVERY_REPORT: return "DNetDeliveryReport";
+    default: return QString();
     }
 }
 
-TEST_F(ServerIncomingTest, ListsAboveTheStreamLimitAreDroppedWhole)
+TEST_F(ServerIncomingTest, AMessageCutShortAnywhereIsStillAppliedWithWhatItHolds)
+{
+    for (const Sample& sample : CompleteSamples()) {
+        const QByteArray whole = sample.body.bytes();
+        const quint32 code = qFromLittleEndian<quint32>(whole.constData());
+        const QString expected = SignalOf(code);
+        for (int cut = 4; cut <= whole.size(); ++cut) {
+            PrepareRoom(m_store);
+            m_signals.clear();
+            Feed(whole.left(cut));
+            if (!expected.isEmpty()) {
+                ASSERT_EQ(m_signals.size(), 1) << sample.what << " cut at " << cut;
+                EXPECT_TRUE(m_signals.first().startsWith(expected + " ")) << sample.what << " cut at " << cut;
+            }
+        }
+    }
+}
+
+TEST_F(ServerIncomingTest, FieldsPastTheEndReadAsZeroOrEmpty)
+{
+    SetGlobalSetting("username", "me");
+    // Each case: the message cut short, then the signals and the attributes
+    // ("item/attribute=value") it leaves.
+    const struct {
+        const char* what;
+        Body message;
+        QStringList signalsExpected;
+        QStringList values;
+    } cases[] = {
+        {"statistics with only the user: both counts 0",
+         Body(SM_GET_USER_STATS).str("s1"),
+         {"ReceivedUserStats s1 0 0 0 0"},
+         {"s1/average_download_speed=0", "s1/shared_file_count=0"}},
+        {"statistics cut after the speed: the speed stands",
+         Body(SM_GET_USER_STATS).str("s2").u32(70).u8(1),
+         {"ReceivedUserStats s2 70 0 0 0"},
+         {"s2/average_download_speed=70", "s2/shared_file_count=0"}},
+        {"add user cut before the status: offline",
+         Body(SM_ADD_USER).str("s3").u8(1),
+         {"AddUserResponse s3 1"},
+         {"s3/is_online=-"}},
+        {"a joined room's user without statistics or country",
+         Body(SM_USER_JOINED_ROOM).str("r").str("s4"),
+         {},
+         {"s4/average_download_speed=0", "s4/country_code="}},
+        {"own privileges without the seconds",
+         Body(SM_GET_OWN_PRIVILEGES_STATUS),
+         {"ReceivedOwnPrivilegesStatus 0"},
+         {"privileges_time_left=0"}},
+        {"possible parents: the entries read whole",
+         Body(SM_POSSIBLE_PARENTS).u32(3).str("p1").u32(1).u32(2).str("p2").u32(3),
+         {"DNetPossibleParents p1@1:2"},
+         {}},
+        {"a relayed request without its token or flags",
+         Body(SM_CONNECT_TO_PEER).str("s5").str("P").u32(0x7F000001),
+         {"PeerAddressReceived s5 7f000001 0 0"},
+         {}},
+        {"related searches: the pairs read whole",
+         Body(SM_SEARCH_CORRELATIONS).str("jazz").u32(2).str("bebop").u32(4).str("swing"),
+         {"SearchCorrelations jazz"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        m_signals.clear();
+        Feed(c.message);
+        EXPECT_EQ(m_signals, c.signalsExpected) << c.what;
+        for (const QString& value : c.values) {
+            const QString where = value.section('=', 0, 0);
+            const QString expected = value.section('=', 1);
+            const QString actual = where.contains('/') ? Value(User(where.section('/', 0, 0).toUtf8().constData()),
+                                                               where.section('/', 1).toUtf8().constData())
+                                                       : GlobalSetting(where);
+            EXPECT_EQ(actual, expected) << c.what << ": " << value.toStdString();
+        }
+    }
+    const Item request = m_store["peer_connection_request"].FirstItem();
+    EXPECT_EQ(Value(request, "peer_connection_request_id"), "0");
+    EXPECT_EQ(Value(request, "peer_connection_type"), "P");
+    QStringList related;
+    for (const Item& c : m_store["search_request_text"].FindItem("jazz").Related("search_correlation"))
+        related << Value(c, "correlation_text") + "=" + Value(c, "correlation_rank");
+    EXPECT_EQ(related, QStringList{"bebop=4"});
+
+    // A password change whose password cannot be read keeps the stored one.
+    SetGlobalSetting("password", "kept");
+    m_signals.clear();
+    Feed(Body(SM_CHANGE_PASSWORD).u32(9).str("x"));
+    Feed(Body(SM_CHANGE_PASSWORD));
+    EXPECT_EQ(GlobalSetting("password"), "kept");
+    EXPECT_EQ(m_signals, QStringList());
+}
+
+TEST_F(ServerIncomingTest, StringsAndListsAboveTheStreamLimitReadAsEmpty)
 {
     const quint32 over = kStreamMaxCount + 1;
-    const QStringList before = Snapshot();
+    m_store["room"]["r"].Relate(m_store["user"]["stale"]);
+    SetGlobalSetting("accept_room_list", "yes");
+    const int users = m_store["user"].ItemCount();
     Feed(Body(SM_PRIVILEGED_LIST).u32(over).str("p"));
     Feed(Body(SM_ROOM_LIST).u32(over).str("pub"));
     Feed(Body(SM_POSSIBLE_PARENTS).u32(over).str("p").u32(1).u32(2));
-    Feed(Body(SM_JOIN_ROOM).str("r").u32(over));
-    Feed(Body(SM_ADMIN_MESSAGE).u32(over));
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(m_signals, QStringList());
+    Feed(Body(SM_JOIN_ROOM).str("r").u32(over).str("u"));
+    Feed(Body(SM_ADMIN_MESSAGE).u32(over).str("x"));
+    // Nothing after a refused field is read either.
+    Feed(Body(SM_FILE_SEARCH).u32(over).u32(7).str("q"));
+    EXPECT_EQ(m_signals, (QStringList{"DNetPossibleParents ", "AdminMessage ", "DirectFileSearch |0|"}));
+    EXPECT_EQ(m_store["user"].ItemCount(), users);
+    EXPECT_EQ(m_store["room"].ItemCount(), 1);
+    EXPECT_EQ(GlobalSetting("accept_room_list"), "no");
+    EXPECT_TRUE(Room("r").Has("in_room"));
+    EXPECT_FALSE(Room("r").Has("user"));
     EXPECT_TRUE(TakeSent().isEmpty());
 }
 
@@ -165,7 +270,7 @@ TEST_F(ServerIncomingTest, UnservedAndUnknownCodesAndEverythingWhileDisconnected
 
 using ServerLogInReplyTest = ServerFixture;
 
-TEST_F(ServerLogInReplyTest, SupporterStandingChangesOnlyWithACompleteReply)
+TEST_F(ServerLogInReplyTest, SupporterStandingFollowsTheLogInReply)
 {
     const struct {
         const char* what;
@@ -174,7 +279,7 @@ TEST_F(ServerLogInReplyTest, SupporterStandingChangesOnlyWithACompleteReply)
     } cases[] = {
         {"supporter", Body(SM_LOGIN).u8(1).str("hi").u32(1).str("d").u8(1).bytes(), "yes"},
         {"not a supporter", Body(SM_LOGIN).u8(1).str("hi").u32(1).str("d").u8(0).bytes(), "-"},
-        {"cut short", Body(SM_LOGIN).u8(1).str("hi").bytes(), "old"},
+        {"cut short: no supporter flag", Body(SM_LOGIN).u8(1).str("hi").bytes(), "-"},
     };
     UseScripted();
     for (const auto& c : cases) {
@@ -243,9 +348,9 @@ TEST_F(ServerIncomingTest, AnUnknownUserIsAnsweredWithoutCreatingAnItem)
 TEST_F(ServerIncomingTest, StatisticsPrivilegesAndPasswordAreStoredAndAnnounced)
 {
     Feed(Body(SM_GET_USER_STATS).str("u").u32(0xFFFFFFFFu).u32(1).u32(2).u32(3000000000u).u32(4));
-    // Counts are unsigned on the wire and stay so in the store.
-    EXPECT_EQ(Value(User("u"), "average_download_speed"), "4294967295");
-    EXPECT_EQ(Value(User("u"), "shared_file_count"), "3000000000");
+    // Stored as signed 32-bit decimal text; the signal carries the record.
+    EXPECT_EQ(Value(User("u"), "average_download_speed"), "-1");
+    EXPECT_EQ(Value(User("u"), "shared_file_count"), "-1294967296");
 
     Feed(Body(SM_PRIVILEGED_LIST).u32(2).str("a").str("a"));
     m_store["user"]["b"].Ensure("is_privileged");
@@ -285,27 +390,44 @@ TEST_F(ServerIncomingTest, EveryPrivateMessageIsAcknowledgedAndShownUnlessIgnore
         QByteArray body;
         QStringList signalsExpected;
         QList<quint32> sentCodes;
+        quint32 ackedId;
     } cases[] = {
         {"unknown sender",
          Body(SM_MESSAGE_USER).u32(7).u32(1600000000).str("stranger").str("hi").u8(1).bytes(),
          {"PrivateChat stranger|hi|1600000000|1"},
-         {SM_MESSAGE_ACKED}},
+         {SM_MESSAGE_ACKED},
+         7},
         {"ignored sender",
          Body(SM_MESSAGE_USER).u32(8).u32(5).str("pest").str("buy").u8(0).bytes(),
          {},
-         {SM_MESSAGE_ACKED}},
+         {SM_MESSAGE_ACKED},
+         8},
         {"mentions privileges",
          Body(SM_MESSAGE_USER).u32(9).u32(5).str("pest").str("got underprivileges?").u8(0).bytes(),
          {},
-         {SM_MESSAGE_ACKED, SM_GET_OWN_PRIVILEGES_STATUS}},
+         {SM_MESSAGE_ACKED, SM_GET_OWN_PRIVILEGES_STATUS},
+         9},
         {"capital P",
          Body(SM_MESSAGE_USER).u32(10).u32(5).str("x").str("Privileges").u8(0).bytes(),
          {"PrivateChat x|Privileges|5|0"},
-         {SM_MESSAGE_ACKED}},
-        {"cut after the id", Body(SM_MESSAGE_USER).u32(11).u32(5).str("x").bytes(), {}, {SM_MESSAGE_ACKED}},
-        {"cut inside the id", Body(SM_MESSAGE_USER).bytes() + QByteArray(3, '\x01'), {}, {}},
+         {SM_MESSAGE_ACKED},
+         10},
+        {"cut after the sender: shown without text",
+         Body(SM_MESSAGE_USER).u32(11).u32(5).str("x").bytes(),
+         {"PrivateChat x||5|0"},
+         {SM_MESSAGE_ACKED},
+         11},
+        {"cut inside the id: shown, acknowledged as 0",
+         Body(SM_MESSAGE_USER).bytes() + QByteArray(3, '\x01'),
+         {"PrivateChat ||0|0"},
+         {SM_MESSAGE_ACKED},
+         0},
+        {"cut inside the text, which mentions privileges: its text is empty",
+         Body(SM_MESSAGE_USER).u32(12).u32(5).str("x").bytes() + Body(0).str("privileges").bytes().mid(4, 9),
+         {"PrivateChat x||5|0"},
+         {SM_MESSAGE_ACKED},
+         12},
     };
-    quint32 id = 7;
     for (const auto& c : cases) {
         Feed(c.body);
         EXPECT_EQ(m_signals, c.signalsExpected) << c.what;
@@ -314,10 +436,8 @@ TEST_F(ServerIncomingTest, EveryPrivateMessageIsAcknowledgedAndShownUnlessIgnore
         for (const QByteArray& b : sent)
             codes << qFromLittleEndian<quint32>(b.constData());
         EXPECT_EQ(codes, c.sentCodes) << c.what;
-        if (!sent.isEmpty()) {
-            EXPECT_EQ(Hex(sent.first()), Hex(Body(SM_MESSAGE_ACKED).u32(id).bytes())) << c.what;
-            ++id;
-        }
+        if (!sent.isEmpty())
+            EXPECT_EQ(Hex(sent.first()), Hex(Body(SM_MESSAGE_ACKED).u32(c.ackedId).bytes())) << c.what;
         m_signals.clear();
     }
     EXPECT_TRUE(User("stranger").IsNull());

@@ -75,13 +75,24 @@ TEST_F(ServerRoomsTest, JoiningARoomReplacesItsUsersAndPrivateRoomsTheirOwnerAnd
     EXPECT_EQ(RecordUsers("lobby", "room_operators"), (QStringList{"alice", "x"}));
     EXPECT_EQ(m_store["room_owner"].ItemCount(), 1);
 
-    // A tail cut inside is not taken for a public room: nothing changes.
-    const QStringList before = Snapshot();
+    // A tail cut inside: private only when the owner's name could be read,
+    // with the operators the cut left whole (none here).
     for (int cut = 1; cut < 9; ++cut) {
         Body cutTail(SM_JOIN_ROOM);
         cutTail.str("lobby").u32(1).str("eve").u32(0).u32(0).u32(0).u32(0);
         Feed(cutTail.bytes() + Body(0).str("o").u32(1).str("p").bytes().mid(4).left(cut));
-        EXPECT_EQ(Snapshot(), before) << cut;
+        const bool ownerRead = cut >= 5;
+        EXPECT_EQ(UsersIn("lobby"), QStringList{"eve"}) << cut;
+        EXPECT_EQ(RecordUsers("lobby", "room_owner"), QStringList{ownerRead ? "o" : ""}) << cut;
+        EXPECT_EQ(RecordUsers("lobby", "room_operators"), ownerRead ? QStringList() : (QStringList{"alice", "x"}))
+            << cut;
+        if (ownerRead) {
+            // Back to the state before the cut tails.
+            Feed(priv);
+            const Item owner = Room("lobby").Get("room_owner");
+            if (owner.IsRelatedTo(User("o")))
+                owner.Unrelate(User("o"));
+        }
     }
 }
 

@@ -151,32 +151,74 @@ TEST_F(DiskFixture, ATreeDeeperThanTheDescriptorLimitIsListedWhole)
     EXPECT_EQ(contents.at("/sub"), QStringList{"b.mp3:0"});
 }
 
-TEST_F(DiskFixture, ANewRootIsWalkedOffTheGuiThreadAndNeverThroughLinks)
+TEST_F(DiskFixture, ANewRootIsWalkedAtOnceAndNeverThroughLinks)
 {
     Spy started(m_shares.get(), &SharedFoldersManager::folderScanningStarted);
     Spy finished(m_shares.get(), &SharedFoldersManager::folderScanningFinished);
     Spy progress(m_shares.get(), &SharedFoldersManager::indexedFileCountUpdated);
     const Item root = m_shares->AddSharedFolder(share);
     ASSERT_TRUE(root);
-    // The call returned before the disk was read: the walk is the scanner's.
-    EXPECT_TRUE(m_shares->IsScanning());
-    EXPECT_EQ(m_store["shared_file"].ItemCount(), 0);
+    // The walk is done when the call returns.
+    EXPECT_FALSE(m_shares->IsScanning());
     EXPECT_EQ(started.size(), 1);
-    EXPECT_EQ(finished.size(), 0);
-
-    ASSERT_TRUE(WaitForWalks());
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(IndexedNames(), QStringList({"/a.txt", "/sub/b.mp3"}));
     EXPECT_FALSE(m_store["search_token"].FindItem("secret"));
     EXPECT_FALSE(m_store["search_token"].FindItem("deeper"));
+    EXPECT_FALSE(m_store["shared_file_folder"].FindItem(share + "/escape"));
     EXPECT_TRUE(m_shares->FindSharedFile(share + "/sub/b.mp3"));
     ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress.last()[0].toString(), share);
     EXPECT_EQ(progress.last()[1].toLongLong(), 2);
 
     // Sharing the same path again changes nothing.
     EXPECT_EQ(m_shares->AddSharedFolder(share), root);
-    EXPECT_FALSE(m_shares->IsScanning());
     EXPECT_EQ(started.size(), 1);
+}
+
+// What a walk reports, in the order it happens: one folder per level, so
+// that the listing order of the disk cannot change it.
+TEST_F(DiskFixture, WalksReportTheirFoldersAndNewFilesInTheOrderTheyMeetThem)
+{
+    class Recorder : public LogSink {
+    public:
+        void ShowLogLine(const QString& area, const QString& line) override
+        {
+            events << area + ": " + line.section("] ", 1);
+        }
+        QStringList events;
+    } recorder;
+    SetLogSink(&recorder);
+    SetGlobalSetting("show_diagnostics", "yes");
+    const QString top = base + "/Tree";
+    WriteFile(top + "/x/y/F.txt", 5);
+    QObject::connect(m_shares.get(), &SharedFoldersManager::folderScanningStarted,
+                     [&] { recorder.events << "started"; });
+    QObject::connect(m_shares.get(), &SharedFoldersManager::indexedFileCountUpdated,
+                     [&](const QString& folder, qint64 count) {
+                         recorder.events << QString("indexed %1 %2").arg(folder.mid(base.size())).arg(count);
+                     });
+    QObject::connect(m_shares.get(), &SharedFoldersManager::folderScanningFinished,
+                     [&] { recorder.events << "finished"; });
+    QObject::connect(m_shares.get(), &SharedFoldersManager::sharedFilesRescanned, [&](int added, int removed) {
+        recorder.events << QString("rescanned %1 %2").arg(added).arg(removed);
+    });
+    const auto adding = [&](const QString& folder) {
+        return "Shared: Adding folder " + top + folder + " as part of sharing " + top;
+    };
+
+    m_shares->AddSharedFolder(top);
+    EXPECT_EQ(recorder.events,
+              (QStringList{"started", adding(""), adding("/x"), adding("/x/y"),
+                           "Shared File Not Found: For path " + SharedFoldersManager::SharedPathKey(top + "/x/y/F.txt"),
+                           "indexed /Tree/x/y 1", "indexed /Tree/x 1", "indexed /Tree 1", "finished"}));
+
+    // The rescan finds the file again (by any letter case) and counts nothing.
+    recorder.events.clear();
+    m_shares->ReindexShares();
+    EXPECT_EQ(recorder.events, (QStringList{"started", adding(""), adding("/x"), adding("/x/y"), "indexed /Tree/x/y 1",
+                                            "indexed /Tree/x 1", "indexed /Tree 1", "finished", "rescanned 0 0"}));
+    SetLogSink(nullptr);
 }
 
 TEST_F(DiskFixture, TheRescanCountsWhatChangedOnDisk)
@@ -204,24 +246,35 @@ TEST_F(DiskFixture, TheRescanCountsWhatChangedOnDisk)
          0,
          {"/a.txt", "/new/d.txt", "/new/e.txt", "/sub/c.mp3"}},
         {"folder gone", [&] { QDir(share + "/new").removeRecursively(); }, 0, 2, {"/a.txt", "/sub/c.mp3"}},
+        // A name changed in letter case only is the same file, and its item
+        // takes the name on the disk; a second file beside it whose name
+        // differs from it in case only is another file.
         {"case only",
          [&] { QFile::rename(share + "/sub/c.mp3", share + "/sub/C.mp3"); },
-         1,
-         1,
+         0,
+         0,
          {"/a.txt", "/sub/C.mp3"}},
+        {"case twin", [&] { WriteFile(share + "/A.txt", 2); }, 1, 0, {"/A.txt", "/a.txt", "/sub/C.mp3"}},
+        {"twin gone", [&] { QFile::remove(share + "/A.txt"); }, 0, 1, {"/a.txt", "/sub/C.mp3"}},
     };
+    Item c;
     for (const auto& step : steps) {
         step.apply();
         rescanned.clear();
+        if (QLatin1String(step.change) == QLatin1String("case only"))
+            c = m_shares->FindSharedFile(share + "/sub/c.mp3");
         m_shares->ReindexShares();
-        ASSERT_TRUE(WaitForWalks()) << step.change;
         ASSERT_EQ(rescanned.size(), 1) << step.change;
         EXPECT_EQ(rescanned[0][0].toInt(), step.added) << step.change;
         EXPECT_EQ(rescanned[0][1].toInt(), step.removed) << step.change;
         EXPECT_EQ(IndexedNames(), step.files) << step.change;
     }
-    // The file that only grew kept its item.
+    // The file that only grew kept its item, and so did the one renamed in
+    // letter case.
     EXPECT_EQ(m_shares->FindSharedFile(share + "/a.txt"), a);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(m_shares->FindSharedFile(share + "/sub/C.mp3"), c);
+    EXPECT_EQ(c.Get("shared_file_name").toQString(), "C.mp3");
     EXPECT_EQ(a.Get("shared_file_size").toLongLong(), 10);
     EXPECT_EQ(m_store["shared_file_folder"].FindItem(share + "/new"), Item());
 }

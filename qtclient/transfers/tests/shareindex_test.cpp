@@ -64,6 +64,20 @@ TEST_F(ShareIndexTest, PathKeysAndFileLookupIgnoreCaseButPreferTheExactFile)
     EXPECT_EQ(m_shares->FindSharedFile("/home/me/Music/Live/Song.mp3"), upper);
     EXPECT_EQ(m_shares->FindSharedFile(code + "\\Music\\Live\\Song.mp3"), upper);
     EXPECT_EQ(m_shares->FindSharedFile("/HOME/me/music/live/SONG.MP3"), lower); // no exact one: the first
+
+    // A name met in many folders (looked for from the folder's side) and a
+    // folder of many names (from the name's side) give the same answers.
+    std::vector<Item> covers;
+    for (int i = 0; i < 4; ++i)
+        covers.push_back(File(Folder(QString("/home/me/Music/Album %1").arg(i), root), "Cover.jpg", 3));
+    const Item flat = Folder("/home/me/Music/Flat", root);
+    const Item only = File(flat, "Only.mp3", 5);
+    for (int i = 0; i < 6; ++i)
+        File(flat, QString("track %1.mp3").arg(i), 4);
+    EXPECT_EQ(m_shares->FindSharedFile("/home/me/Music/Album 2/cover.JPG"), covers[2]);
+    EXPECT_EQ(m_shares->FindSharedFile("/home/me/Music/Album 3/Cover.jpg"), covers[3]);
+    EXPECT_EQ(m_shares->FindSharedFile("/home/me/music/flat/ONLY.mp3"), only);
+    EXPECT_FALSE(m_shares->FindSharedFile("/home/me/Music/Flat/Cover.jpg"));
     LogCapture log;
     EXPECT_FALSE(m_shares->FindSharedFile("/home/me/Music/Other/song.mp3"));
     EXPECT_TRUE(log.Has("Shared File Not Found: For path /home/me/music/other/song.mp3"))

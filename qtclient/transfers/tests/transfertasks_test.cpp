@@ -6,12 +6,17 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 using transfertest::Pattern;
 using transfertest::ReadFile;
@@ -275,6 +280,115 @@ TEST_F(TransferTasksTest, SilentPeersAreTimedOut)
         EXPECT_EQ(std::get<0>(failed.first()), QStringLiteral("Connection timed out"));
         delete pair.near;
     }
+}
+
+// A downloader that stays connected and silent after the last byte: at the
+// idle time-out the upload is complete only once the downloader's side has
+// taken every byte, not as soon as they were all handed to the socket.
+TEST_F(TransferTasksTest, AnIdleUploadIsCompleteOnlyOnceItsBytesWereDelivered)
+{
+    const QByteArray content = Pattern(256 * 1024);
+    const QString source = dir.filePath("idle.bin");
+    ASSERT_TRUE(WriteFile(source, content));
+    for (const bool readerTakesAll : {false, true}) {
+        SCOPED_TRACE(readerTakesAll ? "the reader took every byte" : "the reader stopped reading");
+        // The reader's kernel takes little and its socket buffers little;
+        // the uploader's kernel holds the whole file.
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        auto* reader = new QTcpSocket;
+        reader->bind(QHostAddress::LocalHost, 0);
+        reader->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        reader->setReadBufferSize(1024);
+        reader->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        ASSERT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
+        QTcpSocket* sender = server.nextPendingConnection();
+        sender->setParent(nullptr);
+        sender->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 2 * 1048576);
+        ASSERT_TRUE(WaitUntil([&] { return reader->state() == QAbstractSocket::ConnectedState; }));
+
+        QPointer<UploadTask> upload = new UploadTask(sender, source, 5);
+        Spy<> done(upload.data(), &UploadTask::uploadComplete);
+        Spy<QString> failed(upload.data(), &UploadTask::uploadError);
+        upload->Start();
+        ASSERT_TRUE(WaitUntil([&] { return reader->bytesAvailable() >= 4; }));
+        reader->read(4);
+        reader->write(Offset(0));
+        ASSERT_TRUE(WaitUntil([&] { return upload->Position() == content.size(); }));
+
+        if (readerTakesAll) {
+            reader->setReadBufferSize(0);
+            QByteArray received;
+            ASSERT_TRUE(WaitUntil([&] {
+                received += reader->readAll();
+                return received.size() == content.size();
+            }));
+            const int fd = int(sender->socketDescriptor());
+            ASSERT_TRUE(WaitUntil([&] {
+                int unacknowledged = -1;
+                return ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0 &&
+                       sender->bytesToWrite() == 0;
+            }));
+            upload->onIdleTimeout();
+            EXPECT_EQ(done.count(), 1);
+            EXPECT_EQ(failed.count(), 0);
+        } else {
+            // Each time-out finds the same bytes still on their way: the
+            // reader is gone, and the upload failed.
+            ASSERT_TRUE(WaitUntil([&] {
+                if (upload)
+                    upload->onIdleTimeout();
+                return done.count() + failed.count() > 0;
+            }));
+            EXPECT_EQ(done.count(), 0);
+            ASSERT_EQ(failed.count(), 1);
+            EXPECT_EQ(std::get<0>(failed.first()), QStringLiteral("Connection timed out"));
+        }
+        delete reader;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// An uploader that closes the connection right after its last byte, to a
+// downloader under a speed limit: the bytes its socket still holds count,
+// and the download completes.
+TEST_F(TransferTasksTest, ALimitedDownloadReadsWhatItsSocketHoldsAfterTheUploaderClosed)
+{
+    const QByteArray content = Pattern(300000);
+    const QString target = dir.filePath("closed-early.bin");
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    TransferPacing pacing;
+    pacing.share = 256;
+    auto* download = new DownloadTask(pair.far, dir.path(), target, content.size(), &pacing);
+    Spy<> done(download, &DownloadTask::downloadComplete);
+    Spy<QString> failed(download, &DownloadTask::downloadError);
+    download->Start();
+    ASSERT_TRUE(WaitUntil([&] { return pair.near->bytesAvailable() >= 8; }));
+    pair.near->read(8);
+    pair.near->write(content);
+    pair.near->disconnectFromHost();
+    ASSERT_TRUE(WaitUntil([&] { return done.count() + failed.count() > 0; }));
+    EXPECT_EQ(failed.count(), 0) << (failed.isEmpty() ? "" : std::get<0>(failed.first()).toStdString());
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(ReadFile(target) == content);
+
+    // Cut short, the same download fails once it has read what came.
+    const QString shortTarget = dir.filePath("cut.bin");
+    SocketPair cut;
+    ASSERT_TRUE(cut.Open());
+    auto* shortDownload = new DownloadTask(cut.far, dir.path(), shortTarget, content.size(), &pacing);
+    Spy<QString> shortFailed(shortDownload, &DownloadTask::downloadError);
+    shortDownload->Start();
+    ASSERT_TRUE(WaitUntil([&] { return cut.near->bytesAvailable() >= 8; }));
+    cut.near->read(8);
+    cut.near->write(content.left(200000));
+    cut.near->disconnectFromHost();
+    ASSERT_TRUE(WaitUntil([&] { return shortFailed.count() > 0; }));
+    EXPECT_EQ(std::get<0>(shortFailed.first()), QStringLiteral("socket disconnected"));
+    EXPECT_TRUE(ReadFile(shortTarget) == content.left(200000));
+    delete pair.near;
+    delete cut.near;
 }
 
 // At 1 KiB/s a whole 64 KiB piece would be followed by a minute of silence,

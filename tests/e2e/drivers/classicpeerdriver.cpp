@@ -1,6 +1,7 @@
-// classic-peer-driver: the classic client's network layer without windows,
-// logged in at a central server and steered line by line from stdin, so that
-// a test in another process can exchange peer messages with it.
+// classic-peer-driver: the classic client without windows (its composition
+// root, as the program puts it together), logged in at a central server and
+// steered line by line from stdin, so that a test in another process can
+// exchange peer messages with it.
 //
 //   classic-peer-driver <user> <password> [code ...]
 //
@@ -19,6 +20,7 @@
 //   pm <user> <hex text>            a private message
 //   ignore <user> | unignore <user>
 //   my-info <hex description> <hex picture> <upload slots>   the own information
+//                                   (the slots are the queue's upload maximum)
 //   user-info <user>                asks the user for the user information
 //   like <hex item>                 adds a thing the user likes
 //   interests <user> | similar-users   asks the server
@@ -41,6 +43,7 @@
 //   searched <token> <hex text>           the search sent
 //   search-result <user> <token> <count>  each reply received, then per folder:
 //   search-result-folder <user> <token> <hex folder> <count>
+//   search-result-slots <user> <token> <free slot 1|0> <queue length>
 //   user-share <user> <count>             a shared-file list received, then
 //   user-share-folder <user> <hex folder> <count>
 //   user-share-failed <user>              a list that could not be decoded
@@ -66,12 +69,10 @@
 //   entry <up|down> <user> <hex file> <state> <hex reason>   each state a
 //       queue entry takes
 //   upload-limit <value> | cut <user> <connections shut>
-#include "classic/core/connector.h"
+#include "classic/app/varnclient.h"
 #include "classic/core/functor.h"
 #include "classic/core/memstream.h"
-#include "classic/core/messagesocket.h"
-#include "classic/core/overlappedsocketmanager.h"
-#include "classic/core/persistencemanager.h"
+#include "classic/core/paths.h"
 #include "classic/core/pumpapp.h"
 #include "classic/core/servermessenger.h"
 #include "classic/core/stream.h"
@@ -82,26 +83,15 @@
 #include "classic/network/peerproxy.h"
 #include "classic/network/upnpportmapper.h"
 #include "classic/network/useraddressmanager.h"
-#include "classic/network/userstatusmanager.h"
-
-#include "classic/core/paths.h"
-#include "classic/sharing/fileattributemanager.h"
+#include "classic/platform/files.h"
+#include "classic/platform/headlesseventsource.h"
+#include "classic/platform/net.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/filetransfermanager.h"
-#include "classic/sharing/queuemanager.h"
-#include "classic/sharing/transfer.h"
-
-#include "classic/network/userprivilegesinformer.h"
-
-#include "classic/platform/files.h"
-#include "classic/platform/net.h"
 #include "classic/sharing/folderlister.h"
-#include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/queuemanager.h"
 #include "classic/sharing/searchmanager.h"
-#include "classic/sharing/stringattributetranslator.h"
-
-#include "classic/platform/headlesseventsource.h"
-
+#include "classic/sharing/transfer.h"
 #include "classic/social/chatroommanager.h"
 #include "classic/social/ignoremanager.h"
 #include "classic/social/messagingmanager.h"
@@ -208,17 +198,6 @@ private:
     ThreadPump *m_pump;
 };
 
-// The upload queue as the user information answers tell it: the classic
-// client's queue is not part of this driver.
-class FixedQueue : public UploadQueueInfo {
-public:
-    uint32_t GetMaxUploads() override { return slots; }
-    uint32_t GetQueuedUploadCount() override { return 0; }
-    bool HasFreeUploadSlot(const std::string &) override { return slots > 0; }
-    int GetAcceptUploadsFrom() override { return 3; }
-    uint32_t slots = 0;
-};
-
 std::string Joined(const std::set<std::string> &items, bool hex)
 {
     std::string out;
@@ -281,20 +260,41 @@ private:
     std::set<Transfer *> m_ended;
 };
 
-class Driver : public Weakable {
+VarnClient::Options ClientOptions(const std::string &folder)
+{
+    VarnClient::Options options;
+    options.folder = folder;
+    // Peers reach the driver on the loopback only.
+    options.listenAddress = kLoopbackAddress;
+    return options;
+}
+
+class Driver : public Weakable, public VarnClientOwner {
 public:
-    Driver(CPumpApp &app, const std::string &folder) : m_app(app), m_persistence(folder)
+    Driver(CPumpApp &app, const std::string &folder) : m_app(app), m_client(app, *this, ClientOptions(folder))
     {
-        m_peers.SetBindAddress(kLoopbackAddress);
-        // A port the system picks, on the loopback only.
-        m_peers.SetListenFunction([this](uint16_t) { return m_connector.Listen(0, kLoopbackAddress); });
-        m_login.StateChanged.Connect(this, &Driver::OnState);
+        m_client.CreateManagers();
+        m_messenger = m_client.Messenger();
+        m_login = m_client.Login();
+        m_addresses = m_client.Addresses();
+        m_peers = m_client.Peers();
+        m_proxy = m_client.Proxy();
+        m_distribution = m_client.Distribution();
+        m_shares = m_client.Shares();
+        m_search = m_client.Searches();
+        m_messaging = m_client.Messaging();
+        m_ignores = m_client.Ignores();
+        m_rooms = m_client.Rooms();
+        m_info = m_client.UserInfo();
+        m_interests = m_client.Recommendations();
+        m_engine = m_client.Transfers();
+        m_transferQueue = m_client.Queue();
+        m_transferReports = std::make_unique<TransferReporter>(*m_engine);
+
+        m_login->StateChanged.Connect(this, &Driver::OnState);
         StartDNet();
-        m_shares.IndexingFinished.Connect(this, &Driver::OnIndexed);
+        m_shares->IndexingFinished.Connect(this, &Driver::OnIndexed);
         StartSocial(folder);
-        SearchManager::Services services;
-        services.isInRoom = [this](const std::string &room) { return m_rooms.IsInRoom(room); };
-        m_search.SetServices(services);
         StartTransfers(folder);
     }
     ~Driver() override
@@ -303,33 +303,43 @@ public:
             watcher.reset();
     }
 
+    // The driver has no window to hide.
+    bool IsMainWindowHidden() const override { return false; }
+
     void Watch(int code)
     {
         m_watchers.emplace_back(new CodeWatcher(code));
-        m_proxy.MessageReceived.Connect(m_watchers.back().get(), &CodeWatcher::OnMessage, code);
+        m_proxy->MessageReceived.Connect(m_watchers.back().get(), &CodeWatcher::OnMessage, code);
     }
 
+    // The account, then the program's start: the saved state (none in a
+    // new folder), the listener and the login, at the first turn of the loop.
     void Start(const std::string &user, const std::string &password)
     {
-        m_persistence.LoadAll();
-        m_peers.Start();
-        Say("listening " + std::to_string(m_peers.GetListenPort()));
-        m_login.SetUserName(user);
-        m_login.SetPassword(password);
-        m_login.Login();
+        m_login->SetUserName(user);
+        m_login->SetPassword(password);
+        m_client.FinishStart();
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call0<Driver>(this, &Driver::ReportListening));
     }
+
+    // After the listener's start, which the client posted first.
+    void ReportListening() { Say("listening " + std::to_string(m_peers->GetListenPort())); }
 
     // The manager has no event for an adopted parent: it is looked at often.
     void StartDNet()
     {
-        m_distribution.DistributedMessageReceived.Connect(this, &Driver::OnDistributedSearch, kSearchCode);
+        m_distribution->DistributedMessageReceived.Connect(this, &Driver::OnDistributedSearch, kSearchCode);
         if (ThreadPump *pump = GetApplicationPump())
             pump->Schedule(new member_call0<Driver>(this, &Driver::CheckParent), 50, true);
     }
 
     void CheckParent()
     {
-        const std::string &parent = m_distribution.GetParentUser();
+        // The client has gone with the end of the loop.
+        if (!m_client.Distribution())
+            return;
+        const std::string &parent = m_distribution->GetParentUser();
         if (parent != m_reportedParent) {
             m_reportedParent = parent;
             Say("dnet-parent " + (parent.empty() ? std::string("-") : parent));
@@ -349,18 +359,20 @@ public:
 
     void OnIndexed(int32_t)
     {
-        if (!m_sharing || m_shares.IsIndexing())
+        if (!m_sharing || m_shares->IsIndexing())
             return;
         m_sharing = false;
         size_t files = 0;
-        for (const auto &folder : m_shares.GetFolderIndex())
+        for (const auto &folder : m_shares->GetFolderIndex())
             files += folder.second.files.size();
         Say("shared " + std::to_string(files));
     }
 
-    void OnSearchResults(uint32_t token, std::string user, std::list<FileInfo> &files, bool, int, int)
+    void OnSearchResults(uint32_t token, std::string user, std::list<FileInfo> &files, bool freeSlot, int, int queued)
     {
         Say("search-result " + user + " " + std::to_string(token) + " " + std::to_string(files.size()));
+        Say("search-result-slots " + user + " " + std::to_string(token) + (freeSlot ? " 1 " : " 0 ") +
+            std::to_string(queued));
         std::map<std::string, int> folders;
         for (const FileInfo &file : files)
             ++folders[GetParentFolder(file.name)];
@@ -371,7 +383,7 @@ public:
 
     void OnShareList(std::string user)
     {
-        const FolderListing *listing = m_shares.GetReceivedFileList();
+        const FolderListing *listing = m_shares->GetReceivedFileList();
         size_t files = 0;
         for (const auto &folder : *listing)
             files += folder.second.size();
@@ -405,13 +417,12 @@ public:
     void StartSocial(const std::string &folder)
     {
         m_folder = folder;
-        m_info.SetUploadQueueInfo(&m_queue);
-        m_rooms.RoomJoined.Connect(this, &Driver::OnRoomJoined);
-        m_messaging.PrivateMessageReceived.Connect(this, &Driver::OnPrivateMessage);
-        m_interests.SimilarUsersReceived.Connect(this, &Driver::OnSimilarUsers);
-        m_messenger.MessageReceived.Connect(&m_roomLines, &ServerWatcher::OnMessage, ChatroomManager::SM_SAY_CHATROOM);
-        m_messenger.MessageReceived.Connect(&m_privateMessages, &ServerWatcher::OnMessage,
-                                            MessagingManager::SM_MESSAGE_USER);
+        m_rooms->RoomJoined.Connect(this, &Driver::OnRoomJoined);
+        m_messaging->PrivateMessageReceived.Connect(this, &Driver::OnPrivateMessage);
+        m_interests->SimilarUsersReceived.Connect(this, &Driver::OnSimilarUsers);
+        m_messenger->MessageReceived.Connect(&m_roomLines, &ServerWatcher::OnMessage, ChatroomManager::SM_SAY_CHATROOM);
+        m_messenger->MessageReceived.Connect(&m_privateMessages, &ServerWatcher::OnMessage,
+                                             MessagingManager::SM_MESSAGE_USER);
     }
 
     void OnRoomJoined(std::string room, const std::set<std::string> &members)
@@ -454,9 +465,9 @@ public:
     {
         const std::string downloads = folder + "/downloads";
         mkdir(downloads.c_str(), 0700);
-        m_engine.SetSaveFolder(FromNativePath(downloads));
-        m_transferQueue.PeerMessageSent.Connect(this, &Driver::OnQueueSent);
-        m_transferQueue.EntryAddedEvent.Connect(this, &Driver::OnEntryAdded);
+        m_engine->SetSaveFolder(FromNativePath(downloads));
+        m_transferQueue->PeerMessageSent.Connect(this, &Driver::OnQueueSent);
+        m_transferQueue->EntryAddedEvent.Connect(this, &Driver::OnEntryAdded);
     }
 
     void OnEntryAdded(QueueEntry *entry)
@@ -483,18 +494,18 @@ public:
         if (verb == "download" && in >> user >> hex && FromHex(hex, file)) {
             if (in >> folderHex && !FromHex(folderHex, folder))
                 return false;
-            m_engine.CreateTransfer(TD_DOWNLOAD, user, file, folder);
+            m_engine->CreateTransfer(TD_DOWNLOAD, user, file, folder);
         } else if (verb == "retry" && in >> user >> hex && FromHex(hex, file)) {
-            if (QueueEntry *entry = m_transferQueue.FindEntry(TD_DOWNLOAD, user, file))
+            if (QueueEntry *entry = m_transferQueue->FindEntry(TD_DOWNLOAD, user, file))
                 entry->Retry();
             else
                 Say("retry-failed " + user + " " + hex);
         } else if (verb == "upload-limit" && in >> hex) {
-            m_engine.SetMaxUploadSpeed(std::atof(hex.c_str()));
+            m_engine->SetMaxUploadSpeed(std::atof(hex.c_str()));
             Say("upload-limit " + hex);
         } else if (verb == "cut" && in >> user) {
             int shut = 0;
-            for (Transfer *transfer : m_engine.GetTransfers())
+            for (Transfer *transfer : m_engine->GetTransfers())
                 if (transfer->GetUser() == user && transfer->GetSocket()) {
                     transfer->GetSocket()->Shutdown(plat::net::SD_BOTH);
                     ++shut;
@@ -513,47 +524,48 @@ public:
         if (verb == "join" && in >> first) {
             // The driver follows one room at a time.
             m_room = first;
-            m_rooms.LeftRoom.Connect(this, &Driver::OnRoomLeft, first);
-            m_rooms.UserJoined.Connect(this, &Driver::OnUserJoined, first);
-            m_rooms.UserLeft.Connect(this, &Driver::OnUserLeft, first);
-            m_rooms.ChatReceived.Connect(this, &Driver::OnChat, first);
-            m_rooms.JoinRoom(first);
+            m_rooms->LeftRoom.Connect(this, &Driver::OnRoomLeft, first);
+            m_rooms->UserJoined.Connect(this, &Driver::OnUserJoined, first);
+            m_rooms->UserLeft.Connect(this, &Driver::OnUserLeft, first);
+            m_rooms->ChatReceived.Connect(this, &Driver::OnChat, first);
+            m_rooms->JoinRoom(first);
         } else if (verb == "leave" && in >> first) {
-            m_rooms.LeaveRoom(first);
+            m_rooms->LeaveRoom(first);
         } else if (verb == "say" && in >> first >> second && FromHex(second, third)) {
-            m_rooms.Say(first, third);
+            m_rooms->Say(first, third);
         } else if (verb == "pm" && in >> first >> second && FromHex(second, third)) {
-            Say(std::string("pm-sent ") + (m_messaging.SendPrivateMessage(first, third) ? "ok" : "failed"));
+            Say(std::string("pm-sent ") + (m_messaging->SendPrivateMessage(first, third) ? "ok" : "failed"));
         } else if (verb == "ignore" && in >> first) {
-            m_ignores.Ignore(first);
+            m_ignores->Ignore(first);
             Say("ignored " + first);
         } else if (verb == "unignore" && in >> first) {
-            m_ignores.Unignore(first);
+            m_ignores->Unignore(first);
             Say("unignored " + first);
-        } else if (verb == "my-info" && in >> first >> second >> m_queue.slots) {
+        } else if (verb == "my-info" && in >> first >> second >> third) {
+            m_transferQueue->SetMaxUploads(std::atoi(third.c_str()));
             std::string description, picture;
             if (!FromHex(first, description) || !FromHex(second, picture))
                 return false;
-            m_info.SetDescription(description);
+            m_info->SetDescription(description);
             const std::string path = m_folder + "/picture";
             std::ofstream(path, std::ios::binary).write(picture.data(), static_cast<std::streamsize>(picture.size()));
-            if (!picture.empty() && !m_info.SetPicture(path)) {
+            if (!picture.empty() && !m_info->SetPicture(path)) {
                 Say("error " + line);
                 return true;
             }
             Say("my-info set");
         } else if (verb == "user-info" && in >> first) {
             m_infoUser = first;
-            m_info.InfoRequests.Start(first, this, &Driver::OnUserInfo);
+            m_info->InfoRequests.Start(first, this, &Driver::OnUserInfo);
         } else if (verb == "like" && in >> first && FromHex(first, second)) {
-            m_interests.AddLike(second);
+            m_interests->AddLike(second);
             Say("liked " + ToHex(RecommendManager::LowerCaseAscii(second)));
         } else if (verb == "interests" && in >> first) {
             m_interestsUser = first;
-            m_interests.UserInterestsReceived.Connect(this, &Driver::OnInterests, first);
-            m_interests.RequestUserInterests(first);
+            m_interests->UserInterestsReceived.Connect(this, &Driver::OnInterests, first);
+            m_interests->RequestUserInterests(first);
         } else if (verb == "similar-users") {
-            m_interests.RequestSimilarUsers();
+            m_interests->RequestSimilarUsers();
         } else {
             return false;
         }
@@ -562,6 +574,8 @@ public:
 
     void Command(const std::string &line)
     {
+        if (!m_client.Queue())
+            return; // the loop ended, and the client with it
         std::istringstream in(line);
         std::string verb;
         in >> verb;
@@ -574,8 +588,8 @@ public:
                 Say("error " + line);
                 return;
             }
-            m_proxy.SendToUser.Start(user, code, MemStream(body.data(), static_cast<unsigned>(body.size())), this,
-                                     &Driver::OnSent);
+            m_proxy->SendToUser.Start(user, code, MemStream(body.data(), static_cast<unsigned>(body.size())), this,
+                                      &Driver::OnSent);
         } else if (verb == "announce-port") {
             uint32_t port = 0;
             if (!(in >> port)) {
@@ -584,7 +598,7 @@ public:
             }
             MemStream payload;
             WriteValue(payload, port);
-            m_messenger.Send(PeerConnector::SM_SET_WAIT_PORT, payload);
+            m_messenger->Send(PeerConnector::SM_SET_WAIT_PORT, payload);
             Say("announced " + std::to_string(port));
         } else if (verb == "address") {
             std::string user;
@@ -593,15 +607,15 @@ public:
                 return;
             }
             // Asked of the server, whatever is cached.
-            m_addresses.ForgetAddress(user);
-            RCPtr<GetAddressProcess> request = m_addresses.GetAddress(user);
+            m_addresses->ForgetAddress(user);
+            RCPtr<GetAddressProcess> request = m_addresses->GetAddress(user);
             m_addressRequests.push_back(request);
             request->Finished.Connect(this, &Driver::OnAddress);
             request->Start();
         } else if (verb == "share") {
             const std::string folder = line.substr(line.find(' ') + 1);
             m_sharing = true;
-            if (!m_shares.ScanFolder(folder, 0, true))
+            if (!m_shares->ScanFolder(folder, 0, true))
                 Say("share-failed " + ToHex(folder));
         } else if (verb == "search") {
             std::string hex, text;
@@ -609,8 +623,8 @@ public:
                 Say("error " + line);
                 return;
             }
-            const uint32_t token = m_search.Search(text);
-            m_search.SearchResults.Connect(this, &Driver::OnSearchResults, token);
+            const uint32_t token = m_search->Search(text);
+            m_search->SearchResults.Connect(this, &Driver::OnSearchResults, token);
             Say("searched " + std::to_string(token) + " " + ToHex(text));
         } else if (verb == "browse") {
             std::string user;
@@ -618,9 +632,9 @@ public:
                 Say("error " + line);
                 return;
             }
-            m_shares.ShareListReceived.Connect(this, &Driver::OnShareList, user);
-            m_shares.ShareListFailed.Connect(this, &Driver::OnShareListFailed, user);
-            m_shares.m_shareListRequest.Start(user);
+            m_shares->ShareListReceived.Connect(this, &Driver::OnShareList, user);
+            m_shares->ShareListFailed.Connect(this, &Driver::OnShareListFailed, user);
+            m_shares->m_shareListRequest.Start(user);
         } else if (verb == "quit") {
             m_app.RequestQuit();
         } else if (!verb.empty()) {
@@ -630,45 +644,36 @@ public:
 
 private:
     CPumpApp &m_app;
-    PersistenceManager m_persistence;
-    ServerMessenger m_messenger;
-    Connector m_connector;
-    LoginManager m_login;
-    UserAddressManager m_addresses;
-    UserStatusManager m_statuses;
-    PeerConnector m_peers;
-    PeerProxy m_proxy;
-    DistributionManager m_distribution;
-    // The sharing side, made after the peer layer and the distributed
-    // network whose messages it follows.
-    FileAttributeManager m_attributes;
-    StringAttributeTranslator m_translator;
-    MP3AttributeExtractor m_mp3;
-    FileSharingManager m_shares;
-    SearchManager m_search;
+    VarnClient m_client;
+    // The client's managers the commands use.
+    ServerMessenger *m_messenger = nullptr;
+    LoginManager *m_login = nullptr;
+    UserAddressManager *m_addresses = nullptr;
+    PeerConnector *m_peers = nullptr;
+    PeerProxy *m_proxy = nullptr;
+    DistributionManager *m_distribution = nullptr;
+    FileSharingManager *m_shares = nullptr;
+    SearchManager *m_search = nullptr;
+    MessagingManager *m_messaging = nullptr;
+    IgnoreManager *m_ignores = nullptr;
+    ChatroomManager *m_rooms = nullptr;
+    UserInfoManager *m_info = nullptr;
+    RecommendManager *m_interests = nullptr;
+    FileTransferManager *m_engine = nullptr;
+    QueueManager *m_transferQueue = nullptr;
+
     bool m_sharing = false;
     std::string m_reportedParent;
     static constexpr uint32_t kSearchCode = 49;
     std::vector<std::unique_ptr<CodeWatcher>> m_watchers;
     std::vector<RCPtr<GetAddressProcess>> m_addressRequests;
-    MessagingManager m_messaging;
-    IgnoreManager m_ignores;
-    ChatroomManager m_rooms;
-    UserInfoManager m_info;
-    RecommendManager m_interests;
-    FixedQueue m_queue;
     ServerWatcher m_roomLines{ChatroomManager::SM_SAY_CHATROOM};
     ServerWatcher m_privateMessages{MessagingManager::SM_MESSAGE_USER};
     std::string m_folder;
     std::string m_room;
     std::string m_infoUser;
     std::string m_interestsUser;
-
-    // The transfer side, made after every component it follows.
-    UserPrivilegesInformer m_privileges;
-    FileTransferManager m_engine;
-    QueueManager m_transferQueue;
-    TransferReporter m_transferReports{m_engine};
+    std::unique_ptr<TransferReporter> m_transferReports;
 };
 
 } // namespace
@@ -696,12 +701,6 @@ int main(int argc, char **argv)
     int result = 0;
     {
         CPumpApp app;
-        SetApplicationPump(app.GetPump());
-        auto sockets = std::make_unique<OverlappedSocketManager>();
-        if (!sockets->Initialize()) {
-            std::fprintf(stderr, "socket manager failed to start\n");
-            return 1;
-        }
         auto *events = static_cast<plat::HeadlessEventSource *>(app.GetEventSource());
         auto driver = std::make_unique<Driver>(app, folder);
         for (int i = 3; i < argc; ++i)
@@ -730,10 +729,10 @@ int main(int argc, char **argv)
             g_running = false;
         }
 
-        // Every connection goes while the components that follow it exist,
-        // as at the program's quit; the components post the deletion of
-        // their threads on the pump. Each further run of the pump ends after
-        // one pass.
+        // The client saved and took itself down when the loop ended, as at
+        // the program's quit; its components posted the deletion of their
+        // threads on the pump. Each further run of the pump ends after one
+        // pass.
         ThreadPump *pump = app.GetPump();
         PassEnd passEnd(pump);
         auto drain = [pump, &passEnd] {
@@ -742,11 +741,8 @@ int main(int argc, char **argv)
                 pump->Run(false);
             }
         };
-        MessageSocket::DestroyAll();
         drain();
         driver.reset();
-        drain();
-        sockets.reset();
         drain();
         SetApplicationPump(nullptr);
     }

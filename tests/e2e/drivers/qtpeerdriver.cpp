@@ -289,11 +289,12 @@ private:
     {
         SharedFoldersManager* shares = m_client.sharesManager();
         PeerMessenger* peer = m_client.peerMessenger();
-        // Queued: the walk that ends is still listed while the signal runs.
+        // Queued: reported once the command that shared the folder is done
+        // (the new root is walked by then).
         connect(
             shares, &SharedFoldersManager::folderScanningFinished, this,
             [this] {
-                if (m_sharing && !m_client.sharesManager()->IsScanning()) {
+                if (m_sharing) {
                     m_sharing = false;
                     Say("shared " + QByteArray::number(m_client.sharesManager()->SharedFileCount()));
                 }

@@ -1,4 +1,4 @@
-#include "classic/shell/picturewindow.h"
+#include "classic/uikit/picturewindow.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "classic/shell/textscroller.h"
+#include "classic/uikit/textscroller.h"
 
 #include "classic/core/functor.h"
 #include "classic/core/threadpump.h"

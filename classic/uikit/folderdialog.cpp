@@ -1,4 +1,4 @@
-#include "classic/shell/folderdialog.h"
+#include "classic/uikit/folderdialog.h"
 
 #include "classic/platform/modal.h"
 

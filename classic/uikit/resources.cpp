@@ -1,4 +1,4 @@
-#include "classic/shell/resources.h"
+#include "classic/uikit/resources.h"
 
 #include <QApplication>
 #include <QFont>

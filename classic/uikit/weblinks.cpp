@@ -1,4 +1,4 @@
-#include "classic/shell/weblinks.h"
+#include "classic/uikit/weblinks.h"
 
 #include "classic/network/httpget.h"
 

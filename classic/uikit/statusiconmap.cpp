@@ -1,6 +1,6 @@
-#include "classic/shell/statusiconmap.h"
+#include "classic/uikit/statusiconmap.h"
 
-#include "classic/shell/resources.h"
+#include "classic/uikit/resources.h"
 
 namespace {
 StatusIconMap *g_icons = nullptr;

@@ -1,4 +1,4 @@
-#include "classic/shell/textctrl.h"
+#include "classic/uikit/textctrl.h"
 
 #include "classic/platform/uitext.h"
 

@@ -1,7 +1,7 @@
-#include "classic/shell/formviewbase.h"
+#include "classic/uikit/formviewbase.h"
 
 #include "classic/platform/uitext.h"
-#include "classic/shell/mainframe.h"
+#include "classic/uikit/framehost.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,7 +46,7 @@ void CFormViewBase::OnSetFocus()
 
 void CFormViewBase::SetTitle(const std::string &title)
 {
-    CMainFrame *frame = CMainFrame::GetInstance();
+    FrameHost *frame = FrameHost::GetInstance();
     if (frame && frame->IsHidden()) {
         m_pendingTitle = title;
         frame->m_shownEvent.Connect(this, &CFormViewBase::OnFrameShown);
@@ -61,7 +61,7 @@ void CFormViewBase::SetTitle(const std::string &title)
 
 void CFormViewBase::OnFrameShown(int)
 {
-    if (CMainFrame *frame = CMainFrame::GetInstance())
+    if (FrameHost *frame = FrameHost::GetInstance())
         frame->m_shownEvent.Disconnect(WeakRef(this));
     SetTitle(m_pendingTitle);
 }

@@ -1,4 +1,4 @@
-#include "classic/shell/splitterbar.h"
+#include "classic/uikit/splitterbar.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The chat text display: layout into lines, the bound on its text, the
 // view that follows the end unless scrolled up, mouse selection and copy,
 // and the ordering of overlaid colour ranges.
-#include "classic/shell/textctrl.h"
+#include "classic/uikit/textctrl.h"
 
 #include <QApplication>
 #include <QClipboard>

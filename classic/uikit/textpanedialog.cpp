@@ -1,4 +1,4 @@
-#include "classic/shell/textpanedialog.h"
+#include "classic/uikit/textpanedialog.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

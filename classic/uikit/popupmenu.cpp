@@ -1,4 +1,4 @@
-#include "classic/shell/popupmenu.h"
+#include "classic/uikit/popupmenu.h"
 
 #include "classic/core/functor.h"
 #include "classic/core/threadpump.h"
