@@ -473,8 +473,9 @@ void Transfer::CheckStalledAt(uint32_t now)
     const bool upload = m_direction == TD_UPLOAD;
     const int64_t unacknowledged = upload && m_socket ? m_socket->GetUnacknowledgedBytes() : int64_t(-1);
     const int64_t written = upload ? static_cast<int64_t>(m_phase->GetBytesDone()) : int64_t(-1);
-    const bool readerTook = (unacknowledged > 0 && m_lastUnacknowledged >= 0 && unacknowledged != m_lastUnacknowledged) ||
-                            (written >= 0 && m_lastWritten >= 0 && written != m_lastWritten);
+    const bool readerTook =
+        (unacknowledged > 0 && m_lastUnacknowledged >= 0 && unacknowledged != m_lastUnacknowledged) ||
+        (written >= 0 && m_lastWritten >= 0 && written != m_lastWritten);
     m_lastUnacknowledged = unacknowledged;
     m_lastWritten = written;
     if (now - last < kStallLimitMs || readerTook)

@@ -35,8 +35,8 @@
 #include "classic/views/tipsdialog.h"
 #include "classic/views/transfersview.h"
 #include "classic/views/uploadbrowseview.h"
-#include "classic/views/usermenu.h"
 #include "classic/views/userlistbar.h"
+#include "classic/views/usermenu.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDockWidget>

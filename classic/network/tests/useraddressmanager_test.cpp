@@ -16,11 +16,6 @@ using namespace sockettest;
 
 namespace {
 
-std::string Str(const std::string &text)
-{
-    return U32(static_cast<uint32_t>(text.size())) + text;
-}
-
 std::string AddressReply(const std::string &user, uint32_t address, uint32_t port)
 {
     return U32(3) + Str(user) + U32(address) + U32(port);

@@ -76,7 +76,7 @@ bool Deleted(const QPointer<T> &window)
     return window.isNull();
 }
 
-class MenuDriver : public ui::RecordingDriver {
+class OptionsMenuDriver : public ui::RecordingDriver {
 public:
     int AnswerMenu(QMenu *menu) override
     {
@@ -110,7 +110,7 @@ protected:
     }
 
     Managers m;
-    MenuDriver driver;
+    OptionsMenuDriver driver;
     std::unique_ptr<CIgnoreListDialog> dialog;
 };
 
@@ -666,7 +666,7 @@ protected:
 
     Managers m;
     ChatroomUIManager roomWindows;
-    MenuDriver driver;
+    OptionsMenuDriver driver;
     CChatroomView *view = nullptr;
 };
 
