@@ -8,6 +8,7 @@
 #include "qtclient/store/itemset.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <vector>

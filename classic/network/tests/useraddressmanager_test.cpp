@@ -16,6 +16,8 @@ using namespace sockettest;
 
 namespace {
 
+using nettest::Str;
+
 std::string AddressReply(const std::string &user, uint32_t address, uint32_t port)
 {
     return U32(3) + Str(user) + U32(address) + U32(port);
