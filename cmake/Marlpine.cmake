@@ -196,22 +196,9 @@ endfunction()
 # sources of a target a few at a time as one file, which saves parsing the same
 # headers again for each. A source that defines a file-local name another
 # source of its target also defines cannot share a file with it: it is listed
-# here (by its path from the source root) and compiled on its own.
-set(MARLPINE_UNITY_ALONE
-  qtclient/app/tests/clientcomposition_test.cpp
-  qtclient/forms/chat/roomsform.cpp
-  qtclient/forms/search/searchformwishlist.cpp
-  qtclient/forms/transfers/tests/transfersform_test.cpp
-  qtclient/forms/users/usercontextmenu.cpp
-  qtclient/forms/users/usergroupconfigdialog.cpp
-  qtclient/forms/users/userlistform.cpp
-  qtclient/peer/tests/dnet_test.cpp
-  qtclient/store/tests/streams_test.cpp
-  qtclient/transfers/tests/transferqueue_test.cpp
-  qtclient/transfers/tests/transfertasks_test.cpp
-  qtclient/transfers/sharescans.cpp
-  qtclient/transfers/shareresults.cpp
-  qtclient/transfers/uploadtask.cpp)
+# here (by its path from the source root) and compiled on its own. Giving the
+# name a name of its own is cheaper; none is listed now.
+set(MARLPINE_UNITY_ALONE)
 
 # Called once, after every target of the tree is defined.
 function(marlpine_unity_exclusions)
