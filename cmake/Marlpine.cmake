@@ -191,3 +191,36 @@ function(marlpine_precompile_headers)
     target_precompile_headers(${target} REUSE_FROM ${key})
   endforeach()
 endfunction()
+
+# Unity builds (-DCMAKE_UNITY_BUILD=ON, as scripts/test builds) compile the
+# sources of a target a few at a time as one file, which saves parsing the same
+# headers again for each. A source that defines a file-local name another
+# source of its target also defines cannot share a file with it: it is listed
+# here (by its path from the source root) and compiled on its own. Giving the
+# name a name of its own is cheaper; none is listed now.
+set(MARLPINE_UNITY_ALONE)
+
+# Called once, after every target of the tree is defined.
+function(marlpine_unity_exclusions)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  set(alone "")
+  foreach(path IN LISTS MARLPINE_UNITY_ALONE)
+    list(APPEND alone ${PROJECT_SOURCE_DIR}/${path})
+  endforeach()
+  _marlpine_pch_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      get_filename_component(full ${source} ABSOLUTE BASE_DIR ${dir})
+      if(full IN_LIST alone)
+        set_source_files_properties(${full} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

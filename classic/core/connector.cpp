@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 namespace {
-std::atomic<Connector *> g_instance{nullptr};
+std::atomic<Connector *> g_theConnector{nullptr};
 } // namespace
 
 // One connect request, handed to its thread; the thread frees it.
@@ -28,7 +28,7 @@ struct Connector::ConnectWork {
 Connector::Connector()
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
-    g_instance.store(this, std::memory_order_release);
+    g_theConnector.store(this, std::memory_order_release);
 }
 
 Connector::~Connector()
@@ -50,12 +50,12 @@ Connector::~Connector()
     for (SocketHandle *handle : orphans)
         delete handle;
     Connector *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    g_theConnector.compare_exchange_strong(self, nullptr);
 }
 
 Connector *Connector::GetInstance()
 {
-    return g_instance.load(std::memory_order_acquire);
+    return g_theConnector.load(std::memory_order_acquire);
 }
 
 uint16_t Connector::Listen(uint16_t port, uint32_t bindAddress)

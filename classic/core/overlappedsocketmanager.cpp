@@ -4,7 +4,7 @@
 #include "classic/core/threadpump.h"
 
 namespace {
-std::atomic<OverlappedSocketManager *> g_instance{nullptr};
+std::atomic<OverlappedSocketManager *> g_theOverlappedSocketManager{nullptr};
 // How long one step of the I/O thread waits; bounds how long a stop waits.
 constexpr int kIoWaitMs = 1000;
 } // namespace
@@ -50,7 +50,7 @@ OverlappedSocketManager::OverlappedSocketManager()
 {
     m_receiveQueue.Started().Connect(this, &OverlappedSocketManager::OnReceiveRequested);
     m_sendQueue.Started().Connect(this, &OverlappedSocketManager::OnSendRequested);
-    g_instance.store(this, std::memory_order_release);
+    g_theOverlappedSocketManager.store(this, std::memory_order_release);
 }
 
 OverlappedSocketManager::~OverlappedSocketManager()
@@ -63,7 +63,7 @@ OverlappedSocketManager::~OverlappedSocketManager()
     }
     m_io.CancelAll(); // frees the buffers; nobody is called back
     OverlappedSocketManager *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    g_theOverlappedSocketManager.compare_exchange_strong(self, nullptr);
 }
 
 bool OverlappedSocketManager::Initialize()
@@ -85,7 +85,7 @@ std::string OverlappedSocketManager::GetStateText() const
 
 OverlappedSocketManager *OverlappedSocketManager::GetInstance()
 {
-    return g_instance.load(std::memory_order_acquire);
+    return g_theOverlappedSocketManager.load(std::memory_order_acquire);
 }
 
 void OverlappedSocketManager::CancelSocket(plat::net::SOCKET sock)

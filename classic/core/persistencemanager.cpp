@@ -10,7 +10,7 @@
 
 namespace {
 
-PersistenceManager *g_instance = nullptr;
+PersistenceManager *g_thePersistenceManager = nullptr;
 
 // How often LoadAll reads a key whose file cannot be read before it goes on
 // with the object at its defaults.
@@ -43,18 +43,18 @@ bool WriteWholeFile(const std::string &path, const unsigned char *data, unsigned
 
 PersistenceManager::PersistenceManager(const std::string &folder) : m_folder(folder)
 {
-    g_instance = this;
+    g_thePersistenceManager = this;
 }
 
 PersistenceManager::~PersistenceManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_thePersistenceManager == this)
+        g_thePersistenceManager = nullptr;
 }
 
 PersistenceManager *PersistenceManager::GetInstance()
 {
-    return g_instance;
+    return g_thePersistenceManager;
 }
 
 std::string PersistenceManager::GetFilePath(const std::string &key) const
@@ -183,6 +183,6 @@ std::string PersistenceManager::Dump()
 
 void SavePersistent(Persistent *object)
 {
-    if (g_instance)
-        g_instance->Save(object);
+    if (g_thePersistenceManager)
+        g_thePersistenceManager->Save(object);
 }

@@ -6,23 +6,23 @@
 #include <atomic>
 
 namespace {
-std::atomic<ServerMessenger *> g_instance{nullptr};
+std::atomic<ServerMessenger *> g_theServerMessenger{nullptr};
 } // namespace
 
 ServerMessenger::ServerMessenger()
 {
-    g_instance.store(this, std::memory_order_release);
+    g_theServerMessenger.store(this, std::memory_order_release);
 }
 
 ServerMessenger::~ServerMessenger()
 {
     ServerMessenger *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    g_theServerMessenger.compare_exchange_strong(self, nullptr);
 }
 
 ServerMessenger *ServerMessenger::GetInstance()
 {
-    return g_instance.load(std::memory_order_acquire);
+    return g_theServerMessenger.load(std::memory_order_acquire);
 }
 
 void ServerMessenger::SetSocket(MessageSocket *socket)

@@ -28,7 +28,7 @@
 
 namespace {
 
-std::atomic<LoginManager *> g_instance{nullptr};
+std::atomic<LoginManager *> g_theLoginManager{nullptr};
 
 // Leading digits as the C library's atoi reads them; saturates instead of
 // overflowing.
@@ -106,7 +106,7 @@ uint16_t GetServerPort()
 
 LoginManager::LoginManager()
 {
-    g_instance.store(this, std::memory_order_release);
+    g_theLoginManager.store(this, std::memory_order_release);
     if (ServerMessenger *messenger = ServerMessenger::GetInstance()) {
         messenger->MessageReceived.Connect(this, &LoginManager::OnLoginReply, SM_LOGIN);
         messenger->MessageReceived.Connect(this, &LoginManager::OnReloggedElsewhere, SM_RELOGGED);
@@ -129,12 +129,12 @@ LoginManager::~LoginManager()
             socket->Close();
     }
     LoginManager *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    g_theLoginManager.compare_exchange_strong(self, nullptr);
 }
 
 LoginManager *LoginManager::GetInstance()
 {
-    return g_instance.load(std::memory_order_acquire);
+    return g_theLoginManager.load(std::memory_order_acquire);
 }
 
 void LoginManager::SetState(LoginState state)

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::atomic<PeerConnector *> g_instance{nullptr};
+std::atomic<PeerConnector *> g_thePeerConnector{nullptr};
 std::atomic<UPnPPortMapper *> g_portMapper{nullptr};
 
 // 127.0.0.1 with the first octet most significant.
@@ -35,7 +35,7 @@ const char *const PeerConnector::kPersistenceKey = "port";
 
 PeerConnector::PeerConnector()
 {
-    g_instance.store(this, std::memory_order_release);
+    g_thePeerConnector.store(this, std::memory_order_release);
     if (ServerMessenger *messenger = ServerMessenger::GetInstance()) {
         messenger->MessageReceived.Connect(this, &PeerConnector::OnConnectToPeer, SM_CONNECT_TO_PEER);
         messenger->MessageReceived.Connect(this, &PeerConnector::OnCantConnectToPeer, SE_CANT_CONNECT_TO_PEER);
@@ -72,12 +72,12 @@ PeerConnector::~PeerConnector()
     for (PeerIndirectConnectProcess *process : indirects)
         delete process;
     PeerConnector *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    g_thePeerConnector.compare_exchange_strong(self, nullptr);
 }
 
 PeerConnector *PeerConnector::GetInstance()
 {
-    return g_instance.load(std::memory_order_acquire);
+    return g_thePeerConnector.load(std::memory_order_acquire);
 }
 
 UPnPPortMapper *PeerConnector::GetPortMapper()

@@ -8,12 +8,12 @@
 #include <atomic>
 
 namespace {
-std::atomic<UserAddressManager *> g_instance{nullptr};
+std::atomic<UserAddressManager *> g_theUserAddressManager{nullptr};
 } // namespace
 
 UserAddressManager::UserAddressManager()
 {
-    g_instance.store(this, std::memory_order_release);
+    g_theUserAddressManager.store(this, std::memory_order_release);
     if (ServerMessenger *messenger = ServerMessenger::GetInstance())
         messenger->MessageReceived.Connect(this, &UserAddressManager::OnPeerAddress, SM_GET_PEER_ADDRESS);
 }
@@ -21,12 +21,12 @@ UserAddressManager::UserAddressManager()
 UserAddressManager::~UserAddressManager()
 {
     UserAddressManager *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    g_theUserAddressManager.compare_exchange_strong(self, nullptr);
 }
 
 UserAddressManager *UserAddressManager::GetInstance()
 {
-    return g_instance.load(std::memory_order_acquire);
+    return g_theUserAddressManager.load(std::memory_order_acquire);
 }
 
 void UserAddressManager::SetAddress(const std::string &user, uint32_t address, int32_t port)

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace {
-std::atomic<UserStatusManager *> g_instance{nullptr};
+std::atomic<UserStatusManager *> g_theUserStatusManager{nullptr};
 } // namespace
 
 // ------------------------------------------------------------- UserStats
@@ -101,7 +101,7 @@ void TrackedUserRef::Release()
 
 UserStatusManager::UserStatusManager()
 {
-    g_instance.store(this, std::memory_order_release);
+    g_theUserStatusManager.store(this, std::memory_order_release);
     if (ServerMessenger *messenger = ServerMessenger::GetInstance()) {
         auto &received = messenger->MessageReceived;
         received.Connect(this, &UserStatusManager::OnGetUserStatus, SM_GET_USER_STATUS);
@@ -126,7 +126,7 @@ UserStatusManager::~UserStatusManager()
 {
     // Handles released from now on only drop their own reference.
     UserStatusManager *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    g_theUserStatusManager.compare_exchange_strong(self, nullptr);
     for (auto &entry : m_trackedUserSet) {
         TrackedUserRef::Record *record = entry.second;
         if (--record->count == 0)
@@ -137,7 +137,7 @@ UserStatusManager::~UserStatusManager()
 
 UserStatusManager *UserStatusManager::GetInstance()
 {
-    return g_instance.load(std::memory_order_acquire);
+    return g_theUserStatusManager.load(std::memory_order_acquire);
 }
 
 std::string UserStatusManager::OwnUserName()

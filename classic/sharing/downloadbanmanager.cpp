@@ -4,12 +4,12 @@
 #include "classic/sharing/filetransfermanager.h"
 
 namespace {
-DownloadBanManager *g_instance = nullptr;
+DownloadBanManager *g_theDownloadBanManager = nullptr;
 }
 
 DownloadBanManager::DownloadBanManager()
 {
-    g_instance = this;
+    g_theDownloadBanManager = this;
     if (FileTransferManager *engine = FileTransferManager::GetInstance())
         engine->RequestVetoEvent.Connect(this, &DownloadBanManager::OnRequestVeto);
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
@@ -18,13 +18,13 @@ DownloadBanManager::DownloadBanManager()
 
 DownloadBanManager::~DownloadBanManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theDownloadBanManager == this)
+        g_theDownloadBanManager = nullptr;
 }
 
 DownloadBanManager *DownloadBanManager::GetInstance()
 {
-    return g_instance;
+    return g_theDownloadBanManager;
 }
 
 void DownloadBanManager::Ban(const std::string &user)

@@ -6,12 +6,12 @@
 #include "classic/sharing/transfer.h"
 
 namespace {
-DownloadExtensionManager *g_instance = nullptr;
+DownloadExtensionManager *g_theDownloadExtensionManager = nullptr;
 }
 
 DownloadExtensionManager::DownloadExtensionManager() : m_disallowed{"bat", "cmd", "com", "exe", "pif", "scr"}
 {
-    g_instance = this;
+    g_theDownloadExtensionManager = this;
     if (FileTransferManager *engine = FileTransferManager::GetInstance())
         engine->NewTransferEvent.Connect(this, &DownloadExtensionManager::OnNewTransfer);
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
@@ -20,13 +20,13 @@ DownloadExtensionManager::DownloadExtensionManager() : m_disallowed{"bat", "cmd"
 
 DownloadExtensionManager::~DownloadExtensionManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theDownloadExtensionManager == this)
+        g_theDownloadExtensionManager = nullptr;
 }
 
 DownloadExtensionManager *DownloadExtensionManager::GetInstance()
 {
-    return g_instance;
+    return g_theDownloadExtensionManager;
 }
 
 void DownloadExtensionManager::SetMode(int32_t mode)

@@ -5,23 +5,23 @@
 #include <cctype>
 
 namespace {
-FileAttributeManager *g_instance = nullptr;
+FileAttributeManager *g_theFileAttributeManager = nullptr;
 }
 
 FileAttributeManager::FileAttributeManager()
 {
-    g_instance = this;
+    g_theFileAttributeManager = this;
 }
 
 FileAttributeManager::~FileAttributeManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theFileAttributeManager == this)
+        g_theFileAttributeManager = nullptr;
 }
 
 FileAttributeManager *FileAttributeManager::GetInstance()
 {
-    return g_instance;
+    return g_theFileAttributeManager;
 }
 
 void FileAttributeManager::RegisterExtractor(std::string extension, AttributeExtractor *extractor)

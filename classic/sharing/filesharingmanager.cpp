@@ -19,7 +19,7 @@
 
 namespace {
 
-FileSharingManager *g_instance = nullptr;
+FileSharingManager *g_theFileSharingManager = nullptr;
 
 // Saving the attribute cache is worth it only for files an extractor read.
 constexpr int32_t kSaveEveryMerges = 50;
@@ -52,7 +52,7 @@ bool IsFolderWithin(const std::string &prefixKey, const std::string &key)
 FileSharingManager::FileSharingManager(UserListTest isInUserList) : m_isInUserList(std::move(isInUserList))
 {
     RequireCollaborator(bool(m_isInUserList), "FileSharingManager", "user-list test");
-    g_instance = this;
+    g_theFileSharingManager = this;
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         proxy->MessageReceived.Connect(this, &FileSharingManager::OnShareListRequest, PM_GET_SHARED_FILE_LIST);
         proxy->MessageReceived.Connect(this, &FileSharingManager::OnShareList, PM_SHARED_FILE_LIST);
@@ -75,13 +75,13 @@ FileSharingManager::FileSharingManager(UserListTest isInUserList) : m_isInUserLi
 FileSharingManager::~FileSharingManager()
 {
     StopIndexing();
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theFileSharingManager == this)
+        g_theFileSharingManager = nullptr;
 }
 
 FileSharingManager *FileSharingManager::GetInstance()
 {
-    return g_instance;
+    return g_theFileSharingManager;
 }
 
 void FileSharingManager::PostToIndexer(func_call *call)

@@ -12,12 +12,12 @@
 #include <vector>
 
 namespace {
-FileTransferManager *g_instance = nullptr;
+FileTransferManager *g_theFileTransferManager = nullptr;
 }
 
 FileTransferManager::FileTransferManager()
 {
-    g_instance = this;
+    g_theFileTransferManager = this;
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         proxy->MessageReceived.Connect(this, &FileTransferManager::OnTransferRequest, PM_TRANSFER_REQUEST);
         proxy->MessageReceived.Connect(this, &FileTransferManager::OnTransferResponse, PM_TRANSFER_RESPONSE);
@@ -35,13 +35,13 @@ FileTransferManager::~FileTransferManager()
     for (RequestInitializer *initializer : initializers)
         initializer->Abandon();
     m_initializers.clear();
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theFileTransferManager == this)
+        g_theFileTransferManager = nullptr;
 }
 
 FileTransferManager *FileTransferManager::GetInstance()
 {
-    return g_instance;
+    return g_theFileTransferManager;
 }
 
 uint32_t FileTransferManager::TakeToken()

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace {
-QueueManager *g_instance = nullptr;
+QueueManager *g_theQueueManager = nullptr;
 
 // One saved entry: user, file name, save folder.
 struct DownloadSaveInfo {
@@ -33,7 +33,7 @@ QueueManager::QueueManager(Services services) : m_services(std::move(services))
 {
     RequireCollaborator(bool(m_services.isInUserList), "QueueManager", "user-list test");
     RequireCollaborator(bool(m_services.sendPrivateMessage), "QueueManager", "private message sender");
-    g_instance = this;
+    g_theQueueManager = this;
     if (FileTransferManager *engine = FileTransferManager::GetInstance())
         engine->TransferReadyEvent.Connect(this, &QueueManager::OnTransferReady);
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
@@ -65,13 +65,13 @@ QueueManager::~QueueManager()
         entry->SetQueue(nullptr);
         delete entry;
     }
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theQueueManager == this)
+        g_theQueueManager = nullptr;
 }
 
 QueueManager *QueueManager::GetInstance()
 {
-    return g_instance;
+    return g_theQueueManager;
 }
 
 // ---- settings

@@ -14,12 +14,12 @@
 
 namespace {
 
-bool IsWordByte(unsigned char c)
+bool IsAnswerWordByte(unsigned char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
 }
 
-char Fold(char c)
+char FoldForAnswer(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -95,8 +95,8 @@ void CollectWords(const std::string &text, std::vector<std::string> &words)
 {
     std::string word;
     for (size_t i = 0; i <= text.size(); ++i) {
-        const char c = i < text.size() ? Fold(text[i]) : '\0';
-        if (IsWordByte(static_cast<unsigned char>(c))) {
+        const char c = i < text.size() ? FoldForAnswer(text[i]) : '\0';
+        if (IsAnswerWordByte(static_cast<unsigned char>(c))) {
             word.push_back(c);
             continue;
         }

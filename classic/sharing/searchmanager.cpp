@@ -12,7 +12,7 @@
 #include "classic/network/userstatusmanager.h"
 
 namespace {
-SearchManager *g_instance = nullptr;
+SearchManager *g_theSearchManager = nullptr;
 }
 
 SearchManager::SearchManager(Services services) : m_services(std::move(services))
@@ -22,7 +22,7 @@ SearchManager::SearchManager(Services services) : m_services(std::move(services)
     RequireCollaborator(bool(m_services.hasFreeUploadSlot), "SearchManager", "free-slot test");
     RequireCollaborator(bool(m_services.queuedUploadCount), "SearchManager", "queued-upload count");
     RequireCollaborator(bool(m_services.uploadCount), "SearchManager", "upload count");
-    g_instance = this;
+    g_theSearchManager = this;
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         proxy->MessageReceived.Connect(this, &SearchManager::OnPeerSearchRequest, PM_FILE_SEARCH_REQUEST);
         proxy->MessageReceived.Connect(this, &SearchManager::OnSearchReply, PM_FILE_SEARCH_RESULT);
@@ -43,13 +43,13 @@ SearchManager::SearchManager(Services services) : m_services(std::move(services)
 
 SearchManager::~SearchManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theSearchManager == this)
+        g_theSearchManager = nullptr;
 }
 
 SearchManager *SearchManager::GetInstance()
 {
-    return g_instance;
+    return g_theSearchManager;
 }
 
 uint32_t SearchManager::TakeToken(uint32_t token)

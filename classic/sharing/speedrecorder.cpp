@@ -8,12 +8,12 @@
 #include <limits>
 
 namespace {
-SpeedRecorder *g_instance = nullptr;
+SpeedRecorder *g_theSpeedRecorder = nullptr;
 }
 
 SpeedRecorder::SpeedRecorder()
 {
-    g_instance = this;
+    g_theSpeedRecorder = this;
     if (FileTransferManager *engine = FileTransferManager::GetInstance())
         engine->NewTransferEvent.Connect(this, &SpeedRecorder::OnNewTransfer);
 }
@@ -31,13 +31,13 @@ void SpeedRecorder::OnUploadFinished(Transfer *transfer, TransferState)
 
 SpeedRecorder::~SpeedRecorder()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theSpeedRecorder == this)
+        g_theSpeedRecorder = nullptr;
 }
 
 SpeedRecorder *SpeedRecorder::GetInstance()
 {
-    return g_instance;
+    return g_theSpeedRecorder;
 }
 
 uint32_t SpeedRecorder::SampleSpeed(uint64_t bytes, uint64_t elapsedMs)

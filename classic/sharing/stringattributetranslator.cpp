@@ -5,25 +5,25 @@
 #include "classic/core/threadpump.h"
 
 namespace {
-StringAttributeTranslator *g_instance = nullptr;
+StringAttributeTranslator *g_theStringAttributeTranslator = nullptr;
 }
 
 StringAttributeTranslator::StringAttributeTranslator()
 {
-    g_instance = this;
+    g_theStringAttributeTranslator = this;
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register("attrstrings", this);
 }
 
 StringAttributeTranslator::~StringAttributeTranslator()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theStringAttributeTranslator == this)
+        g_theStringAttributeTranslator = nullptr;
 }
 
 StringAttributeTranslator *StringAttributeTranslator::GetInstance()
 {
-    return g_instance;
+    return g_theStringAttributeTranslator;
 }
 
 int32_t StringAttributeTranslator::GetStringId(const std::string &text)

@@ -9,12 +9,12 @@
 #include <iterator>
 
 namespace {
-WishListManager *g_instance = nullptr;
+WishListManager *g_theWishListManager = nullptr;
 }
 
 WishListManager::WishListManager() : m_lastSearchTick(m_clock())
 {
-    g_instance = this;
+    g_theWishListManager = this;
     if (ThreadPump *pump = GetApplicationPump())
         pump->Schedule(new member_call0<WishListManager>(this, &WishListManager::OnTimer), kTimerMs, true);
     if (ServerMessenger *messenger = ServerMessenger::GetInstance())
@@ -25,13 +25,13 @@ WishListManager::WishListManager() : m_lastSearchTick(m_clock())
 
 WishListManager::~WishListManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theWishListManager == this)
+        g_theWishListManager = nullptr;
 }
 
 WishListManager *WishListManager::GetInstance()
 {
-    return g_instance;
+    return g_theWishListManager;
 }
 
 bool WishListManager::AddWish(const std::string &term)

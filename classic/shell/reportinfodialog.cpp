@@ -17,7 +17,7 @@
 
 namespace {
 
-QLabel *Text(const QString &text, QWidget *parent)
+QLabel *ReportText(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -52,23 +52,23 @@ CReportInfoDialog::CReportInfoDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("Report Info"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(
-        Text(QStringLiteral("This form is used to report the non-receipt of privileges to a system administrator. "
-                            "Please note that payments by eCheck take about three days to resolve, at which time "
-                            "your privileges will be activated."),
-             this));
-    layout->addWidget(
-        Text(QStringLiteral("Please fill in the following to the best of your ability. The more information you "
-                            "provide us with, the faster we'll be able to process your report. Make sure your client "
-                            "is connected before you click the \"Send Report\" button. Thanks!"),
-             this));
+    layout->addWidget(ReportText(
+        QStringLiteral("This form is used to report the non-receipt of privileges to a system administrator. "
+                       "Please note that payments by eCheck take about three days to resolve, at which time "
+                       "your privileges will be activated."),
+        this));
+    layout->addWidget(ReportText(
+        QStringLiteral("Please fill in the following to the best of your ability. The more information you "
+                       "provide us with, the faster we'll be able to process your report. Make sure your client "
+                       "is connected before you click the \"Send Report\" button. Thanks!"),
+        this));
 
     auto *transaction = new QGroupBox(QStringLiteral("Transaction ID"), this);
     auto *transactionLayout = new QVBoxLayout(transaction);
-    transactionLayout->addWidget(
-        Text(QStringLiteral("What is the payment transaction ID for your donation? (This can be found in the email "
-                            "receipt you received from the payment provider after making the donation)"),
-             transaction));
+    transactionLayout->addWidget(ReportText(
+        QStringLiteral("What is the payment transaction ID for your donation? (This can be found in the email "
+                       "receipt you received from the payment provider after making the donation)"),
+        transaction));
     m_transaction->setObjectName(QStringLiteral("transactionId"));
     transactionLayout->addWidget(m_transaction);
     layout->addWidget(transaction);
@@ -76,22 +76,24 @@ CReportInfoDialog::CReportInfoDialog(QWidget *parent)
     auto *check = new QGroupBox(QStringLiteral("Username Check"), this);
     auto *checkLayout = new QVBoxLayout(check);
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(Text(QStringLiteral("Your current Marlpine username is:"), check));
+    nameRow->addWidget(ReportText(QStringLiteral("Your current Marlpine username is:"), check));
     m_userName->setObjectName(QStringLiteral("currentUserName"));
     m_userName->setTextFormat(Qt::PlainText);
     nameRow->addWidget(m_userName, 1);
     checkLayout->addLayout(nameRow);
-    checkLayout->addWidget(Text(QStringLiteral("Did you supply your username when you made the donation?"), check));
-    m_supplied = Pair("supplied", checkLayout, check);
-    checkLayout->addWidget(Text(QStringLiteral("If you did supply your username:"), check));
     checkLayout->addWidget(
-        Text(QStringLiteral("Was it exactly the same as the one shown above? (Please refer to the email receipt "
-                            "you've received from the payment provider for your donation if you are not sure)"),
-             check));
+        ReportText(QStringLiteral("Did you supply your username when you made the donation?"), check));
+    m_supplied = Pair("supplied", checkLayout, check);
+    checkLayout->addWidget(ReportText(QStringLiteral("If you did supply your username:"), check));
+    checkLayout->addWidget(
+        ReportText(QStringLiteral("Was it exactly the same as the one shown above? (Please refer to the email receipt "
+                                  "you've received from the payment provider for your donation if you are not sure)"),
+                   check));
     m_same = Pair("same", checkLayout, check);
-    checkLayout->addWidget(Text(QStringLiteral("Did you use the payment button on the Marlpine webpage AND enter your "
-                                               "username on that page?"),
-                                check));
+    checkLayout->addWidget(
+        ReportText(QStringLiteral("Did you use the payment button on the Marlpine webpage AND enter your "
+                                  "username on that page?"),
+                   check));
     m_webPage = Pair("webPage", checkLayout, check);
     layout->addWidget(check);
 

@@ -8,7 +8,7 @@
 #include "classic/platform/tick.h"
 
 namespace {
-AutoAwaySetter *g_instance = nullptr;
+AutoAwaySetter *g_theAutoAwaySetter = nullptr;
 }
 
 AutoAwaySetter::AutoAwaySetter(Hooks hooks) : m_hooks(std::move(hooks))
@@ -16,20 +16,20 @@ AutoAwaySetter::AutoAwaySetter(Hooks hooks) : m_hooks(std::move(hooks))
     RequireCollaborator(bool(m_hooks.ownStatus), "AutoAwaySetter", "own status");
     RequireCollaborator(bool(m_hooks.toggleAway), "AutoAwaySetter", "away toggle");
     RequireCollaborator(bool(m_hooks.isHidden), "AutoAwaySetter", "main frame's hidden state");
-    g_instance = this;
+    g_theAutoAwaySetter = this;
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
 }
 
 AutoAwaySetter::~AutoAwaySetter()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theAutoAwaySetter == this)
+        g_theAutoAwaySetter = nullptr;
 }
 
 AutoAwaySetter *AutoAwaySetter::GetInstance()
 {
-    return g_instance;
+    return g_theAutoAwaySetter;
 }
 
 void AutoAwaySetter::SetEnabled(bool enabled)

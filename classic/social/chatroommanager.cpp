@@ -12,7 +12,7 @@
 
 namespace {
 
-ChatroomManager *g_instance = nullptr;
+ChatroomManager *g_theChatroomManager = nullptr;
 
 bool ReadCount(InputStream &in, uint32_t &count)
 {
@@ -82,18 +82,18 @@ ChatroomManager::ChatroomManager()
     }
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
-    g_instance = this;
+    g_theChatroomManager = this;
 }
 
 ChatroomManager::~ChatroomManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theChatroomManager == this)
+        g_theChatroomManager = nullptr;
 }
 
 ChatroomManager *ChatroomManager::GetInstance()
 {
-    return g_instance;
+    return g_theChatroomManager;
 }
 
 void ChatroomManager::JoinRoom(const std::string &room)

@@ -4,7 +4,7 @@
 #include "classic/core/servermessenger.h"
 
 namespace {
-IgnoreManager *g_instance = nullptr;
+IgnoreManager *g_theIgnoreManager = nullptr;
 }
 
 IgnoreManager::IgnoreManager()
@@ -15,18 +15,18 @@ IgnoreManager::IgnoreManager()
     }
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
-    g_instance = this;
+    g_theIgnoreManager = this;
 }
 
 IgnoreManager::~IgnoreManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theIgnoreManager == this)
+        g_theIgnoreManager = nullptr;
 }
 
 IgnoreManager *IgnoreManager::GetInstance()
 {
-    return g_instance;
+    return g_theIgnoreManager;
 }
 
 bool IsUserIgnored(const std::string &user)

@@ -8,7 +8,7 @@
 
 namespace {
 
-MessagingManager *g_instance = nullptr;
+MessagingManager *g_theMessagingManager = nullptr;
 
 // A field of a private message: a string that cannot be read is empty and
 // the next field is read after it.
@@ -27,18 +27,18 @@ MessagingManager::MessagingManager()
         messenger->MessageReceived.Connect(this, &MessagingManager::OnMessageUser, SM_MESSAGE_USER);
         messenger->MessageReceived.Connect(this, &MessagingManager::OnAdminMessage, SM_ADMIN_MESSAGE);
     }
-    g_instance = this;
+    g_theMessagingManager = this;
 }
 
 MessagingManager::~MessagingManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theMessagingManager == this)
+        g_theMessagingManager = nullptr;
 }
 
 MessagingManager *MessagingManager::GetInstance()
 {
-    return g_instance;
+    return g_theMessagingManager;
 }
 
 bool MessagingManager::SendPrivateMessage(const std::string &recipient, const std::string &text)

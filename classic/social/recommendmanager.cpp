@@ -7,7 +7,7 @@
 #include "classic/network/loginmanager.h"
 
 namespace {
-RecommendManager *g_instance = nullptr;
+RecommendManager *g_theRecommendManager = nullptr;
 }
 
 RecommendManager::RecommendManager()
@@ -24,20 +24,20 @@ RecommendManager::RecommendManager()
     }
     if (LoginManager *login = LoginManager::GetInstance())
         login->KeyedStateChanged.Connect(this, &RecommendManager::OnLoggedIn, LS_JUST_LOGGED_IN);
-    g_instance = this;
+    g_theRecommendManager = this;
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
 }
 
 RecommendManager::~RecommendManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theRecommendManager == this)
+        g_theRecommendManager = nullptr;
 }
 
 RecommendManager *RecommendManager::GetInstance()
 {
-    return g_instance;
+    return g_theRecommendManager;
 }
 
 std::string RecommendManager::LowerCaseAscii(const std::string &text)

@@ -9,7 +9,7 @@
 
 namespace {
 
-RoomTickerManager *g_instance = nullptr;
+RoomTickerManager *g_theRoomTickerManager = nullptr;
 
 std::string ReadField(InputStream &in)
 {
@@ -37,7 +37,7 @@ void SendTicker(const std::string &room, const std::string &text)
 
 RoomTickerManager::RoomTickerManager()
 {
-    g_instance = this;
+    g_theRoomTickerManager = this;
     if (ServerMessenger *messenger = ServerMessenger::GetInstance()) {
         messenger->MessageReceived.Connect(this, &RoomTickerManager::OnRoomTickers, SM_GET_ROOM_TICKER);
         messenger->MessageReceived.Connect(this, &RoomTickerManager::OnTickerAdded, SM_ROOM_TICKER_USER_ADDED);
@@ -55,13 +55,13 @@ RoomTickerManager::RoomTickerManager()
 
 RoomTickerManager::~RoomTickerManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theRoomTickerManager == this)
+        g_theRoomTickerManager = nullptr;
 }
 
 RoomTickerManager *RoomTickerManager::GetInstance()
 {
-    return g_instance;
+    return g_theRoomTickerManager;
 }
 
 RoomTickerManager::TickerCheck RoomTickerManager::CheckTickerText(const std::string &text)

@@ -10,7 +10,7 @@
 
 namespace {
 
-UserInfoManager *g_instance = nullptr;
+UserInfoManager *g_theUserInfoManager = nullptr;
 
 // The description of an answer or of the file.
 bool ReadDescription(InputStream &in, std::string &text)
@@ -43,7 +43,7 @@ UserInfoManager::UserInfoManager(UploadQueueInfo &queue) : m_queue(queue)
         proxy->MessageReceived.Connect(this, &UserInfoManager::OnUserInfoRequest, PM_USER_INFO_REQUEST);
         proxy->MessageReceived.Connect(this, &UserInfoManager::OnUserInfoReply, PM_USER_INFO_REPLY);
     }
-    g_instance = this;
+    g_theUserInfoManager = this;
     InfoRequests.Started().Connect(this, &UserInfoManager::SendUserInfoRequest);
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
@@ -51,13 +51,13 @@ UserInfoManager::UserInfoManager(UploadQueueInfo &queue) : m_queue(queue)
 
 UserInfoManager::~UserInfoManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theUserInfoManager == this)
+        g_theUserInfoManager = nullptr;
 }
 
 UserInfoManager *UserInfoManager::GetInstance()
 {
-    return g_instance;
+    return g_theUserInfoManager;
 }
 
 void UserInfoManager::SetDescription(const std::string &text)

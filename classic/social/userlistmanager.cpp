@@ -5,27 +5,27 @@
 #include "classic/core/persistencemanager.h"
 
 namespace {
-UserListManager *g_instance = nullptr;
+UserListManager *g_theUserListManager = nullptr;
 }
 
 UserListManager::UserListManager()
 {
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
-    g_instance = this;
+    g_theUserListManager = this;
 }
 
 UserListManager::~UserListManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theUserListManager == this)
+        g_theUserListManager = nullptr;
     m_watches.clear();
     m_users.clear();
 }
 
 UserListManager *UserListManager::GetInstance()
 {
-    return g_instance;
+    return g_theUserListManager;
 }
 
 TrackedUserRef UserListManager::Track(const std::string &user)

@@ -5,25 +5,25 @@
 #include "classic/core/persistencemanager.h"
 
 namespace {
-UserNoteManager *g_instance = nullptr;
+UserNoteManager *g_theUserNoteManager = nullptr;
 }
 
 UserNoteManager::UserNoteManager()
 {
-    g_instance = this;
+    g_theUserNoteManager = this;
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register(kPersistenceKey, this);
 }
 
 UserNoteManager::~UserNoteManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theUserNoteManager == this)
+        g_theUserNoteManager = nullptr;
 }
 
 UserNoteManager *UserNoteManager::GetInstance()
 {
-    return g_instance;
+    return g_theUserNoteManager;
 }
 
 void UserNoteManager::SetNote(const std::string &user, const std::string &text)

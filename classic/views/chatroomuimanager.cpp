@@ -8,12 +8,12 @@
 #include "classic/views/viewhost.h"
 
 namespace {
-ChatroomUIManager *s_instance = nullptr;
+ChatroomUIManager *g_theChatroomUIManager = nullptr;
 }
 
 ChatroomUIManager::ChatroomUIManager()
 {
-    s_instance = this;
+    g_theChatroomUIManager = this;
     if (ChatroomManager *rooms = ChatroomManager::GetInstance())
         rooms->JoinRequested.Connect(this, &ChatroomUIManager::OnJoinRequested);
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
@@ -24,13 +24,13 @@ ChatroomUIManager::ChatroomUIManager()
 
 ChatroomUIManager::~ChatroomUIManager()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (g_theChatroomUIManager == this)
+        g_theChatroomUIManager = nullptr;
 }
 
 ChatroomUIManager *ChatroomUIManager::GetInstance()
 {
-    return s_instance;
+    return g_theChatroomUIManager;
 }
 
 void ChatroomUIManager::SetAwaitOwnChat(bool on)

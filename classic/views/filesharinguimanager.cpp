@@ -24,7 +24,7 @@
 #include <QDialog>
 
 namespace {
-FileSharingUIManager *s_instance = nullptr;
+FileSharingUIManager *g_theFileSharingUIManager = nullptr;
 
 void CreateFolderDownload(const std::string &user, const FolderDownloadItem &item)
 {
@@ -36,7 +36,7 @@ void CreateFolderDownload(const std::string &user, const FolderDownloadItem &ite
 
 FileSharingUIManager::FileSharingUIManager() : m_folderDownload(std::make_unique<FolderDownload>(&CreateFolderDownload))
 {
-    s_instance = this;
+    g_theFileSharingUIManager = this;
     if (FileSharingManager *shares = FileSharingManager::GetInstance()) {
         shares->IndexingFinished.Connect(this, &FileSharingUIManager::OnAllFilesIndexed);
         shares->ShareListRequested.Connect(this, &FileSharingUIManager::OnFileListRequested);
@@ -54,13 +54,13 @@ FileSharingUIManager::~FileSharingUIManager()
 {
     UserActions::sendFiles = nullptr;
     UserActions::searchUserList = nullptr;
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (g_theFileSharingUIManager == this)
+        g_theFileSharingUIManager = nullptr;
 }
 
 FileSharingUIManager *FileSharingUIManager::GetInstance()
 {
-    return s_instance;
+    return g_theFileSharingUIManager;
 }
 
 void FileSharingUIManager::ConnectTransfers()
@@ -71,8 +71,8 @@ void FileSharingUIManager::ConnectTransfers()
 
 void FileSharingUIManager::DownloadFolder(const std::string &user, const std::string &folder)
 {
-    if (s_instance)
-        s_instance->m_folderDownload->DownloadFolder(user, folder);
+    if (g_theFileSharingUIManager)
+        g_theFileSharingUIManager->m_folderDownload->DownloadFolder(user, folder);
 }
 
 void FileSharingUIManager::OnIndexingProgress(int32_t indexed, int32_t total, std::string path)

@@ -3,7 +3,7 @@
 #include "classic/views/userlistctrl.h"
 
 namespace {
-CGlobalUserListView *s_newest = nullptr;
+CGlobalUserListView *g_newestGlobalUserListView = nullptr;
 }
 
 CGlobalUserListView::CGlobalUserListView(QWidget *parent)
@@ -12,18 +12,18 @@ CGlobalUserListView::CGlobalUserListView(QWidget *parent)
     setObjectName(QStringLiteral("globalUserListView"));
     m_list->setObjectName(QStringLiteral("globalUserList"));
     resize(420, 320);
-    s_newest = this;
+    g_newestGlobalUserListView = this;
 }
 
 CGlobalUserListView::~CGlobalUserListView()
 {
-    if (s_newest == this)
-        s_newest = nullptr;
+    if (g_newestGlobalUserListView == this)
+        g_newestGlobalUserListView = nullptr;
 }
 
 CGlobalUserListView *CGlobalUserListView::GetNewest()
 {
-    return s_newest;
+    return g_newestGlobalUserListView;
 }
 
 void CGlobalUserListView::ShowUsers(const std::list<std::string> &users)

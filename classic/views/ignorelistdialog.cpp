@@ -11,12 +11,12 @@
 #include <QMenu>
 
 namespace {
-CIgnoreListDialog *s_instance = nullptr;
-constexpr int kNameRole = Qt::UserRole;
+CIgnoreListDialog *g_theIgnoreListDialog = nullptr;
+constexpr int kIgnoredNameRole = Qt::UserRole;
 
 std::string NameOf(const QTreeWidgetItem *item)
 {
-    return item->data(0, kNameRole).toByteArray().toStdString();
+    return item->data(0, kIgnoredNameRole).toByteArray().toStdString();
 }
 
 // An unignore run later by the pump, skipped when the manager is gone.
@@ -56,18 +56,18 @@ CIgnoreListDialog::CIgnoreListDialog(QWidget *parent) : QDialog(parent), m_list(
         ignores->UserIgnored.Connect(this, &CIgnoreListDialog::OnUserIgnored);
         ignores->UserUnignored.Connect(this, &CIgnoreListDialog::OnUserUnignored);
     }
-    s_instance = this;
+    g_theIgnoreListDialog = this;
 }
 
 CIgnoreListDialog::~CIgnoreListDialog()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (g_theIgnoreListDialog == this)
+        g_theIgnoreListDialog = nullptr;
 }
 
 CIgnoreListDialog *CIgnoreListDialog::GetInstance()
 {
-    return s_instance;
+    return g_theIgnoreListDialog;
 }
 
 void CIgnoreListDialog::Initialize()
@@ -87,7 +87,7 @@ void CIgnoreListDialog::OnUserIgnored(std::string user)
         return;
     auto *item = new QTreeWidgetItem;
     item->setText(0, ui::Ui(user));
-    item->setData(0, kNameRole, QByteArray::fromStdString(user));
+    item->setData(0, kIgnoredNameRole, QByteArray::fromStdString(user));
     m_list->addTopLevelItem(item);
 }
 

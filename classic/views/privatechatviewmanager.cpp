@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-PrivateChatViewManager *s_instance = nullptr;
+PrivateChatViewManager *g_thePrivateChatViewManager = nullptr;
 
 // A conversation or a text longer than the reader accepts would make the
 // whole file unreadable at the next start, losing every later chat and the
@@ -38,7 +38,7 @@ bool PrivateChatViewManager::MessageInfo::WriteTo(OutputStream &out) const
 
 PrivateChatViewManager::PrivateChatViewManager()
 {
-    s_instance = this;
+    g_thePrivateChatViewManager = this;
     if (MessagingManager *messaging = MessagingManager::GetInstance())
         messaging->PrivateMessageReceived.Connect(this, &PrivateChatViewManager::OnPrivateMessage);
     if (LoginManager *login = LoginManager::GetInstance())
@@ -49,13 +49,13 @@ PrivateChatViewManager::PrivateChatViewManager()
 
 PrivateChatViewManager::~PrivateChatViewManager()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (g_thePrivateChatViewManager == this)
+        g_thePrivateChatViewManager = nullptr;
 }
 
 PrivateChatViewManager *PrivateChatViewManager::GetInstance()
 {
-    return s_instance;
+    return g_thePrivateChatViewManager;
 }
 
 CPrivateChatView *PrivateChatViewManager::GetView(const std::string &user) const

@@ -19,9 +19,9 @@
 #include <set>
 
 namespace {
-constexpr int kPathRole = Qt::UserRole;
-constexpr int kNameRole = Qt::UserRole;
-constexpr int kSizeRole = Qt::UserRole + 1;
+constexpr int kRemotePathRole = Qt::UserRole;
+constexpr int kRemoteNameRole = Qt::UserRole;
+constexpr int kRemoteSizeRole = Qt::UserRole + 1;
 
 std::string Upper(std::string text)
 {
@@ -32,12 +32,12 @@ std::string Upper(std::string text)
 
 std::string NameOf(const QTreeWidgetItem *row)
 {
-    return row->data(0, kNameRole).toByteArray().toStdString();
+    return row->data(0, kRemoteNameRole).toByteArray().toStdString();
 }
 
 qulonglong SizeOf(const QTreeWidgetItem *row)
 {
-    return row->data(0, kSizeRole).toULongLong();
+    return row->data(0, kRemoteSizeRole).toULongLong();
 }
 
 // The files of one folder as rows, each in ascending name order.
@@ -47,8 +47,8 @@ void InsertFileRow(CListCtrlBase *list, const FileInfo &file)
     row->setText(0, ui::Ui(file.name));
     row->setText(1, CUserListCtrl::FormatWithCommas(static_cast<uint64_t>(file.size)));
     row->setText(2, ui::Ui(file.attributes.GetDescription()));
-    row->setData(0, kNameRole, QByteArray::fromStdString(file.name));
-    row->setData(0, kSizeRole, static_cast<qulonglong>(file.size));
+    row->setData(0, kRemoteNameRole, QByteArray::fromStdString(file.name));
+    row->setData(0, kRemoteSizeRole, static_cast<qulonglong>(file.size));
     int at = 0;
     while (at < list->topLevelItemCount() &&
            list->topLevelItem(at)->text(0).compare(row->text(0), Qt::CaseInsensitive) <= 0)
@@ -229,7 +229,7 @@ void CRemoteFileBrowseView::OnFileListArrived(std::string)
 void CRemoteFileBrowseView::InsertFolderItems()
 {
     QSignalBlocker block(m_tree);
-    FillFolderTree(m_tree, m_folders, kPathRole);
+    FillFolderTree(m_tree, m_folders, kRemotePathRole);
 }
 
 void CRemoteFileBrowseView::OnFileListRequestDone(uint32_t, bool success)
@@ -253,7 +253,7 @@ void CRemoteFileBrowseView::OnFileListFailed(std::string)
 QTreeWidgetItem *CRemoteFileBrowseView::FolderItem(const std::string &folder) const
 {
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        if ((*it)->data(0, kPathRole).toByteArray().toStdString() == folder)
+        if ((*it)->data(0, kRemotePathRole).toByteArray().toStdString() == folder)
             return *it;
     }
     return nullptr;
@@ -268,7 +268,7 @@ void CRemoteFileBrowseView::ShowFolder(QTreeWidgetItem *item)
     m_currentFolder.clear();
     if (!item)
         return;
-    const std::string path = item->data(0, kPathRole).toByteArray().toStdString();
+    const std::string path = item->data(0, kRemotePathRole).toByteArray().toStdString();
     if (path.empty())
         return;
     auto found = m_listing.find(path);
@@ -342,7 +342,7 @@ void CRemoteFileBrowseView::ShowContextMenu(const QPoint &screenPoint)
     const QRect treeRect(m_tree->mapToGlobal(QPoint(0, 0)), m_tree->size());
     if (treeRect.contains(screenPoint)) {
         QTreeWidgetItem *item = m_tree->itemAt(m_tree->viewport()->mapFromGlobal(screenPoint));
-        if (item && !item->data(0, kPathRole).toByteArray().isEmpty()) {
+        if (item && !item->data(0, kRemotePathRole).toByteArray().isEmpty()) {
             m_folderItem = item;
             m_tree->setCurrentItem(item);
             folder->setEnabled(true);
@@ -386,7 +386,7 @@ void CRemoteFileBrowseView::OnDownloadFolder()
 {
     if (!m_received || !m_folderItem)
         return;
-    const std::string folder = m_folderItem->data(0, kPathRole).toByteArray().toStdString();
+    const std::string folder = m_folderItem->data(0, kRemotePathRole).toByteArray().toStdString();
     const std::string localName = GetFileName(folder);
     m_pairs = CollectFolderPairs(m_folders, folder, localName);
     int count = 0;

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
-CSearchLogDialog *s_instance = nullptr;
+CSearchLogDialog *g_theSearchLogDialog = nullptr;
 }
 
 CSearchLogDialog::CSearchLogDialog(QWidget *parent) : QDialog(parent), m_list(new QListWidget(this))
@@ -26,18 +26,18 @@ CSearchLogDialog::CSearchLogDialog(QWidget *parent) : QDialog(parent), m_list(ne
     layout->addWidget(m_list);
     layout->addWidget(buttons);
     resize(360, 420);
-    s_instance = this;
+    g_theSearchLogDialog = this;
 }
 
 CSearchLogDialog::~CSearchLogDialog()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (g_theSearchLogDialog == this)
+        g_theSearchLogDialog = nullptr;
 }
 
 CSearchLogDialog *CSearchLogDialog::GetInstance()
 {
-    return s_instance;
+    return g_theSearchLogDialog;
 }
 
 void CSearchLogDialog::Initialize()

@@ -5,25 +5,25 @@
 #include "classic/views/searchresultslist.h"
 
 namespace {
-CSearchResultsView *s_newest = nullptr;
+CSearchResultsView *g_newestSearchResultsView = nullptr;
 }
 
 CSearchResultsView::CSearchResultsView() : CFormViewBase(kKind), m_list(new CSearchResultsListCtrl(this))
 {
     setObjectName(QStringLiteral("searchResultsView"));
-    s_newest = this;
+    g_newestSearchResultsView = this;
     resize(640, 300);
 }
 
 CSearchResultsView::~CSearchResultsView()
 {
-    if (s_newest == this)
-        s_newest = nullptr;
+    if (g_newestSearchResultsView == this)
+        g_newestSearchResultsView = nullptr;
 }
 
 CSearchResultsView *CSearchResultsView::GetNewest()
 {
-    return s_newest;
+    return g_newestSearchResultsView;
 }
 
 void CSearchResultsView::Initialize(const std::string &title, uint32_t token)

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 namespace {
-CSearchView *s_newest = nullptr;
+CSearchView *g_newestSearchView = nullptr;
 
 const char *TitleOf(int kind)
 {
@@ -55,19 +55,19 @@ CSearchView::CSearchView()
         if (m_search->isEnabled())
             OnSearch();
     });
-    s_newest = this;
+    g_newestSearchView = this;
     resize(940, 420);
 }
 
 CSearchView::~CSearchView()
 {
-    if (s_newest == this)
-        s_newest = nullptr;
+    if (g_newestSearchView == this)
+        g_newestSearchView = nullptr;
 }
 
 CSearchView *CSearchView::GetNewest()
 {
-    return s_newest;
+    return g_newestSearchView;
 }
 
 CSearchView *CSearchView::Open(int kind, const std::string &target)

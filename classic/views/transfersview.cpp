@@ -28,7 +28,7 @@
 #include <set>
 
 namespace {
-CTransfersView *s_instance = nullptr;
+CTransfersView *g_theTransfersView = nullptr;
 constexpr int kEntryRole = Qt::UserRole;
 
 CTransfersList *MakeList(QWidget *parent, const char *name, const QStringList &columns, const QList<int> &widths)
@@ -117,7 +117,7 @@ CTransfersView::CTransfersView()
       m_autoClearBox(new QCheckBox(QStringLiteral("Auto-clear finished"), this))
 {
     setObjectName(QStringLiteral("transfersView"));
-    s_instance = this;
+    g_theTransfersView = this;
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Load(kPersistenceKey, this);
     if (QueueManager *queue = QueueManager::GetInstance())
@@ -148,13 +148,13 @@ CTransfersView::~CTransfersView()
 {
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Save(kPersistenceKey, this);
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (g_theTransfersView == this)
+        g_theTransfersView = nullptr;
 }
 
 CTransfersView *CTransfersView::GetInstance()
 {
-    return s_instance;
+    return g_theTransfersView;
 }
 
 QLineEdit *CTransfersView::MakeLimit(const char *name, int low, int high, QLabel *label, const char *labelText)

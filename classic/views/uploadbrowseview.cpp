@@ -21,7 +21,7 @@
 #include <cctype>
 
 namespace {
-CUploadFileBrowseView *s_newest = nullptr;
+CUploadFileBrowseView *g_newestUploadBrowseView = nullptr;
 CUploadAllowedListDialog *s_allowed = nullptr;
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole;
@@ -64,19 +64,19 @@ CUploadFileBrowseView::CUploadFileBrowseView()
             [this](const QPoint &point) { ShowContextMenu(m_tree->viewport()->mapToGlobal(point)); });
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &point) { ShowContextMenu(m_list->viewport()->mapToGlobal(point)); });
-    s_newest = this;
+    g_newestUploadBrowseView = this;
     resize(960, 420);
 }
 
 CUploadFileBrowseView::~CUploadFileBrowseView()
 {
-    if (s_newest == this)
-        s_newest = nullptr;
+    if (g_newestUploadBrowseView == this)
+        g_newestUploadBrowseView = nullptr;
 }
 
 CUploadFileBrowseView *CUploadFileBrowseView::GetNewest()
 {
-    return s_newest;
+    return g_newestUploadBrowseView;
 }
 
 CUploadFileBrowseView *CUploadFileBrowseView::Open(const std::string &user)

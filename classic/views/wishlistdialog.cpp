@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace {
-CWishListDialog *s_instance = nullptr;
+CWishListDialog *g_theWishListDialog = nullptr;
 constexpr int kTermRole = Qt::UserRole;
 
 std::string TermOf(const QTreeWidgetItem *item)
@@ -93,7 +93,7 @@ CWishListDialog::CWishListDialog(QWidget *parent)
     layout->addWidget(m_list);
     resize(450, 290);
 
-    s_instance = this;
+    g_theWishListDialog = this;
     if (WishListManager *wishes = WishListManager::GetInstance()) {
         wishes->WishAdded.Connect(this, &CWishListDialog::OnWishAdded);
         wishes->WishRemoved.Connect(this, &CWishListDialog::OnWishRemoved);
@@ -104,13 +104,13 @@ CWishListDialog::CWishListDialog(QWidget *parent)
 
 CWishListDialog::~CWishListDialog()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (g_theWishListDialog == this)
+        g_theWishListDialog = nullptr;
 }
 
 CWishListDialog *CWishListDialog::GetInstance()
 {
-    return s_instance;
+    return g_theWishListDialog;
 }
 
 void CWishListDialog::OnAddTerm()

@@ -3,6 +3,7 @@
 // splitting them would spread one connection's life over several classes.
 #include "qtclient/peer/dnetmanager.h"
 
+#include "qtclient/peer/peeritems.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/parentcapacityrule.h"
 #include "qtclient/shell/server.h"
@@ -25,24 +26,13 @@ DNetManager* DNetManager::s_instance = nullptr;
 
 namespace {
 
-const QString kArea = QStringLiteral("Distributed Network");
+const QString kDNetArea = QStringLiteral("Distributed Network");
 
-DataStore& Store()
-{
-    return DataStore::Instance();
-}
+using PeerItems::Find;
+using PeerItems::Key;
+using PeerItems::Store;
 
-ItemKey Key(const void* object)
-{
-    return ItemKey::FromPointer(object);
-}
-
-Item Find(const char* typeName, const ItemKey& key)
-{
-    return Store().GetType(typeName).FindItem(key);
-}
-
-qint64 DefaultMonotonicMs()
+qint64 DNetMonotonicMs()
 {
     static QElapsedTimer clock;
     if (!clock.isValid())
@@ -54,7 +44,7 @@ constexpr quint32 kNoLevel = 0xFFFFFFFFu;
 
 } // namespace
 
-DNetManager::DNetManager() : m_monotonicMs(&DefaultMonotonicMs)
+DNetManager::DNetManager() : m_monotonicMs(&DNetMonotonicMs)
 {
     s_instance = this;
     m_receiveBuffer.reserve(MemStream::kInitialCapacity);
@@ -209,14 +199,15 @@ int DNetManager::CandidateCount() const
 
 void DNetManager::OnDNetParentMinSpeed(int i_speed)
 {
-    Log(kArea, 1, QStringLiteral("Received parent min speed %1, currently not processing").arg(i_speed));
+    Log(kDNetArea, 1, QStringLiteral("Received parent min speed %1, currently not processing").arg(i_speed));
     m_parentMinSpeed = i_speed;
     UpdateCanParent();
 }
 
 void DNetManager::OnDNetParentSpeedConnectionRatio(int i_ratio)
 {
-    Log(kArea, 1, QStringLiteral("Received parent speed connection ratio %1, currently not processing").arg(i_ratio));
+    Log(kDNetArea, 1,
+        QStringLiteral("Received parent speed connection ratio %1, currently not processing").arg(i_ratio));
     m_parentSpeedConnectionRatio = i_ratio;
     UpdateCanParent();
 }
@@ -232,23 +223,23 @@ void DNetManager::UpdateCanParent()
     if (m_parentMinSpeed == -1 || m_parentSpeedConnectionRatio == -1 || !speed)
         return;
     const qint32 ownSpeed = qint32(speed.toLongLong());
-    Log(kArea, 1, QStringLiteral("Determining whether we can accept child connections."));
+    Log(kDNetArea, 1, QStringLiteral("Determining whether we can accept child connections."));
     const int children = ChildCount();
     // A ratio of 0 or below gives no capacity (no division by it).
     const ParentCapacity rule =
         ParentCapacityRule::Evaluate(ownSpeed, m_parentMinSpeed, m_parentSpeedConnectionRatio, children);
     if (rule.belowMinimumSpeed) {
-        Log(kArea, 2, QStringLiteral("Below minimum parent speed, so no."));
+        Log(kDNetArea, 2, QStringLiteral("Below minimum parent speed, so no."));
     } else {
-        Log(kArea, 2,
+        Log(kDNetArea, 2,
             QStringLiteral("Currently have %1 child connections, max capacity %2").arg(children).arg(rule.capacity));
     }
     if (rule.canParent == m_canParent) {
-        Log(kArea, 2, QStringLiteral("No status change, not notifying."));
+        Log(kDNetArea, 2, QStringLiteral("No status change, not notifying."));
         return;
     }
     m_canParent = rule.canParent;
-    Log(kArea, 2, QStringLiteral("Status changed, sending notification."));
+    Log(kDNetArea, 2, QStringLiteral("Status changed, sending notification."));
     if (Server* server = Server::Instance())
         server->SendCanParent(m_canParent);
 }
@@ -266,7 +257,7 @@ void DNetManager::UpdateChildDepth()
     depth = std::min<qint64>(depth, std::numeric_limits<int>::max());
     if (depth == old)
         return;
-    Log(kArea, 1, QStringLiteral("New child depth is %1").arg(depth));
+    Log(kDNetArea, 1, QStringLiteral("New child depth is %1").arg(depth));
     if (depth == 0)
         ClearGlobalValue("dnet_child_depth");
     else
@@ -309,7 +300,7 @@ void DNetManager::EveryHalfMinute()
     const qint64 silentSeconds = m_lastSearchMs < 0 ? kParentSilenceLimitSeconds : (now - m_lastSearchMs) / 1000;
     if (silentSeconds < kParentSilenceLimitSeconds)
         return;
-    Log(kArea, 1, QStringLiteral("More than a minute elapsed without hearing from parent, closing connection."));
+    Log(kDNetArea, 1, QStringLiteral("More than a minute elapsed without hearing from parent, closing connection."));
     if (QTcpSocket* parent = ParentSocket())
         CloseParentOrCandidate(parent);
     else
@@ -321,16 +312,16 @@ void DNetManager::EveryHalfMinute()
 void DNetManager::OnDNetPossibleParents(UserAddressList& i_parentList)
 {
     if (HasParent()) {
-        Log(kArea, 1, QStringLiteral("Received possible parents list, but already have a parent. Not processing."));
+        Log(kDNetArea, 1, QStringLiteral("Received possible parents list, but already have a parent. Not processing."));
         return;
     }
-    Log(kArea, 1, QStringLiteral("Received possible parents list, %1 entries").arg(i_parentList.size()));
+    Log(kDNetArea, 1, QStringLiteral("Received possible parents list, %1 entries").arg(i_parentList.size()));
     // A fresh list replaces what waited from an older one.
     m_queuedParents.clear();
     for (const auto& entry : i_parentList) {
         const Item user = Store().GetType("user").GetItem(entry.first);
         if (user.Has("attempted_dnet_connection") || m_attempts.contains(entry.first)) {
-            Log(kArea, 2, QStringLiteral("Already attempted parent connection to %1, skipping").arg(entry.first));
+            Log(kDNetArea, 2, QStringLiteral("Already attempted parent connection to %1, skipping").arg(entry.first));
             continue;
         }
         if (int(m_queuedParents.size()) >= kMaxQueuedParents)
@@ -354,7 +345,7 @@ void DNetManager::StartParentAttempts()
 
 void DNetManager::StartParentAttempt(const QString& user, const TCPAddress& address)
 {
-    Log(kArea, 2, QStringLiteral("Attempting parent connection to %1").arg(user));
+    Log(kDNetArea, 2, QStringLiteral("Attempting parent connection to %1").arg(user));
     const Item userItem = Store().GetType("user").GetItem(user);
     PeerMessenger* messenger = PeerMessenger::Instance();
     if (messenger)
@@ -389,15 +380,15 @@ void DNetManager::OnDNetConnectionAccepted(QString i_user, QTcpSocket* ip_socket
     if (!ip_socket)
         return;
     Take(ip_socket);
-    Log(kArea, 1, QStringLiteral("Parent connection to user %1 accepted").arg(i_user));
+    Log(kDNetArea, 1, QStringLiteral("Parent connection to user %1 accepted").arg(i_user));
     m_attempts.remove(i_user);
     if (HasParent()) {
-        Log(kArea, 2, QStringLiteral("Rejecting, already have parent"));
+        Log(kDNetArea, 2, QStringLiteral("Rejecting, already have parent"));
         m_sockets.remove(ip_socket);
         ip_socket->deleteLater();
         return;
     }
-    Log(kArea, 2, QStringLiteral("Adding as possible parent candidate"));
+    Log(kDNetArea, 2, QStringLiteral("Adding as possible parent candidate"));
     const Item candidate = Store().GetType("dnet_parent_candidate").CreateItem(Key(ip_socket));
     candidate.Relate(Store().GetType("user").GetItem(i_user));
     connect(ip_socket, &QIODevice::readyRead, this, &DNetManager::OnSocketReadyToRead);
@@ -414,19 +405,19 @@ void DNetManager::AdoptParent(QTcpSocket* socket)
     const QString user = candidate.Get("user").toQString();
     SetGlobalValue("dnet_parent_user", user);
     SetGlobalValue("dnet_parent_socket", Key(socket));
-    Log(kArea, 1,
+    Log(kDNetArea, 1,
         QStringLiteral("Received first search request from parent candidate %1, adopting as parent.").arg(user));
     Server* server = Server::Instance();
     const Item level = candidate.Get("dnet_candidate_level");
     if (level) {
-        Log(kArea, 2, QStringLiteral("Level recorded as %1.").arg(level.toInt()));
+        Log(kDNetArea, 2, QStringLiteral("Level recorded as %1.").arg(level.toInt()));
         SetGlobalValue("dnet_level", level.toInt());
         if (server)
             server->SendDNetLevel(level.toInt());
         SendLevelToChildren(quint32(level.toInt()));
     }
     const QString leader = candidate.Get("dnet_candidate_leader").toQString();
-    Log(kArea, 2, QStringLiteral("Group leader recorded as %1.").arg(leader));
+    Log(kDNetArea, 2, QStringLiteral("Group leader recorded as %1.").arg(leader));
     SetGlobalValue("dnet_group_leader", leader);
     if (server)
         server->SendDNetGroupLeader(leader);
@@ -452,11 +443,11 @@ void DNetManager::OnDNetConnectionRequested(QString i_user, QTcpSocket* ip_socke
     if (!ip_socket)
         return;
     Take(ip_socket);
-    Log(kArea, 1, QStringLiteral("Child connection accepted from %1").arg(i_user));
+    Log(kDNetArea, 1, QStringLiteral("Child connection accepted from %1").arg(i_user));
     const Item user = Store().GetType("user").GetItem(i_user);
     const Item old = user.Get("dnet_child");
     if (old) {
-        Log(kArea, 2, QStringLiteral("Child connection already found, closing old connection."));
+        Log(kDNetArea, 2, QStringLiteral("Child connection already found, closing old connection."));
         QTcpSocket* oldSocket = SocketNamed(old);
         old.Remove();
         if (oldSocket)
@@ -509,7 +500,7 @@ void DNetManager::ParentOrCandidateGone(QTcpSocket* socket)
 {
     const Item parentSocket = Global("dnet_parent_socket").Get("dnet_value");
     if (parentSocket && (!socket || parentSocket.toByteArray() == Key(socket).bytes())) {
-        Log(kArea, 1, QStringLiteral("Parent socket closed"));
+        Log(kDNetArea, 1, QStringLiteral("Parent socket closed"));
         ClearGlobalValue("dnet_parent_user");
         ClearGlobalValue("dnet_parent_socket");
         ClearGlobalValue("dnet_group_leader");
@@ -522,7 +513,7 @@ void DNetManager::ParentOrCandidateGone(QTcpSocket* socket)
     } else if (socket) {
         const Item candidate = Find("dnet_parent_candidate", Key(socket));
         if (candidate) {
-            Log(kArea, 1, QStringLiteral("Parent candidate socket closed"));
+            Log(kDNetArea, 1, QStringLiteral("Parent candidate socket closed"));
             candidate.Remove();
             StartParentAttempts();
         }
@@ -554,7 +545,7 @@ void DNetManager::ChildGone(QTcpSocket* socket)
 {
     if (!socket)
         return;
-    Log(kArea, 1, QStringLiteral("Child socket closed"));
+    Log(kDNetArea, 1, QStringLiteral("Child socket closed"));
     socket->disconnect(this);
     m_sockets.remove(socket);
     socket->deleteLater();
@@ -562,7 +553,7 @@ void DNetManager::ChildGone(QTcpSocket* socket)
     if (child)
         child.Remove();
     else
-        Log(kArea, 2, QStringLiteral("Child socket item not found, aborting"));
+        Log(kDNetArea, 2, QStringLiteral("Child socket item not found, aborting"));
 }
 
 // --- reading --------------------------------------------------------------------------------
@@ -623,7 +614,7 @@ void DNetManager::HandleParentMessage(QTcpSocket* socket, MemStream& message)
     };
     quint8 code = 0;
     if (!message.readNumber(code)) {
-        Log(kArea, 1, QStringLiteral("Error reading message code, closing parent/candidate connection"));
+        Log(kDNetArea, 1, QStringLiteral("Error reading message code, closing parent/candidate connection"));
         fail();
         return;
     }
@@ -698,7 +689,7 @@ void DNetManager::ApplyLevel(Source source, QTcpSocket* socket, quint32 announce
     }
     if (given == Level())
         return;
-    Log(kArea, 1, QStringLiteral("Received level from parent, updating to %1").arg(given));
+    Log(kDNetArea, 1, QStringLiteral("Received level from parent, updating to %1").arg(given));
     if (noLevel)
         ClearGlobalValue("dnet_level");
     else
@@ -719,7 +710,7 @@ void DNetManager::ApplyGroupLeader(Source source, QTcpSocket* socket, const QStr
     }
     if (leader == GroupLeader())
         return;
-    Log(kArea, 1, QStringLiteral("Received group leader from parent, updating to %1").arg(leader));
+    Log(kDNetArea, 1, QStringLiteral("Received group leader from parent, updating to %1").arg(leader));
     SetGlobalValue("dnet_group_leader", leader);
     if (Server* server = Server::Instance())
         server->SendDNetGroupLeader(leader);
@@ -730,7 +721,7 @@ void DNetManager::HandleChildMessage(QTcpSocket* socket, MemStream& message)
 {
     quint8 code = 0;
     if (!message.readNumber(code)) {
-        Log(kArea, 1, QStringLiteral("Error reading message code, closing child connection"));
+        Log(kDNetArea, 1, QStringLiteral("Error reading message code, closing child connection"));
         CloseChild(socket);
         return;
     }
@@ -739,7 +730,7 @@ void DNetManager::HandleChildMessage(QTcpSocket* socket, MemStream& message)
         Discard(socket);
         return;
     }
-    Log(kArea, 1, QStringLiteral("Received message from child, code %1").arg(code));
+    Log(kDNetArea, 1, QStringLiteral("Received message from child, code %1").arg(code));
     if (code != kChildDepthMessage)
         return;
     quint32 depth = 0;
@@ -748,7 +739,7 @@ void DNetManager::HandleChildMessage(QTcpSocket* socket, MemStream& message)
         return;
     }
     const qint32 signedDepth = qint32(depth);
-    Log(kArea, 1,
+    Log(kDNetArea, 1,
         QStringLiteral("Received child depth %1 from %2").arg(signedDepth).arg(child.Get("user").toQString()));
     child.Relate(Store().GetType("dnet_child_depth").CreateItem(qint64(signedDepth)));
     UpdateChildDepth();
@@ -763,12 +754,12 @@ void DNetManager::OnDNetMessage(MemStream& i_message)
 
 void DNetManager::OnDNetDeliveryReport(int i_req)
 {
-    Log(kArea, 1, QStringLiteral("Received DNet delivery report request, req %1").arg(i_req));
+    Log(kDNetArea, 1, QStringLiteral("Received DNet delivery report request, req %1").arg(i_req));
 }
 
 void DNetManager::OnDNetReset()
 {
-    Log(kArea, 1, QStringLiteral("Received DNet reset request"));
+    Log(kDNetArea, 1, QStringLiteral("Received DNet reset request"));
 }
 
 // --- writing ------------------------------------------------------------------------------------
@@ -824,7 +815,7 @@ void DNetManager::SendToChildren(const char* body, int size)
         // A child that stops reading would make its unsent output grow with
         // every search; past the limit it is dropped instead.
         if (socket->bytesToWrite() + 4 + size > m_childOutputLimit) {
-            Log(kArea, 1, QStringLiteral("Child is not reading, dropping it"));
+            Log(kDNetArea, 1, QStringLiteral("Child is not reading, dropping it"));
             socket->disconnect(this);
             socket->abort();
             ChildGone(socket);

@@ -8,11 +8,15 @@
 #include "qtclient/store/itemset.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <vector>
 
 namespace PeerItems {
+
+// The log area of the peer messenger and of the parts it is made of.
+inline const QString kPeerMessengerArea = QStringLiteral("Peer Messenger");
 
 inline DataStore& Store()
 {

@@ -1,5 +1,6 @@
 #include "qtclient/peer/peerlistener.h"
 
+#include "qtclient/peer/peeritems.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/log.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-const QString kArea = QStringLiteral("Peer Messenger");
 const QString kGuardArea = QStringLiteral("Auto Disable Ports");
 
 // A positive whole-number setting, or its default when absent or unusable.
@@ -52,7 +52,7 @@ void PeerListener::ChoosePorts()
             SetGlobalSetting("listening_port", port);
             SetGlobalSetting("obfuscated_listening_port", port + 1);
         } else {
-            Log(kArea, 1,
+            Log(PeerItems::kPeerMessengerArea, 1,
                 QStringLiteral("New listening port %1 refused: its obfuscated port would be %2")
                     .arg(value.toQString())
                     .arg(qint64(port) + 1));
@@ -64,7 +64,8 @@ void PeerListener::ChoosePorts()
     // leaves no obfuscated port above it) is chosen again.
     const int port = GlobalSetting("listening_port").toInt();
     if (!IsValidListeningPort(port)) {
-        Log(kArea, 1, QStringLiteral("Listening port %1 cannot be used, choosing another").arg(port));
+        Log(PeerItems::kPeerMessengerArea, 1,
+            QStringLiteral("Listening port %1 cannot be used, choosing another").arg(port));
         chooseRandomPorts();
     } else {
         const int obfuscated = GlobalSetting("obfuscated_listening_port").toInt();
@@ -91,7 +92,8 @@ void PeerListener::Enable(bool enable)
         if (s.port < 1 || s.port > 65535)
             continue;
         if (!s.server->listen(m_listenAddress, quint16(s.port)))
-            Log(kArea, 1, QStringLiteral("Could not listen on port %1: %2").arg(s.port).arg(s.server->errorString()));
+            Log(PeerItems::kPeerMessengerArea, 1,
+                QStringLiteral("Could not listen on port %1: %2").arg(s.port).arg(s.server->errorString()));
     }
 }
 

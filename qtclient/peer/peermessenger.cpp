@@ -38,7 +38,6 @@ bool PeerMessenger::s_destroyed = false;
 
 namespace {
 
-const QString kArea = QStringLiteral("Peer Messenger");
 qint64 DefaultMonotonicMs()
 {
     static QElapsedTimer clock;
@@ -301,7 +300,7 @@ bool PeerMessenger::WriteMessage(QIODevice* socket, const MemStream& message, bo
     // here: past the cap its connection ends instead.
     if (auto* tcp = qobject_cast<QTcpSocket*>(socket)) {
         if (tcp->bytesToWrite() + frame.size() > kMaxUnsentBytes) {
-            Log(kArea, 1,
+            Log(kPeerMessengerArea, 1,
                 QStringLiteral("Peer is not reading, %1 bytes waiting to be sent; closing the connection")
                     .arg(tcp->bytesToWrite()));
             tcp->disconnect(this);
@@ -314,7 +313,7 @@ bool PeerMessenger::WriteMessage(QIODevice* socket, const MemStream& message, bo
             after.value() += frame.size();
     }
     if (socket->write(frame) < 0) {
-        Log(kArea, 1, QStringLiteral("Error writing message to socket: %1").arg(socket->errorString()));
+        Log(kPeerMessengerArea, 1, QStringLiteral("Error writing message to socket: %1").arg(socket->errorString()));
         return false;
     }
     return true;
@@ -474,7 +473,8 @@ bool PeerMessenger::HandleMessage(QTcpSocket* socket, MemStream& message)
 
 bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
 {
-    Log(kArea, 1, QStringLiteral("HandleMessage on uninitialized socket: 0x%1").arg(quintptr(socket), 0, 16));
+    Log(kPeerMessengerArea, 1,
+        QStringLiteral("HandleMessage on uninitialized socket: 0x%1").arg(quintptr(socket), 0, 16));
     const Item item = Find("uninitialized_socket", Key(socket));
     const bool obfuscated = item.Has("is_obfuscated");
     item.Remove();
@@ -482,13 +482,14 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
     const QString prefix = Prefix(obfuscated);
 
     auto fail = [&](const Item& user) {
-        Log(kArea, 1, QStringLiteral("Failure initializing %1peer connection, disposing of socket").arg(prefix), user);
+        Log(kPeerMessengerArea, 1,
+            QStringLiteral("Failure initializing %1peer connection, disposing of socket").arg(prefix), user);
         return false;
     };
 
     quint8 direction = 0;
     if (!message.readNumber(direction)) {
-        Log(kArea, 1,
+        Log(kPeerMessengerArea, 1,
             QStringLiteral("Failed to read direction from new %1peer connection. message parameters: read index=%2, "
                            "write index=%3")
                 .arg(prefix)
@@ -513,34 +514,37 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
             userItem = Store().GetType("user").GetItem(user);
         bool known = true;
         if (type == QLatin1String("P")) {
-            Log(kArea, 1, QStringLiteral("Accepted %1messaging connection to user %2").arg(prefix, user), userItem);
+            Log(kPeerMessengerArea, 1, QStringLiteral("Accepted %1messaging connection to user %2").arg(prefix, user),
+                userItem);
             OpenMessagingConnection(socket, user, obfuscated);
         } else if (type == QLatin1String("F")) {
-            Log(kArea, 1, QStringLiteral("Accepted %1file connection to user %2").arg(prefix, user), userItem);
+            Log(kPeerMessengerArea, 1, QStringLiteral("Accepted %1file connection to user %2").arg(prefix, user),
+                userItem);
             SocketReadState& state = m_readStates[socket];
             state.awaitingFileToken = true;
             state.user = user;
         } else if (type == QLatin1String("D")) {
-            Log(kArea, 1, QStringLiteral("Accepted %1DNet connection to user %2").arg(prefix, user), userItem);
+            Log(kPeerMessengerArea, 1, QStringLiteral("Accepted %1DNet connection to user %2").arg(prefix, user),
+                userItem);
             m_readStates[socket].handedOver = true;
             HandOver(socket);
             emit DNetConnectionRequested(user, socket);
         } else {
             known = false;
         }
-        Log(kArea, 1, QStringLiteral("Peer %1connection of type %2 opened from user %3").arg(prefix, type, user),
-            userItem);
+        Log(kPeerMessengerArea, 1,
+            QStringLiteral("Peer %1connection of type %2 opened from user %3").arg(prefix, type, user), userItem);
         return known ? true : fail(userItem);
     }
 
     quint32 token = 0;
     if (message.bytesAvailable() < 4 || !message.readNumber(token)) {
-        Log(kArea, 1, QStringLiteral("Failed to read req from %1indirect peer connection").arg(prefix));
+        Log(kPeerMessengerArea, 1, QStringLiteral("Failed to read req from %1indirect peer connection").arg(prefix));
         return fail(Item());
     }
     const Item indirect = Find("indirect_connect_to_peer_request", token);
     if (!indirect) {
-        Log(kArea, 1, QStringLiteral("Req sent on %1indirect peer connection not found").arg(prefix));
+        Log(kPeerMessengerArea, 1, QStringLiteral("Req sent on %1indirect peer connection not found").arg(prefix));
         return fail(Item());
     }
     const Item userItem = indirect.Get("user");
@@ -550,7 +554,7 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
         // The token travelled through the server to the user alone; an
         // answer from elsewhere is not the user's. The request stays for
         // the user's own answer.
-        Log(kArea, 1,
+        Log(kPeerMessengerArea, 1,
             QStringLiteral("Answer to %1indirect connection request to user %2 came from %3, not from the user's "
                            "address; refused")
                 .arg(prefix, user, socket->peerAddress().toString()),
@@ -561,7 +565,7 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
     indirect.Remove();
     if (request)
         DisposeConnectToPeerRequest(request);
-    Log(kArea, 1,
+    Log(kPeerMessengerArea, 1,
         QStringLiteral("Found req, accepted %1indirect connection to user %2, connection type %3")
             .arg(prefix, user, type),
         userItem);
@@ -602,13 +606,14 @@ bool PeerMessenger::HandlePeerMessage(QTcpSocket* socket, MemStream& message)
     const QString user = userItem.toQString();
     quint32 code = 0;
     if (!message.readNumber(code)) {
-        Log(kArea, 1,
+        Log(kPeerMessengerArea, 1,
             QStringLiteral("Could not read message code on connection to user %1, disposing of socket").arg(user),
             userItem);
         return false;
     }
     TouchActivity(socket);
-    Log(kArea, 1, QStringLiteral("Received %1 message from user %2").arg(MessageCodeName(int(code)), user), userItem);
+    Log(kPeerMessengerArea, 1, QStringLiteral("Received %1 message from user %2").arg(MessageCodeName(int(code)), user),
+        userItem);
     return m_reader.Dispatch(user, code, message);
 }
 
@@ -723,32 +728,32 @@ void PeerMessenger::DisposeSocket(QObject* socket)
             device->close();
         socket->deleteLater();
     }
-    Log(kArea, 1, QStringLiteral("Disposing of socket"));
+    Log(kPeerMessengerArea, 1, QStringLiteral("Disposing of socket"));
 
     const Item requestSocket = Find("peer_connection_request_socket", Key(socket));
     if (requestSocket) {
-        Log(kArea, 2, QStringLiteral("Identified as peer connection request socket"));
+        Log(kPeerMessengerArea, 2, QStringLiteral("Identified as peer connection request socket"));
         const Item request = requestSocket.Get("peer_connection_request");
         if (request) {
-            Log(kArea, 2, QStringLiteral("Request found, removing"));
+            Log(kPeerMessengerArea, 2, QStringLiteral("Request found, removing"));
             if (Server* server = Server::Instance())
                 server->SendCantConnectToPeer(request.Get("peer_connection_request_id").toUInt(),
                                               Text(request, "user"));
             request.Remove();
             requestSocket.Remove();
         } else {
-            Log(kArea, 2, QStringLiteral("Request not found"));
+            Log(kPeerMessengerArea, 2, QStringLiteral("Request not found"));
         }
         return;
     }
 
     Item item = Find("uninitialized_socket", Key(socket));
     if (item) {
-        Log(kArea, 2, QStringLiteral("Identified as uninitialized socket"));
+        Log(kPeerMessengerArea, 2, QStringLiteral("Identified as uninitialized socket"));
     } else if ((item = Find("peer_socket", Key(socket)))) {
-        Log(kArea, 2, QStringLiteral("Identified as peer socket"));
+        Log(kPeerMessengerArea, 2, QStringLiteral("Identified as peer socket"));
     } else {
-        Log(kArea, 2, QStringLiteral("Socket not identified"));
+        Log(kPeerMessengerArea, 2, QStringLiteral("Socket not identified"));
     }
     if (item) {
         item.Remove();
@@ -854,14 +859,14 @@ QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStrea
     const Item userItem = store.GetType("user").GetItem(user);
     const ItemSet sockets = userItem.Related("peer_socket");
     const int code = message.size() >= 4 ? int(qFromLittleEndian<quint32>(message.data())) : 0;
-    Log(kArea, 1, QStringLiteral("Send %1 message to user %2").arg(MessageCodeName(code), user), userItem);
+    Log(kPeerMessengerArea, 1, QStringLiteral("Send %1 message to user %2").arg(MessageCodeName(code), user), userItem);
 
     Item chosen;
     if (sockets.Size() == 1) {
-        Log(kArea, 2, QStringLiteral("Found one existing messaging connection to user"), userItem);
+        Log(kPeerMessengerArea, 2, QStringLiteral("Found one existing messaging connection to user"), userItem);
         chosen = sockets.First();
     } else if (sockets.Size() > 1) {
-        Log(kArea, 2,
+        Log(kPeerMessengerArea, 2,
             QStringLiteral("Found %1 existing messaging connections to user, picking latest").arg(sockets.Size()),
             userItem);
         // Whole seconds, as the open times are shown: of two connections
@@ -874,11 +879,12 @@ QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStrea
             if (!chosen) {
                 chosen = candidate;
                 chosenSecond = second;
-                Log(kArea, 3, QStringLiteral("First connection opened %1").arg(openText), userItem);
+                Log(kPeerMessengerArea, 3, QStringLiteral("First connection opened %1").arg(openText), userItem);
             } else if (second > chosenSecond) {
                 chosen = candidate;
                 chosenSecond = second;
-                Log(kArea, 3, QStringLiteral("Found connection opened %1, exchanging").arg(openText), userItem);
+                Log(kPeerMessengerArea, 3, QStringLiteral("Found connection opened %1, exchanging").arg(openText),
+                    userItem);
             }
         }
     }
@@ -887,7 +893,8 @@ QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStrea
         return WriteMessage(socket, message, chosen.Has("is_obfuscated")) ? socket : nullptr;
     }
 
-    Log(kArea, 2, QStringLiteral("Did not find messaging connection to user, queueing unsent message"), userItem);
+    Log(kPeerMessengerArea, 2, QStringLiteral("Did not find messaging connection to user, queueing unsent message"),
+        userItem);
     const MemStream* key = m_unsent.Add(message, MonotonicNow());
     const Item item = store.GetType("unsent_message").CreateItem(Key(key));
     item.Relate(userItem);
@@ -935,8 +942,8 @@ void PeerMessenger::FlushUnsentMessages(const QString& user)
     if (queued.IsEmpty())
         return;
     const ItemList ordered = ItemSet::SortedByNumber(queued, "send_order", true);
-    Log(kArea, 1, QStringLiteral("Sending %1 pending peer messages to user %2").arg(ordered.size()).arg(user),
-        userItem);
+    Log(kPeerMessengerArea, 1,
+        QStringLiteral("Sending %1 pending peer messages to user %2").arg(ordered.size()).arg(user), userItem);
     for (const Item& item : ordered) {
         const MemStream* queued = m_unsent.Find(item.toPointer());
         if (queued && !WriteMessage(socket, *queued, obfuscated))
@@ -998,7 +1005,7 @@ void PeerMessenger::everyFiveSeconds()
             continue;
         const Item request = item.Get("peer_connection_request");
         const Item userItem = request.Get("user");
-        Log(kArea, 1,
+        Log(kPeerMessengerArea, 1,
             QStringLiteral("Indirect connection attempt of type %1 to %2 timed out, closing.")
                 .arg(Text(request, "peer_connection_type"), userItem.toQString()),
             userItem);
@@ -1011,7 +1018,7 @@ void PeerMessenger::everyFiveSeconds()
         const Item item = store.GetType("uninitialized_socket").FindItem(name);
         if (!item || AgeMs(SocketSince(socket), Item()) < kFirstMessageWaitMs)
             continue;
-        Log(kArea, 1, QStringLiteral("Connection sent no first message in time, closing."));
+        Log(kPeerMessengerArea, 1, QStringLiteral("Connection sent no first message in time, closing."));
         OnSocketGone(socket);
     }
 
@@ -1027,8 +1034,8 @@ void PeerMessenger::everyFiveSeconds()
         if (idle < kIdleConnectionLifetimeMs)
             continue;
         const Item userItem = item.Get("user");
-        Log(kArea, 1, QStringLiteral("Peer connection to user %1 expired, closing.").arg(userItem.toQString()),
-            userItem);
+        Log(kPeerMessengerArea, 1,
+            QStringLiteral("Peer connection to user %1 expired, closing.").arg(userItem.toQString()), userItem);
         auto* socket = static_cast<QTcpSocket*>(ObjectNamed(name));
         if (socket->state() == QAbstractSocket::ClosingState)
             socket->abort(); // closed before and still flushing to a peer that does not read

@@ -24,7 +24,7 @@ const char* const DataSaver::kFileName = "marlpine-client.dat";
 
 namespace {
 
-DataSaver* s_instance = nullptr;
+DataSaver* s_dataSaver = nullptr;
 
 constexpr qint32 kMaxStringLength = 0x100000;
 constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -393,18 +393,18 @@ private:
 DataSaver::DataSaver(int dataVersion, QObject* parent)
     : QObject(parent), m_dataVersion(dataVersion), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
-    s_instance = this;
+    s_dataSaver = this;
 }
 
 DataSaver::~DataSaver()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_dataSaver == this)
+        s_dataSaver = nullptr;
 }
 
 DataSaver* DataSaver::Instance()
 {
-    return s_instance;
+    return s_dataSaver;
 }
 
 void DataSaver::AddPersistentType(const ItemKey& typeName)

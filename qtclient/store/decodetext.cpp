@@ -4,7 +4,7 @@
 
 namespace {
 
-QByteArray CutAtNul(const QByteArray& bytes)
+QByteArray BeforeNul(const QByteArray& bytes)
 {
     const int nul = bytes.indexOf('\0');
     return nul < 0 ? bytes : bytes.left(nul);
@@ -22,7 +22,7 @@ bool IsAscii(const QByteArray& bytes)
 
 QString DecodeText(const QByteArray& bytes)
 {
-    const QByteArray text = CutAtNul(bytes);
+    const QByteArray text = BeforeNul(bytes);
     if (IsAscii(text))
         return QString::fromLatin1(text); // the same as UTF-8, only cheaper
     const QString decoded = QString::fromUtf8(text);

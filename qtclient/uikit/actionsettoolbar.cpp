@@ -22,16 +22,11 @@
 
 namespace {
 
-ActionSetToolBar* s_instance = nullptr;
+ActionSetToolBar* s_actionSetToolBar = nullptr;
 
 const char* const kOnlineIcon = ":/icons/online_icon";
 const char* const kAwayIcon = ":/icons/away_icon";
 const char* const kGoldStarIcon = ":/icons/gold_star_icon";
-
-DataStore& Store()
-{
-    return DataStore::Instance();
-}
 
 qint64 PrivilegesSecondsLeft()
 {
@@ -45,7 +40,7 @@ qint64 PrivilegesSecondsLeft()
 ActionSetToolBar::ActionSetToolBar(QWidget* parent) : QToolBar(parent)
 {
     InitUiKitResources();
-    s_instance = this;
+    s_actionSetToolBar = this;
     connect(qApp, &QApplication::focusChanged, this, &ActionSetToolBar::onApplicationFocusChanged);
     DeclareItemTypes();
     AddSupportButton();
@@ -55,19 +50,19 @@ ActionSetToolBar::~ActionSetToolBar()
 {
     // The records of the buttons name this tool bar's actions.
     if (!g_quitting)
-        Store()["toolbar_action_object"].RemoveAllItems();
-    if (s_instance == this)
-        s_instance = nullptr;
+        DataStore::Instance()["toolbar_action_object"].RemoveAllItems();
+    if (s_actionSetToolBar == this)
+        s_actionSetToolBar = nullptr;
 }
 
 ActionSetToolBar* ActionSetToolBar::Instance()
 {
-    return s_instance;
+    return s_actionSetToolBar;
 }
 
 void ActionSetToolBar::DeclareItemTypes()
 {
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     using uikit::EnsureRelation;
     using uikit::EnsureType;
     EnsureType(store, "toolbar_action_set", TypeKind::Entity);
@@ -128,7 +123,7 @@ Item ActionSetToolBar::FindWidgetItem(const QObject* widget) const
 {
     if (!widget)
         return Item();
-    return Store()["toolbar_action_widget"].FindItem(ItemKey::FromPointer(widget));
+    return DataStore::Instance()["toolbar_action_widget"].FindItem(ItemKey::FromPointer(widget));
 }
 
 // --- declarations ------------------------------------------------------------
@@ -136,7 +131,7 @@ Item ActionSetToolBar::FindWidgetItem(const QObject* widget) const
 void ActionSetToolBar::AddAction(const QString& setName, const QString& actionId, const QString& caption,
                                  const QString& iconPath, bool needsListSelection)
 {
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     const Item set = store["toolbar_action_set"][setName];
     const Item action = store["toolbar_action"].NewItem();
     set.Relate(action);
@@ -153,7 +148,7 @@ void ActionSetToolBar::AttachActionSet(QWidget* widget, const QString& setName)
 {
     if (!widget)
         return;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     const Item set = store["toolbar_action_set"][setName];
     const Item widgetItem = store["toolbar_action_widget"][ItemKey::FromPointer(widget)];
     set.Relate(widgetItem);
@@ -165,7 +160,7 @@ void ActionSetToolBar::AddKeyValuePair(QWidget* widget, const QString& key, cons
     const Item widgetItem = FindWidgetItem(widget);
     if (!widgetItem)
         return;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     const Item pair = store["action_key_value_pair"].NewItem();
     pair.Relate(store["action_key"][key]);
     pair.Relate(store["action_value"][value]);
@@ -177,7 +172,7 @@ void ActionSetToolBar::AddKeyColumnPair(QWidget* widget, const QString& key, int
     const Item widgetItem = FindWidgetItem(widget);
     if (!widgetItem)
         return;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     const Item pair = store["action_key_column_pair"].NewItem();
     pair.Relate(store["action_key"][key]);
     pair.Relate(store["action_column"][ItemKey(column)]);
@@ -186,13 +181,13 @@ void ActionSetToolBar::AddKeyColumnPair(QWidget* widget, const QString& key, int
 
 QString ActionSetToolBar::GetActiveActionValue(const QString& key)
 {
-    return Store()["active_action_key"][key].Get("active_action_value").toQString();
+    return DataStore::Instance()["active_action_key"][key].Get("active_action_value").toQString();
 }
 
 QList<QAction*> ActionSetToolBar::ShownActionsWithId(const Item& idItem) const
 {
     QList<QAction*> result;
-    for (const Item& object : Store()["toolbar_action_object"].AllItems()) {
+    for (const Item& object : DataStore::Instance()["toolbar_action_object"].AllItems()) {
         const Item action = object.Get("toolbar_action");
         if (action && action.Get("toolbar_action_id") == idItem)
             result.append(object.toPointer<QAction>());
@@ -204,7 +199,7 @@ void ActionSetToolBar::SetActionText(QWidget* widget, const QString& actionId, c
 {
     if (g_quitting)
         return;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     const Item widgetItem = FindWidgetItem(widget);
     const Item idItem = store["toolbar_action_id"].FindItem(actionId);
     if (!widgetItem || !idItem)
@@ -223,7 +218,7 @@ void ActionSetToolBar::SetActionText(QWidget* widget, const QString& actionId, c
 
 void ActionSetToolBar::SetActionHidden(QWidget* widget, const QString& actionId, bool hidden)
 {
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     const Item widgetItem = FindWidgetItem(widget);
     const Item idItem = store["toolbar_action_id"].FindItem(actionId);
     if (!widgetItem || !idItem)
@@ -289,7 +284,7 @@ void ActionSetToolBar::onApplicationFocusChanged(QWidget* ip_old, QWidget* ip_ne
 
 void ActionSetToolBar::ApplyKeyValuePairs(const Item& widgetItem)
 {
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     for (const Item& pair : widgetItem.Related("action_key_value_pair")) {
         const Item key = store["active_action_key"][pair.Get("action_key").toByteArray()];
         key.Relate(store["active_action_value"][pair.Get("action_value").toByteArray()]);
@@ -300,7 +295,7 @@ void ActionSetToolBar::ApplyKeyColumnPairs(const Item& widgetItem, QTreeWidgetIt
 {
     if (!widgetItem || !row)
         return;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     for (const Item& pair : widgetItem.Related("action_key_column_pair")) {
         const int column = pair.Get("action_column").toInt();
         const QString value = row->data(column, Qt::DisplayRole).toString();
@@ -318,7 +313,7 @@ void ActionSetToolBar::ShowActionSet(QWidget* widget, const QString& setName)
     m_shownWidget = widget;
     m_shownWidgetAddress = widget;
 
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     const Item set = store["toolbar_action_set"][setName];
     const Item widgetItem = FindWidgetItem(widget);
     const ItemList ordered = ItemSet::SortedByNumber(set.Related("toolbar_action"), "toolbar_action_order", true);
@@ -343,7 +338,7 @@ void ActionSetToolBar::ShowActionSet(QWidget* widget, const QString& setName)
 void ActionSetToolBar::ClearActions()
 {
     m_currentSetName.clear();
-    Store()["toolbar_action_object"].RemoveAllItems();
+    DataStore::Instance()["toolbar_action_object"].RemoveAllItems();
     // Deleted later: the press being handled may come from one of them.
     const QList<QAction*> all = actions();
     for (QAction* action : all) {
@@ -359,7 +354,7 @@ void ActionSetToolBar::onActionTriggered(bool i_checked)
     auto* button = qobject_cast<QAction*>(sender());
     if (!button)
         return;
-    const Item object = Store()["toolbar_action_object"].FindItem(ItemKey::FromPointer(button));
+    const Item object = DataStore::Instance()["toolbar_action_object"].FindItem(ItemKey::FromPointer(button));
     const Item action = object.Get("toolbar_action");
     if (m_listWidget) {
         const QList<QTreeWidgetItem*> selected = m_listWidget->selectedItems();
@@ -439,7 +434,7 @@ void ActionSetToolBar::AddSupportButton()
     auto* button = new QPushButton(this);
     button->setObjectName(QStringLiteral("supporterButton"));
     button->setFocusPolicy(Qt::NoFocus);
-    if (Store().FindType("global")) {
+    if (DataStore::Instance().FindType("global")) {
         const qint64 seconds = PrivilegesSecondsLeft();
         if (GlobalSettingIs("is_supporter", "yes")) {
             button->setIcon(QIcon(kGoldStarIcon));

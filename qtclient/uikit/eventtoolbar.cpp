@@ -15,12 +15,7 @@
 
 namespace {
 
-EventToolBar* s_instance = nullptr;
-
-DataStore& Store()
-{
-    return DataStore::Instance();
-}
+EventToolBar* s_eventToolBar = nullptr;
 
 } // namespace
 
@@ -28,10 +23,10 @@ EventToolBar::EventToolBar(UiHost* host, QWidget* parent)
     : QToolBar(parent), m_host(host), m_soundPlayer(std::make_unique<SystemSoundPlayer>())
 {
     InitUiKitResources();
-    s_instance = this;
+    s_eventToolBar = this;
     setMovable(false);
 
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     uikit::EnsureType(store, "event_toolbar_action", TypeKind::Entity);
     uikit::EnsureType(store, "event_toolbar_widget", TypeKind::Entity);
     uikit::EnsureRelation(store, "event_toolbar_action", "event_toolbar_widget", false, true);
@@ -55,17 +50,17 @@ EventToolBar::~EventToolBar()
 {
     // The button records name this tool bar's actions; none may outlive them.
     if (!g_quitting) {
-        DataStore& store = Store();
+        DataStore& store = DataStore::Instance();
         store["event_toolbar_action"].RemoveAllItems();
         store["event_toolbar_widget"].RemoveAllItems();
     }
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_eventToolBar == this)
+        s_eventToolBar = nullptr;
 }
 
 EventToolBar* EventToolBar::Instance()
 {
-    return s_instance;
+    return s_eventToolBar;
 }
 
 void EventToolBar::SetSoundPlayer(std::unique_ptr<SoundPlayer> player)
@@ -80,7 +75,7 @@ QStringList EventToolBar::AlertIcons() const
 
 QString EventToolBar::SoundFileFor(const QString& soundKind)
 {
-    Type& sounds = Store()["event_sound"];
+    Type& sounds = DataStore::Instance()["event_sound"];
     QString file = sounds[soundKind].Get("event_sound_file").toQString();
     if (file.isEmpty())
         file = sounds["default"].Get("event_sound_file").toQString();
@@ -121,7 +116,7 @@ void EventToolBar::AddEvent(const QString& buttonText, const QString& iconPath, 
     if (widgetVisible)
         return;
 
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     // A lookup that creates would make every widget look as if it had a button.
     const ItemKey widgetKey = ItemKey::FromPointer(widget);
     if (!alwaysAddButton && store["event_toolbar_widget"].FindItem(widgetKey))
@@ -185,7 +180,7 @@ void EventToolBar::onActionTriggered()
     auto* button = qobject_cast<QAction*>(sender());
     if (!button)
         return;
-    const Item actionItem = Store()["event_toolbar_action"].FindItem(ItemKey::FromPointer(button));
+    const Item actionItem = DataStore::Instance()["event_toolbar_action"].FindItem(ItemKey::FromPointer(button));
     const Item widgetItem = actionItem.Get("event_toolbar_widget");
     QWidget* widget = widgetItem ? widgetItem.toPointer<QWidget>() : nullptr;
 
@@ -208,7 +203,7 @@ void EventToolBar::ClearEventsOf(const QObject* widget)
 {
     if (!widget)
         return;
-    const Item widgetItem = Store()["event_toolbar_widget"].FindItem(ItemKey::FromPointer(widget));
+    const Item widgetItem = DataStore::Instance()["event_toolbar_widget"].FindItem(ItemKey::FromPointer(widget));
     if (!widgetItem)
         return;
     for (const Item& actionItem : widgetItem.Related("event_toolbar_action")) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-SizeManager* s_instance = nullptr;
+SizeManager* s_sizeManager = nullptr;
 
 // A numbered part of a tree or splitter record (a column, a pane): the one
 // already kept for that number, else a new one holding the given size.
@@ -31,17 +31,12 @@ Item NumberedPart(const Item& record, const char* partType, const char* numberTy
     return created;
 }
 
-DataStore& Store()
-{
-    return DataStore::Instance();
-}
-
 // Relates the record to the value item of the number, replacing its previous
 // value of that type; the old value item goes when nothing holds it any more.
 void ReplaceValue(const Item& record, const char* valueType, int value)
 {
     const Item old = record.Get(valueType);
-    const Item fresh = Store()[valueType][ItemKey(value)];
+    const Item fresh = DataStore::Instance()[valueType][ItemKey(value)];
     if (old == fresh)
         return;
     record.Relate(fresh);
@@ -64,24 +59,24 @@ bool SkipsColumn(const QHeaderView* header, int column)
 
 SizeManager::SizeManager(QObject* parent) : QObject(parent)
 {
-    s_instance = this;
+    s_sizeManager = this;
     DeclareItemTypes();
 }
 
 SizeManager::~SizeManager()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_sizeManager == this)
+        s_sizeManager = nullptr;
 }
 
 SizeManager* SizeManager::Instance()
 {
-    return s_instance;
+    return s_sizeManager;
 }
 
 void SizeManager::DeclareItemTypes()
 {
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     using uikit::EnsureRelation;
     using uikit::EnsureType;
     EnsureType(store, "sizer_window", TypeKind::Entity);
@@ -121,7 +116,7 @@ void SizeManager::DeclareItemTypes()
 
 Item SizeManager::RecordOf(const char* linkType, const char* recordType, const QObject* object)
 {
-    return Store()[linkType][ItemKey::FromPointer(object)].Get(recordType);
+    return DataStore::Instance()[linkType][ItemKey::FromPointer(object)].Get(recordType);
 }
 
 // --- the main window -----------------------------------------------------------
@@ -160,7 +155,7 @@ void SizeManager::ManageWindow(const QString& name, ResizableWindow* window)
 {
     if (!window)
         return;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     Item record = store["sizer_window"].FindItem(name);
     if (record) {
         const QRect stored(record.Get("sizer_x").toInt(), record.Get("sizer_y").toInt(),
@@ -201,7 +196,7 @@ void SizeManager::OnWindowResized(int i_width, int i_height)
 
 void SizeManager::OnWindowDestroyed(QObject* ip_object)
 {
-    Store()["sizer_window_widget"].FindItem(ItemKey::FromPointer(ip_object)).Remove();
+    DataStore::Instance()["sizer_window_widget"].FindItem(ItemKey::FromPointer(ip_object)).Remove();
 }
 
 // --- trees ---------------------------------------------------------------------
@@ -215,7 +210,7 @@ void SizeManager::ManageTree(const QString& name, QTreeView* tree)
 {
     if (!tree)
         return;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     QHeaderView* header = tree->header();
     Item record = store["sizer_tree"].FindItem(name);
     if (record) {
@@ -286,7 +281,7 @@ void SizeManager::onTreeColumnMoved(int i_logicalIndex, int i_oldVisualIndex, in
         return;
     updating = true;
     const Item column = TreeColumn(record, i_logicalIndex, header->sectionSize(i_logicalIndex));
-    column.Relate(Store()["sizer_visual_index"][ItemKey(i_newVisualIndex)]);
+    column.Relate(DataStore::Instance()["sizer_visual_index"][ItemKey(i_newVisualIndex)]);
     for (const Item& link : record.Related("sizer_tree_widget")) {
         auto* other = link.toPointer<QTreeView>();
         if (other && other != tree) {
@@ -299,12 +294,12 @@ void SizeManager::onTreeColumnMoved(int i_logicalIndex, int i_oldVisualIndex, in
 
 void SizeManager::OnTreeDestroyed(QObject* ip_object)
 {
-    Store()["sizer_tree_widget"].FindItem(ItemKey::FromPointer(ip_object)).Remove();
+    DataStore::Instance()["sizer_tree_widget"].FindItem(ItemKey::FromPointer(ip_object)).Remove();
 }
 
 void SizeManager::ForgetTree(const QString& name)
 {
-    Store()["sizer_tree"].FindItem(name).Remove();
+    DataStore::Instance()["sizer_tree"].FindItem(name).Remove();
 }
 
 // --- splitters -----------------------------------------------------------------
@@ -316,7 +311,7 @@ Item SizeManager::SplitterPane(const Item& record, int index, int size)
 
 bool SizeManager::RestoreSplitter(const QString& name, QSplitter* splitter)
 {
-    const Item record = Store()["sizer_splitter"].FindItem(name);
+    const Item record = DataStore::Instance()["sizer_splitter"].FindItem(name);
     if (!record || !splitter)
         return false;
     const ItemList panes =
@@ -334,7 +329,7 @@ void SizeManager::ManageSplitter(const QString& name, QSplitter* splitter, const
 {
     if (!splitter)
         return;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     Item record = store["sizer_splitter"].FindItem(name);
     if (record) {
         RestoreSplitter(name, splitter);
@@ -390,7 +385,7 @@ QList<int> SizeManager::UsablePaneSizes(const QList<int>& sizes)
 
 void SizeManager::OnSplitterDestroyed(QObject* ip_object)
 {
-    Store()["sizer_splitter_widget"].FindItem(ItemKey::FromPointer(ip_object)).Remove();
+    DataStore::Instance()["sizer_splitter_widget"].FindItem(ItemKey::FromPointer(ip_object)).Remove();
 }
 
 // --- reset -----------------------------------------------------------------------
@@ -400,5 +395,5 @@ void SizeManager::ResetSizeSettings()
     for (const char* type : {"sizer_window", "sizer_tree", "sizer_tree_column_number", "sizer_tree_column",
                              "sizer_splitter", "sizer_splitter_index_number", "sizer_splitter_index", "sizer_x",
                              "sizer_y", "sizer_width", "sizer_height", "sizer_size"})
-        Store()[type].RemoveAllItems();
+        DataStore::Instance()[type].RemoveAllItems();
 }

@@ -18,7 +18,7 @@ using e2e::Child;
 using e2e::Contains;
 using e2e::DriverTest;
 
-QByteArray Hex(const QString& text)
+QByteArray HexText(const QString& text)
 {
     return text.toUtf8().toHex();
 }
@@ -85,14 +85,14 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
     ASSERT_TRUE(alice.AskUntil({"column", "MainWindow", "RoomForm/userList", "2"}, Lists({"alice", "bob"})));
 
     // Lines both ways, with the long time stamps the setting chose.
-    bob.Tell("say lobby " + Hex("hello <b>alice</b>"));
+    bob.Tell("say lobby " + HexText("hello <b>alice</b>"));
     ASSERT_TRUE(alice.AskUntil({"text", "MainWindow", "RoomForm/chatView"}, Contains("[bob] hello <b>alice</b>")));
     const QStringList roomLines = alice.Result({"text", "MainWindow", "RoomForm/chatView"}).split('\n');
     EXPECT_TRUE(HasLine(roomLines, kStamp + QStringLiteral("\\[bob\\] hello <b>alice</b>")))
         << roomLines.join('|').toStdString();
     alice.Result({"set", "MainWindow", "RoomForm/chatEdit", "hi bob"});
     alice.Result({"enter", "MainWindow", "RoomForm/chatEdit"});
-    ASSERT_TRUE(bob.WaitForExact("room-chat lobby alice " + Hex("hi bob"))) << bob.Transcript();
+    ASSERT_TRUE(bob.WaitForExact("room-chat lobby alice " + HexText("hi bob"))) << bob.Transcript();
     ASSERT_TRUE(alice.AskUntil({"text", "MainWindow", "RoomForm/chatView"}, Contains("[alice] hi bob")));
 
     // The user list follows a join and a leave.
@@ -107,16 +107,16 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
     alice.Result({"focus", "MainWindow", "RoomForm/chatEdit"});
     ASSERT_TRUE(alice.AskUntil({"toolbar"}, Contains("Room Wall")));
     alice.Result({"action", "Room Wall"});
-    bob.Tell("ticker lobby " + Hex("selling <i>apples</i>"));
+    bob.Tell("ticker lobby " + HexText("selling <i>apples</i>"));
     ASSERT_TRUE(
         alice.AskUntil({"text", "MainWindow", "RoomWallForm/wallView"}, Contains("selling <i>apples</i> -bob")));
 
     // A private chat both ways.
-    bob.Tell("pm alice " + Hex("secret plans"));
+    bob.Tell("pm alice " + HexText("secret plans"));
     ASSERT_TRUE(alice.AskUntil({"text", "MainWindow", "ChatForm/chatView"}, Contains("[bob] secret plans")));
     alice.Result({"set", "MainWindow", "ChatForm/chatEdit", "count me in"});
     alice.Result({"enter", "MainWindow", "ChatForm/chatEdit"});
-    ASSERT_FALSE(bob.WaitForPrefix("pm alice " + Hex("count me in")).isNull()) << bob.Transcript();
+    ASSERT_FALSE(bob.WaitForPrefix("pm alice " + HexText("count me in")).isNull()) << bob.Transcript();
     ASSERT_TRUE(alice.AskUntil({"text", "MainWindow", "ChatForm/chatView"}, Contains("[alice] count me in")));
 
     // Both sides logged both lines in the log format.

@@ -17,7 +17,7 @@ namespace {
 using e2e::Child;
 using e2e::Contains;
 
-QByteArray Hex(const QByteArray& bytes)
+QByteArray HexOf(const QByteArray& bytes)
 {
     return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
 }
@@ -86,7 +86,7 @@ TEST_F(MarlpineQtUsersTest, ListInfoGiftAndOneMessageToSeveralUsers)
     ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_bob, "bob"));
     ASSERT_NO_FATAL_FAILURE(StartQtDriver(m_carol, "carol"));
     const QByteArray picture = Png(1200, 300);
-    m_bob.Tell("my-info " + Hex("Plays the oboe & <b>likes</b> jazz") + " " + Hex(picture) + " 3");
+    m_bob.Tell("my-info " + HexOf("Plays the oboe & <b>likes</b> jazz") + " " + HexOf(picture) + " 3");
     ASSERT_TRUE(m_bob.WaitForExact("my-info set")) << m_bob.Transcript();
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -145,7 +145,7 @@ TEST_F(MarlpineQtUsersTest, ListInfoGiftAndOneMessageToSeveralUsers)
     ASSERT_FALSE(m_program.WaitShown("MessageUsersDialog").isNull()) << m_program.Transcript();
     m_program.Result({"type", "MessageUsersDialog", "messageEdit", "  Rehearsal moved\\nto Friday  "});
     m_program.Result({"click", "MessageUsersDialog", "sendMessageButton"});
-    const QByteArray sent = "pm alice " + Hex("Rehearsal moved to Friday") + " 1";
+    const QByteArray sent = "pm alice " + HexOf("Rehearsal moved to Friday") + " 1";
     EXPECT_TRUE(m_bob.WaitForExact(sent)) << m_bob.Transcript();
     EXPECT_TRUE(m_carol.WaitForExact(sent)) << m_carol.Transcript();
 

@@ -69,7 +69,7 @@ const Route kRoutes[] = {
 
 // Strings the Qt client reads up to a NUL byte; every other byte value,
 // also what is no valid UTF-8, must travel untouched.
-const QByteArray kFileName = QByteArray("music\\jazz\\") + "\x01\x7f\x80\xc3\xa9\xfe\xff" + " take 2.flac";
+const QByteArray kPeerFileName = QByteArray("music\\jazz\\") + "\x01\x7f\x80\xc3\xa9\xfe\xff" + " take 2.flac";
 
 class QtPeersTest : public e2e::DriverTest, public ::testing::WithParamInterface<Route> {
 protected:
@@ -154,7 +154,7 @@ TEST_P(QtPeersTest, QueuedMessagesArriveIntactOverTheOnlyWayThatConnects)
     ASSERT_FALSE(HasFatalFailure());
 
     // Both wait in alice's queue for the connection, and leave it in order.
-    const QByteArray first = Str(kFileName);
+    const QByteArray first = Str(kPeerFileName);
     const QByteArray second = Str(QByteArray(70000, '\xa5')) + U64(0x0102030405060708ull);
     Send(m_alice, "bob", 46, first);
     Send(m_alice, "bob", 60, second);
@@ -162,7 +162,7 @@ TEST_P(QtPeersTest, QueuedMessagesArriveIntactOverTheOnlyWayThatConnects)
     EXPECT_TRUE(Receives(m_bob, "alice", 60, second)) << m_bob.Transcript() << m_alice.Transcript();
 
     // The answer takes the connection that exists.
-    const QByteArray answer = Str(kFileName) + U32(0xfffffffe);
+    const QByteArray answer = Str(kPeerFileName) + U32(0xfffffffe);
     Send(m_bob, "alice", 44, answer);
     EXPECT_TRUE(Receives(m_alice, "bob", 44, answer)) << m_alice.Transcript() << m_bob.Transcript();
 

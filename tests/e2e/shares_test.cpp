@@ -24,11 +24,11 @@ using e2e::WithoutFolderCode;
 
 // Files under the shared root: three of them carry the searched word, in two
 // folders; the fourth only its folder does not name.
-struct SharedFile {
+struct ShareEntry {
     const char* path;
     const char* content;
 };
-const SharedFile kFiles[] = {
+const ShareEntry kShareEntries[] = {
     {"music/jazz/Bluegrove Session.txt", "first take"},
     {"music/jazz/bluegrove notes.txt", "liner notes, a little longer"},
     {"music/rock/Bluegrove Live.txt", "encore"},
@@ -47,7 +47,7 @@ protected:
     QString MakeShare()
     {
         const QString root = m_root.filePath("Shared Stuff");
-        for (const SharedFile& file : kFiles) {
+        for (const ShareEntry& file : kShareEntries) {
             const QString path = root + "/" + QString::fromUtf8(file.path);
             EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
             QFile out(path);

@@ -12,7 +12,7 @@ namespace {
 
 using e2e::Child;
 
-QByteArray Hex(const QByteArray& bytes)
+QByteArray HexBytes(const QByteArray& bytes)
 {
     return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
 }
@@ -164,7 +164,7 @@ TEST_F(SocialTest, EachClientShowsTheOthersUserInformation)
 
     // An empty description and no free slot; the picture stays until
     // another one is chosen.
-    m_classic->Tell("my-info " + Hex("") + " " + Hex("") + " 0");
+    m_classic->Tell("my-info " + HexBytes("") + " " + HexBytes("") + " 0");
     ASSERT_TRUE(m_classic->WaitForExact("my-info set")) << m_classic->Transcript();
     m_qt->Tell("user-info bob");
     EXPECT_TRUE(m_qt->WaitForExact("user-info bob - " + classicPicture.toHex() + " 0 0 0")) << m_qt->Transcript();

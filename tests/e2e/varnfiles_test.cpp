@@ -17,7 +17,7 @@ namespace {
 
 using e2e::Child;
 
-const char *const kFiles[][2] = {
+const char *const kVarnFiles[][2] = {
     {"music/rock/Bluegrove Song.txt", "first take"},
     {"albums/jazz/a.txt", "side a"},
     {"albums/jazz/live/b.txt", "side b, recorded live"},
@@ -36,7 +36,7 @@ protected:
         m_environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
 
         const QString share = m_root.filePath("Carol Share");
-        for (const auto &file : kFiles) {
+        for (const auto &file : kVarnFiles) {
             const QString path = share + "/" + QString::fromUtf8(file[0]);
             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
             QFile out(path);

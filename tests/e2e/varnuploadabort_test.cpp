@@ -18,7 +18,7 @@ namespace {
 
 using e2e::Child;
 
-QByteArray Hex(const QByteArray &bytes)
+QByteArray HexArg(const QByteArray &bytes)
 {
     return bytes.toHex();
 }
@@ -33,7 +33,7 @@ void Download(Child &qt, const QByteArray &name, const std::function<std::string
     // Varn answers once its index holds the folder; until then a search
     // gets no answer and is sent again.
     for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
-        qt.Tell("search " + Hex(words));
+        qt.Tell("search " + HexArg(words));
         const QList<QByteArray> sent = qt.WaitForPrefix("searched ").split(' ');
         ASSERT_EQ(sent.size(), 3) << qt.Transcript();
         const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
@@ -71,12 +71,12 @@ TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsT
     ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
     // One upload at a time, slow enough to be still running when aborted.
-    varn.Tell("type mainFrame maxUploads " + Hex("1"));
-    varn.Tell("type mainFrame maxUploadSpeed " + Hex("1"));
+    varn.Tell("type mainFrame maxUploads " + HexArg("1"));
+    varn.Tell("type mainFrame maxUploadSpeed " + HexArg("1"));
     varn.Tell("menu 32780"); // "File Sharing"
     varn.Tell("press fileSharingDialog addSharedFolder");
     ASSERT_TRUE(varn.WaitForExact("dialog folderDialog")) << varn.Transcript();
-    varn.Tell("type folderDialog fileNameEdit " + Hex(offered.toUtf8()));
+    varn.Tell("type folderDialog fileNameEdit " + HexArg(offered.toUtf8()));
     varn.Tell("fill folderDialog - -");
     ASSERT_TRUE(varn.WaitForExact("dialog accessLevelDialog")) << varn.Transcript();
     varn.Tell("fill accessLevelDialog - -");
@@ -92,38 +92,38 @@ TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsT
     // carol's download takes the only slot; dave's waits in Varn's queue.
     ASSERT_NO_FATAL_FAILURE(Download(carol, first, transcripts));
     ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-                        return line.startsWith("transfersrow up " + Hex(first) + " 0|");
+                        return line.startsWith("transfersrow up " + HexArg(first) + " 0|");
                     })
                     .size() > 0)
         << transcripts();
     ASSERT_NO_FATAL_FAILURE(Download(dave, second, transcripts));
     ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-                        return line.startsWith("transfersrow up " + Hex(second) + " Locally Queued|");
+                        return line.startsWith("transfersrow up " + HexArg(second) + " Locally Queued|");
                     })
                     .size() > 0)
         << transcripts();
 
-    varn.Tell("transfersmenu up " + Hex(first) + " " + Hex("&Abort"));
+    varn.Tell("transfersmenu up " + HexArg(first) + " " + HexArg("&Abort"));
     // The transfer ends, and its row leaves the transfer: "Failed", or
     // waiting again at once when the downloader asks anew (both are read
     // from the row after the change).
     EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-                        return line.startsWith("transfer up carol ") && line.contains(Hex(first)) &&
+                        return line.startsWith("transfer up carol ") && line.contains(HexArg(first)) &&
                                line.endsWith(" TS_TRANSFER_ABORTED");
                     })
                     .size() > 0)
         << transcripts();
     EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-                        return line.startsWith("transfersrow up " + Hex(first) + " Failed|") ||
-                               line.startsWith("transfersrow up " + Hex(first) + " Locally Queued|");
+                        return line.startsWith("transfersrow up " + HexArg(first) + " Failed|") ||
+                               line.startsWith("transfersrow up " + HexArg(first) + " Locally Queued|");
                     })
                     .size() > 0)
         << transcripts();
     // The downloader hears the upload failed, for that file.
     const QByteArray failed = carol.WaitForPrefix("peer-message alice 46 ");
-    EXPECT_TRUE(failed.endsWith(Hex(first))) << transcripts();
+    EXPECT_TRUE(failed.endsWith(HexArg(first))) << transcripts();
     EXPECT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
-                        return line.startsWith("transfersrow up " + Hex(second) + " ") &&
+                        return line.startsWith("transfersrow up " + HexArg(second) + " ") &&
                                !line.contains(" Locally Queued|");
                     })
                     .size() > 0)

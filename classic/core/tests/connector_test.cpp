@@ -52,17 +52,17 @@ uint16_t ClosedPort()
     return port;
 }
 
-class Requester : public Weakable {
+class ConnectRequester : public Weakable {
 public:
-    explicit Requester(PumpEnv &env) : m_env(env) {}
-    ~Requester() override
+    explicit ConnectRequester(PumpEnv &env) : m_env(env) {}
+    ~ConnectRequester() override
     {
         for (auto &result : results)
             delete result.second;
     }
     uint32_t Request(Connector &connector, uint32_t address, uint16_t port)
     {
-        return connector.GetConnectQueue().Start(address, port, this, &Requester::OnConnectDone);
+        return connector.GetConnectQueue().Start(address, port, this, &ConnectRequester::OnConnectDone);
     }
     void OnConnectDone(uint32_t id, SocketHandle *handle)
     {
@@ -189,7 +189,7 @@ TEST_F(ConnectorTest, ConnectRequestsCompleteIndependentlyOnTheWindowThread)
     };
     const Case cases[] = {{openPort, true}, {closedPort, false}, {openPort, true}, {closedPort, false}};
 
-    Requester requester(m_env);
+    ConnectRequester requester(m_env);
     std::vector<uint32_t> ids;
     for (const Case &c : cases)
         ids.push_back(requester.Request(*m_connector, kLoopback, c.port));
@@ -242,7 +242,7 @@ TEST_F(ConnectorTest, ConnectGivesUpAfterItsTimeLimit)
     ASSERT_TRUE(full) << "the accept queue never filled";
 
     m_connector->SetConnectTimeout(200);
-    Requester requester(m_env);
+    ConnectRequester requester(m_env);
     requester.Request(*m_connector, kLoopback, port);
     // Without the limit the attempt would outlast this wait.
     ASSERT_TRUE(m_env.PumpUntil([&] { return requester.results.size() == 1; }, 10000));
@@ -259,7 +259,7 @@ TEST_F(ConnectorTest, HandlesThatReachNobodyAreClosed)
     const plat::net::SOCKET listening = testnet::ListenAny(port);
 
     // The requester is gone before its connection arrives.
-    auto *requester = new Requester(m_env);
+    auto *requester = new ConnectRequester(m_env);
     requester->Request(*m_connector, kLoopback, port);
     delete requester;
     const plat::net::SOCKET far = plat::net::Accept(listening);
@@ -284,7 +284,7 @@ TEST_F(ConnectorTest, DestroyingTheConnectorClosesResultsNobodyTook)
 {
     uint16_t port = 0;
     const plat::net::SOCKET listening = testnet::ListenAny(port);
-    Requester requester(m_env);
+    ConnectRequester requester(m_env);
     requester.Request(*m_connector, kLoopback, port);
     requester.Request(*m_connector, kLoopback, port);
     // Waits for both connect threads; their results never run.

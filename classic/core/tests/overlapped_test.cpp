@@ -23,9 +23,9 @@ struct Outcome {
 
 // Requests overlapped operations and stops the pump once it has the number
 // of results it waits for.
-class Requester : public Weakable {
+class ReceiveRequester : public Weakable {
 public:
-    Requester(ThreadPump &pump, std::vector<Outcome> &outcomes) : m_pump(pump), m_outcomes(outcomes) {}
+    ReceiveRequester(ThreadPump &pump, std::vector<Outcome> &outcomes) : m_pump(pump), m_outcomes(outcomes) {}
 
     uint32_t Receive(OverlappedSocketManager &manager, int sock, int length, void **buffer = nullptr)
     {
@@ -33,14 +33,14 @@ public:
         std::memset(b, 0, static_cast<size_t>(length));
         if (buffer)
             *buffer = b;
-        return manager.GetReceiveQueue().Start(static_cast<unsigned>(sock), b, length, this, &Requester::OnDone);
+        return manager.GetReceiveQueue().Start(static_cast<unsigned>(sock), b, length, this, &ReceiveRequester::OnDone);
     }
     uint32_t Send(OverlappedSocketManager &manager, int sock, const std::string &bytes)
     {
         void *b = OverlappedSocketManager::AllocateBuffer(bytes.size());
         std::memcpy(b, bytes.data(), bytes.size());
         return manager.GetSendQueue().Start(static_cast<unsigned>(sock), b, static_cast<int>(bytes.size()), this,
-                                            &Requester::OnDone);
+                                            &ReceiveRequester::OnDone);
     }
     void OnDone(uint32_t id, OverlappedResult *result)
     {
@@ -89,7 +89,7 @@ protected:
 
     // Runs the application pump until the requester has `count` results;
     // the guard only ends a run that would otherwise never end.
-    void RunUntil(Requester &requester, size_t count)
+    void RunUntil(ReceiveRequester &requester, size_t count)
     {
         if (m_outcomes.size() >= count)
             return;
@@ -111,7 +111,7 @@ TEST_F(OverlappedTest, LargeReceiveArrivingInPiecesCompletesOnceWithAllBytes)
     std::string sent(100000, '\0');
     for (size_t i = 0; i < sent.size(); ++i)
         sent[i] = static_cast<char>(i * 7 + 3);
-    Requester requester(m_pump, m_outcomes);
+    ReceiveRequester requester(m_pump, m_outcomes);
     void *buffer = nullptr;
     const uint32_t id = requester.Receive(*m_manager, pair.near, 100000, &buffer);
 
@@ -136,7 +136,7 @@ TEST_F(OverlappedTest, LargeReceiveArrivingInPiecesCompletesOnceWithAllBytes)
 TEST_F(OverlappedTest, RequestIdsWrapFromTheLargestValueToOne)
 {
     testnet::Pair pair = testnet::Connected();
-    Requester requester(m_pump, m_outcomes);
+    ReceiveRequester requester(m_pump, m_outcomes);
     m_manager->GetSendQueue().SetNextId(0xFFFFFFFFu);
     m_manager->GetReceiveQueue().SetNextId(0xFFFFFFFFu);
     const uint32_t sendIds[] = {requester.Send(*m_manager, pair.near, "first"),
@@ -175,7 +175,7 @@ TEST_F(OverlappedTest, RequestIdsWrapFromTheLargestValueToOne)
 TEST_F(OverlappedTest, PeerClosingDuringAReceiveFailsItWithTheSuppliedBuffer)
 {
     testnet::Pair pair = testnet::Connected();
-    Requester requester(m_pump, m_outcomes);
+    ReceiveRequester requester(m_pump, m_outcomes);
     void *buffer = nullptr;
     requester.Receive(*m_manager, pair.near, 4, &buffer);
     ASSERT_EQ(plat::net::Send(pair.far, "ab", 2), 2);
@@ -193,7 +193,7 @@ TEST_F(OverlappedTest, PeerClosingDuringAReceiveFailsItWithTheSuppliedBuffer)
 TEST_F(OverlappedTest, ZeroLengthRequestFails)
 {
     testnet::Pair pair = testnet::Connected();
-    Requester requester(m_pump, m_outcomes);
+    ReceiveRequester requester(m_pump, m_outcomes);
     requester.Receive(*m_manager, pair.near, 0);
     RunUntil(requester, 1);
     ASSERT_EQ(m_outcomes.size(), 1u);
@@ -204,10 +204,10 @@ TEST_F(OverlappedTest, ZeroLengthRequestFails)
 TEST_F(OverlappedTest, DestroyedRequesterIsNotCalledAndItsBufferIsStillFreed)
 {
     testnet::Pair pair = testnet::Connected();
-    auto *gone = new Requester(m_pump, m_outcomes);
+    auto *gone = new ReceiveRequester(m_pump, m_outcomes);
     gone->Receive(*m_manager, pair.near, 4);
     delete gone;
-    Requester requester(m_pump, m_outcomes);
+    ReceiveRequester requester(m_pump, m_outcomes);
     const uint32_t second = requester.Receive(*m_manager, pair.near, 4);
     ASSERT_EQ(plat::net::Send(pair.far, "12345678", 8), 8);
     RunUntil(requester, 1);
@@ -225,7 +225,7 @@ TEST_F(OverlappedTest, ClosingAHandleFailsItsOperationsBeforeTheNumberIsReused)
         testnet::Pair old = testnet::Connected();
         auto *handle = new SocketHandle(old.near);
         const int number = handle->GetSocket();
-        Requester requester(m_pump, m_outcomes);
+        ReceiveRequester requester(m_pump, m_outcomes);
         const uint32_t oldId = requester.Receive(*m_manager, number, 8);
         if (destroy) {
             delete handle;
@@ -261,7 +261,7 @@ TEST_F(OverlappedTest, ClosingAHandleFailsItsOperationsBeforeTheNumberIsReused)
 TEST_F(OverlappedTest, ManagerDestroyedWithOperationsPendingCallsNobody)
 {
     testnet::Pair pair = testnet::Connected();
-    Requester requester(m_pump, m_outcomes);
+    ReceiveRequester requester(m_pump, m_outcomes);
     requester.Receive(*m_manager, pair.near, 16);
     requester.Send(*m_manager, pair.near, std::string(16, 'x'));
     m_manager.reset(); // buffers of what is pending are freed (leak check)
@@ -282,7 +282,7 @@ TEST(OverlappedManager, UninitializedManagerIsInactiveAndFailsRequests)
         EXPECT_EQ(manager.GetStateText(), "Overlapped socket manager is inactive.");
         EXPECT_EQ(OverlappedSocketManager::GetInstance(), &manager);
         std::vector<Outcome> outcomes;
-        Requester requester(pump, outcomes);
+        ReceiveRequester requester(pump, outcomes);
         testnet::Pair pair = testnet::Connected();
         requester.Receive(manager, pair.near, 4);
         pump.Run(false);

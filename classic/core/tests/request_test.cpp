@@ -14,7 +14,7 @@ struct TestRequest : StatusRequest {
     void SetNextIdentifier(uint32_t id) { m_nextId = id; }
 };
 
-struct Requester : Weakable {
+struct NamedRequester : Weakable {
     std::vector<std::pair<uint32_t, int>> results;
     StatusRequest *request = nullptr;
     std::string seenParameter;
@@ -59,9 +59,9 @@ TEST(RequestTest, IdentifiersStartAtOneAndSkipZeroWhenTheyWrap)
 TEST(RequestTest, CompletionReachesTheRequesterOnceWithItsRecordReadable)
 {
     StatusRequest request;
-    Requester requester;
+    NamedRequester requester;
     requester.request = &request;
-    const uint32_t id = request.Start("alice", &requester, &Requester::Done, 77);
+    const uint32_t id = request.Start("alice", &requester, &NamedRequester::Done, 77);
     EXPECT_EQ(request.GetInfo(id)->tag, 77u);
     request.Complete(id, 5);
     request.Complete(id, 6); // already completed
@@ -80,8 +80,8 @@ TEST(RequestTest, PerformerAnsweringInsideTheStartedEventReachesTheRequester)
     performer.request = &request;
     performer.answerAtOnce = true;
     request.Started().Connect(&performer, &Performer::OnStarted);
-    Requester requester;
-    const uint32_t id = request.Start("bob", &requester, &Requester::Done);
+    NamedRequester requester;
+    const uint32_t id = request.Start("bob", &requester, &NamedRequester::Done);
     EXPECT_EQ(performer.started, std::vector<uint32_t>{id});
     EXPECT_EQ(requester.results, (std::vector<std::pair<uint32_t, int>>{{id, 3}}));
     EXPECT_EQ(request.GetPendingCount(), 0u);
@@ -90,10 +90,10 @@ TEST(RequestTest, PerformerAnsweringInsideTheStartedEventReachesTheRequester)
 TEST(RequestTest, CompleteMatchingAnswersEveryRequestForThatUserInOrder)
 {
     StatusRequest request;
-    Requester first, second, other;
-    const uint32_t a = request.Start("carol", &first, &Requester::Done);
-    const uint32_t o = request.Start("Carol", &other, &Requester::Done); // case matters
-    const uint32_t b = request.Start("carol", &second, &Requester::Done);
+    NamedRequester first, second, other;
+    const uint32_t a = request.Start("carol", &first, &NamedRequester::Done);
+    const uint32_t o = request.Start("Carol", &other, &NamedRequester::Done); // case matters
+    const uint32_t b = request.Start("carol", &second, &NamedRequester::Done);
     std::vector<uint32_t> order;
     struct Recorder : Weakable {
         std::vector<uint32_t> *order;
@@ -114,8 +114,8 @@ TEST(RequestTest, CompleteMatchingAnswersEveryRequestForThatUserInOrder)
 TEST(RequestTest, DestroyedRequesterIsNotCalledAndTheRecordStillGoes)
 {
     StatusRequest request;
-    auto *requester = new Requester;
-    const uint32_t id = request.Start("dave", requester, &Requester::Done);
+    auto *requester = new NamedRequester;
+    const uint32_t id = request.Start("dave", requester, &NamedRequester::Done);
     delete requester;
     request.Complete(id, 1); // must not touch the dead requester
     EXPECT_EQ(request.GetInfo(id), nullptr);

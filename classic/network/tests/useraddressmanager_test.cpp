@@ -16,10 +16,7 @@ using namespace sockettest;
 
 namespace {
 
-std::string Str(const std::string &text)
-{
-    return U32(static_cast<uint32_t>(text.size())) + text;
-}
+using nettest::Str;
 
 std::string AddressReply(const std::string &user, uint32_t address, uint32_t port)
 {

@@ -21,7 +21,7 @@ namespace {
 
 using namespace sharingtest;
 
-class Wire : public Weakable {
+class QueueWire : public Weakable {
 public:
     void OnSent(std::string user, int code, MemStream body)
     {
@@ -50,8 +50,8 @@ class QueueTransfersTest : public PumpFixture {
 protected:
     QueueTransfersTest()
     {
-        engine.PeerMessageSent.Connect(&wire, &Wire::OnSent);
-        queue.PeerMessageSent.Connect(&wire, &Wire::OnSent);
+        engine.PeerMessageSent.Connect(&wire, &QueueWire::OnSent);
+        queue.PeerMessageSent.Connect(&wire, &QueueWire::OnSent);
         recorder.Follow(shares);
         for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
             tree.File(std::string("share/") + name, "data");
@@ -78,7 +78,7 @@ protected:
     FileTransferManager engine;
     FileSharingManager shares{UserListOf(nullptr)};
     QueueManager queue{QueueServices()};
-    Wire wire;
+    QueueWire wire;
 };
 
 TEST_F(QueueTransfersTest, UploadsBeyondTheSlotsAreQueued)

@@ -77,6 +77,9 @@ protected:
         return body;
     }
 
+    // A test's clock is read by the indexing thread of shares until shares
+    // is gone, so it lives as long as the fixture.
+    plat::FakeTickClock clock{1000};
     TempTree tree;
     FileAttributeManager registry;
     StringAttributeTranslator translator;
@@ -277,7 +280,6 @@ MemStream EncoderReply(uint32_t token, const std::vector<std::string> &texts)
 // since they go out with every reply of ours.
 TEST_F(SearchManagerTest, PeersEncoderTextsAreSavedTogetherAndStaySmall)
 {
-    plat::FakeTickClock clock(1000);
     plat::ScopedTickClock installed(&clock);
     TempTree data;
     PersistenceManager persistence(data.Path());

@@ -39,7 +39,7 @@ std::string ReadAll(const std::string &nativePath)
     return in ? out.str() : std::string("<missing>");
 }
 
-std::string Pattern(size_t size)
+std::string ConnectionPattern(size_t size)
 {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
@@ -129,9 +129,9 @@ class TransferConnectionTest : public PumpFixture {
 protected:
     TransferConnectionTest()
     {
-        tree.File("share/music/song.mp3", Pattern(300000));
-        tree.File("share/music/tiny.mp3", Pattern(1500));
-        tree.File("share/music/long.mp3", Pattern(1000000));
+        tree.File("share/music/song.mp3", ConnectionPattern(300000));
+        tree.File("share/music/tiny.mp3", ConnectionPattern(1500));
+        tree.File("share/music/long.mp3", ConnectionPattern(1000000));
         tree.Folder("alice-dl");
         EXPECT_TRUE(shares.ScanFolder(tree.Path("share"), 0, true));
         EXPECT_TRUE(PumpUntil([this] { return recorder.finished > 0; }));
@@ -178,7 +178,7 @@ TEST_F(TransferConnectionTest, DownloadsArriveWholeAndNeverReplaceAFile)
 {
     const uint32_t first = Download("song.mp3");
     EXPECT_EQ(aliceOutcomes.final[first], TS_FINISHED) << aliceOutcomes.dumps[first];
-    EXPECT_EQ(ReadAll(tree.Native() + "/alice-dl/song.mp3"), Pattern(300000));
+    EXPECT_EQ(ReadAll(tree.Native() + "/alice-dl/song.mp3"), ConnectionPattern(300000));
     EXPECT_EQ(bobOutcomes.final.begin()->second, TS_FINISHED);
     EXPECT_TRUE(aliceOutcomes.asked.empty()) << "nothing was there before";
 
@@ -189,8 +189,8 @@ TEST_F(TransferConnectionTest, DownloadsArriveWholeAndNeverReplaceAFile)
     EXPECT_TRUE(aliceOutcomes.asked[0].final);
     EXPECT_FALSE(aliceOutcomes.asked[0].incomplete);
     EXPECT_EQ(aliceOutcomes.placed[second], tree.Path("alice-dl\\song (1).mp3"));
-    EXPECT_EQ(ReadAll(tree.Native() + "/alice-dl/song (1).mp3"), Pattern(300000));
-    EXPECT_EQ(ReadAll(tree.Native() + "/alice-dl/song.mp3"), Pattern(300000));
+    EXPECT_EQ(ReadAll(tree.Native() + "/alice-dl/song (1).mp3"), ConnectionPattern(300000));
+    EXPECT_EQ(ReadAll(tree.Native() + "/alice-dl/song.mp3"), ConnectionPattern(300000));
     EXPECT_TRUE(PumpUntil([&] { return alice.GetTransfers().empty() && bob.GetTransfers().empty(); }));
 }
 
@@ -205,7 +205,7 @@ TEST_F(TransferConnectionTest, EarlierAttemptsResumeStartAgainOrGiveUp)
         {FER_OVERWRITE, TS_FINISHED, "whole"},
         {FER_ABORT, TS_TRANSFER_ABORTED, "<missing>"},
     };
-    const std::string whole = Pattern(1500);
+    const std::string whole = ConnectionPattern(1500);
     for (const Case &c : cases) {
         // An earlier attempt holds the first 1000 bytes; resuming sends the
         // offset 1000 and receives the remaining 500.

@@ -57,7 +57,7 @@ TEST(TransferPaths, HostileNamesForDownloadTargets)
     EXPECT_FALSE(TransferPaths::BuildDownloadPaths("", "a", "x\\s", local, incomplete));
 }
 
-std::string Contents(const std::string &native)
+std::string PathContents(const std::string &native)
 {
     std::ifstream in(native, std::ios::binary);
     std::stringstream text;
@@ -74,8 +74,8 @@ TEST(TransferPaths, MoveIntoPlaceNeverReplacesAFile)
     std::string placed;
     ASSERT_TRUE(TransferPaths::MoveIntoPlace(tree.Path("dl/INCOMPLETE~song.mp3"), tree.Path("dl/song.mp3"), placed));
     EXPECT_EQ(placed, tree.Path("dl/song (2).mp3"));
-    EXPECT_EQ(Contents(tree.Native() + "/dl/song (2).mp3"), "downloaded");
-    EXPECT_EQ(Contents(tree.Native() + "/dl/song.mp3"), "the user's own file");
+    EXPECT_EQ(PathContents(tree.Native() + "/dl/song (2).mp3"), "downloaded");
+    EXPECT_EQ(PathContents(tree.Native() + "/dl/song.mp3"), "the user's own file");
     EXPECT_FALSE(FileExists(tree.Path("dl/INCOMPLETE~song.mp3")));
 
     tree.File("dl/INCOMPLETE~new", "n");

@@ -80,7 +80,7 @@ bool Deleted(const QPointer<T> &window)
     return window.isNull();
 }
 
-class MenuDriver : public ui::RecordingDriver {
+class OptionsMenuDriver : public ui::RecordingDriver {
 public:
     int AnswerMenu(QMenu *menu) override
     {
@@ -114,7 +114,7 @@ protected:
     }
 
     Managers m;
-    MenuDriver driver;
+    OptionsMenuDriver driver;
     std::unique_ptr<CIgnoreListDialog> dialog;
 };
 
@@ -746,7 +746,7 @@ protected:
 
     Managers m;
     ChatroomUIManager roomWindows;
-    MenuDriver driver;
+    OptionsMenuDriver driver;
     CChatroomView *view = nullptr;
 };
 

@@ -14,7 +14,7 @@ using namespace chattest;
 namespace {
 
 // Records which items of each tracked menu could be chosen.
-class MenuDriver : public ui::RecordingDriver {
+class RoomListMenuDriver : public ui::RecordingDriver {
 public:
     int AnswerMenu(QMenu *menu) override
     {
@@ -63,7 +63,7 @@ protected:
     }
 
     Managers m;
-    MenuDriver driver;
+    RoomListMenuDriver driver;
 };
 
 TEST_F(RoomListTest, SortsByUsersThenByNameAsTheHeadersAreClicked)

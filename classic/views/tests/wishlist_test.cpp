@@ -16,7 +16,7 @@ using namespace chattest;
 
 namespace {
 
-class MenuDriver : public ui::RecordingDriver {
+class WishListMenuDriver : public ui::RecordingDriver {
 public:
     int AnswerMenu(QMenu *menu) override
     {
@@ -55,7 +55,7 @@ protected:
     Managers m;
     SearchManager search{sharingtest::SearchServices()};
     WishListManager wishes;
-    MenuDriver driver;
+    WishListMenuDriver driver;
     std::unique_ptr<CWishListDialog> dialog;
 };
 

@@ -114,7 +114,7 @@ QByteArray Inflate(const QByteArray& compressed)
     return result == Z_STREAM_END ? out : QByteArray();
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
+void WriteCompositionFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -169,15 +169,15 @@ protected:
         plain.close();
         obfuscated.close();
         // The account and ports of an earlier run, as its saved data holds them.
-        WriteFile(DataSaver::CopyFolder(ClientDataLocation(), 1) + "/marlpine-client.dat.1000",
-                  qttest::ClientDataWithSettings({{"username", "alice"},
-                                                  {"password", "alicepw"},
-                                                  {"server_port", QByteArray::number(m_serverPort)},
-                                                  {"listening_port", QByteArray::number(m_listeningPort)},
-                                                  {"obfuscated_listening_port", obfuscatedPort},
-                                                  {"enable_listening_ports", "yes"},
-                                                  {"use_upnp", "no"},
-                                                  {"use_natpmp", "no"}}));
+        WriteCompositionFile(DataSaver::CopyFolder(ClientDataLocation(), 1) + "/marlpine-client.dat.1000",
+                             qttest::ClientDataWithSettings({{"username", "alice"},
+                                                             {"password", "alicepw"},
+                                                             {"server_port", QByteArray::number(m_serverPort)},
+                                                             {"listening_port", QByteArray::number(m_listeningPort)},
+                                                             {"obfuscated_listening_port", obfuscatedPort},
+                                                             {"enable_listening_ports", "yes"},
+                                                             {"use_upnp", "no"},
+                                                             {"use_natpmp", "no"}}));
         m_client.Start();
         ASSERT_TRUE(WaitUntil([this] { return m_client.server()->IsLoggedIn(); }, kWaitMs));
         ASSERT_TRUE(m_bob.LogIn(m_serverPort, "bob"));

@@ -25,7 +25,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
-using Handler = EventHandler<RoomsForm, Item>;
+using RoomsHandler = EventHandler<RoomsForm, Item>;
 
 namespace {
 
@@ -81,7 +81,7 @@ void RoomsForm::Initialize()
     DataStore& store = DataStore::Instance();
     Type& rooms = store["room"];
     store.CreateType("room_node", TypeKind::Entity, true).Relate(rooms, 0, 0);
-    rooms.itemAddedHandlers.Insert(new Handler(this, &RoomsForm::OnRoomAdded));
+    rooms.itemAddedHandlers.Insert(new RoomsHandler(this, &RoomsForm::OnRoomAdded));
     for (const Item& room : rooms.AllItems())
         OnRoomAdded(room);
 
@@ -101,12 +101,12 @@ void RoomsForm::Initialize()
     for (const auto& step : steps) {
         EventPath* path = EventPath::FromType(store, "room");
         EventPath::Step(path, step.attribute, step.mask);
-        store.Subscribe(path, new Handler(this, step.handler));
+        store.Subscribe(path, new RoomsHandler(this, step.handler));
     }
     m_roomList->sortByColumn(0, Qt::AscendingOrder);
     EventPath* entered = EventPath::FromType(store, "room");
     EventPath::Step(entered, "in_room", MaskRelatedOnly);
-    store.Subscribe(entered, new Handler(this, &RoomsForm::OnRoomEntered));
+    store.Subscribe(entered, new RoomsHandler(this, &RoomsForm::OnRoomEntered));
 
     if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance()) {
         const QString room = QStringLiteral(":/icons/room_icon");

@@ -22,7 +22,7 @@
 
 namespace {
 
-Type& T(const char* name)
+Type& WishT(const char* name)
 {
     return DataStore::Instance()[name];
 }
@@ -78,9 +78,9 @@ void SearchForm::AddWishListNode(const Item& wish)
     row->setTextAlignment(0, Qt::AlignCenter);
     if (wish.Has("wish_list_item_enabled"))
         box->setChecked(true);
-    const Item node = T("wish_list_node").GetItem(ItemKey::FromPointer(row));
+    const Item node = WishT("wish_list_node").GetItem(ItemKey::FromPointer(row));
     wish.Relate(node);
-    node.Relate(T("wish_list_node_checkbox").GetItem(ItemKey::FromPointer(box)));
+    node.Relate(WishT("wish_list_node_checkbox").GetItem(ItemKey::FromPointer(box)));
     connect(box, &QCheckBox::stateChanged, this, &SearchForm::onWishListItemCheckStateChanged);
     addingWishListNode = false;
 }
@@ -98,13 +98,13 @@ void SearchForm::OnWishListItemRemoved(const Item& wish)
 
 Item SearchForm::WishOfRow(QTreeWidgetItem* row) const
 {
-    return T("wish_list_node").FindItem(ItemKey::FromPointer(row)).Get("wish_list_item");
+    return WishT("wish_list_node").FindItem(ItemKey::FromPointer(row)).Get("wish_list_item");
 }
 
 Item SearchForm::WishNamedByRow(QTreeWidgetItem* row) const
 {
     const QString name = row ? row->text(1).trimmed() : QString();
-    return name.isEmpty() ? Item() : T("wish_list_item").GetItem(name);
+    return name.isEmpty() ? Item() : WishT("wish_list_item").GetItem(name);
 }
 
 void SearchForm::onWishListItemCheckStateChanged(int i_state)
@@ -112,12 +112,14 @@ void SearchForm::onWishListItemCheckStateChanged(int i_state)
     auto* box = qobject_cast<QCheckBox*>(sender());
     if (!box)
         return;
-    const Item wish =
-        T("wish_list_node_checkbox").FindItem(ItemKey::FromPointer(box)).Get("wish_list_node").Get("wish_list_item");
+    const Item wish = WishT("wish_list_node_checkbox")
+                          .FindItem(ItemKey::FromPointer(box))
+                          .Get("wish_list_node")
+                          .Get("wish_list_item");
     if (!wish)
         return;
     if (i_state == Qt::Checked)
-        wish.Relate(T("wish_list_item_enabled").FirstItem());
+        wish.Relate(WishT("wish_list_item_enabled").FirstItem());
     else if (i_state == Qt::Unchecked)
         wish.ClearRelated("wish_list_item_enabled");
 }
@@ -139,7 +141,7 @@ void SearchForm::onWishListItemChanged(QTreeWidgetItem* ip_item, int i_column)
     QSet<QString> shown;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         shown.insert(list->topLevelItem(i)->text(1).trimmed());
-    for (const Item& wish : T("wish_list_item").AllItems()) {
+    for (const Item& wish : WishT("wish_list_item").AllItems()) {
         if (shown.contains(wish.toQString()))
             continue;
         wish.ClearRelated("wish_list_node");
@@ -153,13 +155,13 @@ void SearchForm::onWishListItemChanged(QTreeWidgetItem* ip_item, int i_column)
             QMetaObject::invokeMethod(this, "deleteNode", Qt::QueuedConnection, Q_ARG(QTreeWidgetItem*, row));
             break;
         }
-        if (T("wish_list_item").FindItem(name))
+        if (WishT("wish_list_item").FindItem(name))
             continue;
-        const Item wish = T("wish_list_item").CreateItem(name);
-        wish.Relate(T("wish_list_node").GetItem(ItemKey::FromPointer(row)));
+        const Item wish = WishT("wish_list_item").CreateItem(name);
+        wish.Relate(WishT("wish_list_node").GetItem(ItemKey::FromPointer(row)));
         auto* box = qobject_cast<QCheckBox*>(list->itemWidget(row, 0));
         if (box && box->isChecked())
-            wish.Relate(T("wish_list_item_enabled").FirstItem());
+            wish.Relate(WishT("wish_list_item_enabled").FirstItem());
     }
 }
 
@@ -169,7 +171,7 @@ void SearchForm::deleteNode(QTreeWidgetItem* ip_row)
     QTreeWidget* list = ui->wishList;
     if (list->indexOfTopLevelItem(ip_row) < 0)
         return;
-    const Item node = T("wish_list_node").FindItem(ItemKey::FromPointer(ip_row));
+    const Item node = WishT("wish_list_node").FindItem(ItemKey::FromPointer(ip_row));
     if (const Item wish = node.Get("wish_list_item")) {
         // An emptied row goes with its wish.
         wish.ClearRelated("wish_list_node");
@@ -227,8 +229,8 @@ void SearchForm::onDiscardRepeatedResultsClicked()
         wish.ClearRelated("discard_repeated_results");
         ItemSet::RemoveItems(wish.Related("received_results_from_users"));
     } else {
-        wish.Relate(T("discard_repeated_results").FirstItem());
-        wish.Relate(T("received_results_from_users").NewItem());
+        wish.Relate(WishT("discard_repeated_results").FirstItem());
+        wish.Relate(WishT("received_results_from_users").NewItem());
     }
 }
 

@@ -40,17 +40,12 @@ namespace {
 
 TransfersForm* g_transfersForm = nullptr;
 
-DataStore& Store()
-{
-    return DataStore::Instance();
-}
-
 // The node item of a row (null when the row has none of that type).
 Item NodeOf(QTreeWidgetItem* row, const char* nodeType)
 {
     if (!row)
         return Item();
-    Type* type = Store().FindType(nodeType);
+    Type* type = DataStore::Instance().FindType(nodeType);
     return type ? type->FindItem(ItemKey::FromPointer(row)) : Item();
 }
 
@@ -61,7 +56,7 @@ QTreeWidgetItem* RowOfNode(const Item& node)
 
 Item NewNode(QTreeWidgetItem* row, const char* nodeType)
 {
-    return Store()[nodeType].GetItem(ItemKey::FromPointer(row));
+    return DataStore::Instance()[nodeType].GetItem(ItemKey::FromPointer(row));
 }
 
 QIcon UserIcon(const Item& user)
@@ -144,7 +139,7 @@ QDateTime TransfersForm::Now() const
 void TransfersForm::DeclareNodeTypes(const char* userNode, const char* folderNode, const char* fileNode,
                                      const char* entryType, const char* folderValue)
 {
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     Type& users = store.CreateType(userNode, TypeKind::Entity, true);
     Type& folders = store.CreateType(folderNode, TypeKind::Entity, true);
     Type& files = store.CreateType(fileNode, TypeKind::Entity, true);
@@ -159,7 +154,7 @@ void TransfersForm::DeclareNodeTypes(const char* userNode, const char* folderNod
 void TransfersForm::initialize(TransferQueueManager* queue)
 {
     m_queue = queue;
-    DataStore& store = Store();
+    DataStore& store = DataStore::Instance();
     DeclareNodeTypes("download_list_user_node", "download_list_folder_node", "download_list_node", "download_entry",
                      "remote_folder");
 
@@ -258,21 +253,23 @@ void TransfersForm::onDataLoaded()
             &TransfersForm::onClearDownloadsCheckStateChanged);
     connect(ui->clearUploadsCheckBox, &QCheckBox::stateChanged, this, &TransfersForm::onClearUploadsCheckStateChanged);
 
-    const Item sameTab = Store()["global"].GetItem("show_downloads_and_uploads_in_same_tab");
+    const Item sameTab = DataStore::Instance()["global"].GetItem("show_downloads_and_uploads_in_same_tab");
     applySameTabSetting(sameTab);
     EventPath* root = EventPath::FromItem(sameTab);
     EventPath::Step(root, "global_value", MaskRelatedOnly);
-    Store().Subscribe(root, new EventHandler<TransfersForm, Item>(this, &TransfersForm::onSameTabValueChanged));
+    DataStore::Instance().Subscribe(root,
+                                    new EventHandler<TransfersForm, Item>(this, &TransfersForm::onSameTabValueChanged));
 
     setExpandDownloadUsers(GlobalSettingIs("expand_download_users", "yes"));
     setExpandDownloadFolders(GlobalSettingIs("expand_download_folders", "yes"));
     setExpandUploadUsers(GlobalSettingIs("expand_upload_users", "yes"));
     setExpandUploadFolders(GlobalSettingIs("expand_upload_folders", "yes"));
 
-    EventPath* ready = EventPath::FromType(Store(), "download_entry");
+    EventPath* ready = EventPath::FromType(DataStore::Instance(), "download_entry");
     for (const char* step : {"user", "file_name", "file_size", "remote_folder"})
         EventPath::Step(ready, step, MaskRelated);
-    Store().Subscribe(ready, new EventHandler<TransfersForm, Item>(this, &TransfersForm::onDownloadEntryReadyHandler));
+    DataStore::Instance().Subscribe(
+        ready, new EventHandler<TransfersForm, Item>(this, &TransfersForm::onDownloadEntryReadyHandler));
 }
 
 // --- entry texts ---------------------------------------------------------------
@@ -348,7 +345,8 @@ void TransfersForm::AddTreeRow(const Side& side, const Item& entry)
         if (*side.expandUsers)
             userRow->setExpanded(true);
     }
-    Item folderNode = folder ? Store().FirstCommonRelatedOfPair(userNode, folder, side.folderNode) : Item();
+    Item folderNode =
+        folder ? DataStore::Instance().FirstCommonRelatedOfPair(userNode, folder, side.folderNode) : Item();
     QTreeWidgetItem* folderRow = RowOfNode(folderNode);
     if (!folderRow) {
         folderRow = new QTreeWidgetItem(userRow);

@@ -15,12 +15,12 @@
 #include <QVBoxLayout>
 
 namespace {
-MessageUsersDialog* g_instance = nullptr;
+MessageUsersDialog* g_theMessageUsersDialog = nullptr;
 } // namespace
 
 MessageUsersDialog::MessageUsersDialog(QWidget* parent) : QDialog(parent)
 {
-    g_instance = this;
+    g_theMessageUsersDialog = this;
     setObjectName(QStringLiteral("MessageUsersDialog"));
     setWindowTitle(tr("Message Multiple Users"));
     resize(594, 368);
@@ -61,13 +61,13 @@ MessageUsersDialog::MessageUsersDialog(QWidget* parent) : QDialog(parent)
 
 MessageUsersDialog::~MessageUsersDialog()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theMessageUsersDialog == this)
+        g_theMessageUsersDialog = nullptr;
 }
 
 MessageUsersDialog* MessageUsersDialog::Instance()
 {
-    return g_instance;
+    return g_theMessageUsersDialog;
 }
 
 ItemSet MessageUsersDialog::GetTargetUsers() const

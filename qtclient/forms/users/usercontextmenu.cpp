@@ -8,24 +8,24 @@
 #include <QMenu>
 
 namespace {
-UserContextMenu* g_instance = nullptr;
+UserContextMenu* g_theUserContextMenu = nullptr;
 } // namespace
 
 UserContextMenu::UserContextMenu(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("UserContextMenu"));
-    g_instance = this;
+    g_theUserContextMenu = this;
 }
 
 UserContextMenu::~UserContextMenu()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theUserContextMenu == this)
+        g_theUserContextMenu = nullptr;
 }
 
 UserContextMenu* UserContextMenu::Instance()
 {
-    return g_instance;
+    return g_theUserContextMenu;
 }
 
 UserMenuOptions* UserContextMenu::AddUserEntries(QMenu* menu, const QString& user, QObject* parent)

@@ -18,12 +18,12 @@
 #include <algorithm>
 
 namespace {
-UserGroupConfigDialog* g_instance = nullptr;
+UserGroupConfigDialog* g_theUserGroupConfigDialog = nullptr;
 } // namespace
 
 UserGroupConfigDialog::UserGroupConfigDialog(QWidget* parent) : QDialog(parent)
 {
-    g_instance = this;
+    g_theUserGroupConfigDialog = this;
     setObjectName(QStringLiteral("UserGroupConfigDialog"));
     resize(729, 300);
     setWindowTitle(tr("Configure User Groups"));
@@ -84,13 +84,13 @@ UserGroupConfigDialog::UserGroupConfigDialog(QWidget* parent) : QDialog(parent)
 
 UserGroupConfigDialog::~UserGroupConfigDialog()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theUserGroupConfigDialog == this)
+        g_theUserGroupConfigDialog = nullptr;
 }
 
 UserGroupConfigDialog* UserGroupConfigDialog::Instance()
 {
-    return g_instance;
+    return g_theUserGroupConfigDialog;
 }
 
 int UserGroupConfigDialog::EffectivePriority(const Item& user)

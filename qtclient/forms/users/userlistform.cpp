@@ -29,7 +29,7 @@
 
 namespace {
 
-UserListForm* g_instance = nullptr;
+UserListForm* g_theUserListForm = nullptr;
 
 const char* const kOnlineIcon = ":/icons/online_icon";
 const char* const kOfflineIcon = ":/icons/offline_icon";
@@ -134,18 +134,18 @@ UserListForm::UserListForm(QWidget* parent) : QWidget(parent)
             &UserListForm::OnOnlineAlertListContextMenuRequested);
     for (QTreeWidget* tree : {m_userList, m_unsharedList, m_ignoredList})
         connect(tree, &QTreeWidget::itemDoubleClicked, this, &UserListForm::OnUserItemDoubleClicked);
-    g_instance = this;
+    g_theUserListForm = this;
 }
 
 UserListForm::~UserListForm()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_theUserListForm == this)
+        g_theUserListForm = nullptr;
 }
 
 UserListForm* UserListForm::Instance()
 {
-    return g_instance;
+    return g_theUserListForm;
 }
 
 QString UserListForm::NoteFirstLine(const QString& note)

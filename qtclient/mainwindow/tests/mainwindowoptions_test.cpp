@@ -49,7 +49,7 @@ namespace {
 
 using qttest::WaitUntil;
 
-void WriteFile(const QString& path, const QByteArray& bytes)
+void WriteOptionsFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -58,9 +58,9 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 }
 
 // Closes every modal box as soon as it shows, noting its title.
-class ModalCloser : public QObject {
+class OptionsModalCloser : public QObject {
 public:
-    ModalCloser()
+    OptionsModalCloser()
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -126,7 +126,7 @@ protected:
         DeclareSettingTypes(*m_store);
         saver->AddPersistentType("global");
         saver->AddPersistentRelation("global_value", "global");
-        ModalCloser closer;
+        OptionsModalCloser closer;
         m_window = std::make_unique<MainWindow>();
         m_window->Initialize();
         titles = closer.titles;
@@ -171,8 +171,8 @@ TEST_F(OptionsWindowTest, UserListShareIsSeenByListedUsersOnlyUntilUnshared)
 {
     Start();
     QTemporaryDir music;
-    WriteFile(music.filePath("one.mp3"), QByteArray(300 * 1024, 'x'));
-    WriteFile(music.filePath("two.ogg"), QByteArray(200 * 1024, 'y'));
+    WriteOptionsFile(music.filePath("one.mp3"), QByteArray(300 * 1024, 'x'));
+    WriteOptionsFile(music.filePath("two.ogg"), QByteArray(200 * 1024, 'y'));
     const QString root = QDir::fromNativeSeparators(music.path());
     OptionsDialogs::SetChooser([&](OptionsDialogs::Choice, QWidget*, const QString&, const QString&) { return root; });
     Item::FromKey("user", "bob").Ensure("in_user_list");
@@ -209,7 +209,7 @@ TEST_F(OptionsWindowTest, UserListShareIsSeenByListedUsersOnlyUntilUnshared)
     EXPECT_EQ(list->topLevelItem(0)->text(1), "User List");
 
     // A rescan reports what changed.
-    WriteFile(music.filePath("three.flac"), QByteArray(10, 'z'));
+    WriteOptionsFile(music.filePath("three.flac"), QByteArray(10, 'z'));
     m_window->onToolBarActionTriggered(nullptr, "rescan_shares");
     SharedFilesRescannedDialog* notice = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
@@ -302,7 +302,7 @@ TEST_F(OptionsWindowTest, TheAccountTheSharesAndTheOptionsAreSavedWhenTheyAreMad
 
     // A shared folder, through the dialog of the File Sharing page.
     QTemporaryDir music;
-    WriteFile(music.filePath("one.mp3"), QByteArray(100, 'x'));
+    WriteOptionsFile(music.filePath("one.mp3"), QByteArray(100, 'x'));
     const QString root = QDir::fromNativeSeparators(music.path());
     OptionsDialogs::SetChooser([&](OptionsDialogs::Choice, QWidget*, const QString&, const QString&) { return root; });
     m_window->onToolBarActionTriggered(nullptr, "share_folder");
@@ -363,7 +363,7 @@ TEST_F(OptionsWindowTest, PageActsOnTheWindowAndItsLists)
     EXPECT_EQ(records.ItemCount(), 0);
 
     {
-        ModalCloser closer;
+        OptionsModalCloser closer;
         page.clearSizeSettingsButton->click();
         EXPECT_EQ(closer.titles, QStringList{"Reset Size Settings"});
     }
@@ -394,7 +394,7 @@ TEST_F(OptionsWindowTest, ExportedDataIsImportedByAFreshHomeAtItsNextStart)
     dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
     ASSERT_TRUE(WaitUntil([&] { return !Shares()->IsScanning(); }));
     {
-        ModalCloser closer;
+        OptionsModalCloser closer;
         m_window->form()->options.exportClientDataButton->click();
         EXPECT_EQ(closer.titles, QStringList{"Client data exported"});
     }
@@ -407,7 +407,7 @@ TEST_F(OptionsWindowTest, ExportedDataIsImportedByAFreshHomeAtItsNextStart)
     Start();
     EXPECT_EQ(GlobalSetting("chat_timestamps"), "per_message_short");
     {
-        ModalCloser closer;
+        OptionsModalCloser closer;
         OptionsDialogs::SetChooser(
             [&](OptionsDialogs::Choice, QWidget*, const QString&, const QString&) { return exported; });
         m_window->form()->options.importClientDataButton->click();
@@ -439,9 +439,9 @@ TEST_F(OptionsWindowTest, DamagedOrLaterVersionImportIsRefusedAndTheDataStays)
     QFile source(good);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();
-    WriteFile(files.filePath("cut.mvx1"), bytes.left(bytes.size() / 2));
-    WriteFile(files.filePath("later.mvx2"), bytes);
-    WriteFile(files.filePath("tail.mvx1"), bytes + "junk");
+    WriteOptionsFile(files.filePath("cut.mvx1"), bytes.left(bytes.size() / 2));
+    WriteOptionsFile(files.filePath("later.mvx2"), bytes);
+    WriteOptionsFile(files.filePath("tail.mvx1"), bytes + "junk");
     struct Case {
         const char* file;
         const char* title;
@@ -457,7 +457,7 @@ TEST_F(OptionsWindowTest, DamagedOrLaterVersionImportIsRefusedAndTheDataStays)
         const QString path = files.filePath(c.file);
         OptionsDialogs::SetChooser(
             [&](OptionsDialogs::Choice, QWidget*, const QString&, const QString&) { return path; });
-        ModalCloser closer;
+        OptionsModalCloser closer;
         m_window->form()->options.importClientDataButton->click();
         EXPECT_EQ(closer.titles, QStringList{c.title});
         const bool requested = QSettings("MarlpineQt", "MarlpineQt").contains("ImportClientDataFrom");

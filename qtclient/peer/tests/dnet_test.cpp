@@ -24,7 +24,7 @@ QByteArray LeaderBody(const QByteArray& leader)
     return Bytes().u8(DNetManager::kGroupLeaderMessage).str(leader);
 }
 
-QByteArray SearchBody(const QByteArray& user, quint32 token, const QByteArray& query)
+QByteArray DNetSearchBody(const QByteArray& user, quint32 token, const QByteArray& query)
 {
     return Bytes()
         .u8(DNetManager::kDistributedMessage)
@@ -102,7 +102,7 @@ protected:
     RawPeer& Parent(const QString& user)
     {
         RawPeer& parent = Candidate(user);
-        parent.Write(PlainFrame(SearchBody("first", 1, "x")));
+        parent.Write(PlainFrame(DNetSearchBody("first", 1, "x")));
         EXPECT_TRUE(WaitUntil([this] { return m_dnet->HasParent(); }));
         m_searches.clear();
         return parent;
@@ -169,7 +169,7 @@ TEST_F(DNetTest, AdoptsFirstCandidateToSearchAndRelaysToChild)
     SyncCentral();
     m_central.Clear();
 
-    const QByteArray search = SearchBody("alice", 77, "blue song");
+    const QByteArray search = DNetSearchBody("alice", 77, "blue song");
     p1.Peer(0).Write(PlainFrame(LevelBody(7)) + PlainFrame(LeaderBody("ab")) + PlainFrame(search));
     ASSERT_TRUE(WaitUntil([this] { return m_dnet->HasParent(); }));
     EXPECT_TRUE(p2.Peer(0).WaitClosed());
@@ -219,7 +219,7 @@ TEST_F(DNetTest, RelaysDistributedMessagesUnchanged)
         QByteArray body;
         bool isSearch;
     };
-    const QByteArray search = SearchBody("bob", 0xFFFFFFF0u, QByteArray("caf\xc3\xa9 \x01\x02", 7));
+    const QByteArray search = DNetSearchBody("bob", 0xFFFFFFF0u, QByteArray("caf\xc3\xa9 \x01\x02", 7));
     const QByteArray other = Bytes().u8(DNetManager::kDistributedMessage).u32(50).raw(QByteArray("\x00\xff\x10", 3));
     const Case cases[] = {
         {"search from parent", false, search, true},
@@ -509,7 +509,7 @@ TEST_F(DNetTest, SecondConnectionOfAChildReplacesTheFirst)
     EXPECT_EQ(m_dnet->ChildCount(), 1);
     EXPECT_TRUE(m_log.Contains("Distributed Network:    Child connection already found, closing old connection."));
     EXPECT_FALSE(m_log.Contains("Distributed Network: Child socket closed"));
-    const QByteArray search = SearchBody("x", 9, "y");
+    const QByteArray search = DNetSearchBody("x", 9, "y");
     m_central.Write(PlainFrame(Bytes().u32(SM_DNET_MESSAGE).raw(search)));
     EXPECT_EQ(Hex(second.NextBody(m_frames)), Hex(search));
 }
@@ -518,7 +518,7 @@ TEST_F(DNetTest, SecondConnectionOfAChildReplacesTheFirst)
 TEST_F(DNetTest, TruncatedSearchFromCandidateClosesIt)
 {
     RawPeer& candidate = Candidate("c");
-    const QByteArray search = SearchBody("x", 1, "query");
+    const QByteArray search = DNetSearchBody("x", 1, "query");
     candidate.Write(PlainFrame(search.left(search.size() - 2)));
     EXPECT_TRUE(candidate.WaitClosed());
     EXPECT_FALSE(m_dnet->HasParent());

@@ -12,7 +12,7 @@
 
 namespace {
 
-Application* s_instance = nullptr;
+Application* s_application = nullptr;
 
 } // namespace
 
@@ -24,7 +24,7 @@ Application::Application(const QString& id, int& argc, char** argv) : QApplicati
     setApplicationName(QStringLiteral("MarlpineQt"));
     m_guard = std::make_unique<SingleInstanceGuard>(id);
 
-    s_instance = this;
+    s_application = this;
     m_tracker = new ActivityTracker(this);
     connect(m_tracker, &ActivityTracker::WindowActivated, this, &Application::WindowActivated);
     connect(m_tracker, &ActivityTracker::UserActivityIdle, this, &Application::UserActivityIdle);
@@ -51,13 +51,13 @@ Application::~Application()
     // The main window deletes the data saver at its end; a process that never
     // got that far (a second instance) still frees it.
     delete DataSaver::Instance();
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_application == this)
+        s_application = nullptr;
 }
 
 Application* Application::Instance()
 {
-    return s_instance;
+    return s_application;
 }
 
 bool Application::isRunning() const

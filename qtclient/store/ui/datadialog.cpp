@@ -10,7 +10,7 @@
 
 namespace {
 
-DataDialog* s_instance = nullptr;
+DataDialog* s_dataDialog = nullptr;
 const char* const kPlaceholder = "~~unloaded~~";
 
 } // namespace
@@ -66,18 +66,18 @@ DataDialog::DataDialog(DataStore& store, QWidget* parent) : QDialog(parent), m_s
     m_itemList->setSortingEnabled(true);
 
     m_store.itemRemovedHandlers.Insert(new EventHandler<DataDialog, Item>(this, &DataDialog::OnItemRemoved));
-    s_instance = this;
+    s_dataDialog = this;
 }
 
 DataDialog::~DataDialog()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_dataDialog == this)
+        s_dataDialog = nullptr;
 }
 
 DataDialog* DataDialog::Instance()
 {
-    return s_instance;
+    return s_dataDialog;
 }
 
 void DataDialog::OnTypeItemSelectionChanged()

@@ -16,7 +16,7 @@
 
 namespace {
 
-DiagnosticsForm* s_instance = nullptr;
+DiagnosticsForm* s_diagnosticsForm = nullptr;
 
 } // namespace
 
@@ -51,7 +51,7 @@ DiagnosticsForm::DiagnosticsForm(QWidget* parent) : QWidget(parent)
     m_tabWidget->setCurrentWidget(logsPage);
 
     DeclareLogPageTypes();
-    s_instance = this;
+    s_diagnosticsForm = this;
     SetLogSink(this);
 }
 
@@ -59,13 +59,13 @@ DiagnosticsForm::~DiagnosticsForm()
 {
     if (GetLogSink() == this)
         SetLogSink(nullptr);
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_diagnosticsForm == this)
+        s_diagnosticsForm = nullptr;
 }
 
 DiagnosticsForm* DiagnosticsForm::Instance()
 {
-    return s_instance;
+    return s_diagnosticsForm;
 }
 
 void DiagnosticsForm::Initialize()

@@ -11,7 +11,7 @@
 
 namespace {
 
-TypeNavigatorDialog* s_instance = nullptr;
+TypeNavigatorDialog* s_typeNavigator = nullptr;
 constexpr int kMaxTypesInPath = 7;
 
 QStringList SortedNames(const QSet<QByteArray>& names)
@@ -55,18 +55,18 @@ TypeNavigatorDialog::TypeNavigatorDialog(QWidget* parent) : QDialog(parent)
             [this](int index) { onFromTypeSelectionChanged(m_fromTypeBox->itemText(index)); });
     connect(m_toTypeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) { onToTypeSelectionChanged(m_toTypeBox->itemText(index)); });
-    s_instance = this;
+    s_typeNavigator = this;
 }
 
 TypeNavigatorDialog::~TypeNavigatorDialog()
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_typeNavigator == this)
+        s_typeNavigator = nullptr;
 }
 
 TypeNavigatorDialog* TypeNavigatorDialog::Instance()
 {
-    return s_instance;
+    return s_typeNavigator;
 }
 
 void TypeNavigatorDialog::FillFromTypes()

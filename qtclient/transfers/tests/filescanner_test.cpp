@@ -338,7 +338,9 @@ TEST_F(DiskFixture, ScannedNamesAreIndexedByTheWordsAndKeysOfTheirPaths)
         "back\\slash\\\\Name.DAT",
         "repeat repeat REPEAT abc.ogg",
         "x9y abc123 ab k00l tab\tword.wav",
-        QString::fromUtf8("\xc3\x9cn\xc3\xafc\xc3\xb6d\xc3\xa9 Stra\xc3\x9f"
+        QString::fromUtf8("\xc3\x9cn\xc3\xaf"
+                          "c\xc3\xb6"
+                          "d\xc3\xa9 Stra\xc3\x9f"
                           "e GR\xc3\x9c\xc3\x9f"
                           "E.flac"),
         QString::fromUtf8("\xc4\xb0stanbul \xc5\xbfong.mp3"),

@@ -9,6 +9,7 @@
 #include "qtclient/store/quitting.h"
 #include "qtclient/uikit/soundplayer.h"
 #include "qtclient/uikit/uihost.h"
+#include "tests/support/qtprint.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -19,16 +20,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Failed comparisons print texts, not code units.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 namespace uikittest {
 

@@ -14,7 +14,7 @@ namespace {
 
 using chattest::ChatStoreTest;
 
-const QDateTime kAfternoon(QDate(2026, 12, 3), QTime(16, 5, 9));
+const QDateTime kLoggedAfternoon(QDate(2026, 12, 3), QTime(16, 5, 9));
 
 QByteArray Contents(const QString& path)
 {
@@ -118,7 +118,7 @@ TEST_F(ChatLoggerTest, LinesFollowTheLogFormat)
         {"C:\\temp\\new", "[Dec 3 4:05:09 pm][bob] C:\\temp\\new"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ChatLogger::FormatLine("bob", c.text, kAfternoon), c.line) << c.text.toStdString();
+        EXPECT_EQ(ChatLogger::FormatLine("bob", c.text, kLoggedAfternoon), c.line) << c.text.toStdString();
 }
 
 TEST_F(ChatLoggerTest, SettingsDecideWhatIsWritten)
@@ -130,7 +130,7 @@ TEST_F(ChatLoggerTest, SettingsDecideWhatIsWritten)
     EXPECT_FALSE(QDir(ChatLogger::RoomsLogFolder()).exists());
 
     SetGlobalSetting("log_private_chat", "yes");
-    logger.OnPrivateChat("bob", "one\ntwo", uint(kAfternoon.toSecsSinceEpoch()), false);
+    logger.OnPrivateChat("bob", "one\ntwo", uint(kLoggedAfternoon.toSecsSinceEpoch()), false);
     logger.OnPrivateChatSent("bob", "back");
     const QByteArray contents = Contents(ChatLogger::LogFilePath(ChatLogger::Users, "bob"));
     EXPECT_TRUE(contents.startsWith("[Dec 3 4:05:09 pm][bob] one\\ntwo\n[")) << contents.constData();

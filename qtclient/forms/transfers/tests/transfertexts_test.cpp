@@ -1,15 +1,11 @@
 // The transfers window's words and numbers, as tables.
 #include "qtclient/forms/transfers/transfertexts.h"
 
+#include "tests/support/qtprint.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
