@@ -12,11 +12,11 @@
 
 namespace {
 CDownloadBanListDialog *s_instance = nullptr;
-constexpr int kNameRole = Qt::UserRole;
+constexpr int kBannedNameRole = Qt::UserRole;
 
-std::string NameOf(const QTreeWidgetItem *item)
+std::string BannedNameOf(const QTreeWidgetItem *item)
 {
-    return item->data(0, kNameRole).toByteArray().toStdString();
+    return item->data(0, kBannedNameRole).toByteArray().toStdString();
 }
 
 // An unban run later by the pump, skipped when the manager is gone.
@@ -88,7 +88,7 @@ void CDownloadBanListDialog::OnBanned(std::string user)
         return;
     auto *item = new QTreeWidgetItem;
     item->setText(0, ui::Ui(user));
-    item->setData(0, kNameRole, QByteArray::fromStdString(user));
+    item->setData(0, kBannedNameRole, QByteArray::fromStdString(user));
     m_list->addTopLevelItem(item);
 }
 
@@ -97,7 +97,7 @@ void CDownloadBanListDialog::OnUnbanned(std::string user)
     if (!m_users.erase(user))
         return;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (NameOf(m_list->topLevelItem(i)) == user) {
+        if (BannedNameOf(m_list->topLevelItem(i)) == user) {
             delete m_list->takeTopLevelItem(i);
             return;
         }
@@ -123,7 +123,7 @@ void CDownloadBanListDialog::OnUnban()
         return;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         if (m_list->topLevelItem(i)->isSelected())
-            pump->Post(new UnbanCall(bans, NameOf(m_list->topLevelItem(i))));
+            pump->Post(new UnbanCall(bans, BannedNameOf(m_list->topLevelItem(i))));
     }
 }
 

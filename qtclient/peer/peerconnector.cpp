@@ -14,11 +14,7 @@
 
 using namespace PeerItems;
 
-namespace {
-
-const QString kArea = QStringLiteral("Peer Messenger");
-
-} // namespace
+namespace {} // namespace
 
 PeerConnector::PeerConnector(PeerMessenger& messenger, Sockets& sockets) : m_messenger(messenger), m_sockets(sockets) {}
 
@@ -26,11 +22,12 @@ void PeerConnector::ConnectToUser(const QString& user, const QString& type)
 {
     DataStore& store = Store();
     const Item userItem = store.GetType("user").GetItem(user);
-    Log(kArea, 1, QStringLiteral("Attempting peer connection of type %1 to user %2").arg(type, user), userItem);
+    Log(PeerItems::kPeerMessengerArea, 1,
+        QStringLiteral("Attempting peer connection of type %1 to user %2").arg(type, user), userItem);
 
     const Item typeItem = store.GetType("peer_connection_type").GetItem(type);
     if (store.FirstCommonRelatedOfPair(userItem, typeItem, "connect_to_peer_request")) {
-        Log(kArea, 2,
+        Log(PeerItems::kPeerMessengerArea, 2,
             QStringLiteral("Connection attempt to same user of same type already in progress, not re-attempting."),
             userItem);
         return;
@@ -41,7 +38,7 @@ void PeerConnector::ConnectToUser(const QString& user, const QString& type)
     request.Relate(typeItem);
 
     if (Server* server = Server::Instance()) {
-        Log(kArea, 2, QStringLiteral("Also sending indirect connection request."), userItem);
+        Log(PeerItems::kPeerMessengerArea, 2, QStringLiteral("Also sending indirect connection request."), userItem);
         const quint32 token = server->SendConnectToPeer(user, type);
         m_indirectSentAt.insert(token, m_sockets.MonotonicNow());
         const Item indirect = store.GetType("indirect_connect_to_peer_request").CreateItem(token);
@@ -54,7 +51,7 @@ void PeerConnector::ConnectToUser(const QString& user, const QString& type)
     if (userItem.Has("user_address")) {
         StartDirectAttempt(request, userItem, type);
     } else {
-        Log(kArea, 2, QStringLiteral("User address not found, requesting address"), userItem);
+        Log(PeerItems::kPeerMessengerArea, 2, QStringLiteral("User address not found, requesting address"), userItem);
         SetValue(request, "connect_to_peer_request_status", "getting_address");
         if (Server* server = Server::Instance())
             server->RequestPeerAddress(user);
@@ -88,14 +85,15 @@ void PeerConnector::OnUserAddressKnown(const Item& user)
     const ItemSet requests = user.Related("connect_to_peer_request");
     if (requests.IsEmpty())
         return;
-    Log(kArea, 1, QStringLiteral("User %1 address arrived").arg(user.toQString()), user);
+    Log(PeerItems::kPeerMessengerArea, 1, QStringLiteral("User %1 address arrived").arg(user.toQString()), user);
     for (const Item& request : requests) {
         if (!request.IsAlive())
             continue;
         if (Text(request, "connect_to_peer_request_status") != QLatin1String("getting_address"))
             continue;
         const QString type = Text(request, "peer_connection_type");
-        Log(kArea, 2, QStringLiteral("Attempting direct connection of type %1").arg(type), user);
+        Log(PeerItems::kPeerMessengerArea, 2, QStringLiteral("Attempting direct connection of type %1").arg(type),
+            user);
         StartDirectAttempt(request, user, type);
     }
 }
@@ -116,7 +114,7 @@ void PeerConnector::OnConnectToPeerSocketConnected(QTcpSocket* socket)
     const Item userItem = item.Get("user");
     const QString user = userItem.toQString();
     const QString type = Text(item, "peer_connection_type");
-    Log(kArea, 1,
+    Log(PeerItems::kPeerMessengerArea, 1,
         QStringLiteral("Direct %1connection of type %2 to user %3 successful").arg(Prefix(obfuscated), type, user),
         userItem);
 
@@ -160,7 +158,7 @@ void PeerConnector::OnConnectToPeerSocketError(QObject* socket)
     if (!item)
         return;
     const Item userItem = item.Get("user");
-    Log(kArea, 1,
+    Log(PeerItems::kPeerMessengerArea, 1,
         QStringLiteral("Direct connection of type %1 to user %2 failed")
             .arg(Text(item, "peer_connection_type"), userItem.toQString()),
         userItem);
@@ -176,19 +174,21 @@ void PeerConnector::CheckConnectToPeerRequest(const Item& request)
     const Item userItem = request.Get("user");
     const QString user = userItem.toQString();
     const QString type = Text(request, "peer_connection_type");
-    Log(kArea, 1,
+    Log(PeerItems::kPeerMessengerArea, 1,
         QStringLiteral("Inspecting peer connection request of type %1 to user %2 for possible removal.")
             .arg(type, user),
         userItem);
     if (request.Has("connect_to_peer_request_socket")) {
-        Log(kArea, 2, QStringLiteral("Socket found. Not removing request."), userItem);
+        Log(PeerItems::kPeerMessengerArea, 2, QStringLiteral("Socket found. Not removing request."), userItem);
         return;
     }
     if (request.Has("indirect_connect_to_peer_request")) {
-        Log(kArea, 2, QStringLiteral("Indirect request found. Not removing request."), userItem);
+        Log(PeerItems::kPeerMessengerArea, 2, QStringLiteral("Indirect request found. Not removing request."),
+            userItem);
         return;
     }
-    Log(kArea, 2, QStringLiteral("Neither socket nor indirect request found. Removing."), userItem);
+    Log(PeerItems::kPeerMessengerArea, 2, QStringLiteral("Neither socket nor indirect request found. Removing."),
+        userItem);
     // Gone before the signal, so that a receiver may try again at once.
     request.Remove();
     emit m_messenger.ConnectionToUserFailed(user, type);
@@ -197,7 +197,7 @@ void PeerConnector::CheckConnectToPeerRequest(const Item& request)
 void PeerConnector::DisposeConnectToPeerRequest(const Item& request)
 {
     const Item userItem = request.Get("user");
-    Log(kArea, 1,
+    Log(PeerItems::kPeerMessengerArea, 1,
         QStringLiteral("Disposing of peer connection request of type %1 to user %2")
             .arg(Text(request, "peer_connection_type"), userItem.toQString()),
         userItem);
@@ -210,7 +210,7 @@ void PeerConnector::OnIndirectPeerConnectionFailure(uint i_req)
     if (!indirect)
         return;
     const Item userItem = indirect.Get("user");
-    Log(kArea, 1,
+    Log(PeerItems::kPeerMessengerArea, 1,
         QStringLiteral("Indirect connection of type %1 to user %2 failed")
             .arg(Text(indirect, "peer_connection_type"), userItem.toQString()),
         userItem);
@@ -240,7 +240,7 @@ void PeerConnector::OnPeerConnectionRequest(const Item& request)
     request.Relate(item);
     m_sockets.NoteAttemptOpened(socket);
     SetValue(item, "socket_creation_time", m_sockets.NowText());
-    Log(kArea, 1,
+    Log(PeerItems::kPeerMessengerArea, 1,
         QStringLiteral("Indirect %1peer connection requested from user %2")
             .arg(Prefix(port.second), userItem.toQString()),
         userItem);
@@ -271,7 +271,7 @@ void PeerConnector::OnIndirectResponseSocketConnected(QTcpSocket* socket)
                              obfuscated);
     item.Remove();
     m_sockets.ForgetAttempt(socket);
-    Log(kArea, 1,
+    Log(PeerItems::kPeerMessengerArea, 1,
         QStringLiteral("Response %1connection to indirect request from %2, type %3 opened")
             .arg(Prefix(obfuscated), user, type),
         userItem);
@@ -314,7 +314,7 @@ void PeerConnector::ExpireAttempts()
             PeerMessenger::kConnectAttemptLifetimeMs)
             continue;
         const Item userItem = item.Get("user");
-        Log(kArea, 1,
+        Log(PeerItems::kPeerMessengerArea, 1,
             QStringLiteral("Indirect connection request of type %1 to %2 expired, removing.")
                 .arg(Text(item, "peer_connection_type"), userItem.toQString()),
             userItem);
@@ -332,7 +332,7 @@ void PeerConnector::ExpireAttempts()
                          PeerMessenger::kConnectAttemptLifetimeMs)
             continue;
         const Item userItem = item.Get("user");
-        Log(kArea, 1,
+        Log(PeerItems::kPeerMessengerArea, 1,
             QStringLiteral("Direct connection attempt of type %1 to %2 timed out, closing.")
                 .arg(Text(item, "peer_connection_type"), userItem.toQString()),
             userItem);

@@ -9,6 +9,7 @@
 #include "qtclient/peer/peermessagereader.h"
 
 #include "qtclient/peer/peercodes.h"
+#include "qtclient/peer/peeritems.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/peer/peerpayload.h"
 
@@ -25,8 +26,6 @@
 using namespace PeerCodes;
 
 namespace {
-
-const QString kArea = QStringLiteral("Peer Messenger");
 
 // The rest of the message after the code, expanded; empty when it cannot be.
 MemStream ExpandRest(MemStream& message)
@@ -48,7 +47,7 @@ bool IsUnsharedUser(const QString& user)
 
 void LogDropped(const QString& what, const QString& user)
 {
-    Log(kArea, 2, QStringLiteral("%1 from user %2 is too large, dropped").arg(what, user));
+    Log(PeerItems::kPeerMessengerArea, 2, QStringLiteral("%1 from user %2 is too large, dropped").arg(what, user));
 }
 
 } // namespace
@@ -191,7 +190,7 @@ bool PeerMessageReader::AnswerSharedFileListRequest(const QString& user)
     // One list at a time: requests that come while the last list has not
     // left get nothing more (the list on its way answers them).
     if (m_lists.ListReplyInFlight(user)) {
-        Log(kArea, 2,
+        Log(PeerItems::kPeerMessengerArea, 2,
             QStringLiteral("Shared file list request from user %1 dropped, the last list is still being sent")
                 .arg(user));
         return true;

@@ -27,10 +27,10 @@
 
 namespace {
 
-const char* const kArea = "Transfer Queue";
+const char* const kDownloadQueueArea = "Transfer Queue";
 const quint32 kUploadPlaceInLineRequest = 51;
 
-DataStore& Store()
+DataStore& DownloadStore()
 {
     return DataStore::Instance();
 }
@@ -42,7 +42,7 @@ QString TimeText(const QDateTime& time)
 
 bool IsOnline(const Item& user)
 {
-    const Type* online = Store().FindType("is_online");
+    const Type* online = DownloadStore().FindType("is_online");
     return online && user && user.HasRelatedOfType(*online);
 }
 
@@ -69,12 +69,12 @@ DownloadQueue::DownloadQueue(UploadQueue& uploads, std::function<QDateTime()> no
 Item DownloadQueue::FindDownload(const QString& user, const std::string& fileName,
                                  const std::string& remoteFolder) const
 {
-    const Item userItem = Store()["user"].FindItem(ItemKey(user));
-    const Item name = Store()["file_name"].FindItem(ItemKey(fileName));
-    const Item folder = Store()["remote_folder"].FindItem(ItemKey(remoteFolder));
+    const Item userItem = DownloadStore()["user"].FindItem(ItemKey(user));
+    const Item name = DownloadStore()["file_name"].FindItem(ItemKey(fileName));
+    const Item folder = DownloadStore()["remote_folder"].FindItem(ItemKey(remoteFolder));
     if (!userItem || !name || !folder)
         return Item();
-    return Store().FirstCommonRelated(ItemSet{userItem, name, folder}, "download_entry");
+    return DownloadStore().FirstCommonRelated(ItemSet{userItem, name, folder}, "download_entry");
 }
 
 bool DownloadQueue::IsDownloadComplete(const Item& download)
@@ -86,14 +86,14 @@ bool DownloadQueue::IsDownloadComplete(const Item& download)
 Item DownloadQueue::CreateDownloadEntry(const QString& user, const std::string& fileName,
                                         const std::string& remoteFolder, qint64 size, int subfolderSaveLevel)
 {
-    const Item download = Store()["download_entry"].NewItem();
-    download.Relate(Store()["user"][ItemKey(user)]);
-    download.Relate(Store()["file_name"][ItemKey(fileName)]);
-    download.Relate(Store()["remote_folder"][ItemKey(remoteFolder)]);
-    download.Relate(Store()["file_size"][ItemKey::FromInt64(size)]);
-    download.Relate(Store()["subfolder_save_level"][ItemKey(subfolderSaveLevel)]);
+    const Item download = DownloadStore()["download_entry"].NewItem();
+    download.Relate(DownloadStore()["user"][ItemKey(user)]);
+    download.Relate(DownloadStore()["file_name"][ItemKey(fileName)]);
+    download.Relate(DownloadStore()["remote_folder"][ItemKey(remoteFolder)]);
+    download.Relate(DownloadStore()["file_size"][ItemKey::FromInt64(size)]);
+    download.Relate(DownloadStore()["subfolder_save_level"][ItemKey(subfolderSaveLevel)]);
     const qint64 order = GlobalSetting("transfer_order_counter").toLongLong();
-    download.Relate(Store()["download_order"][ItemKey::FromInt64(order)]);
+    download.Relate(DownloadStore()["download_order"][ItemKey::FromInt64(order)]);
     SetGlobalSetting("transfer_order_counter", ItemKey::FromInt64(order + 1));
     return download;
 }
@@ -106,9 +106,9 @@ Item DownloadQueue::AddDownload(const QString& user, const std::string& fileName
         return existing;
     const Item download = CreateDownloadEntry(user, fileName, remoteFolder, size, subfolderSaveLevel);
     if (!localSubfolder.empty())
-        download.Relate(Store()["local_subfolder"][ItemKey(localSubfolder)]);
+        download.Relate(DownloadStore()["local_subfolder"][ItemKey(localSubfolder)]);
     if (single)
-        download.Relate(Store()["single_download"].FirstItem());
+        download.Relate(DownloadStore()["single_download"].FirstItem());
 
     if (size == 0) {
         // Nothing to fetch: leave an empty file, but never empty one that is
@@ -136,7 +136,7 @@ Item DownloadQueue::AddDownload(const QString& user, const std::string& fileName
         const Item userItem = download.Get("user");
         if (IsOnline(userItem))
             SendQueueUpload(download);
-        userItem.Relate(Store()["next_place_in_line_request_time"][ItemKey(TimeText(m_now().addSecs(10)))]);
+        userItem.Relate(DownloadStore()["next_place_in_line_request_time"][ItemKey(TimeText(m_now().addSecs(10)))]);
     }
     m_added(download);
     return download;
@@ -160,16 +160,16 @@ void DownloadQueue::SetDownloadStatus(const Item& download, const QString& statu
 {
     const Item previous = download.Get("download_entry_status");
     const bool wasActive = previous && TransferQueueManager::IsActiveStatus(previous);
-    const Item next = Store()["download_entry_status"][ItemKey(status)];
+    const Item next = DownloadStore()["download_entry_status"][ItemKey(status)];
     download.Relate(next);
     if (status == QLatin1String("complete") || status == QLatin1String("paused"))
         ForgetTransferToken(download);
     const QDateTime now = m_now();
-    download.Relate(Store()["last_status_change_time"][ItemKey(TimeText(now))]);
+    download.Relate(DownloadStore()["last_status_change_time"][ItemKey(TimeText(now))]);
     const bool nowActive = TransferQueueManager::IsActiveStatus(next);
     if (wasActive && !nowActive) {
         AbortDownloadTask(download);
-        download.Get("user").Relate(Store()["last_queue_request_time"][ItemKey(TimeText(now))]);
+        download.Get("user").Relate(DownloadStore()["last_queue_request_time"][ItemKey(TimeText(now))]);
         UpdateDownloadSpeedShares();
     } else if (!wasActive && nowActive) {
         UpdateDownloadSpeedShares();
@@ -191,14 +191,15 @@ void DownloadQueue::QueueDownload(const Item& download)
     }
     SendQueueUpload(download);
     SetDownloadStatus(download, QStringLiteral("queued"));
-    Log(kArea, 2, QStringLiteral("Queueing %1").arg(download.Get("file_name").toQString()), download.Get("user"));
+    Log(kDownloadQueueArea, 2, QStringLiteral("Queueing %1").arg(download.Get("file_name").toQString()),
+        download.Get("user"));
 }
 
 void DownloadQueue::RequeueUserDownloads(const Item& user)
 {
     const ItemSet downloads = user.Related("download_entry");
     if (!downloads.IsEmpty())
-        Log(kArea, 1, QStringLiteral("Requeueing downloads from user %1").arg(user.toQString()), user);
+        Log(kDownloadQueueArea, 1, QStringLiteral("Requeueing downloads from user %1").arg(user.toQString()), user);
     const ItemList ordered = ItemSet::SortedByNumber(downloads, "download_order", true);
     for (const Item& download : ordered) {
         const QString status = StatusOf(download);
@@ -207,14 +208,14 @@ void DownloadQueue::RequeueUserDownloads(const Item& user)
     }
     if (!ordered.empty()) {
         const QDateTime now = m_now();
-        user.Relate(Store()["last_queue_request_time"][ItemKey(TimeText(now))]);
-        user.Relate(Store()["next_place_in_line_request_time"][ItemKey(TimeText(now.addSecs(30)))]);
+        user.Relate(DownloadStore()["last_queue_request_time"][ItemKey(TimeText(now))]);
+        user.Relate(DownloadStore()["next_place_in_line_request_time"][ItemKey(TimeText(now.addSecs(30)))]);
     }
 }
 
 void DownloadQueue::OnUserOnline(const Item& user)
 {
-    Log(kArea, 1, QStringLiteral("User %1 went online").arg(user.toQString()), user);
+    Log(kDownloadQueueArea, 1, QStringLiteral("User %1 went online").arg(user.toQString()), user);
     RequeueUserDownloads(user);
     m_uploads.StartNewUploads();
 }
@@ -224,7 +225,7 @@ void DownloadQueue::PauseDownload(const Item& download)
     if (StatusOf(download) == QLatin1String("complete"))
         return;
     AbortDownloadTask(download);
-    download.Relate(Store()["download_entry_status"]["paused"]);
+    download.Relate(DownloadStore()["download_entry_status"]["paused"]);
     ForgetTransferToken(download);
 }
 
@@ -239,7 +240,7 @@ void DownloadQueue::ResumeDownload(const Item& download)
 {
     if (StatusOf(download) != QLatin1String("paused"))
         return;
-    download.Relate(Store()["download_entry_status"]["queued"]);
+    download.Relate(DownloadStore()["download_entry_status"]["queued"]);
     if (IsOnline(download.Get("user")))
         QueueDownload(download);
 }
@@ -263,8 +264,8 @@ void DownloadQueue::RequestPlaceInLine(const Item& download)
     MemStream message;
     message.writeNumber<quint32>(kUploadPlaceInLineRequest);
     message.writeQString(download.Get("remote_folder").toQString() + QLatin1Char('\\') + fileName);
-    Log(kArea, 1, QStringLiteral("Requesting place in line for download of %1 from %2").arg(fileName, user.toQString()),
-        user);
+    Log(kDownloadQueueArea, 1,
+        QStringLiteral("Requesting place in line for download of %1 from %2").arg(fileName, user.toQString()), user);
     if (PeerMessenger* peer = PeerMessenger::Instance())
         peer->SendMessageToUser(user.toQString(), message);
 }
@@ -275,29 +276,29 @@ void DownloadQueue::OnDownloadPlaceInLine(QString i_user, std::string i_file, in
 {
     const Item download = FindDownload(i_user, NamePart(i_file), FolderPart(i_file));
     if (download)
-        download.Relate(Store()["place_in_line"][ItemKey(i_place)]);
+        download.Relate(DownloadStore()["place_in_line"][ItemKey(i_place)]);
 }
 
 void DownloadQueue::OnUploadFailedNotification(QString i_user, std::string i_file)
 {
-    const Item user = Store()["user"].FindItem(ItemKey(i_user));
-    Log(kArea, 1,
+    const Item user = DownloadStore()["user"].FindItem(ItemKey(i_user));
+    Log(kDownloadQueueArea, 1,
         QStringLiteral("Received peer notification from %1 that upload of %2 failed").arg(i_user, DecodeText(i_file)),
         user);
     const Item download = FindDownload(i_user, NamePart(i_file), FolderPart(i_file));
     if (!download) {
-        Log(kArea, 2, QStringLiteral("Download not found."), user);
+        Log(kDownloadQueueArea, 2, QStringLiteral("Download not found."), user);
         return;
     }
-    Log(kArea, 2, QStringLiteral("Download found!"), user);
+    Log(kDownloadQueueArea, 2, QStringLiteral("Download found!"), user);
     const int retries = download.Get("download_retry_count").toInt();
     if (retries >= 3) {
-        Log(kArea, 2, QStringLiteral("Requeue denied."), user);
+        Log(kDownloadQueueArea, 2, QStringLiteral("Requeue denied."), user);
         return;
     }
     RequeueFailedDownload(download);
-    user.Relate(Store()["last_queue_request_time"][ItemKey(TimeText(m_now()))]);
-    download.Relate(Store()["download_retry_count"][ItemKey(retries + 1)]);
+    user.Relate(DownloadStore()["last_queue_request_time"][ItemKey(TimeText(m_now()))]);
+    download.Relate(DownloadStore()["download_retry_count"][ItemKey(retries + 1)]);
 }
 
 void DownloadQueue::RequeueFailedDownload(const Item& download)
@@ -305,44 +306,44 @@ void DownloadQueue::RequeueFailedDownload(const Item& download)
     const Item user = download.Get("user");
     const std::string path = RemotePath(download);
     if (IsOnline(user)) {
-        Log(kArea, 1,
+        Log(kDownloadQueueArea, 1,
             QStringLiteral("User %1 appears to still be online, re-queueing %2")
                 .arg(user.toQString(), DecodeText(path)),
             user);
         SendQueueUpload(download);
     } else {
-        Log(kArea, 1, QStringLiteral("User %1 offline, not re-queueing %2").arg(user.toQString(), DecodeText(path)),
-            user);
+        Log(kDownloadQueueArea, 1,
+            QStringLiteral("User %1 offline, not re-queueing %2").arg(user.toQString(), DecodeText(path)), user);
     }
 }
 
 void DownloadQueue::OnUploadDeniedNotification(QString i_user, std::string i_file, QString i_reason)
 {
-    const Item user = Store()["user"].FindItem(ItemKey(i_user));
-    Log(kArea, 1,
+    const Item user = DownloadStore()["user"].FindItem(ItemKey(i_user));
+    Log(kDownloadQueueArea, 1,
         QStringLiteral("Received peer notification from %1 that upload of %2 was denied, reason: %3")
             .arg(i_user, DecodeText(i_file), i_reason),
         user);
     const Item download = FindDownload(i_user, NamePart(i_file), FolderPart(i_file));
     if (!download) {
-        Log(kArea, 2, QStringLiteral("Download not found."), user);
+        Log(kDownloadQueueArea, 2, QStringLiteral("Download not found."), user);
         return;
     }
     // The user's pause and a finished download stand, whatever the uploader
     // says of the file.
     const QString status = StatusOf(download);
     if (status == QLatin1String("complete") || status == QLatin1String("paused")) {
-        Log(kArea, 2, QStringLiteral("Download found, %1, left as it is.").arg(status), user);
+        Log(kDownloadQueueArea, 2, QStringLiteral("Download found, %1, left as it is.").arg(status), user);
         return;
     }
     const QString reason = i_reason.toLower();
     if (reason == QLatin1String("too many files") || reason == QLatin1String("too many megabytes")) {
-        Log(kArea, 2, QStringLiteral("Download found, too many files, marking as queued."), user);
+        Log(kDownloadQueueArea, 2, QStringLiteral("Download found, too many files, marking as queued."), user);
         SetDownloadStatus(download, QStringLiteral("queued"));
         return;
     }
-    Log(kArea, 2, QStringLiteral("Download found, marking as denied."), user);
-    download.Relate(Store()["denial_reason"][ItemKey(i_reason)]);
+    Log(kDownloadQueueArea, 2, QStringLiteral("Download found, marking as denied."), user);
+    download.Relate(DownloadStore()["denial_reason"][ItemKey(i_reason)]);
     SetDownloadStatus(download, QStringLiteral("denied"));
 }
 
@@ -370,8 +371,8 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
         return;
     }
 
-    const Item user = Store()["user"].FindItem(ItemKey(i_user));
-    Log(kArea, 1,
+    const Item user = DownloadStore()["user"].FindItem(ItemKey(i_user));
+    Log(kDownloadQueueArea, 1,
         QStringLiteral("Received upload request from %1 for file %2, req %3")
             .arg(i_user, DecodeText(i_file))
             .arg(i_req),
@@ -379,7 +380,7 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
     Item download = FindDownload(i_user, name, folder);
     if (!download) {
         if (!m_uploads.AcceptsUploadsFrom(i_user)) {
-            Log(kArea, 2, QStringLiteral("Denied, Cancelled"), user);
+            Log(kDownloadQueueArea, 2, QStringLiteral("Denied, Cancelled"), user);
             if (peer)
                 peer->SendTransferDenied(i_user, i_req, QStringLiteral("Cancelled"));
             return;
@@ -392,13 +393,13 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
 
     const QString status = StatusOf(download);
     if (status == QLatin1String("complete")) {
-        Log(kArea, 2, QStringLiteral("Denied, Complete"), user);
+        Log(kDownloadQueueArea, 2, QStringLiteral("Denied, Complete"), user);
         if (peer)
             peer->SendTransferDenied(i_user, i_req, QStringLiteral("Complete"));
         return;
     }
     if (status == QLatin1String("paused")) {
-        Log(kArea, 2, QStringLiteral("Denied, Paused"), user);
+        Log(kDownloadQueueArea, 2, QStringLiteral("Denied, Paused"), user);
         if (peer)
             peer->SendTransferDenied(i_user, i_req, QStringLiteral("Cancelled"));
         return;
@@ -406,7 +407,7 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
 
     // A token names one download of this user: the file connection that
     // follows finds its entry by (user, token).
-    const Item token = Store()["remote_transfer_req"][ItemKey::FromUInt(i_req)];
+    const Item token = DownloadStore()["remote_transfer_req"][ItemKey::FromUInt(i_req)];
     const Item owner = download.Get("user");
     for (const Item& holder : token.Related("download_entry")) {
         if (holder != download && holder.Get("user") == owner)
@@ -414,12 +415,12 @@ void DownloadQueue::OnFileTransferRequest(QString i_user, int i_direction, uint 
     }
     download.Relate(token);
     if (status == QLatin1String("downloading")) {
-        Log(kArea, 2, QStringLiteral("Transfer is already downloading, cancelling..."), user);
+        Log(kDownloadQueueArea, 2, QStringLiteral("Transfer is already downloading, cancelling..."), user);
         SetDownloadStatus(download, QStringLiteral("aborted"));
     }
     if (peer)
         peer->SendTransferAllowed(i_user, i_req, false, 0);
-    Log(kArea, 2, QStringLiteral("Accepted"), user);
+    Log(kDownloadQueueArea, 2, QStringLiteral("Accepted"), user);
 }
 
 // --- speed limit ---------------------------------------------------------------------
@@ -455,7 +456,7 @@ void DownloadQueue::UpdateDownloadSpeedShares()
 int DownloadQueue::CountActiveDownloads() const
 {
     ItemSet active;
-    for (const Item& status : Store()["download_entry_status"].AllItems()) {
+    for (const Item& status : DownloadStore()["download_entry_status"].AllItems()) {
         if (TransferQueueManager::IsActiveStatus(status))
             active.Add(status.Related("download_entry"));
     }

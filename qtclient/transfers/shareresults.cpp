@@ -15,7 +15,7 @@
 
 namespace {
 
-Type& type(const char* name)
+Type& resultType(const char* name)
 {
     return DataStore::Instance().GetType(name);
 }
@@ -28,8 +28,8 @@ void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req, const 
                                            const std::list<FileInfo>& i_privateResults, bool i_freeSlots,
                                            int i_uploadSpeed, int i_uploadsInQueue)
 {
-    const Item request = type("search_request").FindItem(ItemKey(i_req));
-    const Item sender = type("user").FindItem(i_user);
+    const Item request = resultType("search_request").FindItem(ItemKey(i_req));
+    const Item sender = resultType("user").FindItem(i_user);
     if (sender.Has("is_ignored")) {
         Log(QStringLiteral("Search"), 1, QStringLiteral("Discarding search results from ignored user %1").arg(i_user));
         return;
@@ -51,19 +51,19 @@ void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req, const 
     if (wishListItem.Has("discard_repeated_results")) {
         Item heardFrom = wishListItem.Get("received_results_from_users");
         if (!heardFrom) {
-            heardFrom = type("received_results_from_users").NewItem();
+            heardFrom = resultType("received_results_from_users").NewItem();
             wishListItem.Relate(heardFrom);
         }
-        const Item known = type("user").FindItem(i_user);
+        const Item known = resultType("user").FindItem(i_user);
         if (known && known.IsRelatedTo(heardFrom)) {
             Log(QStringLiteral("Wish List"), 1,
                 QStringLiteral("Throwing away repeated search results from user %1").arg(i_user));
             return;
         }
-        heardFrom.Relate(type("user").GetItem(i_user));
+        heardFrom.Relate(resultType("user").GetItem(i_user));
     }
 
-    const Item batch = type("search_results").NewItem();
+    const Item batch = resultType("search_results").NewItem();
     const auto take = [&](const std::list<FileInfo>& records, bool locked) {
         for (const FileInfo& record : records) {
             const QString path = DecodeText(record.m_name);
@@ -77,7 +77,7 @@ void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req, const 
                 continue;
             batch.Relate(result);
             if (locked)
-                result.Relate(type("is_private").FirstItem());
+                result.Relate(resultType("is_private").FirstItem());
         }
     };
     take(i_publicResults, false);
@@ -89,17 +89,17 @@ void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req, const 
         return;
     }
     batch.Relate(request);
-    batch.Relate(type("user").GetItem(i_user));
-    batch.Relate(type("search_results_user_available").GetItem(i_freeSlots ? "yes" : "no"));
-    batch.Relate(type("search_results_user_speed").GetItem(ItemKey(i_uploadSpeed)));
-    batch.Relate(type("search_results_uploads_in_queue").GetItem(ItemKey(i_uploadsInQueue)));
+    batch.Relate(resultType("user").GetItem(i_user));
+    batch.Relate(resultType("search_results_user_available").GetItem(i_freeSlots ? "yes" : "no"));
+    batch.Relate(resultType("search_results_user_speed").GetItem(ItemKey(i_uploadSpeed)));
+    batch.Relate(resultType("search_results_uploads_in_queue").GetItem(ItemKey(i_uploadsInQueue)));
     m_stored(batch);
 
     if (GlobalSettingIs("max_results_per_search_enabled", "yes")) {
         const qint64 count = ItemSet::CountRelated(request.Related("search_results"), "search_result");
         const qint64 limit = GlobalSetting("max_results_per_search").toLongLong();
         if (count > limit) {
-            request.Relate(type("search_stopped").FirstItem());
+            request.Relate(resultType("search_stopped").FirstItem());
             Log(QStringLiteral("Shared"), 1,
                 QStringLiteral("Stopping search for %1 at %2 results.").arg(text).arg(count));
         }
@@ -109,8 +109,8 @@ void ShareResults::onReceivedSearchResults(QString i_user, quint32 i_req, const 
 Item ShareResults::CreateSearchResult(const FileInfo& record, const QString& user, const Item& request,
                                       const Item& wishListItem)
 {
-    const Item name = type("search_result_file_name").GetItem(NamePart(record.m_name));
-    const Item folder = type("search_result_file_folder").GetItem(FolderPart(record.m_name));
+    const Item name = resultType("search_result_file_name").GetItem(NamePart(record.m_name));
+    const Item folder = resultType("search_result_file_folder").GetItem(FolderPart(record.m_name));
 
     // The same path from the same user, already stored for this search (or
     // for any run of the same wish-list search), is a repeat.
@@ -122,23 +122,23 @@ Item ShareResults::CreateSearchResult(const FileInfo& record, const QString& use
     else
         searches.Insert(request);
     const ItemSet ofThisSearch = ItemSet::RelatedTo(earlier, searches);
-    const Item sender = type("user").FindItem(user);
+    const Item sender = resultType("user").FindItem(user);
     if (sender && !ItemSet::RelatedToItem(ofThisSearch, sender).IsEmpty())
         return Item();
 
-    const Item result = type("search_result").NewItem();
+    const Item result = resultType("search_result").NewItem();
     for (const AttributeMap::Attribute& pair : record.m_attributes.m_attributes) {
         switch (pair.first) {
-        case 0: result.Relate(type("bitrate").GetItem(ItemKey(pair.second))); break;
-        case 1: result.Relate(type("length_seconds").GetItem(ItemKey(pair.second))); break;
-        case 2: result.Relate(type("bitrate_mode").GetItem(pair.second != 0 ? "vbr" : "cbr")); break;
-        case 4: result.Relate(type("sample_rate").GetItem(ItemKey(pair.second))); break;
-        case 5: result.Relate(type("bits_per_sample").GetItem(ItemKey(pair.second))); break;
+        case 0: result.Relate(resultType("bitrate").GetItem(ItemKey(pair.second))); break;
+        case 1: result.Relate(resultType("length_seconds").GetItem(ItemKey(pair.second))); break;
+        case 2: result.Relate(resultType("bitrate_mode").GetItem(pair.second != 0 ? "vbr" : "cbr")); break;
+        case 4: result.Relate(resultType("sample_rate").GetItem(ItemKey(pair.second))); break;
+        case 5: result.Relate(resultType("bits_per_sample").GetItem(ItemKey(pair.second))); break;
         default: break;
         }
     }
     result.Relate(name);
     result.Relate(folder);
-    result.Relate(type("file_size").GetItem(ItemKey(static_cast<long long>(record.m_size))));
+    result.Relate(resultType("file_size").GetItem(ItemKey(static_cast<long long>(record.m_size))));
     return result;
 }

@@ -55,7 +55,7 @@ QString joinPath(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-Type& type(const char* name)
+Type& scanType(const char* name)
 {
     return DataStore::Instance().GetType(name);
 }
@@ -294,7 +294,7 @@ void ShareScans::RescanShares()
     bool ok = false;
     const int version = GlobalSetting("audio_attributes_version").toInt(&ok);
     if (!ok || version < kAudioAttributesVersion) {
-        type("is_scanned").RemoveAllItems();
+        scanType("is_scanned").RemoveAllItems();
         SetGlobalSetting("audio_attributes_version", ItemKey(kAudioAttributesVersion));
     }
 
@@ -436,7 +436,7 @@ bool ShareScans::EnterFolder(const QString& rootPath, const QString& folderPath,
     // A folder met while the start-up pass is still merging is one that pass
     // must not sweep away as gone.
     if (!m_walks.empty())
-        folder.Relate(type("is_scanned").FirstItem());
+        folder.Relate(scanType("is_scanned").FirstItem());
 
     IndexFrame frame;
     frame.path = folderPath;
@@ -556,7 +556,7 @@ void ShareScans::onFoldersRescanned()
     // progress window lets events through): it posts the merge when done.
     if (!m_foldersBeingIndexed.isEmpty())
         return;
-    const Item scanMark = type("is_scanned").FirstItem();
+    const Item scanMark = scanType("is_scanned").FirstItem();
     // Keeps the records the warmer found readable while the merge changes
     // the store (one removed meanwhile is freed only at the end).
     const DataStore::Pass pass(DataStore::Instance());
@@ -703,9 +703,9 @@ void ShareScans::onFileScanned(QString i_file, int i_bitrate, int i_length, int 
     // A value that could not be read never replaces one that was.
     for (const auto& v : values) {
         if (v.value != 0)
-            file.Relate(type(v.attribute).GetItem(ItemKey(v.value)));
+            file.Relate(scanType(v.attribute).GetItem(ItemKey(v.value)));
     }
-    file.Relate(type("is_scanned").FirstItem());
+    file.Relate(scanType("is_scanned").FirstItem());
 }
 
 // --- tokens --------------------------------------------------------------------------------
@@ -732,8 +732,8 @@ Item ShareScans::FindSharedFile(const QString& path)
     const QString folderPart = QString::fromStdString(FolderPart(keyBytes));
 
     Item found;
-    const Item nameKey = type("shared_file_lowercase_name").FindItem(namePart);
-    const Item folderKey = type("shared_file_folder_lowercase_name").FindItem(folderPart);
+    const Item nameKey = scanType("shared_file_lowercase_name").FindItem(namePart);
+    const Item folderKey = scanType("shared_file_folder_lowercase_name").FindItem(folderPart);
     if (nameKey && folderKey) {
         const ItemSet keyFolders = folderKey.Related(kSharedFileFolder);
         const ItemSet names = nameKey.Related(kSharedFileName);

@@ -19,14 +19,14 @@
 
 namespace {
 
-const char* const kArea = "Transfer Queue";
+const char* const kHousekeepingArea = "Transfer Queue";
 const qint64 kNegotiationLimitMs = 30000;
 const qint64 kRequeueIntervalMs = 600000;
 const int kPlaceInLinePollSecs = 600;
 const qint64 kStallLimitSecs = 30;
 const qint64 kQuitDelaySecs = 300;
 
-DataStore& Store()
+DataStore& HousekeepingStore()
 {
     return DataStore::Instance();
 }
@@ -54,7 +54,7 @@ qint64 SecsSince(const QDateTime& stored, const QDateTime& now)
 ItemSet ActiveEntries(const char* entryType, const char* statusType)
 {
     ItemSet active;
-    for (const Item& status : Store()[statusType].AllItems()) {
+    for (const Item& status : HousekeepingStore()[statusType].AllItems()) {
         if (TransferQueueManager::IsActiveStatus(status))
             active.Add(status.Related(entryType));
     }
@@ -77,7 +77,7 @@ void TransferHousekeeping::EveryHalfMinute()
     // Uploads stuck in negotiation.
     bool aborted = false;
     for (const char* phase : {"requesting", "connecting", "waiting for offset"}) {
-        const Item status = Store()["upload_entry_status"].FindItem(phase);
+        const Item status = HousekeepingStore()["upload_entry_status"].FindItem(phase);
         if (!status)
             continue;
         for (const Item& upload : status.Related("upload_entry")) {
@@ -86,7 +86,7 @@ void TransferHousekeeping::EveryHalfMinute()
             const QDateTime changed = StoredTime(upload.Get("last_status_change_time"));
             if (!changed.isValid() || MsecsSince(changed, now) < kNegotiationLimitMs)
                 continue;
-            Log(kArea, 1,
+            Log(kHousekeepingArea, 1,
                 QStringLiteral("Upload of %1 to %2 timed out in %3 phase, aborting")
                     .arg(upload.Get("shared_file").Get("shared_file_name").toQString(), upload.Get("user").toQString(),
                          QString::fromLatin1(phase)));
@@ -99,8 +99,8 @@ void TransferHousekeeping::EveryHalfMinute()
 
     // Users we download from who are online and not sending anything now.
     ItemSet users;
-    for (const Item& user : ItemSet::Related(Store()["download_entry"].AllItems(), "user")) {
-        const Type* online = Store().FindType("is_online");
+    for (const Item& user : ItemSet::Related(HousekeepingStore()["download_entry"].AllItems(), "user")) {
+        const Type* online = HousekeepingStore().FindType("is_online");
         if (online && user.HasRelatedOfType(*online))
             users.Insert(user);
     }
@@ -119,12 +119,12 @@ void TransferHousekeeping::EveryHalfMinute()
         const QDateTime next = StoredTime(user.Get("next_place_in_line_request_time"));
         if (next.isValid() && now < next)
             continue;
-        const Item queued = Store()["download_entry_status"].FindItem("queued");
+        const Item queued = HousekeepingStore()["download_entry_status"].FindItem("queued");
         const ItemSet waiting = ItemSet::RelatedToItem(user.Related("download_entry"), queued);
         for (const Item& download : ItemSet::SortedByNumber(waiting, "download_order", true))
             m_downloads.RequestPlaceInLine(download);
-        user.Relate(Store()["next_place_in_line_request_time"]
-                           [ItemKey(now.addSecs(kPlaceInLinePollSecs).toString(Qt::TextDate))]);
+        user.Relate(HousekeepingStore()["next_place_in_line_request_time"]
+                                       [ItemKey(now.addSecs(kPlaceInLinePollSecs).toString(Qt::TextDate))]);
     }
 
     // Transfers that stopped moving data. Failing a task runs the error
@@ -153,19 +153,19 @@ void TransferHousekeeping::EveryHalfMinute()
 
 void TransferHousekeeping::EveryFiveMinutes()
 {
-    Store()["download_retry_count"].RemoveAllItems();
+    HousekeepingStore()["download_retry_count"].RemoveAllItems();
 }
 
 bool TransferHousekeeping::IsDownloadingFrom(const QString& user)
 {
-    const Item userItem = Store()["user"][ItemKey(user)];
-    const Item downloading = Store()["download_entry_status"].FindItem("downloading");
+    const Item userItem = HousekeepingStore()["user"][ItemKey(user)];
+    const Item downloading = HousekeepingStore()["download_entry_status"].FindItem("downloading");
     return downloading && !ItemSet::RelatedToItem(userItem.Related("download_entry"), downloading).IsEmpty();
 }
 
 bool TransferHousekeeping::IsExcludedDownloadExtension(const QString& name)
 {
-    for (const Item& ending : Store()["excluded_download_extension"].AllItems()) {
+    for (const Item& ending : HousekeepingStore()["excluded_download_extension"].AllItems()) {
         if (name.endsWith(ending.toQString(), Qt::CaseInsensitive))
             return true;
     }

@@ -29,16 +29,16 @@ namespace {
 
 TransferQueueManager* g_transferQueue = nullptr;
 
-const char* const kArea = "Transfer Queue";
+const char* const kQueueManagerArea = "Transfer Queue";
 
-DataStore& Store()
+DataStore& QueueStore()
 {
     return DataStore::Instance();
 }
 
 Type& CreateType(const char* name, TypeKind kind)
 {
-    return Store().CreateType(name, kind, true);
+    return QueueStore().CreateType(name, kind, true);
 }
 
 // shared: one value item may serve many entries; unique: one entry only.
@@ -97,7 +97,7 @@ TransferQueueManager::~TransferQueueManager()
 {
     // Tasks still running read the manager's pacing state: end them first.
     for (const char* taskType : {"upload_task", "download_task"}) {
-        if (Type* type = Store().FindType(taskType)) {
+        if (Type* type = QueueStore().FindType(taskType)) {
             for (const Item& item : type->AllItems()) {
                 QObject* task = item.toPointer<QObject>();
                 if (auto* upload = qobject_cast<UploadTask*>(task))
@@ -110,7 +110,7 @@ TransferQueueManager::~TransferQueueManager()
     // The live values' objects belong to this object; free them while the
     // item-removed handlers still run.
     for (const char* live : {"write_position", "read_position", "bytes_per_second", "last_receipt_time"}) {
-        if (Type* type = Store().FindType(live))
+        if (Type* type = QueueStore().FindType(live))
             ItemSet::RemoveItems(type->AllItems());
     }
     if (g_transferQueue == this)
@@ -152,7 +152,7 @@ void TransferQueueManager::RegisterTypes()
     for (const char* name :
          {"transfer_req", "download_task", "download_order", "last_receipt_time", "bytes_per_second"})
         Unique(download, name);
-    Type& user = Store().GetType("user");
+    Type& user = QueueStore().GetType("user");
     Shared(user, "last_queue_request_time");
     Shared(user, "next_place_in_line_request_time");
 
@@ -202,9 +202,9 @@ void TransferQueueManager::RegisterTypes()
         saver->AddPersistentType("excluded_download_extension");
     }
 
-    Store()["download_entry_status"]["downloading"].Relate(Store()["is_active"]["yes"]);
+    QueueStore()["download_entry_status"]["downloading"].Relate(QueueStore()["is_active"]["yes"]);
     for (const char* status : {"connecting", "uploading", "requesting", "waiting for offset"})
-        Store()["upload_entry_status"][status].Relate(Store()["is_active"]["yes"]);
+        QueueStore()["upload_entry_status"][status].Relate(QueueStore()["is_active"]["yes"]);
 }
 
 void TransferQueueManager::SetDefaults()
@@ -304,11 +304,11 @@ void TransferQueueManager::MakeLiveValues(const Item& entry, const char* positio
     // The queue's own clock: the stall check of the housekeeping measures
     // from this stamp with the same clock.
     auto* time = new QDateTime(CurrentTime());
-    entry.Relate(Store()["last_receipt_time"][ItemKey::FromPointer(time)]);
+    entry.Relate(QueueStore()["last_receipt_time"][ItemKey::FromPointer(time)]);
     auto* rate = new int(0);
-    entry.Relate(Store()["bytes_per_second"][ItemKey::FromPointer(rate)]);
+    entry.Relate(QueueStore()["bytes_per_second"][ItemKey::FromPointer(rate)]);
     auto* position = new qint64(0);
-    entry.Relate(Store()[positionType][ItemKey::FromPointer(position)]);
+    entry.Relate(QueueStore()[positionType][ItemKey::FromPointer(position)]);
 }
 
 void TransferQueueManager::FreePositionValue(const Item& item)
@@ -330,9 +330,9 @@ void TransferQueueManager::FreeTimeValue(const Item& item)
 
 void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* ip_socket)
 {
-    const Item user = Store()["user"].FindItem(ItemKey(i_user));
-    const Item connecting = Store()["upload_entry_status"].FindItem("connecting");
-    const Item upload = Store().CommonRelatedOfPair(user, connecting, "upload_entry").First();
+    const Item user = QueueStore()["user"].FindItem(ItemKey(i_user));
+    const Item connecting = QueueStore()["upload_entry_status"].FindItem("connecting");
+    const Item upload = QueueStore().CommonRelatedOfPair(user, connecting, "upload_entry").First();
     if (!user || !connecting || !upload) {
         ip_socket->deleteLater();
         return;
@@ -343,7 +343,7 @@ void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* 
 
     auto* task = new UploadTask(ip_socket, SharedFilePath(upload), upload.Get("transfer_req").toUInt(),
                                 &m_uploadQueue->Pacing());
-    upload.Relate(Store()["upload_task"][ItemKey::FromPointer(task)]);
+    upload.Relate(QueueStore()["upload_task"][ItemKey::FromPointer(task)]);
     connect(task, &UploadTask::uploadError, this, &TransferQueueManager::OnUploadError);
     connect(task, &UploadTask::uploadProgress, this, &TransferQueueManager::OnUploadProgress);
     connect(task, &UploadTask::uploadComplete, this, &TransferQueueManager::OnUploadComplete);
@@ -352,14 +352,15 @@ void TransferQueueManager::OnFileConnectionAccepted(QString i_user, QTcpSocket* 
 
 void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socket, uint i_requestID)
 {
-    const Item user = Store()["user"].FindItem(ItemKey(i_user));
-    Log(kArea, 1, QStringLiteral("File connection created by user %1 for req %2").arg(i_user).arg(i_requestID), user);
-    const Item token = Store()["remote_transfer_req"].FindItem(ItemKey::FromUInt(i_requestID));
-    const Item download = user && token ? Store().FirstCommonRelatedOfPair(user, token, "download_entry") : Item();
+    const Item user = QueueStore()["user"].FindItem(ItemKey(i_user));
+    Log(kQueueManagerArea, 1,
+        QStringLiteral("File connection created by user %1 for req %2").arg(i_user).arg(i_requestID), user);
+    const Item token = QueueStore()["remote_transfer_req"].FindItem(ItemKey::FromUInt(i_requestID));
+    const Item download = user && token ? QueueStore().FirstCommonRelatedOfPair(user, token, "download_entry") : Item();
     if (!download) {
         ip_socket->close();
         ip_socket->deleteLater();
-        Log(kArea, 2, QStringLiteral("Download not found, aborting"), user);
+        Log(kQueueManagerArea, 2, QStringLiteral("Download not found, aborting"), user);
         return;
     }
     // A finished or held download takes no more bytes: whoever still knows
@@ -369,7 +370,7 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
         download.Unrelate(token);
         ip_socket->close();
         ip_socket->deleteLater();
-        Log(kArea, 2, QStringLiteral("Download is %1, refusing the connection").arg(status), user);
+        Log(kQueueManagerArea, 2, QStringLiteral("Download is %1, refusing the connection").arg(status), user);
         return;
     }
     // One transfer per download: a second connection for the same request
@@ -380,7 +381,8 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
     if (!DownloadPaths::IsInsideFolder(BaseDownloadFolder(false), path)) {
         ip_socket->close();
         ip_socket->deleteLater();
-        Log(kArea, 2, QStringLiteral("Download path %1 lies outside the download folder, aborting").arg(path), user);
+        Log(kQueueManagerArea, 2,
+            QStringLiteral("Download path %1 lies outside the download folder, aborting").arg(path), user);
         SetDownloadStatus(download, QStringLiteral("aborted"));
         return;
     }
@@ -390,19 +392,19 @@ void TransferQueueManager::OnFileConnection(QString i_user, QTcpSocket* ip_socke
     ip_socket->disconnect();
 
     auto* task = new DownloadTask(ip_socket, folder, path, size, &m_downloadQueue->Pacing());
-    download.Relate(Store()["download_task"][ItemKey::FromPointer(task)]);
+    download.Relate(QueueStore()["download_task"][ItemKey::FromPointer(task)]);
     connect(task, &DownloadTask::downloadError, this, &TransferQueueManager::OnDownloadError);
     connect(task, &DownloadTask::downloadProgress, this, &TransferQueueManager::OnDownloadProgress);
     connect(task, &DownloadTask::downloadComplete, this, &TransferQueueManager::OnDownloadComplete);
     task->Start();
-    Log(kArea, 2, QStringLiteral("Downloading"), user);
+    Log(kQueueManagerArea, 2, QStringLiteral("Downloading"), user);
 }
 
 // --- progress, completion and errors -------------------------------------------
 
 Item TransferQueueManager::EntryOfSender(const char* taskType, const char* entryType) const
 {
-    const Item task = Store()[taskType].FindItem(ItemKey::FromPointer(sender()));
+    const Item task = QueueStore()[taskType].FindItem(ItemKey::FromPointer(sender()));
     return task.Get(entryType);
 }
 
@@ -442,7 +444,7 @@ void TransferQueueManager::OnUploadComplete()
     const int* rate = RateValue(upload);
     const int speed = rate ? *rate : 0;
     const Item user = upload.Get("user");
-    Log(kArea, 1, QStringLiteral("Recording upload speed of %1").arg(speed), user);
+    Log(kQueueManagerArea, 1, QStringLiteral("Recording upload speed of %1").arg(speed), user);
     const qint64 size = upload.Get("shared_file").Get("shared_file_size").toLongLong();
     if (size > 1048576 && speed > 0) {
         if (Server* server = Server::Instance())
@@ -459,7 +461,7 @@ void TransferQueueManager::OnUploadError(QString i_reason)
         return;
     const Item file = upload.Get("shared_file");
     const Item user = upload.Get("user");
-    Log(kArea, 1,
+    Log(kQueueManagerArea, 1,
         QStringLiteral("Error uploading %1 to %2. %3")
             .arg(file.Get("shared_file_folder").toQString() + QLatin1Char('/') +
                      file.Get("shared_file_name").toQString(),
@@ -475,7 +477,7 @@ void TransferQueueManager::OnDownloadError(QString i_reason)
     if (!download)
         return;
     const Item user = download.Get("user");
-    Log(kArea, 1,
+    Log(kQueueManagerArea, 1,
         QStringLiteral("Error downloading %1 from %2. %3")
             .arg(download.Get("file_name").toQString(), user.toQString(), i_reason),
         user);
@@ -500,7 +502,7 @@ void TransferQueueManager::OnDownloadComplete()
             completePath = DownloadPaths::FreePathLike(completePath);
         if (!inside || completePath.isEmpty() || !QFile::rename(incompletePath, completePath)) {
             const Item user = download.Get("user");
-            Log(kArea, 1,
+            Log(kQueueManagerArea, 1,
                 QStringLiteral("Error downloading %1 from %2. Moving %3 into the complete folder failed")
                     .arg(download.Get("file_name").toQString(), user.toQString(), incompletePath),
                 user);
@@ -516,8 +518,8 @@ void TransferQueueManager::OnDownloadComplete()
 
 void TransferQueueManager::OnDataLoaded()
 {
-    const Item queued = Store()["download_entry_status"]["queued"];
-    const ItemSet downloads = Store()["download_entry"].AllItems();
+    const Item queued = QueueStore()["download_entry_status"]["queued"];
+    const ItemSet downloads = QueueStore()["download_entry"].AllItems();
     for (const Item& download : downloads) {
         const QString status = download.Get("download_entry_status").toQString();
         if (status != QLatin1String("complete") && status != QLatin1String("paused"))
@@ -540,7 +542,7 @@ void TransferQueueManager::OnDataLoaded()
 
 void TransferQueueManager::OnNoData()
 {
-    Store()["excluded_download_extension"][".ini"];
+    QueueStore()["excluded_download_extension"][".ini"];
 }
 
 // --- the download queue, the upload queue and housekeeping ------------------------
@@ -560,11 +562,11 @@ void TransferQueueManager::ConnectDownloadQueue()
 
     // The online flag belongs to the server connection; without it nobody
     // ever comes online.
-    if (Store().FindType("is_online")) {
-        EventPath* users = EventPath::FromType(Store(), "user");
+    if (QueueStore().FindType("is_online")) {
+        EventPath* users = EventPath::FromType(QueueStore(), "user");
         EventPath::Step(users, "is_online", MaskRelatedOnly);
-        Store().Subscribe(users,
-                          new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::OnUserOnline));
+        QueueStore().Subscribe(users,
+                               new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::OnUserOnline));
     }
 }
 
@@ -670,7 +672,7 @@ void TransferQueueManager::SetUploadOutput(std::unique_ptr<UploadOutput> output)
 
 void TransferQueueManager::ConnectUploadQueue()
 {
-    Store()["upload_entry"].itemRemovedHandlers.Insert(
+    QueueStore()["upload_entry"].itemRemovedHandlers.Insert(
         new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::OnUploadEntryRemoved));
 
     if (PeerMessenger* peer = PeerMessenger::Instance()) {

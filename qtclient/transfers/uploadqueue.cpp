@@ -23,12 +23,12 @@
 
 namespace {
 
-const char* const kArea = "Transfer Queue";
+const char* const kUploadQueueArea = "Transfer Queue";
 const char* const kFileNotShared = "File not shared.";
 const qint64 kMebibyte = 1048576;
 const quint32 kUploadFailedCode = 46;
 
-DataStore& Store()
+DataStore& UploadStore()
 {
     return DataStore::Instance();
 }
@@ -37,7 +37,7 @@ DataStore& Store()
 // registered it (then nobody has the attribute).
 Item Attribute(const Item& item, const char* typeName)
 {
-    return item && Store().FindType(typeName) ? item.Get(typeName) : Item();
+    return item && UploadStore().FindType(typeName) ? item.Get(typeName) : Item();
 }
 
 bool HasAttribute(const Item& item, const char* typeName)
@@ -47,7 +47,7 @@ bool HasAttribute(const Item& item, const char* typeName)
 
 Item FindUser(const QString& name)
 {
-    return Store()["user"].FindItem(ItemKey(name));
+    return UploadStore()["user"].FindItem(ItemKey(name));
 }
 
 bool IsActiveUpload(const Item& upload)
@@ -57,7 +57,7 @@ bool IsActiveUpload(const Item& upload)
 
 ItemSet ActiveUploads()
 {
-    const ItemSet active = ItemSet::HavingRelated(Store()["upload_entry_status"].AllItems(), "is_active");
+    const ItemSet active = ItemSet::HavingRelated(UploadStore()["upload_entry_status"].AllItems(), "is_active");
     return ItemSet::Related(active, "upload_entry");
 }
 
@@ -175,21 +175,21 @@ void UploadQueue::OnUploadEntryRemoved(const Item& upload)
 
 void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
 {
-    const Item user = Store()["user"][ItemKey(i_user)];
-    Log(kArea, 1, QStringLiteral("Queue upload requested by %1 for file %2").arg(i_user, i_file), user);
+    const Item user = UploadStore()["user"][ItemKey(i_user)];
+    Log(kUploadQueueArea, 1, QStringLiteral("Queue upload requested by %1 for file %2").arg(i_user, i_file), user);
 
     const Item file = LookUpSharedFile(i_file);
     if (!IsVisibleTo(file, i_user)) {
-        Log(kArea, 2, QStringLiteral("Denied, file not shared"), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("Denied, file not shared"), user);
         Uploads().SendUploadDenied(i_user, i_file, QString::fromLatin1(kFileNotShared));
         return;
     }
     if (VolatileSetting("finish_uploads_and_quit") == QLatin1String("yes")) {
-        Log(kArea, 2, QStringLiteral("Denied, pending shutdown."), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("Denied, pending shutdown."), user);
         Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Pending shutdown."));
         return;
     }
-    if (const Item existing = Store().FirstCommonRelatedOfPair(user, file, "upload_entry")) {
+    if (const Item existing = UploadStore().FirstCommonRelatedOfPair(user, file, "upload_entry")) {
         RequeueOrKeep(existing, user);
         return;
     }
@@ -197,7 +197,7 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
     const ItemSet queued = QueuedUploads(user.Related("upload_entry"));
     if (GlobalSettingIs("max_queued_uploads_per_user_enabled", "yes") &&
         queued.Size() >= GlobalSetting("max_queued_uploads_per_user").toInt()) {
-        Log(kArea, 2, QStringLiteral("Denied, too many files already queued by user"), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("Denied, too many files already queued by user"), user);
         Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Too many files"));
         return;
     }
@@ -206,7 +206,7 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
         queuedBytes += upload.Get("shared_file").Get("shared_file_size").toLongLong();
     if (GlobalSettingIs("max_queued_mb_per_user_enabled", "yes") &&
         queuedBytes / kMebibyte > GlobalSetting("max_queued_mb_per_user").toLongLong()) {
-        Log(kArea, 2, QStringLiteral("Denied, too many megabytes already queued by user"), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("Denied, too many megabytes already queued by user"), user);
         Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Too many megabytes"));
         return;
     }
@@ -216,7 +216,7 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
     if (GlobalSettingIs("check_for_empty_shares", "yes") && !user.Has("empty_share_check_status") &&
         !HasAttribute(user, "in_user_list")) {
         Uploads().SendGetSharedFileList(i_user);
-        user.Relate(Store()["empty_share_check_status"]["requested"]);
+        user.Relate(UploadStore()["empty_share_check_status"]["requested"]);
     }
     if (GlobalSettingIs("immediately_upload_small_files_enabled", "yes") &&
         file.Get("shared_file_size").toLongLong() <
@@ -228,18 +228,18 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
 
 void UploadQueue::UploadFileToUser(const QString& userName, const QString& path)
 {
-    const Item user = Store()["user"][ItemKey(userName)];
-    Log(kArea, 1, QStringLiteral("Initiating upload to %1 of file %2").arg(userName, path), user);
+    const Item user = UploadStore()["user"][ItemKey(userName)];
+    Log(kUploadQueueArea, 1, QStringLiteral("Initiating upload to %1 of file %2").arg(userName, path), user);
 
     const Item file = LookUpSharedFile(path);
     if (!IsVisibleTo(file, userName)) {
-        Log(kArea, 2,
+        Log(kUploadQueueArea, 2,
             QStringLiteral("Can't upload, file is either not shared or not shared with that particular user."), user);
         return;
     }
     Uploads().SendUploadNotice(userName, path, file.Get("shared_file_size").toLongLong());
 
-    if (const Item existing = Store().FirstCommonRelatedOfPair(user, file, "upload_entry")) {
+    if (const Item existing = UploadStore().FirstCommonRelatedOfPair(user, file, "upload_entry")) {
         RequeueOrKeep(existing, user);
         return;
     }
@@ -251,28 +251,28 @@ void UploadQueue::RequeueOrKeep(const Item& upload, const Item& user)
 {
     const Item status = upload.Get("upload_entry_status");
     if (status.toQString() == QLatin1String("queued") || TransferQueueManager::IsActiveStatus(status)) {
-        Log(kArea, 2, QStringLiteral("Already queued"), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("Already queued"), user);
         return;
     }
-    Log(kArea, 2, QStringLiteral("%1, re-queueing").arg(status.toQString()), user);
+    Log(kUploadQueueArea, 2, QStringLiteral("%1, re-queueing").arg(status.toQString()), user);
     SetUploadStatus(upload, QStringLiteral("queued"));
     StartNewUploads();
 }
 
 Item UploadQueue::CreateUploadEntry(const Item& user, const Item& file, const QString& asRequested)
 {
-    const Item upload = Store()["upload_entry"].NewItem();
+    const Item upload = UploadStore()["upload_entry"].NewItem();
     upload.Relate(user);
     upload.Relate(file);
-    upload.Relate(Store()["filename_as_requested"][ItemKey(asRequested)]);
+    upload.Relate(UploadStore()["filename_as_requested"][ItemKey(asRequested)]);
     SetUploadStatus(upload, QStringLiteral("queued"));
 
     const qint64 order = GlobalSetting("transfer_order_counter").toLongLong();
-    upload.Relate(Store()["upload_order"][ItemKey::FromInt64(order)]);
+    upload.Relate(UploadStore()["upload_order"][ItemKey::FromInt64(order)]);
     SetGlobalSetting("transfer_order_counter", ItemKey::FromInt64(order + 1));
     InsertIntoUploadOrder(upload);
 
-    Log(kArea, 2, QStringLiteral("Queued"), user);
+    Log(kUploadQueueArea, 2, QStringLiteral("Queued"), user);
     Uploads().TrackUser(user.toQString());
     return upload;
 }
@@ -303,10 +303,10 @@ void UploadQueue::StopUploadTask(const Item& upload)
 void UploadQueue::OnUploadPlaceInLineRequested(QString i_user, QString i_fileName)
 {
     const Item user = FindUser(i_user);
-    const Item name = Store()["filename_as_requested"].FindItem(ItemKey(i_fileName));
+    const Item name = UploadStore()["filename_as_requested"].FindItem(ItemKey(i_fileName));
     if (!user || !name)
         return;
-    const Item upload = Store().FirstCommonRelatedOfPair(user, name, "upload_entry");
+    const Item upload = UploadStore().FirstCommonRelatedOfPair(user, name, "upload_entry");
     const Item place = upload.Get("effective_upload_order");
     if (!place)
         return;
@@ -319,23 +319,23 @@ void UploadQueue::onUserShare(QString i_user, FileInfoMapPtr i_share, FileInfoMa
     if (user.Get("empty_share_check_status").toQString() != QLatin1String("requested"))
         return;
     if (i_share && !i_share->empty()) {
-        user.Relate(Store()["empty_share_check_status"]["not_empty"]);
+        user.Relate(UploadStore()["empty_share_check_status"]["not_empty"]);
         return;
     }
-    user.Relate(Store()["empty_share_check_status"]["empty"]);
+    user.Relate(UploadStore()["empty_share_check_status"]["empty"]);
 
     const QString message = GlobalSetting("empty_share_message");
     if (GlobalSettingIs("check_for_empty_shares", "yes") && !HasAttribute(user, "in_user_list") && !message.isEmpty()) {
         Uploads().SendMessageUser(i_user, message);
         Log(QStringLiteral("Shared"), 1, QStringLiteral("Sent empty share warning message to user %1").arg(i_user));
-        user.Relate(Store()["sent_empty_share_warning_message"][ItemKey(message)]);
+        user.Relate(UploadStore()["sent_empty_share_warning_message"][ItemKey(message)]);
     }
 }
 
 void UploadQueue::UnshareFilesFromUser(const QString& userName)
 {
-    const Item user = Store()["user"][ItemKey(userName)];
-    if (Store().FindType("unshared"))
+    const Item user = UploadStore()["user"][ItemKey(userName)];
+    if (UploadStore().FindType("unshared"))
         user.Ensure("unshared");
     // Each removal may start (or, the user now being barred, refuse and
     // remove) other entries of the user: take the first one left each time.
@@ -347,8 +347,8 @@ void UploadQueue::UnshareFilesFromUser(const QString& userName)
 
 void UploadQueue::ReshareFilesWithUser(const QString& userName)
 {
-    if (Store().FindType("unshared"))
-        Store()["user"][ItemKey(userName)].ClearRelated("unshared");
+    if (UploadStore().FindType("unshared"))
+        UploadStore()["user"][ItemKey(userName)].ClearRelated("unshared");
 }
 
 // --- order, slots and speed limits ------------------------------------------------
@@ -384,14 +384,14 @@ bool UploadQueue::UploadEntryPrecedes(const Item& a, const Item& b)
 
 void UploadQueue::InsertIntoUploadOrder(const Item& upload)
 {
-    Type& places = Store()["effective_upload_order"];
+    Type& places = UploadStore()["effective_upload_order"];
     // The common case, a newcomer behind everyone: no renumbering.
     if (m_lastPlaced && UploadEntryPrecedes(m_lastPlaced, upload)) {
         upload.Relate(places[ItemKey(m_lastPlaced.Get("effective_upload_order").toInt() + 1)]);
         m_lastPlaced = upload;
         return;
     }
-    ItemList order = ItemSet::SortedByNumber(Store()["upload_entry"].AllItems(), "effective_upload_order", true);
+    ItemList order = ItemSet::SortedByNumber(UploadStore()["upload_entry"].AllItems(), "effective_upload_order", true);
     order.erase(std::remove(order.begin(), order.end(), upload), order.end());
     if (order.empty()) {
         upload.Relate(places[ItemKey(1)]);
@@ -408,9 +408,9 @@ void UploadQueue::InsertIntoUploadOrder(const Item& upload)
 
 void UploadQueue::DetermineUploadsEffectiveOrder()
 {
-    std::vector<Item> order = Store()["upload_entry"].AllItems().ToVector();
+    std::vector<Item> order = UploadStore()["upload_entry"].AllItems().ToVector();
     std::stable_sort(order.begin(), order.end(), &TransferQueueManager::UploadEntryPrecedes);
-    Type& places = Store()["effective_upload_order"];
+    Type& places = UploadStore()["effective_upload_order"];
     int place = 0;
     for (const Item& entry : order)
         entry.Relate(places[ItemKey(place++)]);
@@ -459,7 +459,7 @@ bool UploadQueue::HasFreeUploadSlot() const
 
 int UploadQueue::QueuedUploadCount() const
 {
-    return QueuedUploads(Store()["upload_entry"].AllItems()).Size();
+    return QueuedUploads(UploadStore()["upload_entry"].AllItems()).Size();
 }
 
 int UploadQueue::CountActiveUploads() const
@@ -490,10 +490,10 @@ bool UploadQueue::HasActiveUpload(const Item& user)
 
 void UploadQueue::StartNewUploads()
 {
-    if (!Store().FindType("is_online"))
+    if (!UploadStore().FindType("is_online"))
         return; // no server connection: nobody is online
     ItemSet candidates;
-    for (const Item& upload : QueuedUploads(Store()["upload_entry"].AllItems())) {
+    for (const Item& upload : QueuedUploads(UploadStore()["upload_entry"].AllItems())) {
         if (upload.Get("user").Has("is_online"))
             candidates.Insert(upload);
     }
@@ -529,7 +529,7 @@ bool UploadQueue::IsStillSharedWithUser(const Item& upload) const
 void UploadQueue::DropUnsharedUpload(const Item& upload)
 {
     const Item user = upload.Get("user");
-    Log(kArea, 2, QStringLiteral("Denied, file not shared"), user);
+    Log(kUploadQueueArea, 2, QStringLiteral("Denied, file not shared"), user);
     Uploads().SendUploadDenied(user.toQString(), RequestedName(upload), QString::fromLatin1(kFileNotShared));
     DiscardUpload(upload);
 }
@@ -537,7 +537,7 @@ void UploadQueue::DropUnsharedUpload(const Item& upload)
 int UploadQueue::DropUnsharedUploads()
 {
     int dropped = 0;
-    for (const Item& upload : Store()["upload_entry"].AllItems()) {
+    for (const Item& upload : UploadStore()["upload_entry"].AllItems()) {
         if (!upload.IsAlive() || IsActiveUpload(upload) || IsStillSharedWithUser(upload))
             continue;
         DropUnsharedUpload(upload);
@@ -558,7 +558,7 @@ bool UploadQueue::StartUpload(const Item& upload)
     const quint32 token = Uploads().SendTransferRequest(upload.Get("user").toQString(), RequestedName(upload),
                                                         upload.Get("shared_file").Get("shared_file_size").toLongLong());
     SetUploadStatus(upload, QStringLiteral("requesting"));
-    upload.Relate(Store()["transfer_req"][ItemKey::FromUInt(token)]);
+    upload.Relate(UploadStore()["transfer_req"][ItemKey::FromUInt(token)]);
     UpdateUploadSpeedShares();
     return true;
 }
@@ -566,11 +566,11 @@ bool UploadQueue::StartUpload(const Item& upload)
 void UploadQueue::SetUploadStatus(const Item& upload, const QString& status)
 {
     const bool wasActive = IsActiveUpload(upload);
-    const Item statusItem = Store()["upload_entry_status"][ItemKey(status)];
+    const Item statusItem = UploadStore()["upload_entry_status"][ItemKey(status)];
     upload.Relate(statusItem);
     // The queue's own clock, which the time-outs of the housekeeping read.
     const QString now = m_now().toString(Qt::TextDate);
-    upload.Relate(Store()["last_status_change_time"][ItemKey(now)]);
+    upload.Relate(UploadStore()["last_status_change_time"][ItemKey(now)]);
     if (wasActive && !TransferQueueManager::IsActiveStatus(statusItem)) {
         StopUploadTask(upload);
         if (status == QLatin1String("aborted"))
@@ -583,7 +583,7 @@ void UploadQueue::SetUploadStatus(const Item& upload, const QString& status)
 void UploadQueue::SendUploadFailedNotice(const Item& upload)
 {
     const Item user = upload.Get("user");
-    Log(kArea, 1,
+    Log(kUploadQueueArea, 1,
         QStringLiteral("Upload of %1 to %2 aborted, sending upload failed notification.")
             .arg(upload.Get("shared_file").Get("shared_file_name").toQString(), user.toQString()),
         user);
@@ -598,32 +598,32 @@ void UploadQueue::SendUploadFailedNotice(const Item& upload)
 void UploadQueue::OnFileTransferResponse(QString i_user, uint i_req, bool i_accepted, bool, qlonglong,
                                          QString i_denialReason)
 {
-    const Item user = Store()["user"][ItemKey(i_user)];
-    Log(kArea, 1,
+    const Item user = UploadStore()["user"][ItemKey(i_user)];
+    Log(kUploadQueueArea, 1,
         QStringLiteral("Received file transfer response from user %1 for req %2, transfer %3")
             .arg(i_user)
             .arg(i_req)
             .arg(i_accepted ? QStringLiteral("accepted") : QStringLiteral("not accepted")),
         user);
 
-    const Item token = Store()["transfer_req"].FindItem(ItemKey::FromUInt(i_req));
+    const Item token = UploadStore()["transfer_req"].FindItem(ItemKey::FromUInt(i_req));
     if (!token) {
-        Log(kArea, 2, QStringLiteral("req not found"), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("req not found"), user);
         return;
     }
     if (token.Get("download_entry")) {
-        Log(kArea, 2, QStringLiteral("Found download, not processing"), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("Found download, not processing"), user);
         return;
     }
     const Item upload = token.Get("upload_entry");
     if (!upload) {
-        Log(kArea, 2, QStringLiteral("Neither upload or download attached to req, weird"), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("Neither upload or download attached to req, weird"), user);
         return;
     }
-    Log(kArea, 2, QStringLiteral("Found upload"), user);
+    Log(kUploadQueueArea, 2, QStringLiteral("Found upload"), user);
     const Item owner = upload.Get("user");
     if (owner.toQString() != i_user) {
-        Log(kArea, 2,
+        Log(kUploadQueueArea, 2,
             QStringLiteral("Upload user %1 not the same as user who opened the connection, not doing anything")
                 .arg(owner.toQString()),
             user);
@@ -631,8 +631,9 @@ void UploadQueue::OnFileTransferResponse(QString i_user, uint i_req, bool i_acce
     }
 
     if (!i_accepted) {
-        Log(kArea, 2, QStringLiteral("Upload was not accepted, marking denied. Reason: %1").arg(i_denialReason), user);
-        upload.Relate(Store()["denial_reason"][ItemKey(i_denialReason)]);
+        Log(kUploadQueueArea, 2,
+            QStringLiteral("Upload was not accepted, marking denied. Reason: %1").arg(i_denialReason), user);
+        upload.Relate(UploadStore()["denial_reason"][ItemKey(i_denialReason)]);
         SetUploadStatus(upload, QStringLiteral("denied"));
         StartNewUploads();
         return;
@@ -640,7 +641,7 @@ void UploadQueue::OnFileTransferResponse(QString i_user, uint i_req, bool i_acce
 
     const QString status = upload.Get("upload_entry_status").toQString();
     if (status != QLatin1String("requesting")) {
-        Log(kArea, 2,
+        Log(kUploadQueueArea, 2,
             QStringLiteral("Upload no longer in requesting phase, instead status is %1. Not processing.").arg(status),
             user);
         return;
@@ -653,12 +654,12 @@ void UploadQueue::OnFileTransferResponse(QString i_user, uint i_req, bool i_acce
     QFile file(TransferQueueManager::SharedFilePath(upload));
     if (file.open(QIODevice::ReadOnly)) {
         file.close();
-        Log(kArea, 2, QStringLiteral("Requesting file connection to user"), user);
+        Log(kUploadQueueArea, 2, QStringLiteral("Requesting file connection to user"), user);
         Uploads().OpenFileConnection(i_user);
         SetUploadStatus(upload, QStringLiteral("connecting"));
         return;
     }
-    Log(kArea, 2,
+    Log(kUploadQueueArea, 2,
         QStringLiteral("File could not be opened, marking local error and sending denial message. Shouldn't we "
                        "have done this before we requested the transfer?"),
         user);

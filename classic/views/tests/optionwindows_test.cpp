@@ -181,7 +181,7 @@ protected:
 
     Managers m;
     DownloadBanManager bans;
-    MenuDriver driver;
+    OptionsMenuDriver driver;
     std::unique_ptr<CDownloadBanListDialog> dialog;
 };
 
