@@ -98,8 +98,9 @@ void MessageSocket::DeliverHeld(const WeakRef &subscriber,
         m_heldMessages.pop_front();
         m_heldBytes -= static_cast<uint64_t>(message->GetSize());
         MemStream body(message->GetData(), static_cast<unsigned>(message->GetSize()));
+        const WeakRef self(static_cast<Weakable *>(this));
         call(this, body);
-        if (MessageReceived.GetSubscriberCount() == 0)
+        if (!self.IsAlive() || MessageReceived.GetSubscriberCount() == 0)
             return;
     }
 }
@@ -159,8 +160,11 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     m_awaitingBody = false;
     std::vector<unsigned char> body;
     body.swap(m_body);
+    // A receiver may close the connection and then wait in a loop of its
+    // own (a question to the user) that runs the posted delete.
+    const WeakRef self(static_cast<Weakable *>(this));
     Deliver(body);
-    if (m_open)
+    if (self.IsAlive() && m_open)
         PostReceive(4);
 }
 

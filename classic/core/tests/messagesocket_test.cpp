@@ -44,6 +44,8 @@ public:
         messages.push_back(Unread(body));
         if (closeOnMessage)
             socket->Close();
+        if (loopOnMessage)
+            m_env.RunPass(); // a question asked here runs the pump's posted calls
         m_env.Notify();
     }
     void OnClosed(MessageSocket *)
@@ -61,6 +63,7 @@ public:
     std::vector<std::pair<uint32_t, bool>> sent;
     int closed = 0;
     bool closeOnMessage = false;
+    bool loopOnMessage = false;
 
 private:
     PumpEnv &m_env;
@@ -254,6 +257,30 @@ TEST_F(MessageSocketTest, ASubscriberMayCloseFromItsHandler)
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"first"});
     EXPECT_EQ(recorder.closed, 1);
     EXPECT_TRUE(AtEndOfStream(m_far));
+}
+
+// A handler that closes the connection and then waits in a loop of its own
+// (a question to the user) lets the posted delete run under the delivery:
+// the socket touches nothing of itself once the handler returns.
+TEST_F(MessageSocketTest, AHandlerMayCloseAndRunThePumpBeforeItReturns)
+{
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held messages handed over" : "delivered as they arrive");
+        if (held) {
+            Finish();
+            Open();
+        }
+        Recorder recorder(*m_env);
+        recorder.closeOnMessage = true;
+        recorder.loopOnMessage = true;
+        WriteAll(m_far, Frame("first") + Frame("second"));
+        if (held)
+            ASSERT_TRUE(m_env->PollUntil([&] { return m_socket->GetHeldBytes() == 11; }));
+        recorder.Watch(m_socket);
+        ASSERT_TRUE(m_env->PollUntil([&] { return !IsRegistered(m_socket); }));
+        EXPECT_EQ(recorder.messages, std::vector<std::string>{"first"});
+        EXPECT_EQ(recorder.closed, 1);
+    }
 }
 
 TEST_F(MessageSocketTest, SendsLeaveAsFramesInOrderAndCompleteOnce)
