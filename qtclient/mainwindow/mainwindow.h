@@ -182,13 +182,13 @@ private:
     void SetDownloadFolder();
     // The connect_disconnect caption on the Login options page.
     void SetConnectCaption(const QString& caption);
-    // The transfers page (mainwindowtransfers.cpp).
-    void CreateTransfersForm();
-    // The Browse page (mainwindowbrowse.cpp).
-    void CreateSharesForm();
+    // The second stage of the transfers window (mainwindowtransfers.cpp).
+    void InitializeTransfersForm();
+    // The second stage of the Browse page's window (mainwindowbrowse.cpp).
+    void InitializeSharesForm();
 
-    // The search page: its form, set up once the transfer queue exists.
-    void CreateSearchForm();
+    // The second stage of the search window, once the transfer queue exists.
+    void InitializeSearchForm();
     SearchForm* m_searchForm = nullptr;
 
     // --- the options page (mainwindowoptions.cpp), in start-up order ---
