@@ -23,6 +23,7 @@ class AppearanceOptions;
 class ChatsForm;
 class DiagnosticsForm;
 class FilterWordsDialog;
+class LoginAsDialog;
 class OptionsController;
 class RoomsForm;
 class SharedFolderList;
@@ -164,6 +165,9 @@ private:
     void ConnectServerNotices();
     void StartUpdateCheck();
     void ShowFirstRunLogIn();
+    // Saves the client data soon once the log-in dialog has changed the
+    // account.
+    void SaveAccountWhenChanged(LoginAsDialog* dialog);
     void CreateSupportPrompt();
     // Chat: the chats page and the tool-bar actions of the chat windows
     // (before the client data load), the rooms page and the filter words
