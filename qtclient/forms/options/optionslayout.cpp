@@ -148,7 +148,8 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     listeningPortEdit->setFixedWidth(100);
     checkPortsButton = Button(p, "checkPortsButton", QT_TRANSLATE_NOOP("MainWindow", "Check Ports"));
     checkPortsButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    checkPortsButton->setFixedWidth(100);
+    // 100 wide, or wider where a translation needs it.
+    checkPortsButton->setMinimumWidth(100);
     label_19 = Label(p, "label_19", QT_TRANSLATE_NOOP("MainWindow", "Server port"));
     label_4 = Label(p, "label_4", QT_TRANSLATE_NOOP("MainWindow", "Listening port"));
     obfuscatedPortLabel = Label(p, "obfuscatedPortLabel", QT_TRANSLATE_NOOP("MainWindow", "Obfuscated port is..."));
