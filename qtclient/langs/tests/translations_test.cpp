@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QTranslator>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,7 +153,8 @@ TEST(TranslationsTest, TheDownloadFolderIsNotTheCommandToDownloadAFolder)
 }
 
 // The Login page's "Check Ports" button keeps its width of 100 where its text
-// fits and grows where a translation is longer, so that no text is cut.
+// fits and is as wide as its text where a translation is longer, so that no
+// text is cut; it does not stretch with the page.
 TEST(TranslationsTest, TheCheckPortsButtonFitsItsTextInEveryLanguage)
 {
     for (const char* language :
@@ -166,8 +169,7 @@ TEST(TranslationsTest, TheCheckPortsButtonFitsItsTextInEveryLanguage)
         window.layout()->activate();
         ui.loginOptionsTab->layout()->activate();
         QPushButton* button = ui.options.checkPortsButton;
-        EXPECT_GE(button->width(), 100);
-        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_EQ(button->width(), std::max(100, button->sizeHint().width())) << button->text().toStdString();
     }
 }
 
