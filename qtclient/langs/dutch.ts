@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>Download Folder</source>
-        <translation>Map downloaden</translation>
+        <translation>Downloadmap</translation>
     </message>
     <message>
         <source>Shared Folders</source>

@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>Download Folder</source>
-        <translation>Laadi kaust alla</translation>
+        <translation>Allalaadimiste kaust</translation>
     </message>
     <message>
         <source>Shared Folders</source>

@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>Download Folder</source>
-        <translation>Télécharger le dossier</translation>
+        <translation>Dossier des téléchargements</translation>
     </message>
     <message>
         <source>Shared Folders</source>

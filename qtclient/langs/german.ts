@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>Download Folder</source>
-        <translation>Ordner herunterladen</translation>
+        <translation>Download-Ordner</translation>
     </message>
     <message>
         <source>Shared Folders</source>

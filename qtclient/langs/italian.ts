@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>Download Folder</source>
-        <translation>Scarica cartella</translation>
+        <translation>Cartella dei download</translation>
     </message>
     <message>
         <source>Shared Folders</source>

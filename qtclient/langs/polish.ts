@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>Download Folder</source>
-        <translation>Pobierz folder</translation>
+        <translation>Folder pobierania</translation>
     </message>
     <message>
         <source>Shared Folders</source>

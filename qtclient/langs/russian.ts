@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>Download Folder</source>
-        <translation>Скачать папку</translation>
+        <translation>Папка загрузок</translation>
     </message>
     <message>
         <source>Shared Folders</source>

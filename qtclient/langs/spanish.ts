@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>Download Folder</source>
-        <translation>Descargar carpeta</translation>
+        <translation>Carpeta de descargas</translation>
     </message>
     <message>
         <source>Shared Folders</source>

@@ -65,6 +65,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
 {
     g_mainWindow = this;
     ui->setupUi(this);
+    m_searchForm = ui->searchForm;
     m_roomsForm = ui->roomsForm;
     m_chatsForm = ui->chatsForm;
     m_userListForm = ui->userListForm;
@@ -136,12 +137,12 @@ void MainWindow::ChatTypesDeclared()
 
 void MainWindow::TransferQueueCreated()
 {
-    CreateSearchForm();
+    InitializeSearchForm();
     CreateEventToolBar();
     FollowUsername();
     ConnectServerNotices();
-    CreateTransfersForm();
-    CreateSharesForm();
+    InitializeTransfersForm();
+    InitializeSharesForm();
     CreateOptionsPage();
     // The window offers no context menu of its own (the tool bars' menu of
     // which to show would otherwise appear).

@@ -23,6 +23,7 @@ class AppearanceOptions;
 class ChatsForm;
 class DiagnosticsForm;
 class FilterWordsDialog;
+class LoginAsDialog;
 class OptionsController;
 class RoomsForm;
 class SharedFolderList;
@@ -164,6 +165,9 @@ private:
     void ConnectServerNotices();
     void StartUpdateCheck();
     void ShowFirstRunLogIn();
+    // Saves the client data soon once the log-in dialog has changed the
+    // account.
+    void SaveAccountWhenChanged(LoginAsDialog* dialog);
     void CreateSupportPrompt();
     // Chat: the chats page and the tool-bar actions of the chat windows
     // (before the client data load), the rooms page and the filter words
@@ -182,13 +186,13 @@ private:
     void SetDownloadFolder();
     // The connect_disconnect caption on the Login options page.
     void SetConnectCaption(const QString& caption);
-    // The transfers page (mainwindowtransfers.cpp).
-    void CreateTransfersForm();
-    // The Browse page (mainwindowbrowse.cpp).
-    void CreateSharesForm();
+    // The second stage of the transfers window (mainwindowtransfers.cpp).
+    void InitializeTransfersForm();
+    // The second stage of the Browse page's window (mainwindowbrowse.cpp).
+    void InitializeSharesForm();
 
-    // The search page: its form, set up once the transfer queue exists.
-    void CreateSearchForm();
+    // The second stage of the search window, once the transfer queue exists.
+    void InitializeSearchForm();
     SearchForm* m_searchForm = nullptr;
 
     // --- the options page (mainwindowoptions.cpp), in start-up order ---

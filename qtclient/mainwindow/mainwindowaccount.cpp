@@ -97,7 +97,15 @@ void MainWindow::onChangeUsernamePasswordClicked()
 {
     auto* dialog = new LoginAsDialog(false, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    SaveAccountWhenChanged(dialog);
     dialog->show();
+}
+
+void MainWindow::SaveAccountWhenChanged(LoginAsDialog* dialog)
+{
+    // The account outlasts a crash before the periodic save, as it does when
+    // the options page's command changes it.
+    connect(dialog, &QDialog::accepted, &m_client, &Client::SaveSoon);
 }
 
 void MainWindow::CreateTray()
@@ -222,6 +230,7 @@ void MainWindow::onConnectionFailed(QString i_reason)
     if (i_reason == QLatin1String("INVALIDPASS")) {
         auto* dialog = new InvalidPasswordDialog(nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &InvalidPasswordDialog::loginAsDialogOpened, this, &MainWindow::SaveAccountWhenChanged);
         dialog->show();
     } else if (m_loginFailureShown) {
         // A failure while its box is still open (each new attempt fails the

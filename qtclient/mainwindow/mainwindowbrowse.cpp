@@ -4,11 +4,7 @@
 #include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
-#include <QHBoxLayout>
-
-void MainWindow::CreateSharesForm()
+void MainWindow::InitializeSharesForm()
 {
-    auto* form = new SharesForm(ui->sharesTab);
-    ui->horizontalLayout_7->addWidget(form);
-    form->Initialize(m_client.peerMessenger(), m_client.transferQueue());
+    ui->sharesForm->Initialize(m_client.peerMessenger(), m_client.transferQueue());
 }

@@ -1,7 +1,10 @@
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
+#include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/forms/chat/chatsform.h"
 #include "qtclient/forms/chat/roomsform.h"
+#include "qtclient/forms/search/searchform.h"
+#include "qtclient/forms/transfers/transfersform.h"
 #include "qtclient/forms/users/userlistform.h"
 #include "qtclient/uikit/actionsettoolbar.h"
 #include "qtclient/uikit/tabwidget.h"
@@ -65,13 +68,12 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     tabControl = new TabWidget(centralWidget);
     tabControl->setObjectName(QStringLiteral("tabControl"));
 
-    // The working windows are hosted on these pages, each added to its page
-    // layout with the page as its parent. The rooms, chats and user list
-    // windows are made here; the main window finishes each at its step of
-    // the start-up. (The transfers, search and browse windows join their
-    // pages at the main window's start-up.)
+    // The six working windows, each made with only its page and added to the
+    // page's layout; their constructors build their widgets and nothing
+    // more, and the main window finishes each at its step of the start-up.
     transfersTab = Page("transfersTab");
     horizontalLayout_6 = PageLayout<QHBoxLayout>(transfersTab, "horizontalLayout_6");
+    transfersForm = Hosted<TransfersForm>(transfersTab, horizontalLayout_6, "transfersForm");
     tabControl->addTab(transfersTab, QString());
     roomsTab = Page("roomsTab");
     horizontalLayout = PageLayout<QHBoxLayout>(roomsTab, "horizontalLayout");
@@ -83,6 +85,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     tabControl->addTab(chatTab, QString());
     searchTab = Page("searchTab");
     verticalLayout_2 = PageLayout<QVBoxLayout>(searchTab, "verticalLayout_2");
+    searchForm = Hosted<SearchForm>(searchTab, verticalLayout_2, "searchForm");
     tabControl->addTab(searchTab, QString());
     tab_2 = Page("tab_2");
     horizontalLayout_8 = PageLayout<QHBoxLayout>(tab_2, "horizontalLayout_8");
@@ -90,6 +93,7 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     tabControl->addTab(tab_2, QString());
     sharesTab = Page("sharesTab");
     horizontalLayout_7 = PageLayout<QHBoxLayout>(sharesTab, "horizontalLayout_7");
+    sharesForm = Hosted<SharesForm>(sharesTab, horizontalLayout_7, "sharesForm");
     tabControl->addTab(sharesTab, QString());
 
     optionsTab = Page("optionsTab");

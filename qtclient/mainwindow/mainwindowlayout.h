@@ -18,6 +18,9 @@ class QToolBar;
 class QVBoxLayout;
 class QWidget;
 class RoomsForm;
+class SearchForm;
+class SharesForm;
+class TransfersForm;
 class UserListForm;
 
 class Ui_MainWindow {
@@ -27,7 +30,7 @@ public:
     QTabWidget* tabControl = nullptr;
     QWidget* transfersTab = nullptr;
     QHBoxLayout* horizontalLayout_6 = nullptr;
-    // transfersForm (TransfersForm) joins horizontalLayout_6 when it exists.
+    TransfersForm* transfersForm = nullptr;
     QWidget* roomsTab = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
     RoomsForm* roomsForm = nullptr;
@@ -36,13 +39,13 @@ public:
     ChatsForm* chatsForm = nullptr;
     QWidget* searchTab = nullptr;
     QVBoxLayout* verticalLayout_2 = nullptr;
-    // searchForm (SearchForm)
+    SearchForm* searchForm = nullptr;
     QWidget* tab_2 = nullptr;
     QHBoxLayout* horizontalLayout_8 = nullptr;
     UserListForm* userListForm = nullptr;
     QWidget* sharesTab = nullptr;
     QHBoxLayout* horizontalLayout_7 = nullptr;
-    // sharesForm (SharesForm)
+    SharesForm* sharesForm = nullptr;
     QWidget* optionsTab = nullptr;
     QHBoxLayout* horizontalLayout_32 = nullptr;
     QTabWidget* optionsTabControl = nullptr;

@@ -1,20 +1,13 @@
-// The main window's search page: the search form on the Search tab, set up
+// The main window's search page: the search form of the Search tab, set up
 // once the transfer queue exists, and the excluded download extensions
 // dialog that the File Sharing options' "Edit" button opens.
 #include "qtclient/mainwindow/mainwindow.h"
 
 #include "qtclient/forms/search/excludedextensionsdialog.h"
 #include "qtclient/forms/search/searchform.h"
-#include "qtclient/mainwindow/mainwindowlayout.h"
 
-#include <QVBoxLayout>
-#include <QWidget>
-
-void MainWindow::CreateSearchForm()
+void MainWindow::InitializeSearchForm()
 {
-    m_searchForm = new SearchForm(ui->searchTab);
-    m_searchForm->setObjectName(QStringLiteral("searchForm"));
-    ui->verticalLayout_2->addWidget(m_searchForm);
     m_searchForm->Initialize();
 }
 

@@ -1,4 +1,4 @@
-// The main window's transfers page: the transfers window on the "Transfers"
+// The main window's transfers page: the transfers window of the "Transfers"
 // tab, initialised once the transfer queue exists.
 #include "qtclient/mainwindow/mainwindow.h"
 
@@ -7,15 +7,11 @@
 #include "qtclient/forms/transfers/transfersform.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 
-void MainWindow::CreateTransfersForm()
+void MainWindow::InitializeTransfersForm()
 {
-    auto* form = new TransfersForm(ui->transfersTab);
-    form->setObjectName(QStringLiteral("transfersForm"));
-    ui->horizontalLayout_6->addWidget(form);
-    form->initialize(m_client.transferQueue());
+    ui->transfersForm->initialize(m_client.transferQueue());
     // "Re-run Search" starts the search again and opens its tab in the
     // search window, where its replies are shown.
     QPointer<SearchForm> search = m_searchForm;

@@ -50,6 +50,7 @@ void InvalidPasswordDialog::onLoginAsButtonClicked(bool)
     auto* login = new LoginAsDialog(false, nullptr);
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->show();
+    emit loginAsDialogOpened(login);
 }
 
 void InvalidPasswordDialog::onOkClicked(bool)

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class LoginAsDialog;
 class QPushButton;
 class QTextEdit;
 
@@ -15,6 +16,10 @@ public:
 public slots:
     void onLoginAsButtonClicked(bool checked = false);
     void onOkClicked(bool checked = false);
+
+signals:
+    // The log-in dialog it offered is open; it outlives this dialog.
+    void loginAsDialogOpened(LoginAsDialog* dialog);
 
 private:
     QTextEdit* textEdit = nullptr;

@@ -49,14 +49,21 @@ void UpdateChecker::RequestVersionFile()
     if (!url.isValid())
         return;
     QNetworkReply* reply = m_manager.get(QNetworkRequest(url));
-    // The file is a few lines; a reply that announces or brings more is
-    // not read any further.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
+    // The file is a few lines; a reply that announces or brings more is cut
+    // off as soon as it does. The buffer holds no more than that, and the
+    // checks follow every header and every piece of data as it comes (the
+    // progress signal comes at most every tenth of a second, by when a fast
+    // reply has arrived whole).
+    reply->setReadBufferSize(kMaxReplyBytes + 1);
+    const auto cutIfTooLarge = [reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply->bytesAvailable() > kMaxReplyBytes || (length.isValid() && length.toLongLong() > kMaxReplyBytes)) {
             reply->setProperty(kTooLarge, true);
             reply->abort();
         }
-    });
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, cutIfTooLarge);
+    connect(reply, &QIODevice::readyRead, reply, cutIfTooLarge);
 }
 
 UpdateChecker::Offer UpdateChecker::Parse(QIODevice& file, qint64 runningBuild, qint64 skippedBuild)

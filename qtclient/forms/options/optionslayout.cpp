@@ -147,8 +147,11 @@ void Ui_OptionsPage::setupUi(QTabWidget* optionsTabControl)
     listeningPortEdit = Edit(p, "listeningPortEdit", true);
     listeningPortEdit->setFixedWidth(100);
     checkPortsButton = Button(p, "checkPortsButton", QT_TRANSLATE_NOOP("MainWindow", "Check Ports"));
-    checkPortsButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    checkPortsButton->setFixedWidth(100);
+    // 100 wide, or as wide as its text needs where a translation (or the
+    // font) makes it longer; it does not stretch into the server port box's
+    // column.
+    checkPortsButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    checkPortsButton->setMinimumWidth(100);
     label_19 = Label(p, "label_19", QT_TRANSLATE_NOOP("MainWindow", "Server port"));
     label_4 = Label(p, "label_4", QT_TRANSLATE_NOOP("MainWindow", "Listening port"));
     obfuscatedPortLabel = Label(p, "obfuscatedPortLabel", QT_TRANSLATE_NOOP("MainWindow", "Obfuscated port is..."));

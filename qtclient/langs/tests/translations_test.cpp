@@ -1,13 +1,22 @@
 // The shipped translations: each one loads from its resource as the program
-// loads it and turns the main window's texts into its language.
+// loads it and turns the main window's texts into its language; the language
+// chosen reaches Qt's own dialogs too, and the options page makes room for the
+// longer texts.
 #include "qtclient/langs/languageresources.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTranslator>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +81,96 @@ TEST(TranslationsTest, EachLanguageTurnsTheMainWindowsTextsIntoItsOwn)
         QApplication::removeTranslator(&translator);
     }
     EXPECT_EQ(MainWindowTexts(), english);
+}
+
+// The folder picker (Qt's own, as where no desktop offers one) and a dialog's
+// Cancel button speak the language chosen for the interface, as the client's
+// own texts do. Qt has no Estonian, so its texts stay English there.
+TEST(TranslationsTest, QtsOwnDialogsSpeakTheChosenLanguage)
+{
+    const struct {
+        const char* language;
+        const char* transfers;
+        const char* cancel;
+        const char* folder;
+    } cases[] = {
+        {"German", "Übertragungen", "Abbrechen", "Verzeichnis:"},
+        {"French", "Transferts", "Annuler", "Dossier :"},
+        {"Estonian", "Ülekanded", "Cancel", "Directory:"},
+        {"English", "Transfers", "Cancel", "Directory:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        InterfaceTranslation translation(QString::fromLatin1(c.language));
+        EXPECT_EQ(QCoreApplication::translate("MainWindow", "Transfers").toStdString(), c.transfers);
+
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel);
+
+        // As the download folder is chosen.
+        QFileDialog picker(nullptr, QStringLiteral("Set Download Folder"));
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        picker.setFileMode(QFileDialog::Directory);
+        picker.setOption(QFileDialog::ShowDirsOnly);
+        auto* buttons = picker.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), c.cancel);
+        // The caption of the folder's name.
+        EXPECT_EQ(picker.labelText(QFileDialog::FileName).toStdString(), c.folder);
+    }
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), "Cancel");
+}
+
+// The File Sharing page's "Download Folder" names the folder downloads go
+// to; the browse window's "Download Folder" downloads a folder: two texts in
+// every language.
+TEST(TranslationsTest, TheDownloadFolderIsNotTheCommandToDownloadAFolder)
+{
+    const struct {
+        const char* language;
+        const char* label;
+    } cases[] = {
+        {"English", "Download Folder"},
+        {"Spanish", "Carpeta de descargas"},
+        {"Dutch", "Downloadmap"},
+        {"French", "Dossier des téléchargements"},
+        {"Russian", "Папка загрузок"},
+        {"Polish", "Folder pobierania"},
+        {"German", "Download-Ordner"},
+        {"Italian", "Cartella dei download"},
+        {"Estonian", "Allalaadimiste kaust"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        InterfaceTranslation translation(QString::fromLatin1(c.language));
+        QMainWindow window;
+        Ui_MainWindow ui;
+        ui.setupUi(&window);
+        EXPECT_EQ(ui.options.label_3->text().toStdString(), c.label);
+        if (QLatin1String(c.language) != QLatin1String("English"))
+            EXPECT_NE(ui.options.label_3->text(), QCoreApplication::translate("ShareForm", "Download Folder"));
+    }
+}
+
+// The Login page's "Check Ports" button keeps its width of 100 where its text
+// fits and is as wide as its text where a translation is longer, so that no
+// text is cut; it does not stretch with the page.
+TEST(TranslationsTest, TheCheckPortsButtonFitsItsTextInEveryLanguage)
+{
+    for (const char* language :
+         {"English", "Spanish", "Dutch", "French", "Russian", "Polish", "German", "Italian", "Estonian"}) {
+        SCOPED_TRACE(language);
+        InterfaceTranslation translation(QString::fromLatin1(language));
+        QMainWindow window;
+        Ui_MainWindow ui;
+        ui.setupUi(&window);
+        ui.optionsTabControl->setCurrentWidget(ui.loginOptionsTab);
+        window.show();
+        window.layout()->activate();
+        ui.loginOptionsTab->layout()->activate();
+        QPushButton* button = ui.options.checkPortsButton;
+        EXPECT_EQ(button->width(), std::max(100, button->sizeHint().width())) << button->text().toStdString();
+    }
 }
 
 } // namespace

@@ -85,24 +85,35 @@ TEST(MainWindowLayoutTest, TabsToolBarAndStartingPage)
     EXPECT_EQ(ui.optionsTabControl->currentIndex(), ui.optionsTabControl->count() > 0 ? 0 : -1);
     EXPECT_EQ(window.centralWidget(), ui.centralWidget);
 
-    // The rooms, chats and user list windows are made with their pages,
-    // named and laid out on them.
+    // The six working windows exist as soon as the layout is set up, found
+    // by their names: each made with its page, laid out on it, in tab order.
     const struct {
-        QWidget* form;
         const char* name;
+        const char* className;
+        QWidget* member;
         QWidget* page;
         QLayout* layout;
     } hosted[] = {
-        {ui.roomsForm, "roomsForm", ui.roomsTab, ui.horizontalLayout},
-        {ui.chatsForm, "chatsForm", ui.chatTab, ui.horizontalLayout_2},
-        {ui.userListForm, "userListForm", ui.tab_2, ui.horizontalLayout_8},
+        {"transfersForm", "TransfersForm", ui.transfersForm, ui.transfersTab, ui.horizontalLayout_6},
+        {"roomsForm", "RoomsForm", ui.roomsForm, ui.roomsTab, ui.horizontalLayout},
+        {"chatsForm", "ChatsForm", ui.chatsForm, ui.chatTab, ui.horizontalLayout_2},
+        {"searchForm", "SearchForm", ui.searchForm, ui.searchTab, ui.verticalLayout_2},
+        {"userListForm", "UserListForm", ui.userListForm, ui.tab_2, ui.horizontalLayout_8},
+        {"sharesForm", "SharesForm", ui.sharesForm, ui.sharesTab, ui.horizontalLayout_7},
     };
     for (const auto& h : hosted) {
-        ASSERT_NE(h.form, nullptr) << h.name;
-        EXPECT_EQ(h.form->objectName(), h.name);
-        EXPECT_EQ(h.form->parentWidget(), h.page) << h.name;
-        EXPECT_GE(h.layout->indexOf(h.form), 0) << h.name;
+        SCOPED_TRACE(h.name);
+        QWidget* form = window.findChild<QWidget*>(h.name);
+        ASSERT_NE(form, nullptr);
+        EXPECT_STREQ(form->metaObject()->className(), h.className);
+        EXPECT_EQ(form, h.member);
+        EXPECT_EQ(form->parentWidget(), h.page);
+        EXPECT_GE(h.layout->indexOf(form), 0);
     }
+    // The process-wide references of the one-of-a-kind windows are theirs.
+    EXPECT_EQ(TransfersForm::Instance(), ui.transfersForm);
+    EXPECT_EQ(SearchForm::Instance, ui.searchForm);
+    EXPECT_EQ(SharesForm::Instance(), ui.sharesForm);
 
     EXPECT_EQ(window.toolBarArea(ui.mainToolBar), Qt::TopToolBarArea);
     EXPECT_FALSE(ui.mainToolBar->isMovable());

@@ -43,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -328,6 +329,62 @@ TEST_F(OptionsWindowTest, TheAccountTheSharesAndTheOptionsAreSavedWhenTheyAreMad
     // Text that is no port changes nothing.
     QTest::keyClicks(page.serverPortBox->lineEdit(), "x");
     EXPECT_EQ(GlobalSetting("server_port"), "24466");
+}
+
+// The account changed in the log-in dialog that a double-click on the Login
+// page's user name opens, or that the refused password's notice offers, is
+// saved as soon as it is made, as the options page's own command saves it.
+TEST_F(OptionsWindowTest, AnAccountChangedOutsideTheOptionsPageIsSavedAtOnce)
+{
+    // The first run's log-in dialog is answered; every other box closed
+    // (the connection attempts fail: nothing listens).
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (modal->objectName() == "LoginAsDialog") {
+            modal->findChild<QLineEdit*>("usernameEdit")->setText("alice");
+            modal->findChild<QLineEdit*>("passwordEdit")->setText("first-pw");
+            modal->findChild<QPushButton*>("loginButton")->click();
+        } else {
+            modal->close();
+        }
+    });
+    answerer.start(0);
+    Start();
+    ASSERT_TRUE(WaitUntil([] { return NewestCopyHolds("first-pw"); }));
+    m_window->show();
+
+    const struct {
+        const char* way;
+        std::function<void()> open;
+        const char* password;
+    } ways[] = {
+        {"double-click on the user name", [&] { QTest::mouseDClick(m_window->form()->usernameEdit, Qt::LeftButton); },
+         "double-click-pw"},
+        {"refused password",
+         [&] {
+             m_window->onConnectionFailed("INVALIDPASS");
+             auto* notice = TopLevel<QDialog>("InvalidPasswordDialog");
+             ASSERT_NE(notice, nullptr);
+             notice->findChild<QPushButton*>("loginAsButton")->click();
+         },
+         "refused-pw"},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        w.open();
+        auto* login = TopLevel<QDialog>("LoginAsDialog");
+        ASSERT_NE(login, nullptr);
+        EXPECT_FALSE(login->isModal());
+        login->findChild<QLineEdit*>("usernameEdit")->setText("bob");
+        login->findChild<QLineEdit*>("passwordEdit")->setText(w.password);
+        login->findChild<QPushButton*>("loginButton")->click();
+        EXPECT_EQ(GlobalSetting("password"), w.password);
+        EXPECT_TRUE(WaitUntil([&] { return NewestCopyHolds(w.password); }));
+        ASSERT_TRUE(WaitUntil([] { return TopLevel<QDialog>("LoginAsDialog") == nullptr; }));
+    }
 }
 
 TEST_F(OptionsWindowTest, PageActsOnTheWindowAndItsLists)

@@ -14,8 +14,17 @@ using namespace accounttest;
 namespace {
 
 // Answers every GET with the version file it holds and notes the paths asked.
+// It never closes a connection itself: each exchange ends when the client has
+// what it wants (a server closing right after its reply races with the
+// client's reading, which may take the close for a stale connection and ask
+// again on a new one).
 class VersionFileServer {
 public:
+    // What the reply says of its length: the body's own, nothing (the body
+    // would end with the connection), or far more than the body (a reply still
+    // arriving).
+    enum class Length { Body, None, Endless };
+
     VersionFileServer()
     {
         m_server.listen(QHostAddress::LocalHost, 0);
@@ -23,15 +32,17 @@ public:
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 auto request = std::make_shared<QByteArray>();
                 QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, request] {
+                    const bool complete = request->contains("\r\n\r\n");
                     request->append(socket->readAll());
-                    if (!request->contains("\r\n\r\n"))
+                    if (complete || !request->contains("\r\n\r\n"))
                         return;
                     paths.append(QString::fromLatin1(request->split(' ').value(1)));
-                    const QByteArray length =
-                        withLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n" + length +
-                                  "\r\n" + body);
-                    socket->disconnectFromHost();
+                    QByteArray header = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+                    if (length == Length::Body)
+                        header += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+                    else if (length == Length::Endless)
+                        header += "Content-Length: " + QByteArray::number(body.size() * qint64(1000)) + "\r\n";
+                    socket->write(header + "\r\n" + body);
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -40,8 +51,7 @@ public:
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
 
     QByteArray body;
-    // Whether the reply says its length up front.
-    bool withLength = true;
+    Length length = Length::Body;
     QStringList paths;
 
 private:
@@ -140,20 +150,28 @@ TEST_F(UpdateCheckerTest, AnnouncesOnlyBuildsNewerThanRunningAndSkipped)
 }
 
 // The version file is a few lines; a reply far larger (announced or not)
-// offers nothing and is not read into memory whole.
+// offers nothing, and the client cuts it off by itself as soon as it shows
+// (the server would send on, or keep the connection open, for ever).
 TEST_F(UpdateCheckerTest, OversizedReplyOffersNothing)
 {
     QByteArray file = "20190101\nhttp://dl.example\nsetup\n";
     while (file.size() <= UpdateChecker::kMaxReplyBytes)
         file += "a line of the description that goes on and on\n";
-    for (bool withLength : {true, false}) {
-        SCOPED_TRACE(withLength ? "length announced" : "length not announced");
+    using Length = VersionFileServer::Length;
+    const struct {
+        Length length;
+        const char* name;
+    } cases[] = {{Length::Body, "length announced"},
+                 {Length::None, "length not announced"},
+                 {Length::Endless, "more announced than sent"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         m_web.body = file;
-        m_web.withLength = withLength;
+        m_web.length = c.length;
         EXPECT_FALSE(Check());
     }
     m_web.body = file.left(int(UpdateChecker::kMaxReplyBytes));
-    m_web.withLength = true;
+    m_web.length = Length::Body;
     EXPECT_TRUE(Check());
 }
 
