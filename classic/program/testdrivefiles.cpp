@@ -17,6 +17,17 @@
 #include <QMdiArea>
 #include <QTreeWidget>
 
+namespace {
+// A row's texts, column by column, each in hex.
+QString HexCells(const QTreeWidgetItem *row)
+{
+    QStringList cells;
+    for (int column = 0; column < row->columnCount(); ++column)
+        cells << QString::fromLatin1(row->text(column).toUtf8().toHex());
+    return cells.join(QLatin1Char('|'));
+}
+} // namespace
+
 void TestDriveFiles::Start(CMainFrame *frame, TestDrive *drive)
 {
     m_frame = frame;
@@ -60,6 +71,30 @@ bool TestDriveFiles::Command(const QStringList &words)
             if (CRemoteFileBrowseView *view = manager->BrowseView(words[1].toStdString()))
                 view->m_attentionEvent.Connect(this, &TestDriveFiles::OnBrowseAttention);
         }
+    } else if (verb == QLatin1String("resultcells") && words.size() == 2 && CSearchView::GetNewest()) {
+        CSearchResultsListCtrl *list = CSearchView::GetNewest()->List();
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            if (GetFileName(list->RowData(row)->path) == unhex(words[1])) {
+                TestDrive::Say(QStringLiteral("resultcells ") + words[1] + QLatin1Char(' ') +
+                               HexCells(list->topLevelItem(row)));
+                return true;
+            }
+        }
+        TestDrive::Say(QStringLiteral("error no result ") + words[1]);
+    } else if (verb == QLatin1String("filecells") && words.size() == 3 && FileSharingUIManager::GetInstance()) {
+        // The folder chosen in the tree, as a click on it does, then its
+        // file list as it shows.
+        CRemoteFileBrowseView *view = FileSharingUIManager::GetInstance()->BrowseView(words[1].toStdString());
+        QTreeWidgetItem *item = view ? view->FolderItem(unhex(words[2])) : nullptr;
+        if (!item) {
+            TestDrive::Say(QStringLiteral("error no folder ") + words[2]);
+            return true;
+        }
+        view->FolderTree()->setCurrentItem(item);
+        QStringList rows;
+        for (int row = 0; row < view->FileList()->topLevelItemCount(); ++row)
+            rows << HexCells(view->FileList()->topLevelItem(row));
+        TestDrive::Say(QStringLiteral("filecells ") + words[1] + QLatin1Char(' ') + rows.join(QLatin1Char(';')));
     } else if (verb == QLatin1String("getfolder") && words.size() == 3 && FileSharingUIManager::GetInstance()) {
         CRemoteFileBrowseView *view = FileSharingUIManager::GetInstance()->BrowseView(words[1].toStdString());
         QTreeWidgetItem *item = view ? view->FolderItem(unhex(words[2])) : nullptr;

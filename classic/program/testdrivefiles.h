@@ -9,6 +9,9 @@
 //   browse <user>                          the user popup's "Browse Files" (a
 //                                          browse window)
 //   showfolder <user> <hex remote folder>  shows the folder in the user's browse window
+//   resultcells <hex file name>            reads that row of the newest search window
+//   filecells <user> <hex remote folder>   shows the folder in the user's browse window
+//                                          and reads its file list
 //   getfolder <user> <hex remote folder>   downloads the folder from that window
 //   transfersmenu <down|up> <hex name> <hex item>   right-clicks that row of the
 //                                          transfers window and chooses the item
@@ -18,6 +21,8 @@
 //   result <user> <hex path>               each row of the newest search window, once
 //   folders <user> <hex folder>|...        a browse window's tree, once filled
 //   transfersrow <down|up> <hex name> <status>|<hex folder>   a transfers row, at each change
+//   resultcells <hex file name> <hex cell>|...       the row's texts, column by column
+//   filecells <user> <hex cell>|...;...    the file list's rows, each column by column
 //   shot saved|failed
 
 #include "classic/core/weakref.h"

@@ -68,6 +68,11 @@ std::string AttributeMap::GetDescription() const
 
 bool AttributeMap::ReadFrom(InputStream &in)
 {
+    return ReadFrom(in, std::string());
+}
+
+bool AttributeMap::ReadFrom(InputStream &in, const std::string &fileName)
+{
     std::string extension;
     if (!(in >> extension))
         return false;
@@ -88,6 +93,8 @@ bool AttributeMap::ReadFrom(InputStream &in)
             return false;
         m_attributes.emplace_back(static_cast<int32_t>(code), static_cast<int32_t>(value));
     }
+    if (extension.empty() && !m_attributes.empty() && !fileName.empty() && registry)
+        m_extractor = registry->GetExtractorFor(fileName);
     return true;
 }
 

@@ -69,6 +69,11 @@ public:
 
     // Extension string ("" without an extractor), u32 pair count, pairs.
     bool ReadFrom(InputStream &in) override;
+    // The same, for the file of that name: a record that names no extractor
+    // but carries attributes is bound to the extractor of the name's
+    // extension. The Qt client sends every record that way, with the codes
+    // both clients use.
+    bool ReadFrom(InputStream &in, const std::string &fileName);
     bool WriteTo(OutputStream &out) const override;
 
     bool operator==(const AttributeMap &other) const

@@ -52,6 +52,13 @@ bool FileAttributeManager::HasExtractorFor(const std::string &path)
     return m_registry.count(GetExtension(path)) != 0;
 }
 
+AttributeExtractor *FileAttributeManager::GetExtractorFor(const std::string &path)
+{
+    MutexLock lock(m_lock);
+    auto found = m_registry.find(GetExtension(path));
+    return found == m_registry.end() ? nullptr : found->second;
+}
+
 AttributeExtractor *FileAttributeManager::GetExtractor(const std::string &extension)
 {
     MutexLock lock(m_lock);

@@ -29,6 +29,8 @@ public:
     // Whether an extractor serves the path's extension (so extraction would
     // read the file at all).
     bool HasExtractorFor(const std::string &path);
+    // The extractor of the path's extension; null when none serves it.
+    AttributeExtractor *GetExtractorFor(const std::string &path);
     // Exactly that text, no case folding; null when absent.
     AttributeExtractor *GetExtractor(const std::string &extension);
     // The first extension (in key order) of the extractor, or "".

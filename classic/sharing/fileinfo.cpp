@@ -52,7 +52,7 @@ bool ReadFileRecord(InputStream &in, FileInfo &record, bool &repeated)
     if (!ReadValue(in, wireSize))
         return false;
     record.size = static_cast<int64_t>(wireSize);
-    return record.attributes.ReadFrom(in);
+    return record.attributes.ReadFrom(in, record.name);
 }
 
 int64_t RecordBytes(const FileInfo &record)

@@ -510,6 +510,15 @@ void QueueManager::OnUserOnline(std::string user)
         if (m_entries.count(entry) != 0)
             entry->SetState(QES_LOCALLY_QUEUED);
     }
+    // These waited for their user, not for a slot, and nothing else starts
+    // them while slots stay free: after a restart the downloader's queue
+    // request usually comes before the user's status and finds the entry
+    // still awaiting the user, so the upload would wait for the
+    // downloader's next request, ten minutes later.
+    if (!uploads.empty())
+        ProcessQueue(TD_UPLOAD);
+    if (!self.IsAlive())
+        return;
     // One privileges notice per user: its success asks again for all of the
     // user's waiting downloads at once.
     if (!downloadsWait || m_informing.count(user) != 0)

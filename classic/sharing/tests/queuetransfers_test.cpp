@@ -270,4 +270,32 @@ TEST_F(QueueTransfersTest, QueueMessages)
     EXPECT_EQ(download->GetPlaceInLine(), 7);
 }
 
+// An upload restored from the saved queue waits for its user's status; once
+// the user is reported online it starts in a free slot, whether the
+// downloader's queue request came before the status (and found the entry
+// still awaiting the user) or after it.
+TEST_F(QueueTransfersTest, ARestoredUploadStartsOnceItsUserIsReportedOnline)
+{
+    for (const bool requestFirst : {true, false}) {
+        SCOPED_TRACE(requestFirst ? "queue request first" : "status first");
+        const std::string user = requestFirst ? "early" : "late";
+        // As the queue file's reader makes it.
+        auto *restored = new QueueEntry(TD_UPLOAD, user, Shared("a.mp3"));
+        restored->SetState(QES_AWAITING_USER);
+        queue.AddEntry(restored);
+        wire.sent.clear();
+        MemStream request = Body(Shared("a.mp3"));
+        if (requestFirst) {
+            queue.OnQueueUpload(user, request);
+            EXPECT_EQ(restored->GetState(), QES_AWAITING_USER);
+            EXPECT_TRUE(wire.sent.empty());
+        }
+        statuses.SetUserStatus(user, US_ONLINE);
+        if (!requestFirst)
+            queue.OnQueueUpload(user, request);
+        EXPECT_EQ(restored->GetState(), QES_INITIALIZING);
+        EXPECT_EQ(wire.sent, (std::vector<std::string>{user + " 40 request"}));
+    }
+}
+
 } // namespace

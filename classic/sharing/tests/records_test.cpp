@@ -243,6 +243,42 @@ TEST_F(RecordsTest, AttributeMapOperationsTakeTheFirstPair)
     EXPECT_EQ(map.GetDescription(), "");
 }
 
+// The Qt client's file records name no extractor (an empty extension) but
+// carry the attribute codes both clients use: the file name's extension
+// chooses the extractor then, so the bitrate and length show. A record that
+// names its extension, or carries nothing, is read as it says.
+TEST_F(RecordsTest, ARecordNamingNoExtractorIsDescribedByItsFileName)
+{
+    struct Case {
+        const char *label;
+        std::string name;
+        std::string extension;
+        std::vector<AttributeMap::Pair> pairs;
+        bool bound;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"search result path", "@@abcde\\Music\\Song.MP3", "", {{0, 128}, {1, 5}}, true, "Bitrate: 128, Length: 00:05"},
+        {"shared-list name", "Song.mp3", "", {{0, 320}, {2, 0}, {1, 245}}, true, "Bitrate: 320, Length: 04:05"},
+        {"nothing carried", "Song.mp3", "", {}, false, ""},
+        {"no extractor for the name", "Song.flac", "", {{1, 5}, {4, 44100}, {5, 16}}, false, ""},
+        {"extension named", "Song.ogg", "mp3", {{0, 192}}, true, "Bitrate: 192"},
+        {"unknown extension named", "Song.mp3", "ogg", {{0, 128}}, false, ""},
+    };
+    for (const Case &c : cases) {
+        std::string bytes = std::string(1, '\1') + Str(c.name) + U32(9) + U32(0) + Str(c.extension) +
+                            U32(static_cast<uint32_t>(c.pairs.size()));
+        for (const auto &pair : c.pairs)
+            bytes += U32(static_cast<uint32_t>(pair.first)) + U32(static_cast<uint32_t>(pair.second));
+        MemStream in = StreamOf(bytes);
+        FileInfo file;
+        ASSERT_TRUE(file.ReadFrom(in)) << c.label;
+        EXPECT_EQ(file.attributes.GetExtractor(), c.bound ? &mp3 : nullptr) << c.label;
+        EXPECT_EQ(file.attributes.GetAttributes(), c.pairs) << c.label;
+        EXPECT_EQ(file.attributes.GetDescription(), c.description) << c.label;
+    }
+}
+
 TEST_F(RecordsTest, RegistryChoosesByExtension)
 {
     AttributeMap map;

@@ -1,0 +1,114 @@
+// The real Varn program uploads slowly (its transfers window's upload
+// limit) to a Qt user (the headless driver) through the local central
+// server, is ended by a desktop session's end (SIGTERM, which saves), and
+// is started again from the files it saved: the interrupted upload starts
+// again by itself, with nothing done on the downloader's side, and goes on
+// from where the downloader's file stands.
+#include "drivertestsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using e2e::Child;
+
+// The downloader's next report of the file's data arriving, "<prefix><hex
+// name> <bytes>" with more than `above` bytes; the bytes, or -1 when none
+// came in time.
+qint64 NextBytesAbove(Child &qt, const QByteArray &prefix, const QByteArray &name, qint64 above)
+{
+    const QByteArray head = prefix + name.toHex() + " ";
+    const QByteArray line = qt.WaitForLine(
+        [&](const QByteArray &l) { return l.startsWith(head) && l.mid(head.size()).toLongLong() > above; });
+    return line.isNull() ? -1 : line.mid(head.size()).toLongLong();
+}
+
+TEST(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader)
+{
+    QTemporaryDir root;
+    QProcessEnvironment environment;
+    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
+    Child server("marlpine-localserver");
+    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
+    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
+    ASSERT_FALSE(listening.isNull()) << server.Transcript();
+    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
+    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+
+    const QString offered = root.filePath("Varn Offered");
+    ASSERT_TRUE(QDir().mkpath(offered));
+    const QByteArray name = "Driftwood Anthem.bin";
+    const QByteArray content = e2e::Content(400 * 1024, 23);
+    {
+        QFile out(offered + "/" + QString::fromUtf8(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+
+    Child carol("qt-peer-driver carol");
+    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
+    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
+
+    qint64 before = 0;
+    {
+        Child varn("Varn");
+        ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+        ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
+        // Slow enough to be running still when the program ends.
+        varn.Tell("type mainFrame maxUploadSpeed " + QByteArray("2").toHex());
+        varn.Tell("sharefolder " + offered.toUtf8().toHex() + " all");
+        ASSERT_TRUE(varn.WaitForExact("sharing set")) << varn.Transcript();
+
+        // carol finds the file (Varn answers once its index holds the
+        // folder) and downloads it.
+        QList<QByteArray> found;
+        for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
+            carol.Tell("search " + QByteArray("driftwood anthem").toHex());
+            const QList<QByteArray> sent = carol.WaitForPrefix("searched ").split(' ');
+            ASSERT_EQ(sent.size(), 3) << carol.Transcript();
+            const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
+            const QByteArray line = carol.WaitForPrefix(prefix);
+            if (!line.isNull())
+                found = line.mid(prefix.size()).split(' ');
+        }
+        ASSERT_EQ(found.size(), 3) << varn.Transcript() << carol.Transcript();
+        carol.Tell("download alice " + found[0] + " " + found[1] + " " + found[2]);
+        ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
+                            return line.startsWith("transfersrow up " + name.toHex() + " 0|");
+                        })
+                        .size() > 0)
+            << varn.Transcript() << carol.Transcript();
+        before = NextBytesAbove(carol, "download-progress ", name, 0);
+        ASSERT_GT(before, 0) << varn.Transcript() << carol.Transcript();
+        ASSERT_LT(before, qint64(content.size())) << "the upload ran too fast to be cut";
+
+        EXPECT_TRUE(varn.Terminate()) << varn.Transcript();
+        ASSERT_TRUE(carol.WaitForExact("download-status " + name.toHex() + " aborted")) << carol.Transcript();
+    }
+
+    // The next start logs in from the saved account and finds the upload in
+    // its queue; carol is not told to do anything.
+    Child varn("Varn");
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+    // Nothing happens on its own for ten minutes on carol's side (her next
+    // re-queue): within a minute the upload must be running again.
+    carol.SetStepLimit(60000);
+    const qint64 resumedFrom = NextBytesAbove(carol, "download-start ", name, -1);
+    ASSERT_GE(resumedFrom, 0) << varn.Transcript() << carol.Transcript();
+    EXPECT_GT(resumedFrom, 0) << "the download goes on from its incomplete file";
+    EXPECT_GT(NextBytesAbove(carol, "download-progress ", name, resumedFrom), resumedFrom)
+        << varn.Transcript() << carol.Transcript();
+    EXPECT_TRUE(varn.Showed("transfersrow up " + name.toHex() + " ")) << varn.Transcript();
+    EXPECT_FALSE(varn.Showed("error ")) << varn.Transcript();
+
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+    EXPECT_TRUE(carol.Quit()) << carol.Transcript();
+}
+
+} // namespace
