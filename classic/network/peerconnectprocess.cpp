@@ -33,6 +33,15 @@ uint32_t PeerConnectProcess::TakeNextToken()
     }
 }
 
+bool PeerConnectProcess::MayBeUsersAnswer(uint32_t from, uint32_t given)
+{
+    // 10/8, 172.16/12 and 192.168/16 (the private ranges), 127/8 (loopback)
+    // and 169.254/16 (link-local).
+    const bool local = (from >> 24) == 10 || (from >> 20) == 0xAC1 || (from >> 16) == 0xC0A8 || (from >> 24) == 127 ||
+                       (from >> 16) == 0xA9FE;
+    return given == 0 || from == given || local;
+}
+
 MemStream PeerConnectProcess::BuildPeerInit(const std::string &ownUser, const std::string &type)
 {
     MemStream body;
@@ -389,12 +398,12 @@ void PeerConnectProcess::OnIndirectConnection(RCPtr<Socket> socket)
     if (!IsInState("AwaitIndirectConnect"))
         return;
     // Where the server gave an address for the user, only a connection
-    // from that address is the user's; another is not taken (its publisher
-    // lets it go) and the wait goes on.
+    // from that address or the local network is the user's; another is not
+    // taken (its publisher lets it go) and the wait goes on.
     if (m_address != 0) {
         uint32_t address = 0;
         uint16_t port = 0;
-        if (!socket || !socket->GetPeerAddress(address, port) || address != m_address)
+        if (!socket || !socket->GetPeerAddress(address, port) || !MayBeUsersAnswer(address, m_address))
             return;
     }
     m_socket = socket;

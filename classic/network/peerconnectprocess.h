@@ -70,6 +70,14 @@ public:
     // A fresh 32-bit random value from the system's entropy source.
     static uint32_t DrawRandomToken();
 
+    // Whether a connection that carries a relayed request's token and comes
+    // from the IPv4 address (host order) may be the user's, whom the server
+    // placed at the given address (0: none given). A peer behind the same
+    // router as us reaches us from its address on the local network, not
+    // from the one the server knows, so a private, loopback or link-local
+    // address is not held against it: the random token alone tells it apart.
+    static bool MayBeUsersAnswer(uint32_t from, uint32_t given);
+
     // The peer init written on a direct connection, framed: u32 body
     // length, then byte 1, own user name, connection type, u32 0.
     static MemStream BuildPeerInit(const std::string &ownUser, const std::string &type);

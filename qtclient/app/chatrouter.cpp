@@ -37,6 +37,10 @@ bool ChatRouter::Withheld(const QString& user, const QString& text, const QStrin
 
 void ChatRouter::OnPrivateChat(QString i_user, QString i_chat, time_t i_time, bool i_spontaneous)
 {
+    // A message from nobody has no chat, no log file and no one to store it
+    // with.
+    if (i_user.isEmpty())
+        return;
     m_logger.OnPrivateChat(i_user, i_chat, i_time, i_spontaneous);
     if (Withheld(i_user, i_chat, QStringLiteral("private: [%1] %2").arg(i_user, i_chat)))
         return;

@@ -10,7 +10,8 @@
 //   written);
 // - a received private message that passes is shown first and stored after,
 //   so that a chat tab made for it does not replay it a second time;
-// - a message that went out is stored and logged.
+// - a message that went out is stored and logged;
+// - a received message without a sender goes nowhere at all.
 #pragma once
 
 #include <QObject>

@@ -39,6 +39,9 @@ Item PrivateMessageStore::StoreSent(const QString& user, const QString& text)
 
 Item PrivateMessageStore::Store(const QString& user, const QString& text, const QString& time, const char* direction)
 {
+    // A record with no user would list a conversation with nobody.
+    if (user.isEmpty())
+        return Item();
     DataStore& store = DataStore::Instance();
     const Item record = store["private_message"].NewItem();
     record.Relate(store["user"][user]);

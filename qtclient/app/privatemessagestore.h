@@ -18,7 +18,8 @@ public:
     // data is loaded.
     PrivateMessageStore();
 
-    // A message from the user, at the server's time.
+    // A message from the user, at the server's time. Neither stores anything
+    // for an empty user name (the record returned is null).
     Item StoreReceived(const QString& user, const QString& text, time_t time);
     // A message that went out to the user, at the local clock's time.
     Item StoreSent(const QString& user, const QString& text);

@@ -29,8 +29,12 @@ void UserTracker::OnDataLoaded()
     const ItemSet users = store.GetType("user").AllItems();
     // The server connection asks once per user, whatever the reasons.
     for (const char* reason : {"in_user_list", "user_online_alert", "private_message"})
-        for (const Item& user : ItemSet::HavingRelated(users, reason))
-            m_server.TrackUser(user.toQString());
+        for (const Item& user : ItemSet::HavingRelated(users, reason)) {
+            // Earlier versions stored messages cut short before their sender
+            // under the user "", whom the server cannot watch.
+            if (!user.toQString().isEmpty())
+                m_server.TrackUser(user.toQString());
+        }
 
     EventPath* joined = EventPath::FromType(store, "user");
     EventPath::Step(joined, "in_user_list", MaskRelatedOnly);

@@ -14,7 +14,22 @@
 
 using namespace PeerItems;
 
-namespace {} // namespace
+namespace {
+
+// 10/8, 172.16/12 and 192.168/16 (the private ranges), 127/8 (loopback) and
+// 169.254/16 (link-local).
+bool IsLocalNetworkAddress(quint32 address)
+{
+    return (address >> 24) == 10 || (address >> 20) == 0xAC1 || (address >> 16) == 0xC0A8 || (address >> 24) == 127 ||
+           (address >> 16) == 0xA9FE;
+}
+
+} // namespace
+
+bool PeerConnector::MayBeUsersAnswer(quint32 from, quint32 given)
+{
+    return given == 0 || from == given || IsLocalNetworkAddress(from);
+}
 
 PeerConnector::PeerConnector(PeerMessenger& messenger, Sockets& sockets) : m_messenger(messenger), m_sockets(sockets) {}
 

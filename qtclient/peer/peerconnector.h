@@ -72,6 +72,14 @@ public:
     // direct attempts that take too long.
     void ExpireAttempts();
 
+    // Whether an answer to a relayed request that arrives from the IPv4
+    // address (host order) may be the user's, whom the server placed at the
+    // given address (0: none given). A peer behind the same router as us
+    // reaches us from its address on the local network, not from the one
+    // the server knows, so a private, loopback or link-local address is not
+    // held against the answer: the random token alone tells it apart.
+    static bool MayBeUsersAnswer(quint32 from, quint32 given);
+
 private:
     void StartDirectAttempt(const Item& request, const Item& user, const QString& type);
 

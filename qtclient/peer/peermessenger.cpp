@@ -594,7 +594,7 @@ bool PeerMessenger::ComesFromUserAddress(const QTcpSocket* socket, const Item& u
         return true;
     bool isIPv4 = false;
     const quint32 from = socket->peerAddress().toIPv4Address(&isIPv4);
-    return isIPv4 && from == recorded;
+    return isIPv4 && PeerConnector::MayBeUsersAnswer(from, recorded);
 }
 
 bool PeerMessenger::HandlePeerMessage(QTcpSocket* socket, MemStream& message)

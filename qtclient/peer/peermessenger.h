@@ -287,7 +287,7 @@ private:
     void ReadFrom(QTcpSocket* socket);
     bool HandleFirstMessage(QTcpSocket* socket, MemStream& message);
     // Whether the connection comes from the address the server gave for the
-    // user (true when none was given).
+    // user (true when none was given, or from the local network).
     static bool ComesFromUserAddress(const QTcpSocket* socket, const Item& user);
     // Removes the user items made for peers' messaging connections alone
     // once nothing holds them (housekeeping).

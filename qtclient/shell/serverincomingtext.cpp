@@ -17,8 +17,10 @@ ServerIncomingText::ServerIncomingText(Server& server) : m_server(server) {}
 void ServerIncomingText::HandleMessageUser(MemStream& body)
 {
     ServerMessageReader in(body);
-    // A message cut short is shown and acknowledged with what could be read
-    // (id 0 when even the id is missing).
+    // A message cut short is acknowledged with what could be read (id 0 when
+    // even the id is missing) and shown only when it names its sender: a
+    // message from nobody would open a chat with no name, be stored and make
+    // every later start ask the server to watch user "".
     const quint32 id = in.u32();
     const quint32 time = in.u32();
     const QString sender = in.str();
@@ -30,7 +32,7 @@ void ServerIncomingText::HandleMessageUser(MemStream& body)
     ack.writeNumber<quint32>(id);
 
     const Item senderItem = Find("user", sender);
-    if (!senderItem || !senderItem.Has("is_ignored"))
+    if (!sender.isEmpty() && (!senderItem || !senderItem.Has("is_ignored")))
         emit m_server.PrivateChat(sender, text, static_cast<time_t>(time), spontaneous != 0);
     m_server.Send(ack);
     if (text.contains(QLatin1String("privileges"), Qt::CaseSensitive))

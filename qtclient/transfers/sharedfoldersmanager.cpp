@@ -513,15 +513,60 @@ bool SharedFoldersManager::IsFileVisibleToUser(const Item& file, const QString& 
     const Item user = type("user").GetItem(userName);
     if (user.Has("unshared"))
         return false;
-    const ItemSet roots = file.Get("shared_file_folder").Related("shared_folder");
-    if (!ItemSet::HavingRelated(roots, "shared_public").IsEmpty())
-        return true;
-    if (!user.Has("in_user_list"))
+    const Item root = DecidingRoot(file.Get("shared_file_folder"));
+    return root && VisibleSharedFolders(userName).Contains(root);
+}
+
+Item SharedFoldersManager::DecidingRoot(const Item& folder)
+{
+    return DecidingRoots(*m_index.sharedFolder).Of(folder);
+}
+
+ItemSet SharedFoldersManager::FoldersDecidedBy(const ItemSet& roots)
+{
+    const DecidingRoots deciding(*m_index.sharedFolder);
+    // Without nesting every folder lies in the one root it belongs to.
+    if (!deciding.Nested())
+        return ItemSet::Related(roots, "shared_file_folder");
+    std::vector<Item> decided;
+    for (const Item& folder : ItemSet::Related(m_index.sharedFolder->AllItems(), "shared_file_folder"))
+        if (roots.Contains(deciding.Of(folder)))
+            decided.push_back(folder);
+    return ItemSet::FromUnsorted(std::move(decided));
+}
+
+DecidingRoots::DecidingRoots(const Type& roots) : m_type(roots)
+{
+    for (const Item& root : roots.AllItems())
+        m_roots.emplace_back(root.toQString(), root);
+    std::stable_sort(m_roots.begin(), m_roots.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (size_t inner = 0; inner < m_roots.size() && !m_nested; ++inner)
+        for (size_t outer = inner + 1; outer < m_roots.size() && !m_nested; ++outer)
+            m_nested = Holds(m_roots[outer].first, m_roots[inner].first);
+}
+
+Item DecidingRoots::Of(const Item& folder) const
+{
+    if (!folder)
+        return Item();
+    // The walks relate a folder only to roots it lies in; without nesting
+    // that is one root at most, and no path need be compared.
+    if (!m_nested)
+        return folder.Get(m_type);
+    const QString path = folder.toQString();
+    for (const auto& root : m_roots)
+        if (Holds(root.first, path))
+            return root.second;
+    return Item();
+}
+
+bool DecidingRoots::Holds(const QString& rootPath, const QString& folderPath)
+{
+    if (!folderPath.startsWith(rootPath))
         return false;
-    if (!ItemSet::HavingRelated(roots, "shared_userlist").IsEmpty())
-        return true;
-    const ItemSet groups = user.Get("in_user_list").Related("user_list_group");
-    return !ItemSet::RelatedTo(groups, roots).IsEmpty();
+    return folderPath.size() == rootPath.size() || rootPath.endsWith(QLatin1Char('/')) ||
+           folderPath.at(rootPath.size()) == QLatin1Char('/');
 }
 
 bool SharedFoldersManager::SharesAddressWithUnsharedUser(const QString& userName)

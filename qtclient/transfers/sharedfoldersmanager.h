@@ -45,12 +45,39 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Type;
 
 class ShareReplies;
 class ShareResults;
+
+// Which shared root decides who may see a folder: of the roots the folder
+// lies in by path, the innermost. A folder shared with the user list inside
+// one shared with everyone stays the user list's, and one shared with
+// everyone inside a private root is public: the narrower or wider setting of
+// the inner root is the one that counts, whichever roots the walks happened
+// to relate the folder to. Made for one pass over many folders; the roots
+// must not change meanwhile.
+class DecidingRoots {
+public:
+    explicit DecidingRoots(const Type& roots);
+    // Null when the folder lies in no root.
+    Item Of(const Item& folder) const;
+    // Whether some root lies inside another.
+    bool Nested() const { return m_nested; }
+    // Whether the folder is the root's folder or lies below it (local paths,
+    // "/" between components, letter case counting).
+    static bool Holds(const QString& rootPath, const QString& folderPath);
+
+private:
+    const Type& m_type;
+    // Longest path first, so the first root that holds a folder is its
+    // innermost.
+    std::vector<std::pair<QString, Item>> m_roots;
+    bool m_nested = false;
+};
 
 class SharedFoldersManager : public QObject, public DataHandler, private ShareScans::Host {
     Q_OBJECT
@@ -115,9 +142,15 @@ public:
     int SharedFileCount() const;
 
     // --- visibility -------------------------------------------------------------
+    // The roots whose own setting lets the user see them, and those shown to
+    // him as locked. What a folder's user may see is decided by its
+    // deciding root alone (DecidingRoots).
     ItemSet VisibleSharedFolders(const QString& user);
     ItemSet LockedSharedFolders(const QString& user);
     bool IsFileVisibleToUser(const Item& file, const QString& user);
+    Item DecidingRoot(const Item& folder);
+    // The folders of the index whose deciding root is one of the roots.
+    ItemSet FoldersDecidedBy(const ItemSet& roots);
     bool SharesAddressWithUnsharedUser(const QString& user);
     // Store handler: a user's address became known.
     void OnUserAddressSet(const Item& user);

@@ -184,18 +184,13 @@ QByteArray ShareReplies::WireFolderPath(const Item& folder, RootPrefixes& roots)
     return QByteArray::fromStdString(wirePath(known->code + name.mid(known->prefix.size()), false));
 }
 
-int ShareReplies::FolderAccess(const Item& folder, const ItemSet& visibleRoots, const ItemSet& lockedRoots)
+int ShareReplies::FolderAccess(const Item& folder, const DecidingRoots& deciding, const ItemSet& visibleRoots,
+                               const ItemSet& lockedRoots)
 {
-    const PartnerSet* roots = folder.record()->Find(StoreTypes().sharedFolder);
-    if (!roots)
+    const Item root = deciding.Of(folder);
+    if (!root)
         return 0;
-    bool open = false;
-    bool locked = false;
-    roots->ForEach([&](ItemRecord* root) {
-        open = open || visibleRoots.Contains(Item(root));
-        locked = locked || lockedRoots.Contains(Item(root));
-    });
-    return open ? 1 : locked ? 2 : 0;
+    return visibleRoots.Contains(root) ? 1 : lockedRoots.Contains(root) ? 2 : 0;
 }
 
 ShareReplies::FileFields ShareReplies::ReadFileFields(const Item& file)
@@ -271,9 +266,10 @@ void ShareReplies::CollectSharedFileList(const QString& user, FileInfoMap& acces
 void ShareReplies::CollectSharedFileList(const ItemSet& visibleRoots, const ItemSet& lockedRoots,
                                          FileInfoMap& accessible, FileInfoMap& locked)
 {
-    const ItemSet accessibleFolders = ItemSet::Related(visibleRoots, kSharedFileFolder);
-    const ItemSet lockedFolders =
-        ItemSet::Difference(ItemSet::Related(lockedRoots, kSharedFileFolder), accessibleFolders);
+    // Each folder goes by its deciding root, which is visible, locked or
+    // neither: the two sets of folders never meet.
+    const ItemSet accessibleFolders = m_shares.FoldersDecidedBy(visibleRoots);
+    const ItemSet lockedFolders = m_shares.FoldersDecidedBy(lockedRoots);
     for (const Item& folder : accessibleFolders)
         AddFolderFileInfos(folder, accessible);
     for (const Item& folder : lockedFolders)
@@ -327,7 +323,7 @@ void ShareReplies::onFilesInFoldersRequested(QString i_user, quint32 i_req, QStr
     const Item folder = m_index.sharedFileFolder->FindItem(local);
     if (!folder)
         return;
-    if (ItemSet::RelatedToItem(m_shares.VisibleSharedFolders(i_user), folder).IsEmpty())
+    if (!m_shares.VisibleSharedFolders(i_user).Contains(m_shares.DecidingRoot(folder)))
         return;
 
     FileInfoSet files;
@@ -610,6 +606,7 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
     // as locked is passed over first.
     const ItemSet visibleRoots = m_shares.VisibleSharedFolders(user);
     const ItemSet lockedRoots = m_shares.LockedSharedFolders(user);
+    const DecidingRoots deciding(*m_index.sharedFolder);
     struct FolderFacts {
         int access = -1; // 0 none, 1 open, 2 locked
         QString lowerPath;
@@ -624,7 +621,7 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
         const Item folder = file.Get(*types.folder);
         FolderFacts& folderFacts = facts[folder];
         if (folderFacts.access < 0) {
-            folderFacts.access = FolderAccess(folder, visibleRoots, lockedRoots);
+            folderFacts.access = FolderAccess(folder, deciding, visibleRoots, lockedRoots);
             if (testsPaths)
                 folderFacts.lowerPath = (folder.toQString() + QLatin1Char('/')).toLower();
         }

@@ -116,26 +116,64 @@ TEST_F(PeerConnectTest, RelayedTokensAreDrawnAtRandom)
     EXPECT_TRUE(AllProcessesGone());
 }
 
+constexpr uint32_t HostOrderIpv4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return a << 24 | b << 16 | c << 8 | d;
+}
+
 // Where the server named the user's address, a connection that carries the
-// token but comes from elsewhere is not the user's.
-TEST_F(PeerConnectTest, ARelayedConnectionFromAnotherAddressIsNotTaken)
+// token but comes from another public address is not the user's; one from
+// the local network may be: a user behind the same router as us reaches us
+// from there, not from the address the server knows.
+TEST(PeerAnswerAddressTest, AnswerIsTheUsersFromItsGivenAddressOrTheLocalNetwork)
+{
+    const uint32_t given = HostOrderIpv4(198, 51, 100, 7);
+    const struct {
+        uint32_t from;
+        uint32_t given;
+        bool mayBeUsers;
+    } cases[] = {
+        {HostOrderIpv4(198, 51, 100, 7), 0, true},
+        {HostOrderIpv4(198, 51, 100, 7), given, true},
+        {HostOrderIpv4(198, 51, 100, 8), given, false},
+        {HostOrderIpv4(203, 0, 113, 9), HostOrderIpv4(10, 0, 0, 1), false},
+        {HostOrderIpv4(10, 0, 0, 1), given, true},
+        {HostOrderIpv4(10, 255, 255, 255), given, true},
+        {HostOrderIpv4(9, 255, 255, 255), given, false},
+        {HostOrderIpv4(11, 0, 0, 0), given, false},
+        {HostOrderIpv4(172, 16, 0, 1), given, true},
+        {HostOrderIpv4(172, 31, 255, 255), given, true},
+        {HostOrderIpv4(172, 15, 255, 255), given, false},
+        {HostOrderIpv4(172, 32, 0, 0), given, false},
+        {HostOrderIpv4(192, 168, 1, 20), given, true},
+        {HostOrderIpv4(192, 167, 255, 255), given, false},
+        {HostOrderIpv4(192, 169, 0, 0), given, false},
+        {HostOrderIpv4(127, 0, 0, 1), given, true},
+        {HostOrderIpv4(127, 255, 255, 254), given, true},
+        {HostOrderIpv4(128, 0, 0, 1), given, false},
+        {HostOrderIpv4(169, 254, 3, 4), given, true},
+        {HostOrderIpv4(169, 253, 255, 255), given, false},
+        {HostOrderIpv4(169, 255, 0, 0), given, false},
+        {HostOrderIpv4(100, 64, 0, 1), given, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PeerConnectProcess::MayBeUsersAnswer(c.from, c.given), c.mayBeUsers)
+            << std::hex << c.from << " for " << c.given;
+}
+
+// The user behind our own router: the server gave a public address, the
+// connection comes from the local network with the token, and is taken.
+TEST_F(PeerConnectTest, ARelayedConnectionFromTheLocalNetworkIsTaken)
 {
     StartListening();
     AttachServer();
-    addresses->SetAddress("bob", kLoopback, 0); // known address, no listening port
+    addresses->SetAddress("bob", HostOrderIpv4(198, 51, 100, 7), 0); // known address, no listening port
     StartConnect("bob", "P");
     const uint32_t token = ExpectRelayedRequest("bob", "P");
 
-    const plat::net::SOCKET stranger = Keep(plat::net::CreateTcpSocket());
-    ASSERT_TRUE(plat::net::Bind(stranger, kLoopback + 1, 0)); // from 127.0.0.2
-    ASSERT_TRUE(plat::net::Connect(stranger, kLoopback, static_cast<uint16_t>(peers->GetListenPort()), 5000));
-    WriteAll(stranger, Frame(std::string(1, '\0') + U32(token)));
-    ASSERT_TRUE(Pump([&] { return PeerClosed(stranger) && peers->GetAcceptProcesses().empty(); }));
-    EXPECT_FALSE(Finished());
-    EXPECT_EQ(peers->GetConnectProcesses().size(), 1u);
-
-    // Bob himself, from the address the server gave, is taken.
-    const plat::net::SOCKET bob = ConnectToListener();
+    const plat::net::SOCKET bob = Keep(plat::net::CreateTcpSocket());
+    ASSERT_TRUE(plat::net::Bind(bob, kLoopback + 1, 0)); // from 127.0.0.2
+    ASSERT_TRUE(plat::net::Connect(bob, kLoopback, static_cast<uint16_t>(peers->GetListenPort()), 5000));
     WriteAll(bob, Frame(std::string(1, '\0') + U32(token)));
     ASSERT_TRUE(Pump([&] { return Finished() && AllProcessesGone(); }));
     ASSERT_EQ(recorder.finished, std::vector<bool>{true});

@@ -6,6 +6,7 @@
 #include "qtclient/app/chatlogger.h"
 #include "qtclient/app/chatrouter.h"
 #include "qtclient/app/privatemessagestore.h"
+#include "qtclient/app/usertracker.h"
 #include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
@@ -149,6 +150,33 @@ TEST_F(ChatRouterTest, SentMessageIsStoredAndLogged)
     EXPECT_EQ(stored, 1);
     EXPECT_TRUE(Contents(ChatLogger::LogFilePath(ChatLogger::Users, "bob")).contains("[me] see you"));
     EXPECT_TRUE(announced.isEmpty());
+}
+
+TEST_F(ChatRouterTest, AMessageWithoutASenderLeavesNoTrace)
+{
+    int shown = 0;
+    QObject::connect(m_router.get(), &ChatRouter::PrivateChat, [&] { ++shown; });
+    emit m_server->PrivateChat("", "hello", 1700000000, true);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(m_store["private_message"].ItemCount(), 0);
+    EXPECT_FALSE(QFile::exists(ChatLogger::LogFilePath(ChatLogger::Users, "")));
+    // Nor does the store keep a record for nobody, whoever hands it one.
+    EXPECT_TRUE(m_messages->StoreReceived("", "hello", 1700000000).IsNull());
+    EXPECT_TRUE(m_messages->StoreSent("", "hello").IsNull());
+    EXPECT_EQ(m_store["private_message"].ItemCount(), 0);
+    EXPECT_TRUE(m_store["user"].FindItem("").IsNull());
+}
+
+// Data saved by earlier versions may hold a conversation with user "": the
+// users of stored conversations are watched from the start, but not nobody.
+TEST_F(ChatRouterTest, AStoredConversationWithNobodyIsNotWatched)
+{
+    UserTracker tracker(*m_server);
+    for (const char* user : {"bob", ""})
+        m_store["private_message"].NewItem().Relate(m_store["user"][user]);
+    emit m_saver->dataLoaded();
+    EXPECT_TRUE(m_store["user"]["bob"].Has("is_tracked"));
+    EXPECT_FALSE(m_store["user"][""].Has("is_tracked"));
 }
 
 } // namespace

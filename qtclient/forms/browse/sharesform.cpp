@@ -21,11 +21,6 @@ namespace {
 
 SharesForm* g_sharesForm = nullptr;
 
-// The audio attributes the shares manager gives a shared file, which a file
-// of an upload picker carries too (the filter and the attributes column
-// read them).
-const char* const kAudioAttributes[] = {"bitrate", "bitrate_mode", "sample_rate", "bits_per_sample", "length_seconds"};
-
 } // namespace
 
 SharesForm::SharesForm(QWidget* parent) : QWidget(parent)
@@ -63,7 +58,6 @@ void SharesForm::Initialize(PeerMessenger* messenger, TransferQueueManager* queu
         Type& type = store.CreateType(name, TypeKind::Entity, true);
         type.RelateByName("user", 0, 0);
     }
-    DeclareUploadShareTypes();
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &SharesForm::OnTabCloseRequested);
     if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance()) {
         const QString browse = QStringLiteral(":/icons/browse_icon");
@@ -129,69 +123,24 @@ ShareForm* SharesForm::ShareFormWithFreshList(const QString& user)
     return FindShareForm(user) ? RebrowseUser(user) : ShareFormForUser(user);
 }
 
-void SharesForm::DeclareUploadShareTypes()
+std::vector<UploadFolder> SharesForm::UploadFolders(const QString& user)
 {
-    // What an upload picker shows: a share of folders (full paths, separated
-    // by backslashes), each with its files and their sizes and audio
-    // attributes, which are the very value items of the shared files they
-    // stand for.
-    DataStore& store = DataStore::Instance();
-    auto declare = [&store](const char* name, TypeKind kind) -> Type& {
-        Type* type = store.FindType(name);
-        return type ? *type : store.CreateType(name, kind, true);
-    };
-    Type& share = declare("user_share", TypeKind::Entity);
-    Type& folder = declare("user_share_folder", TypeKind::Entity);
-    Type& file = declare("user_share_file", TypeKind::Entity);
-    Type& folderName = declare("user_share_folder_name", TypeKind::Value);
-    Type& fileName = declare("user_share_file_name", TypeKind::Value);
-    if (share.HasRelation(folder))
-        return;
-    share.Relate(folder, 1, 1);
-    folder.Relate(folderName, 1, 0);
-    file.Relate(folder, 1, 0);
-    file.Relate(fileName, 1, 0);
-    file.Relate(declare("file_size", TypeKind::Value), 1, 0);
-    for (const char* attribute : kAudioAttributes)
-        file.Relate(declare(attribute, TypeKind::Value), 1, 0);
-}
-
-Item SharesForm::BuildUploadShare(const QString& user)
-{
-    DataStore& store = DataStore::Instance();
-    const Item share = store["user_share"].NewItem();
+    std::vector<UploadFolder> folders;
     SharedFoldersManager* manager = SharedFoldersManager::Instance();
     if (!manager)
-        return share;
-    Type& folders = store["user_share_folder"];
-    Type& files = store["user_share_file"];
-    Type& folderNames = store["user_share_folder_name"];
-    Type& fileNames = store["user_share_file_name"];
-    Type& sizes = store["file_size"];
-    for (const Item& root : manager->VisibleSharedFolders(user)) {
-        for (const Item& sharedFolder : root.Related("shared_file_folder")) {
-            // The path other users see (the folder code, then the rest of
-            // the local path), which the transfer queue takes back to the
-            // local file.
-            QString path = manager->VirtualFolderPath(sharedFolder);
-            if (path.isEmpty())
-                continue;
-            path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            const Item folder = folders.NewItem();
-            folder.Relate(folderNames.GetItem(path));
-            share.Relate(folder);
-            for (const Item& sharedFile : sharedFolder.Related("shared_file")) {
-                const Item file = files.NewItem();
-                file.Relate(fileNames.GetItem(sharedFile.Get("shared_file_name").toByteArray()));
-                file.Relate(sizes.GetItem(ItemKey::FromInt64(sharedFile.Get("shared_file_size").toLongLong())));
-                for (const char* attribute : kAudioAttributes)
-                    if (const Item value = sharedFile.Get(attribute))
-                        file.Relate(value);
-                file.Relate(folder);
-            }
-        }
+        return folders;
+    const ItemSet shown = manager->FoldersDecidedBy(manager->VisibleSharedFolders(user));
+    folders.reserve(size_t(shown.Size()));
+    for (const Item& folder : shown) {
+        // The path other users see (the folder code, then the rest of the
+        // local path), which the transfer queue takes back to the local file.
+        QString path = manager->VirtualFolderPath(folder);
+        if (path.isEmpty())
+            continue;
+        path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        folders.push_back({path, folder.toByteArray()});
     }
-    return share;
+    return folders;
 }
 
 UploadForm* SharesForm::UploadToUser(const QString& user)
@@ -209,7 +158,7 @@ UploadForm* SharesForm::UploadToUser(const QString& user)
     }
     auto* picker = new UploadForm(user, m_queue);
     m_tabs->addTab(picker, QIcon(QStringLiteral(":/icons/transfer_icon")), tr("Upload to %1").arg(user));
-    picker->ShowShare(BuildUploadShare(user));
+    picker->ShowShare(UploadFolders(user));
     BringWidgetToFront(picker);
     return picker;
 }

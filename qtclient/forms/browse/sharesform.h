@@ -5,18 +5,20 @@
 #pragma once
 
 #include "qtclient/forms/browse/browsedshare.h"
+#include "qtclient/forms/browse/uploadform.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/fileinfomap.h"
 #include "qtclient/store/item.h"
 
 #include <QWidget>
 
+#include <vector>
+
 class PeerMessenger;
 class QVBoxLayout;
 class ShareForm;
 class TabWidget;
 class TransferQueueManager;
-class UploadForm;
 
 class SharesForm : public QWidget, public DataHandler {
     Q_OBJECT
@@ -44,10 +46,9 @@ public:
     // user"): the user's open one brought forward, else a new tab showing
     // the own shared folders that user may see.
     UploadForm* UploadToUser(const QString& user);
-    // A share item (type user_share) with the own shared folders and files
-    // the user may see, as the upload picker shows them; the picker removes
-    // it when its tab is closed.
-    static Item BuildUploadShare(const QString& user);
+    // The own shared folders the user may see, as the upload picker shows
+    // them (their files stay in the share index).
+    static std::vector<UploadFolder> UploadFolders(const QString& user);
     TabWidget* tabControl() const { return m_tabs; }
 
 public slots:
@@ -59,7 +60,6 @@ public slots:
 
 private:
     ShareForm* OpenShareForm(const QString& user);
-    static void DeclareUploadShareTypes();
 
     QVBoxLayout* m_layout = nullptr;
     TabWidget* m_tabs = nullptr;

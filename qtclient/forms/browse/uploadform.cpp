@@ -2,12 +2,14 @@
 
 #include "qtclient/forms/search/filterhelpdialog.h"
 
+#include "qtclient/store/attributemap.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/decodetext.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
 #include "qtclient/store/itemkey.h"
 #include "qtclient/store/itemset.h"
+#include "qtclient/store/type.h"
 #include "qtclient/transfers/sharedfoldersmanager.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/actionsettoolbar.h"
@@ -21,12 +23,31 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <map>
 #include <vector>
+
+namespace {
+
+// A file of the share index through the filter: its name, its size and the
+// audio attributes the filter asks about (bitrate, variable or constant).
+FilterOutcome MatchSharedFile(const ResultFilter& filter, const QString& name, qint64 size, const Item& file,
+                              ResultFilter* remainder)
+{
+    AttributeMap attributes;
+    if (const Item bitrate = file.Get("bitrate"))
+        attributes.m_attributes.emplace_back(0, bitrate.toUInt());
+    const QByteArray mode = file.Get("bitrate_mode").toByteArray();
+    if (mode == "vbr" || mode == "cbr")
+        attributes.m_attributes.emplace_back(2, mode == "vbr" ? 1 : 0);
+    return filter.MatchFile(name, size, remainder, &attributes);
+}
+
+} // namespace
 
 UploadForm::UploadForm(const QString& targetUser, TransferQueueManager* queue, QWidget* parent)
     : QWidget(parent), m_target(targetUser), m_queue(queue)
@@ -109,18 +130,18 @@ UploadForm::~UploadForm()
     m_fileList->clear();
 }
 
-void UploadForm::ShowShare(const Item& share)
+void UploadForm::ShowShare(std::vector<UploadFolder> folders)
 {
-    m_share = share;
-    std::map<QByteArray, Item> folders;
-    for (const Item& folder : share.Related("user_share_folder"))
-        folders.emplace(folder.Get("user_share_folder_name").toByteArray(), folder);
+    m_folders = std::move(folders);
+    // Byte order of the paths puts a folder after its parent; rows are found
+    // by path in the picker's own map.
+    std::map<QByteArray, int> byPath;
+    for (size_t i = 0; i < m_folders.size(); ++i)
+        byPath.emplace(m_folders[i].virtualPath.toUtf8(), int(i));
     m_deepest = 0;
     m_folderTree->setUpdatesEnabled(false);
-    // The map's byte order puts a folder after its parent; rows are found by
-    // path in the picker's own map.
     std::map<QByteArray, std::pair<QTreeWidgetItem*, int>> rows;
-    for (const auto& each : folders) {
+    for (const auto& each : byPath) {
         const std::string path = each.first.toStdString();
         const std::string parent = ParentFolder(path);
         QTreeWidgetItem* row = nullptr;
@@ -163,28 +184,30 @@ void UploadForm::CloseTab()
     m_tabItem = Item();
     m_fileList->clear();
     m_folderTree->clear();
-    m_fileOfRow.clear();
+    m_pathOfFileRow.clear();
     m_folderOfRow.clear();
-    // The share the picker showed goes with it: its files, its folders,
-    // then the share item itself.
-    if (m_share) {
-        const ItemSet folders = m_share.Related("user_share_folder");
-        ItemSet::RemoveItems(ItemSet::Related(folders, "user_share_file"));
-        ItemSet::RemoveItems(folders);
-        m_share.Remove();
-        m_share = Item();
-        DataStore::Instance().CollectGarbage();
-    }
+    m_folders.clear();
     deleteLater();
 }
 
 QString UploadForm::FullPathOf(QTreeWidgetItem* fileRow) const
 {
-    const Item file = m_fileOfRow.value(fileRow);
-    if (!file)
-        return QString();
-    return file.Get("user_share_folder").Get("user_share_folder_name").toQString() + QLatin1Char('\\') +
-           file.Get("user_share_file_name").toQString();
+    return m_pathOfFileRow.value(fileRow);
+}
+
+Item UploadForm::IndexFolderOf(QTreeWidgetItem* folderRow) const
+{
+    const auto found = m_folderOfRow.constFind(folderRow);
+    if (found == m_folderOfRow.constEnd())
+        return Item();
+    const Type* folders = DataStore::Instance().FindType("shared_file_folder");
+    return folders ? folders->FindItem(ItemKey(m_folders[size_t(*found)].indexName)) : Item();
+}
+
+QString UploadForm::VirtualPathOf(QTreeWidgetItem* folderRow) const
+{
+    const auto found = m_folderOfRow.constFind(folderRow);
+    return found == m_folderOfRow.constEnd() ? QString() : m_folders[size_t(*found)].virtualPath;
 }
 
 // --- listing and filtering -----------------------------------------------------------
@@ -197,10 +220,11 @@ void UploadForm::OnCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem*
 void UploadForm::ListFiles(QTreeWidgetItem* folderRow)
 {
     m_fileList->clear();
-    m_fileOfRow.clear();
-    const Item folder = m_folderOfRow.value(folderRow);
+    m_pathOfFileRow.clear();
+    const Item folder = IndexFolderOf(folderRow);
     if (!folder)
         return;
+    const QString base = VirtualPathOf(folderRow) + QLatin1Char('\\');
     ResultFilter filter;
     filter.Parse(m_filterEdit->text());
     for (QTreeWidgetItem* chain = folderRow; chain; chain = chain->parent()) {
@@ -209,16 +233,17 @@ void UploadForm::ListFiles(QTreeWidgetItem* folderRow)
         filter = remainder;
     }
     m_fileList->setSortingEnabled(false);
-    for (const Item& file : folder.Related("user_share_file")) {
-        const QString name = file.Get("user_share_file_name").toQString();
-        if (filter.MatchItem(name, nullptr, file) != FilterPass)
+    for (const Item& file : folder.Related("shared_file")) {
+        const QString name = file.Get("shared_file_name").toQString();
+        const qint64 size = file.Get("shared_file_size").toLongLong();
+        if (MatchSharedFile(filter, name, size, file, nullptr) != FilterPass)
             continue;
         auto* row = new TreeWidgetItem(m_fileList);
         row->setText(0, name);
-        row->setText(1, FormatThousands(file.Get("file_size").toLongLong()));
+        row->setText(1, FormatThousands(size));
         row->setText(2, SharedFoldersManager::FileAttributesText(file));
         row->SetSortSettings(&m_sortSettings);
-        m_fileOfRow.insert(row, file);
+        m_pathOfFileRow.insert(row, base + name);
     }
     m_fileList->setSortingEnabled(true);
     m_fileColumnFit->Fit();
@@ -236,7 +261,7 @@ void UploadForm::OnFilterTextChanged(QString text)
     for (QTreeWidgetItem* chain = current; chain; chain = chain->parent()) {
         if (chain->isHidden()) {
             m_fileList->clear();
-            m_fileOfRow.clear();
+            m_pathOfFileRow.clear();
             return;
         }
     }
@@ -266,11 +291,15 @@ bool UploadForm::FilterFolder(QTreeWidgetItem* root, const ResultFilter& filter)
             outcome == FilterPass && !remainder.HasAttributeConditions() && remainder.MinFilesInFolder() == 0;
         const int needed = std::max(1, remainder.MinFilesInFolder());
         int passing = 0;
-        for (const Item& file : m_folderOfRow.value(row).Related("user_share_file")) {
-            if (visible)
-                break;
-            if (remainder.MatchItem(file.Get("user_share_file_name").toQString(), nullptr, file) == FilterPass)
-                visible = ++passing >= needed;
+        if (!visible) {
+            for (const Item& file : IndexFolderOf(row).Related("shared_file")) {
+                if (MatchSharedFile(remainder, file.Get("shared_file_name").toQString(),
+                                    file.Get("shared_file_size").toLongLong(), file, nullptr) == FilterPass &&
+                    ++passing >= needed) {
+                    visible = true;
+                    break;
+                }
+            }
         }
         stack.push_back({row, remainder, visible, 0});
         return true;
@@ -318,23 +347,24 @@ void UploadForm::UploadFolderFiles(QTreeWidgetItem* folderRow)
 {
     // Depth first with a stack of its own; the filter plays no part.
     std::vector<QTreeWidgetItem*> stack{folderRow};
-    const QIcon icon(QStringLiteral(":/icons/upload_icon"));
+    QSet<QString> sent;
     while (!stack.empty()) {
         QTreeWidgetItem* row = stack.back();
         stack.pop_back();
-        const Item folder = m_folderOfRow.value(row);
-        const QString base = folder.Get("user_share_folder_name").toQString();
-        for (const Item& file : folder.Related("user_share_file")) {
+        const QString base = VirtualPathOf(row) + QLatin1Char('\\');
+        for (const Item& file : IndexFolderOf(row).Related("shared_file")) {
+            const QString path = base + file.Get("shared_file_name").toQString();
             if (m_queue)
-                m_queue->UploadFileToUser(m_target,
-                                          base + QLatin1Char('\\') + file.Get("user_share_file_name").toQString());
-            for (auto listed = m_fileOfRow.cbegin(); listed != m_fileOfRow.cend(); ++listed)
-                if (listed.value() == file)
-                    listed.key()->setIcon(0, icon);
+                m_queue->UploadFileToUser(m_target, path);
+            sent.insert(path);
         }
         for (int i = row->childCount() - 1; i >= 0; --i)
             stack.push_back(row->child(i));
     }
+    const QIcon icon(QStringLiteral(":/icons/upload_icon"));
+    for (auto listed = m_pathOfFileRow.cbegin(); listed != m_pathOfFileRow.cend(); ++listed)
+        if (sent.contains(listed.value()))
+            listed.key()->setIcon(0, icon);
 }
 
 void UploadForm::OnFileDoubleClicked(QTreeWidgetItem* row, int)

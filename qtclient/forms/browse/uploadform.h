@@ -1,10 +1,13 @@
-// UploadForm: the upload picker: the user's own shares, described by items of
-// the store (a share item with its user_share_folder and user_share_file
-// items), shown like a browsed share; the files the user picks are handed to
-// the transfer queue as uploads to one other user.
+// UploadForm: the upload picker: the user's own shared folders that one
+// other user may see, shown like a browsed share; the files the user picks
+// are handed to the transfer queue as uploads to that user.
 //
-// Rows find their items through the picker's own maps, so that two pickers
-// never touch each other's rows.
+// The picker holds the folders' paths alone. Their files are read from the
+// share index when they are listed, filtered or sent, so a share of any size
+// opens at once, nothing is copied into the store, and a rescan meanwhile
+// leaves the picker nothing stale to follow. Rows find their folders and
+// paths through the picker's own maps, so two pickers never touch each
+// other's rows.
 #pragma once
 
 #include "qtclient/forms/search/resultfilter.h"
@@ -12,8 +15,11 @@
 #include "qtclient/store/item.h"
 #include "qtclient/uikit/treewidgetitem.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QWidget>
+
+#include <vector>
 
 class ColumnFit;
 class QLabel;
@@ -24,13 +30,22 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TransferQueueManager;
 
+// A folder the picker offers: the path other users see, with "\" between
+// components (files are uploaded under it), and the name of its folder in
+// the share index.
+struct UploadFolder {
+    QString virtualPath;
+    QByteArray indexName;
+};
+
 class UploadForm : public QWidget, public DataHandler {
     Q_OBJECT
 public:
     UploadForm(const QString& targetUser, TransferQueueManager* queue, QWidget* parent = nullptr);
     ~UploadForm() override;
 
-    void ShowShare(const Item& share);
+    // Fills the folder tree and shows the controls.
+    void ShowShare(std::vector<UploadFolder> folders);
     // After the shares window removed the tab.
     void CloseTab();
 
@@ -56,6 +71,10 @@ public slots:
     void OnUploadFile();
 
 private:
+    // The row's folder in the share index, looked up now (null when the
+    // row is no folder row or the folder is no longer shared).
+    Item IndexFolderOf(QTreeWidgetItem* folderRow) const;
+    QString VirtualPathOf(QTreeWidgetItem* folderRow) const;
     void ListFiles(QTreeWidgetItem* folderRow);
     bool FilterFolder(QTreeWidgetItem* row, const ResultFilter& filter);
     void UploadFile(QTreeWidgetItem* fileRow);
@@ -70,12 +89,14 @@ private:
     QLineEdit* m_filterEdit = nullptr;
     QString m_target;
     TransferQueueManager* m_queue = nullptr;
-    Item m_share;
+    std::vector<UploadFolder> m_folders;
     Item m_tabItem;
     int m_deepest = 0;
     int m_expandLevel = 0;
     ColumnSortSettings m_sortSettings;
     ColumnFit* m_fileColumnFit = nullptr;
-    QHash<QTreeWidgetItem*, Item> m_folderOfRow;
-    QHash<QTreeWidgetItem*, Item> m_fileOfRow;
+    // Index into m_folders.
+    QHash<QTreeWidgetItem*, int> m_folderOfRow;
+    // The full path each listed file is uploaded as.
+    QHash<QTreeWidgetItem*, QString> m_pathOfFileRow;
 };

@@ -670,11 +670,10 @@ TEST_F(MainWindowAccountTest, TheUserMenuOpensAnUploadPickerOfTheOwnShares)
     // The same command again brings the open picker forward.
     upload->trigger();
     EXPECT_EQ(shares->tabControl()->count(), 1);
-    // Closing its tab takes its share along.
+    // Closing its tab forgets the picker.
     shares->OnTabCloseRequested(shares->tabControl()->indexOf(picker));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(DataStore::Instance()["user_share_file"].ItemCount(), 0);
-    EXPECT_EQ(DataStore::Instance()["user_share_folder"].ItemCount(), 0);
+    EXPECT_EQ(DataStore::Instance()["upload_share_tab"].ItemCount(), 0);
 }
 
 TEST_F(MainWindowAccountTest, TheDiagnosticsWindowOffersTheDumpAndTheStoreBrowsers)

@@ -199,24 +199,47 @@ TEST_F(AcceptTest, ReplyToOurRelayedRequestCompletesTheAttempt)
 
 // The token of a relayed request travels through the server to the user
 // alone: where the server gave the user's address, an answer from another
-// address is refused, and the request waits on for the user's own answer.
-TEST_F(AcceptTest, ReplyToOurRelayedRequestCountsOnlyFromTheUsersAddress)
+// public address is refused (the request then waits on for the user's own
+// answer), but one from the local network is not: a user behind the same
+// router as us reaches us from there, not from the address the server knows.
+TEST(RelayedAnswerAddressTest, AnswerIsTheUsersFromItsGivenAddressOrTheLocalNetwork)
+{
+    const struct {
+        const char* from;
+        const char* given;
+        bool mayBeUsers;
+    } cases[] = {
+        {"198.51.100.7", "0.0.0.0", true},         {"198.51.100.7", "198.51.100.7", true},
+        {"198.51.100.8", "198.51.100.7", false},   {"203.0.113.9", "10.0.0.1", false},
+        {"10.0.0.1", "198.51.100.7", true},        {"10.255.255.255", "198.51.100.7", true},
+        {"9.255.255.255", "198.51.100.7", false},  {"11.0.0.0", "198.51.100.7", false},
+        {"172.16.0.1", "198.51.100.7", true},      {"172.31.255.255", "198.51.100.7", true},
+        {"172.15.255.255", "198.51.100.7", false}, {"172.32.0.0", "198.51.100.7", false},
+        {"192.168.1.20", "198.51.100.7", true},    {"192.167.255.255", "198.51.100.7", false},
+        {"192.169.0.0", "198.51.100.7", false},    {"127.0.0.1", "198.51.100.7", true},
+        {"127.255.255.254", "198.51.100.7", true}, {"128.0.0.1", "198.51.100.7", false},
+        {"169.254.3.4", "198.51.100.7", true},     {"169.253.255.255", "198.51.100.7", false},
+        {"169.255.0.0", "198.51.100.7", false},    {"100.64.0.1", "198.51.100.7", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PeerConnector::MayBeUsersAnswer(QHostAddress(c.from).toIPv4Address(),
+                                                  QHostAddress(c.given).toIPv4Address()),
+                  c.mayBeUsers)
+            << c.from << " for " << c.given;
+}
+
+// The user behind our own router: the server knows a public address, the
+// answer comes from the local network, and the attempt completes.
+TEST_F(AcceptTest, ReplyToOurRelayedRequestFromTheLocalNetworkCompletesTheAttempt)
 {
     const QString user = "dora";
     m_messenger->ConnectToUser(user, "F");
     const ItemSet indirect = ItemSet::AllOfType("indirect_connect_to_peer_request");
     ASSERT_EQ(indirect.Size(), 1);
     const quint32 token = indirect.First().toUInt();
-    // The server's answer: dora is at 127.0.0.2.
-    m_store.GetType("user").FindItem(user).Relate(m_store.GetType("user_address")["2130706434"]);
-
-    auto stranger = Connect(false);
-    stranger->Write(PlainFrame(Bytes().u8(0).u32(token)));
-    EXPECT_TRUE(stranger->WaitClosed());
-    EXPECT_TRUE(m_handed.empty());
-    EXPECT_TRUE(m_log.Contains("Peer Messenger: Answer to indirect connection request to user dora came from "
-                               "127.0.0.1, not from the user's address; refused"));
-    ASSERT_EQ(ItemSet::AllOfType("indirect_connect_to_peer_request").Size(), 1);
+    // The server's answer: dora is at 198.51.100.7.
+    m_store.GetType("user").FindItem(user).Relate(
+        m_store.GetType("user_address")[QString::number(QHostAddress("198.51.100.7").toIPv4Address())]);
 
     auto dora = Connect(false, QHostAddress("127.0.0.2"));
     dora->Write(PlainFrame(Bytes().u8(0).u32(token)));

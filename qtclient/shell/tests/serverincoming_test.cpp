@@ -382,7 +382,7 @@ TEST_F(ServerIncomingTest, StatisticsPrivilegesAndPasswordAreStoredAndAnnounced)
 
 // --- private, administrator and search messages -------------------------------
 
-TEST_F(ServerIncomingTest, EveryPrivateMessageIsAcknowledgedAndShownUnlessIgnored)
+TEST_F(ServerIncomingTest, EveryPrivateMessageIsAcknowledgedAndShownUnlessIgnoredOrFromNobody)
 {
     m_store["user"]["pest"].Ensure("is_ignored");
     const struct {
@@ -417,11 +417,17 @@ TEST_F(ServerIncomingTest, EveryPrivateMessageIsAcknowledgedAndShownUnlessIgnore
          {"PrivateChat x||5|0"},
          {SM_MESSAGE_ACKED},
          11},
-        {"cut inside the id: shown, acknowledged as 0",
+        {"cut inside the id: dropped, acknowledged as 0",
          Body(SM_MESSAGE_USER).bytes() + QByteArray(3, '\x01'),
-         {"PrivateChat ||0|0"},
+         {},
          {SM_MESSAGE_ACKED},
          0},
+        {"cut after the id: dropped, acknowledged", Body(SM_MESSAGE_USER).u32(13).bytes(), {}, {SM_MESSAGE_ACKED}, 13},
+        {"empty sender: dropped, acknowledged",
+         Body(SM_MESSAGE_USER).u32(14).u32(5).str("").str("hi").u8(1).bytes(),
+         {},
+         {SM_MESSAGE_ACKED},
+         14},
         {"cut inside the text, which mentions privileges: its text is empty",
          Body(SM_MESSAGE_USER).u32(12).u32(5).str("x").bytes() + Body(0).str("privileges").bytes().mid(4, 9),
          {"PrivateChat x||5|0"},
@@ -442,6 +448,7 @@ TEST_F(ServerIncomingTest, EveryPrivateMessageIsAcknowledgedAndShownUnlessIgnore
     }
     EXPECT_TRUE(User("stranger").IsNull());
     EXPECT_TRUE(User("x").IsNull());
+    EXPECT_TRUE(User("").IsNull());
 }
 
 TEST_F(ServerIncomingTest, AdministratorSearchAndWishListMessagesBecomeSignals)

@@ -123,16 +123,6 @@ TEST_F(ShareRepliesTest, ReplyTooLargeForOneMessageIsNotMade)
     EXPECT_EQ(SharedFoldersManager::CompressedMessage(5, huge).size(), 0);
 }
 
-TEST_F(ShareRepliesTest, AFolderUnderAnOpenAndALockedRootIsListedOnceAsOpen)
-{
-    const Item both = m_store["shared_file_folder"]["/home/me/Private"];
-    both.Relate(m_store["shared_folder"]["/home/me/Music"]);
-    Body expected;
-    expected.u32(3).str("@@aaaaa\\Music").u32(0).str("@@aaaaa\\Music\\Album").u32(2);
-    AlbumRecords(expected).str("@@aaaaa\\Private").u32(1).record("music notes.txt", 5).u32(0).u32(0);
-    EXPECT_EQ(Hex(ListBody("stranger")), Hex(expected.bytes()));
-}
-
 TEST_F(ShareRepliesTest, FolderContentsOnlyForAnOpenIndexedFolder)
 {
     const struct {
@@ -255,6 +245,106 @@ TEST_F(ShareRepliesTest, SearchTermsDecideWhatIsAnswered)
         const Answer answer = ReadAnswer(sent[0].body);
         EXPECT_EQ(answer.results, c.results) << c.query;
         EXPECT_EQ(answer.locked, c.locked) << c.query;
+    }
+}
+
+// Roots inside roots: the innermost root a folder lies in decides who may
+// see it, however the walks related the folder to the roots (the start-up
+// listing reaches a folder once, under the first root that holds it).
+// Every way a peer reaches a file goes by that rule: upload requests, the
+// shared-file list, folder contents and search answers.
+class NestedRootsTest : public SharesFixture {
+protected:
+    struct Place {
+        const char* folder;
+        std::vector<const char*> relatedRoots;
+        const char* file;
+        // For the stranger, a list member and a member of group F: 'o' open,
+        // 'l' listed as locked, '-' not at all.
+        const char* access;
+    };
+
+    void SetUp() override
+    {
+        SharesFixture::SetUp();
+        Code("/n", "@@nnnnn");
+        Code("/a", "@@aaaaa");
+        Flag(Root("/n/a"), "shared_public");
+        Flag(Root("/n/a/private"), "shared_userlist");
+        const Item shown = Root("/n/a/shown");
+        Flag(shown, "shared_userlist");
+        Flag(shown, "visible_to_non_shared");
+        Flag(Root("/n/b"), "shared_userlist");
+        Flag(Root("/n/b/open"), "shared_public");
+        Flag(Root("/n/c"), "shared_public");
+        Root("/n/c/friends").Relate(m_store["user_list_group"]["F"]);
+        Flag(Root("/a/music"), "shared_userlist");
+        Flag(Root("/a/music2"), "shared_public");
+        Member("carol");
+        Member("fred", {"F"});
+    }
+};
+
+TEST_F(NestedRootsTest, TheInnermostRootDecidesEverywhere)
+{
+    const Place places[] = {
+        {"/n/a/x", {"/n/a"}, "pubx.txt", "ooo"},
+        // Everyone around the user list: the user list's.
+        {"/n/a/private", {"/n/a"}, "privone.txt", "-oo"},
+        {"/n/a/private/deep", {"/n/a", "/n/a/private"}, "privdeep.txt", "-oo"},
+        {"/n/a/shown", {"/n/a", "/n/a/shown"}, "shownfile.txt", "loo"},
+        // The user list around everyone: everyone's.
+        {"/n/b/y", {"/n/b"}, "listy.txt", "-oo"},
+        {"/n/b/open/z", {"/n/b"}, "openz.txt", "ooo"},
+        // A group inside everyone.
+        {"/n/c/other", {"/n/c"}, "cother.txt", "ooo"},
+        {"/n/c/friends", {"/n/c", "/n/c/friends"}, "friendsfile.txt", "--o"},
+        // Siblings whose names start alike do not hold each other.
+        {"/a/music/y", {"/a/music"}, "musicy.txt", "-oo"},
+        {"/a/music2/x", {"/a/music2"}, "musictwox.txt", "ooo"},
+        {"/a/music2", {"/a/music2"}, "musictwo.txt", "ooo"},
+    };
+    std::vector<std::pair<Item, Item>> made;
+    for (const Place& place : places) {
+        const Item folder = m_store["shared_file_folder"][place.folder];
+        for (const char* root : place.relatedRoots)
+            folder.Relate(m_store["shared_folder"][root]);
+        made.emplace_back(folder, File(folder, place.file, 1));
+    }
+
+    const char* const users[] = {"stranger", "carol", "fred"};
+    quint32 token = 0;
+    for (int u = 0; u < 3; ++u) {
+        const QString user = users[u];
+        FileInfoMap accessible;
+        FileInfoMap locked;
+        m_shares->CollectSharedFileList(user, accessible, locked);
+        auto lists = [](const FileInfoMap& map, const char* name) {
+            for (const auto& folder : map)
+                for (const FileInfo& file : folder.second)
+                    if (file.m_name == name)
+                        return true;
+            return false;
+        };
+        for (size_t i = 0; i < made.size(); ++i) {
+            const Place& place = places[i];
+            const char access = place.access[u];
+            SCOPED_TRACE(user.toStdString() + " " + place.file);
+            EXPECT_EQ(m_shares->IsFileVisibleToUser(made[i].second, user), access == 'o');
+            EXPECT_EQ(lists(accessible, place.file), access == 'o');
+            EXPECT_EQ(lists(locked, place.file), access == 'l');
+
+            sent.clear();
+            m_shares->onFilesInFoldersRequested(user, ++token, m_shares->VirtualFolderPath(made[i].first));
+            EXPECT_EQ(sent.size(), access == 'o' ? 1u : 0u);
+
+            sent.clear();
+            const QString word = QString(place.file).section('.', 0, 0);
+            EXPECT_EQ(m_shares->AnswerSearch(user, ++token, word), access != '-');
+            const Answer answer = sent.size() == 1 ? ReadAnswer(sent[0].body) : Answer();
+            EXPECT_EQ(answer.results, access == 'o' ? QStringList{place.file} : QStringList());
+            EXPECT_EQ(answer.locked, access == 'l' ? QStringList{place.file} : QStringList());
+        }
     }
 }
 

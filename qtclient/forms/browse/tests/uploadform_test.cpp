@@ -1,52 +1,85 @@
-// The upload picker on a share described in the store.
+// The upload picker on the own share, read from the share index: what it
+// lists for a user, what it sends, its filter, and that it keeps nothing of
+// the share in the store.
 #include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/forms/browse/uploadform.h"
 #include "qtclient/forms/search/filterhelpdialog.h"
-#include "qtclient/transfers/tests/transferdownloadfixture.h"
+#include "qtclient/store/type.h"
+#include "qtclient/transfers/tests/sharestestsupport.h"
+#include "qtclient/transfers/transferqueuemanager.h"
 #include "qtclient/uikit/tabwidget.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <map>
+
+using namespace sharestest;
+
 namespace {
 
-class UploadFormTest : public downloadtest::DownloadQueueFixture {
+// The upload queue's messages; only the notices of pushed files are kept,
+// as "user|path".
+class NoticeRecorder : public TransferQueueManager::UploadOutput {
+public:
+    explicit NoticeRecorder(QStringList* notices) : m_notices(notices) {}
+    quint32 SendTransferRequest(const QString&, const QString&, qint64) override { return ++m_token; }
+    void OpenFileConnection(const QString&) override {}
+    void SendUploadDenied(const QString&, const QString&, const QString&) override {}
+    void SendUploadPlaceInLine(const QString&, const QString&, quint32) override {}
+    void SendUploadNotice(const QString& user, const QString& file, qint64) override
+    {
+        m_notices->append(user + QLatin1Char('|') + file);
+    }
+    void SendGetSharedFileList(const QString&) override {}
+    void SendMessageToUser(const QString&, const MemStream&) override {}
+    void TrackUser(const QString&) override {}
+    void SendMessageUser(const QString&, const QString&) override {}
+
+private:
+    QStringList* m_notices;
+    quint32 m_token = 0;
+};
+
+// /home/me/Music, shared with everyone: a.mp3, Rock (r1, r2) and Private, a
+// root of its own inside it shared with the user list (p.mp3);
+// /home/me/Docs, shared with everyone (d.txt). "/home/me" is "@@aaaaa" to
+// other users.
+class UploadFormTest : public SharesFixture {
 protected:
     void SetUp() override
     {
-        DownloadQueueFixture::SetUp();
+        SharesFixture::SetUp();
+        m_queue = std::make_unique<TransferQueueManager>();
+        m_queue->SetUploadOutput(std::make_unique<NoticeRecorder>(&notices));
         shares = std::make_unique<SharesForm>();
-        // The shares window declares what a picker's share is made of.
-        shares->Initialize(peer.get(), manager.get());
-        share = store["user_share"]["mine"];
+        shares->Initialize(nullptr, m_queue.get());
+        Code("/home/me", "@@aaaaa");
+        const Item music = Root("/home/me/Music");
+        Flag(music, "shared_public");
+        m_music = Folder("/home/me/Music", music);
+        File(m_music, "a.mp3", 1024);
+        m_rock = Folder("/home/me/Music/Rock", music);
+        File(m_rock, "r1.mp3", 0);
+        File(m_rock, "r2.mp3", 5);
+        const Item inner = Root("/home/me/Music/Private");
+        Flag(inner, "shared_userlist");
+        // As the start-up listing leaves it: reached under the outer root.
+        File(Folder("/home/me/Music/Private", music), "p.mp3", 7);
+        const Item docs = Root("/home/me/Docs");
+        Flag(docs, "shared_public");
+        File(Folder("/home/me/Docs", docs), "d.txt", 3);
     }
     void TearDown() override
     {
         shares.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DownloadQueueFixture::TearDown();
+        m_queue.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SharesFixture::TearDown();
     }
-    Item Folder(const char* path)
-    {
-        const Item folder = store["user_share_folder"].NewItem();
-        folder.Relate(store["user_share_folder_name"][path]);
-        share.Relate(folder);
-        return folder;
-    }
-    Item FileIn(const Item& folder, const char* name, const char* size, const char* bitrate = nullptr,
-                const char* mode = nullptr)
-    {
-        const Item file = store["user_share_file"].NewItem();
-        file.Relate(store["user_share_file_name"][name]);
-        file.Relate(store["file_size"][size]);
-        if (bitrate)
-            file.Relate(store["bitrate"][bitrate]);
-        if (mode)
-            file.Relate(store["bitrate_mode"][mode]);
-        file.Relate(folder);
-        return file;
-    }
+
     static QStringList Listed(UploadForm& picker)
     {
         QStringList names;
@@ -55,63 +88,99 @@ protected:
         names.sort();
         return names;
     }
+    // The visible folder rows, each as its path of row texts.
     static QStringList Shown(UploadForm& picker)
     {
         QStringList names;
         QTreeWidgetItemIterator it(picker.folderTree());
         for (; *it; ++it) {
             bool shown = true;
-            for (QTreeWidgetItem* row = *it; row; row = row->parent())
+            QStringList path;
+            for (QTreeWidgetItem* row = *it; row; row = row->parent()) {
                 shown = shown && !row->isHidden();
+                path.prepend(row->text(0));
+            }
             if (shown)
-                names << (*it)->text(0);
+                names << path.join('/');
         }
         return names;
     }
-    int Initiated() const
+    static QTreeWidgetItem* Row(UploadForm& picker, const QString& path)
     {
-        return int(std::count_if(log.lines.begin(), log.lines.end(),
-                                 [](const QString& line) { return line.contains("Initiating upload to ann"); }));
+        QTreeWidgetItemIterator it(picker.folderTree());
+        for (; *it; ++it) {
+            QStringList names;
+            for (QTreeWidgetItem* row = *it; row; row = row->parent())
+                names.prepend(row->text(0));
+            if (names.join('/') == path)
+                return *it;
+        }
+        return nullptr;
+    }
+    // Items of every type of the store, by type.
+    static std::map<QByteArray, int> Counts()
+    {
+        std::map<QByteArray, int> counts;
+        const QMap<QByteArray, Type*> types = DataStore::Instance().GetTypes();
+        for (auto type = types.cbegin(); type != types.cend(); ++type)
+            counts[type.key()] = type.value()->ItemCount();
+        return counts;
+    }
+    // "type: before -> now" for each type whose count changed since.
+    static QStringList ChangedSince(const std::map<QByteArray, int>& before)
+    {
+        QStringList changed;
+        for (const auto& now : Counts()) {
+            const auto was = before.find(now.first);
+            const int count = was == before.end() ? 0 : was->second;
+            if (count != now.second)
+                changed << QStringLiteral("%1: %2 -> %3").arg(QString(now.first)).arg(count).arg(now.second);
+        }
+        return changed;
+    }
+    QStringList TakeNotices()
+    {
+        QStringList taken = notices;
+        notices.clear();
+        taken.sort();
+        return taken;
     }
 
+    std::unique_ptr<TransferQueueManager> m_queue;
     std::unique_ptr<SharesForm> shares;
-    Item share;
+    QStringList notices;
+    Item m_music, m_rock;
 };
 
 TEST_F(UploadFormTest, PicksFilesAndWholeFoldersForTheTargetUser)
 {
-    const Item music = Folder("Music");
-    const Item rock = Folder("Music\\Rock");
-    const Item other = Folder("Other\\Docs");
-    FileIn(music, "a.mp3", "1024");
-    FileIn(rock, "r1.mp3", "0");
-    FileIn(rock, "r2.mp3", "5");
-    FileIn(other, "d.txt", "3");
-
-    UploadForm picker("ann", manager.get());
+    UploadForm picker("ann", m_queue.get());
     EXPECT_TRUE(picker.folderTree()->isHidden());
-    picker.ShowShare(share);
-    ASSERT_EQ(picker.folderTree()->topLevelItemCount(), 2);
-    QTreeWidgetItem* musicRow = picker.folderTree()->topLevelItem(0);
-    EXPECT_EQ(musicRow->text(0), QStringLiteral("Music"));
-    ASSERT_EQ(musicRow->childCount(), 1);
-    EXPECT_EQ(picker.folderTree()->topLevelItem(1)->text(0), QStringLiteral("Docs"));
+    picker.ShowShare(SharesForm::UploadFolders("ann"));
+    EXPECT_FALSE(picker.folderTree()->isHidden());
+    // Byte order of the paths; the user-list folder inside the public one is
+    // not ann's to see.
+    EXPECT_EQ(Shown(picker), (QStringList{"Docs", "Music", "Music/Rock"}));
     EXPECT_EQ(picker.DeepestLevel(), 1);
 
+    QTreeWidgetItem* musicRow = Row(picker, "Music");
+    ASSERT_NE(musicRow, nullptr);
     picker.folderTree()->setCurrentItem(musicRow);
     ASSERT_EQ(picker.fileList()->topLevelItemCount(), 1);
     QTreeWidgetItem* fileRow = picker.fileList()->topLevelItem(0);
+    EXPECT_EQ(fileRow->text(0), QStringLiteral("a.mp3"));
     EXPECT_EQ(fileRow->text(1), QStringLiteral("1,024"));
-    EXPECT_EQ(picker.FullPathOf(fileRow), QStringLiteral("Music\\a.mp3"));
+    EXPECT_EQ(picker.FullPathOf(fileRow), QStringLiteral("@@aaaaa\\Music\\a.mp3"));
     picker.OnFileDoubleClicked(fileRow, 0);
-    EXPECT_EQ(Initiated(), 1);
+    EXPECT_EQ(TakeNotices(), QStringList{"ann|@@aaaaa\\Music\\a.mp3"});
     EXPECT_FALSE(fileRow->icon(0).isNull());
 
     // A filter that hides the folder's files does not keep them back.
     picker.filterEdit()->setText("zzz");
     EXPECT_EQ(picker.fileList()->topLevelItemCount(), 0);
     picker.OnFolderDoubleClicked(musicRow, 0);
-    EXPECT_EQ(Initiated(), 4);
+    EXPECT_EQ(TakeNotices(), (QStringList{"ann|@@aaaaa\\Music\\Rock\\r1.mp3", "ann|@@aaaaa\\Music\\Rock\\r2.mp3",
+                                          "ann|@@aaaaa\\Music\\a.mp3"}));
 
     picker.OnActionBarTriggered(&picker, "expand_level");
     EXPECT_EQ(picker.ExpandLevel(), 1);
@@ -121,18 +190,27 @@ TEST_F(UploadFormTest, PicksFilesAndWholeFoldersForTheTargetUser)
     EXPECT_EQ(picker.ExpandLevel(), 0);
 }
 
+TEST_F(UploadFormTest, AMemberSeesTheUserListFolderToo)
+{
+    Member("carl");
+    UploadForm picker("carl", m_queue.get());
+    picker.ShowShare(SharesForm::UploadFolders("carl"));
+    EXPECT_EQ(Shown(picker), (QStringList{"Docs", "Music", "Music/Private", "Music/Rock"}));
+    picker.OnFolderDoubleClicked(Row(picker, "Music/Private"), 0);
+    EXPECT_EQ(TakeNotices(), QStringList{"carl|@@aaaaa\\Music\\Private\\p.mp3"});
+}
+
 TEST_F(UploadFormTest, TheFilterSpeaksTheResultFilterLanguage)
 {
-    const Item music = Folder("Music");
-    const Item live = Folder("Music\\Live");
-    FileIn(music, "low.mp3", "3000000", "128", "cbr");
-    FileIn(music, "high.mp3", "9000000", "320", "cbr");
-    FileIn(music, "loose.mp3", "8000000", "256", "vbr");
-    FileIn(live, "one.mp3", "1", "320", "cbr");
-    FileIn(live, "two.mp3", "1", "320", "cbr");
-    UploadForm picker("ann", manager.get());
-    picker.ShowShare(share);
-    QTreeWidgetItem* musicRow = picker.folderTree()->topLevelItem(0);
+    const Item live = Folder("/home/me/Music/Live", m_music.Get("shared_folder"));
+    File(m_music, "low.mp3", 3000000, {{"bitrate", "128"}, {"bitrate_mode", "cbr"}});
+    File(m_music, "high.mp3", 9000000, {{"bitrate", "320"}, {"bitrate_mode", "cbr"}});
+    File(m_music, "loose.mp3", 8000000, {{"bitrate", "256"}, {"bitrate_mode", "vbr"}});
+    File(live, "one.mp3", 1, {{"bitrate", "320"}, {"bitrate_mode", "cbr"}});
+    File(live, "two.mp3", 1, {{"bitrate", "320"}, {"bitrate_mode", "cbr"}});
+    UploadForm picker("ann", m_queue.get());
+    picker.ShowShare(SharesForm::UploadFolders("ann"));
+    QTreeWidgetItem* musicRow = Row(picker, "Music");
     picker.folderTree()->setCurrentItem(musicRow);
 
     const struct {
@@ -140,16 +218,16 @@ TEST_F(UploadFormTest, TheFilterSpeaksTheResultFilterLanguage)
         QStringList listed; // files of Music
         QStringList shown;  // visible folders
     } cases[] = {
-        {"", {"high.mp3", "loose.mp3", "low.mp3"}, {"Music", "Live"}},
-        {"mbr:256", {"high.mp3", "loose.mp3"}, {"Music", "Live"}},
-        {"minbitrate:300 iscbr", {"high.mp3"}, {"Music", "Live"}},
+        {"", {"a.mp3", "high.mp3", "loose.mp3", "low.mp3"}, {"Docs", "Music", "Music/Live", "Music/Rock"}},
+        {"mbr:256", {"high.mp3", "loose.mp3"}, {"Music", "Music/Live"}},
+        {"minbitrate:300 iscbr", {"high.mp3"}, {"Music", "Music/Live"}},
         {"isvbr", {"loose.mp3"}, {"Music"}},
         {"mfs:8", {"high.mp3", "loose.mp3"}, {"Music"}},
         // Two passing files of its own are not three.
         {"mfif:3 one", {}, {}},
-        {"mfif:2", {"high.mp3", "loose.mp3", "low.mp3"}, {"Music", "Live"}},
-        {"music -low", {"high.mp3", "loose.mp3"}, {"Music", "Live"}},
-        {"-music", {}, {}},
+        {"mfif:2", {"a.mp3", "high.mp3", "loose.mp3", "low.mp3"}, {"Music", "Music/Live", "Music/Rock"}},
+        {"music -low", {"a.mp3", "high.mp3", "loose.mp3"}, {"Music", "Music/Live", "Music/Rock"}},
+        {"-music", {}, {"Docs"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
@@ -166,21 +244,41 @@ TEST_F(UploadFormTest, TheFilterSpeaksTheResultFilterLanguage)
     EXPECT_EQ(FilterHelpDialog::Instance()->parent(), &picker);
 }
 
-TEST_F(UploadFormTest, ClosingTheTabForgetsThePickerAndItsShare)
+// The picker reads the files from the share index when it needs them: a
+// file gone from the share since it opened is neither listed nor sent.
+TEST_F(UploadFormTest, FilesAreReadFromTheShareAsItIsNow)
 {
-    const Item music = Folder("Music");
-    FileIn(music, "a.mp3", "1");
-    FileIn(Folder("Music\\Rock"), "b.mp3", "2");
-    auto* picker = new UploadForm("ann", manager.get());
-    shares->tabControl()->addTab(picker, "ann");
-    picker->ShowShare(share);
-    EXPECT_EQ(store["upload_share_tab"].ItemCount(), 1);
-    shares->OnTabCloseRequested(0);
+    UploadForm picker("ann", m_queue.get());
+    picker.ShowShare(SharesForm::UploadFolders("ann"));
+    File(m_rock, "r3.mp3", 9);
+    ItemSet::RemoveItems(ItemSet::HavingValue(m_rock.Related("shared_file"), "shared_file_name", "r1.mp3"));
+    picker.folderTree()->setCurrentItem(Row(picker, "Music/Rock"));
+    EXPECT_EQ(Listed(picker), (QStringList{"r2.mp3", "r3.mp3"}));
+    m_rock.Remove(); // the folder is no longer shared
+    picker.folderTree()->setCurrentItem(Row(picker, "Music"));
+    picker.folderTree()->setCurrentItem(Row(picker, "Music/Rock"));
+    EXPECT_TRUE(Listed(picker).isEmpty());
+    picker.OnFolderDoubleClicked(Row(picker, "Music"), 0);
+    EXPECT_EQ(TakeNotices(), QStringList{"ann|@@aaaaa\\Music\\a.mp3"});
+}
+
+// Opening copies nothing of the share into the store (the picker's tab item
+// alone is made), and closing leaves the store as it found it.
+TEST_F(UploadFormTest, OpeningAndClosingThePickerLeaveTheStoreAsItWas)
+{
+    m_store["user"]["ann"];
+    const std::map<QByteArray, int> before = Counts();
+    UploadForm* picker = shares->UploadToUser("ann");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(shares->tabControl()->tabText(shares->tabControl()->currentIndex()), "Upload to ann");
+    picker->folderTree()->setCurrentItem(Row(*picker, "Music/Rock"));
+    EXPECT_EQ(Listed(*picker), (QStringList{"r1.mp3", "r2.mp3"}));
+    EXPECT_EQ(ChangedSince(before), QStringList{"upload_share_tab: 0 -> 1"});
+
+    shares->OnTabCloseRequested(shares->tabControl()->indexOf(picker));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(store["upload_share_tab"].ItemCount(), 0);
     EXPECT_EQ(shares->tabControl()->count(), 0);
-    for (const char* type : {"user_share", "user_share_folder", "user_share_file", "user_share_file_name"})
-        EXPECT_EQ(store[type].ItemCount(), 0) << type;
+    EXPECT_EQ(ChangedSince(before), QStringList());
 }
 
 } // namespace
