@@ -539,8 +539,10 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
             if (login) {
                 login->SetUserName(ui::Wire(dialog.m_userName));
                 login->SetPassword(ui::Wire(dialog.m_password));
-                if (ThreadPump *pump = GetApplicationPump())
-                    pump->Post(new member_call0<LoginManager>(login, &LoginManager::Login));
+                // The login manager is still telling this failure and takes a
+                // new login only once it is offline again, which comes after
+                // the notices below: their boxes run the pump meanwhile.
+                m_loginWhenOffline = true;
             }
             ShowWaitingNotices();
             break;
@@ -578,6 +580,15 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
         if (ThreadPump *pump = GetApplicationPump())
             pump->Post(new member_call0<CMainFrame>(this, &CMainFrame::Reconnect));
         m_reconnecting = true;
+        break;
+    case LS_OFFLINE:
+        // The account just given logs in, once the others have heard of
+        // the state change.
+        if (m_loginWhenOffline && login) {
+            m_loginWhenOffline = false;
+            if (ThreadPump *pump = GetApplicationPump())
+                pump->Post(new member_call0<LoginManager>(login, &LoginManager::Login));
+        }
         break;
     default: break;
     }

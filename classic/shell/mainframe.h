@@ -227,6 +227,8 @@ private:
     QTimer m_timer;
     bool m_created = false;
     bool m_askingAccount = false;
+    // An account was just given: log in with it once offline again.
+    bool m_loginWhenOffline = false;
     std::vector<QString> m_waitingNotices;
     // The last normal place of a child frame, by view kind.
     std::map<int, QRect> m_placements;

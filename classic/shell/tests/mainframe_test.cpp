@@ -6,6 +6,7 @@
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/shell/commandbar.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"
 #include "classic/shell/viewsbar.h"
@@ -23,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +220,43 @@ TEST_F(MainFrameTest, TheFirstStartAsksForTheAccountBeforeAnyNotice)
     // With an account, notices are shown at once.
     frame->OnPortChanged(4000, 4001);
     EXPECT_EQ(driver.boxes.size(), 4u);
+}
+
+// Boxes whose loop runs the window thread's posted calls, as a shown box's
+// own loop does while the user reads it.
+class LoopingBoxDriver : public ui::RecordingDriver {
+public:
+    explicit LoopingBoxDriver(ThreadPump &pump) : m_pump(pump) {}
+    bool AnswerBox(ui::BoxKind kind, const QString &text) override
+    {
+        m_pump.RunPostedCalls();
+        return RecordingDriver::AnswerBox(kind, text);
+    }
+
+private:
+    ThreadPump &m_pump;
+};
+
+TEST_F(MainFrameTest, TheFirstAccountLogsInAlsoWhenANoticeIsReadMeanwhile)
+{
+    MakeFrame();
+    LoopingBoxDriver boxes(pump);
+    ui::SetModalDriver(&boxes);
+    frame->OnFirstPort(2234); // waits for the account
+    boxes.dialogFillers.push_back([](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("userName"))->setText(QStringLiteral("alice"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("pw"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("verifyPassword"))->setText(QStringLiteral("pw"));
+        dialog->accept();
+    });
+    boxes.dialogResults.push_back(QDialog::Accepted);
+    login->Login();
+    ASSERT_EQ(boxes.dialogs, std::vector<std::string>{"userDialog"});
+    ASSERT_EQ(boxes.boxes.size(), 1u); // the listening port's notice
+    pump.RunPostedCalls();
+    // A second attempt, with the account (it cannot connect here).
+    EXPECT_EQ(watcher.Count(LS_LOGGING_IN), 2);
+    EXPECT_EQ(login->GetFailureReason(), LF_CONNECT_FAILED);
 }
 
 TEST_F(MainFrameTest, AnAccountMadeThroughLoginAsLetsWaitingNoticesOut)
