@@ -294,4 +294,33 @@ TEST_F(VarnAppTest, ATerminationSignalQuitsWithoutAskingAndSaves)
     EXPECT_TRUE(Client().UserList()->IsInList("bob"));
 }
 
+TEST_F(VarnAppTest, TheTransfersWindowShowsTheLimitsInForceAfterARestart)
+{
+    struct Limit {
+        const char *edit;
+        const char *typed;
+    };
+    const Limit limits[] = {
+        {"maxDownloads", "3"},      {"maxUploads", "4"},     {"extraListUploads", "2"},
+        {"maxDownloadSpeed", "40"}, {"maxUploadSpeed", "5"},
+    };
+    const auto edit = [](const char *name) {
+        return CTransfersView::GetInstance()->findChild<QLineEdit *>(QString::fromLatin1(name));
+    };
+    Start();
+    for (const Limit &limit : limits) {
+        ASSERT_NE(edit(limit.edit), nullptr) << limit.edit;
+        edit(limit.edit)->setText(QString::fromLatin1(limit.typed)); // as typed
+    }
+    Quit();
+
+    Start();
+    EXPECT_EQ(Client().Transfers()->GetMaxUploadSpeed(), 5.0); // still applied
+    for (const Limit &limit : limits)
+        EXPECT_EQ(edit(limit.edit)->text().toStdString(), limit.typed) << limit.edit;
+    // Typing in a box sets its limit as before.
+    edit("maxUploadSpeed")->setText(QStringLiteral("0"));
+    EXPECT_EQ(Client().Transfers()->GetMaxUploadSpeed(), 0.0);
+}
+
 } // namespace
