@@ -323,4 +323,58 @@ TEST_F(VarnAppTest, TheTransfersWindowShowsTheLimitsInForceAfterARestart)
     EXPECT_EQ(Client().Transfers()->GetMaxUploadSpeed(), 0.0);
 }
 
+TEST_F(VarnAppTest, TheChatroomMenuServesTheActiveRoomWindowOnly)
+{
+    Start();
+    CMainFrame *frame = app->MainFrame();
+    frame->show();
+    QMenu *chatroom = nullptr;
+    for (QAction *action : frame->menuBar()->actions()) {
+        if (action->text() == QStringLiteral("&Chatroom"))
+            chatroom = action->menu();
+    }
+    ASSERT_NE(chatroom, nullptr);
+    const auto item = [chatroom](const char *text) {
+        for (QAction *action : chatroom->actions()) {
+            if (action->text() == QString::fromLatin1(text))
+                return action;
+        }
+        return static_cast<QAction *>(nullptr);
+    };
+    ASSERT_NE(item("&Search Files"), nullptr);
+    ASSERT_NE(item("Toggle Room &Autojoin"), nullptr);
+    const auto enabled = [&] {
+        emit chatroom->aboutToShow();
+        return std::make_pair(item("&Search Files")->isEnabled(), item("Toggle Room &Autojoin")->isEnabled());
+    };
+    EXPECT_EQ(enabled(), std::make_pair(false, false)); // no room window yet
+
+    Client().Rooms()->JoinRoom("lobby");
+    CChatroomView *room = nullptr;
+    for (QMdiSubWindow *window : frame->Mdi()->subWindowList()) {
+        if (auto *view = dynamic_cast<CChatroomView *>(window->widget()))
+            room = view;
+    }
+    ASSERT_NE(room, nullptr);
+    frame->Mdi()->setActiveSubWindow(room->Frame());
+    EXPECT_EQ(enabled(), std::make_pair(true, true));
+
+    // Each does what the room window's own menu does.
+    item("Toggle Room &Autojoin")->trigger();
+    EXPECT_TRUE(Client().Rooms()->IsAutojoinRoom("lobby"));
+    EXPECT_TRUE(room->ChatText()->Text().contains(QStringLiteral("* Room added to autojoin list.")));
+    item("&Search Files")->trigger();
+    CSearchView *search = CSearchView::GetNewest();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->SearchKindOf(), CSearchView::kRoomSearch);
+    EXPECT_EQ(frame->Mdi()->activeSubWindow(), search->Frame());
+
+    // Greyed again once another window is the active one.
+    EXPECT_EQ(enabled(), std::make_pair(false, false));
+    frame->Mdi()->setActiveSubWindow(room->Frame());
+    EXPECT_EQ(enabled(), std::make_pair(true, true));
+    frame->Mdi()->setActiveSubWindow(CTransfersView::GetInstance()->Frame());
+    EXPECT_EQ(enabled(), std::make_pair(false, false));
+}
+
 } // namespace
