@@ -500,6 +500,56 @@ TEST_F(MainFrameTest, TheWindowItsBarsAndItsViewsComeBackWhereTheUserLeftThem)
     EXPECT_NE(frame->OpenView(new KindView(305))->geometry(), QRect(100, 60, 300, 200));
 }
 
+// A window that takes the command bar's buttons of its class.
+class CommandRecorder : public ui::CommandTarget {
+public:
+    bool HandlesCommand(int) const override { return true; }
+    void OnCommand(int id) override { commands.push_back(id); }
+    std::vector<int> commands;
+};
+
+TEST_F(MainFrameTest, TheFrameKeepsItsSizeWhenTheCommandBarGainsButtons)
+{
+    MakeFrame();
+    frame->resize(760, 560);
+    frame->show();
+    QCoreApplication::processEvents();
+    const QSize before = frame->size();
+    CCommandDialog *commands = frame->CommandBar()->Dialog();
+    for (int i = 0; i < 12; ++i)
+        commands->AddCommand("view:262", 207, "A long command " + std::to_string(i), 41000 + i);
+    CommandRecorder window;
+    commands->SetCommandTarget(&window, "view:262");
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(frame->size(), before);
+
+    // What does not fit is hidden and offered by the row's overflow button.
+    CCommandRow *row = commands->Row();
+    const std::vector<QToolButton *> hidden = row->HiddenButtons();
+    ASSERT_FALSE(hidden.empty());
+    EXPECT_TRUE(row->OverflowButton()->isVisible());
+    EXPECT_LE(row->OverflowButton()->geometry().right(), row->width());
+    for (QToolButton *button : row->findChildren<QToolButton *>()) {
+        if (button->isVisible()) {
+            EXPECT_LE(button->geometry().right(), row->width()) << button->text().toStdString();
+        }
+    }
+    EXPECT_EQ(commands->RowTexts().size(), 12u + 7u); // all still the row's
+    driver.menuChoices = {1};                         // the first hidden one
+    row->OverflowButton()->click();
+    ASSERT_EQ(window.commands.size(), 1u);
+    EXPECT_EQ(hidden.front()->text().toStdString(), "A long command " + std::to_string(window.commands[0] - 41000));
+
+    // With room for all, every button shows and the overflow button goes.
+    commands->SetCommandTarget(nullptr, std::string());
+    frame->resize(1400, 560);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(row->HiddenButtons().empty());
+    EXPECT_FALSE(row->OverflowButton()->isVisible());
+}
+
 TEST_F(MainFrameTest, TheViewsBarTellsWindowsOfTheSameTitleApart)
 {
     MakeFrame();

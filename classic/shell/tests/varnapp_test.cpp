@@ -43,6 +43,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest/qtestmouse.h>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +294,46 @@ TEST_F(VarnAppTest, ATerminationSignalQuitsWithoutAskingAndSaves)
     ASSERT_TRUE(app->InitInstance());
     EXPECT_EQ(std::count(driver.dialogs.begin(), driver.dialogs.end(), "disclaimerDialog"), 0);
     EXPECT_TRUE(Client().UserList()->IsInList("bob"));
+}
+
+// A press or release of the left button at a point of the screen, as the
+// window system delivers it: to the widget found there at that moment.
+void MouseAt(QWindow *window, const QPoint &screen, QEvent::Type type, int time)
+{
+    const QPoint local = window->mapFromGlobal(screen);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(window, local, screen, held, Qt::LeftButton, type, Qt::NoModifier, time);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(VarnAppTest, ADoubleClickInTheUserListOpensThePrivateChat)
+{
+    Start();
+    CMainFrame *frame = app->MainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    Client().UserList()->AddUser("bob");
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QSize size = frame->size();
+    CUserListCtrl *list = CUserListBar::GetInstance()->List();
+    const int row = list->FindRow("bob");
+    ASSERT_GE(row, 0);
+    const QPoint screen = list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(row)).center());
+
+    // The first click gives the list the focus, and the command bar the
+    // user list's buttons; the second lands on the same row.
+    int time = 100000;
+    MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonPress, time);
+    MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonRelease, time += 60);
+    EXPECT_GT(CCommandDialog::GetInstance()->RowTexts().size(), 7u);
+    // The time between the clicks: the window follows what the first did.
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonPress, time += 120);
+    MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonRelease, time += 60);
+    EXPECT_EQ(frame->size(), size);
+    EXPECT_EQ(ChatWindows(), std::vector<std::string>{"bob"});
 }
 
 TEST_F(VarnAppTest, TheTransfersWindowShowsTheLimitsInForceAfterARestart)
