@@ -106,6 +106,8 @@ bool CVarnApp::InitInstance()
     // The Transfers window was made before the stored limits were loaded.
     if (CTransfersView *transfers = CTransfersView::GetInstance())
         transfers->ShowLimits();
+    // It goes in front of the windows opened so far, maximised.
+    m_frame->MaximizeTransfers();
     return true;
 }
 

@@ -1,7 +1,9 @@
 // The main frame's reactions, read through the window layer's modal seam:
-// first-run account questions, connection failures and the automatic
-// reconnect (which never overrides the user's Disconnect), privileges and
-// listener texts, minimising with and without a tray, and the "ui" record.
+// first-run account questions and the login that follows them, connection
+// failures and the automatic reconnect (which never overrides the user's
+// Disconnect), privileges and listener texts, minimising with and without a
+// tray, the "ui" record, a command bar too wide for the frame, and windows
+// opened while the Transfers window is maximised.
 #include "classic/core/persistencemanager.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
@@ -548,6 +550,47 @@ TEST_F(MainFrameTest, TheFrameKeepsItsSizeWhenTheCommandBarGainsButtons)
         QCoreApplication::processEvents();
     EXPECT_TRUE(row->HiddenButtons().empty());
     EXPECT_FALSE(row->OverflowButton()->isVisible());
+}
+
+TEST_F(MainFrameTest, WindowsOpenedAfterTheMaximisedTransfersWindowOpenMaximisedAndKeepTheirPlace)
+{
+    MakeFrame();
+    frame->resize(1000, 700);
+    frame->show();
+    ui::ChildFrame *first = frame->OpenView(new KindView(262));
+    first->setGeometry(30, 40, 350, 250);
+    first->close(); // its place is remembered
+    ASSERT_TRUE(Settle([&] { return frame->Mdi()->subWindowList().size() == 1; }));
+
+    frame->MaximizeTransfers();
+    ui::ChildFrame *transfers = frame->TransfersFrame();
+    ASSERT_NE(transfers, nullptr);
+    EXPECT_TRUE(transfers->isMaximized());
+    EXPECT_EQ(transfers->size(), frame->Mdi()->viewport()->size());
+
+    struct Case {
+        int kind;
+        QRect restored; // empty: any place inside the area
+    };
+    const Case cases[] = {{262, QRect(30, 40, 350, 250)}, {305, QRect()}};
+    for (const Case &c : cases) {
+        ui::ChildFrame *opened = frame->OpenView(new KindView(c.kind));
+        EXPECT_TRUE(opened->isMaximized()) << c.kind;
+        EXPECT_EQ(frame->Mdi()->activeSubWindow(), opened) << c.kind;
+        opened->showNormal();
+        const QRect area = frame->Mdi()->viewport()->rect();
+        EXPECT_TRUE(area.contains(opened->geometry())) << c.kind;
+        if (!c.restored.isEmpty()) {
+            EXPECT_EQ(opened->geometry(), c.restored) << c.kind;
+        } else {
+            EXPECT_GE(opened->width(), 200) << c.kind; // its own size, not a collapsed frame
+        }
+        opened->showMaximized();
+    }
+    // The Transfers window, restored, goes where it was placed.
+    frame->Mdi()->setActiveSubWindow(transfers);
+    transfers->showNormal();
+    EXPECT_EQ(transfers->geometry(), QRect(0, 0, 500, 400));
 }
 
 TEST_F(MainFrameTest, TheViewsBarTellsWindowsOfTheSameTitleApart)

@@ -4,7 +4,10 @@
 // downloading user from the transfers window's menu), quitting asks about
 // active transfers, the diagnostics show the transfer engine, and a
 // termination signal quits as the Exit command does without asking, saving
-// what a next start finds.
+// what a next start finds. The Transfers window starts maximised in front
+// and shows the limits in force after a restart, the "&Chatroom" menu serves
+// the active room window only, and a double-click in the user list opens the
+// private chat although the first click changes the command bar.
 #include "classic/shell/varnapp.h"
 
 #include "classic/core/memstream.h"
@@ -334,6 +337,24 @@ TEST_F(VarnAppTest, ADoubleClickInTheUserListOpensThePrivateChat)
     MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonRelease, time += 60);
     EXPECT_EQ(frame->size(), size);
     EXPECT_EQ(ChatWindows(), std::vector<std::string>{"bob"});
+}
+
+TEST_F(VarnAppTest, TheTransfersWindowIsMaximisedInFrontAtStart)
+{
+    Start();
+    CMainFrame *frame = app->MainFrame();
+    ui::ChildFrame *transfers = CTransfersView::GetInstance()->Frame();
+    ASSERT_NE(transfers, nullptr);
+    EXPECT_TRUE(transfers->isMaximized());
+    EXPECT_EQ(frame->Mdi()->activeSubWindow(), transfers);
+    EXPECT_EQ(transfers->size(), frame->Mdi()->viewport()->size());
+
+    // A window opened now opens maximised too.
+    frame->OnCommand(CMainFrame::ID_SEARCH_FILES);
+    CSearchView *search = CSearchView::GetNewest();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->Frame()->isMaximized());
+    EXPECT_EQ(frame->Mdi()->activeSubWindow(), search->Frame());
 }
 
 TEST_F(VarnAppTest, TheTransfersWindowShowsTheLimitsInForceAfterARestart)
