@@ -49,14 +49,15 @@ MdiFrame::MdiFrame() : m_mdi(new QMdiArea(this)), m_status(new QLabel(this))
 
 MdiFrame::~MdiFrame() = default;
 
-ChildFrame *MdiFrame::AddChild(QWidget *view, bool constant)
+ChildFrame *MdiFrame::AddChild(QWidget *view, bool constant, bool show)
 {
     ChildFrame *frame = constant ? new ConstantFrame : new ChildFrame;
     frame->setWidget(view);
     frame->setWindowTitle(view->windowTitle());
     frame->setWindowIcon(view->windowIcon());
     m_mdi->addSubWindow(frame);
-    frame->show();
+    if (show)
+        frame->show();
     return frame;
 }
 

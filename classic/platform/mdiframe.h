@@ -58,8 +58,10 @@ public:
     ~MdiFrame() override;
 
     QMdiArea *Mdi() const { return m_mdi; }
-    // Adds a child frame holding the view; shown.
-    ChildFrame *AddChild(QWidget *view, bool constant);
+    // Adds a child frame holding the view; shown unless the caller places
+    // it first and shows it then (a window shown while the active one is
+    // maximised opens maximised, its place kept for when it is restored).
+    ChildFrame *AddChild(QWidget *view, bool constant, bool show = true);
     ChildFrame *ActiveChild() const;
 
     void SetStatusText(const QString &text);

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,6 +274,15 @@ void TestDrive::AnswerNext(const QString &dialog, std::function<int(QDialog *)> 
 bool TestDrive::AnswerBox(ui::BoxKind kind, const QString &text)
 {
     Say(QStringLiteral("box ") + text);
+    if (m_holdNextBox) {
+        // Open as a shown box is: its loop runs the program's posted work
+        // until the test answers it.
+        m_holdNextBox = false;
+        QEventLoop loop;
+        m_heldBox = &loop;
+        loop.exec();
+        m_heldBox = nullptr;
+    }
     if (kind != ui::BoxKind::YesNo || m_answers.empty())
         return true;
     const bool answer = m_answers.front();
@@ -555,6 +565,13 @@ void TestDrive::Command(const QString &line)
         g_clockOffset += words[1].toUInt() * 1000;
         if (WishListManager *wishes = WishListManager::GetInstance())
             wishes->OnTimer();
+    } else if (verb == QLatin1String("hold") && words.size() == 1) {
+        m_holdNextBox = true;
+    } else if (verb == QLatin1String("release") && words.size() == 1) {
+        if (m_heldBox)
+            m_heldBox->quit();
+        else
+            Say(QStringLiteral("error no box held"));
     } else if (verb == QLatin1String("answer") && words.size() == 2) {
         m_answers.push_back(words[1] == QLatin1String("yes"));
     } else if (m_files.Command(words)) {
@@ -563,6 +580,8 @@ void TestDrive::Command(const QString &line)
         // first, and the frame closes from the outermost loop, as a person
         // answers a question before choosing Exit.
         ui::CloseModalWindows();
+        if (m_heldBox)
+            m_heldBox->quit();
         QPointer<CMainFrame> frame(m_frame);
         QMetaObject::invokeMethod(
             frame,

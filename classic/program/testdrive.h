@@ -22,7 +22,7 @@
 //          | messageall <hex text> | dblclick <user> | chatwindow <user>
 //          | grab <window object name> <picture file>
 //          | type <window> <field> <hex text> | press <window> <button>
-//          | later <seconds> | frame [<width> <height>]
+//          | later <seconds> | frame [<width> <height>] | hold | release
 // type and press use a field or a button of a shown window, both found by
 // their object names; later moves the test clock on (as the time between
 // automatic logins and between wish searches sees it) and runs the wish
@@ -31,6 +31,8 @@
 // messageall chooses "Message All Downloading Users" in the transfers
 // window's upload list and sends the text from the window it opens;
 // dblclick double-clicks the user's row in the user list bar.
+// hold keeps the next message box open, its loop running as a shown box's
+// does, until release answers it.
 // chatwindow answers: chatwindow <user> open|none
 // frame resizes the main window as a drag of its border does, and answers:
 //          frame <width> <height> <side the user list bar is docked on>
@@ -58,6 +60,7 @@
 #include <string>
 
 class CMainFrame;
+class QEventLoop;
 
 class TestDrive : public QObject, public Weakable, public ui::ModalDriver {
 public:
@@ -97,6 +100,8 @@ private:
     CMainFrame *m_frame = nullptr;
     std::map<uint32_t, QWidget *> m_infoWindows;
     std::deque<bool> m_answers;
+    bool m_holdNextBox = false;
+    QEventLoop *m_heldBox = nullptr;
     // The answers to the next tracked menus: the command chosen.
     std::deque<std::function<int(QMenu *)>> m_menuAnswers;
     std::map<QString, std::deque<std::function<int(QDialog *)>>> m_dialogAnswers;

@@ -10,12 +10,14 @@
 #include "classic/uikit/formviewbase.h"
 #include "classic/uikit/resources.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -49,8 +51,103 @@ std::string CCommandDialog::ViewClass(const CFormViewBase *view)
     return "view:" + std::to_string(view->Kind());
 }
 
+namespace {
+constexpr int kCommandRowSpacing = 2;
+} // namespace
+
+CCommandRow::CCommandRow(QWidget *parent) : QWidget(parent), m_overflow(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("commandRow"));
+    m_overflow->setObjectName(QStringLiteral("commandOverflow"));
+    m_overflow->setText(QStringLiteral("\u00bb"));
+    m_overflow->setToolTip(QStringLiteral("More commands"));
+    m_overflow->setAutoRaise(true);
+    m_overflow->setFocusPolicy(Qt::NoFocus);
+    m_overflow->hide();
+    connect(m_overflow, &QToolButton::clicked, this, [this] { OnOverflow(); });
+}
+
+void CCommandRow::SetButtons(std::vector<QToolButton *> buttons)
+{
+    m_buttons = std::move(buttons);
+    Arrange();
+    updateGeometry();
+}
+
+std::vector<QToolButton *> CCommandRow::HiddenButtons() const
+{
+    std::vector<QToolButton *> hidden;
+    for (QToolButton *button : m_buttons) {
+        if (button->isHidden())
+            hidden.push_back(button);
+    }
+    return hidden;
+}
+
+QSize CCommandRow::sizeHint() const
+{
+    int width = 0;
+    int height = m_overflow->sizeHint().height();
+    for (const QToolButton *button : m_buttons) {
+        width += (width ? kCommandRowSpacing : 0) + button->sizeHint().width();
+        height = std::max(height, button->sizeHint().height());
+    }
+    return QSize(width, height);
+}
+
+QSize CCommandRow::minimumSizeHint() const
+{
+    return QSize(m_buttons.empty() ? 0 : m_overflow->sizeHint().width(), sizeHint().height());
+}
+
+void CCommandRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void CCommandRow::Arrange()
+{
+    const int room = width();
+    const bool allFit = sizeHint().width() <= room;
+    // Without room for all, the overflow button keeps its place at the end.
+    const int limit = allFit ? room : room - m_overflow->sizeHint().width() - kCommandRowSpacing;
+    int x = 0;
+    bool full = false;
+    for (QToolButton *button : m_buttons) {
+        const QSize size = button->sizeHint();
+        full = full || x + size.width() > limit;
+        if (full) {
+            button->hide();
+            continue;
+        }
+        button->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+        button->show();
+        x += size.width() + kCommandRowSpacing;
+    }
+    m_overflow->setVisible(!allFit);
+    if (!allFit) {
+        const QSize size = m_overflow->sizeHint();
+        m_overflow->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+    }
+}
+
+void CCommandRow::OnOverflow()
+{
+    const std::vector<QToolButton *> hidden = HiddenButtons();
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("commandOverflowMenu"));
+    for (size_t i = 0; i < hidden.size(); ++i) {
+        QAction *action = menu.addAction(hidden[i]->icon(), hidden[i]->text());
+        action->setData(static_cast<int>(i) + 1); // 0 is "nothing chosen"
+    }
+    const int chosen = ui::TrackMenu(&menu, m_overflow->mapToGlobal(QPoint(0, m_overflow->height())));
+    if (chosen > 0 && chosen <= static_cast<int>(hidden.size()))
+        hidden[static_cast<size_t>(chosen) - 1]->click();
+}
+
 CCommandDialog::CCommandDialog(QWidget *parent)
-    : QWidget(parent), m_status(new QToolButton(this)), m_row(new QWidget(this)), m_rowLayout(new QHBoxLayout(m_row))
+    : QWidget(parent), m_status(new QToolButton(this)), m_row(new CCommandRow(this))
 {
     g_dialog = this;
     setObjectName(QStringLiteral("commandDialog"));
@@ -63,15 +160,13 @@ CCommandDialog::CCommandDialog(QWidget *parent)
     m_status->setFixedSize(62, 24);
     connect(m_status, &QToolButton::clicked, this, [this] { OnStatusButton(); });
 
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(2);
-    m_row->setObjectName(QStringLiteral("commandRow"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(3);
     layout->addWidget(m_status);
-    layout->addWidget(m_row);
-    layout->addStretch(1);
+    // The row takes the width the frame has to spare, and no more.
+    layout->addWidget(m_row, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     CFormViewBase::CreatedEvent().Connect(this, &CCommandDialog::OnViewCreated);
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
@@ -116,13 +211,11 @@ void CCommandDialog::SetCommandTarget(ui::CommandTarget *window, const std::stri
 
 void CCommandDialog::Rebuild()
 {
-    while (QLayoutItem *item = m_rowLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater(); // may be the button whose click is running
-        }
-        delete item;
+    for (QToolButton *old : m_rowButtons) {
+        old->hide();
+        old->deleteLater(); // may be the button whose click is running
     }
+    m_rowButtons.clear();
     for (size_t i = 0; i < m_items.size(); ++i) {
         auto *button = new QToolButton(m_row);
         button->setObjectName(QStringLiteral("command%1").arg(m_items[i].button.command));
@@ -135,8 +228,9 @@ void CCommandDialog::Rebuild()
         button->setFocusPolicy(Qt::NoFocus);
         const int index = static_cast<int>(i);
         connect(button, &QToolButton::clicked, this, [this, index] { OnButton(index); });
-        m_rowLayout->addWidget(button);
+        m_rowButtons.push_back(button);
     }
+    m_row->SetButtons(m_rowButtons);
 }
 
 std::vector<std::string> CCommandDialog::RowTexts() const
@@ -269,6 +363,7 @@ CCommandBar::CCommandBar(QWidget *parent) : QWidget(parent), m_dialog(new CComma
 {
     g_bar = this;
     setObjectName(QStringLiteral("commandBar"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_dialog);

@@ -16,7 +16,6 @@
 #include <vector>
 
 class CFormViewBase;
-class QHBoxLayout;
 class QToolButton;
 
 namespace ui {
@@ -27,6 +26,33 @@ struct CommandButton {
     int bitmap = 0;
     std::string text;
     int command = 0;
+};
+
+// The row of command buttons. It asks for no more width than its overflow
+// button: the buttons that do not fit are hidden and offered by that
+// button's menu instead, so the row never makes the main window wider.
+class CCommandRow : public QWidget {
+public:
+    explicit CCommandRow(QWidget *parent = nullptr);
+
+    // The row's buttons in order (children of the row).
+    void SetButtons(std::vector<QToolButton *> buttons);
+    // The buttons hidden for want of room, in order.
+    std::vector<QToolButton *> HiddenButtons() const;
+    QToolButton *OverflowButton() const { return m_overflow; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Arrange();
+    void OnOverflow();
+
+    std::vector<QToolButton *> m_buttons;
+    QToolButton *m_overflow;
 };
 
 class CCommandDialog : public QWidget, public Weakable {
@@ -67,6 +93,7 @@ public:
     // The texts of the row's buttons in order.
     std::vector<std::string> RowTexts() const;
     ui::CommandTarget *CurrentTarget() const { return m_current; }
+    CCommandRow *Row() const { return m_row; }
 
     // Where Exit goes (the main frame closes).
     std::function<void()> onExit;
@@ -82,8 +109,8 @@ private:
     void Rebuild();
 
     QToolButton *m_status;
-    QWidget *m_row;
-    QHBoxLayout *m_rowLayout;
+    CCommandRow *m_row;
+    std::vector<QToolButton *> m_rowButtons;
     std::vector<RowItem> m_items;
     std::map<std::string, std::vector<CommandButton>> m_classButtons;
     int m_classButtonCount = 0;

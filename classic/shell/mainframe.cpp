@@ -176,9 +176,11 @@ bool CMainFrame::Create()
     m_uploadsPermitted->setWindowFlags(Qt::Dialog);
     m_uploadsPermitted->Initialize();
     auto *transfers = new CTransfersView;
-    ui::ChildFrame *transfersFrame = OpenView(transfers, true);
+    m_transfersFrame = OpenView(transfers, true);
+    // Its place for when the user restores it: the start shows it
+    // maximised (MaximizeTransfers).
     if (!m_placements.count(CTransfersView::kKind))
-        transfersFrame->setGeometry(0, 0, 500, 400);
+        m_transfersFrame->setGeometry(0, 0, 500, 400);
     transfers->Initialize();
 
     // A view takes the focus when its frame becomes the active one.
@@ -241,7 +243,9 @@ ui::ChildFrame *CMainFrame::OpenView(CFormViewBase *view, bool constant)
     view->setWindowIcon(res::Icon(view->Kind()));
     // The frame takes the size the view was made with.
     const QSize size = view->size();
-    ui::ChildFrame *frame = AddChild(view, constant);
+    // Placed before it is shown: a window that opens maximised keeps this
+    // place for when the user restores it.
+    ui::ChildFrame *frame = AddChild(view, constant, false);
     frame->resize(frame->sizeHint().expandedTo(size + QSize(8, 30)));
     frame->commands = view;
     frame->onMinimized = [] {
@@ -265,8 +269,17 @@ ui::ChildFrame *CMainFrame::OpenView(CFormViewBase *view, bool constant)
             RememberPlacement(kept, frame);
     };
     FitInClientArea(frame);
+    frame->show();
     view->OnCreate();
     return frame;
+}
+
+void CMainFrame::MaximizeTransfers()
+{
+    if (!m_transfersFrame)
+        return;
+    Mdi()->setActiveSubWindow(m_transfersFrame);
+    m_transfersFrame->showMaximized();
 }
 
 void CMainFrame::RememberPlacement(const CFormViewBase *view, const QMdiSubWindow *frame)
@@ -539,8 +552,10 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
             if (login) {
                 login->SetUserName(ui::Wire(dialog.m_userName));
                 login->SetPassword(ui::Wire(dialog.m_password));
-                if (ThreadPump *pump = GetApplicationPump())
-                    pump->Post(new member_call0<LoginManager>(login, &LoginManager::Login));
+                // The login manager is still telling this failure and takes a
+                // new login only once it is offline again, which comes after
+                // the notices below: their boxes run the pump meanwhile.
+                m_loginWhenOffline = true;
             }
             ShowWaitingNotices();
             break;
@@ -578,6 +593,15 @@ void CMainFrame::OnLoginStateChanged(LoginState state)
         if (ThreadPump *pump = GetApplicationPump())
             pump->Post(new member_call0<CMainFrame>(this, &CMainFrame::Reconnect));
         m_reconnecting = true;
+        break;
+    case LS_OFFLINE:
+        // The account just given logs in, once the others have heard of
+        // the state change.
+        if (m_loginWhenOffline && login) {
+            m_loginWhenOffline = false;
+            if (ThreadPump *pump = GetApplicationPump())
+                pump->Post(new member_call0<LoginManager>(login, &LoginManager::Login));
+        }
         break;
     default: break;
     }

@@ -14,6 +14,7 @@
 #include "classic/platform/mdiframe.h"
 #include "classic/uikit/framehost.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -117,6 +118,11 @@ public:
     ui::CommandTarget *CommandTarget() const override;
     void AddPermanentView(CFormViewBase *view) override;
 
+    // The Transfers window in front of the others and maximised, as it is
+    // at start; the windows opened after it then open maximised as well.
+    void MaximizeTransfers();
+    ui::ChildFrame *TransfersFrame() const { return m_transfersFrame; }
+
     const uint8_t *UiBytes() const { return m_ui; }
     // Whether a window of the kind was placed by the user in an earlier run.
     bool HasPlacement(int kind) const { return m_placements.count(kind) != 0; }
@@ -217,6 +223,7 @@ private:
     CRoomListBar *m_roomListBar = nullptr;
     CWishListDialog *m_wishListDialog = nullptr;
     CUploadAllowedListDialog *m_uploadsPermitted = nullptr;
+    QPointer<ui::ChildFrame> m_transfersFrame;
     // Made hidden with the frame; their menu items show them.
     CIgnoreListDialog *m_ignoreListDialog = nullptr;
     CSearchLogDialog *m_searchLogDialog = nullptr;
@@ -227,6 +234,8 @@ private:
     QTimer m_timer;
     bool m_created = false;
     bool m_askingAccount = false;
+    // An account was just given: log in with it once offline again.
+    bool m_loginWhenOffline = false;
     std::vector<QString> m_waitingNotices;
     // The last normal place of a child frame, by view kind.
     std::map<int, QRect> m_placements;

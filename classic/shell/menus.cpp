@@ -32,6 +32,9 @@ const std::vector<ui::MenuItem> &MainMenu()
           {32843, "View &Web", {}},
           {32844, "View &Diagnostics Info", {}},
           {32861, "View &Searches", {}}}},
+        // A room window's own commands; the frame greys them while another
+        // window is the active one.
+        {0, "&Chatroom", {{32784, "&Search Files", {}}, {32829, "Toggle Room &Autojoin", {}}}},
         {0, "&Window", {{57650, "&Cascade", {}}, {57651, "&Tile", {}}}},
         {0,
          "&Help",

@@ -1,6 +1,7 @@
 #pragma once
 
-// The menu tables of the main window and the tray icon.
+// The menu tables of the main window (with the room windows' "&Chatroom"
+// popup) and the tray icon.
 
 #include "classic/platform/menutable.h"
 

@@ -15,6 +15,7 @@
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/filesharinguimanager.h"
 #include "classic/views/privatechatviewmanager.h"
+#include "classic/views/transfersview.h"
 #include "classic/views/usermenu.h"
 
 #include <QApplication>
@@ -102,6 +103,11 @@ bool CVarnApp::InitInstance()
     m_frame->show();
 
     m_client->FinishStart();
+    // The Transfers window was made before the stored limits were loaded.
+    if (CTransfersView *transfers = CTransfersView::GetInstance())
+        transfers->ShowLimits();
+    // It goes in front of the windows opened so far, maximised.
+    m_frame->MaximizeTransfers();
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -210,9 +211,6 @@ void CTransfersView::Initialize()
     FileTransferManager *transfers = FileTransferManager::GetInstance();
     if (queue) {
         queue->EntryAddedEvent.Connect(this, &CTransfersView::AddEntry);
-        m_extra->setText(QString::number(queue->GetExtraListUserUploads()));
-        m_maxDownloads->setText(QString::number(queue->GetMaxDownloads()));
-        m_maxUploads->setText(QString::number(queue->GetMaxUploads()));
     }
     m_autoResumeBox->setChecked(m_autoResume);
     m_autoClearBox->setChecked(m_autoClearFinished);
@@ -220,9 +218,8 @@ void CTransfersView::Initialize()
         transfers->NewTransferEvent.Connect(this, &CTransfersView::OnNewTransfer);
         for (Transfer *transfer : transfers->GetTransfers())
             OnNewTransfer(transfer);
-        m_downloadSpeed->setText(QString::number(static_cast<int>(transfers->GetMaxDownloadSpeed())));
-        m_uploadSpeed->setText(QString::number(static_cast<int>(transfers->GetMaxUploadSpeed())));
     }
+    ShowLimits();
     // The limits follow the edits from now on; the view keeps no copy.
     connect(m_maxDownloads, &QLineEdit::textChanged, this, [](const QString &text) {
         if (QueueManager *q = QueueManager::GetInstance())
@@ -249,6 +246,24 @@ void CTransfersView::Initialize()
     if (FrameHost *frame = FrameHost::GetInstance())
         frame->AddPermanentView(this);
     LoadEntries();
+}
+
+void CTransfersView::ShowLimits()
+{
+    // The managers hold these values already: showing them sets nothing.
+    const auto show = [](QLineEdit *edit, int value) {
+        const QSignalBlocker quiet(edit);
+        edit->setText(QString::number(value));
+    };
+    if (QueueManager *queue = QueueManager::GetInstance()) {
+        show(m_extra, queue->GetExtraListUserUploads());
+        show(m_maxDownloads, queue->GetMaxDownloads());
+        show(m_maxUploads, queue->GetMaxUploads());
+    }
+    if (FileTransferManager *transfers = FileTransferManager::GetInstance()) {
+        show(m_downloadSpeed, static_cast<int>(transfers->GetMaxDownloadSpeed()));
+        show(m_uploadSpeed, static_cast<int>(transfers->GetMaxUploadSpeed()));
+    }
 }
 
 void CTransfersView::LoadEntries()

@@ -59,6 +59,9 @@ public:
     static CTransfersView *GetInstance();
 
     void Initialize();
+    // Fills the limit edits with the limits in force (also once the stored
+    // limits are loaded, after the window was made).
+    void ShowLimits();
     void LoadEntries();
     void AddEntry(QueueEntry *entry);
     void OnEntryStateChanged(QueueEntry *entry, QueueEntryState old, QueueEntryState state);

@@ -1,5 +1,6 @@
 // The real Varn program against the local central server, steered through
-// its test hook: a first start asks for the account and logs in, the
+// its test hook: a first start asks for the account and logs in (also
+// while the listening port's notice is still being read), the
 // status bar and the views bar show it, a lost server connection is shown
 // and followed by a new login unless the user chose Disconnect, and quitting
 // saves the state from which a second start logs in without asking.
@@ -62,9 +63,14 @@ TEST_F(VarnTest, LogsInFollowsTheConnectionAndRemembersTheAccount)
         ASSERT_TRUE(varn->WaitForExact("dialog userDialog")) << varn->Transcript();
         EXPECT_EQ(varn->Count("box The marlpine client will be accepting connections"), 0) << varn->Transcript();
         EXPECT_EQ(varn->Count("status Connecting to the server..."), 0) << varn->Transcript();
+        // The notice stays open a while, as a person reads it.
+        varn->Tell("hold");
         varn->Tell("fill userDialog alice secret");
         ASSERT_FALSE(varn->WaitForPrefix("box The marlpine client will be accepting connections on TCP port ").isNull())
             << varn->Transcript();
+        varn->Tell("views"); // answered from the notice's loop
+        ASSERT_TRUE(varn->WaitForExact("views Transfers|Web")) << varn->Transcript();
+        varn->Tell("release");
         ASSERT_TRUE(varn->WaitForExact("status Logged in as alice")) << varn->Transcript();
 
         varn->Tell("views");

@@ -1,11 +1,14 @@
 // The main frame's reactions, read through the window layer's modal seam:
-// first-run account questions, connection failures and the automatic
-// reconnect (which never overrides the user's Disconnect), privileges and
-// listener texts, minimising with and without a tray, and the "ui" record.
+// first-run account questions and the login that follows them, connection
+// failures and the automatic reconnect (which never overrides the user's
+// Disconnect), privileges and listener texts, minimising with and without a
+// tray, the "ui" record, a command bar too wide for the frame, and windows
+// opened while the Transfers window is maximised.
 #include "classic/core/persistencemanager.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/shell/commandbar.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"
 #include "classic/shell/viewsbar.h"
@@ -23,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +222,43 @@ TEST_F(MainFrameTest, TheFirstStartAsksForTheAccountBeforeAnyNotice)
     // With an account, notices are shown at once.
     frame->OnPortChanged(4000, 4001);
     EXPECT_EQ(driver.boxes.size(), 4u);
+}
+
+// Boxes whose loop runs the window thread's posted calls, as a shown box's
+// own loop does while the user reads it.
+class LoopingBoxDriver : public ui::RecordingDriver {
+public:
+    explicit LoopingBoxDriver(ThreadPump &pump) : m_pump(pump) {}
+    bool AnswerBox(ui::BoxKind kind, const QString &text) override
+    {
+        m_pump.RunPostedCalls();
+        return RecordingDriver::AnswerBox(kind, text);
+    }
+
+private:
+    ThreadPump &m_pump;
+};
+
+TEST_F(MainFrameTest, TheFirstAccountLogsInAlsoWhenANoticeIsReadMeanwhile)
+{
+    MakeFrame();
+    LoopingBoxDriver boxes(pump);
+    ui::SetModalDriver(&boxes);
+    frame->OnFirstPort(2234); // waits for the account
+    boxes.dialogFillers.push_back([](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("userName"))->setText(QStringLiteral("alice"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("pw"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("verifyPassword"))->setText(QStringLiteral("pw"));
+        dialog->accept();
+    });
+    boxes.dialogResults.push_back(QDialog::Accepted);
+    login->Login();
+    ASSERT_EQ(boxes.dialogs, std::vector<std::string>{"userDialog"});
+    ASSERT_EQ(boxes.boxes.size(), 1u); // the listening port's notice
+    pump.RunPostedCalls();
+    // A second attempt, with the account (it cannot connect here).
+    EXPECT_EQ(watcher.Count(LS_LOGGING_IN), 2);
+    EXPECT_EQ(login->GetFailureReason(), LF_CONNECT_FAILED);
 }
 
 TEST_F(MainFrameTest, AnAccountMadeThroughLoginAsLetsWaitingNoticesOut)
@@ -459,6 +500,97 @@ TEST_F(MainFrameTest, TheWindowItsBarsAndItsViewsComeBackWhereTheUserLeftThem)
     EXPECT_EQ(frame->OpenView(new KindView(305))->geometry(), QRect(100, 60, 300, 200));
     // A second window of a kind does not cover the first.
     EXPECT_NE(frame->OpenView(new KindView(305))->geometry(), QRect(100, 60, 300, 200));
+}
+
+// A window that takes the command bar's buttons of its class.
+class CommandRecorder : public ui::CommandTarget {
+public:
+    bool HandlesCommand(int) const override { return true; }
+    void OnCommand(int id) override { commands.push_back(id); }
+    std::vector<int> commands;
+};
+
+TEST_F(MainFrameTest, TheFrameKeepsItsSizeWhenTheCommandBarGainsButtons)
+{
+    MakeFrame();
+    frame->resize(760, 560);
+    frame->show();
+    QCoreApplication::processEvents();
+    const QSize before = frame->size();
+    CCommandDialog *commands = frame->CommandBar()->Dialog();
+    for (int i = 0; i < 12; ++i)
+        commands->AddCommand("view:262", 207, "A long command " + std::to_string(i), 41000 + i);
+    CommandRecorder window;
+    commands->SetCommandTarget(&window, "view:262");
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(frame->size(), before);
+
+    // What does not fit is hidden and offered by the row's overflow button.
+    CCommandRow *row = commands->Row();
+    const std::vector<QToolButton *> hidden = row->HiddenButtons();
+    ASSERT_FALSE(hidden.empty());
+    EXPECT_TRUE(row->OverflowButton()->isVisible());
+    EXPECT_LE(row->OverflowButton()->geometry().right(), row->width());
+    for (QToolButton *button : row->findChildren<QToolButton *>()) {
+        if (button->isVisible()) {
+            EXPECT_LE(button->geometry().right(), row->width()) << button->text().toStdString();
+        }
+    }
+    EXPECT_EQ(commands->RowTexts().size(), 12u + 7u); // all still the row's
+    driver.menuChoices = {1};                         // the first hidden one
+    row->OverflowButton()->click();
+    ASSERT_EQ(window.commands.size(), 1u);
+    EXPECT_EQ(hidden.front()->text().toStdString(), "A long command " + std::to_string(window.commands[0] - 41000));
+
+    // With room for all, every button shows and the overflow button goes.
+    commands->SetCommandTarget(nullptr, std::string());
+    frame->resize(1400, 560);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(row->HiddenButtons().empty());
+    EXPECT_FALSE(row->OverflowButton()->isVisible());
+}
+
+TEST_F(MainFrameTest, WindowsOpenedAfterTheMaximisedTransfersWindowOpenMaximisedAndKeepTheirPlace)
+{
+    MakeFrame();
+    frame->resize(1000, 700);
+    frame->show();
+    ui::ChildFrame *first = frame->OpenView(new KindView(262));
+    first->setGeometry(30, 40, 350, 250);
+    first->close(); // its place is remembered
+    ASSERT_TRUE(Settle([&] { return frame->Mdi()->subWindowList().size() == 1; }));
+
+    frame->MaximizeTransfers();
+    ui::ChildFrame *transfers = frame->TransfersFrame();
+    ASSERT_NE(transfers, nullptr);
+    EXPECT_TRUE(transfers->isMaximized());
+    EXPECT_EQ(transfers->size(), frame->Mdi()->viewport()->size());
+
+    struct Case {
+        int kind;
+        QRect restored; // empty: any place inside the area
+    };
+    const Case cases[] = {{262, QRect(30, 40, 350, 250)}, {305, QRect()}};
+    for (const Case &c : cases) {
+        ui::ChildFrame *opened = frame->OpenView(new KindView(c.kind));
+        EXPECT_TRUE(opened->isMaximized()) << c.kind;
+        EXPECT_EQ(frame->Mdi()->activeSubWindow(), opened) << c.kind;
+        opened->showNormal();
+        const QRect area = frame->Mdi()->viewport()->rect();
+        EXPECT_TRUE(area.contains(opened->geometry())) << c.kind;
+        if (!c.restored.isEmpty()) {
+            EXPECT_EQ(opened->geometry(), c.restored) << c.kind;
+        } else {
+            EXPECT_GE(opened->width(), 200) << c.kind; // its own size, not a collapsed frame
+        }
+        opened->showMaximized();
+    }
+    // The Transfers window, restored, goes where it was placed.
+    frame->Mdi()->setActiveSubWindow(transfers);
+    transfers->showNormal();
+    EXPECT_EQ(transfers->geometry(), QRect(0, 0, 500, 400));
 }
 
 TEST_F(MainFrameTest, TheViewsBarTellsWindowsOfTheSameTitleApart)

@@ -4,22 +4,30 @@
 // downloading user from the transfers window's menu), quitting asks about
 // active transfers, the diagnostics show the transfer engine, and a
 // termination signal quits as the Exit command does without asking, saving
-// what a next start finds.
+// what a next start finds. The Transfers window starts maximised in front
+// and shows the limits in force after a restart, the "&Chatroom" menu serves
+// the active room window only, and a double-click in the user list opens the
+// private chat although the first click changes the command bar.
 #include "classic/shell/varnapp.h"
 
 #include "classic/core/memstream.h"
 #include "classic/core/servermessenger.h"
 #include "classic/network/loginmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/queueentry.h"
 #include "classic/sharing/queuemanager.h"
+#include "classic/shell/commandbar.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/systemtray.h"
 #include "classic/social/serverlink.h"
 #include "classic/social/userlistmanager.h"
+#include "classic/uikit/textctrl.h"
 #include "classic/uikit/textpanedialog.h"
+#include "classic/views/chatroomview.h"
 #include "classic/views/privatechatview.h"
 #include "classic/views/privatechatviewmanager.h"
+#include "classic/views/searchview.h"
 #include "classic/views/transfersview.h"
 #include "classic/views/userlistbar.h"
 #include "classic/views/userlistctrl.h"
@@ -29,12 +37,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest/qtestmouse.h>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +297,147 @@ TEST_F(VarnAppTest, ATerminationSignalQuitsWithoutAskingAndSaves)
     ASSERT_TRUE(app->InitInstance());
     EXPECT_EQ(std::count(driver.dialogs.begin(), driver.dialogs.end(), "disclaimerDialog"), 0);
     EXPECT_TRUE(Client().UserList()->IsInList("bob"));
+}
+
+// A press or release of the left button at a point of the screen, as the
+// window system delivers it: to the widget found there at that moment.
+void MouseAt(QWindow *window, const QPoint &screen, QEvent::Type type, int time)
+{
+    const QPoint local = window->mapFromGlobal(screen);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    qt_handleMouseEvent(window, local, screen, held, Qt::LeftButton, type, Qt::NoModifier, time);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(VarnAppTest, ADoubleClickInTheUserListOpensThePrivateChat)
+{
+    Start();
+    CMainFrame *frame = app->MainFrame();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    Client().UserList()->AddUser("bob");
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QSize size = frame->size();
+    CUserListCtrl *list = CUserListBar::GetInstance()->List();
+    const int row = list->FindRow("bob");
+    ASSERT_GE(row, 0);
+    const QPoint screen = list->viewport()->mapToGlobal(list->visualItemRect(list->topLevelItem(row)).center());
+
+    // The first click gives the list the focus, and the command bar the
+    // user list's buttons; the second lands on the same row.
+    int time = 100000;
+    MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonPress, time);
+    MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonRelease, time += 60);
+    EXPECT_GT(CCommandDialog::GetInstance()->RowTexts().size(), 7u);
+    // The time between the clicks: the window follows what the first did.
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonPress, time += 120);
+    MouseAt(frame->windowHandle(), screen, QEvent::MouseButtonRelease, time += 60);
+    EXPECT_EQ(frame->size(), size);
+    EXPECT_EQ(ChatWindows(), std::vector<std::string>{"bob"});
+}
+
+TEST_F(VarnAppTest, TheTransfersWindowIsMaximisedInFrontAtStart)
+{
+    Start();
+    CMainFrame *frame = app->MainFrame();
+    ui::ChildFrame *transfers = CTransfersView::GetInstance()->Frame();
+    ASSERT_NE(transfers, nullptr);
+    EXPECT_TRUE(transfers->isMaximized());
+    EXPECT_EQ(frame->Mdi()->activeSubWindow(), transfers);
+    EXPECT_EQ(transfers->size(), frame->Mdi()->viewport()->size());
+
+    // A window opened now opens maximised too.
+    frame->OnCommand(CMainFrame::ID_SEARCH_FILES);
+    CSearchView *search = CSearchView::GetNewest();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->Frame()->isMaximized());
+    EXPECT_EQ(frame->Mdi()->activeSubWindow(), search->Frame());
+}
+
+TEST_F(VarnAppTest, TheTransfersWindowShowsTheLimitsInForceAfterARestart)
+{
+    struct Limit {
+        const char *edit;
+        const char *typed;
+    };
+    const Limit limits[] = {
+        {"maxDownloads", "3"},      {"maxUploads", "4"},     {"extraListUploads", "2"},
+        {"maxDownloadSpeed", "40"}, {"maxUploadSpeed", "5"},
+    };
+    const auto edit = [](const char *name) {
+        return CTransfersView::GetInstance()->findChild<QLineEdit *>(QString::fromLatin1(name));
+    };
+    Start();
+    for (const Limit &limit : limits) {
+        ASSERT_NE(edit(limit.edit), nullptr) << limit.edit;
+        edit(limit.edit)->setText(QString::fromLatin1(limit.typed)); // as typed
+    }
+    Quit();
+
+    Start();
+    EXPECT_EQ(Client().Transfers()->GetMaxUploadSpeed(), 5.0); // still applied
+    for (const Limit &limit : limits)
+        EXPECT_EQ(edit(limit.edit)->text().toStdString(), limit.typed) << limit.edit;
+    // Typing in a box sets its limit as before.
+    edit("maxUploadSpeed")->setText(QStringLiteral("0"));
+    EXPECT_EQ(Client().Transfers()->GetMaxUploadSpeed(), 0.0);
+}
+
+TEST_F(VarnAppTest, TheChatroomMenuServesTheActiveRoomWindowOnly)
+{
+    Start();
+    CMainFrame *frame = app->MainFrame();
+    frame->show();
+    QMenu *chatroom = nullptr;
+    for (QAction *action : frame->menuBar()->actions()) {
+        if (action->text() == QStringLiteral("&Chatroom"))
+            chatroom = action->menu();
+    }
+    ASSERT_NE(chatroom, nullptr);
+    const auto item = [chatroom](const char *text) {
+        for (QAction *action : chatroom->actions()) {
+            if (action->text() == QString::fromLatin1(text))
+                return action;
+        }
+        return static_cast<QAction *>(nullptr);
+    };
+    ASSERT_NE(item("&Search Files"), nullptr);
+    ASSERT_NE(item("Toggle Room &Autojoin"), nullptr);
+    const auto enabled = [&] {
+        emit chatroom->aboutToShow();
+        return std::make_pair(item("&Search Files")->isEnabled(), item("Toggle Room &Autojoin")->isEnabled());
+    };
+    EXPECT_EQ(enabled(), std::make_pair(false, false)); // no room window yet
+
+    Client().Rooms()->JoinRoom("lobby");
+    CChatroomView *room = nullptr;
+    for (QMdiSubWindow *window : frame->Mdi()->subWindowList()) {
+        if (auto *view = dynamic_cast<CChatroomView *>(window->widget()))
+            room = view;
+    }
+    ASSERT_NE(room, nullptr);
+    frame->Mdi()->setActiveSubWindow(room->Frame());
+    EXPECT_EQ(enabled(), std::make_pair(true, true));
+
+    // Each does what the room window's own menu does.
+    item("Toggle Room &Autojoin")->trigger();
+    EXPECT_TRUE(Client().Rooms()->IsAutojoinRoom("lobby"));
+    EXPECT_TRUE(room->ChatText()->Text().contains(QStringLiteral("* Room added to autojoin list.")));
+    item("&Search Files")->trigger();
+    CSearchView *search = CSearchView::GetNewest();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->SearchKindOf(), CSearchView::kRoomSearch);
+    EXPECT_EQ(frame->Mdi()->activeSubWindow(), search->Frame());
+
+    // Greyed again once another window is the active one.
+    EXPECT_EQ(enabled(), std::make_pair(false, false));
+    frame->Mdi()->setActiveSubWindow(room->Frame());
+    EXPECT_EQ(enabled(), std::make_pair(true, true));
+    frame->Mdi()->setActiveSubWindow(CTransfersView::GetInstance()->Frame());
+    EXPECT_EQ(enabled(), std::make_pair(false, false));
 }
 
 } // namespace
