@@ -21,6 +21,8 @@
 #include <set>
 
 class Connector;
+class FrameBudget;
+class PeerAdmission;
 
 // Connect requests: (IPv4 address, port), both in host byte order; result
 // the connected SocketHandle (blocking, owned by the requester from then on)
@@ -55,6 +57,8 @@ public:
 
 private:
     friend class Connector;
+    class FrameBudget;
+    class PeerAdmission;
 
     // Notes that the requester's callback ran before calling it.
     class Delivery : public func_base<uint32_t, SocketHandle *> {
@@ -96,8 +100,9 @@ public:
     static constexpr int kPollTimeoutMs = 5000;
     static constexpr int kListenBacklog = 5;
 
-    // Not yet listening; becomes the instance.
-    Connector();
+    // Not yet listening; becomes the instance. Both outlive the connector
+    // and every handle it makes.
+    Connector(PeerAdmission &admission, FrameBudget &frameBudget);
     // Stops listening, waits for the connect threads still running (each
     // ends within its bounded connect) and closes every handle that never
     // reached the window thread.
@@ -138,6 +143,10 @@ public:
     // The one instance, or null.
     static Connector *GetInstance();
 
+    // Accepts one connection per Run step. An accept that fails for want of
+    // descriptors would fail again at once, with the connection still
+    // waiting: the thread rests as the admission says, and a stop ends the
+    // rest at once.
     class PollingThread : public Thread {
     public:
         PollingThread(Connector *owner, plat::net::SOCKET listenSocket, int wakeFd)
@@ -149,6 +158,8 @@ public:
         void Run() override;
 
     private:
+        void Rest(uint32_t ms);
+
         Connector *m_owner;
         plat::net::SOCKET m_listenSocket;
         int m_wakeFd;
@@ -169,6 +180,8 @@ private:
     bool TakeInFlight(SocketHandle *handle);
     void CloseListenSocket();
 
+    PeerAdmission &m_admission;
+    FrameBudget &m_frameBudget;
     ConnectQueue m_connectQueue;
     plat::net::SOCKET m_listenSocket = plat::net::INVALID_SOCKET;
     int m_wakeFd = -1;
