@@ -8,6 +8,7 @@
 #include "classic/platform/threads.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -251,12 +252,25 @@ void Connector::PollingThread::Run()
         return;
     }
     // The listening socket is non-blocking: a connection that vanished
-    // before this accept fails at once instead of blocking the thread.
-    const plat::net::SOCKET s = plat::net::Accept(m_listenSocket);
-    if (s == plat::net::INVALID_SOCKET) {
-        Rest(m_owner->m_admission.OnAcceptFailed(plat::net::LastError()));
-        return;
+    // before this accept fails at once instead of blocking the thread. The
+    // queue is emptied in one go, as far as a burst goes: its few places
+    // fill fast under many connections, and each one missed costs its
+    // peer a retry a second or more later.
+    for (int taken = 0; taken < kAcceptBurst && !IsStopRequested(); ++taken) {
+        const plat::net::SOCKET s = plat::net::Accept(m_listenSocket);
+        if (s == plat::net::INVALID_SOCKET) {
+            const int error = plat::net::LastError();
+            if (taken > 0 && (error == EAGAIN || error == EWOULDBLOCK))
+                return; // all taken
+            Rest(m_owner->m_admission.OnAcceptFailed(error));
+            return;
+        }
+        Take(s);
     }
+}
+
+void Connector::PollingThread::Take(plat::net::SOCKET s)
+{
     auto *handle = new SocketHandle(s);
     if (!m_owner->m_admission.Admit(handle)) {
         delete handle; // refused: the peer sees the connection end

@@ -98,7 +98,15 @@ class Connector : public Weakable {
 public:
     // How long the polling thread waits in one step; a stop wakes it at once.
     static constexpr int kPollTimeoutMs = 5000;
-    static constexpr int kListenBacklog = 5;
+    // Connections the system completes before they are accepted. With
+    // the 5 of old, a burst of peers (or a flood among which real peers
+    // come) overflows the queue at once, and every connection dropped
+    // there waits a second or more for its retry; the admission decides
+    // who stays, not the queue.
+    static constexpr int kListenBacklog = 128;
+    // Connections taken from the listen queue at one wake of the polling
+    // thread, at most.
+    static constexpr int kAcceptBurst = 32;
 
     // Not yet listening; becomes the instance. Both outlive the connector
     // and every handle it makes.
@@ -143,7 +151,7 @@ public:
     // The one instance, or null.
     static Connector *GetInstance();
 
-    // Accepts one connection per Run step. An accept that fails for want of
+    // Accepts what waits at each Run step. An accept that fails for want of
     // descriptors would fail again at once, with the connection still
     // waiting: the thread rests as the admission says, and a stop ends the
     // rest at once.
@@ -158,6 +166,8 @@ public:
         void Run() override;
 
     private:
+        // Admits the accepted socket and posts it, or closes it.
+        void Take(plat::net::SOCKET s);
         void Rest(uint32_t ms);
 
         Connector *m_owner;
