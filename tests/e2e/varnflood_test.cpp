@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -137,26 +138,58 @@ public:
         for (int fd : m_fds)
             close(fd);
     }
-    // Opens count connections to the port; how many are open.
-    int Open(quint16 port, int count)
+    // Opens count connections to the port, a few dozen under way at a time,
+    // each sending first what first() gives for it (nothing when empty);
+    // how many are open when all are done or the time is up.
+    int Open(quint16 port, int count, const std::function<QByteArray(int)> &first = nullptr)
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int opened = 0;
-        for (int i = 0; i < count; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                break;
-            if (connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-                close(fd);
-                continue;
+        std::vector<pollfd> pending;
+        QElapsedTimer clock;
+        clock.start();
+        int next = 0;
+        while ((next < count || !pending.empty()) && clock.elapsed() < 3 * e2e::kStepMs) {
+            while (next < count && pending.size() < 32) {
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                if (fd < 0)
+                    return Count();
+                const int rc = connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+                if (rc != 0 && errno != EINPROGRESS) {
+                    close(fd);
+                    continue;
+                }
+                pending.push_back(pollfd{fd, POLLOUT, 0});
+                m_first.push_back(next++);
             }
-            m_fds.push_back(fd);
-            ++opened;
+            if (poll(pending.data(), pending.size(), 100) <= 0)
+                continue;
+            for (size_t i = pending.size(); i-- > 0;) {
+                if (pending[i].revents == 0)
+                    continue;
+                const int fd = pending[i].fd;
+                const int index = m_first[i];
+                int error = 0;
+                socklen_t length = sizeof error;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                pending.erase(pending.begin() + long(i));
+                m_first.erase(m_first.begin() + long(i));
+                if (error != 0) {
+                    close(fd);
+                    continue;
+                }
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
+                m_fds.push_back(fd);
+                if (first)
+                    Write(fd, first(index));
+            }
         }
-        return opened;
+        for (const pollfd &p : pending)
+            close(p.fd);
+        m_first.clear();
+        return Count();
     }
     int Fd(int i) const { return m_fds[size_t(i)]; }
     int Count() const { return int(m_fds.size()); }
@@ -179,6 +212,7 @@ public:
 
 private:
     std::vector<int> m_fds;
+    std::vector<int> m_first; // the index of each connection under way
 };
 
 class VarnFloodTest : public ::testing::Test {
@@ -263,17 +297,18 @@ protected:
 
 TEST_F(VarnFloodTest, WithOverAThousandIdleConnectionsASearchIsStillAnswered)
 {
+    // Nine in ten say who they are as soon as they are open, and nothing
+    // more; the others say nothing at all.
     RawConnections idle;
-    const int opened = idle.Open(m_varnPort, kIdleConnections);
+    const int opened = idle.Open(m_varnPort, kIdleConnections, [](int i) {
+        return i % 10 == 9 ? QByteArray() : Framed(FloodPeerInit("idle" + QByteArray::number(i), "P"));
+    });
     EXPECT_EQ(opened, kIdleConnections);
-    // Every other one says who it is, and nothing more.
-    for (int i = 0; i < idle.Count(); i += 2)
-        RawConnections::Write(idle.Fd(i), Framed(FloodPeerInit("idle" + QByteArray::number(i), "P")));
 
     // The search reaches Varn through the server; Varn connects to the
     // searcher to answer.
     m_serverLink.Send(SM_FILE_SEARCH, U32(4242) + Str("bluegrove"));
-    ASSERT_TRUE(m_listener.waitForNewConnection(3 * e2e::kStepMs)) << Transcripts();
+    ASSERT_TRUE(m_listener.waitForNewConnection(e2e::kStepMs)) << Transcripts();
     FloodWire answer(m_listener.nextPendingConnection());
     QByteArray found;
     for (QByteArray result = answer.NextWithCode(PM_FILE_SEARCH_RESULT); !result.isNull();
