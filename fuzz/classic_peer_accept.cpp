@@ -19,8 +19,10 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "classic/core/connector.h"
+#include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
 #include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/threadpump.h"
 #include "classic/core/weakref.h"
 #include "classic/network/peerconnector.h"
@@ -64,6 +66,8 @@ private:
 
 struct Harness {
     ThreadPump pump;
+    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kAssumedDescriptorLimit)};
+    FrameBudget frames;
     OverlappedSocketManager *manager = nullptr;
     Connector *connector = nullptr;
     PeerConnector *peers = nullptr;
@@ -74,7 +78,7 @@ struct Harness {
         manager = new OverlappedSocketManager;
         if (!manager->Initialize())
             std::abort();
-        connector = new Connector;
+        connector = new Connector(admission, frames);
         peers = new PeerConnector;
         peers->SetUPnPEnabled(false);
         peers->SetBindAddress(kLoopback);

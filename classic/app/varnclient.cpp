@@ -2,9 +2,11 @@
 
 #include "classic/app/queueuploadinfo.h"
 #include "classic/core/connector.h"
+#include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
 #include "classic/core/messagesocket.h"
 #include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/persistencemanager.h"
 #include "classic/core/pumpapp.h"
 #include "classic/core/servermessenger.h"
@@ -16,6 +18,7 @@
 #include "classic/network/useraddressmanager.h"
 #include "classic/network/userprivilegesinformer.h"
 #include "classic/network/userstatusmanager.h"
+#include "classic/platform/net.h"
 #include "classic/sharing/downloadbanmanager.h"
 #include "classic/sharing/downloadextensionmanager.h"
 #include "classic/sharing/fileattributemanager.h"
@@ -76,7 +79,13 @@ void VarnClient::CreateManagers()
         m_app.RequestQuit();
     }
 
-    m_connector = new Connector;
+    // Every peer connection is a descriptor: the cap on those the listener
+    // admits comes from the limit the session allows, raised first as far
+    // as it may be.
+    const uint64_t descriptors = plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget);
+    m_admission = std::make_unique<PeerAdmission>(PeerAdmission::LimitsFor(descriptors));
+    m_frameBudget = std::make_unique<FrameBudget>();
+    m_connector = new Connector(*m_admission, *m_frameBudget);
     m_persistence = new PersistenceManager(m_options.folder);
     m_messenger = new ServerMessenger;
     m_login = new LoginManager;

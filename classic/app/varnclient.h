@@ -29,12 +29,14 @@ class DownloadExtensionManager;
 class FileAttributeManager;
 class FileSharingManager;
 class FileTransferManager;
+class FrameBudget;
 class IgnoreManager;
 class LoginManager;
 class MessagingManager;
 class MP3AttributeExtractor;
 class OldQueueReader;
 class OverlappedSocketManager;
+class PeerAdmission;
 class PeerConnector;
 class PeerProxy;
 class PersistenceManager;
@@ -132,6 +134,10 @@ public:
     PersistenceManager *Persistence() const { return m_persistence; }
     ServerMessenger *Messenger() const { return m_messenger; }
     Connector *GetConnector() const { return m_connector; }
+    // What the listener admits and what unfinished frames may hold; they
+    // live as long as the client (every connection counts on them).
+    PeerAdmission *Admission() const { return m_admission.get(); }
+    FrameBudget *Frames() const { return m_frameBudget.get(); }
     LoginManager *Login() const { return m_login; }
     PeerConnector *Peers() const { return m_peers; }
     PeerProxy *Proxy() const { return m_proxy; }
@@ -165,6 +171,10 @@ private:
     bool m_created = false;
     bool m_shutDown = false;
 
+    // Freed as members, after the destructor has deleted the connector
+    // and with it the handles it still held.
+    std::unique_ptr<PeerAdmission> m_admission;
+    std::unique_ptr<FrameBudget> m_frameBudget;
     OverlappedSocketManager *m_sockets = nullptr;
     Connector *m_connector = nullptr;
     PersistenceManager *m_persistence = nullptr;

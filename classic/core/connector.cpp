@@ -1,11 +1,14 @@
 #include "classic/core/connector.h"
 
+#include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/threadpump.h"
 
 #include "classic/platform/threads.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,7 +28,8 @@ struct Connector::ConnectWork {
     uint32_t timeoutMs;
 };
 
-Connector::Connector()
+Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget)
+    : m_admission(admission), m_frameBudget(frameBudget)
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
     g_theConnector.store(this, std::memory_order_release);
@@ -174,6 +178,8 @@ void Connector::ConnectThreadEntry(void *argument)
     auto *work = static_cast<ConnectWork *>(argument);
     Connector *connector = work->connector;
     SocketHandle *handle = Connect(work->address, work->port, work->timeoutMs);
+    if (handle)
+        handle->SetFrameBudget(&connector->m_frameBudget);
     connector->PostConnected(work->id, handle);
     delete work;
     std::lock_guard<std::mutex> lock(connector->m_mutex);
@@ -238,17 +244,50 @@ void Connector::OnConnected(uint32_t id, SocketHandle *handle)
 
 void Connector::PollingThread::Run()
 {
-    if (plat::net::PollReadable(m_listenSocket, kPollTimeoutMs, m_wakeFd) != 1)
+    const int ready = plat::net::PollReadable(m_listenSocket, kPollTimeoutMs, m_wakeFd);
+    if (ready == 0)
         return;
+    if (ready < 0) {
+        Rest(m_owner->m_admission.OnAcceptFailed(plat::net::LastError()));
+        return;
+    }
     // The listening socket is non-blocking: a connection that vanished
-    // before this accept fails at once instead of blocking the thread.
-    const plat::net::SOCKET s = plat::net::Accept(m_listenSocket);
-    if (s == plat::net::INVALID_SOCKET)
-        return;
+    // before this accept fails at once instead of blocking the thread. The
+    // queue is emptied in one go, as far as a burst goes: its few places
+    // fill fast under many connections, and each one missed costs its
+    // peer a retry a second or more later.
+    for (int taken = 0; taken < kAcceptBurst && !IsStopRequested(); ++taken) {
+        const plat::net::SOCKET s = plat::net::Accept(m_listenSocket);
+        if (s == plat::net::INVALID_SOCKET) {
+            const int error = plat::net::LastError();
+            if (taken > 0 && (error == EAGAIN || error == EWOULDBLOCK))
+                return; // all taken
+            Rest(m_owner->m_admission.OnAcceptFailed(error));
+            return;
+        }
+        Take(s);
+    }
+}
+
+void Connector::PollingThread::Take(plat::net::SOCKET s)
+{
     auto *handle = new SocketHandle(s);
+    if (!m_owner->m_admission.Admit(handle)) {
+        delete handle; // refused: the peer sees the connection end
+        return;
+    }
+    handle->SetFrameBudget(&m_owner->m_frameBudget);
     handle->UseSocket([](plat::net::SOCKET sock) {
         plat::net::SetReuseAddress(sock, true);
         plat::net::SetKeepAlive(sock, true);
     });
     m_owner->PostAccepted(handle);
+}
+
+void Connector::PollingThread::Rest(uint32_t ms)
+{
+    if (ms == 0 || IsStopRequested())
+        return;
+    // The wake descriptor stays readable once a stop has written to it.
+    plat::net::PollReadable(m_wakeFd, static_cast<int>(ms));
 }

@@ -21,6 +21,8 @@
 #include <set>
 
 class Connector;
+class FrameBudget;
+class PeerAdmission;
 
 // Connect requests: (IPv4 address, port), both in host byte order; result
 // the connected SocketHandle (blocking, owned by the requester from then on)
@@ -55,6 +57,8 @@ public:
 
 private:
     friend class Connector;
+    class FrameBudget;
+    class PeerAdmission;
 
     // Notes that the requester's callback ran before calling it.
     class Delivery : public func_base<uint32_t, SocketHandle *> {
@@ -94,10 +98,19 @@ class Connector : public Weakable {
 public:
     // How long the polling thread waits in one step; a stop wakes it at once.
     static constexpr int kPollTimeoutMs = 5000;
-    static constexpr int kListenBacklog = 5;
+    // Connections the system completes before they are accepted. With
+    // the 5 of old, a burst of peers (or a flood among which real peers
+    // come) overflows the queue at once, and every connection dropped
+    // there waits a second or more for its retry; the admission decides
+    // who stays, not the queue.
+    static constexpr int kListenBacklog = 128;
+    // Connections taken from the listen queue at one wake of the polling
+    // thread, at most.
+    static constexpr int kAcceptBurst = 32;
 
-    // Not yet listening; becomes the instance.
-    Connector();
+    // Not yet listening; becomes the instance. Both outlive the connector
+    // and every handle it makes.
+    Connector(PeerAdmission &admission, FrameBudget &frameBudget);
     // Stops listening, waits for the connect threads still running (each
     // ends within its bounded connect) and closes every handle that never
     // reached the window thread.
@@ -138,6 +151,10 @@ public:
     // The one instance, or null.
     static Connector *GetInstance();
 
+    // Accepts what waits at each Run step. An accept that fails for want of
+    // descriptors would fail again at once, with the connection still
+    // waiting: the thread rests as the admission says, and a stop ends the
+    // rest at once.
     class PollingThread : public Thread {
     public:
         PollingThread(Connector *owner, plat::net::SOCKET listenSocket, int wakeFd)
@@ -149,6 +166,10 @@ public:
         void Run() override;
 
     private:
+        // Admits the accepted socket and posts it, or closes it.
+        void Take(plat::net::SOCKET s);
+        void Rest(uint32_t ms);
+
         Connector *m_owner;
         plat::net::SOCKET m_listenSocket;
         int m_wakeFd;
@@ -169,6 +190,8 @@ private:
     bool TakeInFlight(SocketHandle *handle);
     void CloseListenSocket();
 
+    PeerAdmission &m_admission;
+    FrameBudget &m_frameBudget;
     ConnectQueue m_connectQueue;
     plat::net::SOCKET m_listenSocket = plat::net::INVALID_SOCKET;
     int m_wakeFd = -1;

@@ -1,7 +1,9 @@
 #include "classic/core/messagesocket.h"
 
+#include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
 #include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/threadpump.h"
 
 #include "classic/platform/net.h"
@@ -68,6 +70,13 @@ void MessageSocket::DestroyAll(uint32_t lingerMs)
 
 MessageSocket::MessageSocket(SocketHandle *handle) : BlockingSocket(handle)
 {
+    m_frameBudget = handle ? handle->GetFrameBudget() : nullptr;
+    if (m_frameBudget) {
+        // An address the system cannot tell is counted as 0.0.0.0: the
+        // total still bounds it.
+        uint16_t port = 0;
+        handle->UseSocket([this, &port](plat::net::SOCKET s) { plat::net::GetPeerName(s, m_budgetAddress, port); });
+    }
     m_sendQueue.Started().Connect(this, &MessageSocket::OnSendRequested);
     GetRegistry().insert(this);
     PostReceive(4);
@@ -85,7 +94,26 @@ MessageSocket::~MessageSocket()
     m_unsentBytes = 0;
     for (const auto &entry : pending)
         m_sendQueue.Complete(entry.second.request, false);
+    DropFrame();
     DestroyHandle();
+}
+
+void MessageSocket::LeaveFrameBudget()
+{
+    if (m_frameBudget && m_claimedBytes > 0)
+        m_frameBudget->Release(m_budgetAddress, m_claimedBytes);
+    m_claimedBytes = 0;
+    m_frameBudget = nullptr;
+}
+
+void MessageSocket::DropFrame()
+{
+    if (m_frameBudget && m_claimedBytes > 0)
+        m_frameBudget->Release(m_budgetAddress, m_claimedBytes);
+    m_claimedBytes = 0;
+    m_awaitingBody = false;
+    // The memory goes with the claim.
+    std::vector<unsigned char>().swap(m_body);
 }
 
 void MessageSocket::DeliverHeld(const WeakRef &subscriber,
@@ -143,6 +171,13 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
             OnReceiveFailed();
             return;
         }
+        // Past its share of the budget, the frame is refused before any of
+        // it is held.
+        if (m_frameBudget && !m_frameBudget->Claim(m_budgetAddress, length)) {
+            OnReceiveFailed();
+            return;
+        }
+        m_claimedBytes = m_frameBudget ? length : 0;
         m_awaitingBody = true;
         m_bodyLength = length;
         m_body.clear();
@@ -150,6 +185,11 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
         return;
     }
 
+    // The body grows by doubling, but never past its announced length: no
+    // more memory than the budget was told of.
+    const size_t needed = m_body.size() + static_cast<size_t>(result->length);
+    if (needed > m_body.capacity())
+        m_body.reserve(std::min<size_t>(m_bodyLength, std::max(needed, 2 * m_body.capacity())));
     m_body.insert(m_body.end(), bytes, bytes + result->length);
     const uint32_t received = static_cast<uint32_t>(m_body.size());
     if (received < m_bodyLength) {
@@ -160,6 +200,15 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     m_awaitingBody = false;
     std::vector<unsigned char> body;
     body.swap(m_body);
+    // Complete: no longer a frame under way. A message held for a later
+    // subscriber counts towards the held bytes instead.
+    if (m_frameBudget && m_claimedBytes > 0)
+        m_frameBudget->Release(m_budgetAddress, m_claimedBytes);
+    m_claimedBytes = 0;
+    if (!m_messageNoted) {
+        m_messageNoted = true;
+        PeerAdmission::NoteMessage(GetSocketHandle());
+    }
     // A receiver may close the connection and then wait in a loop of its
     // own (a question to the user) that runs the posted delete.
     const WeakRef self(static_cast<Weakable *>(this));
@@ -170,8 +219,7 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
 
 void MessageSocket::OnReceiveFailed()
 {
-    m_awaitingBody = false;
-    m_body.clear();
+    DropFrame();
     // The peer closed, the connection broke or sent a length we refuse:
     // the users learn of it through Closed at once.
     Close();
@@ -261,6 +309,8 @@ void MessageSocket::Close()
     if (!m_open)
         return;
     m_open = false;
+    // What still arrives is not delivered: the frame under way is dropped.
+    DropFrame();
     if (m_sendsInFlight.empty()) {
         FinishClose();
         Closed.Fire(this);

@@ -23,6 +23,7 @@
 #include <set>
 #include <vector>
 
+class FrameBudget;
 struct OverlappedResult;
 
 // A received message body, kept while nobody listens for messages.
@@ -95,6 +96,16 @@ public:
     uint64_t GetUnsentBytes() const { return m_unsentBytes; }
     uint64_t GetHeldBytes() const { return m_heldBytes; }
 
+    // A connection made by the Connector draws the frames still arriving on
+    // the frame budget its handle names: the announced length of each is
+    // claimed when its length prefix has come and given back when the frame
+    // is complete or the connection ends, and a frame the budget refuses
+    // closes the connection. The server's connection leaves the budget
+    // (what peers hold must never close it).
+    void LeaveFrameBudget();
+    // The bytes this connection has claimed for the frame it is receiving.
+    uint64_t GetClaimedFrameBytes() const { return m_claimedBytes; }
+
     // Closes gracefully: the frames already being sent still go out (for at
     // most kCloseLingerMs), then the peer sees the end of the stream; Closed
     // fires at once, and the object deletes itself at a later pump pass.
@@ -136,6 +147,8 @@ private:
     void OnReceiveDone(uint32_t id, OverlappedResult *result);
     void OnReceiveFailed();
     void Deliver(std::vector<unsigned char> &body);
+    // Gives back the claim of the frame being received, and its bytes.
+    void DropFrame();
 
     void OnSendRequested(uint32_t id, MemStream message);
     void OnSendDone(uint32_t id, OverlappedResult *result);
@@ -151,6 +164,10 @@ private:
     bool m_awaitingBody = false;
     uint32_t m_bodyLength = 0;
     std::vector<unsigned char> m_body; // the body bytes received so far
+    FrameBudget *m_frameBudget = nullptr;
+    uint32_t m_budgetAddress = 0; // the peer's, as the budget counts it
+    uint64_t m_claimedBytes = 0;
+    bool m_messageNoted = false; // told the admission that a message came
 
     // Sending.
     SendReq m_sendQueue;

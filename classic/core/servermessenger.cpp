@@ -30,6 +30,9 @@ void ServerMessenger::SetSocket(MessageSocket *socket)
     m_socket = socket;
     if (!socket)
         return;
+    // The server's frames are not a peer's: what peers hold of the frame
+    // budget must never close the server connection.
+    socket->LeaveFrameBudget();
     socket->Closed.Connect(this, &ServerMessenger::OnSocketClosed);
     socket->ConnectMessageReceived(this, &ServerMessenger::OnSocketMessage);
     // A socket that is closed already is deleted at the next pump pass and

@@ -1,6 +1,7 @@
 #include "classic/core/socket.h"
 
 #include "classic/core/functor.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/threadpump.h"
 
 #include <atomic>
@@ -84,10 +85,21 @@ bool Socket::Read(void *data, unsigned n)
         }
         total += static_cast<unsigned>(got);
     }
+    if (ok && n > 0)
+        NoteData();
     EndIo();
     if (!ok)
         Close();
     return ok;
+}
+
+void Socket::NoteData()
+{
+    if (m_dataNoted.exchange(true))
+        return;
+    // The handle stays until EndIo, if not here then as the closed one.
+    MutexLock lock(m_lock);
+    PeerAdmission::NoteMessage(m_handle ? m_handle : m_closedHandle);
 }
 
 unsigned Socket::ReadSome(void *data, unsigned n)
@@ -98,6 +110,8 @@ unsigned Socket::ReadSome(void *data, unsigned n)
     if (!BeginIo(sock))
         return 0;
     const int got = plat::net::Recv(sock, data, n);
+    if (got > 0)
+        NoteData();
     EndIo();
     if (got <= 0) {
         Close();

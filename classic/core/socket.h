@@ -10,6 +10,7 @@
 #include "classic/core/sockethandle.h"
 #include "classic/core/stream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -74,6 +75,9 @@ private:
     // closed. EndIo uncounts it and frees a handle whose close waited for it.
     bool BeginIo(plat::net::SOCKET &sock);
     void EndIo();
+    // After the first bytes read: the connection has done something, and
+    // the admission no longer takes it for an idle one. Inside BeginIo.
+    void NoteData();
 
     const uint32_t m_serial;
     mutable Mutex m_lock;
@@ -81,4 +85,5 @@ private:
     bool m_open = true;
     int m_busy = 0;                         // blocking calls under way
     SocketHandle *m_closedHandle = nullptr; // closed while busy, freed by the last call
+    std::atomic<bool> m_dataNoted{false};
 };

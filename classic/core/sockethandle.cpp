@@ -1,6 +1,7 @@
 #include "classic/core/sockethandle.h"
 
 #include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 
 namespace {
 int g_handleCount = 0; // guarded by the handle lock
@@ -31,6 +32,10 @@ SocketHandle::~SocketHandle()
     --g_handleCount;
     if (m_owned)
         CloseOwnedLocked();
+    // A socket given away (TakeSocket) is closed by its taker, which ends
+    // by destroying the handle: only then is its descriptor free.
+    if (m_admission)
+        m_admission->OnReleased(this);
 }
 
 plat::net::SOCKET SocketHandle::GetSocket() const
@@ -70,4 +75,6 @@ void SocketHandle::CloseOwnedLocked()
     OverlappedSocketManager::CancelSocket(m_sock);
     plat::net::CloseSocket(m_sock);
     m_owned = false;
+    if (m_admission)
+        m_admission->OnReleased(this);
 }

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+class FrameBudget;
+class PeerAdmission;
+
 class SocketHandle {
 public:
     // Takes over an open socket (owned); handle count + 1.
@@ -46,6 +49,12 @@ public:
         return true;
     }
 
+    // The budget the frames still arriving on this connection draw on, or
+    // null for none. The Connector sets it on every handle it makes, before
+    // the handle is handed on.
+    void SetFrameBudget(FrameBudget *budget) { m_frameBudget = budget; }
+    FrameBudget *GetFrameBudget() const { return m_frameBudget; }
+
     // Live SocketHandle records in the process.
     static int GetCount();
     // The handle lock. Taken inside a Socket's lock, never the other way.
@@ -56,6 +65,12 @@ private:
     // closes it; handle lock held.
     void CloseOwnedLocked();
 
+    friend class PeerAdmission;
+
     plat::net::SOCKET m_sock;
     bool m_owned = true;
+    FrameBudget *m_frameBudget = nullptr;
+    // The admission that counts this accepted connection until its socket
+    // is closed; null for the others. Handle lock.
+    PeerAdmission *m_admission = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "classic/core/functor.h"
 #include "classic/core/memstream.h"
 #include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/sockethandle.h"
 #include "classic/core/stream.h"
 #include "classic/core/threadpump.h"
@@ -122,6 +123,9 @@ void PeerAcceptProcess::OnReadDone()
         ReadInitInfoFailure();
         return;
     }
+    // A connection that said who it is is no longer the first to go when
+    // the admission needs room.
+    PeerAdmission::NoteIdentified(m_handle);
     // From here on the Socket owns the connection.
     m_socket = new Socket(m_handle);
     ReadInitInfoSuccess();

@@ -1,5 +1,6 @@
 #include "classic/platform/net.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -203,6 +205,22 @@ int PollReadable(SOCKET s, int timeoutMs, int wakeFd)
     if (pfds[0].revents & (POLLIN | POLLERR | POLLHUP))
         return 1;
     return 0;
+}
+
+uint64_t RaiseDescriptorLimit(uint64_t target)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? static_cast<rlim_t>(target)
+                                                          : std::min(limit.rlim_max, static_cast<rlim_t>(target));
+    if (limit.rlim_cur != RLIM_INFINITY && wanted > limit.rlim_cur) {
+        rlimit raised = limit;
+        raised.rlim_cur = wanted;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? target : static_cast<uint64_t>(limit.rlim_cur);
 }
 
 bool GetSocketName(SOCKET s, uint32_t &address, uint16_t &port)

@@ -82,6 +82,13 @@ std::string AddressToText(uint32_t address);
 // Parses dotted text; false when it is not an IPv4 address.
 bool TextToAddress(const std::string &text, uint32_t &address);
 
+// Raises the process's soft limit on open descriptors towards its hard
+// limit, to at most target (it is never lowered). Every connection is a
+// descriptor, and a desktop session's usual soft limit of 1,024 is soon
+// reached. The soft limit in force afterwards, or 0 when the system does
+// not tell.
+uint64_t RaiseDescriptorLimit(uint64_t target);
+
 // The dotted IPv4 address of this host as others on the local network see
 // it: the first interface that is up and not loopback; failing that, the
 // address the host name resolves to; failing that, "127.0.0.1".

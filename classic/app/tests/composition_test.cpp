@@ -7,11 +7,14 @@
 
 #include "classic/core/memstream.h"
 #include "classic/core/paths.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/persistencemanager.h"
 #include "classic/core/pumpapp.h"
 #include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
+#include "classic/network/peerconnector.h"
+#include "classic/platform/net.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/folderlister.h"
@@ -25,13 +28,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <list>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -263,6 +269,33 @@ TEST_F(VarnClientTest, EveryCollaboratorIsReachedAfterTheStart)
     owner.hidden = true;
     client.AutoAway()->OnMainFrameHidden(0);
     EXPECT_TRUE(client.AutoAway()->IsCheckPending());
+}
+
+// The start raises the descriptor limit as far as the session lets it, and
+// the listener's admission takes its cap from the limit in force.
+TEST_F(VarnClientTest, TheListenerAdmitsUnderTheRaisedDescriptorLimit)
+{
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, PeerAdmission::kDescriptorTarget);
+    EXPECT_GE(limit.rlim_cur, wanted);
+    ASSERT_NE(client.Admission(), nullptr);
+    const PeerAdmission::Limits expected = PeerAdmission::LimitsFor(limit.rlim_cur);
+    EXPECT_EQ(client.Admission()->GetLimits().admitted, expected.admitted);
+    EXPECT_EQ(client.Admission()->GetLimits().closing, expected.closing);
+
+    // The listener starts at the first turn of the loop; a connection to
+    // it is counted from its accept on.
+    app.GetPump()->RunPostedCalls();
+    const int port = client.Peers()->GetListenPort();
+    ASSERT_NE(port, 0);
+    const plat::net::SOCKET peer = plat::net::CreateTcpSocket();
+    ASSERT_TRUE(plat::net::Connect(peer, 0x7F000001u, static_cast<uint16_t>(port), 5000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.Admission()->GetCounts().admitted == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(client.Admission()->GetCounts().admitted, 1u);
+    plat::net::CloseSocket(peer);
 }
 
 TEST_F(VarnClientTest, TheShutDownSavesThenDeletesInItsOrderOnce)

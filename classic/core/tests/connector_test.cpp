@@ -105,7 +105,7 @@ protected:
     }
 
     PumpEnv m_env;
-    std::unique_ptr<Connector> m_connector{new Connector};
+    std::unique_ptr<Connector> m_connector{new TestConnector};
     int m_baseline = 0;
 };
 

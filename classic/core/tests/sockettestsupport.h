@@ -5,8 +5,11 @@
 // a loopback connection. Waits for real sockets are bounded; nothing waits
 // for a timer.
 
+#include "classic/core/connector.h"
+#include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
 #include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/threadpump.h"
 
 #include "classic/platform/net.h"
@@ -162,6 +165,21 @@ public:
 
 private:
     std::function<bool()> m_until;
+};
+
+// The admission and the frame budget of a connector, as a desktop
+// session's descriptor limit gives them.
+struct ConnectorGuards {
+    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kAssumedDescriptorLimit)};
+    FrameBudget frames;
+};
+
+// A connector with guards of its own, for tests about other things.
+class TestConnector : private ConnectorGuards, public Connector {
+public:
+    TestConnector() : Connector(admission, frames) {}
+    PeerAdmission &Admission() { return admission; }
+    FrameBudget &Frames() { return frames; }
 };
 
 // Blocking raw I/O on the test's end of a connection, each wait bounded.

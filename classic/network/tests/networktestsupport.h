@@ -256,7 +256,7 @@ public:
     TempFolder folder;
     PersistenceManager persistence;
     ServerMessenger messenger;
-    Connector connector;
+    sockettest::TestConnector connector;
 };
 
 // Logs the client in through a scripted server: accepts the connection,

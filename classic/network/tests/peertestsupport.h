@@ -95,7 +95,7 @@ protected:
     {
         // No test ever talks to a real gateway.
         setenv("MARLPINE_NO_PORT_MAPPING", "1", 1);
-        connector.reset(new Connector);
+        connector.reset(new sockettest::TestConnector);
         connector->SetConnectTimeout(5000);
         messenger.reset(new ServerMessenger);
         login.reset(new LoginManager);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -140,6 +142,35 @@ TEST(PlatformNet, ListeningSocketsCanRebindAfterTheirConnectionsClosed)
     ASSERT_TRUE(SetReuseAddress(again, true));
     EXPECT_TRUE(Bind(again, testnet::kLoopback, port));
     CloseSocket(again);
+}
+
+// A session's soft limit of 1,024 is raised towards the hard limit, to the
+// target at most; a limit above the target stays as it is.
+TEST(PlatformNet, TheDescriptorLimitIsRaisedTowardsTheHardOne)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max <= 1024)
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    struct Case {
+        rlim_t soft;
+        uint64_t target;
+    };
+    const Case cases[] = {{1024, 4096}, {1024, uint64_t(1) << 40}, {2048, 1500}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        rlimit lowered = saved;
+        lowered.rlim_cur = c.soft;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const uint64_t raised = RaiseDescriptorLimit(c.target);
+        rlimit now{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+        EXPECT_EQ(raised, uint64_t(now.rlim_cur));
+        const uint64_t hard = saved.rlim_max == RLIM_INFINITY ? UINT64_MAX : uint64_t(saved.rlim_max);
+        EXPECT_EQ(uint64_t(now.rlim_cur), std::max<uint64_t>(c.soft, std::min(hard, c.target)));
+        EXPECT_EQ(now.rlim_max, saved.rlim_max);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 } // namespace

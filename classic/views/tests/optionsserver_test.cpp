@@ -181,7 +181,7 @@ protected:
     TempFolder folder;
     PersistenceManager persistence;
     ServerMessenger messenger;
-    Connector connector;
+    sockettest::TestConnector connector;
     ui::RecordingDriver driver;
     std::unique_ptr<LoginManager> login;
     std::unique_ptr<UserStatusManager> statuses;
