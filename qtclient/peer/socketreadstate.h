@@ -1,6 +1,7 @@
 // What the peer messenger knows about the frame it is receiving on one socket.
 #pragma once
 
+#include "qtclient/peer/framebudget.h"
 #include "qtclient/store/memstream.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ struct SocketReadState {
     // The current body; its write position counts the bytes received. Its
     // storage grows with the bytes that actually arrive, never ahead of them.
     MemStream body;
+    // The body's storage while its frame is arriving, counted against the
+    // frame budget; nothing between frames.
+    FrameBudget::Holding held;
     // Frames on this socket are obfuscated.
     bool obfuscated = false;
     // The running key of the current frame after its length field.
