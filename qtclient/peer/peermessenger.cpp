@@ -325,35 +325,6 @@ int PeerMessenger::ReadBufferCapacity(const QObject* socket) const
     return it == m_readStates.end() ? -1 : it->second.body.capacity();
 }
 
-namespace {
-
-// A body's storage between frames, kept for the next one when no larger.
-constexpr int kKeptBodyBytes = 4096;
-
-// The storage a body being received needs for needed bytes, at most doubling
-// what it holds: it follows the bytes that arrived, never the length the peer
-// announced.
-qint64 GrownCapacity(const MemStream& body, qint64 needed, quint32 frameLength)
-{
-    if (body.capacity() >= needed)
-        return body.capacity();
-    const qint64 capacity = qMax<qint64>(needed, qint64(body.capacity()) * 2);
-    return qMin<qint64>(capacity, qMax<qint64>(needed, frameLength));
-}
-
-void GrowBody(MemStream& body, qint64 capacity)
-{
-    MemStream grown;
-    grown.reserve(int(capacity));
-    if (body.size() > 0) {
-        std::memcpy(grown.writePointer(), body.data(), size_t(body.size()));
-        grown.commitWrite(body.size());
-    }
-    body = grown;
-}
-
-} // namespace
-
 void PeerMessenger::OnSocketReadyToRead()
 {
     if (auto* socket = qobject_cast<QTcpSocket*>(sender()))
@@ -374,12 +345,11 @@ void PeerMessenger::ReadFrom(QTcpSocket* socket)
     // connections together may.
     auto overBudget = [this, socket] {
         Log(kPeerMessengerArea, 1,
-            QStringLiteral("Frames arriving from %1 would take more memory than they may; closing the connection")
+            QStringLiteral("Frames from %1 would take more memory than they may; closing the connection")
                 .arg(socket->peerAddress().toString()));
         if (!s_destroyed)
             OnSocketGone(socket);
     };
-
     if (m_readStates.find(socket) == m_readStates.end()) {
         SocketReadState& created = ReadState(socket);
         Item item = Find("uninitialized_socket", Key(socket));
@@ -439,11 +409,7 @@ void PeerMessenger::ReadFrom(QTcpSocket* socket)
                     OnSocketGone(socket);
                 return;
             }
-            state.messageLength = length;
-            state.headerRead = true;
-            if (!state.held)
-                state.held = m_frameBudget.Hold(socket->peerAddress());
-            if (!state.held.Resize(state.body.capacity()))
+            if (!state.StartFrame(length))
                 return overBudget();
         }
 
@@ -451,12 +417,8 @@ void PeerMessenger::ReadFrom(QTcpSocket* socket)
         const quint32 wanted = state.messageLength - received;
         if (wanted > 0) {
             const int chunk = int(qMin<qint64>(available, wanted));
-            const qint64 capacity = GrownCapacity(state.body, qint64(received) + chunk, state.messageLength);
-            if (capacity > state.body.capacity()) {
-                if (!state.held.Resize(capacity))
-                    return overBudget();
-                GrowBody(state.body, capacity);
-            }
+            if (!state.MakeRoom(qint64(received) + chunk))
+                return overBudget();
             const qint64 read = socket->read(state.body.writePointer(), chunk);
             if (read <= 0)
                 return;
@@ -492,15 +454,7 @@ void PeerMessenger::ReadFrom(QTcpSocket* socket)
             m_readStates.erase(after);
             return;
         }
-        SocketReadState& done = after->second;
-        done.headerRead = false;
-        done.messageLength = 0;
-        // A large body's storage goes with its frame.
-        if (done.body.capacity() > kKeptBodyBytes)
-            done.body = MemStream();
-        else
-            done.body.reset();
-        done.held.Resize(0);
+        after->second.FinishFrame();
     }
 }
 

@@ -28,4 +28,15 @@ struct SocketReadState {
     bool obfuscated = false;
     // The running key of the current frame after its length field.
     quint32 obfuscationKey = 0;
+
+    // A frame of that body length begins; false when the frame budget has
+    // no room for the body's storage.
+    bool StartFrame(quint32 length);
+    // Makes room in the body for needed bytes, at most doubling its storage:
+    // the storage follows the bytes that arrived, never the length the peer
+    // announced. False when the frame budget has no room for it.
+    bool MakeRoom(qint64 needed);
+    // The frame was handled: the next one may begin. A large body's storage
+    // goes with its frame, and the frame budget gets back what it held.
+    void FinishFrame();
 };
