@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +49,17 @@ PeerListener::AcceptResult PeerListener::SystemAccept(int listeningDescriptor)
     AcceptResult result;
     result.descriptor = ::accept4(listeningDescriptor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     result.error = result.descriptor < 0 ? errno : 0;
+    // Libraries that wait with select() (the port mapping's among them) fail
+    // on a descriptor at or above FD_SETSIZE: other users' connections live
+    // above it when the open-file limit leaves room there, so that the low
+    // descriptors stay for the client's own work.
+    if (result.descriptor >= 0 && result.descriptor < FD_SETSIZE) {
+        const int high = ::fcntl(result.descriptor, F_DUPFD_CLOEXEC, FD_SETSIZE);
+        if (high >= 0) {
+            ::close(result.descriptor);
+            result.descriptor = high;
+        }
+    }
     return result;
 }
 

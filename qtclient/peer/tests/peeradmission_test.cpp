@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <vector>
 
 using namespace peertest;
@@ -307,6 +308,27 @@ TEST_F(ListenerRestTest, AFailureThatTakesTheConnectionAwayDoesNotRest)
     ASSERT_TRUE(peer.ConnectTo(m_port));
     ASSERT_TRUE(WaitUntil([&] { return m_accepted.size() == 1; }));
     EXPECT_FALSE(m_listener->IsResting());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListenerRestTest, ConnectionsTakeDescriptorsAboveThoseSelectCanWaitOn)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur <= rlim_t(FD_SETSIZE) + 16)
+        GTEST_SKIP() << "no descriptors above " << FD_SETSIZE;
+    RawPeer peer;
+    ASSERT_TRUE(peer.ConnectTo(m_port));
+    ASSERT_TRUE(WaitUntil([&] { return m_accepted.size() == 1; }));
+    EXPECT_GE(m_accepted.front()->socketDescriptor(), FD_SETSIZE);
+    // The client's own sockets still get the lowest free descriptor.
+    QTcpSocket own;
+    own.connectToHost(QHostAddress::LocalHost, m_port);
+    ASSERT_TRUE(WaitUntil([&] { return own.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_LT(own.socketDescriptor(), FD_SETSIZE);
 }
 
 } // namespace
