@@ -30,7 +30,7 @@ QByteArray PlainFrame(const QByteArray& body)
     return U32(quint32(body.size())) + body;
 }
 
-QByteArray PeerInit(const QByteArray& user)
+QByteArray PeerInitFrame(const QByteArray& user)
 {
     return PlainFrame(QByteArray(1, '\x01') + Str(user) + Str("P") + U32(0));
 }
@@ -229,7 +229,7 @@ TEST_F(QtPeerLimitsTest, IdleConnectionsBeyondTheOpenFileLimitLeaveSearchesAndLo
     // (A client that no longer accepts leaves them waiting to connect.)
     RawConnections idle;
     ASSERT_TRUE(idle.Open(port, kIdle, 3000));
-    idle.Send([](int i) { return PeerInit("idle" + QByteArray::number(i)); }, 1);
+    idle.Send([](int i) { return PeerInitFrame("idle" + QByteArray::number(i)); }, 1);
     // She closes the oldest of them to take the newer ones, keeping room
     // for her own work.
     EXPECT_TRUE(RawConnections::Until([&] { return idle.Closed() >= kIdle - kOpenFiles; }, e2e::kStepMs))
@@ -273,7 +273,7 @@ TEST_F(QtPeerLimitsTest, PartialLargestFramesFromOneAddressStayWithinTheBudgetAn
     // frame of the largest size.
     RawConnections partial;
     ASSERT_TRUE(partial.Open(port, kConnections));
-    partial.Send([](int i) { return PeerInit("big" + QByteArray::number(i)); }, 1);
+    partial.Send([](int i) { return PeerInitFrame("big" + QByteArray::number(i)); }, 1);
     const QByteArray chunk(kMiB, 'x');
     // The length, then the body: a code no client acts on and filler.
     std::vector<qint64> left(kConnections, 4 + qint64(kLargest) - kMiB);
@@ -306,7 +306,7 @@ TEST_F(QtPeerLimitsTest, PartialLargestFramesFromOneAddressStayWithinTheBudgetAn
     // A fresh peer asks for her information and gets it.
     RawConnections fresh;
     ASSERT_TRUE(fresh.Open(port, 1));
-    fresh.Send([](int) { return PeerInit("fresh") + PlainFrame(U32(15)); }, 1);
+    fresh.Send([](int) { return PeerInitFrame("fresh") + PlainFrame(U32(15)); }, 1);
     QByteArray reply;
     EXPECT_TRUE(RawConnections::Until([&] {
         fresh.Receive(0, reply);

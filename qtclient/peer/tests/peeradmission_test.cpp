@@ -50,7 +50,7 @@ TEST(PeerAdmissionLimits, TheCapLeavesAReserveOfTheOpenFileLimit)
 }
 
 // Outcome of one step on a table with room for three.
-struct Step {
+struct AdmissionStep {
     const char* what;
     std::function<PeerAdmission::Decision()> run;
     bool admitted;
@@ -73,7 +73,7 @@ TEST(PeerAdmissionTable, AFullTablePushesOutTheOldestIdleConnectionAndRefusesWhe
         };
     };
 
-    const Step steps[] = {
+    const AdmissionStep steps[] = {
         {"room for the first three", admit(0), true, -1},
         {"room for the first three", admit(1), true, -1},
         {"room for the first three", admit(2), true, -1},
@@ -97,7 +97,7 @@ TEST(PeerAdmissionTable, AFullTablePushesOutTheOldestIdleConnectionAndRefusesWhe
         {"handed over and deleted", then([&] { c[4].reset(); }, 6), true, -1},
         {"full again", admit(7), true, 5},
     };
-    for (const Step& step : steps) {
+    for (const AdmissionStep& step : steps) {
         SCOPED_TRACE(step.what);
         const PeerAdmission::Decision decision = step.run();
         EXPECT_EQ(decision.admitted, step.admitted);
