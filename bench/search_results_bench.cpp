@@ -43,7 +43,7 @@ struct Fixture {
         server = std::make_unique<Server>();
         server->RegisterItemTypes();
         SetGlobalSetting("username", "me");
-        peer = std::make_unique<PeerMessenger>();
+        peer = std::make_unique<PeerMessenger>(admission, frameBudget);
         peer->SetListenAddress(QHostAddress::LocalHost);
         shares = std::make_unique<SharedFoldersManager>();
         SearchForm::DeclareTypes();
@@ -99,6 +99,8 @@ struct Fixture {
 
     std::unique_ptr<DataSaver> saver;
     std::unique_ptr<Server> server;
+    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kWantedOpenFiles)};
+    FrameBudget frameBudget;
     std::unique_ptr<PeerMessenger> peer;
     std::unique_ptr<SharedFoldersManager> shares;
     std::unique_ptr<SearchForm> form;

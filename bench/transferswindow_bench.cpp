@@ -37,6 +37,8 @@ constexpr int kFilesPerFolder = 20;
 struct Transfers {
     QTemporaryDir dir;
     std::unique_ptr<Server> server;
+    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kWantedOpenFiles)};
+    FrameBudget frameBudget;
     std::unique_ptr<PeerMessenger> peer;
     std::unique_ptr<TransferQueueManager> queue;
     std::unique_ptr<TransfersForm> form;
@@ -54,7 +56,7 @@ struct Transfers {
         file.Relate(store.CreateType("shared_file_size", TypeKind::Value, true), 1, 0);
         SetGlobalSetting("username", "me");
         SetGlobalSetting("download_folder", dir.path());
-        peer = std::make_unique<PeerMessenger>();
+        peer = std::make_unique<PeerMessenger>(admission, frameBudget);
         peer->SetListenAddress(QHostAddress::LocalHost);
         queue = std::make_unique<TransferQueueManager>();
         form = std::make_unique<TransfersForm>();

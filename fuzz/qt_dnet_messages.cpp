@@ -29,6 +29,7 @@ struct Harness {
     std::unique_ptr<ScopedDataStore> store;
     std::unique_ptr<DataSaver> saver;
     std::unique_ptr<Server> server;
+    FrameBudget frameBudget;
     std::unique_ptr<DNetManager> dnet;
     int inputsSinceRebuild = 0;
 
@@ -43,7 +44,7 @@ struct Harness {
         dnet.reset();
         fuzz::FreshStoreAndServer(store, saver, server);
         SetGlobalSetting("username", "me");
-        dnet = std::make_unique<DNetManager>();
+        dnet = std::make_unique<DNetManager>(frameBudget);
         inputsSinceRebuild = 0;
     }
 };

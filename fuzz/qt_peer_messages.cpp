@@ -40,6 +40,8 @@ struct Harness {
     std::unique_ptr<ScopedDataStore> store;
     std::unique_ptr<DataSaver> saver;
     std::unique_ptr<Server> server;
+    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kWantedOpenFiles)};
+    FrameBudget frameBudget;
     std::unique_ptr<PeerMessenger> messenger;
     int inputsSinceRebuild = 0;
 
@@ -53,7 +55,7 @@ struct Harness {
     {
         messenger.reset();
         fuzz::FreshStoreAndServer(store, saver, server);
-        messenger = std::make_unique<PeerMessenger>();
+        messenger = std::make_unique<PeerMessenger>(admission, frameBudget);
         SetGlobalSetting("username", "me");
         inputsSinceRebuild = 0;
     }

@@ -8,6 +8,8 @@
 #include "qtclient/app/usertracker.h"
 #include "qtclient/app/wishlistsearcher.h"
 #include "qtclient/peer/dnetmanager.h"
+#include "qtclient/peer/framebudget.h"
+#include "qtclient/peer/peeradmission.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/awaymanager.h"
 #include "qtclient/shell/server.h"
@@ -129,11 +131,16 @@ void Client::Start()
     // follows idleness and Connected before the client data file is read.
     AwayManager::Instance();
 
-    m_peerMessenger = new PeerMessenger();
+    // Every connection takes a descriptor: the process gets as many as it
+    // may before the peer layer decides how many other users' connections
+    // it takes in.
+    m_peerAdmission = std::make_unique<PeerAdmission>(PeerAdmission::LimitsFor(PeerAdmission::RaiseOpenFileLimit()));
+    m_frameBudget = std::make_unique<FrameBudget>();
+    m_peerMessenger = new PeerMessenger(*m_peerAdmission, *m_frameBudget);
     Write(kListeningDefaults);
     DeclareUserNotes();
     new DelayedInvoker();
-    m_dnetManager = new DNetManager();
+    m_dnetManager = new DNetManager(*m_frameBudget);
     m_sharesManager = new SharedFoldersManager();
     WireShares();
     m_owner->SharesCreated();

@@ -20,6 +20,8 @@ class ChatFilter;
 class ChatLogger;
 class ChatRouter;
 class DNetManager;
+class FrameBudget;
+class PeerAdmission;
 class PeerMessenger;
 class PrivateMessageStore;
 class Server;
@@ -116,6 +118,11 @@ public:
 
     Server* server() const { return m_server; }
     PeerMessenger* peerMessenger() const { return m_peerMessenger; }
+    // Which connections from other users the client takes in, and what
+    // their frames still arriving may hold; the peer layer's and the
+    // distributed network's.
+    PeerAdmission* peerAdmission() const { return m_peerAdmission.get(); }
+    FrameBudget* frameBudget() const { return m_frameBudget.get(); }
     DNetManager* dnetManager() const { return m_dnetManager; }
     SharedFoldersManager* sharesManager() const { return m_sharesManager; }
     TransferQueueManager* transferQueue() const { return m_transferQueue; }
@@ -173,6 +180,9 @@ private:
     ClientOwner m_noOwner;
     ClientOwner* m_owner;
     Server* m_server = nullptr;
+    // Outlive the peer layer and the distributed network.
+    std::unique_ptr<PeerAdmission> m_peerAdmission;
+    std::unique_ptr<FrameBudget> m_frameBudget;
     PeerMessenger* m_peerMessenger = nullptr;
     DNetManager* m_dnetManager = nullptr;
     SharedFoldersManager* m_sharesManager = nullptr;

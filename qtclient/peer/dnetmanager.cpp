@@ -44,7 +44,7 @@ constexpr quint32 kNoLevel = 0xFFFFFFFFu;
 
 } // namespace
 
-DNetManager::DNetManager() : m_monotonicMs(&DNetMonotonicMs)
+DNetManager::DNetManager(FrameBudget& frameBudget) : m_frameBudget(frameBudget), m_monotonicMs(&DNetMonotonicMs)
 {
     s_instance = this;
     m_receiveBuffer.reserve(MemStream::kInitialCapacity);
@@ -87,6 +87,7 @@ DNetManager::~DNetManager()
     // run on a half-destroyed manager.
     const QSet<QTcpSocket*> sockets = m_sockets;
     m_sockets.clear();
+    m_held.clear();
     for (QTcpSocket* socket : sockets) {
         socket->disconnect(this);
         delete socket;
@@ -368,6 +369,12 @@ void DNetManager::OnConnectionToUserFailed(QString i_user, QString i_type)
         ParentAttemptDone(i_user);
 }
 
+void DNetManager::Forget(QTcpSocket* socket)
+{
+    m_sockets.remove(socket);
+    m_held.erase(socket);
+}
+
 void DNetManager::Take(QTcpSocket* socket)
 {
     m_sockets.insert(socket);
@@ -384,7 +391,7 @@ void DNetManager::OnDNetConnectionAccepted(QString i_user, QTcpSocket* ip_socket
     m_attempts.remove(i_user);
     if (HasParent()) {
         Log(kDNetArea, 2, QStringLiteral("Rejecting, already have parent"));
-        m_sockets.remove(ip_socket);
+        Forget(ip_socket);
         ip_socket->deleteLater();
         return;
     }
@@ -473,7 +480,7 @@ void DNetManager::OnDNetConnectionRequested(QString i_user, QTcpSocket* ip_socke
 void DNetManager::Discard(QTcpSocket* socket)
 {
     socket->disconnect(this);
-    m_sockets.remove(socket);
+    Forget(socket);
     socket->close();
     socket->deleteLater();
 }
@@ -519,7 +526,7 @@ void DNetManager::ParentOrCandidateGone(QTcpSocket* socket)
         }
     }
     if (socket) {
-        m_sockets.remove(socket);
+        Forget(socket);
         socket->deleteLater();
     }
 }
@@ -547,7 +554,7 @@ void DNetManager::ChildGone(QTcpSocket* socket)
         return;
     Log(kDNetArea, 1, QStringLiteral("Child socket closed"));
     socket->disconnect(this);
-    m_sockets.remove(socket);
+    Forget(socket);
     socket->deleteLater();
     const Item child = Find("dnet_child", Key(socket));
     if (child)
@@ -571,6 +578,26 @@ void DNetManager::OnChildSocketReadyToRead()
 }
 
 void DNetManager::ReadFrames(QTcpSocket* socket, bool fromChild)
+{
+    ReadCompleteFrames(socket, fromChild);
+    if (!m_sockets.contains(socket))
+        return;
+    // What is left in the socket is a frame still arriving.
+    FrameBudget::Holding& held = m_held[socket];
+    if (!held)
+        held = m_frameBudget.Hold(socket->peerAddress());
+    if (held.Resize(socket->bytesAvailable()))
+        return;
+    Log(kDNetArea, 1,
+        QStringLiteral("Frames arriving from %1 would take more memory than they may; closing the connection")
+            .arg(socket->peerAddress().toString()));
+    if (fromChild)
+        CloseChild(socket);
+    else
+        CloseParentOrCandidate(socket);
+}
+
+void DNetManager::ReadCompleteFrames(QTcpSocket* socket, bool fromChild)
 {
     while (m_sockets.contains(socket) && socket->isOpen() && socket->bytesAvailable() > 3) {
         char header[4];

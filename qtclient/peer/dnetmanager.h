@@ -19,11 +19,13 @@
 // above kMaxFrameLength closes the connection; at most kMaxParentAttempts
 // parent attempts and candidates are open at once (the rest of a proposed
 // list waits); a child whose unsent output passes the output limit is
-// dropped.
+// dropped; the bytes of a frame still arriving count against the client's
+// frame budget, and a connection that would pass it is closed.
 //
 // Process-wide single object (Instance()); GUI thread only.
 #pragma once
 
+#include "qtclient/peer/framebudget.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 #include "qtclient/store/memstream.h"
@@ -38,6 +40,7 @@
 
 #include <deque>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 class QTcpSocket;
@@ -69,8 +72,8 @@ public:
 
     // Declares the item types, connects the server connection, the peer
     // layer and the 30-second timer when they exist, and sets the
-    // process-wide pointer.
-    DNetManager();
+    // process-wide pointer. The frame budget outlives the manager.
+    explicit DNetManager(FrameBudget& frameBudget);
     // Deletes the connections it owns, without running any closing logic.
     ~DNetManager() override;
 
@@ -138,7 +141,10 @@ private:
     enum class Source { Server, Candidate, Parent };
 
     void DeclareTypes();
+    // Handles the frames complete in the socket, then counts what is left
+    // against the frame budget.
     void ReadFrames(QTcpSocket* socket, bool fromChild);
+    void ReadCompleteFrames(QTcpSocket* socket, bool fromChild);
     void WriteFrame(QTcpSocket* socket, const char* body, int size);
     void SendLevelMessage(QTcpSocket* socket, quint32 level);
     void SendGroupLeaderMessage(QTcpSocket* socket, const QString& leader);
@@ -159,6 +165,8 @@ private:
     // Stops notifications, closes and schedules deletion.
     void Discard(QTcpSocket* socket);
     void Take(QTcpSocket* socket);
+    // The connection is no longer ours, nor are the bytes it held.
+    void Forget(QTcpSocket* socket);
 
     void StartParentAttempts();
     void StartParentAttempt(const QString& user, const TCPAddress& address);
@@ -183,6 +191,9 @@ private:
     // Every "D" connection this object owns; a name read from the store is
     // used as a connection only when it is in here.
     QSet<QTcpSocket*> m_sockets;
+    FrameBudget& m_frameBudget;
+    // Each connection's share of the frame budget.
+    std::unordered_map<const QTcpSocket*, FrameBudget::Holding> m_held;
     // Parent attempts under way: user name to start time (monotonic ms).
     QHash<QString, qint64> m_attempts;
     std::deque<std::pair<QString, TCPAddress>> m_queuedParents;

@@ -5,7 +5,14 @@
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/log.h"
 
+#include <QTcpSocket>
+
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,9 +28,40 @@ qint64 PositiveSetting(const char* key, qint64 fallback)
 
 } // namespace
 
-PeerListener::PeerListener(std::function<qint64()> monotonicMs, std::function<QDateTime()> now)
-    : m_monotonicMs(std::move(monotonicMs)), m_now(std::move(now))
-{}
+PeerListener::PeerListener(std::function<qint64()> monotonicMs, std::function<QDateTime()> now, AcceptFunction accept,
+                           ConnectionHandler onConnection)
+    : m_accept(std::move(accept)), m_onConnection(std::move(onConnection)), m_monotonicMs(std::move(monotonicMs)),
+      m_now(std::move(now))
+{
+    m_restTimer.setSingleShot(true);
+    m_restTimer.setInterval(kAcceptRestMs);
+    QObject::connect(&m_restTimer, &QTimer::timeout, &m_restTimer, [this] { EndRest(); });
+}
+
+PeerListener::~PeerListener()
+{
+    for (Port& port : m_ports)
+        StopAccepting(port);
+}
+
+PeerListener::AcceptResult PeerListener::SystemAccept(int listeningDescriptor)
+{
+    AcceptResult result;
+    result.descriptor = ::accept4(listeningDescriptor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    result.error = result.descriptor < 0 ? errno : 0;
+    // Libraries that wait with select() (the port mapping's among them) fail
+    // on a descriptor at or above FD_SETSIZE: other users' connections live
+    // above it when the open-file limit leaves room there, so that the low
+    // descriptors stay for the client's own work.
+    if (result.descriptor >= 0 && result.descriptor < FD_SETSIZE) {
+        const int high = ::fcntl(result.descriptor, F_DUPFD_CLOEXEC, FD_SETSIZE);
+        if (high >= 0) {
+            ::close(result.descriptor);
+            result.descriptor = high;
+        }
+    }
+    return result;
+}
 
 void PeerListener::SetClock(std::function<qint64()> monotonicMs, std::function<QDateTime()> now)
 {
@@ -76,24 +114,105 @@ void PeerListener::ChoosePorts()
 
 void PeerListener::Enable(bool enable)
 {
-    m_plainServer.close();
-    m_obfuscatedServer.close();
+    for (Port& port : m_ports) {
+        StopAccepting(port);
+        port.server->close();
+    }
     if (!enable)
         return;
-    const struct {
-        QTcpServer* server;
-        int port;
-    } servers[] = {
-        {&m_plainServer, GlobalSetting("listening_port").toInt()},
-        {&m_obfuscatedServer, GlobalSetting("obfuscated_listening_port").toInt()},
-    };
-    for (const auto& s : servers) {
+    const int numbers[] = {GlobalSetting("listening_port").toInt(), GlobalSetting("obfuscated_listening_port").toInt()};
+    for (int i = 0; i < 2; ++i) {
+        Port& port = m_ports[i];
+        const int number = numbers[i];
         // Port 0 would let the system pick one that nobody was told about.
-        if (s.port < 1 || s.port > 65535)
+        if (number < 1 || number > 65535)
             continue;
-        if (!s.server->listen(m_listenAddress, quint16(s.port)))
+        if (port.server->listen(m_listenAddress, quint16(number)))
+            StartAccepting(port);
+        else
             Log(PeerItems::kPeerMessengerArea, 1,
-                QStringLiteral("Could not listen on port %1: %2").arg(s.port).arg(s.server->errorString()));
+                QStringLiteral("Could not listen on port %1: %2").arg(number).arg(port.server->errorString()));
+    }
+}
+
+void PeerListener::StartAccepting(Port& port)
+{
+    // The server only listens from now on; its own notifier stays off.
+    port.server->pauseAccepting();
+    port.notifier = new QSocketNotifier(port.server->socketDescriptor(), QSocketNotifier::Read, port.server);
+    QObject::connect(port.notifier.data(), &QSocketNotifier::activated, port.notifier.data(),
+                     [this, &port] { AcceptPending(port); });
+    port.notifier->setEnabled(!IsResting());
+}
+
+void PeerListener::StopAccepting(Port& port)
+{
+    if (!port.notifier)
+        return;
+    port.notifier->setEnabled(false);
+    // It may be the one whose notification is running.
+    port.notifier->deleteLater();
+    port.notifier = nullptr;
+}
+
+void PeerListener::AcceptPending(Port& port)
+{
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+        if (!port.notifier || !port.notifier->isEnabled() || !port.server->isListening())
+            return;
+        const AcceptResult result = m_accept(int(port.server->socketDescriptor()));
+        if (result.descriptor < 0) {
+            switch (result.error) {
+            case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+            case EWOULDBLOCK:
+#endif
+                return;
+            // The connection that failed is gone from the queue; the next
+            // one may be fine.
+            case EINTR:
+            case ECONNABORTED:
+            case EPROTO:
+            case ENETDOWN:
+            case ENOPROTOOPT:
+            case EHOSTDOWN:
+            case ENONET:
+            case EHOSTUNREACH:
+            case ENETUNREACH: continue;
+            // No descriptor or memory, or something the next try would meet
+            // again: the connection stays queued.
+            default: Rest(result.error); return;
+            }
+        }
+        auto* socket = new QTcpSocket(port.server);
+        if (!socket->setSocketDescriptor(result.descriptor)) {
+            delete socket;
+            ::close(result.descriptor);
+            continue;
+        }
+        m_onConnection(socket, port.obfuscated);
+    }
+}
+
+void PeerListener::Rest(int error)
+{
+    Log(PeerItems::kPeerMessengerArea, 1,
+        QStringLiteral("Could not accept a connection (%1); not accepting for %2 ms")
+            .arg(qt_error_string(error))
+            .arg(kAcceptRestMs));
+    for (Port& port : m_ports) {
+        if (port.notifier)
+            port.notifier->setEnabled(false);
+    }
+    m_restTimer.start();
+}
+
+void PeerListener::EndRest()
+{
+    m_restTimer.stop();
+    for (Port& port : m_ports) {
+        if (port.notifier)
+            port.notifier->setEnabled(true);
     }
 }
 
@@ -141,9 +260,11 @@ void PeerListener::ResumeAfterPause()
 void PeerListener::Shutdown(const QObject* receiver)
 {
     m_connectionTimes.clear();
-    for (QTcpServer* server : {&m_plainServer, &m_obfuscatedServer}) {
-        server->close();
-        for (QObject* child : server->children())
+    m_restTimer.stop();
+    for (Port& port : m_ports) {
+        StopAccepting(port);
+        port.server->close();
+        for (QObject* child : port.server->children())
             child->disconnect(receiver);
     }
 }

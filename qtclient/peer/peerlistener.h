@@ -2,23 +2,54 @@
 // and the flood guard that closes them for a while when too many connections
 // arrive in too short a time.
 //
-// It owns the two servers; the messenger takes the pending connections from
-// them and identifies them. The listening port settings are chosen and
+// It owns the two servers and accepts their connections itself, handing each
+// to the messenger, which identifies it. An accept that fails for want of
+// descriptors (or memory) would fail again at once while the connection
+// waits: the listener then rests, taking no connection on either port for
+// kAcceptRestMs, and tries again. The listening port settings are chosen and
 // repaired here once the client data is loaded.
 #pragma once
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
 
 class QObject;
+class QTcpSocket;
 
 class PeerListener {
 public:
-    PeerListener(std::function<qint64()> monotonicMs, std::function<QDateTime()> now);
+    // How long the listener rests after an accept failed for want of
+    // descriptors.
+    static constexpr int kAcceptRestMs = 250;
+    // Connections taken from one port per notification; more wait for the
+    // next turn of the event loop.
+    static constexpr int kAcceptsPerTurn = 32;
+
+    // The result of one accept on a listening descriptor: the new
+    // connection's descriptor, or -1 and the errno value.
+    struct AcceptResult {
+        int descriptor = -1;
+        int error = 0;
+    };
+    using AcceptFunction = std::function<AcceptResult(int listeningDescriptor)>;
+    // Receives each accepted connection, a socket whose parent is the server
+    // it came from; obfuscated for the obfuscated port.
+    using ConnectionHandler = std::function<void(QTcpSocket* socket, bool obfuscated)>;
+
+    // accept: the system's accept (SystemAccept) in the program.
+    PeerListener(std::function<qint64()> monotonicMs, std::function<QDateTime()> now, AcceptFunction accept,
+                 ConnectionHandler onConnection);
+    ~PeerListener();
+
+    // accept4 on the descriptor: non-blocking, closed on exec.
+    static AcceptResult SystemAccept(int listeningDescriptor);
     PeerListener(const PeerListener&) = delete;
     PeerListener& operator=(const PeerListener&) = delete;
 
@@ -54,9 +85,31 @@ public:
     // Closes both servers; their pending connections stop notifying receiver.
     void Shutdown(const QObject* receiver);
 
+    // Whether the listener rests after a failed accept, and the end of the
+    // rest (the rest timer's slot): both ports take connections again.
+    bool IsResting() const { return m_restTimer.isActive(); }
+    const QTimer& RestTimer() const { return m_restTimer; }
+    void EndRest();
+
 private:
+    struct Port {
+        QTcpServer* server;
+        bool obfuscated;
+        // Ours, in place of the server's own notifier (which never reports
+        // a failed accept and polls again at once).
+        QPointer<QSocketNotifier> notifier;
+    };
+    void StartAccepting(Port& port);
+    void StopAccepting(Port& port);
+    void AcceptPending(Port& port);
+    void Rest(int error);
+
     QTcpServer m_plainServer;
     QTcpServer m_obfuscatedServer;
+    Port m_ports[2] = {{&m_plainServer, false, {}}, {&m_obfuscatedServer, true, {}}};
+    AcceptFunction m_accept;
+    ConnectionHandler m_onConnection;
+    QTimer m_restTimer;
     QHostAddress m_listenAddress = QHostAddress(QHostAddress::Any);
     // Accepted connections counted by the flood guard (monotonic ms, oldest
     // first).

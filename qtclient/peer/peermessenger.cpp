@@ -50,8 +50,11 @@ qint64 DefaultMonotonicMs()
 
 // --- construction --------------------------------------------------------------
 
-PeerMessenger::PeerMessenger()
-    : m_listener(&DefaultMonotonicMs, [] { return QDateTime::currentDateTime(); }),
+PeerMessenger::PeerMessenger(PeerAdmission& admission, FrameBudget& frameBudget)
+    : m_admission(admission), m_frameBudget(frameBudget),
+      m_listener(
+          &DefaultMonotonicMs, [] { return QDateTime::currentDateTime(); }, &PeerListener::SystemAccept,
+          [this](QTcpSocket* socket, bool obfuscated) { Accept(socket, obfuscated); }),
       m_connector(*this, static_cast<PeerConnector::Sockets&>(*this)), m_writer(*this),
       m_reader(*this, static_cast<PeerMessageReader::ListReplies&>(*this)), m_monotonicMs(&DefaultMonotonicMs),
       m_now([] { return QDateTime::currentDateTime(); })
@@ -234,12 +237,6 @@ const qint64* PeerMessenger::SocketSince(const QObject* socket) const
 void PeerMessenger::OnDataLoaded()
 {
     PeerListener::ChoosePorts();
-
-    connect(&m_listener.PlainServer(), &QTcpServer::newConnection, this, &PeerMessenger::OnNewConnection,
-            Qt::UniqueConnection);
-    connect(&m_listener.ObfuscatedServer(), &QTcpServer::newConnection, this, &PeerMessenger::OnNewObfuscatedConnection,
-            Qt::UniqueConnection);
-
     if (GlobalSettingIs("enable_listening_ports", "yes"))
         EnableListeningPorts(true);
 }
@@ -263,21 +260,24 @@ void PeerMessenger::OnConnectedToServer()
 
 // --- accepting -----------------------------------------------------------------------
 
-void PeerMessenger::OnNewConnection()
+void PeerMessenger::Accept(QTcpSocket* socket, bool obfuscated)
 {
-    Accept(m_listener.PlainServer(), false);
-}
-
-void PeerMessenger::OnNewObfuscatedConnection()
-{
-    Accept(m_listener.ObfuscatedServer(), true);
-}
-
-void PeerMessenger::Accept(QTcpServer& server, bool obfuscated)
-{
-    QTcpSocket* socket = server.nextPendingConnection();
-    if (!socket)
+    const PeerAdmission::Decision admission = m_admission.Admit(socket);
+    if (admission.pushedOut) {
+        Log(kPeerMessengerArea, 2,
+            QStringLiteral("%1 connections accepted; closing the oldest that has sent nothing").arg(m_admission.Cap()));
+        OnSocketGone(admission.pushedOut);
+    }
+    if (!admission.admitted) {
+        Log(kPeerMessengerArea, 2,
+            QStringLiteral("%1 connections accepted, all of them in use; refusing one from %2")
+                .arg(m_admission.Cap())
+                .arg(socket->peerAddress().toString()));
+        socket->abort();
+        socket->deleteLater();
+        m_listener.CountIncomingConnection();
         return;
+    }
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     connect(socket, &QIODevice::readyRead, this, &PeerMessenger::OnSocketReadyToRead);
     connect(socket, &QIODevice::bytesWritten, this, &PeerMessenger::onSocketBytesWritten);
@@ -325,38 +325,33 @@ int PeerMessenger::ReadBufferCapacity(const QObject* socket) const
     return it == m_readStates.end() ? -1 : it->second.body.capacity();
 }
 
-namespace {
-
-// Makes room for needed bytes in a body that is being received, at most
-// doubling what is held: the storage follows the bytes that arrived, never
-// the length the peer announced.
-void GrowBody(MemStream& body, qint64 needed, quint32 frameLength)
-{
-    if (body.capacity() >= needed)
-        return;
-    qint64 capacity = qMax<qint64>(needed, qint64(body.capacity()) * 2);
-    capacity = qMin<qint64>(capacity, qMax<qint64>(needed, frameLength));
-    MemStream grown;
-    grown.reserve(int(capacity));
-    if (body.size() > 0) {
-        std::memcpy(grown.writePointer(), body.data(), size_t(body.size()));
-        grown.commitWrite(body.size());
-    }
-    body = grown;
-}
-
-} // namespace
-
 void PeerMessenger::OnSocketReadyToRead()
 {
     if (auto* socket = qobject_cast<QTcpSocket*>(sender()))
         ReadFrom(socket);
 }
 
+SocketReadState& PeerMessenger::ReadState(QTcpSocket* socket)
+{
+    SocketReadState& state = m_readStates[socket];
+    if (!state.held)
+        state.held = m_frameBudget.Hold(socket->peerAddress());
+    return state;
+}
+
 void PeerMessenger::ReadFrom(QTcpSocket* socket)
 {
+    // The peer would make us hold more of its frames than its address or all
+    // connections together may.
+    auto overBudget = [this, socket] {
+        Log(kPeerMessengerArea, 1,
+            QStringLiteral("Frames from %1 would take more memory than they may; closing the connection")
+                .arg(socket->peerAddress().toString()));
+        if (!s_destroyed)
+            OnSocketGone(socket);
+    };
     if (m_readStates.find(socket) == m_readStates.end()) {
-        SocketReadState& created = m_readStates[socket];
+        SocketReadState& created = ReadState(socket);
         Item item = Find("uninitialized_socket", Key(socket));
         if (!item)
             item = Find("peer_socket", Key(socket));
@@ -414,15 +409,16 @@ void PeerMessenger::ReadFrom(QTcpSocket* socket)
                     OnSocketGone(socket);
                 return;
             }
-            state.messageLength = length;
-            state.headerRead = true;
+            if (!state.StartFrame(length))
+                return overBudget();
         }
 
         const quint32 received = quint32(state.body.size());
         const quint32 wanted = state.messageLength - received;
         if (wanted > 0) {
             const int chunk = int(qMin<qint64>(available, wanted));
-            GrowBody(state.body, qint64(received) + chunk, state.messageLength);
+            if (!state.MakeRoom(qint64(received) + chunk))
+                return overBudget();
             const qint64 read = socket->read(state.body.writePointer(), chunk);
             if (read <= 0)
                 return;
@@ -458,9 +454,7 @@ void PeerMessenger::ReadFrom(QTcpSocket* socket)
             m_readStates.erase(after);
             return;
         }
-        after->second.headerRead = false;
-        after->second.messageLength = 0;
-        after->second.body.reset();
+        after->second.FinishFrame();
     }
 }
 
@@ -520,13 +514,13 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
         } else if (type == QLatin1String("F")) {
             Log(kPeerMessengerArea, 1, QStringLiteral("Accepted %1file connection to user %2").arg(prefix, user),
                 userItem);
-            SocketReadState& state = m_readStates[socket];
+            SocketReadState& state = ReadState(socket);
             state.awaitingFileToken = true;
             state.user = user;
         } else if (type == QLatin1String("D")) {
             Log(kPeerMessengerArea, 1, QStringLiteral("Accepted %1DNet connection to user %2").arg(prefix, user),
                 userItem);
-            m_readStates[socket].handedOver = true;
+            ReadState(socket).handedOver = true;
             HandOver(socket);
             emit DNetConnectionRequested(user, socket);
         } else {
@@ -561,6 +555,8 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
             userItem);
         return fail(userItem);
     }
+    // An answer to our own request: no idle connection.
+    m_admission.Useful(socket);
     const Item request = indirect.Get("connect_to_peer_request");
     indirect.Remove();
     if (request)
@@ -574,7 +570,7 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
         return true;
     }
     if (type == QLatin1String("F") || type == QLatin1String("D")) {
-        m_readStates[socket].handedOver = true;
+        ReadState(socket).handedOver = true;
         HandOver(socket);
         if (type == QLatin1String("F"))
             emit FileConnectionAccepted(user, socket);
@@ -612,6 +608,7 @@ bool PeerMessenger::HandlePeerMessage(QTcpSocket* socket, MemStream& message)
         return false;
     }
     TouchActivity(socket);
+    m_admission.Useful(socket);
     Log(kPeerMessengerArea, 1, QStringLiteral("Received %1 message from user %2").arg(MessageCodeName(int(code)), user),
         userItem);
     return m_reader.Dispatch(user, code, message);
@@ -662,7 +659,7 @@ void PeerMessenger::OpenMessagingConnection(QTcpSocket* socket, const QString& u
 
 void PeerMessenger::AwaitFileToken(QTcpSocket* socket, const QString& user)
 {
-    SocketReadState& state = m_readStates[socket];
+    SocketReadState& state = ReadState(socket);
     state.awaitingFileToken = true;
     state.user = user;
     // The token may have come with the connection already.
@@ -677,6 +674,8 @@ void PeerMessenger::HandOver(QTcpSocket* socket)
     // The receiver owns it now: it must outlive the servers and the messenger.
     socket->setParent(nullptr);
     m_socketSince.remove(socket);
+    // Still holds a descriptor, now for the component that serves it.
+    m_admission.Useful(socket);
 }
 
 void PeerMessenger::TouchActivity(const QObject* socket)
@@ -771,6 +770,7 @@ void PeerMessenger::RemoveSocketItems(QObject* socket)
     m_readStates.erase(socket);
     m_socketSince.remove(socket);
     m_bytesAfterListReply.remove(socket);
+    m_admission.Release(socket);
 }
 
 void PeerMessenger::OnPeerSocketCreated(const Item& peerSocket)

@@ -9,6 +9,12 @@
 // carries the dynamic property passed_off = "yes"; from then on its receiver
 // owns it and the messenger never closes, deletes or reads it.
 //
+// Accepted connections pass the admission (PeerAdmission), which keeps them
+// from taking the descriptors the client's own work needs; the bodies of
+// frames still arriving count against the frame budget (FrameBudget), per
+// remote address and in all. Both are the client's, shared with whoever else
+// needs them.
+//
 // State lives in the item store (types registered by the constructor; none is
 // saved). Times are kept twice: the text attributes other components may read
 // (local time, Qt text date) and, for every age and time-out, a monotonic
@@ -17,6 +23,8 @@
 // Process-wide single object (Instance()); everything runs on the GUI thread.
 #pragma once
 
+#include "qtclient/peer/framebudget.h"
+#include "qtclient/peer/peeradmission.h"
 #include "qtclient/peer/peerconnector.h"
 #include "qtclient/peer/peerlistener.h"
 #include "qtclient/peer/peermessagereader.h"
@@ -73,8 +81,9 @@ public:
 
     // Registers the item types, subscribes to the store and connects the
     // server connection, the periodic timers and the data saver when they
-    // exist. Sets the process-wide pointer.
-    PeerMessenger();
+    // exist. Sets the process-wide pointer. The admission and the frame
+    // budget outlive the messenger.
+    PeerMessenger(PeerAdmission& admission, FrameBudget& frameBudget);
     // Leaves handed-over sockets to their owners; later notifications of any
     // socket do nothing.
     ~PeerMessenger() override;
@@ -255,8 +264,6 @@ signals:
     void FilesInFolder(QString i_userName, std::string i_folder, const FileInfoSet& i_fileSet);
 
 public slots:
-    void OnNewConnection();
-    void OnNewObfuscatedConnection();
     // Announces the ports to the server and records the own address.
     void OnConnectedToServer();
     void OnSocketReadyToRead();
@@ -283,7 +290,11 @@ private:
 
     void RegisterTypes();
     void Subscribe();
-    void Accept(QTcpServer& server, bool obfuscated);
+    // A connection the listener accepted: admitted (perhaps pushing out an
+    // idle one) or closed at once.
+    void Accept(QTcpSocket* socket, bool obfuscated);
+    // The receive record of the socket, with its share of the frame budget.
+    SocketReadState& ReadState(QTcpSocket* socket);
     void ReadFrom(QTcpSocket* socket);
     bool HandleFirstMessage(QTcpSocket* socket, MemStream& message);
     // Whether the connection comes from the address the server gave for the
@@ -322,6 +333,8 @@ private:
     // A relayed file connection we opened: its first bytes are the token.
     void AwaitFileToken(QTcpSocket* socket, const QString& user) final;
 
+    PeerAdmission& m_admission;
+    FrameBudget& m_frameBudget;
     PeerListener m_listener;
     UnsentMessageQueue m_unsent;
     PeerConnector m_connector;

@@ -80,8 +80,14 @@ void UploadTask::Start()
 
 void UploadTask::onSocketReadyToRead()
 {
-    if (m_stopped || m_offsetReceived)
+    if (m_stopped)
         return;
+    // The offset is all the downloader sends: whatever follows it is dropped
+    // rather than kept in the socket for as long as the upload runs.
+    if (m_offsetReceived) {
+        m_socket->skip(m_socket->bytesAvailable());
+        return;
+    }
     // The offset may come in pieces: take it only once all 8 bytes are here.
     if (m_socket->bytesAvailable() < 8)
         return;

@@ -3,6 +3,8 @@
 // the periodic save and the final one.
 #include "qtclient/app/client.h"
 
+#include "qtclient/peer/framebudget.h"
+#include "qtclient/peer/peeradmission.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
@@ -19,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -307,6 +311,35 @@ TEST_F(ClientTest, SaveIntervalFollowsTheStoredSettingAndTheSpinBox)
     const int before = Copies().size();
     m_client.timeToSaveData();
     EXPECT_EQ(Copies().size(), before + 1);
+}
+
+TEST_F(ClientTest, StartRaisesTheOpenFileLimitAndSizesThePeerAdmissionByIt)
+{
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 1024)
+        GTEST_SKIP() << "hard open-file limit below 1024";
+    // An ordinary desktop session's soft limit.
+    rlimit session = before;
+    session.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &session), 0);
+    StoreCopy();
+    m_client.Start();
+    rlimit after{};
+    getrlimit(RLIMIT_NOFILE, &after);
+    setrlimit(RLIMIT_NOFILE, &before);
+
+    const rlim_t wanted = before.rlim_max == RLIM_INFINITY
+                              ? rlim_t(PeerAdmission::kWantedOpenFiles)
+                              : std::min(before.rlim_max, rlim_t(PeerAdmission::kWantedOpenFiles));
+    EXPECT_EQ(after.rlim_cur, wanted);
+    ASSERT_TRUE(m_client.peerAdmission());
+    const PeerAdmission::Limits limits = m_client.peerAdmission()->GetLimits();
+    EXPECT_EQ(limits.openFiles, qint64(wanted));
+    EXPECT_EQ(limits.cap, PeerAdmission::LimitsFor(qint64(wanted)).cap);
+    EXPECT_GT(limits.cap, 0);
+    ASSERT_TRUE(m_client.frameBudget());
+    EXPECT_EQ(m_client.frameBudget()->TotalLimit(), FrameBudget::kTotalBytes);
 }
 
 struct IntervalCase {

@@ -27,7 +27,7 @@ protected:
         LocalServerFixture::SetUp();
         if (HasFatalFailure())
             return;
-        m_dnet = std::make_unique<DNetManager>();
+        m_dnet = std::make_unique<DNetManager>(*m_frameBudget);
         QObject::connect(m_dnet.get(), &DNetManager::DNetSearchRequest,
                          [this](QString user, quint32 token, QString query) {
                              m_searches << QString("%1/%2/%3").arg(user).arg(token).arg(query);

@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         PeerFixture::SetUp();
-        m_dnet = std::make_unique<DNetManager>();
+        m_dnet = std::make_unique<DNetManager>(*m_frameBudget);
         m_dnet->SetClock([this] { return m_clock.monotonicMs; });
         QObject::connect(m_dnet.get(), &DNetManager::DNetSearchRequest,
                          [this](QString user, quint32 token, QString query) {

@@ -323,7 +323,9 @@ protected:
         SetGlobalSetting("username", "me");
         SetGlobalSetting("password", "pw");
         SetGlobalSetting("server_port", QString::number(m_central.Port()));
-        m_messenger = std::make_unique<PeerMessenger>();
+        m_admission = std::make_unique<PeerAdmission>(AdmissionLimits());
+        m_frameBudget = std::make_unique<FrameBudget>(FrameBudgetBytes().first, FrameBudgetBytes().second);
+        m_messenger = std::make_unique<PeerMessenger>(*m_admission, *m_frameBudget);
         m_messenger->SetClock([this] { return m_clock.monotonicMs; }, [this] { return m_clock.wall; });
         m_messenger->SetListenAddress(QHostAddress::LocalHost);
         QObject::connect(m_messenger.get(), &PeerMessenger::ConnectionToUserFailed,
@@ -335,6 +337,17 @@ protected:
         m_messenger.reset();
         m_server.reset();
         m_saver.reset();
+    }
+
+    // The admission's and the frame budget's limits of the messenger under
+    // test: the program's on the largest open-file limit it asks for.
+    virtual PeerAdmission::Limits AdmissionLimits() const
+    {
+        return PeerAdmission::LimitsFor(PeerAdmission::kWantedOpenFiles);
+    }
+    virtual std::pair<qint64, qint64> FrameBudgetBytes() const
+    {
+        return {FrameBudget::kPerAddressBytes, FrameBudget::kTotalBytes};
     }
 
     // Both ports on free loopback ports chosen by the system, listening.
@@ -437,6 +450,8 @@ protected:
     std::unique_ptr<DataSaver> m_saver;
     ScriptedCentral m_central;
     std::unique_ptr<Server> m_server;
+    std::unique_ptr<PeerAdmission> m_admission;
+    std::unique_ptr<FrameBudget> m_frameBudget;
     std::unique_ptr<PeerMessenger> m_messenger;
     FakeClock m_clock;
     LogCapture m_log;

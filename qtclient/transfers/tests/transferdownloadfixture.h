@@ -115,7 +115,7 @@ protected:
         file.Relate(store.CreateType("shared_file_size", TypeKind::Value, true), 1, 0);
         SetGlobalSetting("show_diagnostics", "yes");
         SetGlobalSetting("username", "me");
-        peer = std::make_unique<PeerMessenger>();
+        peer = std::make_unique<PeerMessenger>(admission, frameBudget);
         peer->SetListenAddress(QHostAddress::LocalHost);
         SetGlobalSetting("download_folder", dir.path());
         manager = std::make_unique<TransferQueueManager>();
@@ -191,6 +191,8 @@ protected:
     LogLines log;
     QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0));
     std::unique_ptr<Server> server;
+    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kWantedOpenFiles)};
+    FrameBudget frameBudget;
     std::unique_ptr<PeerMessenger> peer;
     std::unique_ptr<TransferQueueManager> manager;
     std::vector<std::unique_ptr<QTcpSocket>> uploaders;

@@ -424,6 +424,35 @@ TEST_F(TransferTasksTest, UnderALowLimitTheUploaderSendsSmallPieces)
     delete pair.far;
 }
 
+TEST_F(TransferTasksTest, WhatTheDownloaderSendsAfterTheOffsetIsNotKept)
+{
+    const QByteArray content = Pattern(65536);
+    const QString source = dir.filePath("kept.bin");
+    ASSERT_TRUE(WriteFile(source, content));
+    SocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    // A slow upload, so that it is still under way.
+    TransferPacing pacing;
+    pacing.share = 1;
+    QPointer<QTcpSocket> uploaderSocket = pair.near;
+    QPointer<UploadTask> upload = new UploadTask(pair.near, source, 3, &pacing);
+    upload->Start();
+    ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
+    pair.far->read(4);
+    pair.far->write(Offset(0) + QByteArray(4 * 1024 * 1024, 'j'));
+    ASSERT_TRUE(qttest::WaitTaken(*pair.far, *pair.near));
+    ASSERT_FALSE(upload.isNull());
+    EXPECT_EQ(uploaderSocket->bytesAvailable(), 0);
+    QByteArray received;
+    ASSERT_TRUE(WaitUntil([&] {
+        received += pair.far->readAll();
+        return received.size() >= 5120;
+    }));
+    EXPECT_TRUE(received == content.left(received.size()));
+    upload->Abort();
+    delete pair.far;
+}
+
 // Files of many pieces, sent to a reader that keeps up and to one that
 // takes a little at a time through a small kernel buffer, so that pieces
 // the kernel takes whole alternate with pieces that wait, whole or in part,

@@ -60,7 +60,7 @@ protected:
         server = std::make_unique<Server>();
         server->RegisterItemTypes();
         SetGlobalSetting("username", "me");
-        peer = std::make_unique<PeerMessenger>();
+        peer = std::make_unique<PeerMessenger>(admission, frameBudget);
         peer->SetListenAddress(QHostAddress::LocalHost);
         shares = std::make_unique<SharedFoldersManager>();
         SetGlobalSetting("download_folder", dir.path());
@@ -144,6 +144,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<DataSaver> saver;
     std::unique_ptr<Server> server;
+    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kWantedOpenFiles)};
+    FrameBudget frameBudget;
     std::unique_ptr<PeerMessenger> peer;
     std::unique_ptr<SharedFoldersManager> shares;
     std::unique_ptr<TransferQueueManager> queue;

@@ -1,0 +1,319 @@
+// The Qt client under the load the network brings by itself, seen from the
+// wire: more idle connections to its listening port than its open-file limit
+// allows, and connections from one address each part-way through a frame of
+// the largest size. It keeps answering searches, logs in again after the
+// server went away, keeps its memory bounded and answers a fresh peer.
+#include "tests/e2e/drivertestsupport.h"
+
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using e2e::Child;
+using e2e::Str;
+using e2e::U32;
+
+QByteArray PlainFrame(const QByteArray& body)
+{
+    return U32(quint32(body.size())) + body;
+}
+
+QByteArray PeerInitFrame(const QByteArray& user)
+{
+    return PlainFrame(QByteArray(1, '\x01') + Str(user) + Str("P") + U32(0));
+}
+
+// Raw connections to a port of 127.0.0.1, opened and watched without an
+// event loop of their own: the test's loop keeps reading the programs'
+// output meanwhile.
+class RawConnections {
+public:
+    ~RawConnections()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+
+    // Opens count more, a few at a time (the listening queue is short), each
+    // batch given a few seconds to connect; false when one could not even
+    // start connecting.
+    bool Open(quint16 port, int count, int batchMs = 60000)
+    {
+        constexpr int kBatch = 40;
+        for (int opened = 0; opened < count;) {
+            std::vector<int> batch;
+            for (; opened < count && int(batch.size()) < kBatch; ++opened) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (fd < 0)
+                    return false;
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+                    ::close(fd);
+                    return false;
+                }
+                batch.push_back(fd);
+                m_fds.push_back(fd);
+            }
+            Until([&] { return Writable(batch) == int(batch.size()); }, batchMs);
+        }
+        return true;
+    }
+    int Count() const { return int(m_fds.size()); }
+    // Writes the bytes on every n-th connection (errors ignored: some are
+    // closed by now).
+    void Send(const std::function<QByteArray(int)>& bytes, int every)
+    {
+        for (int i = 0; i < Count(); i += every) {
+            const QByteArray data = bytes(i);
+            ::send(m_fds[size_t(i)], data.constData(), size_t(data.size()), MSG_NOSIGNAL);
+        }
+    }
+    // Sends what the connection takes now: the count, or -1 once it is
+    // closed.
+    qint64 SendSome(int index, const QByteArray& bytes)
+    {
+        const ssize_t sent =
+            ::send(m_fds[size_t(index)], bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        return sent;
+    }
+    // Appends what has arrived on the connection.
+    void Receive(int index, QByteArray& into)
+    {
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(m_fds[size_t(index)], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+            into.append(buffer, int(got));
+    }
+    // How many the other side has closed.
+    int Closed() const
+    {
+        int closed = 0;
+        for (int fd : m_fds) {
+            char byte = 0;
+            const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            closed += got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE)) ? 1 : 0;
+        }
+        return closed;
+    }
+
+    // Lets the test's event loop run (reading the programs' output) until the
+    // condition holds; false after the deadline.
+    static bool Until(const std::function<bool()>& condition, int deadlineMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > deadlineMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ::poll(nullptr, 0, 5);
+        }
+        return true;
+    }
+
+private:
+    static int Writable(const std::vector<int>& fds)
+    {
+        std::vector<pollfd> polled;
+        for (int fd : fds)
+            polled.push_back({fd, POLLOUT, 0});
+        ::poll(polled.data(), polled.size(), 0);
+        int writable = 0;
+        for (const pollfd& p : polled)
+            writable += (p.revents & (POLLOUT | POLLERR | POLLHUP)) ? 1 : 0;
+        return writable;
+    }
+
+    std::vector<int> m_fds;
+};
+
+// The resident memory of a process, in KiB (0 when unknown).
+qint64 ResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+class QtPeerLimitsTest : public e2e::DriverTest {
+protected:
+    // Searches reach every other user straight from the server.
+    QStringList ServerOptions() const override { return {"--direct-search", "--quiet"}; }
+
+    void SetUp() override
+    {
+        // The test holds more connections than a desktop session's limit.
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &m_limit), 0);
+        rlimit raised = m_limit;
+        raised.rlim_cur = raised.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &raised);
+        e2e::DriverTest::SetUp();
+    }
+    void TearDown() override
+    {
+        for (Child* driver : {&m_alice, &m_bob})
+            EXPECT_TRUE(driver->Quit()) << driver->Transcript();
+        setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+
+    // Starts the driver of alice, limited to that many open files when
+    // given, up to its log-in; her plain listening port.
+    quint16 StartAlice(int openFiles, const QProcessEnvironment& environment)
+    {
+        QStringList arguments{"alice", "alicepw", QString::number(m_serverPort)};
+        QString program = MARLPINE_QT_PEER_DRIVER;
+        if (openFiles > 0) {
+            arguments.prepend(program);
+            arguments.prepend(QStringLiteral("--nofile=%1:%1").arg(openFiles));
+            program = QStandardPaths::findExecutable("prlimit");
+        }
+        EXPECT_TRUE(m_alice.Start(program, arguments, environment));
+        const QList<QByteArray> ports = m_alice.WaitForPrefix("listening ").split(' ');
+        EXPECT_EQ(ports.size(), 3) << m_alice.Transcript();
+        EXPECT_TRUE(m_alice.WaitForExact("connected")) << m_alice.Transcript();
+        return ports.value(1).toUShort();
+    }
+
+    rlimit m_limit{};
+    Child m_alice{"qt-peer-driver alice"};
+    Child m_bob{"qt-peer-driver bob"};
+};
+
+TEST_F(QtPeerLimitsTest, IdleConnectionsBeyondTheOpenFileLimitLeaveSearchesAndLogInWorking)
+{
+    constexpr int kOpenFiles = 1024;
+    constexpr int kIdle = 1100;
+    rlimit own{};
+    getrlimit(RLIMIT_NOFILE, &own);
+    if (own.rlim_cur < rlim_t(kIdle + 400))
+        GTEST_SKIP() << "the test cannot hold " << kIdle << " connections";
+    if (QStandardPaths::findExecutable("prlimit").isEmpty())
+        GTEST_SKIP() << "no prlimit";
+
+    const quint16 port = StartAlice(kOpenFiles, m_environment);
+    ASSERT_NE(port, 0);
+    const QString folder = m_root.filePath("share");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile song(folder + "/cobalt sky.mp3");
+    ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+    song.write(e2e::Content(4096, 7));
+    song.close();
+    m_alice.Tell("share " + folder.toUtf8());
+    ASSERT_TRUE(m_alice.WaitForExact("shared 1")) << m_alice.Transcript();
+    StartQtDriver(m_bob, "bob");
+
+    // More connections than alice may hold files, each saying who it is and
+    // sending nothing else (what has not said who it is goes after a
+    // minute anyway; these would stay for two).
+    // (A client that no longer accepts leaves them waiting to connect.)
+    RawConnections idle;
+    ASSERT_TRUE(idle.Open(port, kIdle, 3000));
+    idle.Send([](int i) { return PeerInitFrame("idle" + QByteArray::number(i)); }, 1);
+    // She closes the oldest of them to take the newer ones, keeping room
+    // for her own work.
+    EXPECT_TRUE(RawConnections::Until([&] { return idle.Closed() >= kIdle - kOpenFiles; }, e2e::kStepMs))
+        << idle.Closed() << " closed\n"
+        << m_alice.Transcript();
+
+    // A search the server hands her over is answered.
+    m_bob.Tell("search " + QByteArray("cobalt").toHex());
+    const QList<QByteArray> sent = m_bob.WaitForPrefix("searched ").split(' ');
+    ASSERT_EQ(sent.size(), 3) << m_bob.Transcript();
+    EXPECT_FALSE(m_bob.WaitForPrefix("search-result alice " + sent[1] + " 1 ").isNull())
+        << m_bob.Transcript() << m_alice.Transcript();
+
+    // The server goes away and comes back on its port: she logs in again
+    // (at her next reconnection attempt, within half a minute).
+    m_server.Terminate();
+    Child restarted{"marlpine-localserver again"};
+    ASSERT_TRUE(restarted.Start(MARLPINE_LOCALSERVER,
+                                QStringList{"--port", QString::number(m_serverPort)} + ServerOptions(), m_environment));
+    ASSERT_TRUE(restarted.WaitForExact("ready")) << restarted.Transcript();
+    m_alice.SetStepLimit(60000);
+    EXPECT_TRUE(m_alice.WaitForExact("connected")) << m_alice.Transcript();
+}
+
+TEST_F(QtPeerLimitsTest, PartialLargestFramesFromOneAddressStayWithinTheBudgetAndAFreshPeerIsAnswered)
+{
+    constexpr quint32 kLargest = 52428800;
+    constexpr int kConnections = 24;
+    constexpr int kMiB = 1024 * 1024;
+    // Freed memory goes back at once, so that what is resident is what is
+    // held.
+    QProcessEnvironment environment = m_environment;
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
+    const quint16 port = StartAlice(0, environment);
+    ASSERT_NE(port, 0);
+    const qint64 before = ResidentKiB(m_alice.ProcessId());
+    ASSERT_GT(before, 0);
+
+    // Each connection says who it is, then sends all but the last MiB of a
+    // frame of the largest size.
+    RawConnections partial;
+    ASSERT_TRUE(partial.Open(port, kConnections));
+    partial.Send([](int i) { return PeerInitFrame("big" + QByteArray::number(i)); }, 1);
+    const QByteArray chunk(kMiB, 'x');
+    // The length, then the body: a code no client acts on and filler.
+    std::vector<qint64> left(kConnections, 4 + qint64(kLargest) - kMiB);
+    std::vector<QByteArray> pending(kConnections, U32(kLargest) + U32(0x7FFFFFF0));
+    ASSERT_TRUE(RawConnections::Until(
+        [&] {
+            bool done = true;
+            for (int i = 0; i < kConnections; ++i) {
+                if (left[size_t(i)] <= 0)
+                    continue;
+                done = false;
+                if (pending[size_t(i)].isEmpty()) {
+                    const qint64 size = qMin<qint64>(left[size_t(i)], chunk.size());
+                    pending[size_t(i)] = chunk.left(int(size));
+                }
+                QByteArray& bytes = pending[size_t(i)];
+                const qint64 sent = partial.SendSome(i, bytes);
+                if (sent < 0) {
+                    left[size_t(i)] = 0;
+                    continue;
+                }
+                left[size_t(i)] -= sent;
+                bytes.remove(0, int(sent));
+            }
+            return done;
+        },
+        240000));
+    EXPECT_LE(ResidentKiB(m_alice.ProcessId()) - before, 256 * 1024) << m_alice.Transcript();
+
+    // A fresh peer asks for her information and gets it.
+    RawConnections fresh;
+    ASSERT_TRUE(fresh.Open(port, 1));
+    fresh.Send([](int) { return PeerInitFrame("fresh") + PlainFrame(U32(15)); }, 1);
+    QByteArray reply;
+    EXPECT_TRUE(RawConnections::Until([&] {
+        fresh.Receive(0, reply);
+        return reply.size() >= 8 && reply.mid(4, 4) == U32(16);
+    })) << reply.toHex().left(64).toStdString()
+        << m_alice.Transcript();
+    EXPECT_LE(ResidentKiB(m_alice.ProcessId()) - before, 256 * 1024);
+}
+
+} // namespace
