@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -104,7 +105,20 @@ SOCKET Accept(SOCKET listening)
     do {
         s = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
     } while (s < 0 && errno == EINTR);
-    return s < 0 ? INVALID_SOCKET : s;
+    if (s < 0)
+        return INVALID_SOCKET;
+    // The port mapping library waits with select(), which aborts on a
+    // descriptor at or above FD_SETSIZE. Other users' connections live above
+    // it wherever the open-file limit leaves room, so that the low
+    // descriptors stay free for the client's own sockets.
+    if (s < FD_SETSIZE) {
+        const int high = fcntl(s, F_DUPFD_CLOEXEC, FD_SETSIZE);
+        if (high >= 0) {
+            close(s);
+            s = high;
+        }
+    }
+    return s;
 }
 
 bool Connect(SOCKET s, uint32_t address, uint16_t port, uint32_t timeoutMs)

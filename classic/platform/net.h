@@ -46,7 +46,8 @@ bool Bind(SOCKET s, uint32_t address, uint16_t port);
 bool Listen(SOCKET s, int backlog);
 // Accepts one connection (close-on-exec); INVALID_SOCKET on failure, at
 // once when the listening socket is non-blocking and nothing is waiting.
-// The new socket is blocking whatever the listening socket's mode.
+// The new socket is blocking whatever the listening socket's mode, and
+// numbered at or above FD_SETSIZE where the open-file limit allows.
 SOCKET Accept(SOCKET listening);
 
 // Connects to address:port. The attempt runs non-blocking and is given up

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <unistd.h>
 #include <vector>
 
@@ -171,6 +172,38 @@ TEST(PlatformNet, TheDescriptorLimitIsRaisedTowardsTheHardOne)
         EXPECT_EQ(now.rlim_max, saved.rlim_max);
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+TEST(PlatformNet, AcceptedConnectionsLiveAboveTheDescriptorsSelectCanWaitOn)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Case {
+        rlim_t soft;
+        bool high;
+    };
+    // With no room above FD_SETSIZE the accept still succeeds, low.
+    const Case cases[] = {{rlim_t(FD_SETSIZE) + 64, true}, {rlim_t(FD_SETSIZE), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.soft);
+        if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < c.soft)
+            GTEST_SKIP() << "the hard limit leaves no descriptors above " << FD_SETSIZE;
+        rlimit changed = saved;
+        changed.rlim_cur = c.soft;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &changed), 0);
+        testnet::Pair pair = testnet::Connected();
+        ASSERT_NE(pair.far, INVALID_SOCKET);
+        EXPECT_EQ(pair.far >= FD_SETSIZE, c.high);
+        // The client's own sockets keep the lowest free numbers.
+        EXPECT_LT(pair.near, FD_SETSIZE);
+        const char text[] = "hi";
+        EXPECT_EQ(Send(pair.near, text, 2), 2);
+        char got[4] = {};
+        EXPECT_EQ(Recv(pair.far, got, 2), 2);
+        EXPECT_EQ(fcntl(pair.far, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+        testnet::Close(pair);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    }
 }
 
 } // namespace
