@@ -116,11 +116,17 @@ void CUserListCtrl::InitColumns()
 CUserListCtrl::UserRow *CUserListCtrl::MakeRow(const std::string &name)
 {
     auto *row = new UserRow(name);
+    FillRow(row);
+    return row;
+}
+
+void CUserListCtrl::FillRow(UserRow *row)
+{
+    const std::string &name = row->name;
     row->setData(kUserColumn, kNameRole, QByteArray(name.data(), static_cast<int>(name.size())));
     row->setText(kUserColumn, ui::Ui(name));
     SetRowStatus(row, StatusOf(name));
     FillStats(row, StatsOf(name));
-    return row;
 }
 
 void CUserListCtrl::Subscribe(const std::string &name)
@@ -160,10 +166,14 @@ void CUserListCtrl::AddUserList(const std::vector<const std::string *> &names)
         const auto inserted = m_users.emplace(*name, nullptr);
         if (!inserted.second || !m_ready)
             continue;
-        UserRow *row = MakeRow(*name);
-        inserted.first->second = row;
-        Subscribe(*name);
-        added.push_back(row);
+        // The rows first, close together in memory, and only then what
+        // they hold: a layout of the list walks the rows, not their texts.
+        inserted.first->second = new UserRow(*name);
+        added.push_back(inserted.first->second);
+    }
+    for (UserRow *row : added) {
+        FillRow(row);
+        Subscribe(row->name);
     }
     if (!added.empty())
         SortWithNewRows(added);

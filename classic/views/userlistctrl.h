@@ -102,6 +102,7 @@ private:
 
     void AddUserList(const std::vector<const std::string *> &names);
     UserRow *MakeRow(const std::string &name);
+    void FillRow(UserRow *row);
     void Subscribe(const std::string &name);
     UserRow *RowOfUser(const std::string &name) const;
     UserRow *RowAt(int row) const;
