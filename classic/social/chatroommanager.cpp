@@ -282,6 +282,7 @@ void ChatroomManager::OnRoomList(MemStream &body)
         }
     }
     std::map<std::string, int> gone = m_roomUserCounts;
+    RoomListBatch.Fire(true);
     // A name without its count is not listed: its count is unknown.
     for (size_t i = 0; i < names.size() && i < counts.size(); ++i) {
         SetRoomUserCount(names[i], static_cast<int>(counts[i]));
@@ -291,6 +292,7 @@ void ChatroomManager::OnRoomList(MemStream &body)
         m_roomUserCounts.erase(room.first);
         RoomDisappeared.Fire(room.first);
     }
+    RoomListBatch.Fire(false);
 }
 
 void ChatroomManager::OnCantCreateRoom(MemStream &body)
@@ -322,8 +324,10 @@ void ChatroomManager::OnLoggedOut(LoginState)
         LeftRoom.Fire(room, room);
     m_joinedRooms.clear();
     const std::map<std::string, int> listed = m_roomUserCounts;
+    RoomListBatch.Fire(true);
     for (const auto &room : listed)
         RoomDisappeared.Fire(room.first);
+    RoomListBatch.Fire(false);
     m_roomUserCounts.clear();
 }
 

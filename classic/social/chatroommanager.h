@@ -57,6 +57,10 @@ public:
     event1<std::string> RoomAppeared;
     event2<std::string, int> RoomUserCountChanged;
     event1<std::string> RoomDisappeared;
+    // Around the room list events of one room list reply and of the logout:
+    // true before the first, false after the last, so that a window showing
+    // the list can put its rows in order once for all of them.
+    event1<bool> RoomListBatch;
 
     void JoinRoom(const std::string &room);
     void LeaveRoom(const std::string &room);

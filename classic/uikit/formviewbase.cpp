@@ -92,10 +92,46 @@ void CFormViewBase::CloseView()
         frame->close();
 }
 
+bool CListRow::operator<(const QTreeWidgetItem &other) const
+{
+    return m_rank < static_cast<const CListRow &>(other).m_rank;
+}
+
 CListCtrlBase::CListCtrlBase(QWidget *parent) : QTreeWidget(parent)
 {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
+}
+
+void CListCtrlBase::ArrangeRows(const std::vector<CListRow *> &order)
+{
+    if (order.empty()) {
+        clear();
+        return;
+    }
+    // Rows that go rank after every row that stays, so that they end up at
+    // the bottom, where taking a row out moves no other.
+    const int shown = topLevelItemCount();
+    for (int row = 0; row < shown; ++row)
+        static_cast<CListRow *>(topLevelItem(row))->m_rank = order.size() + static_cast<size_t>(row);
+    QList<QTreeWidgetItem *> added;
+    for (size_t rank = 0; rank < order.size(); ++rank) {
+        order[rank]->m_rank = rank;
+        if (order[rank]->treeWidget() != this)
+            added.append(order[rank]);
+    }
+    if (!added.isEmpty())
+        addTopLevelItems(added);
+    bool inOrder = true;
+    for (int row = 1; row < topLevelItemCount() && inOrder; ++row)
+        inOrder =
+            static_cast<CListRow *>(topLevelItem(row - 1))->m_rank < static_cast<CListRow *>(topLevelItem(row))->m_rank;
+    // The model's own sort moves the selection and the current row along.
+    if (!inOrder)
+        invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
+    const int keep = static_cast<int>(order.size());
+    while (topLevelItemCount() > keep)
+        delete takeTopLevelItem(topLevelItemCount() - 1);
 }
 
 CTreeCtrlBase::CTreeCtrlBase(QWidget *parent) : QTreeWidget(parent)

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class CFormViewBase : public QWidget, public Weakable, public ui::CommandTarget {
 public:
@@ -58,9 +59,36 @@ private:
     std::string m_title;
 };
 
+// A row of a list control that keeps its rows in an order of its own: the
+// control ranks its rows and the rows order themselves by rank.
+class CListRow : public QTreeWidgetItem {
+public:
+    // A row of a list never has rows under it; saying so spares the tree
+    // view a look at every row's children whenever it lays the list out.
+    CListRow() : QTreeWidgetItem(UserType) { setFlags(flags() | Qt::ItemNeverHasChildren); }
+    bool operator<(const QTreeWidgetItem &other) const override;
+
+private:
+    friend class CListCtrlBase;
+    size_t m_rank = 0;
+};
+
 class CListCtrlBase : public QTreeWidget, public Weakable {
 public:
     explicit CListCtrlBase(QWidget *parent = nullptr);
+
+    // Shows exactly the rows of `order`, from the top: rows of the control
+    // not in it are deleted, rows not yet in it are added. However many rows
+    // change, this is one insertion, one reordering and removals from the
+    // bottom, so a list of any size is filled or re-sorted in one pass; the
+    // selected rows stay selected and the current row stays current. Every
+    // row of the control, and of `order`, is a CListRow, and `order` names
+    // each row once.
+    void ArrangeRows(const std::vector<CListRow *> &order);
+
+    // The top-level index of a row of the control, found without a scan
+    // while the row has not moved since it was last looked up.
+    int RowOf(const QTreeWidgetItem *row) const { return indexFromItem(row).row(); }
 };
 
 class CTreeCtrlBase : public QTreeWidget, public Weakable {

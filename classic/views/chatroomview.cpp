@@ -269,8 +269,7 @@ void CChatroomView::OnEnteredRoom(std::string, const ChatroomManager::Members &m
 {
     AddLine("* Entered room " + m_room, kRoomState);
     m_members->setUpdatesEnabled(false);
-    for (const std::string &member : members)
-        m_members->AddUser(member);
+    m_members->AddUsers(members);
     m_members->setUpdatesEnabled(true);
     m_members->viewport()->update();
 }

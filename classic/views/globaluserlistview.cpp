@@ -29,8 +29,7 @@ CGlobalUserListView *CGlobalUserListView::GetNewest()
 void CGlobalUserListView::ShowUsers(const std::list<std::string> &users)
 {
     SetTitle("Global User List");
-    for (const std::string &user : users)
-        m_list->AddUser(user);
+    m_list->AddUsers(users);
     m_list->SetSortColumn(CUserListCtrl::kUserColumn);
     FitList();
 }

@@ -10,7 +10,9 @@
 
 #include <QDockWidget>
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class CRoomListCtrl : public CListCtrlBase {
 public:
@@ -18,11 +20,15 @@ public:
     enum Column { kRoomsColumn = 0, kUsersColumn = 1 };
 
     explicit CRoomListCtrl(QWidget *parent = nullptr);
+    ~CRoomListCtrl() override;
 
     void AddRoom(std::string room, int count);
     void RemoveRoom(std::string room);
     void OnRoomAppeared(std::string room);
     void OnRoomUserCountChanged(std::string room, int count);
+    // A run of changes that belong together begins (true) or ends (false):
+    // the rows are put in order once, at its end.
+    void OnRoomListBatch(bool starting);
     void OnHeaderItemClick(int column);
     void OnDoubleClick(int row);
     // Shows menu 302 at the screen point and runs the chosen command.
@@ -35,12 +41,32 @@ public:
     int CompareItems(const QTreeWidgetItem *first, const QTreeWidgetItem *second) const;
 
 private:
-    int FindRow(const std::string &room) const;
-    void Sort();
+    class RoomRow;
 
+    RoomRow *FindRow(const std::string &room) const;
+    RoomRow *RowAt(int row) const;
+    // The order of the rows: their keys, and among equal keys the order in
+    // which the rows came to stand, as a stable sort after every change
+    // leaves them.
+    bool Before(const RoomRow *first, const RoomRow *second) const;
+    int LowerBound(const RoomRow *row) const;
+    // Puts a row that is not in the list, or whose key or tie rank changed,
+    // where it belongs; within a batch, the batch's end does.
+    void Place(RoomRow *row);
+    void Sort();
+    // Every row in order at once.
+    void ArrangeAll();
+
+    std::unordered_map<std::string, RoomRow *> m_rows;
     std::string m_contextRoom;
     int m_sortColumn = kUsersColumn;
     bool m_sortFlag = true;
+    // Ties between rows of equal keys: a row added, or moved back by a new
+    // count, goes before its equals (a rank below all others); a row moved
+    // forward goes after them (a rank above all others).
+    int64_t m_lowestTie = 0;
+    int64_t m_highestTie = 0;
+    int m_batchDepth = 0;
 };
 
 // The bar is the command bar's target while its list has the focus, so the

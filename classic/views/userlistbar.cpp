@@ -59,8 +59,7 @@ void CUserListBar::Initialize()
         return;
     list->UserAdded.Connect(this, &CUserListBar::OnUserAdded);
     list->UserRemoved.Connect(this, &CUserListBar::OnUserRemoved);
-    for (const std::string &user : list->GetUsers())
-        OnUserAdded(user);
+    m_list->AddUsers(list->GetUsers());
 }
 
 void CUserListBar::OnUserAdded(std::string user)

@@ -12,8 +12,12 @@
 #include "classic/network/userstatusmanager.h"
 #include "classic/uikit/formviewbase.h"
 
-#include <set>
+#include <QIcon>
+
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 class CUserListCtrl : public CListCtrlBase {
 public:
@@ -30,6 +34,16 @@ public:
     ~CUserListCtrl() override;
 
     void AddUser(const std::string &name);
+    // Every name not shown yet, in the order given, as AddUser one name
+    // after the other would show them, with one insertion and one sort.
+    template <class Names>
+    void AddUsers(const Names &names)
+    {
+        std::vector<const std::string *> list;
+        for (const std::string &name : names)
+            list.push_back(&name);
+        AddUserList(list);
+    }
     void RemoveUser(const std::string &name);
     void RemoveAllUsers();
     bool HasUser(const std::string &name) const { return m_users.count(name) != 0; }
@@ -69,18 +83,61 @@ public:
     // The bitmap of a status's icon: 201 online, 288 away, 200 offline.
     static int StatusBitmap(UserStatus status) { return status == US_ONLINE ? 201 : status == US_AWAY ? 288 : 200; }
 
+    // The width the files and speed columns need for their widest figure
+    // (a header sizing a column to its contents asks), found without
+    // measuring every row.
+    int sizeHintForColumn(int column) const override;
+
 protected:
     bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void SetRowStatus(QTreeWidgetItem *item, UserStatus status);
-    void FillStats(QTreeWidgetItem *item, const UserStats &stats);
-    void Sort();
-    int Compare(const std::string &a, const std::string &b) const;
+    class UserRow;
+    // A row with the figure it is sorted by under the current column.
+    struct Keyed {
+        int64_t figure;
+        UserRow *row;
+    };
 
-    std::set<std::string> m_users;
+    void AddUserList(const std::vector<const std::string *> &names);
+    UserRow *MakeRow(const std::string &name);
+    void FillRow(UserRow *row);
+    void Subscribe(const std::string &name);
+    UserRow *RowOfUser(const std::string &name) const;
+    UserRow *RowAt(int row) const;
+    void SetRowStatus(UserRow *row, UserStatus status);
+    void FillStats(UserRow *row, const UserStats &stats);
+    Keyed KeyOf(UserRow *row) const;
+    int Compare(const Keyed &a, const Keyed &b) const;
+    int LowerBound(const Keyed &key) const;
+    int UpperBound(const Keyed &key) const;
+    // Puts every row in order by a stable sort of the rows as they stand.
+    void Sort();
+    void SortWithNewRows(const std::vector<UserRow *> &added);
+    // Moves a row whose figure changed to where the stable sort puts it.
+    void Reposition(UserRow *row);
+    // The rows' figure texts by their widths, for sizeHintForColumn.
+    void CountFigures(UserRow *row, int change);
+    int Advance(const QString &text) const;
+
+    // Per figure column (files, speed): the number of rows whose text has
+    // each width, with one text of that width.
+    struct FigureTexts {
+        std::map<int, std::pair<int, QString>> byWidth;
+    };
+    FigureTexts m_figureTexts[2];
+    mutable std::map<ushort, int> m_advances;
+
+    // The names shown, or to be shown once the columns exist, each with its
+    // row (none before).
+    std::map<std::string, UserRow *> m_users;
+    QIcon m_statusIcons[3];
     bool m_ready = false;
     bool m_created;
     int m_sortColumn = 0;
     bool m_ascending = true;
+    // Rows have been added or their figures changed without being sorted
+    // in: the next sort sorts them all.
+    bool m_unsorted = false;
 };

@@ -40,6 +40,7 @@ struct Log : Weakable {
     void OnAppeared(std::string room) { Add("appeared " + room); }
     void OnCount(std::string room, int count) { Add("count " + room + " " + std::to_string(count)); }
     void OnDisappeared(std::string room) { Add("disappeared " + room); }
+    void OnListBatch(bool starting) { Add(starting ? "list begins" : "list ends"); }
     void OnTickerAdded(std::string room, std::string user, std::string text)
     {
         Add("ticker " + room + " " + user + ": " + text);
@@ -81,6 +82,7 @@ protected:
         rooms.RoomAppeared.Connect(&log, &Log::OnAppeared);
         rooms.RoomUserCountChanged.Connect(&log, &Log::OnCount);
         rooms.RoomDisappeared.Connect(&log, &Log::OnDisappeared);
+        rooms.RoomListBatch.Connect(&log, &Log::OnListBatch);
         tickers.TickerAdded.Connect(&log, &Log::OnTickerAdded);
         tickers.TickerRemoved.Connect(&log, &Log::OnTickerRemoved);
     }
@@ -213,11 +215,15 @@ TEST_F(HandlersTest, TheRoomListDropsRoomsNoLongerListedAndLogoutForgetsTheRest)
     };
     Receive(ChatroomManager::SM_ROOM_LIST, list({{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}));
     TakeLines();
+    // Each list, and the logout, is one run of changes that a window showing
+    // the list can put in order once.
     Receive(ChatroomManager::SM_ROOM_LIST, list({{"a", 5}, {"c", 3}, {"d", 4}}));
-    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"count a 5", "count c 3", "count d 4", "disappeared b"}));
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"list begins", "count a 5", "count c 3", "count d 4",
+                                                     "disappeared b", "list ends"}));
     // Cut short in the counts: applied as far as it goes.
     Receive(ChatroomManager::SM_ROOM_LIST, U32(2) + Str("a") + Str("c") + U32(2) + U32(9));
-    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"count a 9", "disappeared c", "disappeared d"}));
+    EXPECT_EQ(TakeLines(),
+              (std::vector<std::string>{"list begins", "count a 9", "disappeared c", "disappeared d", "list ends"}));
 
     FollowRoom("lobby");
     rooms.AddAutojoinRoom("lobby");
@@ -225,7 +231,8 @@ TEST_F(HandlersTest, TheRoomListDropsRoomsNoLongerListedAndLogoutForgetsTheRest)
     Receive(ChatroomManager::SM_JOIN_ROOM, JoinReply("lobby", {"me"}));
     TakeLines();
     rooms.OnLoggedOut(LS_OFFLINE);
-    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"left lobby", "disappeared a", "disappeared lobby"}));
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"left lobby", "list begins", "disappeared a", "disappeared lobby",
+                                                     "list ends"}));
     EXPECT_TRUE(rooms.GetRoomList().empty());
 
     sent.messages.clear();

@@ -11,6 +11,7 @@
 #include "classic/views/userlistbar.h"
 #include "classic/views/userlistctrl.h"
 
+#include <QAbstractItemModel>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -109,6 +110,63 @@ TEST_F(UserListBarTest, SortsByEachColumnInBothDirections)
     const Names byFiles = List().RowNames();
     SetStats("al", 999999, 0);
     EXPECT_EQ(List().RowNames(), byFiles);
+}
+
+TEST_F(UserListBarTest, ALongListIsShownInOneInsertionAndAStatusChangeMovesOneRow)
+{
+    const UserStatus kinds[] = {US_ONLINE, US_AWAY, US_OFFLINE};
+    std::vector<std::pair<int, std::string>> expected; // status order, then the name
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = (i % 2 ? "User" : "user") + std::to_string(i * 7 % 600);
+        const UserStatus status = kinds[i % 3];
+        statuses.SetUserStatus(name, status);
+        userList.AddUser(name);
+        std::string folded = name;
+        std::transform(folded.begin(), folded.end(), folded.begin(), ::tolower);
+        expected.emplace_back(-status, folded);
+    }
+    std::sort(expected.begin(), expected.end());
+    int insertions = 0, removals = 0, reorderings = 0;
+    QObject context;
+    QObject::connect(List().model(), &QAbstractItemModel::rowsInserted, &context, [&] { ++insertions; });
+    QObject::connect(List().model(), &QAbstractItemModel::rowsRemoved, &context, [&] { ++removals; });
+    QObject::connect(List().model(), &QAbstractItemModel::layoutChanged, &context, [&] { ++reorderings; });
+    auto shownInOrder = [&] {
+        Names names = List().RowNames();
+        for (std::string &name : names)
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        Names wanted;
+        for (const auto &entry : expected)
+            wanted.push_back(entry.second);
+        return names == wanted;
+    };
+
+    bar.Initialize();
+    EXPECT_EQ(List().topLevelItemCount(), 600);
+    EXPECT_TRUE(shownInOrder());
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(removals, 0);
+    EXPECT_LE(reorderings, 1);
+
+    // The status order: one row leaves its place and takes its new one.
+    insertions = removals = reorderings = 0;
+    const std::string mover = List().RowNames()[5];
+    statuses.SetUserStatus(mover, US_OFFLINE);
+    for (auto &entry : expected) {
+        std::string folded = mover;
+        std::transform(folded.begin(), folded.end(), folded.begin(), ::tolower);
+        if (entry.second == folded)
+            entry.first = -US_OFFLINE;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(shownInOrder());
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(reorderings, 0);
+    // Under the status order, new figures move nothing.
+    insertions = removals = 0;
+    SetStats(mover, 12345, 1);
+    EXPECT_EQ(insertions + removals + reorderings, 0);
 }
 
 TEST_F(UserListBarTest, StatisticsTextsAndStatusIconsFollowTheUser)

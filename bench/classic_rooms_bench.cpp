@@ -1,0 +1,374 @@
+// Varn's room windows at the network's scale, in the program as its
+// application object puts it together (main frame, room list bar, room
+// windows), headless: the window thread's time from a server message handed
+// to the server messenger, as the server socket hands it, until the windows
+// are updated and every event it left is handled.
+// - a room join reply of 5,000 and of 20,000 members into the room's window;
+// - a room list of 50,000 rooms into the room list bar, first after the
+//   login and then as a refresh where some rooms are gone and some new;
+// - members joining and leaving a room of 20,000, one message at a time and
+//   in a run.
+// Each figure is printed next to its goal at the end.
+#include "classic/core/memstream.h"
+#include "classic/core/servermessenger.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/platform/modal.h"
+#include "classic/shell/mainframe.h"
+#include "classic/shell/systemtray.h"
+#include "classic/shell/varnapp.h"
+#include "classic/social/chatroommanager.h"
+#include "classic/social/serverlink.h"
+#include "classic/views/chatroomview.h"
+#include "classic/views/roomlistctrl.h"
+#include "classic/views/userlistctrl.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Lets every event the message left run: posted calls, delayed layouts and
+// the repaint of what changed.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// The whole program without a server: the send hook swallows what it sends.
+class Program {
+public:
+    Program()
+    {
+        if (!m_config.isValid())
+            std::abort();
+        setenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit().constData(), 1);
+        ui::SetModalDriver(&m_driver);
+        CSystemTray::SetAvailableForTests(0);
+        m_previousHook = social::SetServerSendHook([](uint32_t, const MemStream &) { return true; });
+        m_driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
+        m_app = std::make_unique<CVarnApp>();
+        if (!m_app->InitInstance() || !m_app->MainFrame())
+            std::abort();
+        m_app->MainFrame()->resize(1200, 800);
+        Settle();
+        LogIn();
+    }
+    ~Program()
+    {
+        if (QPointer<CMainFrame> frame = m_app->MainFrame()) {
+            frame->CloseWithoutAsking();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        m_app.reset();
+        social::SetServerSendHook(m_previousHook);
+        CSystemTray::SetAvailableForTests(-1);
+        ui::SetModalDriver(nullptr);
+    }
+
+    VarnClient &Client() { return *m_app->Client(); }
+    CMainFrame *Frame() { return m_app->MainFrame(); }
+
+    // A server message as the server socket hands it over: code, then body.
+    void Deliver(uint32_t code, const MemStream &body)
+    {
+        MemStream message;
+        WriteValue(message, code);
+        message.Write(body.GetData(), body.GetSize());
+        Client().Messenger()->OnSocketMessage(nullptr, message);
+    }
+
+    void LogIn()
+    {
+        LoginManager *login = Client().Login();
+        login->SetUserName("benchuser");
+        login->SetPassword("secret");
+        login->SetState(LS_LOGGING_IN);
+        MemStream reply;
+        WriteValue(reply, uint8_t(1));
+        reply << std::string("Welcome");
+        WriteValue(reply, uint32_t(0x0100007f));
+        reply << Md5Hex("secret");
+        Deliver(LoginManager::SM_LOGIN, reply);
+        Settle();
+    }
+    void LogOut()
+    {
+        Client().Login()->SetState(LS_OFFLINE);
+        Settle();
+    }
+
+    // Asks for the room: its window opens, waiting for the server's reply.
+    CChatroomView *OpenRoom(const std::string &room)
+    {
+        Client().Rooms()->JoinRoom(room);
+        Settle();
+        return CChatroomView::LastCreated();
+    }
+    void CloseRoom(CChatroomView *view)
+    {
+        MemStream body;
+        body << view->GetRoom();
+        if (ui::ChildFrame *frame = view->Frame())
+            frame->close();
+        Deliver(ChatroomManager::SM_LEAVE_ROOM, body);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Settle();
+    }
+
+private:
+    QTemporaryDir m_config;
+    ui::RecordingDriver m_driver;
+    social::ServerSendHook m_previousHook;
+    std::unique_ptr<CVarnApp> m_app;
+};
+
+Program *g_program = nullptr;
+
+std::string MemberName(const std::string &prefix, int i)
+{
+    static const char *const parts[] = {"Ka", "lo", "Mir", "sen", "tu", "Vad", "el", "qua"};
+    return parts[i % 8] + prefix + std::to_string(i * 7919 % 1000003);
+}
+
+// A join reply listing the members in the server's order (not sorted),
+// with the mix of states and figures of a real room.
+MemStream JoinReply(const std::string &room, const std::vector<std::string> &members)
+{
+    std::mt19937 random(5);
+    MemStream body;
+    body << room;
+    WriteValue(body, uint32_t(members.size()));
+    for (const std::string &name : members)
+        body << name;
+    WriteValue(body, uint32_t(members.size()));
+    for (size_t i = 0; i < members.size(); ++i)
+        WriteValue(body, uint32_t(random() % 5 == 0 ? US_AWAY : US_ONLINE));
+    WriteValue(body, uint32_t(members.size()));
+    for (size_t i = 0; i < members.size(); ++i) {
+        UserStats stats;
+        stats.averageSpeed = random() % 3 == 0 ? 0 : uint32_t(random() % 500000);
+        stats.sharedFiles = random() % 4 == 0 ? 0 : uint32_t(random() % 20000);
+        stats.WriteTo(body);
+    }
+    WriteValue(body, uint32_t(members.size()));
+    for (size_t i = 0; i < members.size(); ++i)
+        WriteValue(body, uint32_t(0));
+    return body;
+}
+
+std::vector<std::string> Members(const std::string &prefix, int count)
+{
+    std::vector<std::string> members;
+    members.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        members.push_back(MemberName(prefix, i));
+    return members;
+}
+
+double g_join5k = 0, g_join20k = 0, g_roomList = 0, g_roomRefresh = 0, g_streamAloneUs = 0, g_streamTogetherUs = 0;
+
+void BM_RoomJoin(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    std::vector<double> times;
+    int round = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string room = "big room " + std::to_string(count) + "/" + std::to_string(round);
+        const MemStream reply = JoinReply(room, Members("r" + std::to_string(round++) + "u", count));
+        CChatroomView *view = g_program->OpenRoom(room);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        g_program->Deliver(ChatroomManager::SM_JOIN_ROOM, reply);
+        Settle();
+        times.push_back(MsSince(start));
+        state.PauseTiming();
+        rows = size_t(view->MemberList()->topLevelItemCount());
+        g_program->CloseRoom(view);
+        state.ResumeTiming();
+    }
+    if (rows != size_t(count))
+        state.SkipWithError("the member list does not hold every member");
+    (count == 5000 ? g_join5k : g_join20k) = Median(times);
+    state.counters["median_ms"] = Median(times);
+}
+BENCHMARK(BM_RoomJoin)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+MemStream RoomList(int count, int shift)
+{
+    std::mt19937 random(uint32_t(9 + shift));
+    MemStream body;
+    WriteValue(body, uint32_t(count));
+    for (int i = 0; i < count; ++i)
+        body << ("room " + std::to_string((i + shift) * 104729 % 10000019));
+    WriteValue(body, uint32_t(count));
+    for (int i = 0; i < count; ++i)
+        WriteValue(body, uint32_t(random() % 4 == 0 ? random() % 2000 : 1 + random() % 20));
+    return body;
+}
+
+// The list the server sends after the login, then a refresh where 1% of
+// the rooms are gone, 1% are new and the counts have moved.
+void BM_RoomList(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const MemStream first = RoomList(count, 0);
+    const MemStream refresh = RoomList(count, count / 100);
+    CRoomListCtrl *list = g_program->Frame()->RoomListBar()->List();
+    g_program->Frame()->RoomListBar()->show();
+    std::vector<double> firsts, refreshes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_program->LogOut();
+        g_program->LogIn();
+        state.ResumeTiming();
+        auto start = Clock::now();
+        g_program->Deliver(ChatroomManager::SM_ROOM_LIST, first);
+        Settle();
+        firsts.push_back(MsSince(start));
+        start = Clock::now();
+        g_program->Deliver(ChatroomManager::SM_ROOM_LIST, refresh);
+        Settle();
+        refreshes.push_back(MsSince(start));
+    }
+    if (list->topLevelItemCount() != count)
+        state.SkipWithError("the room list bar does not hold every room");
+    g_roomList = Median(firsts);
+    g_roomRefresh = Median(refreshes);
+    state.counters["first_ms"] = g_roomList;
+    state.counters["refresh_ms"] = g_roomRefresh;
+}
+BENCHMARK(BM_RoomList)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+MemStream UserJoined(const std::string &room, int next)
+{
+    MemStream joined;
+    joined << room;
+    joined << MemberName("n", next);
+    WriteValue(joined, uint32_t(US_ONLINE));
+    UserStats stats;
+    stats.sharedFiles = uint32_t(next % 300);
+    stats.averageSpeed = uint32_t(next * 37 % 90000);
+    stats.WriteTo(joined);
+    WriteValue(joined, uint32_t(0));
+    return joined;
+}
+
+MemStream UserLeft(const std::string &room, const std::string &user)
+{
+    MemStream left;
+    left << room;
+    left << user;
+    return left;
+}
+
+// Into a room of 20,000, 1,000 changes: a new user joins, an old one
+// leaves. Alone, the window thread settles after each message, as when they
+// come one at a time: the tree views lay out every row of the member list
+// and of the room list bar (the room's count moves its row) again, and
+// paint. Together, the messages are handled one after the other and the
+// thread settles once, as when they arrive in one read: the cost of the
+// changes themselves.
+void BM_MemberStream(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const std::string room = "busy room";
+    const std::vector<std::string> members = Members("s", count);
+    CChatroomView *view = g_program->OpenRoom(room);
+    g_program->Deliver(ChatroomManager::SM_JOIN_ROOM, JoinReply(room, members));
+    Settle();
+    int next = 0;
+    std::vector<double> alone, together;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < 500; ++i, ++next) {
+            g_program->Deliver(ChatroomManager::SM_USER_JOINED_ROOM, UserJoined(room, next));
+            Settle();
+            g_program->Deliver(ChatroomManager::SM_USER_LEFT_ROOM, UserLeft(room, members[size_t(next)]));
+            Settle();
+        }
+        // Milliseconds for 1,000 changes are microseconds per change.
+        alone.push_back(MsSince(start));
+        start = Clock::now();
+        for (int i = 0; i < 500; ++i, ++next) {
+            g_program->Deliver(ChatroomManager::SM_USER_JOINED_ROOM, UserJoined(room, next));
+            g_program->Deliver(ChatroomManager::SM_USER_LEFT_ROOM, UserLeft(room, members[size_t(next)]));
+        }
+        Settle();
+        together.push_back(MsSince(start));
+    }
+    if (view->MemberList()->topLevelItemCount() != count)
+        state.SkipWithError("the member list lost count");
+    g_streamAloneUs = Median(alone);
+    g_streamTogetherUs = Median(together);
+    state.counters["alone_us_per_change"] = g_streamAloneUs;
+    state.counters["together_us_per_change"] = g_streamTogetherUs;
+    g_program->CloseRoom(view);
+}
+BENCHMARK(BM_MemberStream)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Nothing but this machine is reached, and no port is mapped on a router.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("MARLPINE_SERVER_HOST", "127.0.0.1", 1);
+    setenv("MARLPINE_WEB_HOST", "127.0.0.1:9", 1);
+    setenv("MARLPINE_NO_PORT_MAPPING", "1", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    {
+        Program program;
+        g_program = &program;
+        benchmark::RunSpecifiedBenchmarks();
+        g_program = nullptr;
+    }
+    benchmark::Shutdown();
+    if (g_join5k > 0)
+        std::printf("classic room join of 5,000 members: %.1f ms (goal: under 500 ms)\n", g_join5k);
+    if (g_join20k > 0)
+        std::printf("classic room join of 20,000 members: %.1f ms (goal: under 2000 ms)\n", g_join20k);
+    if (g_roomList > 0)
+        std::printf("classic room list of 50,000 rooms: %.1f ms, refresh %.1f ms (goal: under 1000 ms each)\n",
+                    g_roomList, g_roomRefresh);
+    if (g_streamAloneUs > 0)
+        std::printf(
+            "classic member joins and leaves in a room of 20,000, one at a time: %.1f us per change (goal: under "
+            "10000 us); one after the other: %.1f us per change (goal: under 200 us)\n",
+            g_streamAloneUs, g_streamTogetherUs);
+    return 0;
+}
