@@ -28,8 +28,8 @@ struct Connector::ConnectWork {
     uint32_t timeoutMs;
 };
 
-Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget)
-    : m_admission(admission), m_frameBudget(frameBudget)
+Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept)
+    : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept)
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
     g_theConnector.store(this, std::memory_order_release);
@@ -257,7 +257,7 @@ void Connector::PollingThread::Run()
     // fill fast under many connections, and each one missed costs its
     // peer a retry a second or more later.
     for (int taken = 0; taken < kAcceptBurst && !IsStopRequested(); ++taken) {
-        const plat::net::SOCKET s = plat::net::Accept(m_listenSocket);
+        const plat::net::SOCKET s = m_owner->m_accept(m_listenSocket);
         if (s == plat::net::INVALID_SOCKET) {
             const int error = plat::net::LastError();
             if (taken > 0 && (error == EAGAIN || error == EWOULDBLOCK))

@@ -108,9 +108,14 @@ public:
     // thread, at most.
     static constexpr int kAcceptBurst = 32;
 
+    // Takes one waiting connection from the listening socket, as
+    // plat::net::Accept does (errno tells why it failed).
+    using AcceptFunction = plat::net::SOCKET (*)(plat::net::SOCKET listening);
+
     // Not yet listening; becomes the instance. Both outlive the connector
-    // and every handle it makes.
-    Connector(PeerAdmission &admission, FrameBudget &frameBudget);
+    // and every handle it makes. The accept is the system's unless a test
+    // stands in for a system out of descriptors.
+    Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept = &plat::net::Accept);
     // Stops listening, waits for the connect threads still running (each
     // ends within its bounded connect) and closes every handle that never
     // reached the window thread.
@@ -192,6 +197,7 @@ private:
 
     PeerAdmission &m_admission;
     FrameBudget &m_frameBudget;
+    const AcceptFunction m_accept;
     ConnectQueue m_connectQueue;
     plat::net::SOCKET m_listenSocket = plat::net::INVALID_SOCKET;
     int m_wakeFd = -1;

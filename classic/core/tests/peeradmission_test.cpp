@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -269,31 +269,26 @@ private:
 
 // Makes every new descriptor of this process fail with EMFILE while it
 // lives; the limit is put back at its end.
+// A system out of descriptors, for the listener: while it lasts every
+// accept fails as it would there, and the connection stays waiting in the
+// listen queue. (Really lowering the open-file limit would also starve the
+// sanitizers, which need descriptors of their own for their checks.)
+std::atomic<bool> g_descriptorsExhausted{false};
+
+plat::net::SOCKET AcceptUnlessExhausted(plat::net::SOCKET listening)
+{
+    if (g_descriptorsExhausted.load()) {
+        errno = EMFILE;
+        return plat::net::INVALID_SOCKET;
+    }
+    return plat::net::Accept(listening);
+}
+
 class DescriptorsExhausted {
 public:
-    DescriptorsExhausted()
-    {
-        EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &m_saved), 0);
-        // The lowest free number: every number below it is taken.
-        const int probe = dup(0);
-        EXPECT_GE(probe, 0);
-        close(probe);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = static_cast<rlim_t>(probe);
-        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        EXPECT_LT(dup(0), 0);
-    }
+    DescriptorsExhausted() { g_descriptorsExhausted.store(true); }
     ~DescriptorsExhausted() { Restore(); }
-    void Restore()
-    {
-        if (!m_restored)
-            setrlimit(RLIMIT_NOFILE, &m_saved);
-        m_restored = true;
-    }
-
-private:
-    rlimit m_saved{};
-    bool m_restored = false;
+    void Restore() { g_descriptorsExhausted.store(false); }
 };
 
 class ListenerAdmissionTest : public ::testing::Test {
@@ -301,7 +296,7 @@ protected:
     void Start(PeerAdmission::Limits limits)
     {
         m_admission.reset(new PeerAdmission(limits));
-        m_connector.reset(new Connector(*m_admission, m_frames));
+        m_connector.reset(new Connector(*m_admission, m_frames, &AcceptUnlessExhausted));
         m_connector->Accepted.Connect(&m_recorder, &AdmissionRecorder::OnAccepted);
         m_port = m_connector->Listen(0, kLoopback);
         ASSERT_NE(m_port, 0);
