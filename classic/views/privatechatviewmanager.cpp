@@ -6,6 +6,8 @@
 #include "classic/views/viewhost.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 PrivateChatViewManager *g_thePrivateChatViewManager = nullptr;
@@ -61,7 +63,9 @@ PrivateChatViewManager *PrivateChatViewManager::GetInstance()
 CPrivateChatView *PrivateChatViewManager::GetView(const std::string &user) const
 {
     auto found = m_views.find(user);
-    if (found == m_views.end())
+    // A window destroyed without its close report (the frame went with the
+    // program's end, or with its parent) is no window.
+    if (found == m_views.end() || !found->second.IsAlive())
         return nullptr;
     return static_cast<CPrivateChatView *>(found->second.Get());
 }
@@ -101,7 +105,7 @@ void PrivateChatViewManager::SendChatMessage(const std::string &user, const std:
     MessagingManager *messaging = MessagingManager::GetInstance();
     bool sent = messaging && messaging->SendPrivateMessage(user, text);
     view->AddOwnMessage(sent, text);
-    m_messages[user].emplace_back(true, text);
+    Record(user, true, text);
 }
 
 void PrivateChatViewManager::OnChatClosed(const std::string &user)
@@ -110,7 +114,7 @@ void PrivateChatViewManager::OnChatClosed(const std::string &user)
     auto found = std::find(m_openChats.begin(), m_openChats.end(), user);
     if (found != m_openChats.end())
         m_openChats.erase(found);
-    m_messages.erase(user);
+    Forget(user);
 }
 
 void PrivateChatViewManager::SetTimestampMessages(bool on)
@@ -137,7 +141,116 @@ void PrivateChatViewManager::OnPrivateMessage(std::string sender, std::string te
     if (created)
         m_openChats.push_back(sender);
     view->AddIncomingMessage(text, isNew);
-    m_messages[sender].emplace_back(false, text);
+    Record(sender, false, text);
+}
+
+void PrivateChatViewManager::Record(const std::string &user, bool own, const std::string &text)
+{
+    // No longer than can be read back; what is kept is what is written.
+    MessageInfo message(own, text.size() > kMaxText ? text.substr(0, kMaxText) : text);
+    const size_t bytes = message.text.size();
+    m_messages[user].push_back(std::move(message));
+    Kept &kept = m_kept[user];
+    kept.serials.push_back(m_nextSerial);
+    kept.bytes += bytes;
+    m_order.push_back(Arrival{m_nextSerial++, user});
+    ++m_count;
+    m_bytes += bytes;
+    // The new message is the user's newest and within the user's bytes: it
+    // stays.
+    while (kept.serials.size() > kMaxMessagesPerUser || kept.bytes > kMaxBytesPerUser)
+        DropOldest(user);
+    TrimAll();
+}
+
+void PrivateChatViewManager::DropOldest(const std::string &user)
+{
+    auto conversation = m_messages.find(user);
+    auto kept = m_kept.find(user);
+    if (conversation == m_messages.end() || conversation->second.empty() || kept == m_kept.end())
+        return;
+    const size_t bytes = conversation->second.front().text.size();
+    conversation->second.pop_front();
+    kept->second.serials.pop_front();
+    kept->second.bytes -= bytes;
+    --m_count;
+    m_bytes -= bytes;
+    if (!conversation->second.empty())
+        return;
+    m_messages.erase(conversation);
+    m_kept.erase(kept);
+}
+
+void PrivateChatViewManager::Forget(const std::string &user)
+{
+    auto kept = m_kept.find(user);
+    if (kept != m_kept.end()) {
+        m_count -= kept->second.serials.size();
+        m_bytes -= kept->second.bytes;
+        m_kept.erase(kept);
+    }
+    m_messages.erase(user);
+}
+
+void PrivateChatViewManager::TrimAll()
+{
+    // A message is kept while its user's oldest kept one is not newer:
+    // messages only ever go from the front of a conversation.
+    auto isKept = [this](const Arrival &arrival) {
+        auto kept = m_kept.find(arrival.user);
+        return kept != m_kept.end() && !kept->second.serials.empty() && kept->second.serials.front() <= arrival.serial;
+    };
+    while ((m_count > kMaxMessages || m_bytes > kMaxBytes) && !m_order.empty()) {
+        const Arrival oldest = std::move(m_order.front());
+        m_order.pop_front();
+        if (isKept(oldest))
+            DropOldest(oldest.user);
+    }
+    // A user's own bound and a closed window leave entries behind here.
+    if (m_order.size() > 2 * m_count + 64) {
+        std::deque<Arrival> kept;
+        for (Arrival &arrival : m_order)
+            if (isKept(arrival))
+                kept.push_back(std::move(arrival));
+        m_order.swap(kept);
+    }
+}
+
+void PrivateChatViewManager::TakeReadConversations()
+{
+    m_kept.clear();
+    m_order.clear();
+    m_count = 0;
+    m_bytes = 0;
+    // "pchat" does not say how the conversations went on side by side: they
+    // are taken as running alongside each other, so that the k-th newest
+    // messages of all of them count as equally old and the overall bound
+    // takes the oldest of the longest conversations first.
+    std::vector<std::pair<const std::string *, Kept *>> longestFirst;
+    for (auto &entry : m_messages) {
+        if (entry.second.empty())
+            continue;
+        Kept &kept = m_kept[entry.first];
+        kept.serials.resize(entry.second.size());
+        for (const MessageInfo &message : entry.second)
+            kept.bytes += message.text.size();
+        m_count += entry.second.size();
+        m_bytes += kept.bytes;
+        longestFirst.emplace_back(&entry.first, &kept);
+    }
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [](const auto &a, const auto &b) { return a.second->serials.size() > b.second->serials.size(); });
+    const size_t longest = longestFirst.empty() ? 0 : longestFirst.front().second->serials.size();
+    for (size_t age = longest; age-- > 0;) {
+        for (const auto &conversation : longestFirst) {
+            std::deque<uint64_t> &serials = conversation.second->serials;
+            if (serials.size() <= age)
+                break;
+            serials[serials.size() - 1 - age] = m_nextSerial;
+            m_order.push_back(Arrival{m_nextSerial++, *conversation.first});
+        }
+    }
+    TrimAll();
 }
 
 void PrivateChatViewManager::OnLoggedIn(LoginState)
@@ -165,6 +278,14 @@ void PrivateChatViewManager::OnLoggedIn(LoginState)
 
 bool PrivateChatViewManager::ReadFrom(InputStream &in)
 {
+    // What was read before a failure stays, within the bounds.
+    const bool read = ReadParts(in);
+    TakeReadConversations();
+    return read;
+}
+
+bool PrivateChatViewManager::ReadParts(InputStream &in)
+{
     uint8_t timestamps = 0;
     if (!ReadValue(in, timestamps))
         return false;
@@ -183,12 +304,20 @@ bool PrivateChatViewManager::ReadFrom(InputStream &in)
         uint32_t messages = 0;
         if (!(in >> user) || !ReadValue(in, messages) || messages > kMaxCount)
             return false;
+        // A file written before the bounds may hold more than a user may
+        // keep: the newest stay, and no more than that is ever held.
         std::list<MessageInfo> conversation;
+        size_t bytes = 0;
         for (uint32_t m = 0; m < messages; ++m) {
             MessageInfo message;
             if (!message.ReadFrom(in))
                 return false;
+            bytes += message.text.size();
             conversation.push_back(std::move(message));
+            while (conversation.size() > kMaxMessagesPerUser || bytes > kMaxBytesPerUser) {
+                bytes -= conversation.front().text.size();
+                conversation.pop_front();
+            }
         }
         m_messages[user] = std::move(conversation);
     }

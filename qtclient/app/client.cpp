@@ -172,6 +172,8 @@ void Client::Start()
     if (!ImportPendingClientData())
         LoadClientData();
     m_loaded = true;
+    // A file saved before the stored messages were bounded may hold more.
+    m_privateMessages->TakeLoadedRecords();
     // Requests for the own info are answered once the settings they carry
     // are loaded.
     m_userInfoResponder = new UserInfoResponder(*m_peerMessenger, *m_transferQueue);

@@ -1,7 +1,8 @@
 // Private chat windows: one window per user opened by messages and by the
 // user, the line forms and colours, sending on Enter, the status word, the
-// ignore notices, closing, reopening at the first login, and the "pchat"
-// file (read with damage, and written within what can be read back).
+// ignore notices, closing, reopening at the first login, the "pchat" file
+// (read with damage, and written within what can be read back), and the
+// bounds of what is kept of the conversations.
 #include "classic/views/tests/chattestsupport.h"
 
 #include "classic/core/memstream.h"
@@ -41,10 +42,39 @@ protected:
     }
     void CloseAll()
     {
-        for (const char *user : {"bob", "carol", "dave"}) {
+        std::list<std::string> users = chats->GetOpenChats();
+        users.insert(users.end(), {"bob", "carol", "dave"});
+        for (const std::string &user : users) {
             if (CPrivateChatView *view = chats->GetView(user))
                 delete view->Frame();
         }
+    }
+    // Messages first..last of the user: "user i", filled up to the size.
+    static std::string Text(const std::string &user, int i, size_t size)
+    {
+        std::string text = user + " " + std::to_string(i);
+        return size > text.size() ? text + std::string(size - text.size(), 'x') : text;
+    }
+    void Messages(const std::string &user, int first, int last, size_t size)
+    {
+        for (int i = first; i <= last; ++i)
+            Message(user, Text(user, i, size));
+    }
+    std::vector<std::string> StoredTexts(const PrivateChatViewManager &manager, const std::string &user)
+    {
+        std::vector<std::string> texts;
+        auto found = manager.GetMessages().find(user);
+        if (found != manager.GetMessages().end())
+            for (const auto &message : found->second)
+                texts.push_back(message.text);
+        return texts;
+    }
+    static std::vector<std::string> Expected(const std::string &user, int first, int last, size_t size)
+    {
+        std::vector<std::string> texts;
+        for (int i = first; i <= last; ++i)
+            texts.push_back(Text(user, i, size));
+        return texts;
     }
     void Message(const std::string &user, const std::string &text, bool isNew = true)
     {
@@ -196,6 +226,19 @@ TEST_F(PrivateChatTest, OpeningAgainOnlyFocusesAndClosingForgetsTheConversation)
     EXPECT_EQ(Texts(chats->GetView("bob")->Output()).size(), 1u) << "a new window starts empty";
 }
 
+// A window can go without its close report, with its frame (as at the
+// program's end); a later message opens a new one instead of using the old.
+TEST_F(PrivateChatTest, WindowGoneWithoutItsCloseReportIsMadeAnew)
+{
+    chats->SetTimestampMessages(false);
+    Message("bob", "first");
+    delete chats->GetView("bob")->Frame();
+    EXPECT_EQ(chats->GetView("bob"), nullptr);
+    Message("bob", "second");
+    ASSERT_NE(chats->GetView("bob"), nullptr);
+    EXPECT_EQ(Texts(chats->GetView("bob")->Output()), std::vector<std::string>{"[bob] second"});
+}
+
 TEST_F(PrivateChatTest, StoredChatsAreReopenedOnceAtTheFirstLoginWithoutTimePrefixes)
 {
     m.persistence->LoadAll();
@@ -250,16 +293,111 @@ TEST_F(PrivateChatTest, DamagedFileKeepsWhatWasReadBeforeTheDamage)
     EXPECT_FALSE(chats->GetReopenChats());
 }
 
-TEST_F(PrivateChatTest, OverlongConversationsAreWrittenSoThatTheyReadBack)
+TEST_F(PrivateChatTest, EachConversationKeepsItsNewestMessagesWithinCountAndBytes)
 {
-    std::string stored = std::string("\1") + U32(1) + Str("bob") + U32(1) + Str("bob") + U32(kMaxStreamLength);
-    for (uint32_t i = 0; i < kMaxStreamLength; ++i)
-        stored += std::string("\0", 1) + Str(std::to_string(i));
-    stored += std::string("\0", 1);
-    MemStream file(stored.data(), static_cast<unsigned>(stored.size()));
-    ASSERT_TRUE(chats->ReadFrom(file));
+    m.LogIn();
+    const struct {
+        std::string user;
+        int sent;
+        size_t size;
+        int kept;
+    } cases[] = {
+        {"bob", int(PrivateChatViewManager::kMaxMessagesPerUser) + 10, 20,
+         int(PrivateChatViewManager::kMaxMessagesPerUser)},
+        {"carol", 80, 30000, int(PrivateChatViewManager::kMaxBytesPerUser / 30000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        Messages(c.user, 0, c.sent - 2, c.size);
+        Type(chats->GetView(c.user), Text(c.user, c.sent - 1, c.size));
+        EXPECT_EQ(StoredTexts(*chats, c.user), Expected(c.user, c.sent - c.kept, c.sent - 1, c.size));
+        EXPECT_TRUE(chats->GetMessages().at(c.user).back().isOwn);
+    }
+    // What is written is what is kept.
+    MemStream out;
+    ASSERT_TRUE(chats->WriteTo(out));
+    EXPECT_LT(out.GetSize(), chats->ByteCount() + 64 * chats->MessageCount());
+    MemStream in(out.GetData(), out.GetSize());
+    PrivateChatViewManager reader;
+    ASSERT_TRUE(reader.ReadFrom(in));
+    EXPECT_EQ(reader.GetMessages().at("bob").size(), PrivateChatViewManager::kMaxMessagesPerUser);
+    EXPECT_EQ(StoredTexts(reader, "carol"), StoredTexts(*chats, "carol"));
+}
+
+TEST_F(PrivateChatTest, OverallBoundTakesTheOldestMessagesOfAnyConversationFirst)
+{
+    // A first conversation, then ten others up to the bound, then one more
+    // message.
+    Messages("first", 0, 499, 20);
+    for (int u = 1; u <= 10; ++u)
+        Messages("user" + std::to_string(u), 0, 449, 20);
+    ASSERT_EQ(chats->MessageCount(), PrivateChatViewManager::kMaxMessages);
+    Messages("late", 0, 0, 20);
+    EXPECT_EQ(chats->MessageCount(), PrivateChatViewManager::kMaxMessages);
+    EXPECT_EQ(StoredTexts(*chats, "first"), Expected("first", 1, 499, 20));
+    EXPECT_EQ(StoredTexts(*chats, "user10"), Expected("user10", 0, 449, 20));
+    EXPECT_EQ(StoredTexts(*chats, "late"), Expected("late", 0, 0, 20));
+
+    // A closed window's messages no longer count: the next message takes
+    // nothing from the others.
+    chats->GetView("user1")->Frame()->close();
+    m.RunPump();
+    EXPECT_EQ(chats->MessageCount(), PrivateChatViewManager::kMaxMessages - 450);
+    Messages("later", 0, 0, 20);
+    EXPECT_EQ(StoredTexts(*chats, "first"), Expected("first", 1, 499, 20));
+}
+
+// A "pchat" written before the bounds: each conversation keeps its newest
+// messages, and so many conversations that together they pass an overall
+// bound each give up their oldest, alike.
+TEST_F(PrivateChatTest, StoredConversationsAreReadWithinTheBounds)
+{
+    const struct {
+        const char *name;
+        int users;
+        int stored; // the first user: 100 more
+        size_t size;
+        size_t total;
+        int keptAtLeast;
+    } cases[] = {
+        {"by count", 12, 500, 20, PrivateChatViewManager::kMaxMessages, 416},
+        {"by bytes", 9, 64, 32 * 1024, PrivateChatViewManager::kMaxBytes, 56},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string conversations;
+        std::vector<std::string> users;
+        for (int u = 0; u < c.users; ++u) {
+            const std::string user = "user" + std::to_string(10 + u);
+            const int stored = c.stored + (u == 0 ? 100 : 0);
+            conversations += Str(user) + U32(uint32_t(stored));
+            for (int i = 0; i < stored; ++i)
+                conversations += std::string(1, char(i % 2)) + Str(Text(user, i, c.size));
+            users.push_back(user);
+        }
+        const std::string bytes =
+            std::string("\1") + U32(0) + U32(uint32_t(c.users)) + conversations + std::string("\1");
+        PrivateChatViewManager reader;
+        MemStream file(bytes.data(), static_cast<unsigned>(bytes.size()));
+        ASSERT_TRUE(reader.ReadFrom(file));
+        EXPECT_TRUE(reader.GetReopenChats());
+        EXPECT_EQ(c.size == 20 ? reader.MessageCount() : reader.ByteCount(), c.total);
+        for (size_t u = 0; u < users.size(); ++u) {
+            const std::vector<std::string> texts = StoredTexts(reader, users[u]);
+            const int newest = c.stored - 1 + (u == 0 ? 100 : 0);
+            ASSERT_GE(texts.size(), size_t(c.keptAtLeast)) << users[u];
+            ASSERT_LE(texts.size(), size_t(c.keptAtLeast + 1)) << users[u];
+            EXPECT_EQ(texts, Expected(users[u], newest + 1 - int(texts.size()), newest, c.size)) << users[u];
+        }
+    }
+}
+
+TEST_F(PrivateChatTest, OverlongTextsAreKeptAsTheyCanBeReadBack)
+{
+    m.LogIn();
     Message("bob", std::string(kMaxStreamLength + 10, 'x'));
     chats->SetReopenChats(true);
+    EXPECT_EQ(chats->GetMessages().at("bob").back().text.size(), kMaxStreamLength);
 
     MemStream out;
     ASSERT_TRUE(chats->WriteTo(out));
@@ -267,10 +405,7 @@ TEST_F(PrivateChatTest, OverlongConversationsAreWrittenSoThatTheyReadBack)
     PrivateChatViewManager reader;
     ASSERT_TRUE(reader.ReadFrom(in));
     EXPECT_TRUE(reader.GetReopenChats());
-    const auto &conversation = reader.GetMessages().at("bob");
-    EXPECT_EQ(conversation.size(), kMaxStreamLength);
-    EXPECT_EQ(conversation.front().text, "1") << "the oldest messages give way";
-    EXPECT_EQ(conversation.back().text.size(), kMaxStreamLength);
+    EXPECT_EQ(reader.GetMessages().at("bob").back().text.size(), kMaxStreamLength);
 }
 
 } // namespace

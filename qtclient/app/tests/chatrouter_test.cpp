@@ -141,6 +141,24 @@ TEST_F(ChatRouterTest, RoomLineIsShownUnlessWithheldAndAlwaysLogged)
     EXPECT_EQ(m_store["private_message"].ItemCount(), 0);
 }
 
+// A flood fills the log, which the user asked for, line by line; what is
+// stored keeps to its bound.
+TEST_F(ChatRouterTest, EveryMessageIsLoggedWhileTheStoredOnesKeepToTheirBound)
+{
+    const int flood = PrivateMessageStore::kMaxMessagesPerUser + 20;
+    for (int i = 0; i < flood; ++i)
+        emit m_server->PrivateChat("bob", QString("flood %1").arg(i), 1700000000 + i, true);
+    emit m_server->PrivateChatSent("bob", "stop it");
+    const QList<QByteArray> lines = Contents(ChatLogger::LogFilePath(ChatLogger::Users, "bob")).split('\n');
+    ASSERT_EQ(lines.size(), flood + 2); // and the empty rest after the last line end
+    EXPECT_TRUE(lines[0].endsWith("[bob] flood 0"));
+    EXPECT_TRUE(lines[flood].endsWith("[me] stop it"));
+    const QStringList records = Records("bob");
+    ASSERT_EQ(records.size(), PrivateMessageStore::kMaxMessagesPerUser);
+    EXPECT_EQ(records.first(), QString("from flood %1").arg(flood - PrivateMessageStore::kMaxMessagesPerUser + 1));
+    EXPECT_TRUE(records.contains("to stop it"));
+}
+
 TEST_F(ChatRouterTest, SentMessageIsStoredAndLogged)
 {
     int stored = 0;

@@ -3,11 +3,14 @@
 // the periodic save and the final one.
 #include "qtclient/app/client.h"
 
+#include "qtclient/app/privatemessagestore.h"
 #include "qtclient/peer/framebudget.h"
 #include "qtclient/peer/peeradmission.h"
+
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemset.h"
 #include "qtclient/store/quitting.h"
 
 #include "tests/support/qttestsupport.h"
@@ -283,6 +286,40 @@ TEST_F(ClientTest, UnreadableCopiesAreReportedAndOutliveTheRunsSaves)
         m_store = std::make_unique<ScopedDataStore>();
         g_quitting = false;
     }
+}
+
+// A data file saved before the stored messages were bounded: the start
+// keeps the newest of them, and no more than the bounds allow.
+TEST_F(ClientTest, StoredMessagesBeyondTheirBoundAreCutAtTheStart)
+{
+    const int stored = PrivateMessageStore::kMaxMessagesPerUser + 100;
+    {
+        ScopedDataStore writer;
+        DataSaver saver(1);
+        DeclareSettingTypes(writer);
+        saver.AddPersistentType("global");
+        saver.AddPersistentRelation("global_value", "global");
+        SetGlobalSetting("qt_style", "Stored");
+        SetGlobalSetting("enable_listening_ports", "no");
+        writer.CreateType("user", TypeKind::Entity, true);
+        PrivateMessageStore declared;
+        for (int i = 0; i < stored; ++i) {
+            const Item record = writer["private_message"].NewItem();
+            record.Relate(writer["user"]["bob"]);
+            record.Relate(writer["private_message_time"][1700000000 + i]);
+            record.Relate(writer["private_message_text"][QString("message %1").arg(i)]);
+            record.Relate(writer["private_message_direction"]["from"]);
+        }
+        ASSERT_TRUE(saver.Save(ClientDataLocation()));
+    }
+    m_client.Start();
+    ASSERT_EQ(GlobalSetting("qt_style"), "Stored");
+    const Item bob = DataStore::Instance()["user"].FindItem("bob");
+    ASSERT_TRUE(bob);
+    const ItemList kept = ItemSet::SortedByNumber(bob.Related("private_message"), "private_message_time", true);
+    ASSERT_EQ(int(kept.size()), PrivateMessageStore::kMaxMessagesPerUser);
+    EXPECT_EQ(kept.front().Get("private_message_text").toQString(), "message 100");
+    EXPECT_EQ(kept.back().Get("private_message_text").toQString(), QString("message %1").arg(stored - 1));
 }
 
 TEST_F(ClientTest, FailedSaveIsReported)

@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 ChatForm::ChatForm(const QString& user, QTabWidget* chatTabs, QWidget* parent)
@@ -39,6 +42,9 @@ ChatForm::ChatForm(const QString& user, QTabWidget* chatTabs, QWidget* parent)
     m_chatView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_chatView->setOpenLinks(false);
     m_chatView->setOpenExternalLinks(false);
+    // Lines that go must not stay behind for an undo.
+    m_chatView->document()->setUndoRedoEnabled(false);
+    m_chatView->document()->setMaximumBlockCount(kMaxHistoryLines);
     column->addWidget(m_chatView);
     m_chatEdit = new QLineEdit(this);
     m_chatEdit->setObjectName(QStringLiteral("chatEdit"));
@@ -99,8 +105,13 @@ void ChatForm::ReplayHistory(const Item& user)
     m_chatView->setUpdatesEnabled(true);
 }
 
-void ChatForm::AppendMessage(const QString& name, const QString& text, const QDateTime& time)
+void ChatForm::AppendMessage(const QString& name, const QString& fullText, const QDateTime& time)
 {
+    // A text longer than a whole conversation may hold shows its beginning,
+    // as it is stored.
+    const QString text = fullText.size() > PrivateMessageStore::kMaxBytesPerUser
+                             ? fullText.left(int(PrivateMessageStore::kMaxBytesPerUser))
+                             : fullText;
     const QString action = ChatRenderer::Action(text);
     if (!action.isNull()) {
         AppendStatusLine(QStringLiteral("%1 %2").arg(name, action));
@@ -111,11 +122,36 @@ void ChatForm::AppendMessage(const QString& name, const QString& text, const QDa
     if (!started.isNull())
         AppendStatusLine(started);
     m_chatView->append(ChatRenderer::ChatLineHtml(mode, name, text, time, GlobalSetting("username")));
+    KeepHistoryBound();
 }
 
 void ChatForm::AppendStatusLine(const QString& text)
 {
     m_chatView->append(ChatRenderer::StatusLineHtml(text));
+    KeepHistoryBound();
+}
+
+void ChatForm::KeepHistoryBound()
+{
+    QTextDocument* document = m_chatView->document();
+    const int excess = document->characterCount() - kMaxHistoryCharacters;
+    if (excess <= 0)
+        return;
+    const QTextBlock newest = document->lastBlock();
+    QTextBlock block = document->firstBlock();
+    int cut = 0;
+    while (cut < excess && block.isValid() && block != newest) {
+        cut += block.length();
+        block = block.next();
+    }
+    if (cut == 0)
+        return;
+    // In one edit: the cursor then lays out no line to place itself.
+    QTextCursor lines(document);
+    lines.beginEditBlock();
+    lines.setPosition(block.position(), QTextCursor::KeepAnchor);
+    lines.removeSelectedText();
+    lines.endEditBlock();
 }
 
 QWidget* ChatForm::ChatWidget() const

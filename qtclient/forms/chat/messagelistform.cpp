@@ -51,6 +51,7 @@ MessageListForm::MessageListForm(PrivateMessageStore& messages, QWidget* parent)
     layout->addWidget(m_list);
 
     connect(&messages, &PrivateMessageStore::MessageStored, this, &MessageListForm::UpdateRow);
+    connect(&messages, &PrivateMessageStore::ConversationDropped, this, &MessageListForm::OnConversationDropped);
     const ItemList records =
         ItemSet::SortedByNumber(ItemSet::AllOfType("private_message"), "private_message_time", true);
     for (const Item& record : records)
@@ -90,7 +91,22 @@ void MessageListForm::UpdateRow(const Item& record)
     row->setText(0, ChatRenderer::LongTime(time));
     const bool received = record.Get("private_message_direction").toQString() == QLatin1String("from");
     const QString writer = received ? user.toQString() : GlobalSetting("username");
-    row->setText(2, QStringLiteral("[%1] ").arg(writer) + record.Get("private_message_text").toQString());
+    // One line of the list shows the start of the text: a row keeps no more,
+    // and draws no more.
+    const QString text = record.Get("private_message_text").toQString();
+    row->setText(2, QStringLiteral("[%1] ").arg(writer) + text.left(kRowTextCharacters));
+}
+
+void MessageListForm::OnConversationDropped(QString i_user)
+{
+    Type* users = DataStore::Instance().FindType("user");
+    const Item user = users ? users->FindItem(i_user) : Item();
+    const Item node = user ? user.Get("message_list_node") : Item();
+    QTreeWidgetItem* row = node ? node.toPointer<QTreeWidgetItem>() : nullptr;
+    if (!row || m_list->indexOfTopLevelItem(row) < 0)
+        return;
+    node.Remove();
+    delete row;
 }
 
 Item MessageListForm::UserOfRow(QTreeWidgetItem* row) const

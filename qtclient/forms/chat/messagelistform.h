@@ -1,7 +1,8 @@
 // MessageListForm: the first tab of the private chats page. It lists one row
 // per stored conversation (the client's private_message records), newest on
 // top, with the time and text of its latest message, and follows each record
-// the client stores.
+// the client stores, and each conversation it lets go to make room for newer
+// messages.
 #pragma once
 
 #include "qtclient/store/item.h"
@@ -18,6 +19,9 @@ class QTreeWidgetItem;
 class MessageListForm : public QWidget {
     Q_OBJECT
 public:
+    // What a row shows of its latest message: far more than a line holds.
+    static constexpr int kRowTextCharacters = 1000;
+
     // Lists the stored records and follows the ones stored from now on.
     explicit MessageListForm(PrivateMessageStore& messages, QWidget* parent = nullptr);
 
@@ -37,6 +41,8 @@ public slots:
     void OnContextMenuRequested(QPoint i_point);
     void OnRemoveChatFromList();
     void OnActionBarTriggered(QWidget* ip_widget, QString i_actionId);
+    // No record of the user's conversation is left: its row goes.
+    void OnConversationDropped(QString i_user);
 
 private:
     Item UserOfRow(QTreeWidgetItem* row) const;

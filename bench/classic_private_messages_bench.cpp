@@ -1,0 +1,142 @@
+// Varn under a private message flood: 6,000 messages of 32 KiB from one user,
+// each dispatched by the server messenger as it arrives (code 22), through
+// the messaging manager to the private chat manager and the sender's window.
+// Reported: the growth of the resident memory and of the "pchat" file over
+// the flood, each next to its goal (at most 64 MiB).
+#include "classic/core/memstream.h"
+#include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/threadpump.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/social/ignoremanager.h"
+#include "classic/social/messagingmanager.h"
+#include "classic/uikit/statusiconmap.h"
+#include "classic/views/privatechatview.h"
+#include "classic/views/privatechatviewmanager.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kMessages = 6000;
+constexpr int kMessageBytes = 32 * 1024;
+constexpr double kGoalMiB = 64;
+
+double ResidentMiB()
+{
+    // Freed blocks the allocator still holds are not the client's.
+    malloc_trim(0);
+    long pages = 0;
+    long resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void PutU32(std::string& bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+void PutString(std::string& bytes, const std::string& text)
+{
+    PutU32(bytes, static_cast<uint32_t>(text.size()));
+    bytes += text;
+}
+
+double PchatMiB(PersistenceManager& persistence, PrivateChatViewManager& chats, const std::string& folder)
+{
+    persistence.Save(&chats);
+    return double(QFileInfo(QString::fromStdString(folder + "/pchat.cfg")).size()) / (1024.0 * 1024.0);
+}
+
+void BM_ClassicPrivateMessageFlood(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const std::string path = folder.path().toStdString();
+        ThreadPump pump;
+        pump.SetRunPendingOnDestroy(true);
+        SetApplicationPump(&pump);
+        {
+            auto persistence = std::make_unique<PersistenceManager>(path);
+            auto messenger = std::make_unique<ServerMessenger>();
+            auto login = std::make_unique<LoginManager>();
+            auto statuses = std::make_unique<UserStatusManager>();
+            auto messaging = std::make_unique<MessagingManager>();
+            auto ignores = std::make_unique<IgnoreManager>();
+            auto alerts = std::make_unique<AlertManager>();
+            auto chats = std::make_unique<PrivateChatViewManager>();
+            login->SetUserName("alice");
+            persistence->LoadAll();
+            QApplication::processEvents();
+
+            const double residentBefore = ResidentMiB();
+            const double savedBefore = PchatMiB(*persistence, *chats, path);
+            std::string text(kMessageBytes, 'x');
+            for (uint32_t i = 0; i < uint32_t(kMessages); ++i) {
+                const std::string number = std::to_string(i);
+                text.replace(0, number.size(), number); // no two texts alike
+                std::string body;
+                PutU32(body, i);
+                PutU32(body, 1700000000 + i);
+                PutString(body, "flooder");
+                PutString(body, text);
+                body += '\1';
+                MemStream stream(body.data(), static_cast<unsigned>(body.size()));
+                messenger->MessageReceived.Fire(MessagingManager::SM_MESSAGE_USER, stream);
+                if (i % 100 == 0) {
+                    pump.RunPostedCalls();
+                    QApplication::processEvents();
+                }
+            }
+            pump.RunPostedCalls();
+            QApplication::processEvents();
+            const double residentGrowth = ResidentMiB() - residentBefore;
+            const double savedGrowth = PchatMiB(*persistence, *chats, path) - savedBefore;
+            state.counters["rss_growth_MiB"] = residentGrowth;
+            state.counters["saved_growth_MiB"] = savedGrowth;
+            std::printf("Varn, %d private messages of %d KiB from one user: memory grew by %.1f MiB (goal: at most "
+                        "%.0f MiB), pchat by %.1f MiB (goal: at most %.0f MiB)\n",
+                        kMessages, kMessageBytes / 1024, residentGrowth, kGoalMiB, savedGrowth, kGoalMiB);
+
+            if (CPrivateChatView* view = chats->GetView("flooder"))
+                delete view->Frame();
+            chats.reset();
+            alerts.reset();
+            ignores.reset();
+            messaging.reset();
+            statuses.reset();
+            login.reset();
+            messenger.reset();
+            persistence.reset();
+        }
+        SetApplicationPump(nullptr);
+    }
+}
+BENCHMARK(BM_ClassicPrivateMessageFlood)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
