@@ -38,6 +38,17 @@ bool Ask(const QString& title, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
+QRoomListItemWidget::Standing RoomStanding(const Item& room)
+{
+    if (room.Has("is_owner"))
+        return QRoomListItemWidget::kOwned;
+    if (room.Has("is_operator"))
+        return QRoomListItemWidget::kOperated;
+    if (room.Has("is_member"))
+        return QRoomListItemWidget::kMember;
+    return QRoomListItemWidget::kOther;
+}
+
 } // namespace
 
 RoomsForm::RoomsForm(QWidget* parent) : QWidget(parent)
@@ -62,6 +73,9 @@ RoomsForm::RoomsForm(QWidget* parent) : QWidget(parent)
     m_roomList->setIconSize(QSize(16, 11));
     m_roomList->setRootIsDecorated(false);
     m_roomList->setItemsExpandable(false);
+    // Every row is one line high: the view then needs no height of each of
+    // tens of thousands of rows for its layout.
+    m_roomList->setUniformRowHeights(true);
     m_roomList->setSortingEnabled(true);
     m_roomList->setColumnCount(2);
     m_roomList->setHeaderLabels({tr("Room Name"), tr("Users")});
@@ -154,15 +168,19 @@ void RoomsForm::OnRoomAdded(const Item& room)
 {
     if (room.Has("room_node"))
         return;
-    auto* row = new QRoomListItemWidget(m_roomList);
+    // Filled before it joins the list; a sorted list sorts once for all the
+    // rows a room list adds, when it is next shown or read.
+    auto* row = new QRoomListItemWidget(nullptr);
     row->setText(0, room.toQString());
+    row->SetStanding(RoomStanding(room));
+    m_roomList->addTopLevelItem(row);
     room.Relate(DataStore::Instance()["room_node"][ItemKey::FromPointer(row)]);
 }
 
-QTreeWidgetItem* RoomsForm::Row(const Item& room) const
+QRoomListItemWidget* RoomsForm::Row(const Item& room) const
 {
     const Item node = room.Get("room_node");
-    return node ? node.toPointer<QTreeWidgetItem>() : nullptr;
+    return node ? node.toPointer<QRoomListItemWidget>() : nullptr;
 }
 
 void RoomsForm::OnUserCountChanged(const Item& room)
@@ -175,9 +193,12 @@ void RoomsForm::OnUserCountChanged(const Item& room)
 
 void RoomsForm::SetRowFont(const Item& room, const QFont& font)
 {
-    if (QTreeWidgetItem* row = Row(room)) {
+    // The row moves to the place of its room's new standing on its own (the
+    // list stays sorted); a sort of the whole list for each mark would cost
+    // a room list with a few private rooms seconds.
+    if (QRoomListItemWidget* row = Row(room)) {
+        row->SetStanding(RoomStanding(room));
         row->setFont(0, font);
-        m_roomList->sortByColumn(m_roomList->sortColumn(), m_roomList->header()->sortIndicatorOrder());
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+class QRoomListItemWidget;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -52,7 +53,7 @@ public slots:
     void OnRoomListItemDoubleClicked(QTreeWidgetItem* ip_item, int i_column);
 
 private:
-    QTreeWidgetItem* Row(const Item& room) const;
+    QRoomListItemWidget* Row(const Item& room) const;
     void SetRowFont(const Item& room, const QFont& font);
     void OpenRoomLog(const QString& room);
     void OpenRoomWall(const QString& room);
