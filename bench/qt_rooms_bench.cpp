@@ -323,6 +323,7 @@ std::map<int, double> g_joinMessageMs;
 std::map<int, double> g_rejoinMs;
 std::map<int, double> g_roomListMs;
 std::map<int, double> g_roomListMessageMs;
+std::map<int, double> g_roomListRefreshMs;
 // Per change, a member joining and one leaving.
 std::map<int, std::pair<double, double>> g_changeMs;
 
@@ -360,22 +361,29 @@ void BM_RoomJoin(benchmark::State& state)
 }
 BENCHMARK(BM_RoomJoin)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
-void BM_RoomList(benchmark::State& state)
+// The server's room list: every public room with its count, then the own
+// private rooms; the counts move between one list and the next.
+QByteArray RoomListFrame(const std::vector<QByteArray>& names, int shift)
 {
-    const int rooms = int(state.range(0));
-    const std::vector<QByteArray> names = MemberNames(rooms, 11);
     Body body(SM_ROOM_LIST);
-    body.U32(quint32(rooms));
+    body.U32(quint32(names.size()));
     for (const QByteArray& name : names)
         body.Str(name);
-    body.U32(quint32(rooms));
-    for (int i = 0; i < rooms; ++i)
-        body.U32(quint32(i * 37 % 3000));
+    body.U32(quint32(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        body.U32(quint32((i * 37 + size_t(shift)) % 3000));
     // Two owned rooms and three member rooms, one of them operated.
     body.U32(2).Str("own one").Str("own two").U32(2).U32(5).U32(9);
     body.U32(3).Str("member one").Str("member two").Str("member three").U32(3).U32(1).U32(2).U32(3);
     body.U32(1).Str("member two");
-    const QByteArray frames = body.Frame() + PrivateMessageFrame(42);
+    return body.Frame();
+}
+
+void BM_RoomList(benchmark::State& state)
+{
+    const int rooms = int(state.range(0));
+    const std::vector<QByteArray> names = MemberNames(rooms, 11);
+    const QByteArray frames = RoomListFrame(names, 0) + PrivateMessageFrame(42);
     for (auto _ : state) {
         Session session;
         // As after the log-in or when the user asks for the list.
@@ -389,6 +397,19 @@ void BM_RoomList(benchmark::State& state)
         state.SetIterationTime(double(ns) / 1e9);
         g_roomListMs[rooms] = std::max(g_roomListMs[rooms], Ms(ns));
         g_roomListMessageMs[rooms] = std::max(g_roomListMessageMs[rooms], Ms(session.PrivateChatAt()));
+        // The list again, every count changed: shown by name, then by the
+        // counts.
+        for (int column : {0, 1}) {
+            list->sortByColumn(column, Qt::AscendingOrder);
+            const quint32 id = quint32(44 + column);
+            const qint64 again = session.Deliver(RoomListFrame(names, 1 + column) + PrivateMessageFrame(id),
+                                                 [&] { return session.PrivateChatAt() >= 0; });
+            if (again < 0 || !session.Acknowledged(id)) {
+                state.SkipWithError("a later room list was not handled");
+                return;
+            }
+            g_roomListRefreshMs[rooms] = std::max(g_roomListRefreshMs[rooms], Ms(again));
+        }
     }
 }
 BENCHMARK(BM_RoomList)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
@@ -476,6 +497,10 @@ int main(int argc, char** argv)
                     "handled after %.0f ms (goal: under 1000 ms)\n",
                     list.first, list.second, list.first >= 50000 ? "under 1000 ms" : "a tenth of 50,000's or less",
                     g_roomListMessageMs[list.first]);
+    for (const auto& list : g_roomListRefreshMs)
+        std::printf("the same %d rooms listed again with new counts, the list sorted by name or by the counts: %.0f "
+                    "ms (goal: under 1000 ms at 50,000)\n",
+                    list.first, list.second);
     for (const auto& change : g_changeMs)
         std::printf("in a room of %d members, one member joining: %.2f ms, one leaving: %.2f ms (goal: under 10 ms "
                     "each)\n",

@@ -22,7 +22,9 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 
 using RoomsHandler = EventHandler<RoomsForm, Item>;
@@ -185,10 +187,35 @@ QRoomListItemWidget* RoomsForm::Row(const Item& room) const
 
 void RoomsForm::OnUserCountChanged(const Item& room)
 {
-    if (QTreeWidgetItem* row = Row(room)) {
-        const QString count = room.Get("user_count").toQString();
-        row->setText(1, count.toInt() != 0 ? count : QString());
+    QRoomListItemWidget* row = Row(room);
+    if (!row)
+        return;
+    const QString count = room.Get("user_count").toQString();
+    const QString text = count.toInt() != 0 ? count : QString();
+    if (row->text(1) == text)
+        return;
+    // A room list changes the counts of tens of thousands of rows at once,
+    // and a room's own count changes with every user who comes or goes. The
+    // list would find the row's place among all rows for each change (and
+    // move it, when sorted by the counts): the cell takes its text quietly,
+    // and the list is repainted, and sorted again if by the counts, once
+    // at the end of the pass of the event loop.
+    {
+        const QSignalBlocker quiet(m_roomList->model());
+        row->setText(1, text);
     }
+    if (!m_countsChanged) {
+        m_countsChanged = true;
+        QTimer::singleShot(0, this, &RoomsForm::ShowChangedCounts);
+    }
+}
+
+void RoomsForm::ShowChangedCounts()
+{
+    m_countsChanged = false;
+    if (m_roomList->isSortingEnabled() && m_roomList->sortColumn() == 1)
+        m_roomList->model()->sort(1, m_roomList->header()->sortIndicatorOrder());
+    m_roomList->viewport()->update();
 }
 
 void RoomsForm::SetRowFont(const Item& room, const QFont& font)

@@ -54,6 +54,7 @@ public slots:
 
 private:
     QRoomListItemWidget* Row(const Item& room) const;
+    void ShowChangedCounts();
     void SetRowFont(const Item& room, const QFont& font);
     void OpenRoomLog(const QString& room);
     void OpenRoomWall(const QString& room);
@@ -61,4 +62,6 @@ private:
     QSplitter* m_splitter = nullptr;
     TabWidget* m_tabs = nullptr;
     QTreeWidget* m_roomList = nullptr;
+    // Counts changed in this pass of the event loop, not yet shown.
+    bool m_countsChanged = false;
 };

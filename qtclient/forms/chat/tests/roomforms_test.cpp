@@ -299,6 +299,36 @@ TEST_F(RoomFormsTest, RoomListOrderReadsTheRowsNotTheStore)
     EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(1), QString::number(longest));
 }
 
+// A room list changes the counts of every row: each cell shows its count at
+// once, and a list sorted by the counts is sorted once for all of them.
+TEST_F(RoomFormsTest, NewCountsOfManyRoomsAreSortedOnceAfterTheList)
+{
+    RoomsForm rooms;
+    rooms.Initialize();
+    const QStringList names = ShuffledNames(2000, "c");
+    for (const QString& name : names)
+        m_store["room"][name];
+    QTreeWidget* list = rooms.RoomList();
+    list->sortByColumn(1, Qt::DescendingOrder);
+    QCoreApplication::processEvents();
+    QSignalSpy changes(list->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy sorts(list->model(), &QAbstractItemModel::layoutChanged);
+
+    for (int i = 0; i < names.size(); ++i)
+        m_store["room"][names.at(i)].Relate(m_store["user_count"][QString::number(i % 97)]);
+    const QList<QTreeWidgetItem*> fifth = list->findItems(names.at(5), Qt::MatchExactly);
+    ASSERT_EQ(fifth.size(), 1);
+    EXPECT_EQ(fifth.first()->text(1), "5");
+    EXPECT_EQ(list->findItems(names.at(97), Qt::MatchExactly).value(0)->text(1), "") << "a count of 0 shows empty";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 0) << "no row is looked for by itself";
+    EXPECT_EQ(sorts.count(), 1);
+    const QStringList counts = Column(list, 1);
+    EXPECT_EQ(counts.first(), "96");
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end(),
+                               [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); }));
+}
+
 TEST_F(RoomFormsTest, RoomChatActionsAreStatusLinesAndOtherRoomsIgnored)
 {
     SetGlobalSetting("chat_timestamps", "no_timestamps");
