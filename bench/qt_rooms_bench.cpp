@@ -1,7 +1,8 @@
 // MarlpineQt's room windows at the network's scale, on the window thread: the
-// join reply of a room with 5,000 and with 20,000 members, a room list of
-// 50,000 rooms, and members joining and leaving a large room one message at
-// a time. The whole program runs, main window and all, started from stored
+// join reply of a room with 5,000 and with 20,000 members (and the same join
+// again, as after a reconnection), a room list of 50,000 rooms (and the list
+// again with new counts), and members joining and leaving a large room one
+// message at a time. The whole program runs, main window and all, started from stored
 // data; every message comes from a central server on 127.0.0.1 over the
 // client's own connection and is handled as the program handles it. A figure
 // is the time the window thread spends from the message's arrival to the
@@ -37,12 +38,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
-
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -495,15 +495,16 @@ int main(int argc, char** argv)
     for (const auto& list : g_roomListMs)
         std::printf("room list of %d rooms into the room list: %.0f ms (goal: %s); a private message behind it "
                     "handled after %.0f ms (goal: under 1000 ms)\n",
-                    list.first, list.second, list.first >= 50000 ? "under 1000 ms" : "a tenth of 50,000's or less",
+                    list.first, list.second,
+                    list.first >= 50000 ? "under 1000 ms" : "at most a tenth of the 50,000 rooms'",
                     g_roomListMessageMs[list.first]);
     for (const auto& list : g_roomListRefreshMs)
         std::printf("the same %d rooms listed again with new counts, the list sorted by name or by the counts: %.0f "
                     "ms (goal: under 1000 ms at 50,000)\n",
                     list.first, list.second);
     for (const auto& change : g_changeMs)
-        std::printf("in a room of %d members, one member joining: %.2f ms, one leaving: %.2f ms (goal: under 10 ms "
-                    "each)\n",
+        std::printf("in a room of %d members, one member joining: %.2f ms, one leaving: %.2f ms (goal: under 16 "
+                    "ms each, one frame)\n",
                     change.first, change.second.first, change.second.second);
     return 0;
 }
