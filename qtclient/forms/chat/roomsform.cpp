@@ -32,7 +32,7 @@ using RoomsHandler = EventHandler<RoomsForm, Item>;
 namespace {
 
 // The question names a room or user from the network: shown as plain text.
-bool Ask(const QString& title, const QString& text)
+bool AskAboutRoom(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
@@ -407,15 +407,15 @@ void RoomsForm::OnToolBarActionTriggered(QWidget*, QString i_actionId)
         OpenRoomWall(room);
     } else if (i_actionId == QLatin1String("give_up_membership")) {
         if (roomItem.Has("is_member") && !roomItem.Has("is_owner") &&
-            Ask(tr("Give up membership?"),
-                tr("Are you sure you want to give up your membership to the %1 private room?").arg(room)) &&
+            AskAboutRoom(tr("Give up membership?"),
+                         tr("Are you sure you want to give up your membership to the %1 private room?").arg(room)) &&
             server)
             server->SendRemoveOwnRoomMembership(room);
     } else if (i_actionId == QLatin1String("give_up_ownership")) {
         if (roomItem.Has("is_owner") &&
-            Ask(tr("Give up membership?"),
-                tr("Are you SURE you want to give up your ownership of the %1 private room?").arg(room)) &&
-            Ask(tr("REALLY?"), tr("REALLY?")) && server) {
+            AskAboutRoom(tr("Give up membership?"),
+                         tr("Are you SURE you want to give up your ownership of the %1 private room?").arg(room)) &&
+            AskAboutRoom(tr("REALLY?"), tr("REALLY?")) && server) {
             server->SendGiveUpRoom(room);
             server->LeaveRoom(room);
         }
