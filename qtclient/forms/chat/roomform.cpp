@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -110,6 +111,7 @@ void RoomForm::BuildForm()
     connect(m_userList, &QTreeWidget::customContextMenuRequested, this, &RoomForm::OnUserListContextMenuRequested);
     connect(m_chatView, &QTextBrowser::anchorClicked, this, &RoomForm::OnURLClicked);
     connect(m_userList, &QTreeWidget::itemDoubleClicked, this, &RoomForm::OnUserItemDoubleClicked);
+    connect(m_userList->header(), &QHeaderView::sortIndicatorChanged, this, &RoomForm::OnSortIndicatorChanged);
 }
 
 void RoomForm::Subscribe()
@@ -250,11 +252,79 @@ void RoomForm::OnURLClicked(QUrl i_url)
 
 // --- the user list ----------------------------------------------------------------
 
-QTreeWidgetItem* RoomForm::Entry(const QString& user) const
+QRoomUserListItemWidget* RoomForm::Entry(const Item& user) const
 {
-    const QList<QTreeWidgetItem*> found =
-        m_userList->findItems(user, Qt::MatchExactly | Qt::MatchCaseSensitive, QRoomUserListItemWidget::kNameColumn);
-    return found.isEmpty() ? nullptr : found.first();
+    return m_entries.value(user.toQString(), nullptr);
+}
+
+// A join brings the whole room at once, thousands of users one store event
+// after the other: an empty list fills with the list's own sorting on, which
+// sorts all of them once, when the list is next shown or read. From the end
+// of that pass of the event loop the users come and go one at a time; each
+// new one is put in its place, found by halving, rather than the whole list
+// sorted again. The header keeps sorting by the column clicked all along.
+void RoomForm::AddEntry(QRoomUserListItemWidget* entry)
+{
+    if (!m_userList->isSortingEnabled()) {
+        if (m_userList->topLevelItemCount() > 0) {
+            m_userList->insertTopLevelItem(SortedPosition(entry), entry);
+            return;
+        }
+        m_userList->setSortingEnabled(true); // nothing to sort yet
+    }
+    m_userList->addTopLevelItem(entry);
+    if (!m_fillEndPending) {
+        m_fillEndPending = true;
+        QTimer::singleShot(0, this, &RoomForm::EndFill);
+    }
+}
+
+void RoomForm::EndFill()
+{
+    m_fillEndPending = false;
+    if (!m_userList->isSortingEnabled())
+        return;
+    // Turning the sorting off moves nothing; a sort still due is done when
+    // the list is next read or shown.
+    m_userList->setSortingEnabled(false);
+    m_userList->header()->setSortIndicatorShown(true);
+    m_userList->header()->setSectionsClickable(true);
+}
+
+void RoomForm::OnSortIndicatorChanged(int column, Qt::SortOrder order)
+{
+    // While the list sorts itself it follows the header on its own.
+    if (!m_userList->isSortingEnabled())
+        m_userList->model()->sort(column, order);
+}
+
+int RoomForm::SortedPosition(const QTreeWidgetItem* entry) const
+{
+    // After the entries it does not sort before, as a stable sort of the
+    // list with the entry last would put it.
+    const bool ascending = m_userList->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+    int low = 0;
+    int high = m_userList->topLevelItemCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const QTreeWidgetItem* other = m_userList->topLevelItem(middle);
+        const bool before = ascending ? *entry < *other : *other < *entry;
+        if (before)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+void RoomForm::Reposition(QRoomUserListItemWidget* entry)
+{
+    if (m_userList->isSortingEnabled())
+        return; // the list puts a changed entry in its place itself
+    const bool selected = entry->isSelected();
+    m_userList->takeTopLevelItem(m_userList->indexOfTopLevelItem(entry));
+    m_userList->insertTopLevelItem(SortedPosition(entry), entry);
+    entry->setSelected(selected);
 }
 
 void RoomForm::UpdateUserCount()
@@ -266,24 +336,35 @@ void RoomForm::UpdateUserCount()
 
 void RoomForm::OnUserInRoom(const Item& user)
 {
-    if (Entry(user.toQString()))
+    // A change of the values of a user already listed: the cells keep what
+    // they show, the order takes the new values at its next sort.
+    if (QRoomUserListItemWidget* entry = Entry(user)) {
+        entry->SetSortKeys(QRoomUserListItemWidget::KeysOf(user));
         return;
-    QRoomUserListItemWidget::Create(m_userList, user, m_roomItem);
+    }
+    QRoomUserListItemWidget* entry = QRoomUserListItemWidget::Create(user, m_roomItem);
+    m_entries.insert(user.toQString(), entry);
+    AddEntry(entry);
     UpdateUserCount();
 }
 
 void RoomForm::OnUserLeftRoom(const Item& user)
 {
-    QTreeWidgetItem* entry = Entry(user.toQString());
+    // Leaving unrelates every user from the room after the tab was told to
+    // go: the whole list goes with the tab.
+    if (m_leftRoom)
+        return;
+    QRoomUserListItemWidget* entry = Entry(user);
     if (!entry)
         return;
+    m_entries.remove(user.toQString());
     delete entry;
     UpdateUserCount();
 }
 
 void RoomForm::SetOperatorWeight(const Item& user, int weight)
 {
-    QTreeWidgetItem* entry = Entry(user.toQString());
+    QTreeWidgetItem* entry = Entry(user);
     if (!entry)
         return;
     QFont font = entry->font(QRoomUserListItemWidget::kNameColumn);
@@ -303,9 +384,17 @@ void RoomForm::OnOperatorRemoved(const Item& user)
 
 void RoomForm::SetNoteIcon(const Item& user, bool hasNote)
 {
-    if (QTreeWidgetItem* entry = Entry(user.toQString()))
-        entry->setIcon(QRoomUserListItemWidget::kNoteColumn,
-                       hasNote ? QIcon(QStringLiteral(":/icons/note_icon")) : QIcon());
+    QRoomUserListItemWidget* entry = Entry(user);
+    if (!entry)
+        return;
+    QRoomUserListItemWidget::SortKeys keys = entry->Keys();
+    keys.hasNote = hasNote;
+    entry->SetSortKeys(keys);
+    entry->setIcon(QRoomUserListItemWidget::kNoteColumn,
+                   hasNote ? QIcon(QStringLiteral(":/icons/note_icon")) : QIcon());
+    // A change of the column the list is sorted by moves the entry.
+    if (m_userList->sortColumn() == QRoomUserListItemWidget::kNoteColumn)
+        Reposition(entry);
 }
 
 void RoomForm::OnUserNoteAdded(const Item& user)

@@ -8,6 +8,7 @@
 #include "qtclient/store/item.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPoint>
 #include <QString>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include <memory>
 
 class QLineEdit;
+class QRoomUserListItemWidget;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -70,7 +72,13 @@ public slots:
 private:
     void BuildForm();
     void Subscribe();
-    QTreeWidgetItem* Entry(const QString& user) const;
+    QRoomUserListItemWidget* Entry(const Item& user) const;
+    // The user list's order (see AddEntry).
+    void AddEntry(QRoomUserListItemWidget* entry);
+    int SortedPosition(const QTreeWidgetItem* entry) const;
+    void Reposition(QRoomUserListItemWidget* entry);
+    void EndFill();
+    void OnSortIndicatorChanged(int column, Qt::SortOrder order);
     void SetOperatorWeight(const Item& user, int weight);
     void SetNoteIcon(const Item& user, bool hasNote);
     void UpdateUserCount();
@@ -81,6 +89,10 @@ private:
     TextBrowser* m_chatView = nullptr;
     QLineEdit* m_chatEdit = nullptr;
     QTreeWidget* m_userList = nullptr;
+    // The list's entries by user name: a room of thousands of users has its
+    // members come and go all the time.
+    QHash<QString, QRoomUserListItemWidget*> m_entries;
+    bool m_fillEndPending = false;
     ChatActivity m_activity;
     std::unique_ptr<ChatHistory> m_history;
     bool m_leftRoom = false;

@@ -1,38 +1,52 @@
 #include "qtclient/forms/chat/roomlistitemwidget.h"
 
-#include "qtclient/store/datastore.h"
-#include "qtclient/store/type.h"
+#include <typeinfo>
 
-namespace {
-
-// 0 owned, 1 operated, 2 member, 3 any other room.
-int Standing(const QString& name)
+QRoomListItemWidget::QRoomListItemWidget(QTreeWidget* parent) : QTreeWidgetItem(parent)
 {
-    Type* rooms = DataStore::Instance().FindType("room");
-    const Item room = rooms ? rooms->FindItem(name) : Item();
-    if (!room)
-        return 3;
-    if (room.Has("is_owner"))
-        return 0;
-    if (room.Has("is_operator"))
-        return 1;
-    if (room.Has("is_member"))
-        return 2;
-    return 3;
+    // A room has no rows under it: the list's layout then looks for none.
+    setFlags(flags() | Qt::ItemNeverHasChildren);
 }
 
-} // namespace
-
-QRoomListItemWidget::QRoomListItemWidget(QTreeWidget* parent) : QTreeWidgetItem(parent) {}
-
-bool QRoomListItemWidget::operator<(const QTreeWidgetItem& other) const
+void QRoomListItemWidget::setData(int column, int role, const QVariant& value)
 {
-    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        if (column == 0) {
+            m_name = value.toString();
+            m_foldedName = FoldedName(m_name);
+        } else if (column == 1)
+            m_count = value.toString().toInt(); // an empty or other text reads as 0
+    }
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+void QRoomListItemWidget::SetStanding(Standing standing)
+{
+    if (standing == m_standing)
+        return;
+    m_standing = standing;
+    // A sorting list puts a changed row back in order, by comparisons with
+    // its neighbours only.
+    emitDataChanged();
+}
+
+bool QRoomListItemWidget::operator<(const QTreeWidgetItem& item) const
+{
+    // An entry about to be put in its place is in no list yet: the other's
+    // list sorts.
+    const QTreeWidget* tree = treeWidget() ? treeWidget() : item.treeWidget();
+    const int column = tree ? tree->sortColumn() : 0;
+    // Every row of the room list is one of these: the test of the type is a
+    // comparison of two addresses.
+    if (typeid(item) != typeid(QRoomListItemWidget)) {
+        if (column != 0)
+            return m_count < item.text(1).toInt();
+        return QString::compare(m_name, item.text(0), Qt::CaseInsensitive) < 0;
+    }
+    const auto* other = static_cast<const QRoomListItemWidget*>(&item);
     if (column != 0)
-        return text(1).toInt() < other.text(1).toInt();
-    const int mine = Standing(text(0));
-    const int theirs = Standing(other.text(0));
-    if (mine != theirs)
-        return mine < theirs;
-    return QString::compare(text(0), other.text(0), Qt::CaseInsensitive) < 0;
+        return m_count < other->m_count;
+    if (m_standing != other->m_standing)
+        return m_standing < other->m_standing;
+    return m_foldedName < other->m_foldedName;
 }

@@ -22,7 +22,9 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 
 using RoomsHandler = EventHandler<RoomsForm, Item>;
@@ -30,12 +32,23 @@ using RoomsHandler = EventHandler<RoomsForm, Item>;
 namespace {
 
 // The question names a room or user from the network: shown as plain text.
-bool Ask(const QString& title, const QString& text)
+bool AskAboutRoom(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+QRoomListItemWidget::Standing RoomStanding(const Item& room)
+{
+    if (room.Has("is_owner"))
+        return QRoomListItemWidget::kOwned;
+    if (room.Has("is_operator"))
+        return QRoomListItemWidget::kOperated;
+    if (room.Has("is_member"))
+        return QRoomListItemWidget::kMember;
+    return QRoomListItemWidget::kOther;
 }
 
 } // namespace
@@ -62,6 +75,9 @@ RoomsForm::RoomsForm(QWidget* parent) : QWidget(parent)
     m_roomList->setIconSize(QSize(16, 11));
     m_roomList->setRootIsDecorated(false);
     m_roomList->setItemsExpandable(false);
+    // Every row is one line high: the view then needs no height of each of
+    // tens of thousands of rows for its layout.
+    m_roomList->setUniformRowHeights(true);
     m_roomList->setSortingEnabled(true);
     m_roomList->setColumnCount(2);
     m_roomList->setHeaderLabels({tr("Room Name"), tr("Users")});
@@ -154,30 +170,62 @@ void RoomsForm::OnRoomAdded(const Item& room)
 {
     if (room.Has("room_node"))
         return;
-    auto* row = new QRoomListItemWidget(m_roomList);
+    // Filled before it joins the list; a sorted list sorts once for all the
+    // rows a room list adds, when it is next shown or read.
+    auto* row = new QRoomListItemWidget(nullptr);
     row->setText(0, room.toQString());
+    row->SetStanding(RoomStanding(room));
+    m_roomList->addTopLevelItem(row);
     room.Relate(DataStore::Instance()["room_node"][ItemKey::FromPointer(row)]);
 }
 
-QTreeWidgetItem* RoomsForm::Row(const Item& room) const
+QRoomListItemWidget* RoomsForm::Row(const Item& room) const
 {
     const Item node = room.Get("room_node");
-    return node ? node.toPointer<QTreeWidgetItem>() : nullptr;
+    return node ? node.toPointer<QRoomListItemWidget>() : nullptr;
 }
 
 void RoomsForm::OnUserCountChanged(const Item& room)
 {
-    if (QTreeWidgetItem* row = Row(room)) {
-        const QString count = room.Get("user_count").toQString();
-        row->setText(1, count.toInt() != 0 ? count : QString());
+    QRoomListItemWidget* row = Row(room);
+    if (!row)
+        return;
+    const QString count = room.Get("user_count").toQString();
+    const QString text = count.toInt() != 0 ? count : QString();
+    if (row->text(1) == text)
+        return;
+    // A room list changes the counts of tens of thousands of rows at once,
+    // and a room's own count changes with every user who comes or goes. The
+    // list would find the row's place among all rows for each change (and
+    // move it, when sorted by the counts): the cell takes its text quietly,
+    // and the list is repainted, and sorted again if by the counts, once
+    // at the end of the pass of the event loop.
+    {
+        const QSignalBlocker quiet(m_roomList->model());
+        row->setText(1, text);
     }
+    if (!m_countsChanged) {
+        m_countsChanged = true;
+        QTimer::singleShot(0, this, &RoomsForm::ShowChangedCounts);
+    }
+}
+
+void RoomsForm::ShowChangedCounts()
+{
+    m_countsChanged = false;
+    if (m_roomList->isSortingEnabled() && m_roomList->sortColumn() == 1)
+        m_roomList->model()->sort(1, m_roomList->header()->sortIndicatorOrder());
+    m_roomList->viewport()->update();
 }
 
 void RoomsForm::SetRowFont(const Item& room, const QFont& font)
 {
-    if (QTreeWidgetItem* row = Row(room)) {
+    // The row moves to the place of its room's new standing on its own (the
+    // list stays sorted); a sort of the whole list for each mark would cost
+    // a room list with a few private rooms seconds.
+    if (QRoomListItemWidget* row = Row(room)) {
+        row->SetStanding(RoomStanding(room));
         row->setFont(0, font);
-        m_roomList->sortByColumn(m_roomList->sortColumn(), m_roomList->header()->sortIndicatorOrder());
     }
 }
 
@@ -359,15 +407,15 @@ void RoomsForm::OnToolBarActionTriggered(QWidget*, QString i_actionId)
         OpenRoomWall(room);
     } else if (i_actionId == QLatin1String("give_up_membership")) {
         if (roomItem.Has("is_member") && !roomItem.Has("is_owner") &&
-            Ask(tr("Give up membership?"),
-                tr("Are you sure you want to give up your membership to the %1 private room?").arg(room)) &&
+            AskAboutRoom(tr("Give up membership?"),
+                         tr("Are you sure you want to give up your membership to the %1 private room?").arg(room)) &&
             server)
             server->SendRemoveOwnRoomMembership(room);
     } else if (i_actionId == QLatin1String("give_up_ownership")) {
         if (roomItem.Has("is_owner") &&
-            Ask(tr("Give up membership?"),
-                tr("Are you SURE you want to give up your ownership of the %1 private room?").arg(room)) &&
-            Ask(tr("REALLY?"), tr("REALLY?")) && server) {
+            AskAboutRoom(tr("Give up membership?"),
+                         tr("Are you SURE you want to give up your ownership of the %1 private room?").arg(room)) &&
+            AskAboutRoom(tr("REALLY?"), tr("REALLY?")) && server) {
             server->SendGiveUpRoom(room);
             server->LeaveRoom(room);
         }

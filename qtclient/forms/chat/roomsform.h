@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+class QRoomListItemWidget;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -52,7 +53,8 @@ public slots:
     void OnRoomListItemDoubleClicked(QTreeWidgetItem* ip_item, int i_column);
 
 private:
-    QTreeWidgetItem* Row(const Item& room) const;
+    QRoomListItemWidget* Row(const Item& room) const;
+    void ShowChangedCounts();
     void SetRowFont(const Item& room, const QFont& font);
     void OpenRoomLog(const QString& room);
     void OpenRoomWall(const QString& room);
@@ -60,4 +62,6 @@ private:
     QSplitter* m_splitter = nullptr;
     TabWidget* m_tabs = nullptr;
     QTreeWidget* m_roomList = nullptr;
+    // Counts changed in this pass of the event loop, not yet shown.
+    bool m_countsChanged = false;
 };

@@ -5,40 +5,81 @@
 #include "qtclient/store/type.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 
+#include <typeinfo>
+
 namespace {
 
-Item UserNamed(const QString& name)
-{
-    Type* users = DataStore::Instance().FindType("user");
-    return users ? users->FindItem(name) : Item();
-}
-
-int Number(const Item& user, const char* attribute)
+int RoomUserNumber(const Item& user, const char* attribute)
 {
     return user ? user.Get(attribute).toQString().toInt() : 0;
 }
 
+// One icon per picture: an icon made from a file reads the file, and a
+// room of thousands of users shows a few dozen flags.
+QIcon RoomUserIcon(const QString& path)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(path);
+    if (it == icons.end())
+        it = icons.insert(path, QIcon(path));
+    return it.value();
+}
+
 } // namespace
 
-QRoomUserListItemWidget::QRoomUserListItemWidget(QTreeWidget* parent) : QTreeWidgetItem(parent) {}
-
-bool QRoomUserListItemWidget::operator<(const QTreeWidgetItem& other) const
+QRoomUserListItemWidget::QRoomUserListItemWidget(QTreeWidget* parent) : QTreeWidgetItem(parent)
 {
-    const int column = treeWidget() ? treeWidget()->sortColumn() : kNameColumn;
-    const Item a = UserNamed(text(kNameColumn));
-    const Item b = UserNamed(other.text(kNameColumn));
-    switch (column) {
-    case kCountryColumn:
-        return QString::compare(a ? a.Get("country_code").toQString() : QString(),
-                                b ? b.Get("country_code").toQString() : QString(), Qt::CaseInsensitive) < 0;
-    case kNoteColumn: return (a && a.Has("user_note")) && !(b && b.Has("user_note"));
-    case kFilesColumn: return Number(a, "shared_file_count") > Number(b, "shared_file_count");
-    case kSpeedColumn: return Number(a, "average_download_speed") > Number(b, "average_download_speed");
-    default: return QString::compare(text(kNameColumn), other.text(kNameColumn), Qt::CaseInsensitive) < 0;
+    // A user has no rows under him: the list's layout, which visits every
+    // row whenever a user comes or goes, then looks for none.
+    setFlags(flags() | Qt::ItemNeverHasChildren);
+}
+
+void QRoomUserListItemWidget::setData(int column, int role, const QVariant& value)
+{
+    if (column == kNameColumn && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        m_name = value.toString();
+        m_foldedName = FoldedName(m_name);
     }
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+bool QRoomUserListItemWidget::operator<(const QTreeWidgetItem& item) const
+{
+    // An entry about to be put in its place is in no list yet: the other's
+    // list sorts.
+    const QTreeWidget* tree = treeWidget() ? treeWidget() : item.treeWidget();
+    const int column = tree ? tree->sortColumn() : kNameColumn;
+    // Every row of a room's list is an entry; the test of the type is a
+    // comparison of two addresses, a cast that searches would cost more than
+    // the rest of the comparison.
+    if (typeid(item) != typeid(QRoomUserListItemWidget))
+        return QString::compare(m_name, item.text(kNameColumn), Qt::CaseInsensitive) < 0;
+    const auto* other = static_cast<const QRoomUserListItemWidget*>(&item);
+    const SortKeys& a = m_keys;
+    const SortKeys& b = other->m_keys;
+    switch (column) {
+    case kCountryColumn: return QString::compare(a.countryCode, b.countryCode, Qt::CaseInsensitive) < 0;
+    case kNoteColumn: return a.hasNote && !b.hasNote;
+    case kFilesColumn: return a.files > b.files;
+    case kSpeedColumn: return a.speed > b.speed;
+    default: return m_foldedName < other->m_foldedName;
+    }
+}
+
+QRoomUserListItemWidget::SortKeys QRoomUserListItemWidget::KeysOf(const Item& user)
+{
+    SortKeys keys;
+    if (!user)
+        return keys;
+    keys.countryCode = user.Get("country_code").toQString();
+    keys.hasNote = user.Has("user_note");
+    keys.files = RoomUserNumber(user, "shared_file_count");
+    keys.speed = RoomUserNumber(user, "average_download_speed");
+    return keys;
 }
 
 void QRoomUserListItemWidget::SetUpList(QTreeWidget* list)
@@ -52,6 +93,9 @@ void QRoomUserListItemWidget::SetUpList(QTreeWidget* list)
     for (int i = 0; i < 6; ++i)
         list->setColumnWidth(i, widths[i]);
     list->header()->setStretchLastSection(true);
+    // Every entry is one line high: the view then needs no height of each of
+    // thousands of rows whenever a user comes or goes.
+    list->setUniformRowHeights(true);
     list->sortByColumn(kNameColumn, Qt::AscendingOrder);
 }
 
@@ -73,12 +117,11 @@ QString QRoomUserListItemWidget::FlagIconPath(const QString& countryCode)
                : QStringLiteral(":/resources/flags/") + countryCode.toLower() + QStringLiteral(".png");
 }
 
-QRoomUserListItemWidget* QRoomUserListItemWidget::Create(QTreeWidget* list, const Item& user, const Item& room)
+QRoomUserListItemWidget* QRoomUserListItemWidget::Create(const Item& user, const Item& room)
 {
-    // Sorting while the entry is filled would move it under our hands.
-    const bool sorting = list->isSortingEnabled();
-    list->setSortingEnabled(false);
-    auto* entry = new QRoomUserListItemWidget(list);
+    // Filled before it joins a list, so the list never sees it half made.
+    auto* entry = new QRoomUserListItemWidget(nullptr);
+    entry->SetSortKeys(KeysOf(user));
     entry->setText(kNameColumn, user.toQString());
     DataStore& store = DataStore::Instance();
     const bool owner = !store.FirstCommonRelatedOfPair(user, room, "room_owner").IsNull();
@@ -90,11 +133,11 @@ QRoomUserListItemWidget* QRoomUserListItemWidget::Create(QTreeWidget* list, cons
             font.setUnderline(true);
         entry->setFont(kNameColumn, font);
     }
-    entry->setIcon(kCountryColumn, QIcon(FlagIconPath(user.Get("country_code").toQString())));
-    entry->setText(kFilesColumn, FilesText(Number(user, "shared_file_count")));
-    entry->setText(kSpeedColumn, SpeedText(Number(user, "average_download_speed")));
-    if (user.Has("user_note"))
-        entry->setIcon(kNoteColumn, QIcon(QStringLiteral(":/icons/note_icon")));
-    list->setSortingEnabled(sorting);
+    const SortKeys& keys = entry->Keys();
+    entry->setIcon(kCountryColumn, RoomUserIcon(FlagIconPath(keys.countryCode)));
+    entry->setText(kFilesColumn, FilesText(keys.files));
+    entry->setText(kSpeedColumn, SpeedText(keys.speed));
+    if (keys.hasNote)
+        entry->setIcon(kNoteColumn, RoomUserIcon(QStringLiteral(":/icons/note_icon")));
     return entry;
 }

@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include <typeinfo>
+
 namespace {
 
 UserListForm* g_theUserListForm = nullptr;
@@ -71,14 +73,23 @@ Type& UserItems()
 
 } // namespace
 
-bool UserListItemWidget::operator<(const QTreeWidgetItem& other) const
+bool UserListItemWidget::operator<(const QTreeWidgetItem& item) const
 {
-    ::Type& users = UserItems();
-    const bool mine = users[text(0)].Has("is_online");
-    const bool theirs = users[other.text(0)].Has("is_online");
-    if (mine != theirs)
-        return mine;
-    return QString::compare(text(0), other.text(0), Qt::CaseInsensitive) < 0;
+    // Every row of the user list is one of these: the test of the type is a
+    // comparison of two addresses.
+    if (typeid(item) != typeid(UserListItemWidget))
+        return QString::compare(m_name, item.text(0), Qt::CaseInsensitive) < 0;
+    const auto& other = static_cast<const UserListItemWidget&>(item);
+    if (m_online != other.m_online)
+        return m_online;
+    return QString::compare(m_name, other.m_name, Qt::CaseInsensitive) < 0;
+}
+
+void UserListItemWidget::setData(int column, int role, const QVariant& value)
+{
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+        m_name = value.toString();
+    QTreeWidgetItem::setData(column, role, value);
 }
 
 UserListForm::UserListForm(QWidget* parent) : QWidget(parent)
@@ -186,6 +197,9 @@ void UserListForm::OnDataLoaded()
     for (const Item& user : ItemSet::HavingRelated(users.AllItems(), "in_user_list")) {
         auto* row = new UserListItemWidget(m_userList);
         row->setText(0, user.toQString());
+        // Shown offline until the server says otherwise, but ordered by the
+        // state the store has.
+        row->SetOnline(user.Has("is_online"));
         SetOnlineIcon(row, false);
         MakeNode(user, kUserListNode, row);
         UpdateGroupsColumn(user.toQString());
@@ -303,15 +317,58 @@ void UserListForm::SortUserList()
     m_userList->sortByColumn(0, Qt::AscendingOrder);
 }
 
+// The user list is always in the order of its first column, ascending (a
+// member's coming or his online state re-sorts it): one changed row only
+// needs its own place found, not the whole list sorted again.
+int UserListForm::SortedPosition(const QTreeWidgetItem* row) const
+{
+    int low = 0;
+    int high = m_userList->topLevelItemCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (*row < *m_userList->topLevelItem(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+void UserListForm::PlaceUserListRow(UserListItemWidget* row)
+{
+    if (m_bulkAdds > 0)
+        return; // sorted once when the bulk ends
+    const bool selected = row->isSelected();
+    const int index = m_userList->indexOfTopLevelItem(row);
+    if (index >= 0)
+        m_userList->takeTopLevelItem(index);
+    m_userList->insertTopLevelItem(SortedPosition(row), row);
+    row->setSelected(selected);
+}
+
+UserListForm::BulkAdd::BulkAdd()
+{
+    if (UserListForm* form = UserListForm::Instance())
+        ++form->m_bulkAdds;
+}
+
+UserListForm::BulkAdd::~BulkAdd()
+{
+    UserListForm* form = UserListForm::Instance();
+    if (form && form->m_bulkAdds > 0 && --form->m_bulkAdds == 0)
+        form->SortUserList();
+}
+
 // --- reactions ------------------------------------------------------------------
 
 void UserListForm::OnUserOnline(const Item& user)
 {
     const QString name = user.toQString();
     if (user.Has("in_user_list")) {
-        if (QTreeWidgetItem* row = Row(user, kUserListNode)) {
+        if (auto* row = static_cast<UserListItemWidget*>(Row(user, kUserListNode))) {
             SetOnlineIcon(row, true);
-            SortUserList();
+            row->SetOnline(true);
+            PlaceUserListRow(row);
         }
     }
     if (user.Has("user_online_alert")) {
@@ -325,9 +382,10 @@ void UserListForm::OnUserOnline(const Item& user)
 
 void UserListForm::OnUserOffline(const Item& user)
 {
-    if (QTreeWidgetItem* row = Row(user, kUserListNode)) {
+    if (auto* row = static_cast<UserListItemWidget*>(Row(user, kUserListNode))) {
         SetOnlineIcon(row, false);
-        SortUserList();
+        row->SetOnline(false);
+        PlaceUserListRow(row);
     }
     if (QTreeWidgetItem* row = Row(user, kAlertNode))
         SetOnlineIcon(row, false);
@@ -338,9 +396,13 @@ void UserListForm::AddUserListRow(const Item& user)
     if (Row(user, kUserListNode))
         return;
     const QString name = user.toQString();
-    auto* row = new UserListItemWidget(m_userList);
+    // Filled before it joins the list; then put in its place (or, while a
+    // bulk of members comes, at the end, the list sorted once after).
+    auto* row = new UserListItemWidget();
     row->setText(0, name);
+    row->SetOnline(user.Has("is_online"));
     SetOnlineIcon(row, false);
+    m_userList->insertTopLevelItem(m_bulkAdds > 0 ? m_userList->topLevelItemCount() : SortedPosition(row), row);
     MakeNode(user, kUserListNode, row);
     if (user.Has("is_online"))
         OnUserOnline(user);
@@ -349,7 +411,6 @@ void UserListForm::AddUserListRow(const Item& user)
         row->setIcon(4, QIcon(QLatin1String(kNoteIcon)));
         row->setText(4, NoteFirstLine(note.toQString()));
     }
-    SortUserList();
     UpdateFilesColumn(user);
     UpdateSpeedColumn(user);
 }

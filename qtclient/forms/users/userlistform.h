@@ -20,10 +20,21 @@ class TabWidget;
 class UserInfoForm;
 
 // A row of the user list: online members first, then by name, ignoring case.
+// The row keeps what its order reads (its name, and its user's online state,
+// which the window sets as the store changes it): a list of thousands of
+// members compares rows without looking anything up.
 class UserListItemWidget : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
     bool operator<(const QTreeWidgetItem& other) const override;
+    // Keeps the name the order compares in step with the name cell.
+    void setData(int column, int role, const QVariant& value) override;
+    void SetOnline(bool online) { m_online = online; }
+    bool IsOnline() const { return m_online; }
+
+private:
+    QString m_name;
+    bool m_online = false;
 };
 
 class UserListForm : public QWidget, public DataHandler {
@@ -52,6 +63,18 @@ public:
     // The first line of a note, with " ..." when there is more.
     static QString NoteFirstLine(const QString& note);
 
+    // While one lives, members that join the list are added at its end and
+    // the list is sorted once, when the last one goes: an import adds
+    // thousands of members one store change after the other. Does nothing
+    // without a user list window.
+    class BulkAdd {
+    public:
+        BulkAdd();
+        ~BulkAdd();
+        BulkAdd(const BulkAdd&) = delete;
+        BulkAdd& operator=(const BulkAdd&) = delete;
+    };
+
 public slots:
     void OnActionBarTriggered(QWidget* ip_widget, QString i_actionId);
     void OnUserListContextMenuRequested(const QPoint& point);
@@ -73,6 +96,9 @@ private:
     void AddPlainRow(QTreeWidget* tree, const Item& user, const char* nodeType);
     void SetOnlineIcon(QTreeWidgetItem* row, bool online);
     void SortUserList();
+    // Puts a user-list row where the order wants it, by halving.
+    void PlaceUserListRow(UserListItemWidget* row);
+    int SortedPosition(const QTreeWidgetItem* row) const;
 
     // Reactions to the store.
     void OnUserOnline(const Item& user);
@@ -100,4 +126,6 @@ private:
     QTreeWidget* m_ignoredList = nullptr;
     QTreeWidget* m_alertList = nullptr;
     bool m_loaded = false;
+    // Live BulkAdd guards.
+    int m_bulkAdds = 0;
 };

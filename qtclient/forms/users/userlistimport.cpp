@@ -1,5 +1,7 @@
 #include "qtclient/forms/users/userlistimport.h"
 
+#include "qtclient/forms/users/userlistform.h"
+
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/decodetext.h"
 #include "qtclient/store/item.h"
@@ -41,6 +43,8 @@ bool ImportUserList(const QString& path)
     DataStore& store = DataStore::Instance();
     Type& users = store.GetType("user");
     Type& entries = store.GetType("in_user_list");
+    // Thousands of names: the user list takes them in and sorts once.
+    const UserListForm::BulkAdd bulk;
     for (const std::string& bytes : names) {
         const QString name = DecodeText(bytes);
         if (name.isEmpty())

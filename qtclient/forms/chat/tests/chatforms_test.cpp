@@ -4,6 +4,7 @@
 #include "qtclient/forms/chat/chatlogform.h"
 #include "qtclient/forms/chat/createroomdialog.h"
 #include "qtclient/forms/chat/filterwordsdialog.h"
+#include "qtclient/forms/chat/foldedname.h"
 #include "qtclient/forms/chat/roomlistitemwidget.h"
 #include "qtclient/forms/chat/roomuserlistitemwidget.h"
 #include "qtclient/forms/chat/roomwallform.h"
@@ -22,6 +23,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
+
+#include <random>
 
 namespace {
 
@@ -238,8 +241,7 @@ TEST_F(ChatFormsTest, UserEntriesAndRoomRowsSort)
     plain->setText(0, "abc");
     auto* owned = new QRoomListItemWidget(&list);
     owned->setText(0, "zzz");
-    m_store["room"]["zzz"].Ensure("is_owner");
-    m_store["room"]["ABD"];
+    owned->SetStanding(QRoomListItemWidget::kOwned);
     auto* other = new QRoomListItemWidget(&list);
     other->setText(0, "ABD");
     list.sortByColumn(0, Qt::AscendingOrder);
@@ -253,6 +255,36 @@ TEST_F(ChatFormsTest, UserEntriesAndRoomRowsSort)
     EXPECT_EQ(list.topLevelItem(2), owned);
     EXPECT_FALSE(*plain < *other);
     EXPECT_FALSE(*other < *plain);
+}
+
+// The names of the room and user lists are folded once and compared as
+// numbers; the order must stay exactly the one QString gives ignoring case.
+TEST(FoldedNameTest, OrdersAsCaseInsensitiveComparison)
+{
+    QStringList names = {"", "a", "A", "ab", "aB", "b", "abc", "abd", "ABC", "Straße", "STRASSE", "strasse",
+                         QString::fromUtf8("\xc3\x9f"), QString::fromUtf8("\xce\xa3"), QString::fromUtf8("\xcf\x82"),
+                         QString::fromUtf8("\xcf\x83"), "I", "i", QString::fromUtf8("\xc4\xb0"),
+                         QString::fromUtf8("\xc4\xb1"), "_", "[", "z", "Z",
+                         // Characters beyond the first plane, as surrogate pairs.
+                         QString::fromUtf8("\xf0\x90\x90\x80"), QString::fromUtf8("\xf0\x90\x90\xa8"),
+                         QString::fromUtf8("\xf0\x90\x90\x80x"), QString::fromUtf8("\xef\xbf\xbd")};
+    std::mt19937 random(3);
+    const QString alphabet = QString::fromUtf8("aAbB_\xc3\x84\xc3\xa4\xce\xa3\xcf\x82\xcf\x83zZ09");
+    for (int i = 0; i < 300; ++i) {
+        QString name;
+        for (int n = int(random() % 6); n > 0; --n)
+            name.append(alphabet.at(int(random() % unsigned(alphabet.size()))));
+        names.append(name);
+    }
+    for (const QString& a : names) {
+        const FoldedName folded(a);
+        for (const QString& b : names) {
+            const int expected = QString::compare(a, b, Qt::CaseInsensitive);
+            const int got = folded.Compare(FoldedName(b));
+            EXPECT_EQ(got < 0, expected < 0) << a.toStdString() << " / " << b.toStdString();
+            EXPECT_EQ(got == 0, expected == 0) << a.toStdString() << " / " << b.toStdString();
+        }
+    }
 }
 
 TEST_F(ChatFormsTest, CreateRoomDialogIgnoresBlankNamesAndRefusesOffline)

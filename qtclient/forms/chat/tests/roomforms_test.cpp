@@ -9,11 +9,14 @@
 #include "chattestsupport.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -54,14 +57,42 @@ protected:
         ChatStoreTest::TearDown();
     }
 
-    void Enter(const char* room, const char* user, const char* files)
+    void Enter(const QString& room, const QString& user, const QString& files, const QString& country = "DE",
+               const QString& speed = "1536")
     {
         const Item roomItem = m_store["room"][room];
         const Item userItem = m_store["user"][user];
         roomItem.Relate(userItem);
-        userItem.Relate(m_store["country_code"]["DE"]);
-        userItem.Relate(m_store["average_download_speed"]["1536"]);
+        userItem.Relate(m_store["country_code"][country]);
+        userItem.Relate(m_store["average_download_speed"][speed]);
         userItem.Relate(m_store["shared_file_count"][files]);
+    }
+    static QStringList Column(QTreeWidget* list, int column)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts.append(list->topLevelItem(i)->text(column));
+        return texts;
+    }
+    static QStringList SortedIgnoringCase(QStringList names)
+    {
+        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        return names;
+    }
+    // Names in no order, of mixed case.
+    static QStringList ShuffledNames(int count, const char* prefix)
+    {
+        QStringList names;
+        std::mt19937 random(5);
+        for (int i = 0; i < count; ++i) {
+            QString name = QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(random() % 1000000);
+            if (random() % 2)
+                name = name.toUpper();
+            names.append(name + QString::number(i));
+        }
+        return names;
     }
 
     QStringList Users(RoomForm& tab)
@@ -146,6 +177,156 @@ TEST_F(RoomFormsTest, PrivateRoomMarksStyleTheRoomListAndSortItsOwnRoomsFirst)
     font = row("zoo")->font(0);
     EXPECT_TRUE(font.italic() && font.underline());
     EXPECT_EQ(font.weight(), 50);
+}
+
+// A join lists the whole room at once: the tab's list takes thousands of
+// users one store event after the other and sorts them once; after that a
+// user coming or going moves no other entry.
+TEST_F(RoomFormsTest, LargeJoinIsSortedOnceAndLaterComersTakeTheirPlaces)
+{
+    constexpr int kMembers = 5000;
+    RoomsForm rooms;
+    rooms.Initialize();
+    m_store["room"]["big"].Ensure("in_room");
+    RoomForm* tab = rooms.FindRoomTab("big");
+    ASSERT_NE(tab, nullptr);
+    QTreeWidget* list = tab->UserList();
+    QSignalSpy sorts(list->model(), &QAbstractItemModel::layoutChanged);
+
+    const QStringList names = ShuffledNames(kMembers, "m");
+    for (const QString& name : names)
+        Enter("big", name, "5");
+    EXPECT_EQ(Column(list, 2), SortedIgnoringCase(names));
+    EXPECT_EQ(sorts.count(), 1) << "one sort for the whole join";
+    EXPECT_EQ(m_store["room"]["big"].Get("user_count").toQString(), QString::number(kMembers));
+    QCoreApplication::processEvents();
+
+    // Newcomers and leavers, one at a time: each is put in its place.
+    QStringList expected = names;
+    for (const QString& name : {"aaa", "ZZZ", "Mid", "m5"}) {
+        Enter("big", name, "7");
+        expected.append(name);
+    }
+    for (const int i : {0, 17, kMembers - 1}) {
+        m_store["room"]["big"].Unrelate(m_store["user"][names.at(i)]);
+        expected.removeOne(names.at(i));
+    }
+    EXPECT_EQ(Column(list, 2), SortedIgnoringCase(expected));
+    EXPECT_EQ(sorts.count(), 1) << "no sort of the list for a user coming or going";
+    EXPECT_EQ(m_store["room"]["big"].Get("user_count").toQString(), QString::number(expected.size()));
+
+    // Changes reach the right entry: the operator mark, and a note, whose
+    // column sorts the entry with a note first.
+    const Item op = m_store["room"]["big"].Ensure("room_operators");
+    op.Relate(m_store["user"]["Mid"]);
+    const QList<QTreeWidgetItem*> mid = list->findItems("Mid", Qt::MatchExactly, 2);
+    ASSERT_EQ(mid.size(), 1);
+    EXPECT_EQ(mid.first()->font(2).weight(), 75);
+    list->header()->setSortIndicator(3, Qt::AscendingOrder);
+    m_store["user"]["m5"].Relate(m_store["user_note"].NewItem());
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "m5");
+    EXPECT_FALSE(list->topLevelItem(0)->icon(3).isNull());
+    // A newcomer with a note takes his place by the column sorted by too.
+    m_store["user"]["newbie"].Relate(m_store["user_note"].NewItem());
+    Enter("big", "newbie", "1");
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "newbie");
+
+    // The server's leave: the tab goes with its whole list.
+    m_store["room"]["big"].ClearRelated("in_room");
+    m_store["room"]["big"].ClearRelated("user");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rooms.FindRoomTab("big"), nullptr);
+}
+
+// The order compares what the entries keep of their users; a comparison
+// looks nothing up in the store, even while the store holds nobody.
+TEST_F(RoomFormsTest, RoomUserOrderReadsTheEntriesNotTheStore)
+{
+    RoomForm tab("lobby");
+    Enter("lobby", "bob", "10", "US", "2048");
+    Enter("lobby", "Cat", "300", "br", "0");
+    Enter("lobby", "amy", "20", "DE", "4096");
+    m_store["user"]["Cat"].Relate(m_store["user_note"].NewItem());
+    QCoreApplication::processEvents();
+    // The file count changes in the store: the cell keeps the old count, the
+    // order takes the new one.
+    m_store["user"]["bob"].ClearRelated("shared_file_count");
+    m_store["user"]["bob"].Relate(m_store["shared_file_count"]["500"]);
+
+    ScopedDataStore empty;
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        QStringList names;
+    } sorts[] = {
+        {1, Qt::AscendingOrder, {"Cat", "amy", "bob"}},  {3, Qt::AscendingOrder, {"Cat", "amy", "bob"}},
+        {4, Qt::AscendingOrder, {"bob", "Cat", "amy"}},  {5, Qt::AscendingOrder, {"amy", "bob", "Cat"}},
+        {2, Qt::DescendingOrder, {"Cat", "bob", "amy"}}, {2, Qt::AscendingOrder, {"amy", "bob", "Cat"}},
+    };
+    for (const auto& sort : sorts) {
+        tab.UserList()->header()->setSortIndicator(sort.column, sort.order);
+        EXPECT_EQ(Column(tab.UserList(), 2), sort.names) << "column " << sort.column;
+    }
+    EXPECT_EQ(tab.UserList()->findItems("bob", Qt::MatchExactly, 2).value(0)->text(4), "10");
+}
+
+// The room list's order reads the rows (name, count and the standing the
+// rooms window gave them), not the store.
+TEST_F(RoomFormsTest, RoomListOrderReadsTheRowsNotTheStore)
+{
+    RoomsForm rooms;
+    rooms.Initialize();
+    const QStringList names = ShuffledNames(2000, "r");
+    for (const QString& name : names)
+        m_store["room"][name].Relate(m_store["user_count"][QString::number(name.size())]);
+    m_store["room"]["zoo"].Ensure("is_owner");
+    m_store["room"]["yak"].Ensure("is_member");
+    m_store["room"]["Xen"].Ensure("is_operator");
+    QTreeWidget* list = rooms.RoomList();
+    ASSERT_EQ(list->topLevelItemCount(), names.size() + 3);
+    const QStringList expected = QStringList({"zoo", "Xen", "yak"}) + SortedIgnoringCase(names);
+    EXPECT_EQ(Column(list, 0), expected);
+
+    ScopedDataStore empty;
+    list->sortByColumn(0, Qt::DescendingOrder);
+    list->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(Column(list, 0), expected);
+    list->sortByColumn(1, Qt::AscendingOrder);
+    int longest = 0;
+    for (const QString& name : names)
+        longest = std::max(longest, int(name.size()));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "") << "no count sorts as 0";
+    EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(1), QString::number(longest));
+}
+
+// A room list changes the counts of every row: each cell shows its count at
+// once, and a list sorted by the counts is sorted once for all of them.
+TEST_F(RoomFormsTest, NewCountsOfManyRoomsAreSortedOnceAfterTheList)
+{
+    RoomsForm rooms;
+    rooms.Initialize();
+    const QStringList names = ShuffledNames(2000, "c");
+    for (const QString& name : names)
+        m_store["room"][name];
+    QTreeWidget* list = rooms.RoomList();
+    list->sortByColumn(1, Qt::DescendingOrder);
+    QCoreApplication::processEvents();
+    QSignalSpy changes(list->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy sorts(list->model(), &QAbstractItemModel::layoutChanged);
+
+    for (int i = 0; i < names.size(); ++i)
+        m_store["room"][names.at(i)].Relate(m_store["user_count"][QString::number(i % 97)]);
+    const QList<QTreeWidgetItem*> fifth = list->findItems(names.at(5), Qt::MatchExactly);
+    ASSERT_EQ(fifth.size(), 1);
+    EXPECT_EQ(fifth.first()->text(1), "5");
+    EXPECT_EQ(list->findItems(names.at(97), Qt::MatchExactly).value(0)->text(1), "") << "a count of 0 shows empty";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 0) << "no row is looked for by itself";
+    EXPECT_EQ(sorts.count(), 1);
+    const QStringList counts = Column(list, 1);
+    EXPECT_EQ(counts.first(), "96");
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end(),
+                               [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); }));
 }
 
 TEST_F(RoomFormsTest, RoomChatActionsAreStatusLinesAndOtherRoomsIgnored)

@@ -6,10 +6,13 @@
 #include "qtclient/forms/users/userinfoform.h"
 #include "qtclient/forms/users/userinforeply.h"
 #include "qtclient/forms/users/userlistform.h"
+#include "qtclient/forms/users/userlistimport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -18,6 +21,9 @@
 #include <QTextImageFormat>
 #include <QTreeWidget>
 #include <QtEndian>
+
+#include <algorithm>
+#include <random>
 
 using namespace userstest;
 
@@ -37,6 +43,27 @@ protected:
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             names.append(tree->topLevelItem(i)->text(0) + QLatin1Char(':') +
                          tree->topLevelItem(i)->data(0, Qt::AccessibleDescriptionRole).toString());
+        return names;
+    }
+    // Names in no order, of mixed case.
+    static QStringList ShuffledMembers(int count)
+    {
+        QStringList names;
+        std::mt19937 random(9);
+        for (int i = 0; i < count; ++i) {
+            QString name = QStringLiteral("u%1_%2").arg(random() % 100000).arg(i);
+            names.append(random() % 2 ? name.toUpper() : name);
+        }
+        return names;
+    }
+    // Offline members in the user list's order.
+    static QStringList Offline(QStringList names)
+    {
+        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        for (QString& name : names)
+            name += QStringLiteral(":offline");
         return names;
     }
     QTreeWidgetItem* RowOf(const QString& user) const
@@ -120,6 +147,63 @@ TEST_F(UserListFormTest, MembersAreOrderedOnlineFirstThenByNameIgnoringCase)
         ASSERT_NE(row, nullptr) << name;
         EXPECT_EQ(User(name).Get("user_list_node").toULongLong(), quint64(reinterpret_cast<quintptr>(row))) << name;
     }
+}
+
+// An import brings thousands of members one store change after the other:
+// the list takes them all and sorts once.
+TEST_F(UserListFormTest, ImportedMembersAreSortedOnceAndOnlineChangesMoveOneRow)
+{
+    User("Zed").Ensure("in_user_list");
+    m_form->OnDataLoaded();
+    SetOnline("Zed", true);
+    QSignalSpy sorts(m_form->userList()->model(), &QAbstractItemModel::layoutChanged);
+
+    const QStringList names = ShuffledMembers(2000);
+    QByteArray file(4, '\0');
+    qToLittleEndian(quint32(names.size()), file.data());
+    for (const QString& name : names) {
+        char length[4];
+        qToLittleEndian(quint32(name.size()), length);
+        file += QByteArray(length, 4) + name.toLatin1();
+    }
+    QTemporaryDir dir;
+    QFile hotlist(dir.filePath("hotlist.cfg"));
+    ASSERT_TRUE(hotlist.open(QIODevice::WriteOnly));
+    hotlist.write(file);
+    hotlist.close();
+    ASSERT_TRUE(ImportUserList(hotlist.fileName()));
+    EXPECT_EQ(Names(m_form->userList()).join(' ').toStdString(),
+              (QStringList({"Zed:online"}) + Offline(names)).join(' ').toStdString());
+    EXPECT_EQ(sorts.count(), 1) << "one sort for the whole import";
+
+    // Members coming online or going offline, and a new member: each row
+    // moves to its place, the rest stay where they are.
+    SetOnline(names.at(7), true);
+    SetOnline("Zed", false);
+    User("aaa").Ensure("in_user_list");
+    QStringList expected = QStringList({names.at(7) + ":online"}) + Offline(QStringList(names) << "Zed"
+                                                                                               << "aaa");
+    expected.removeOne(names.at(7) + ":offline");
+    EXPECT_EQ(Names(m_form->userList()).join(' ').toStdString(), expected.join(' ').toStdString());
+    EXPECT_EQ(sorts.count(), 1) << "no sort of the list for one member";
+}
+
+// The order compares what the rows keep of their users: it holds even while
+// the store knows nobody.
+TEST_F(UserListFormTest, MemberOrderReadsTheRowsNotTheStore)
+{
+    for (const char* name : {"bob", "Alice", "carl"})
+        User(name).Ensure("in_user_list");
+    m_form->OnDataLoaded();
+    SetOnline("carl", true);
+    const QStringList expected = {"carl:online", "Alice:offline", "bob:offline"};
+    ASSERT_EQ(Names(m_form->userList()), expected);
+
+    ScopedDataStore empty;
+    empty.CreateType("user", TypeKind::Entity, true).Relate(empty.CreateType("is_online", TypeKind::Value, true), 1, 0);
+    m_form->userList()->sortByColumn(0, Qt::DescendingOrder);
+    m_form->userList()->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(Names(m_form->userList()), expected);
 }
 
 TEST_F(UserListFormTest, ColumnsShowFilesSpeedGroupsAndNotes)

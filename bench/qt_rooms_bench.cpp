@@ -1,0 +1,510 @@
+// MarlpineQt's room windows at the network's scale, on the window thread: the
+// join reply of a room with 5,000 and with 20,000 members (and the same join
+// again, as after a reconnection), a room list of 50,000 rooms (and the list
+// again with new counts), and members joining and leaving a large room one
+// message at a time. The whole program runs, main window and all, started from stored
+// data; every message comes from a central server on 127.0.0.1 over the
+// client's own connection and is handled as the program handles it. A figure
+// is the time the window thread spends from the message's arrival to the
+// window showing the result (the lists filled, sorted and painted). A private
+// message written right behind the join or the room list shows how long it
+// waits for the window thread. The figures are printed next to their goals at
+// the end of the run.
+#include "qtclient/forms/chat/roomform.h"
+#include "qtclient/forms/chat/roomsform.h"
+#include "qtclient/mainwindow/mainwindow.h"
+#include "qtclient/mainwindow/mainwindowlayout.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/shell/servercodes.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+#include "qtclient/store/quitting.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Longest a single delivery may take before the run gives up on it.
+constexpr qint64 kGiveUpMs = 600000;
+
+// The time the window thread has run, in ns: what a figure counts, whatever
+// else the machine does meanwhile.
+qint64 ThreadNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A message body as the central server writes it.
+class Body {
+public:
+    explicit Body(quint32 code) { U32(code); }
+    Body& U32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian<quint32>(v, b);
+        m_bytes.append(b, 4);
+        return *this;
+    }
+    Body& U8(quint8 v)
+    {
+        m_bytes.append(char(v));
+        return *this;
+    }
+    Body& Str(const QByteArray& text)
+    {
+        U32(quint32(text.size()));
+        m_bytes.append(text);
+        return *this;
+    }
+    // Average speed, a 64-bit field, the shared files and a last field.
+    Body& Stats(quint32 speed, quint32 files) { return U32(speed).U32(0).U32(0).U32(files).U32(0); }
+    QByteArray Frame() const
+    {
+        char length[4];
+        qToLittleEndian<quint32>(quint32(m_bytes.size()), length);
+        return QByteArray(length, 4) + m_bytes;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Member names as the network has them: mixed case, digits, varied lengths,
+// in no order.
+std::vector<QByteArray> MemberNames(int count, unsigned seed)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+    std::mt19937 random(seed);
+    std::vector<QByteArray> names;
+    names.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        QByteArray name;
+        const int length = 4 + int(random() % 12);
+        for (int c = 0; c < length; ++c)
+            name.append(kLetters[random() % (sizeof kLetters - 1)]);
+        name.append(QByteArray::number(i)); // unique
+        names.push_back(name);
+    }
+    return names;
+}
+
+QByteArray JoinRoomFrame(const QByteArray& room, const std::vector<QByteArray>& members)
+{
+    Body body(SM_JOIN_ROOM);
+    body.Str(room).U32(quint32(members.size()));
+    for (const QByteArray& name : members)
+        body.Str(name);
+    body.U32(quint32(members.size()));
+    for (size_t i = 0; i < members.size(); ++i)
+        body.U32(1);
+    body.U32(quint32(members.size()));
+    for (size_t i = 0; i < members.size(); ++i)
+        body.Stats(quint32(i * 97 % 500000), quint32(i * 31 % 20000));
+    body.U32(quint32(members.size()));
+    for (size_t i = 0; i < members.size(); ++i)
+        body.U32(0);
+    static const char* const kCountries[] = {"DE", "US", "FR", "BR", "", "PL", "JP", "GB"};
+    body.U32(quint32(members.size()));
+    for (size_t i = 0; i < members.size(); ++i)
+        body.Str(kCountries[i % 8]);
+    return body.Frame();
+}
+
+QByteArray PrivateMessageFrame(quint32 id)
+{
+    return Body(SM_MESSAGE_USER).U32(id).U32(1700000000).Str("friend").Str("are you there?").U8(1).Frame();
+}
+
+// Closes any modal box the start-up shows, as a user would.
+class ModalCloser : public QObject {
+public:
+    ModalCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_timer.start(0);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The client data file of a user who has used the program before, holding
+// only these settings.
+QByteArray ClientData(const QList<QPair<QByteArray, QByteArray>>& settings)
+{
+    QByteArray keys, values, pairs;
+    auto u32 = [](QByteArray& out, quint32 v) {
+        char b[4];
+        qToLittleEndian<quint32>(v, b);
+        out.append(b, 4);
+    };
+    auto str = [&](QByteArray& out, const QByteArray& text) {
+        u32(out, quint32(text.size()));
+        out.append(text);
+    };
+    quint32 id = 1;
+    for (const auto& setting : settings) {
+        u32(keys, id);
+        str(keys, setting.first);
+        u32(values, id + 1);
+        str(values, setting.second);
+        u32(pairs, id);
+        u32(pairs, id + 1);
+        id += 2;
+    }
+    QByteArray file;
+    u32(file, 2);
+    str(file, "global");
+    u32(file, quint32(settings.size()));
+    file.append(keys);
+    str(file, "global_value");
+    u32(file, quint32(settings.size()));
+    file.append(values);
+    u32(file, quint32(settings.size()));
+    file.append(pairs);
+    return file;
+}
+
+// The whole program, main window and all, started from its stored data and
+// logged in to a central server of the benchmark's own on 127.0.0.1.
+class Session {
+public:
+    Session()
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = m_listener.nextPendingConnection()) {
+                m_link = s;
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] { m_received.append(s->readAll()); });
+            }
+        });
+        const QString copies = ClientDataLocation() + QStringLiteral("/1");
+        QDir(copies).removeRecursively();
+        QDir().mkpath(copies);
+        QFile seed(copies + QStringLiteral("/marlpine-client.dat.1000"));
+        seed.open(QIODevice::WriteOnly);
+        seed.write(ClientData({{"username", "me"},
+                               {"password", "pw"},
+                               {"server_port", QByteArray::number(m_listener.serverPort())},
+                               {"enable_listening_ports", "no"},
+                               {"data_version", "1"}}));
+        seed.close();
+
+        m_store = std::make_unique<ScopedDataStore>();
+        auto* saver = new DataSaver(1);
+        DeclareSettingTypes(*m_store);
+        saver->AddPersistentType("global");
+        saver->AddPersistentRelation("global_value", "global");
+        {
+            ModalCloser closer;
+            m_window = std::make_unique<MainWindow>();
+            m_window->resize(1200, 800);
+            m_window->show();
+            m_window->Initialize();
+            Wait([this] { return m_link && !m_received.isEmpty(); });
+        }
+        Server* server = m_window->client().server();
+        QObject::connect(server, &Server::PrivateChat, [this] { m_privateChatAt = ThreadNs() - m_start; });
+        m_link->write(Body(SM_LOGIN).U8(1).Str("hello").U32(0x7F000001).Str("x").U8(0).Frame());
+        Wait([server] { return server->IsLoggedIn(); });
+        // The user looks at the rooms page.
+        QTabWidget* tabs = m_window->form()->tabControl;
+        tabs->setCurrentIndex(tabs->indexOf(m_window->form()->roomsTab));
+        Settle();
+    }
+
+    ~Session()
+    {
+        m_window.reset();
+        delete DataSaver::Instance();
+        m_store.reset();
+        g_quitting = false;
+    }
+
+    RoomsForm& Rooms() { return *m_window->form()->roomsForm; }
+    QTreeWidget* Members(const QString& room)
+    {
+        RoomForm* tab = Rooms().FindRoomTab(room);
+        return tab ? tab->UserList() : nullptr;
+    }
+    int MemberRows(const QString& room)
+    {
+        QTreeWidget* list = Members(room);
+        return list ? list->topLevelItemCount() : -1;
+    }
+
+    // Writes the frames and runs the window thread until done holds and the
+    // window has caught up; the time from the write to then, in ns, or -1.
+    qint64 Deliver(const QByteArray& frames, const std::function<bool()>& done)
+    {
+        m_privateChatAt = -1;
+        m_start = ThreadNs();
+        m_link->write(frames);
+        m_link->flush();
+        if (!Wait(done))
+            return -1;
+        Settle();
+        return ThreadNs() - m_start;
+    }
+    // ns from the last delivery's write to the handling of the private
+    // message behind it, or -1.
+    qint64 PrivateChatAt() const { return m_privateChatAt; }
+    // Whether the server got the acknowledgement of that message.
+    bool Acknowledged(quint32 id)
+    {
+        Body ack(SM_MESSAGE_ACKED);
+        ack.U32(id);
+        const QByteArray expected = ack.Frame();
+        return Wait([&] { return m_received.contains(expected); });
+    }
+
+    static bool Wait(const std::function<bool()>& condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > kGiveUpMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        }
+        return true;
+    }
+
+private:
+    // The window as the user sees it next: what the loop still holds for it
+    // (deferred work, layout and the paint of what changed).
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QTcpServer m_listener;
+    QTcpSocket* m_link = nullptr;
+    QByteArray m_received;
+    std::unique_ptr<ScopedDataStore> m_store;
+    std::unique_ptr<MainWindow> m_window;
+    qint64 m_start = 0;
+    qint64 m_privateChatAt = -1;
+};
+
+// The worst figure of each measurement, in ms, and the private message's.
+std::map<int, double> g_joinMs;
+std::map<int, double> g_joinMessageMs;
+std::map<int, double> g_rejoinMs;
+std::map<int, double> g_roomListMs;
+std::map<int, double> g_roomListMessageMs;
+std::map<int, double> g_roomListRefreshMs;
+// Per change, a member joining and one leaving.
+std::map<int, std::pair<double, double>> g_changeMs;
+
+double Ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+void BM_RoomJoin(benchmark::State& state)
+{
+    const int members = int(state.range(0));
+    const std::vector<QByteArray> names = MemberNames(members, 7);
+    const QByteArray frames = JoinRoomFrame("lobby", names) + PrivateMessageFrame(41);
+    for (auto _ : state) {
+        Session session;
+        const qint64 ns = session.Deliver(frames, [&] { return session.MemberRows("lobby") == members; });
+        if (ns < 0 || !session.Acknowledged(41)) {
+            state.SkipWithError("the join was not shown or the message not acknowledged");
+            return;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+        g_joinMs[members] = std::max(g_joinMs[members], Ms(ns));
+        g_joinMessageMs[members] = std::max(g_joinMessageMs[members], Ms(session.PrivateChatAt()));
+        // The same room joined again, as after a lost connection: every
+        // member leaves the list and comes back in one message.
+        const QByteArray again = JoinRoomFrame("lobby", names) + PrivateMessageFrame(43);
+        const qint64 rejoin = session.Deliver(
+            again, [&] { return session.PrivateChatAt() >= 0 && session.MemberRows("lobby") == members; });
+        if (rejoin < 0 || !session.Acknowledged(43)) {
+            state.SkipWithError("the rejoin was not shown or the message not acknowledged");
+            return;
+        }
+        g_rejoinMs[members] = std::max(g_rejoinMs[members], Ms(rejoin));
+    }
+}
+BENCHMARK(BM_RoomJoin)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// The server's room list: every public room with its count, then the own
+// private rooms; the counts move between one list and the next.
+QByteArray RoomListFrame(const std::vector<QByteArray>& names, int shift)
+{
+    Body body(SM_ROOM_LIST);
+    body.U32(quint32(names.size()));
+    for (const QByteArray& name : names)
+        body.Str(name);
+    body.U32(quint32(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        body.U32(quint32((i * 37 + size_t(shift)) % 3000));
+    // Two owned rooms and three member rooms, one of them operated.
+    body.U32(2).Str("own one").Str("own two").U32(2).U32(5).U32(9);
+    body.U32(3).Str("member one").Str("member two").Str("member three").U32(3).U32(1).U32(2).U32(3);
+    body.U32(1).Str("member two");
+    return body.Frame();
+}
+
+void BM_RoomList(benchmark::State& state)
+{
+    const int rooms = int(state.range(0));
+    const std::vector<QByteArray> names = MemberNames(rooms, 11);
+    const QByteArray frames = RoomListFrame(names, 0) + PrivateMessageFrame(42);
+    for (auto _ : state) {
+        Session session;
+        // As after the log-in or when the user asks for the list.
+        SetGlobalSetting("accept_room_list", "yes");
+        QTreeWidget* list = session.Rooms().RoomList();
+        const qint64 ns = session.Deliver(frames, [&] { return list->topLevelItemCount() == rooms + 5; });
+        if (ns < 0 || !session.Acknowledged(42) || list->topLevelItem(0)->text(0) != QLatin1String("own one")) {
+            state.SkipWithError("the room list was not shown in order or the message not acknowledged");
+            return;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+        g_roomListMs[rooms] = std::max(g_roomListMs[rooms], Ms(ns));
+        g_roomListMessageMs[rooms] = std::max(g_roomListMessageMs[rooms], Ms(session.PrivateChatAt()));
+        // The list again, every count changed: shown by name, then by the
+        // counts.
+        for (int column : {0, 1}) {
+            list->sortByColumn(column, Qt::AscendingOrder);
+            const quint32 id = quint32(44 + column);
+            const qint64 again = session.Deliver(RoomListFrame(names, 1 + column) + PrivateMessageFrame(id),
+                                                 [&] { return session.PrivateChatAt() >= 0; });
+            if (again < 0 || !session.Acknowledged(id)) {
+                state.SkipWithError("a later room list was not handled");
+                return;
+            }
+            g_roomListRefreshMs[rooms] = std::max(g_roomListRefreshMs[rooms], Ms(again));
+        }
+    }
+}
+BENCHMARK(BM_RoomList)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// Members joining and leaving a room of the given size, each message on its
+// own as the server sends them; the time per message.
+void BM_MemberJoinLeaveStream(benchmark::State& state)
+{
+    constexpr int kChanges = 200;
+    const int members = int(state.range(0));
+    Session session;
+    const qint64 joined = session.Deliver(JoinRoomFrame("lobby", MemberNames(members, 7)),
+                                          [&] { return session.MemberRows("lobby") == members; });
+    if (joined < 0) {
+        state.SkipWithError("the join was not shown");
+        return;
+    }
+    const std::vector<QByteArray> newcomers = MemberNames(kChanges, 13);
+    qint64 joins = 0;
+    qint64 leaves = 0;
+    for (auto _ : state) {
+        joins = 0;
+        leaves = 0;
+        for (const QByteArray& name : newcomers) {
+            const QByteArray in = Body(SM_USER_JOINED_ROOM)
+                                      .Str("lobby")
+                                      .Str("new" + name)
+                                      .U32(1)
+                                      .Stats(2048, 10)
+                                      .U32(0)
+                                      .Str("DE")
+                                      .Frame();
+            const QByteArray out = Body(SM_USER_LEFT_ROOM).Str("lobby").Str("new" + name).Frame();
+            const qint64 a = session.Deliver(in, [&] { return session.MemberRows("lobby") == members + 1; });
+            const qint64 b = session.Deliver(out, [&] { return session.MemberRows("lobby") == members; });
+            if (a < 0 || b < 0) {
+                state.SkipWithError("a change was not shown");
+                return;
+            }
+            joins += a;
+            leaves += b;
+        }
+        state.SetIterationTime(double(joins + leaves) / 1e9 / (2 * kChanges));
+    }
+    g_changeMs[members] = {Ms(joins) / kChanges, Ms(leaves) / kChanges};
+}
+BENCHMARK(BM_MemberJoinLeaveStream)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("MARLPINE_NO_PORT_MAPPING", "1");
+    qputenv("MARLPINE_SERVER_HOST", "127.0.0.1");
+    // Where nothing answers: the program's web requests go nowhere.
+    qputenv("MARLPINE_WEB_HOST", "127.0.0.1:9");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
+    QApplication app(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("config"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& join : g_joinMs) {
+        const double goal = join.first <= 5000 ? 500 : 2000;
+        std::printf("room join of %d members into the room window: %.0f ms (goal: under %.0f ms); a private "
+                    "message behind it handled after %.0f ms (goal: under 1000 ms)\n",
+                    join.first, join.second, goal, g_joinMessageMs[join.first]);
+        std::printf("the same room joined again after a reconnection: %.0f ms (goal: under %.0f ms)\n",
+                    g_rejoinMs[join.first], goal);
+    }
+    // The smaller list shows that the cost grows with the list, not faster.
+    for (const auto& list : g_roomListMs)
+        std::printf("room list of %d rooms into the room list: %.0f ms (goal: %s); a private message behind it "
+                    "handled after %.0f ms (goal: under 1000 ms)\n",
+                    list.first, list.second,
+                    list.first >= 50000 ? "under 1000 ms" : "at most a tenth of the 50,000 rooms'",
+                    g_roomListMessageMs[list.first]);
+    for (const auto& list : g_roomListRefreshMs)
+        std::printf("the same %d rooms listed again with new counts, the list sorted by name or by the counts: %.0f "
+                    "ms (goal: under 1000 ms at 50,000)\n",
+                    list.first, list.second);
+    for (const auto& change : g_changeMs)
+        std::printf("in a room of %d members, one member joining: %.2f ms, one leaving: %.2f ms (goal: under 16 "
+                    "ms each, one frame)\n",
+                    change.first, change.second.first, change.second.second);
+    return 0;
+}
