@@ -3,7 +3,8 @@
 // windows), headless: the window thread's time from a server message handed
 // to the server messenger, as the server socket hands it, until the windows
 // are updated and every event it left is handled.
-// - a room join reply of 5,000 and of 20,000 members into the room's window;
+// - a room join reply of 5,000 and of 20,000 members into the room's window,
+//   and a private message right behind it, until it is acknowledged;
 // - a room list of 50,000 rooms into the room list bar, first after the
 //   login and then as a refresh where some rooms are gone and some new;
 // - members joining and leaving a room of 20,000, one message at a time and
@@ -18,6 +19,7 @@
 #include "classic/shell/systemtray.h"
 #include "classic/shell/varnapp.h"
 #include "classic/social/chatroommanager.h"
+#include "classic/social/messagingmanager.h"
 #include "classic/social/serverlink.h"
 #include "classic/views/chatroomview.h"
 #include "classic/views/roomlistctrl.h"
@@ -64,6 +66,9 @@ void Settle()
         QApplication::processEvents();
 }
 
+// When the program last sent the server a private message's acknowledgement.
+Clock::time_point g_lastAck;
+
 // The whole program without a server: the send hook swallows what it sends.
 class Program {
 public:
@@ -74,7 +79,11 @@ public:
         setenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit().constData(), 1);
         ui::SetModalDriver(&m_driver);
         CSystemTray::SetAvailableForTests(0);
-        m_previousHook = social::SetServerSendHook([](uint32_t, const MemStream &) { return true; });
+        m_previousHook = social::SetServerSendHook([](uint32_t code, const MemStream &) {
+            if (code == MessagingManager::SM_MESSAGE_ACKED)
+                g_lastAck = Clock::now();
+            return true;
+        });
         m_driver.dialogResults.push_back(QDialog::Accepted); // the disclaimer
         m_app = std::make_unique<CVarnApp>();
         if (!m_app->InitInstance() || !m_app->MainFrame())
@@ -195,24 +204,47 @@ std::vector<std::string> Members(const std::string &prefix, int count)
     return members;
 }
 
+// A private message from a member of the room, as the server relays it.
+MemStream PrivateMessage(uint32_t id, const std::string &sender)
+{
+    MemStream body;
+    WriteValue(body, id);
+    WriteValue(body, uint32_t(1700000000));
+    body << sender;
+    body << std::string("are you there?");
+    WriteValue(body, uint8_t(1));
+    return body;
+}
+
+double g_ack5k = 0, g_ack20k = 0;
 double g_join5k = 0, g_join20k = 0, g_roomList = 0, g_roomRefresh = 0, g_streamAloneUs = 0, g_streamTogetherUs = 0;
 
 void BM_RoomJoin(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    std::vector<double> times;
+    std::vector<double> times, acks;
     int round = 0;
     size_t rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string room = "big room " + std::to_string(count) + "/" + std::to_string(round);
-        const MemStream reply = JoinReply(room, Members("r" + std::to_string(round++) + "u", count));
+        const std::vector<std::string> members = Members("r" + std::to_string(round++) + "u", count);
+        const MemStream reply = JoinReply(room, members);
+        const MemStream message = PrivateMessage(uint32_t(round), members.back());
         CChatroomView *view = g_program->OpenRoom(room);
         state.ResumeTiming();
         const auto start = Clock::now();
         g_program->Deliver(ChatroomManager::SM_JOIN_ROOM, reply);
         Settle();
         times.push_back(MsSince(start));
+        // Right behind the reply, as if both came in one read: acknowledged
+        // once the window thread is done with the join.
+        g_lastAck = Clock::time_point();
+        g_program->Deliver(MessagingManager::SM_MESSAGE_USER, message);
+        Settle();
+        acks.push_back(g_lastAck == Clock::time_point()
+                           ? -1
+                           : std::chrono::duration<double, std::milli>(g_lastAck - start).count());
         state.PauseTiming();
         rows = size_t(view->MemberList()->topLevelItemCount());
         g_program->CloseRoom(view);
@@ -220,7 +252,10 @@ void BM_RoomJoin(benchmark::State &state)
     }
     if (rows != size_t(count))
         state.SkipWithError("the member list does not hold every member");
+    if (std::find(acks.begin(), acks.end(), -1.0) != acks.end())
+        state.SkipWithError("the private message was not acknowledged");
     (count == 5000 ? g_join5k : g_join20k) = Median(times);
+    (count == 5000 ? g_ack5k : g_ack20k) = Median(acks);
     state.counters["median_ms"] = Median(times);
 }
 BENCHMARK(BM_RoomJoin)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -359,9 +394,13 @@ int main(int argc, char **argv)
     }
     benchmark::Shutdown();
     if (g_join5k > 0)
-        std::printf("classic room join of 5,000 members: %.1f ms (goal: under 500 ms)\n", g_join5k);
+        std::printf("classic room join of 5,000 members: %.1f ms (goal: under 500 ms); a private message behind it "
+                    "acknowledged after %.1f ms (goal: under 1000 ms)\n",
+                    g_join5k, g_ack5k);
     if (g_join20k > 0)
-        std::printf("classic room join of 20,000 members: %.1f ms (goal: under 2000 ms)\n", g_join20k);
+        std::printf("classic room join of 20,000 members: %.1f ms (goal: under 2000 ms); a private message behind "
+                    "it acknowledged after %.1f ms (goal: under 1000 ms)\n",
+                    g_join20k, g_ack20k);
     if (g_roomList > 0)
         std::printf("classic room list of 50,000 rooms: %.1f ms, refresh %.1f ms (goal: under 1000 ms each)\n",
                     g_roomList, g_roomRefresh);
