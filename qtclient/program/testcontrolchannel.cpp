@@ -326,6 +326,19 @@ void TestControlChannel::Run(const QStringList& command)
         Write(saved ? QStringLiteral("ok\t") : QStringLiteral("error\tnot saved"));
         return;
     }
+    if (verb == QLatin1String("resize")) {
+        // As a user drags a window larger (a dialog of Qt's own opens at a
+        // size of its choosing).
+        QWidget* window = Window(command.value(1));
+        const int width = command.value(2).toInt(), height = command.value(3).toInt();
+        if (!window || width <= 0 || height <= 0) {
+            Write(QStringLiteral("error\tno such window or size"));
+            return;
+        }
+        window->resize(width, height);
+        Write(QStringLiteral("ok\t"));
+        return;
+    }
     if (verb == QLatin1String("press")) {
         QWidget* window = Window(command.value(1));
         const QList<QAbstractButton*> buttons =
