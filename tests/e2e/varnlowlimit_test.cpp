@@ -31,26 +31,20 @@ TEST(VarnLowLimitTest, FiveDownloadsAt5KBPerSecondKeepGoingPast90Seconds)
     QProcessEnvironment environment;
     ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
     Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+    quint16 port = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::StartLocalServer(server, MARLPINE_LOCALSERVER_FOR_VARN, environment, &port, {"--direct-search"}));
 
     const QString offered = root.filePath("Offered");
-    ASSERT_TRUE(QDir().mkpath(offered));
     std::map<QByteArray, QByteArray> contents; // by file name
     for (int i = 0; i < kFiles; ++i) {
         const QByteArray name = "Slowpoke Ballad " + QByteArray::number(i + 1) + ".bin";
         contents[name] = e2e::Content(kFileBytes, quint32(i + 11));
-        QFile out(offered + "/" + QString::fromUtf8(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(contents[name]);
+        ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(offered + "/" + QString::fromUtf8(name), contents[name]));
     }
 
     Child carol("qt-peer-driver carol");
-    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
-    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", port, environment));
     ASSERT_NO_FATAL_FAILURE(e2e::Set(carol, "upload_slots", QByteArray::number(kFiles)));
     carol.Tell("share " + offered.toUtf8());
     ASSERT_TRUE(carol.WaitForExact("shared " + QByteArray::number(kFiles))) << carol.Transcript();

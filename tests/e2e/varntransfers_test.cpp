@@ -16,25 +16,18 @@ TEST(VarnTransfersTest, VarnDownloadsAFileAQtUserShares)
     QProcessEnvironment environment;
     ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
     e2e::Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+    quint16 port = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::StartLocalServer(server, MARLPINE_LOCALSERVER_FOR_VARN, environment, &port, {"--direct-search"}));
 
     const QString offered = root.filePath("Offered");
-    ASSERT_TRUE(QDir().mkpath(offered));
     QByteArray content(200 * 1024 + 3, Qt::Uninitialized);
     for (int i = 0; i < content.size(); ++i)
         content[i] = char((i * 131 + i / 97) & 0xFF);
-    QFile out(offered + "/Harbour Lights.bin");
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(content);
-    out.close();
+    ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(offered + "/Harbour Lights.bin", content));
 
     e2e::Child qt("qt-peer-driver carol");
-    ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
-    ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(qt, "carol", port, environment));
     qt.Tell("share " + offered.toUtf8());
     ASSERT_TRUE(qt.WaitForExact("shared 1")) << qt.Transcript();
 

@@ -6,9 +6,6 @@
 // dialog, as a person does.
 #include "drivertestsupport.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,22 +25,7 @@ QByteArray HexArg(const QByteArray &bytes)
 // shares.
 void Download(Child &qt, const QByteArray &name, const std::function<std::string()> &transcripts)
 {
-    QList<QByteArray> found;
-    const QByteArray words = name.left(name.lastIndexOf('.'));
-    // Varn answers once its index holds the folder; until then a search
-    // gets no answer and is sent again.
-    for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
-        qt.Tell("search " + HexArg(words));
-        const QList<QByteArray> sent = qt.WaitForPrefix("searched ").split(' ');
-        ASSERT_EQ(sent.size(), 3) << qt.Transcript();
-        const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
-        const QByteArray line = qt.WaitForPrefix(prefix);
-        if (!line.isNull())
-            found = line.mid(prefix.size()).split(' ');
-    }
-    ASSERT_EQ(found.size(), 3) << transcripts();
-    EXPECT_EQ(QByteArray::fromHex(found[1]), name);
-    qt.Tell("download alice " + found[0] + " " + found[1] + " " + found[2]);
+    e2e::DownloadFromVarn(qt, name.left(name.lastIndexOf('.')), name, transcripts);
 }
 
 TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsTheDownloader)
@@ -52,20 +34,15 @@ TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsT
     QProcessEnvironment environment;
     ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
     Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+    quint16 port = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::StartLocalServer(server, MARLPINE_LOCALSERVER_FOR_VARN, environment, &port, {"--direct-search"}));
 
     const QString offered = root.filePath("Varn Offered");
-    ASSERT_TRUE(QDir().mkpath(offered));
     const QByteArray first = "Tidewater Reel One.bin", second = "Tidewater Reel Two.bin";
-    for (const QByteArray &name : {first, second}) {
-        QFile out(offered + "/" + QString::fromUtf8(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(e2e::Content(100 * 1024, quint32(name.size())));
-    }
+    for (const QByteArray &name : {first, second})
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::WriteFile(offered + "/" + QString::fromUtf8(name), e2e::Content(100 * 1024, quint32(name.size()))));
 
     Child varn("Varn");
     ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
@@ -83,10 +60,8 @@ TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsT
     varn.Tell("fill fileSharingDialog - -");
 
     Child carol("qt-peer-driver carol"), dave("qt-peer-driver dave");
-    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
-    ASSERT_TRUE(dave.Start(MARLPINE_QT_PEER_DRIVER, {"dave", "davepw", QString::number(port)}, environment));
-    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
-    ASSERT_TRUE(dave.WaitForExact("connected")) << dave.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", port, environment));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(dave, "dave", port, environment));
     auto transcripts = [&] { return varn.Transcript() + carol.Transcript() + dave.Transcript(); };
 
     // carol's download takes the only slot; dave's waits in Varn's queue.

@@ -6,9 +6,6 @@
 // from where the downloader's file stands.
 #include "drivertestsupport.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,25 +31,17 @@ TEST(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader
     QProcessEnvironment environment;
     ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
     Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+    quint16 port = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::StartLocalServer(server, MARLPINE_LOCALSERVER_FOR_VARN, environment, &port, {"--direct-search"}));
 
     const QString offered = root.filePath("Varn Offered");
-    ASSERT_TRUE(QDir().mkpath(offered));
     const QByteArray name = "Driftwood Anthem.bin";
     const QByteArray content = e2e::Content(400 * 1024, 23);
-    {
-        QFile out(offered + "/" + QString::fromUtf8(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(content);
-    }
+    ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(offered + "/" + QString::fromUtf8(name), content));
 
     Child carol("qt-peer-driver carol");
-    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
-    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", port, environment));
 
     qint64 before = 0;
     {
@@ -64,20 +53,9 @@ TEST(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader
         varn.Tell("sharefolder " + offered.toUtf8().toHex() + " all");
         ASSERT_TRUE(varn.WaitForExact("sharing set")) << varn.Transcript();
 
-        // carol finds the file (Varn answers once its index holds the
-        // folder) and downloads it.
-        QList<QByteArray> found;
-        for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
-            carol.Tell("search " + QByteArray("driftwood anthem").toHex());
-            const QList<QByteArray> sent = carol.WaitForPrefix("searched ").split(' ');
-            ASSERT_EQ(sent.size(), 3) << carol.Transcript();
-            const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
-            const QByteArray line = carol.WaitForPrefix(prefix);
-            if (!line.isNull())
-                found = line.mid(prefix.size()).split(' ');
-        }
-        ASSERT_EQ(found.size(), 3) << varn.Transcript() << carol.Transcript();
-        carol.Tell("download alice " + found[0] + " " + found[1] + " " + found[2]);
+        // carol finds the file and downloads it.
+        ASSERT_NO_FATAL_FAILURE(e2e::DownloadFromVarn(carol, "driftwood anthem", name,
+                                                      [&] { return varn.Transcript() + carol.Transcript(); }));
         ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
                             return line.startsWith("transfersrow up " + name.toHex() + " 0|");
                         })

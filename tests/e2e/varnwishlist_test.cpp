@@ -14,11 +14,9 @@ TEST(VarnWishListTest, ATermAddedInTheWishListWindowIsSearchedAtTheServer)
     ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
     const QByteArray code = QByteArray::number(103); // the wish search
     e2e::Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--show-frames", code}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
+    quint16 port = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::StartLocalServer(server, MARLPINE_LOCALSERVER_FOR_VARN, environment, &port, {"--show-frames", code}));
 
     e2e::Child varn("Varn");
     ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
