@@ -43,20 +43,13 @@ QList<QByteArray> HexCells(const QByteArray &joined)
     return cells;
 }
 
-class AudioAttributesTest : public ::testing::Test {
+class AudioAttributesTest : public e2e::VarnServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
-        ASSERT_NO_FATAL_FAILURE(e2e::StartLocalServer(m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port,
-                                                      {"--direct-search"}));
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
         m_environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
     }
-
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    Child m_server{"marlpine-localserver"};
-    quint16 m_port = 0;
 };
 
 TEST_F(AudioAttributesTest, VarnShowsAQtUsersMp3BitrateAndLength)

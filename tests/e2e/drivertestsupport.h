@@ -660,4 +660,27 @@ protected:
     quint16 m_serverPort = 0;
 };
 
+#ifdef MARLPINE_LOCALSERVER_FOR_VARN
+// Starts the local central server for a test of the real Varn program, in a
+// private environment whose leak report also excuses the multimedia library
+// Varn loads; by default searches go straight to every user.
+class VarnServerTest : public ::testing::Test {
+protected:
+    // Options of the local server beyond its port.
+    virtual QStringList ServerOptions() const { return {"--direct-search"}; }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            StartLocalServer(m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port, ServerOptions()));
+    }
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+    Child m_server{"marlpine-localserver"};
+    quint16 m_port = 0;
+};
+#endif
+
 } // namespace e2e

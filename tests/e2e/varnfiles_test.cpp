@@ -22,13 +22,11 @@ const char *const kVarnFiles[][2] = {
     {"albums/jazz/live/b.txt", "side b, recorded live"},
 };
 
-class VarnFilesTest : public ::testing::Test {
+class VarnFilesTest : public e2e::VarnServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
-        ASSERT_NO_FATAL_FAILURE(e2e::StartLocalServer(m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port,
-                                                      {"--direct-search"}));
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
         m_environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
 
         const QString share = m_root.filePath("Carol Share");
@@ -52,12 +50,8 @@ protected:
 
     std::string Transcripts() { return m_varn.Transcript() + m_qt.Transcript() + m_server.Transcript(); }
 
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    Child m_server{"marlpine-localserver"};
     Child m_qt{"qt-peer-driver carol"};
     Child m_varn{"Varn"};
-    quint16 m_port = 0;
     QString m_downloads;
 };
 

@@ -29,14 +29,13 @@ namespace {
 
 using e2e::Framed;
 using e2e::PeerInit;
+using e2e::PM_USER_INFO_REPLY;
+using e2e::PM_USER_INFO_REQUEST;
+using e2e::SM_FILE_SEARCH;
+using e2e::SM_SET_WAIT_PORT;
 using e2e::Str;
 using e2e::U32;
 using e2e::Wire;
-
-constexpr quint32 SM_SET_WAIT_PORT = 2;
-constexpr quint32 SM_FILE_SEARCH = 26;
-constexpr quint32 PM_USER_INFO_REQUEST = 15;
-constexpr quint32 PM_USER_INFO_REPLY = 16;
 
 constexpr int kIdleConnections = 1100;
 constexpr int kPartialFrames = 24;
@@ -128,11 +127,10 @@ private:
     std::vector<int> m_first; // the index of each connection under way
 };
 
-class VarnFloodTest : public ::testing::Test {
+class VarnFloodTest : public e2e::VarnServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
         // This test holds many connections itself.
         rlimit limit{};
         getrlimit(RLIMIT_NOFILE, &limit);
@@ -140,8 +138,7 @@ protected:
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
 
-        ASSERT_NO_FATAL_FAILURE(e2e::StartLocalServer(m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port,
-                                                      {"--direct-search"}));
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(m_root.filePath("Public/bluegrove song.txt"), "a public song"));
 
         // A first start makes the account; then the folder is shared in the
@@ -172,11 +169,7 @@ protected:
 
     std::string Transcripts() { return m_varn.Transcript() + m_server.Transcript(); }
 
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    e2e::Child m_server{"marlpine-localserver"};
     e2e::Child m_varn{"Varn"};
-    quint16 m_port = 0;
     quint16 m_varnPort = 0;
     QTcpServer m_listener;
     Wire m_serverLink;

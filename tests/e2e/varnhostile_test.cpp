@@ -19,16 +19,16 @@
 
 namespace {
 
+using e2e::PM_FILE_SEARCH_RESULT;
+using e2e::PM_USER_INFO_REPLY;
+using e2e::PM_USER_INFO_REQUEST;
+using e2e::SM_FILE_SEARCH;
 using e2e::Str;
 using e2e::ToU32;
 using e2e::U32;
 using e2e::U64;
 using e2e::Wire;
 
-constexpr quint32 SM_FILE_SEARCH = 26;
-constexpr quint32 PM_FILE_SEARCH_RESULT = 9;
-constexpr quint32 PM_USER_INFO_REQUEST = 15;
-constexpr quint32 PM_USER_INFO_REPLY = 16;
 constexpr quint32 PM_TRANSFER_REQUEST = 40;
 constexpr quint32 PM_TRANSFER_RESPONSE = 41;
 constexpr quint32 PM_QUEUE_UPLOAD = 43;
@@ -55,13 +55,11 @@ Response ReadResponse(const QByteArray &payload)
     return response;
 }
 
-class VarnHostileTest : public ::testing::Test {
+class VarnHostileTest : public e2e::VarnServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
-        ASSERT_NO_FATAL_FAILURE(e2e::StartLocalServer(m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port,
-                                                      {"--direct-search"}));
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
 
         MakeFile("Public/a.txt", kPublicBytes);
         MakeFile("Public/sub/bluegrove song.txt", "a public song");
@@ -127,11 +125,7 @@ protected:
     const QByteArray kPublicBytes = "the public file, served to anyone";
     const QByteArray kPrivateBytes = "PRIVATE: for the user list only, never for a stranger";
 
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    e2e::Child m_server{"marlpine-localserver"};
     e2e::Child m_varn{"Varn"};
-    quint16 m_port = 0;
     quint16 m_varnPort = 0;
     Wire m_serverLink;
     Wire m_peer;

@@ -25,17 +25,11 @@ constexpr int kFileBytes = 96 * 1024;
 // Five downloads sharing 5 KB/s: together 480 KiB take about 96 seconds.
 constexpr qint64 kAtLeastMs = 90000;
 
-TEST(VarnLowLimitTest, FiveDownloadsAt5KBPerSecondKeepGoingPast90Seconds)
-{
-    QTemporaryDir root;
-    QProcessEnvironment environment;
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
-    Child server("marlpine-localserver");
-    quint16 port = 0;
-    ASSERT_NO_FATAL_FAILURE(
-        e2e::StartLocalServer(server, MARLPINE_LOCALSERVER_FOR_VARN, environment, &port, {"--direct-search"}));
+using VarnLowLimitTest = e2e::VarnServerTest;
 
-    const QString offered = root.filePath("Offered");
+TEST_F(VarnLowLimitTest, FiveDownloadsAt5KBPerSecondKeepGoingPast90Seconds)
+{
+    const QString offered = m_root.filePath("Offered");
     std::map<QByteArray, QByteArray> contents; // by file name
     for (int i = 0; i < kFiles; ++i) {
         const QByteArray name = "Slowpoke Ballad " + QByteArray::number(i + 1) + ".bin";
@@ -44,15 +38,15 @@ TEST(VarnLowLimitTest, FiveDownloadsAt5KBPerSecondKeepGoingPast90Seconds)
     }
 
     Child carol("qt-peer-driver carol");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", port, environment));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", m_port, m_environment));
     ASSERT_NO_FATAL_FAILURE(e2e::Set(carol, "upload_slots", QByteArray::number(kFiles)));
     carol.Tell("share " + offered.toUtf8());
     ASSERT_TRUE(carol.WaitForExact("shared " + QByteArray::number(kFiles))) << carol.Transcript();
 
     Child varn("Varn");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
-    const QString saveFolder = root.filePath("downloads");
+    const QString saveFolder = m_root.filePath("downloads");
     ASSERT_TRUE(QDir().mkpath(saveFolder));
     varn.Tell("savefolder " + saveFolder.toUtf8().toHex());
     // The transfers window's "Max D/L" stays at its five; its "Max D/L KBPS"

@@ -28,24 +28,18 @@ void Download(Child &qt, const QByteArray &name, const std::function<std::string
     e2e::DownloadFromVarn(qt, name.left(name.lastIndexOf('.')), name, transcripts);
 }
 
-TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsTheDownloader)
-{
-    QTemporaryDir root;
-    QProcessEnvironment environment;
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
-    Child server("marlpine-localserver");
-    quint16 port = 0;
-    ASSERT_NO_FATAL_FAILURE(
-        e2e::StartLocalServer(server, MARLPINE_LOCALSERVER_FOR_VARN, environment, &port, {"--direct-search"}));
+using VarnUploadAbortTest = e2e::VarnServerTest;
 
-    const QString offered = root.filePath("Varn Offered");
+TEST_F(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsTheDownloader)
+{
+    const QString offered = m_root.filePath("Varn Offered");
     const QByteArray first = "Tidewater Reel One.bin", second = "Tidewater Reel Two.bin";
     for (const QByteArray &name : {first, second})
         ASSERT_NO_FATAL_FAILURE(
             e2e::WriteFile(offered + "/" + QString::fromUtf8(name), e2e::Content(100 * 1024, quint32(name.size()))));
 
     Child varn("Varn");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
     // One upload at a time, slow enough to be still running when aborted.
     varn.Tell("type mainFrame maxUploads " + HexArg("1"));
@@ -60,8 +54,8 @@ TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsT
     varn.Tell("fill fileSharingDialog - -");
 
     Child carol("qt-peer-driver carol"), dave("qt-peer-driver dave");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", port, environment));
-    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(dave, "dave", port, environment));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", m_port, m_environment));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(dave, "dave", m_port, m_environment));
     auto transcripts = [&] { return varn.Transcript() + carol.Transcript() + dave.Transcript(); };
 
     // carol's download takes the only slot; dave's waits in Varn's queue.

@@ -25,28 +25,22 @@ qint64 NextBytesAbove(Child &qt, const QByteArray &prefix, const QByteArray &nam
     return line.isNull() ? -1 : line.mid(head.size()).toLongLong();
 }
 
-TEST(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader)
-{
-    QTemporaryDir root;
-    QProcessEnvironment environment;
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
-    Child server("marlpine-localserver");
-    quint16 port = 0;
-    ASSERT_NO_FATAL_FAILURE(
-        e2e::StartLocalServer(server, MARLPINE_LOCALSERVER_FOR_VARN, environment, &port, {"--direct-search"}));
+using VarnUploadRestartTest = e2e::VarnServerTest;
 
-    const QString offered = root.filePath("Varn Offered");
+TEST_F(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader)
+{
+    const QString offered = m_root.filePath("Varn Offered");
     const QByteArray name = "Driftwood Anthem.bin";
     const QByteArray content = e2e::Content(400 * 1024, 23);
     ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(offered + "/" + QString::fromUtf8(name), content));
 
     Child carol("qt-peer-driver carol");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", port, environment));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", m_port, m_environment));
 
     qint64 before = 0;
     {
         Child varn("Varn");
-        ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+        ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
         ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
         // Slow enough to be running still when the program ends.
         varn.Tell("type mainFrame maxUploadSpeed " + QByteArray("2").toHex());
@@ -72,7 +66,7 @@ TEST(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader
     // The next start logs in from the saved account and finds the upload in
     // its queue; carol is not told to do anything.
     Child varn("Varn");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
     ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
     // Nothing happens on its own for ten minutes on carol's side (her next
     // re-queue): within a minute the upload must be running again.

@@ -10,19 +10,9 @@
 
 namespace {
 
-class VarnUsersTest : public ::testing::Test {
+class VarnUsersTest : public e2e::VarnServerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
-
-        ASSERT_NO_FATAL_FAILURE(e2e::StartLocalServer(m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port));
-    }
-
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    e2e::Child m_server{"marlpine-localserver"};
-    quint16 m_port = 0;
+    QStringList ServerOptions() const override { return {}; }
 };
 
 TEST_F(VarnUsersTest, AQtUserOnTheListShowsOnlineThenOfflineWithTheRightPictureAndNote)

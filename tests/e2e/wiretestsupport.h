@@ -21,6 +21,16 @@
 
 namespace e2e {
 
+// Codes of the messages the tests send and await: the central server's
+// (SM_) and a peer's (PM_).
+constexpr quint32 SM_LOGIN = 1;
+constexpr quint32 SM_SET_WAIT_PORT = 2;
+constexpr quint32 SM_GET_PEER_ADDRESS = 3;
+constexpr quint32 SM_FILE_SEARCH = 26;
+constexpr quint32 PM_FILE_SEARCH_RESULT = 9;
+constexpr quint32 PM_USER_INFO_REQUEST = 15;
+constexpr quint32 PM_USER_INFO_REPLY = 16;
+
 inline quint32 ToU32(const QByteArray& bytes, int at = 0)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
@@ -124,10 +134,9 @@ private:
 // client of version 156 does; whether the server let it in.
 inline bool WireLogIn(Wire& server, const QByteArray& user, const QByteArray& password)
 {
-    constexpr quint32 kLogIn = 1;
     const QByteArray digest = QCryptographicHash::hash(user + password, QCryptographicHash::Md5).toHex();
-    server.Send(kLogIn, Str(user) + Str(password) + U32(156) + Str(digest) + U32(1));
-    const QByteArray reply = server.NextWithCode(kLogIn);
+    server.Send(SM_LOGIN, Str(user) + Str(password) + U32(156) + Str(digest) + U32(1));
+    const QByteArray reply = server.NextWithCode(SM_LOGIN);
     return !reply.isEmpty() && reply[0] == 1;
 }
 
@@ -135,12 +144,11 @@ inline bool WireLogIn(Wire& server, const QByteArray& user, const QByteArray& pa
 // user has told the server one; 0 when none came within a step.
 inline quint16 WirePeerPort(Wire& server, const QByteArray& user)
 {
-    constexpr quint32 kGetPeerAddress = 3;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < kStepMs) {
-        server.Send(kGetPeerAddress, Str(user));
-        const QByteArray address = server.NextWithCode(kGetPeerAddress);
+        server.Send(SM_GET_PEER_ADDRESS, Str(user));
+        const QByteArray address = server.NextWithCode(SM_GET_PEER_ADDRESS);
         // The user's name, the address (4 bytes), then the port.
         if (address.size() >= 4 + user.size() + 8) {
             const quint16 port = quint16(ToU32(address, 4 + user.size() + 4));
@@ -156,10 +164,9 @@ inline quint16 WirePeerPort(Wire& server, const QByteArray& user)
 // came) when none does in time.
 inline QByteArray SearchReplyNaming(Wire& peer, const QByteArray& file)
 {
-    constexpr quint32 kFileSearchResult = 9;
     QByteArray reply;
-    for (QByteArray found = peer.NextWithCode(kFileSearchResult); !found.isNull();
-         found = peer.NextWithCode(kFileSearchResult)) {
+    for (QByteArray found = peer.NextWithCode(PM_FILE_SEARCH_RESULT); !found.isNull();
+         found = peer.NextWithCode(PM_FILE_SEARCH_RESULT)) {
         // qUncompress wants the size first (big-endian); 1 MiB is ample.
         reply = qUncompress(QByteArray("\x00\x10\x00\x00", 4) + found);
         if (reply.contains(file))
