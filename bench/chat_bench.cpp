@@ -1,6 +1,7 @@
 // Room chat in a busy room: one line rendered and appended to a room tab's
 // view that is already at its history bound, as every further line of the
 // room is; and the chat filter's test of a line against many filter words.
+#include "bench/benchsupport.h"
 #include "qtclient/app/chatfilter.h"
 #include "qtclient/forms/chat/chatrenderer.h"
 #include "qtclient/store/datastore.h"
@@ -48,7 +49,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::RunBenchmarks(&argc, argv) ? 0 : 1;
 }

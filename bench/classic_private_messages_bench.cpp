@@ -3,6 +3,7 @@
 // the messaging manager to the private chat manager and the sender's window.
 // Reported: the growth of the resident memory and of the "pchat" file over
 // the flood, each next to its goal (at most 64 MiB).
+#include "bench/benchsupport.h"
 #include "classic/core/memstream.h"
 #include "classic/core/persistencemanager.h"
 #include "classic/core/servermessenger.h"
@@ -21,11 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -35,28 +32,9 @@ constexpr int kMessages = 6000;
 constexpr int kMessageBytes = 32 * 1024;
 constexpr double kGoalMiB = 64;
 
-double ResidentMiB()
-{
-    // Freed blocks the allocator still holds are not the client's.
-    malloc_trim(0);
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void PutU32(std::string& bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-void PutString(std::string& bytes, const std::string& text)
-{
-    PutU32(bytes, static_cast<uint32_t>(text.size()));
-    bytes += text;
-}
+using bench::PutString;
+using bench::PutU32;
+using bench::ResidentMiB;
 
 double PchatMiB(PersistenceManager& persistence, PrivateChatViewManager& chats, const std::string& folder)
 {
@@ -136,7 +114,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::RunBenchmarks(&argc, argv) ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "classic/core/memstream.h"
 #include "classic/core/servermessenger.h"
 #include "classic/network/loginmanager.h"
+#include "classic/network/tests/logintestsupport.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/platform/modal.h"
 #include "classic/shell/mainframe.h"
@@ -118,16 +119,7 @@ public:
 
     void LogIn()
     {
-        LoginManager *login = Client().Login();
-        login->SetUserName("benchuser");
-        login->SetPassword("secret");
-        login->SetState(LS_LOGGING_IN);
-        MemStream reply;
-        WriteValue(reply, uint8_t(1));
-        reply << std::string("Welcome");
-        WriteValue(reply, uint32_t(0x0100007f));
-        reply << Md5Hex("secret");
-        Deliver(LoginManager::SM_LOGIN, reply);
+        Deliver(LoginManager::SM_LOGIN, logintest::AcceptedLogIn(*Client().Login(), "benchuser", "secret"));
         Settle();
     }
     void LogOut()

@@ -5,6 +5,7 @@
 // and the stored records with the message list. Reported: the growth of the resident memory and of the
 // saved client data file over the flood, each next to its goal (at most
 // 64 MiB), and whether the chat log holds every message.
+#include "bench/benchsupport.h"
 #include "qtclient/app/chatfilter.h"
 #include "qtclient/app/chatlogger.h"
 #include "qtclient/app/chatrouter.h"
@@ -28,28 +29,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 
 namespace {
+
+using bench::PutString;
+using bench::PutU32;
+using bench::ResidentMiB;
 
 constexpr int kMessages = 6000;
 constexpr int kMessageBytes = 32 * 1024;
 constexpr double kGoalMiB = 64;
-
-double ResidentMiB()
-{
-    // Freed blocks the allocator still holds are not the client's.
-    malloc_trim(0);
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // The size of the client data file a save writes under base.
 double SavedMiB(const QString& base)
@@ -66,18 +56,6 @@ double SavedMiB(const QString& base)
         }
     }
     return double(newest) / (1024.0 * 1024.0);
-}
-
-void PutU32(QByteArray& bytes, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes += char((value >> (8 * i)) & 0xff);
-}
-
-void PutString(QByteArray& bytes, const QByteArray& text)
-{
-    PutU32(bytes, quint32(text.size()));
-    bytes += text;
 }
 
 QByteArray Frame(const QByteArray& body)
@@ -246,7 +224,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("MARLPINE_SERVER_HOST", "127.0.0.1");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return bench::RunBenchmarks(&argc, argv) ? 0 : 1;
 }

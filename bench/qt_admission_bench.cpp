@@ -14,6 +14,7 @@
 #include "qtclient/peer/framebudget.h"
 #include "qtclient/peer/peeradmission.h"
 #include "qtclient/peer/peermessenger.h"
+#include "qtclient/peer/tests/listeningports.h"
 #include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
@@ -222,15 +223,7 @@ struct Client {
         SetGlobalSetting("username", "me");
         peer = std::make_unique<PeerMessenger>(admission, frameBudget);
         peer->SetListenAddress(QHostAddress::LocalHost);
-        QTcpServer a;
-        QTcpServer b;
-        a.listen(QHostAddress::LocalHost, 0);
-        b.listen(QHostAddress::LocalHost, 0);
-        port = a.serverPort();
-        SetGlobalSetting("listening_port", a.serverPort());
-        SetGlobalSetting("obfuscated_listening_port", b.serverPort());
-        a.close();
-        b.close();
+        port = peertest::UseFreeListeningPorts().first;
         SetGlobalSetting("enable_listening_ports", "yes");
         peer->OnDataLoaded();
     }

@@ -10,16 +10,19 @@
 // message written right behind the join or the room list shows how long it
 // waits for the window thread. The figures are printed next to their goals at
 // the end of the run.
+#include "bench/benchsupport.h"
 #include "qtclient/forms/chat/roomform.h"
 #include "qtclient/forms/chat/roomsform.h"
 #include "qtclient/mainwindow/mainwindow.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
+#include "qtclient/mainwindow/tests/mainwindowtestsupport.h"
 #include "qtclient/shell/server.h"
 #include "qtclient/shell/servercodes.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/quitting.h"
+#include "tests/support/qttestsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,38 +63,12 @@ qint64 ThreadNs()
 }
 
 // A message body as the central server writes it.
-class Body {
+class Body : public qttest::ByteWriter<Body> {
 public:
-    explicit Body(quint32 code) { U32(code); }
-    Body& U32(quint32 v)
-    {
-        char b[4];
-        qToLittleEndian<quint32>(v, b);
-        m_bytes.append(b, 4);
-        return *this;
-    }
-    Body& U8(quint8 v)
-    {
-        m_bytes.append(char(v));
-        return *this;
-    }
-    Body& Str(const QByteArray& text)
-    {
-        U32(quint32(text.size()));
-        m_bytes.append(text);
-        return *this;
-    }
+    explicit Body(quint32 code) { u32(code); }
     // Average speed, a 64-bit field, the shared files and a last field.
-    Body& Stats(quint32 speed, quint32 files) { return U32(speed).U32(0).U32(0).U32(files).U32(0); }
-    QByteArray Frame() const
-    {
-        char length[4];
-        qToLittleEndian<quint32>(quint32(m_bytes.size()), length);
-        return QByteArray(length, 4) + m_bytes;
-    }
-
-private:
-    QByteArray m_bytes;
+    Body& Stats(quint32 speed, quint32 files) { return u32(speed).u32(0).u32(0).u32(files).u32(0); }
+    QByteArray Frame() const { return qttest::Frame(bytes()); }
 };
 
 // Member names as the network has them: mixed case, digits, varied lengths,
@@ -116,81 +93,28 @@ std::vector<QByteArray> MemberNames(int count, unsigned seed)
 QByteArray JoinRoomFrame(const QByteArray& room, const std::vector<QByteArray>& members)
 {
     Body body(SM_JOIN_ROOM);
-    body.Str(room).U32(quint32(members.size()));
+    body.str(room).u32(quint32(members.size()));
     for (const QByteArray& name : members)
-        body.Str(name);
-    body.U32(quint32(members.size()));
+        body.str(name);
+    body.u32(quint32(members.size()));
     for (size_t i = 0; i < members.size(); ++i)
-        body.U32(1);
-    body.U32(quint32(members.size()));
+        body.u32(1);
+    body.u32(quint32(members.size()));
     for (size_t i = 0; i < members.size(); ++i)
         body.Stats(quint32(i * 97 % 500000), quint32(i * 31 % 20000));
-    body.U32(quint32(members.size()));
+    body.u32(quint32(members.size()));
     for (size_t i = 0; i < members.size(); ++i)
-        body.U32(0);
+        body.u32(0);
     static const char* const kCountries[] = {"DE", "US", "FR", "BR", "", "PL", "JP", "GB"};
-    body.U32(quint32(members.size()));
+    body.u32(quint32(members.size()));
     for (size_t i = 0; i < members.size(); ++i)
-        body.Str(kCountries[i % 8]);
+        body.str(kCountries[i % 8]);
     return body.Frame();
 }
 
 QByteArray PrivateMessageFrame(quint32 id)
 {
-    return Body(SM_MESSAGE_USER).U32(id).U32(1700000000).Str("friend").Str("are you there?").U8(1).Frame();
-}
-
-// Closes any modal box the start-up shows, as a user would.
-class ModalCloser : public QObject {
-public:
-    ModalCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        m_timer.start(0);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-// The client data file of a user who has used the program before, holding
-// only these settings.
-QByteArray ClientData(const QList<QPair<QByteArray, QByteArray>>& settings)
-{
-    QByteArray keys, values, pairs;
-    auto u32 = [](QByteArray& out, quint32 v) {
-        char b[4];
-        qToLittleEndian<quint32>(v, b);
-        out.append(b, 4);
-    };
-    auto str = [&](QByteArray& out, const QByteArray& text) {
-        u32(out, quint32(text.size()));
-        out.append(text);
-    };
-    quint32 id = 1;
-    for (const auto& setting : settings) {
-        u32(keys, id);
-        str(keys, setting.first);
-        u32(values, id + 1);
-        str(values, setting.second);
-        u32(pairs, id);
-        u32(pairs, id + 1);
-        id += 2;
-    }
-    QByteArray file;
-    u32(file, 2);
-    str(file, "global");
-    u32(file, quint32(settings.size()));
-    file.append(keys);
-    str(file, "global_value");
-    u32(file, quint32(settings.size()));
-    file.append(values);
-    u32(file, quint32(settings.size()));
-    file.append(pairs);
-    return file;
+    return Body(SM_MESSAGE_USER).u32(id).u32(1700000000).str("friend").str("are you there?").u8(1).Frame();
 }
 
 // The whole program, main window and all, started from its stored data and
@@ -211,20 +135,17 @@ public:
         QDir().mkpath(copies);
         QFile seed(copies + QStringLiteral("/marlpine-client.dat.1000"));
         seed.open(QIODevice::WriteOnly);
-        seed.write(ClientData({{"username", "me"},
-                               {"password", "pw"},
-                               {"server_port", QByteArray::number(m_listener.serverPort())},
-                               {"enable_listening_ports", "no"},
-                               {"data_version", "1"}}));
+        seed.write(qttest::ClientDataWithSettings({{"username", "me"},
+                                                   {"password", "pw"},
+                                                   {"server_port", QByteArray::number(m_listener.serverPort())},
+                                                   {"enable_listening_ports", "no"},
+                                                   {"data_version", "1"}}));
         seed.close();
 
-        m_store = std::make_unique<ScopedDataStore>();
-        auto* saver = new DataSaver(1);
-        DeclareSettingTypes(*m_store);
-        saver->AddPersistentType("global");
-        saver->AddPersistentRelation("global_value", "global");
+        m_store = mainwindowtest::StartProgramStore();
         {
-            ModalCloser closer;
+            // Any modal box the start-up shows is closed, as a user would.
+            mainwindowtest::ModalCloser closer;
             m_window = std::make_unique<MainWindow>();
             m_window->resize(1200, 800);
             m_window->show();
@@ -233,7 +154,7 @@ public:
         }
         Server* server = m_window->client().server();
         QObject::connect(server, &Server::PrivateChat, [this] { m_privateChatAt = ThreadNs() - m_start; });
-        m_link->write(Body(SM_LOGIN).U8(1).Str("hello").U32(0x7F000001).Str("x").U8(0).Frame());
+        m_link->write(Body(SM_LOGIN).u8(1).str("hello").u32(0x7F000001).str("x").u8(0).Frame());
         Wait([server] { return server->IsLoggedIn(); });
         // The user looks at the rooms page.
         QTabWidget* tabs = m_window->form()->tabControl;
@@ -244,9 +165,7 @@ public:
     ~Session()
     {
         m_window.reset();
-        delete DataSaver::Instance();
-        m_store.reset();
-        g_quitting = false;
+        mainwindowtest::EndProgramStore(m_store);
     }
 
     RoomsForm& Rooms() { return *m_window->form()->roomsForm; }
@@ -281,7 +200,7 @@ public:
     bool Acknowledged(quint32 id)
     {
         Body ack(SM_MESSAGE_ACKED);
-        ack.U32(id);
+        ack.u32(id);
         const QByteArray expected = ack.Frame();
         return Wait([&] { return m_received.contains(expected); });
     }
@@ -366,16 +285,16 @@ BENCHMARK(BM_RoomJoin)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Us
 QByteArray RoomListFrame(const std::vector<QByteArray>& names, int shift)
 {
     Body body(SM_ROOM_LIST);
-    body.U32(quint32(names.size()));
+    body.u32(quint32(names.size()));
     for (const QByteArray& name : names)
-        body.Str(name);
-    body.U32(quint32(names.size()));
+        body.str(name);
+    body.u32(quint32(names.size()));
     for (size_t i = 0; i < names.size(); ++i)
-        body.U32(quint32((i * 37 + size_t(shift)) % 3000));
+        body.u32(quint32((i * 37 + size_t(shift)) % 3000));
     // Two owned rooms and three member rooms, one of them operated.
-    body.U32(2).Str("own one").Str("own two").U32(2).U32(5).U32(9);
-    body.U32(3).Str("member one").Str("member two").Str("member three").U32(3).U32(1).U32(2).U32(3);
-    body.U32(1).Str("member two");
+    body.u32(2).str("own one").str("own two").u32(2).u32(5).u32(9);
+    body.u32(3).str("member one").str("member two").str("member three").u32(3).u32(1).u32(2).u32(3);
+    body.u32(1).str("member two");
     return body.Frame();
 }
 
@@ -435,14 +354,14 @@ void BM_MemberJoinLeaveStream(benchmark::State& state)
         leaves = 0;
         for (const QByteArray& name : newcomers) {
             const QByteArray in = Body(SM_USER_JOINED_ROOM)
-                                      .Str("lobby")
-                                      .Str("new" + name)
-                                      .U32(1)
+                                      .str("lobby")
+                                      .str("new" + name)
+                                      .u32(1)
                                       .Stats(2048, 10)
-                                      .U32(0)
-                                      .Str("DE")
+                                      .u32(0)
+                                      .str("DE")
                                       .Frame();
-            const QByteArray out = Body(SM_USER_LEFT_ROOM).Str("lobby").Str("new" + name).Frame();
+            const QByteArray out = Body(SM_USER_LEFT_ROOM).str("lobby").str("new" + name).Frame();
             const qint64 a = session.Deliver(in, [&] { return session.MemberRows("lobby") == members + 1; });
             const qint64 b = session.Deliver(out, [&] { return session.MemberRows("lobby") == members; });
             if (a < 0 || b < 0) {
@@ -478,11 +397,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));
     QApplication app(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("config"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::RunBenchmarks(&argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     for (const auto& join : g_joinMs) {
         const double goal = join.first <= 5000 ? 500 : 2000;
         std::printf("room join of %d members into the room window: %.0f ms (goal: under %.0f ms); a private "

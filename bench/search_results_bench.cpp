@@ -2,6 +2,7 @@
 // users (100 files each, in 10 folders): the replies inserted as they arrive
 // (one batch per user) and sorted once, and a filter applied to the full
 // tab, for the grouped tree and the flat list.
+#include "bench/qtclientbenchsupport.h"
 #include "qtclient/forms/search/searchform.h"
 #include "qtclient/forms/search/searchresultsform.h"
 #include "qtclient/peer/peermessenger.h"
@@ -36,10 +37,7 @@ struct Fixture {
     {
         DeclareSettingTypes(DataStore::Instance());
         saver = std::make_unique<DataSaver>(1);
-        PeriodicTimers* timers = PeriodicTimers::Instance();
-        for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
-                          timers->TenMinuteTimer(), timers->HourTimer()})
-            t->stop();
+        bench::StopPeriodicTimers();
         server = std::make_unique<Server>();
         server->RegisterItemTypes();
         SetGlobalSetting("username", "me");
@@ -163,8 +161,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("MARLPINE_NO_PORT_MAPPING", "1");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const bool ran = bench::RunBenchmarks(&argc, argv);
     shared.reset();
-    return 0;
+    return ran ? 0 : 1;
 }

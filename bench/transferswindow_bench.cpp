@@ -2,6 +2,7 @@
 // (the 50 running downloads each reporting once) while the window shows
 // 10,000 queued downloads, and the folder tree of a browsed share of 100,000
 // files in 5,000 folders.
+#include "bench/qtclientbenchsupport.h"
 #include "qtclient/forms/browse/shareform.h"
 #include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/forms/transfers/transfersform.h"
@@ -147,19 +148,5 @@ BENCHMARK(BM_BrowseTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("MARLPINE_NO_PORT_MAPPING", "1");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DeclareSettingTypes(DataStore::Instance());
-    PeriodicTimers* timers = PeriodicTimers::Instance();
-    for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
-                      timers->TenMinuteTimer(), timers->HourTimer()})
-        t->stop();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWindowBenchmarks(argc, argv) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // files in 5,000 folders: opening it for a user and closing its tab again,
 // with the new folders expanded, as the user's command and the tab's close
 // button do. The figure is printed next to its goal at the end.
+#include "bench/qtclientbenchsupport.h"
 #include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/forms/browse/uploadform.h"
 #include "qtclient/shell/server.h"
@@ -111,20 +112,8 @@ BENCHMARK(BM_UploadPickerOpenAndClose)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    qputenv("MARLPINE_NO_PORT_MAPPING", "1");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    DeclareSettingTypes(DataStore::Instance());
-    PeriodicTimers* timers = PeriodicTimers::Instance();
-    for (QTimer* t : {timers->FiveSecondTimer(), timers->ThirtySecondTimer(), timers->FiveMinuteTimer(),
-                      timers->TenMinuteTimer(), timers->HourTimer()})
-        t->stop();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!bench::RunWindowBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (g_openAndCloseMs > 0)
         std::printf("upload picker on %d shared files: open and close %.0f ms at the slowest (goal: under 500 ms)\n",
                     g_files, g_openAndCloseMs);

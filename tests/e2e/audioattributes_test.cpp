@@ -43,23 +43,13 @@ QList<QByteArray> HexCells(const QByteArray &joined)
     return cells;
 }
 
-class AudioAttributesTest : public ::testing::Test {
+class AudioAttributesTest : public e2e::VarnServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
-        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, m_environment));
-        const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
-        ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
-        m_port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-        ASSERT_TRUE(m_server.WaitForExact("ready")) << m_server.Transcript();
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
         m_environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
     }
-
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    Child m_server{"marlpine-localserver"};
-    quint16 m_port = 0;
 };
 
 TEST_F(AudioAttributesTest, VarnShowsAQtUsersMp3BitrateAndLength)
@@ -67,8 +57,7 @@ TEST_F(AudioAttributesTest, VarnShowsAQtUsersMp3BitrateAndLength)
     const QString share = m_root.filePath("Carol Music");
     ASSERT_NO_FATAL_FAILURE(MakeMp3(share + "/Harbor Tune.mp3"));
     Child carol("qt-peer-driver carol");
-    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(m_port)}, m_environment));
-    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", m_port, m_environment));
     carol.Tell("share " + share.toUtf8());
     ASSERT_TRUE(carol.WaitForExact("shared 1")) << carol.Transcript();
 
@@ -92,15 +81,8 @@ TEST_F(AudioAttributesTest, VarnShowsAQtUsersMp3BitrateAndLength)
     EXPECT_EQ(resultCells[6], expected);
 
     // The browse window's file list, "Attributes" its third column.
-    varn.Tell("browse carol");
-    const QByteArray folders = varn.WaitForPrefix("folders carol ");
-    ASSERT_FALSE(folders.isNull()) << transcripts();
     QByteArray folder;
-    for (const QByteArray &hex : folders.mid(int(qstrlen("folders carol "))).split('|')) {
-        if (QByteArray::fromHex(hex).endsWith("\\Carol Music"))
-            folder = hex;
-    }
-    ASSERT_FALSE(folder.isEmpty()) << folders.toStdString();
+    ASSERT_NO_FATAL_FAILURE(e2e::FindVarnBrowseFolder(varn, "carol", "\\Carol Music", &folder, transcripts));
     varn.Tell("filecells carol " + folder);
     const QByteArray files = varn.WaitForPrefix("filecells carol ");
     ASSERT_FALSE(files.isNull()) << transcripts();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QList>
 #include <QProcess>
@@ -386,6 +387,83 @@ inline qint64 WaitForPositive(Child& driver, const QByteArray& prefix)
     return line.isNull() ? -1 : line.mid(prefix.size()).toLongLong();
 }
 
+// One field of /proc/<pid>/status, in KiB; -1 when it cannot be read.
+inline qint64 StatusKiB(qint64 pid, const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ":"))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Makes the process count its peak resident memory (VmHWM) from now on.
+inline void ResetPeakMemory(qint64 pid)
+{
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+    clear.write("5");
+}
+
+// Writes a file holding the content, making its folder first.
+inline void WriteFile(const QString& path, const QByteArray& content)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+}
+
+// Starts the local central server (binary) on *port, 0 for a port of the
+// system's choosing, with the options beyond the port, and waits until it
+// serves; *port is then the port it listens on.
+inline void StartLocalServer(Child& server, const QString& binary, const QProcessEnvironment& environment,
+                             quint16* port, const QStringList& options = {})
+{
+    ASSERT_TRUE(server.Start(binary, QStringList{"--port", QString::number(*port)} + options, environment));
+    const QByteArray prefix = "listening 127.0.0.1:";
+    const QByteArray listening = server.WaitForPrefix(prefix);
+    ASSERT_FALSE(listening.isNull()) << server.Transcript();
+    *port = listening.mid(prefix.size()).toUShort();
+    ASSERT_NE(*port, 0) << server.Transcript();
+    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+}
+
+#ifdef MARLPINE_QT_PEER_DRIVER
+// Starts the Qt client's headless driver logged in as user, with the
+// password user + "pw", at the local server on port, and waits until it is
+// connected.
+inline void StartQtDriver(Child& driver, const QByteArray& user, quint16 port, const QProcessEnvironment& environment)
+{
+    ASSERT_TRUE(driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(port)}, environment));
+    ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
+}
+#endif
+
+// A Qt driver searches for the words and downloads the file of that name
+// that Varn ("alice") shares. Varn answers once its index holds the folder;
+// until then a search gets no answer and is sent again.
+inline void DownloadFromVarn(Child& qt, const QByteArray& words, const QByteArray& name,
+                             const std::function<std::string()>& transcripts)
+{
+    QList<QByteArray> found;
+    for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
+        qt.Tell("search " + words.toHex());
+        const QList<QByteArray> sent = qt.WaitForPrefix("searched ").split(' ');
+        ASSERT_EQ(sent.size(), 3) << qt.Transcript();
+        const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
+        const QByteArray line = qt.WaitForPrefix(prefix);
+        if (!line.isNull())
+            found = line.mid(prefix.size()).split(' ');
+    }
+    ASSERT_EQ(found.size(), 3) << transcripts();
+    EXPECT_EQ(QByteArray::fromHex(found[1]), name);
+    qt.Tell("download alice " + found[0] + " " + found[1] + " " + found[2]);
+}
+
 // Changes a driver's setting and waits until the driver confirms it.
 inline void Set(Child& driver, const QByteArray& setting, const QByteArray& value)
 {
@@ -409,6 +487,43 @@ inline void LogInVarn(Child& varn)
     ASSERT_TRUE(varn.WaitForExact("dialog userDialog")) << varn.Transcript();
     varn.Tell("fill userDialog alice secret");
     ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+}
+
+// Varn's first start against the server on port, logged in as alice
+// through the account dialog and quit: its saved files hold the account.
+inline void MakeVarnAccount(const QString& binary, const QProcessEnvironment& environment, quint16 port)
+{
+    Child first("Varn (first start)");
+    ASSERT_NO_FATAL_FAILURE(StartVarn(first, binary, environment, port));
+    ASSERT_NO_FATAL_FAILURE(LogInVarn(first));
+    ASSERT_TRUE(first.Quit()) << first.Transcript();
+}
+
+// Varn's saved shared folders (its shared.cfg): no folders of the old kind,
+// then each folder with its access, 0 everyone and 1 the user list.
+inline QByteArray VarnSharedFolders(const QList<QPair<QString, quint32>>& folders)
+{
+    QByteArray bytes = U32(0) + U32(0) + QByteArray(2, '\0') + U32(quint32(folders.size()));
+    for (const auto& folder : folders)
+        bytes += Str(folder.first.toUtf8()) + U32(folder.second);
+    return bytes;
+}
+
+// Opens Varn's browse window on the user's share and finds the folder whose
+// path ends with the text: *folder is its path in hex, as Varn lists it and
+// its commands take it.
+inline void FindVarnBrowseFolder(Child& varn, const QByteArray& user, const QByteArray& ending, QByteArray* folder,
+                                 const std::function<std::string()>& transcripts)
+{
+    varn.Tell("browse " + user);
+    const QByteArray prefix = "folders " + user + " ";
+    const QByteArray folders = varn.WaitForPrefix(prefix);
+    ASSERT_FALSE(folders.isNull()) << transcripts();
+    for (const QByteArray& hex : folders.mid(prefix.size()).split('|')) {
+        if (QByteArray::fromHex(hex).endsWith(ending))
+            *folder = hex;
+    }
+    ASSERT_FALSE(folder->isEmpty()) << folders.toStdString();
 }
 
 // A condition on a control channel's answer: that it contains the text.
@@ -525,13 +640,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(MakePrivateEnvironment(m_root, &m_environment));
-
-        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER, QStringList{"--port", "0"} + ServerOptions(), m_environment));
-        const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
-        ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
-        m_serverPort = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-        ASSERT_NE(m_serverPort, 0);
-        ASSERT_TRUE(m_server.WaitForExact("ready")) << m_server.Transcript();
+        ASSERT_NO_FATAL_FAILURE(
+            StartLocalServer(m_server, MARLPINE_LOCALSERVER, m_environment, &m_serverPort, ServerOptions()));
         m_environment.insert("MARLPINE_SERVER_PORT", QString::number(m_serverPort));
     }
 
@@ -540,9 +650,7 @@ protected:
     // user, with the password user + "pw", and waits until it is connected.
     void StartQtDriver(Child& driver, const QByteArray& user)
     {
-        ASSERT_TRUE(
-            driver.Start(MARLPINE_QT_PEER_DRIVER, {user, user + "pw", QString::number(m_serverPort)}, m_environment));
-        ASSERT_TRUE(driver.WaitForExact("connected")) << driver.Transcript();
+        e2e::StartQtDriver(driver, user, m_serverPort, m_environment);
     }
 #endif
 
@@ -551,5 +659,28 @@ protected:
     Child m_server{"marlpine-localserver"};
     quint16 m_serverPort = 0;
 };
+
+#ifdef MARLPINE_LOCALSERVER_FOR_VARN
+// Starts the local central server for a test of the real Varn program, in a
+// private environment whose leak report also excuses the multimedia library
+// Varn loads; by default searches go straight to every user.
+class VarnServerTest : public ::testing::Test {
+protected:
+    // Options of the local server beyond its port.
+    virtual QStringList ServerOptions() const { return {"--direct-search"}; }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            StartLocalServer(m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port, ServerOptions()));
+    }
+
+    QTemporaryDir m_root;
+    QProcessEnvironment m_environment;
+    Child m_server{"marlpine-localserver"};
+    quint16 m_port = 0;
+};
+#endif
 
 } // namespace e2e

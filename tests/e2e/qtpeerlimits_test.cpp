@@ -3,7 +3,7 @@
 // allows, and connections from one address each part-way through a frame of
 // the largest size. It keeps answering searches, logs in again after the
 // server went away, keeps its memory bounded and answers a fresh peer.
-#include "tests/e2e/drivertestsupport.h"
+#include "tests/e2e/wiretestsupport.h"
 
 #include <QStandardPaths>
 
@@ -22,25 +22,19 @@
 namespace {
 
 using e2e::Child;
-using e2e::Str;
 using e2e::U32;
-
-QByteArray PlainFrame(const QByteArray& body)
-{
-    return U32(quint32(body.size())) + body;
-}
 
 QByteArray PeerInitFrame(const QByteArray& user)
 {
-    return PlainFrame(QByteArray(1, '\x01') + Str(user) + Str("P") + U32(0));
+    return e2e::Framed(e2e::PeerInit(user, "P"));
 }
 
 // Raw connections to a port of 127.0.0.1, opened and watched without an
 // event loop of their own: the test's loop keeps reading the programs'
 // output meanwhile.
-class RawConnections {
+class RawSockets {
 public:
-    ~RawConnections()
+    ~RawSockets()
     {
         for (int fd : m_fds)
             ::close(fd);
@@ -143,19 +137,6 @@ private:
     std::vector<int> m_fds;
 };
 
-// The resident memory of a process, in KiB (0 when unknown).
-qint64 ResidentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 class QtPeerLimitsTest : public e2e::DriverTest {
 protected:
     // Searches reach every other user straight from the server.
@@ -227,12 +208,12 @@ TEST_F(QtPeerLimitsTest, IdleConnectionsBeyondTheOpenFileLimitLeaveSearchesAndLo
     // sending nothing else (what has not said who it is goes after a
     // minute anyway; these would stay for two).
     // (A client that no longer accepts leaves them waiting to connect.)
-    RawConnections idle;
+    RawSockets idle;
     ASSERT_TRUE(idle.Open(port, kIdle, 3000));
     idle.Send([](int i) { return PeerInitFrame("idle" + QByteArray::number(i)); }, 1);
     // She closes the oldest of them to take the newer ones, keeping room
     // for her own work.
-    EXPECT_TRUE(RawConnections::Until([&] { return idle.Closed() >= kIdle - kOpenFiles; }, e2e::kStepMs))
+    EXPECT_TRUE(RawSockets::Until([&] { return idle.Closed() >= kIdle - kOpenFiles; }, e2e::kStepMs))
         << idle.Closed() << " closed\n"
         << m_alice.Transcript();
 
@@ -247,9 +228,9 @@ TEST_F(QtPeerLimitsTest, IdleConnectionsBeyondTheOpenFileLimitLeaveSearchesAndLo
     // (at her next reconnection attempt, within half a minute).
     m_server.Terminate();
     Child restarted{"marlpine-localserver again"};
-    ASSERT_TRUE(restarted.Start(MARLPINE_LOCALSERVER,
-                                QStringList{"--port", QString::number(m_serverPort)} + ServerOptions(), m_environment));
-    ASSERT_TRUE(restarted.WaitForExact("ready")) << restarted.Transcript();
+    quint16 serverPort = m_serverPort;
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::StartLocalServer(restarted, MARLPINE_LOCALSERVER, m_environment, &serverPort, ServerOptions()));
     m_alice.SetStepLimit(60000);
     EXPECT_TRUE(m_alice.WaitForExact("connected")) << m_alice.Transcript();
 }
@@ -266,19 +247,19 @@ TEST_F(QtPeerLimitsTest, PartialLargestFramesFromOneAddressStayWithinTheBudgetAn
     environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
     const quint16 port = StartAlice(0, environment);
     ASSERT_NE(port, 0);
-    const qint64 before = ResidentKiB(m_alice.ProcessId());
+    const qint64 before = e2e::StatusKiB(m_alice.ProcessId(), "VmRSS");
     ASSERT_GT(before, 0);
 
     // Each connection says who it is, then sends all but the last MiB of a
     // frame of the largest size.
-    RawConnections partial;
+    RawSockets partial;
     ASSERT_TRUE(partial.Open(port, kConnections));
     partial.Send([](int i) { return PeerInitFrame("big" + QByteArray::number(i)); }, 1);
     const QByteArray chunk(kMiB, 'x');
     // The length, then the body: a code no client acts on and filler.
     std::vector<qint64> left(kConnections, 4 + qint64(kLargest) - kMiB);
     std::vector<QByteArray> pending(kConnections, U32(kLargest) + U32(0x7FFFFFF0));
-    ASSERT_TRUE(RawConnections::Until(
+    ASSERT_TRUE(RawSockets::Until(
         [&] {
             bool done = true;
             for (int i = 0; i < kConnections; ++i) {
@@ -301,19 +282,19 @@ TEST_F(QtPeerLimitsTest, PartialLargestFramesFromOneAddressStayWithinTheBudgetAn
             return done;
         },
         240000));
-    EXPECT_LE(ResidentKiB(m_alice.ProcessId()) - before, 256 * 1024) << m_alice.Transcript();
+    EXPECT_LE(e2e::StatusKiB(m_alice.ProcessId(), "VmRSS") - before, 256 * 1024) << m_alice.Transcript();
 
     // A fresh peer asks for her information and gets it.
-    RawConnections fresh;
+    RawSockets fresh;
     ASSERT_TRUE(fresh.Open(port, 1));
-    fresh.Send([](int) { return PeerInitFrame("fresh") + PlainFrame(U32(15)); }, 1);
+    fresh.Send([](int) { return PeerInitFrame("fresh") + e2e::Framed(U32(15)); }, 1);
     QByteArray reply;
-    EXPECT_TRUE(RawConnections::Until([&] {
+    EXPECT_TRUE(RawSockets::Until([&] {
         fresh.Receive(0, reply);
         return reply.size() >= 8 && reply.mid(4, 4) == U32(16);
     })) << reply.toHex().left(64).toStdString()
         << m_alice.Transcript();
-    EXPECT_LE(ResidentKiB(m_alice.ProcessId()) - before, 256 * 1024);
+    EXPECT_LE(e2e::StatusKiB(m_alice.ProcessId(), "VmRSS") - before, 256 * 1024);
 }
 
 } // namespace

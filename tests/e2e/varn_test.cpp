@@ -30,11 +30,9 @@ protected:
     void StartServer(quint16 port)
     {
         m_server = std::make_unique<e2e::Child>("marlpine-localserver");
-        ASSERT_TRUE(m_server->Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", QString::number(port)}, m_environment));
-        const QByteArray listening = m_server->WaitForPrefix("listening 127.0.0.1:");
-        ASSERT_FALSE(listening.isNull()) << m_server->Transcript();
-        m_port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-        ASSERT_TRUE(m_server->WaitForExact("ready")) << m_server->Transcript();
+        m_port = port;
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::StartLocalServer(*m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port));
     }
 
     std::unique_ptr<e2e::Child> StartVarn()
@@ -195,8 +193,7 @@ TEST_F(VarnTest, ChatsWithAQtUserInARoomAndPrivately)
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(*varn));
 
     e2e::Child bob("qt-peer-driver");
-    ASSERT_TRUE(bob.Start(MARLPINE_QT_PEER_DRIVER, {"bob", "bobpw", QString::number(m_port)}, m_environment));
-    ASSERT_TRUE(bob.WaitForExact("connected")) << bob.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(bob, "bob", m_port, m_environment));
     bob.Tell("join lobby");
     varn->Tell("join lobby");
     ASSERT_TRUE(bob.WaitForExact("room-user-joined lobby alice")) << bob.Transcript() << varn->Transcript();

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -23,28 +22,17 @@ const char *const kVarnFiles[][2] = {
     {"albums/jazz/live/b.txt", "side b, recorded live"},
 };
 
-class VarnFilesTest : public ::testing::Test {
+class VarnFilesTest : public e2e::VarnServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
-        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, m_environment));
-        const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
-        ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
-        m_port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-        ASSERT_TRUE(m_server.WaitForExact("ready")) << m_server.Transcript();
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
         m_environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
 
         const QString share = m_root.filePath("Carol Share");
-        for (const auto &file : kVarnFiles) {
-            const QString path = share + "/" + QString::fromUtf8(file[0]);
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(file[1]);
-        }
-        ASSERT_TRUE(m_qt.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(m_port)}, m_environment));
-        ASSERT_TRUE(m_qt.WaitForExact("connected")) << m_qt.Transcript();
+        for (const auto &file : kVarnFiles)
+            ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(share + "/" + QString::fromUtf8(file[0]), file[1]));
+        ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(m_qt, "carol", m_port, m_environment));
         m_qt.Tell("share " + share.toUtf8());
         ASSERT_TRUE(m_qt.WaitForExact("shared 3")) << m_qt.Transcript();
 
@@ -62,12 +50,8 @@ protected:
 
     std::string Transcripts() { return m_varn.Transcript() + m_qt.Transcript() + m_server.Transcript(); }
 
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    Child m_server{"marlpine-localserver"};
     Child m_qt{"qt-peer-driver carol"};
     Child m_varn{"Varn"};
-    quint16 m_port = 0;
     QString m_downloads;
 };
 
@@ -120,15 +104,9 @@ TEST_F(VarnFilesTest, ADownloadFromTheResultsFinishesAndASecondOneAsksThenResume
 TEST_F(VarnFilesTest, AFolderDownloadFromTheBrowseWindowKeepsItsSubfolders)
 {
     m_varn.Tell("savefolder " + m_downloads.toUtf8().toHex());
-    m_varn.Tell("browse carol");
-    const QByteArray line = m_varn.WaitForPrefix("folders carol ");
-    ASSERT_FALSE(line.isNull()) << Transcripts();
     QByteArray jazz;
-    for (const QByteArray &hex : line.mid(int(qstrlen("folders carol "))).split('|')) {
-        if (QByteArray::fromHex(hex).endsWith("\\albums\\jazz"))
-            jazz = hex;
-    }
-    ASSERT_FALSE(jazz.isEmpty()) << line.toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::FindVarnBrowseFolder(m_varn, "carol", "\\albums\\jazz", &jazz, [this] { return Transcripts(); }));
     m_varn.Tell("getfolder carol " + jazz);
     std::set<QByteArray> finished;
     while (finished.size() < 2) {

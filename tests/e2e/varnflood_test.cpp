@@ -8,14 +8,9 @@
 // memory within 256 MiB of where it was, and a fresh peer is answered.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
-#include "drivertestsupport.h"
+#include "wiretestsupport.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +18,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
-#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -33,101 +27,19 @@
 
 namespace {
 
+using e2e::Framed;
+using e2e::PeerInit;
+using e2e::PM_USER_INFO_REPLY;
+using e2e::PM_USER_INFO_REQUEST;
+using e2e::SM_FILE_SEARCH;
+using e2e::SM_SET_WAIT_PORT;
 using e2e::Str;
 using e2e::U32;
-
-constexpr quint32 SM_LOGIN = 1;
-constexpr quint32 SM_SET_WAIT_PORT = 2;
-constexpr quint32 SM_GET_PEER_ADDRESS = 3;
-constexpr quint32 SM_FILE_SEARCH = 26;
-constexpr quint32 PM_FILE_SEARCH_RESULT = 9;
-constexpr quint32 PM_USER_INFO_REQUEST = 15;
-constexpr quint32 PM_USER_INFO_REPLY = 16;
+using e2e::Wire;
 
 constexpr int kIdleConnections = 1100;
 constexpr int kPartialFrames = 24;
 constexpr quint32 kLargestFrame = 0x9FFFFF;
-
-quint32 FloodU32(const QByteArray &bytes, int at = 0)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-QByteArray FloodPeerInit(const QByteArray &user, const QByteArray &type)
-{
-    return QByteArray(1, '\1') + Str(user) + Str(type) + U32(0);
-}
-
-QByteArray Framed(const QByteArray &body)
-{
-    return U32(quint32(body.size())) + body;
-}
-
-// A framed connection the test speaks on: frames out, frames in.
-class FloodWire {
-public:
-    explicit FloodWire(QTcpSocket *socket = new QTcpSocket) : m_socket(socket) {}
-    bool Connect(quint16 port)
-    {
-        m_socket->connectToHost(QHostAddress::LocalHost, port);
-        return m_socket->waitForConnected(e2e::kStepMs);
-    }
-    void Send(const QByteArray &body)
-    {
-        m_socket->write(Framed(body));
-        while (m_socket->bytesToWrite() > 0 && m_socket->waitForBytesWritten(e2e::kStepMs)) {}
-    }
-    void Send(quint32 code, const QByteArray &payload) { Send(U32(code) + payload); }
-
-    // The next frame body; null when none came in time.
-    QByteArray Next()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            if (m_buffer.size() >= 4) {
-                const int length = int(FloodU32(m_buffer));
-                if (m_buffer.size() >= 4 + length) {
-                    const QByteArray body = m_buffer.mid(4, length);
-                    m_buffer.remove(0, 4 + length);
-                    return body;
-                }
-            }
-            while (m_socket->bytesAvailable() == 0) {
-                if (m_socket->state() != QAbstractSocket::ConnectedState || clock.elapsed() > e2e::kStepMs)
-                    return QByteArray();
-                m_socket->waitForReadyRead(50);
-                QCoreApplication::processEvents();
-            }
-            m_buffer += m_socket->readAll();
-        }
-    }
-    QByteArray NextWithCode(quint32 code)
-    {
-        for (QByteArray body = Next(); !body.isNull(); body = Next()) {
-            if (body.size() >= 4 && FloodU32(body) == code)
-                return body.mid(4);
-        }
-        return QByteArray();
-    }
-
-private:
-    std::unique_ptr<QTcpSocket> m_socket;
-    QByteArray m_buffer;
-};
-
-// One field of /proc/<pid>/status, in KiB.
-qint64 FloodStatusKiB(qint64 pid, const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ":"))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 // Plain sockets for the many connections: each writes what it is given at
 // once and is never read.
@@ -215,11 +127,10 @@ private:
     std::vector<int> m_first; // the index of each connection under way
 };
 
-class VarnFloodTest : public ::testing::Test {
+class VarnFloodTest : public e2e::VarnServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
         // This test holds many connections itself.
         rlimit limit{};
         getrlimit(RLIMIT_NOFILE, &limit);
@@ -227,32 +138,15 @@ protected:
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
 
-        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, m_environment));
-        const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
-        ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
-        m_port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-        ASSERT_TRUE(m_server.WaitForExact("ready")) << m_server.Transcript();
-
-        const QString song = m_root.filePath("Public/bluegrove song.txt");
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(song).path()));
-        QFile file(song);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("a public song");
-        file.close();
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(m_root.filePath("Public/bluegrove song.txt"), "a public song"));
 
         // A first start makes the account; then the folder is shared in the
         // saved files, and Varn starts from them as a session would, with
         // the open-file limit of 1,024.
-        {
-            e2e::Child first("Varn (first start)");
-            ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(first, MARLPINE_VARN, m_environment, m_port));
-            ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(first));
-            ASSERT_TRUE(first.Quit()) << first.Transcript();
-        }
-        QFile shared(m_root.filePath("config") + "/MarlPine/shared.cfg");
-        ASSERT_TRUE(shared.open(QIODevice::WriteOnly));
-        shared.write(U32(0) + U32(0) + QByteArray(2, '\0') + U32(1) + Str(m_root.filePath("Public").toUtf8()) + U32(0));
-        shared.close();
+        ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
+        ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(m_root.filePath("config") + "/MarlPine/shared.cfg",
+                                               e2e::VarnSharedFolders({{m_root.filePath("Public"), 0}})));
         QProcessEnvironment environment = m_environment;
         environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
         environment.insert("MARLPINE_TEST_DRIVE", "1");
@@ -265,19 +159,9 @@ protected:
         // finds Varn's listening port.
         ASSERT_TRUE(m_listener.listen(QHostAddress::LocalHost, 0));
         ASSERT_TRUE(m_serverLink.Connect(m_port));
-        const QByteArray digest = QCryptographicHash::hash("mallorypw2", QCryptographicHash::Md5).toHex();
-        m_serverLink.Send(SM_LOGIN, Str("mallory") + Str("pw2") + U32(156) + Str(digest) + U32(1));
-        const QByteArray login = m_serverLink.NextWithCode(SM_LOGIN);
-        ASSERT_TRUE(!login.isEmpty() && login[0] == 1) << m_server.Transcript();
+        ASSERT_TRUE(e2e::WireLogIn(m_serverLink, "mallory", "pw2")) << m_server.Transcript();
         m_serverLink.Send(SM_SET_WAIT_PORT, U32(m_listener.serverPort()) + U32(0) + U32(0));
-        QElapsedTimer clock;
-        clock.start();
-        while (m_varnPort == 0 && clock.elapsed() < e2e::kStepMs) {
-            m_serverLink.Send(SM_GET_PEER_ADDRESS, Str("alice"));
-            const QByteArray address = m_serverLink.NextWithCode(SM_GET_PEER_ADDRESS);
-            if (address.size() >= 4 + 5 + 8)
-                m_varnPort = quint16(FloodU32(address, 4 + 5 + 4));
-        }
+        m_varnPort = e2e::WirePeerPort(m_serverLink, "alice");
         ASSERT_NE(m_varnPort, 0) << m_varn.Transcript();
     }
 
@@ -285,14 +169,10 @@ protected:
 
     std::string Transcripts() { return m_varn.Transcript() + m_server.Transcript(); }
 
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    e2e::Child m_server{"marlpine-localserver"};
     e2e::Child m_varn{"Varn"};
-    quint16 m_port = 0;
     quint16 m_varnPort = 0;
     QTcpServer m_listener;
-    FloodWire m_serverLink;
+    Wire m_serverLink;
 };
 
 TEST_F(VarnFloodTest, WithOverAThousandIdleConnectionsASearchIsStillAnswered)
@@ -301,7 +181,7 @@ TEST_F(VarnFloodTest, WithOverAThousandIdleConnectionsASearchIsStillAnswered)
     // more; the others say nothing at all.
     RawConnections idle;
     const int opened = idle.Open(m_varnPort, kIdleConnections, [](int i) {
-        return i % 10 == 9 ? QByteArray() : Framed(FloodPeerInit("idle" + QByteArray::number(i), "P"));
+        return i % 10 == 9 ? QByteArray() : Framed(PeerInit("idle" + QByteArray::number(i), "P"));
     });
     EXPECT_EQ(opened, kIdleConnections);
 
@@ -309,16 +189,8 @@ TEST_F(VarnFloodTest, WithOverAThousandIdleConnectionsASearchIsStillAnswered)
     // searcher to answer.
     m_serverLink.Send(SM_FILE_SEARCH, U32(4242) + Str("bluegrove"));
     ASSERT_TRUE(m_listener.waitForNewConnection(e2e::kStepMs)) << Transcripts();
-    FloodWire answer(m_listener.nextPendingConnection());
-    QByteArray found;
-    for (QByteArray result = answer.NextWithCode(PM_FILE_SEARCH_RESULT); !result.isNull();
-         result = answer.NextWithCode(PM_FILE_SEARCH_RESULT)) {
-        // qUncompress wants the size first (big-endian); 1 MiB is ample.
-        found = qUncompress(QByteArray("\x00\x10\x00\x00", 4) + result);
-        if (found.contains("bluegrove song.txt"))
-            break;
-    }
-    EXPECT_TRUE(found.contains("bluegrove song.txt")) << Transcripts();
+    Wire answer(m_listener.nextPendingConnection());
+    EXPECT_TRUE(e2e::SearchReplyNaming(answer, "bluegrove song.txt").contains("bluegrove song.txt")) << Transcripts();
     EXPECT_TRUE(m_varn.IsRunning());
 }
 
@@ -326,34 +198,29 @@ TEST_F(VarnFloodTest, UnfinishedLargestFramesFromOneAddressLeaveMemoryBounded)
 {
     const qint64 pid = m_varn.ProcessId();
     ASSERT_GT(pid, 0);
-    const qint64 before = FloodStatusKiB(pid, "VmRSS");
+    const qint64 before = e2e::StatusKiB(pid, "VmRSS");
     ASSERT_GT(before, 0);
-    {
-        // Count the peak from here.
-        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-        ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
-        clear.write("5");
-    }
+    ASSERT_NO_FATAL_FAILURE(e2e::ResetPeakMemory(pid));
 
     RawConnections senders;
     ASSERT_EQ(senders.Open(m_varnPort, kPartialFrames), kPartialFrames);
     const QByteArray part(int(kLargestFrame - (1u << 20)), 'f');
     int kept = 0;
     for (int i = 0; i < kPartialFrames; ++i) {
-        const QByteArray start = Framed(FloodPeerInit("big" + QByteArray::number(i), "P")) + U32(kLargestFrame);
+        const QByteArray start = Framed(PeerInit("big" + QByteArray::number(i), "P")) + U32(kLargestFrame);
         if (RawConnections::Write(senders.Fd(i), start) && RawConnections::Write(senders.Fd(i), part))
             ++kept;
     }
     EXPECT_LT(kept, kPartialFrames) << "no connection was refused";
 
     // A fresh peer is answered, after all of the above has been read.
-    FloodWire fresh;
+    Wire fresh;
     ASSERT_TRUE(fresh.Connect(m_varnPort));
-    fresh.Send(FloodPeerInit("fresh", "P"));
+    fresh.Send(PeerInit("fresh", "P"));
     fresh.Send(PM_USER_INFO_REQUEST, QByteArray());
     EXPECT_FALSE(fresh.NextWithCode(PM_USER_INFO_REPLY).isNull()) << Transcripts();
 
-    const qint64 peak = FloodStatusKiB(pid, "VmHWM");
+    const qint64 peak = e2e::StatusKiB(pid, "VmHWM");
     EXPECT_LT(peak - before, 256 * 1024) << "KiB before " << before << ", peak since " << peak;
     EXPECT_TRUE(m_varn.IsRunning());
 }

@@ -9,118 +9,30 @@
 // was, and Varn still answers.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
-#include "drivertestsupport.h"
+#include "wiretestsupport.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <unistd.h>
 
 namespace {
 
+using e2e::PM_FILE_SEARCH_RESULT;
+using e2e::PM_USER_INFO_REPLY;
+using e2e::PM_USER_INFO_REQUEST;
+using e2e::SM_FILE_SEARCH;
 using e2e::Str;
+using e2e::ToU32;
 using e2e::U32;
 using e2e::U64;
+using e2e::Wire;
 
-constexpr quint32 SM_LOGIN = 1;
-constexpr quint32 SM_GET_PEER_ADDRESS = 3;
-constexpr quint32 SM_FILE_SEARCH = 26;
-constexpr quint32 PM_FILE_SEARCH_RESULT = 9;
-constexpr quint32 PM_USER_INFO_REQUEST = 15;
-constexpr quint32 PM_USER_INFO_REPLY = 16;
 constexpr quint32 PM_TRANSFER_REQUEST = 40;
 constexpr quint32 PM_TRANSFER_RESPONSE = 41;
 constexpr quint32 PM_QUEUE_UPLOAD = 43;
 constexpr quint32 PM_UPLOAD_DENIED = 50;
-
-quint32 ToU32(const QByteArray &bytes, int at = 0)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-// A connection the test speaks the wire on: frames out, frames in, and
-// every byte that ever came in.
-class Wire {
-public:
-    bool Connect(quint16 port)
-    {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        return m_socket.waitForConnected(e2e::kStepMs);
-    }
-    void SendRaw(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(e2e::kStepMs)) {}
-    }
-    void Send(const QByteArray &body) { SendRaw(U32(quint32(body.size())) + body); }
-    void Send(quint32 code, const QByteArray &payload) { Send(U32(code) + payload); }
-
-    // The next frame body; null when none came in time or the connection
-    // ended first.
-    QByteArray Next()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            if (m_buffer.size() >= 4) {
-                const int length = int(ToU32(m_buffer));
-                if (m_buffer.size() >= 4 + length) {
-                    const QByteArray body = m_buffer.mid(4, length);
-                    m_buffer.remove(0, 4 + length);
-                    return body;
-                }
-            }
-            if (!Read(clock))
-                return QByteArray();
-        }
-    }
-    // The next message with the code (its payload, after the code).
-    QByteArray NextWithCode(quint32 code)
-    {
-        for (QByteArray body = Next(); !body.isNull(); body = Next()) {
-            if (body.size() >= 4 && ToU32(body) == code)
-                return body.mid(4);
-        }
-        return QByteArray();
-    }
-    // Reads until the far end closes; false when it stays open past a step.
-    bool WaitForEnd()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (Read(clock)) {}
-        return m_socket.state() != QAbstractSocket::ConnectedState;
-    }
-
-    const QByteArray &Received() const { return m_received; }
-
-private:
-    // Waits for more bytes, letting the other programs' output be read
-    // meanwhile; false at the end of the stream or of the step.
-    bool Read(QElapsedTimer &clock)
-    {
-        while (m_socket.bytesAvailable() == 0) {
-            if (m_socket.state() != QAbstractSocket::ConnectedState || clock.elapsed() > e2e::kStepMs)
-                return false;
-            m_socket.waitForReadyRead(50);
-            QCoreApplication::processEvents();
-        }
-        const QByteArray bytes = m_socket.readAll();
-        m_buffer += bytes;
-        m_received += bytes;
-        return true;
-    }
-
-    QTcpSocket m_socket;
-    QByteArray m_buffer;
-    QByteArray m_received;
-};
 
 // A file transfer response: the refusal's reason, or "accepted" and the size.
 struct Response {
@@ -143,29 +55,11 @@ Response ReadResponse(const QByteArray &payload)
     return response;
 }
 
-// One field of /proc/<pid>/status, in KiB.
-qint64 StatusKiB(qint64 pid, const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ":"))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-class VarnHostileTest : public ::testing::Test {
+class VarnHostileTest : public e2e::VarnServerTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
-        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, m_environment));
-        const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
-        ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
-        m_port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-        ASSERT_TRUE(m_server.WaitForExact("ready")) << m_server.Transcript();
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
 
         MakeFile("Public/a.txt", kPublicBytes);
         MakeFile("Public/sub/bluegrove song.txt", "a public song");
@@ -180,34 +74,17 @@ protected:
 
         // A first start makes the account; then the folders are shared in
         // the saved files, and Varn starts from them.
-        {
-            e2e::Child first("Varn (first start)");
-            ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(first, MARLPINE_VARN, m_environment, m_port));
-            ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(first));
-            ASSERT_TRUE(first.Quit()) << first.Transcript();
-        }
-        QFile shared(m_root.filePath("config") + "/MarlPine/shared.cfg");
-        ASSERT_TRUE(shared.open(QIODevice::WriteOnly));
-        shared.write(U32(0) + U32(0) + QByteArray(2, '\0') + U32(2) + Str(m_root.filePath("Public").toUtf8()) + U32(0) +
-                     Str(m_root.filePath("Private").toUtf8()) + U32(1));
-        shared.close();
+        ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::WriteFile(m_root.filePath("config") + "/MarlPine/shared.cfg",
+                           e2e::VarnSharedFolders({{m_root.filePath("Public"), 0}, {m_root.filePath("Private"), 1}})));
         ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(m_varn, MARLPINE_VARN, m_environment, m_port));
         ASSERT_TRUE(m_varn.WaitForExact("status Logged in as alice")) << m_varn.Transcript();
 
         // The stranger logs in and finds Varn's listening port.
         ASSERT_TRUE(m_serverLink.Connect(m_port));
-        const QByteArray digest = QCryptographicHash::hash("mallorypw2", QCryptographicHash::Md5).toHex();
-        m_serverLink.Send(SM_LOGIN, Str("mallory") + Str("pw2") + U32(156) + Str(digest) + U32(1));
-        const QByteArray login = m_serverLink.NextWithCode(SM_LOGIN);
-        ASSERT_TRUE(!login.isEmpty() && login[0] == 1) << m_server.Transcript();
-        QElapsedTimer clock;
-        clock.start();
-        while (m_varnPort == 0 && clock.elapsed() < e2e::kStepMs) {
-            m_serverLink.Send(SM_GET_PEER_ADDRESS, Str("alice"));
-            const QByteArray address = m_serverLink.NextWithCode(SM_GET_PEER_ADDRESS);
-            if (address.size() >= 4 + 5 + 8)
-                m_varnPort = quint16(ToU32(address, 4 + 5 + 4));
-        }
+        ASSERT_TRUE(e2e::WireLogIn(m_serverLink, "mallory", "pw2")) << m_server.Transcript();
+        m_varnPort = e2e::WirePeerPort(m_serverLink, "alice");
         ASSERT_NE(m_varnPort, 0) << m_varn.Transcript();
         ASSERT_TRUE(m_peer.Connect(m_varnPort));
         m_peer.Send(PeerInit("P"));
@@ -217,17 +94,10 @@ protected:
 
     void MakeFile(const QString &relative, const QByteArray &content)
     {
-        const QString path = m_root.filePath(relative);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        e2e::WriteFile(m_root.filePath(relative), content);
     }
 
-    static QByteArray PeerInit(const QByteArray &type)
-    {
-        return QByteArray(1, '\1') + Str("mallory") + Str(type) + U32(0);
-    }
+    static QByteArray PeerInit(const QByteArray &type) { return e2e::PeerInit("mallory", type); }
 
     // A folder as Varn names it to other users: its full path with
     // backslashes, lower-cased.
@@ -255,11 +125,7 @@ protected:
     const QByteArray kPublicBytes = "the public file, served to anyone";
     const QByteArray kPrivateBytes = "PRIVATE: for the user list only, never for a stranger";
 
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    e2e::Child m_server{"marlpine-localserver"};
     e2e::Child m_varn{"Varn"};
-    quint16 m_port = 0;
     quint16 m_varnPort = 0;
     Wire m_serverLink;
     Wire m_peer;
@@ -342,14 +208,9 @@ TEST_F(VarnHostileTest, ASmallSearchReplyCannotRepeatALargeRecordIntoVarnsMemory
 
     const qint64 pid = m_varn.ProcessId();
     ASSERT_GT(pid, 0);
-    const qint64 before = StatusKiB(pid, "VmRSS");
+    const qint64 before = e2e::StatusKiB(pid, "VmRSS");
     ASSERT_GT(before, 0);
-    {
-        // Count the peak from here.
-        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-        ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
-        clear.write("5");
-    }
+    ASSERT_NO_FATAL_FAILURE(e2e::ResetPeakMemory(pid));
     m_peer.Send(U32(PM_FILE_SEARCH_RESULT) + body);
     // Messages of one connection are handled in order: the reply has been
     // read once the next request is answered.
@@ -358,17 +219,9 @@ TEST_F(VarnHostileTest, ASmallSearchReplyCannotRepeatALargeRecordIntoVarnsMemory
 
     // And Varn still answers the server's searches.
     m_serverLink.Send(SM_FILE_SEARCH, U32(4242) + Str("bluegrove"));
-    QByteArray answer;
-    for (QByteArray found = m_peer.NextWithCode(PM_FILE_SEARCH_RESULT); !found.isNull();
-         found = m_peer.NextWithCode(PM_FILE_SEARCH_RESULT)) {
-        // qUncompress wants the size first (big-endian); 1 MiB is ample.
-        answer = qUncompress(QByteArray("\x00\x10\x00\x00", 4) + found);
-        if (answer.contains("bluegrove song.txt"))
-            break;
-    }
-    EXPECT_TRUE(answer.contains("bluegrove song.txt")) << Transcripts();
+    EXPECT_TRUE(e2e::SearchReplyNaming(m_peer, "bluegrove song.txt").contains("bluegrove song.txt")) << Transcripts();
 
-    const qint64 peak = StatusKiB(pid, "VmHWM");
+    const qint64 peak = e2e::StatusKiB(pid, "VmHWM");
     EXPECT_LT(peak - before, 100 * 1024) << "KiB before " << before << ", peak since " << peak;
     EXPECT_TRUE(m_varn.IsRunning());
 }

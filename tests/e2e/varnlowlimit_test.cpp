@@ -25,40 +25,28 @@ constexpr int kFileBytes = 96 * 1024;
 // Five downloads sharing 5 KB/s: together 480 KiB take about 96 seconds.
 constexpr qint64 kAtLeastMs = 90000;
 
-TEST(VarnLowLimitTest, FiveDownloadsAt5KBPerSecondKeepGoingPast90Seconds)
-{
-    QTemporaryDir root;
-    QProcessEnvironment environment;
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
-    Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+using VarnLowLimitTest = e2e::VarnServerTest;
 
-    const QString offered = root.filePath("Offered");
-    ASSERT_TRUE(QDir().mkpath(offered));
+TEST_F(VarnLowLimitTest, FiveDownloadsAt5KBPerSecondKeepGoingPast90Seconds)
+{
+    const QString offered = m_root.filePath("Offered");
     std::map<QByteArray, QByteArray> contents; // by file name
     for (int i = 0; i < kFiles; ++i) {
         const QByteArray name = "Slowpoke Ballad " + QByteArray::number(i + 1) + ".bin";
         contents[name] = e2e::Content(kFileBytes, quint32(i + 11));
-        QFile out(offered + "/" + QString::fromUtf8(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(contents[name]);
+        ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(offered + "/" + QString::fromUtf8(name), contents[name]));
     }
 
     Child carol("qt-peer-driver carol");
-    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
-    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", m_port, m_environment));
     ASSERT_NO_FATAL_FAILURE(e2e::Set(carol, "upload_slots", QByteArray::number(kFiles)));
     carol.Tell("share " + offered.toUtf8());
     ASSERT_TRUE(carol.WaitForExact("shared " + QByteArray::number(kFiles))) << carol.Transcript();
 
     Child varn("Varn");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
-    const QString saveFolder = root.filePath("downloads");
+    const QString saveFolder = m_root.filePath("downloads");
     ASSERT_TRUE(QDir().mkpath(saveFolder));
     varn.Tell("savefolder " + saveFolder.toUtf8().toHex());
     // The transfers window's "Max D/L" stays at its five; its "Max D/L KBPS"

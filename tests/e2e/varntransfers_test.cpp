@@ -10,39 +10,26 @@
 
 namespace {
 
-TEST(VarnTransfersTest, VarnDownloadsAFileAQtUserShares)
-{
-    QTemporaryDir root;
-    QProcessEnvironment environment;
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
-    e2e::Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+using VarnTransfersTest = e2e::VarnServerTest;
 
-    const QString offered = root.filePath("Offered");
-    ASSERT_TRUE(QDir().mkpath(offered));
+TEST_F(VarnTransfersTest, VarnDownloadsAFileAQtUserShares)
+{
+    const QString offered = m_root.filePath("Offered");
     QByteArray content(200 * 1024 + 3, Qt::Uninitialized);
     for (int i = 0; i < content.size(); ++i)
         content[i] = char((i * 131 + i / 97) & 0xFF);
-    QFile out(offered + "/Harbour Lights.bin");
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(content);
-    out.close();
+    ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(offered + "/Harbour Lights.bin", content));
 
     e2e::Child qt("qt-peer-driver carol");
-    ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
-    ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(qt, "carol", m_port, m_environment));
     qt.Tell("share " + offered.toUtf8());
     ASSERT_TRUE(qt.WaitForExact("shared 1")) << qt.Transcript();
 
     e2e::Child varn("Varn");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
 
-    const QString saveFolder = root.filePath("varn downloads");
+    const QString saveFolder = m_root.filePath("varn downloads");
     ASSERT_TRUE(QDir().mkpath(saveFolder));
     // The save folder in the sharing window, the file found in a search
     // window and downloaded by a double-click on its row.

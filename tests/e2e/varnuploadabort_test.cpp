@@ -6,9 +6,6 @@
 // dialog, as a person does.
 #include "drivertestsupport.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,47 +25,21 @@ QByteArray HexArg(const QByteArray &bytes)
 // shares.
 void Download(Child &qt, const QByteArray &name, const std::function<std::string()> &transcripts)
 {
-    QList<QByteArray> found;
-    const QByteArray words = name.left(name.lastIndexOf('.'));
-    // Varn answers once its index holds the folder; until then a search
-    // gets no answer and is sent again.
-    for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
-        qt.Tell("search " + HexArg(words));
-        const QList<QByteArray> sent = qt.WaitForPrefix("searched ").split(' ');
-        ASSERT_EQ(sent.size(), 3) << qt.Transcript();
-        const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
-        const QByteArray line = qt.WaitForPrefix(prefix);
-        if (!line.isNull())
-            found = line.mid(prefix.size()).split(' ');
-    }
-    ASSERT_EQ(found.size(), 3) << transcripts();
-    EXPECT_EQ(QByteArray::fromHex(found[1]), name);
-    qt.Tell("download alice " + found[0] + " " + found[1] + " " + found[2]);
+    e2e::DownloadFromVarn(qt, name.left(name.lastIndexOf('.')), name, transcripts);
 }
 
-TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsTheDownloader)
-{
-    QTemporaryDir root;
-    QProcessEnvironment environment;
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
-    Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+using VarnUploadAbortTest = e2e::VarnServerTest;
 
-    const QString offered = root.filePath("Varn Offered");
-    ASSERT_TRUE(QDir().mkpath(offered));
+TEST_F(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsTheDownloader)
+{
+    const QString offered = m_root.filePath("Varn Offered");
     const QByteArray first = "Tidewater Reel One.bin", second = "Tidewater Reel Two.bin";
-    for (const QByteArray &name : {first, second}) {
-        QFile out(offered + "/" + QString::fromUtf8(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(e2e::Content(100 * 1024, quint32(name.size())));
-    }
+    for (const QByteArray &name : {first, second})
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::WriteFile(offered + "/" + QString::fromUtf8(name), e2e::Content(100 * 1024, quint32(name.size()))));
 
     Child varn("Varn");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
     // One upload at a time, slow enough to be still running when aborted.
     varn.Tell("type mainFrame maxUploads " + HexArg("1"));
@@ -83,10 +54,8 @@ TEST(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTellsT
     varn.Tell("fill fileSharingDialog - -");
 
     Child carol("qt-peer-driver carol"), dave("qt-peer-driver dave");
-    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
-    ASSERT_TRUE(dave.Start(MARLPINE_QT_PEER_DRIVER, {"dave", "davepw", QString::number(port)}, environment));
-    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
-    ASSERT_TRUE(dave.WaitForExact("connected")) << dave.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", m_port, m_environment));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(dave, "dave", m_port, m_environment));
     auto transcripts = [&] { return varn.Transcript() + carol.Transcript() + dave.Transcript(); };
 
     // carol's download takes the only slot; dave's waits in Varn's queue.

@@ -6,9 +6,6 @@
 // from where the downloader's file stands.
 #include "drivertestsupport.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,56 +25,31 @@ qint64 NextBytesAbove(Child &qt, const QByteArray &prefix, const QByteArray &nam
     return line.isNull() ? -1 : line.mid(head.size()).toLongLong();
 }
 
-TEST(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader)
-{
-    QTemporaryDir root;
-    QProcessEnvironment environment;
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
-    Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--direct-search"}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
+using VarnUploadRestartTest = e2e::VarnServerTest;
 
-    const QString offered = root.filePath("Varn Offered");
-    ASSERT_TRUE(QDir().mkpath(offered));
+TEST_F(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader)
+{
+    const QString offered = m_root.filePath("Varn Offered");
     const QByteArray name = "Driftwood Anthem.bin";
     const QByteArray content = e2e::Content(400 * 1024, 23);
-    {
-        QFile out(offered + "/" + QString::fromUtf8(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(content);
-    }
+    ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(offered + "/" + QString::fromUtf8(name), content));
 
     Child carol("qt-peer-driver carol");
-    ASSERT_TRUE(carol.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(port)}, environment));
-    ASSERT_TRUE(carol.WaitForExact("connected")) << carol.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(carol, "carol", m_port, m_environment));
 
     qint64 before = 0;
     {
         Child varn("Varn");
-        ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+        ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
         ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
         // Slow enough to be running still when the program ends.
         varn.Tell("type mainFrame maxUploadSpeed " + QByteArray("2").toHex());
         varn.Tell("sharefolder " + offered.toUtf8().toHex() + " all");
         ASSERT_TRUE(varn.WaitForExact("sharing set")) << varn.Transcript();
 
-        // carol finds the file (Varn answers once its index holds the
-        // folder) and downloads it.
-        QList<QByteArray> found;
-        for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
-            carol.Tell("search " + QByteArray("driftwood anthem").toHex());
-            const QList<QByteArray> sent = carol.WaitForPrefix("searched ").split(' ');
-            ASSERT_EQ(sent.size(), 3) << carol.Transcript();
-            const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
-            const QByteArray line = carol.WaitForPrefix(prefix);
-            if (!line.isNull())
-                found = line.mid(prefix.size()).split(' ');
-        }
-        ASSERT_EQ(found.size(), 3) << varn.Transcript() << carol.Transcript();
-        carol.Tell("download alice " + found[0] + " " + found[1] + " " + found[2]);
+        // carol finds the file and downloads it.
+        ASSERT_NO_FATAL_FAILURE(e2e::DownloadFromVarn(carol, "driftwood anthem", name,
+                                                      [&] { return varn.Transcript() + carol.Transcript(); }));
         ASSERT_TRUE(varn.WaitForEvent([&](const QByteArray &line) {
                             return line.startsWith("transfersrow up " + name.toHex() + " 0|");
                         })
@@ -94,7 +66,7 @@ TEST(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownloader
     // The next start logs in from the saved account and finds the upload in
     // its queue; carol is not told to do anything.
     Child varn("Varn");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
     ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
     // Nothing happens on its own for ten minutes on carol's side (her next
     // re-queue): within a minute the upload must be running again.

@@ -10,30 +10,15 @@
 
 namespace {
 
-class VarnUsersTest : public ::testing::Test {
+class VarnUsersTest : public e2e::VarnServerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
-
-        ASSERT_TRUE(m_server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0"}, m_environment));
-        const QByteArray listening = m_server.WaitForPrefix("listening 127.0.0.1:");
-        ASSERT_FALSE(listening.isNull()) << m_server.Transcript();
-        m_port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
-        ASSERT_TRUE(m_server.WaitForExact("ready")) << m_server.Transcript();
-    }
-
-    QTemporaryDir m_root;
-    QProcessEnvironment m_environment;
-    e2e::Child m_server{"marlpine-localserver"};
-    quint16 m_port = 0;
+    QStringList ServerOptions() const override { return {}; }
 };
 
 TEST_F(VarnUsersTest, AQtUserOnTheListShowsOnlineThenOfflineWithTheRightPictureAndNote)
 {
     e2e::Child qt("qt-peer-driver carol");
-    ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"carol", "carolpw", QString::number(m_port)}, m_environment));
-    ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(qt, "carol", m_port, m_environment));
 
     e2e::Child varn("Varn");
     ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
@@ -56,8 +41,7 @@ TEST_F(VarnUsersTest, AQtUserOnTheListShowsOnlineThenOfflineWithTheRightPictureA
 TEST_F(VarnUsersTest, TheUserInfoWindowShowsAQtUsersDescriptionPictureAndSlots)
 {
     e2e::Child qt("qt-peer-driver dora");
-    ASSERT_TRUE(qt.Start(MARLPINE_QT_PEER_DRIVER, {"dora", "dorapw", QString::number(m_port)}, m_environment));
-    ASSERT_TRUE(qt.WaitForExact("connected")) << qt.Transcript();
+    ASSERT_NO_FATAL_FAILURE(e2e::StartQtDriver(qt, "dora", m_port, m_environment));
     // A 3 x 2 red picture.
     const QByteArray picture =
         "89504e470d0a1a0a0000000d49484452000000030000000208020000001216f14d0000001049444154789c63f8cfc0"

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -28,10 +27,7 @@ using e2e::U32;
 // A file of the size, whose bytes differ all over.
 void WriteFile(const QString& path, int size)
 {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(e2e::Content(size, 11));
+    e2e::WriteFile(path, e2e::Content(size, 11));
 }
 
 void WriteSaved(const QString& folder, const QString& key, const QByteArray& bytes)
@@ -68,11 +64,8 @@ protected:
             WriteSaved(saved, "login",
                        U32(0) + U32(0) + Str("alice") + Str("alicepw") + U32(0) + Str("") + QByteArray(1, '\x01')));
         ASSERT_NO_FATAL_FAILURE(WriteSaved(saved, "hotlist", U32(1) + Str("bob")));
-        // No legacy folders; then each folder with its access: 0 everyone,
-        // 1 the user list.
-        ASSERT_NO_FATAL_FAILURE(WriteSaved(saved, "shared",
-                                           U32(0) + U32(0) + QByteArray(2, '\0') + U32(2) + Str(m_public.toUtf8()) +
-                                               U32(0) + Str(m_friends.toUtf8()) + U32(1)));
+        // The public folder for everyone, the other for the user list.
+        ASSERT_NO_FATAL_FAILURE(WriteSaved(saved, "shared", e2e::VarnSharedFolders({{m_public, 0}, {m_friends, 1}})));
 
         ASSERT_TRUE(m_bob.Start(MARLPINE_CLASSIC_PEER_DRIVER, {"bob", "bobpw"}, m_environment));
         ASSERT_TRUE(m_carol.Start(MARLPINE_CLASSIC_PEER_DRIVER, {"carol", "carolpw"}, m_environment));

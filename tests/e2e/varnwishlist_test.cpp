@@ -7,21 +7,19 @@
 
 namespace {
 
-TEST(VarnWishListTest, ATermAddedInTheWishListWindowIsSearchedAtTheServer)
-{
-    QTemporaryDir root;
-    QProcessEnvironment environment;
-    ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(root, &environment, "leak:libQt5Multimedia.so\n"));
-    const QByteArray code = QByteArray::number(103); // the wish search
-    e2e::Child server("marlpine-localserver");
-    ASSERT_TRUE(server.Start(MARLPINE_LOCALSERVER_FOR_VARN, {"--port", "0", "--show-frames", code}, environment));
-    const QByteArray listening = server.WaitForPrefix("listening 127.0.0.1:");
-    ASSERT_FALSE(listening.isNull()) << server.Transcript();
-    ASSERT_TRUE(server.WaitForExact("ready")) << server.Transcript();
-    const quint16 port = listening.mid(int(qstrlen("listening 127.0.0.1:"))).toUShort();
+// The code of the wish search message.
+constexpr int kWishSearchCode = 103;
 
+// The server shows the frames of the wish search it receives.
+class VarnWishListTest : public e2e::VarnServerTest {
+protected:
+    QStringList ServerOptions() const override { return {"--show-frames", QString::number(kWishSearchCode)}; }
+};
+
+TEST_F(VarnWishListTest, ATermAddedInTheWishListWindowIsSearchedAtTheServer)
+{
     e2e::Child varn("Varn");
-    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, port));
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
     ASSERT_NO_FATAL_FAILURE(e2e::LogInVarn(varn));
 
     // The "Wishlist" command: its notice the first time, then the window.
@@ -34,9 +32,9 @@ TEST(VarnWishListTest, ATermAddedInTheWishListWindowIsSearchedAtTheServer)
     // An hour: longer than any interval the server or the wish count sets.
     varn.Tell("later 3600");
 
-    const QByteArray prefix = "frame alice " + code + " ";
-    const QByteArray frame = server.WaitForPrefix(prefix);
-    ASSERT_FALSE(frame.isNull()) << varn.Transcript() << server.Transcript();
+    const QByteArray prefix = "frame alice " + QByteArray::number(kWishSearchCode) + " ";
+    const QByteArray frame = m_server.WaitForPrefix(prefix);
+    ASSERT_FALSE(frame.isNull()) << varn.Transcript() << m_server.Transcript();
     const QByteArray body = QByteArray::fromHex(frame.mid(prefix.size()));
     // A token, then the term as the wire writes text.
     ASSERT_EQ(body.size(), 4 + 4 + term.size()) << frame.toStdString();

@@ -14,6 +14,7 @@
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/network/peerconnector.h"
+#include "classic/network/tests/logintestsupport.h"
 #include "classic/platform/net.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
@@ -147,14 +148,7 @@ protected:
     void LogIn()
     {
         LoginManager *login = client.Login();
-        login->SetUserName("alice");
-        login->SetPassword("secret");
-        login->SetState(LS_LOGGING_IN);
-        MemStream reply;
-        WriteValue(reply, uint8_t(1));
-        reply << std::string("Welcome");
-        WriteValue(reply, uint32_t(0x0100007f));
-        reply << Md5Hex("secret");
+        MemStream reply = logintest::AcceptedLogIn(*login, "alice", "secret");
         client.Messenger()->MessageReceived.Fire(LoginManager::SM_LOGIN, reply);
         ASSERT_TRUE(login->IsLoggedIn());
     }

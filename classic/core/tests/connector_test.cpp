@@ -75,25 +75,6 @@ private:
     PumpEnv &m_env;
 };
 
-class AcceptRecorder : public Weakable {
-public:
-    explicit AcceptRecorder(PumpEnv &env) : m_env(env) {}
-    ~AcceptRecorder() override
-    {
-        for (SocketHandle *handle : accepted)
-            delete handle;
-    }
-    void OnAccepted(SocketHandle *handle)
-    {
-        accepted.push_back(handle);
-        m_env.Notify();
-    }
-    std::vector<SocketHandle *> accepted;
-
-private:
-    PumpEnv &m_env;
-};
-
 class ConnectorTest : public ::testing::Test {
 protected:
     void SetUp() override { m_baseline = SocketHandle::GetCount(); }

@@ -248,25 +248,6 @@ TEST(PeerAdmissionTest, TheCountsStayExactAcrossThreads)
 
 // ------------------------------------------------- the connector's listener
 
-class AdmissionRecorder : public Weakable {
-public:
-    explicit AdmissionRecorder(PumpEnv &env) : m_env(env) {}
-    ~AdmissionRecorder() override
-    {
-        for (SocketHandle *handle : accepted)
-            delete handle;
-    }
-    void OnAccepted(SocketHandle *handle)
-    {
-        accepted.push_back(handle);
-        m_env.Notify();
-    }
-    std::vector<SocketHandle *> accepted;
-
-private:
-    PumpEnv &m_env;
-};
-
 // Makes every new descriptor of this process fail with EMFILE while it
 // lives; the limit is put back at its end.
 // A system out of descriptors, for the listener: while it lasts every
@@ -297,7 +278,7 @@ protected:
     {
         m_admission.reset(new PeerAdmission(limits));
         m_connector.reset(new Connector(*m_admission, m_frames, &AcceptUnlessExhausted));
-        m_connector->Accepted.Connect(&m_recorder, &AdmissionRecorder::OnAccepted);
+        m_connector->Accepted.Connect(&m_recorder, &AcceptRecorder::OnAccepted);
         m_port = m_connector->Listen(0, kLoopback);
         ASSERT_NE(m_port, 0);
     }
@@ -324,7 +305,7 @@ protected:
     PumpEnv m_env;
     FrameBudget m_frames;
     std::unique_ptr<PeerAdmission> m_admission;
-    AdmissionRecorder m_recorder{m_env};
+    AcceptRecorder m_recorder{m_env};
     std::unique_ptr<Connector> m_connector;
     uint16_t m_port = 0;
     std::vector<int> m_clients;

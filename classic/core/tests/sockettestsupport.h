@@ -10,6 +10,7 @@
 #include "classic/core/functor.h"
 #include "classic/core/overlappedsocketmanager.h"
 #include "classic/core/peeradmission.h"
+#include "classic/core/sockethandle.h"
 #include "classic/core/threadpump.h"
 
 #include "classic/platform/net.h"
@@ -30,6 +31,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <thread>
+#include <vector>
 
 namespace sockettest {
 
@@ -180,6 +182,27 @@ public:
     TestConnector() : Connector(admission, frames) {}
     PeerAdmission &Admission() { return admission; }
     FrameBudget &Frames() { return frames; }
+};
+
+// Keeps every connection a connector's listener hands over, and tells the
+// pump each time.
+class AcceptRecorder : public Weakable {
+public:
+    explicit AcceptRecorder(PumpEnv &env) : m_env(env) {}
+    ~AcceptRecorder() override
+    {
+        for (SocketHandle *handle : accepted)
+            delete handle;
+    }
+    void OnAccepted(SocketHandle *handle)
+    {
+        accepted.push_back(handle);
+        m_env.Notify();
+    }
+    std::vector<SocketHandle *> accepted;
+
+private:
+    PumpEnv &m_env;
 };
 
 // Blocking raw I/O on the test's end of a connection, each wait bounded.

@@ -13,6 +13,7 @@
 #include "classic/core/memstream.h"
 #include "classic/core/servermessenger.h"
 #include "classic/network/loginmanager.h"
+#include "classic/network/tests/logintestsupport.h"
 #include "classic/platform/modal.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/queueentry.h"
@@ -140,14 +141,7 @@ protected:
     void LogIn()
     {
         LoginManager *login = Client().Login();
-        login->SetUserName("alice");
-        login->SetPassword("secret");
-        login->SetState(LS_LOGGING_IN);
-        MemStream reply;
-        WriteValue(reply, uint8_t(1));
-        reply << std::string("Welcome");
-        WriteValue(reply, uint32_t(0x0100007f));
-        reply << Md5Hex("secret");
+        MemStream reply = logintest::AcceptedLogIn(*login, "alice", "secret");
         Client().Messenger()->MessageReceived.Fire(LoginManager::SM_LOGIN, reply);
         ASSERT_TRUE(login->IsLoggedIn());
     }

@@ -18,6 +18,7 @@
 #include "classic/social/serverlink.h"
 #include "classic/uikit/statusiconmap.h"
 #include "classic/uikit/textctrl.h"
+#include "classic/views/roomlistctrl.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -45,6 +46,27 @@ inline std::string Str(const std::string &text)
 }
 
 // One line of a text window with the colour of each of its ranges.
+// The server's room list: each room with the count of its users.
+inline std::string RoomListBody(const std::vector<std::pair<std::string, int>> &rooms)
+{
+    std::string body = U32(static_cast<uint32_t>(rooms.size()));
+    for (const auto &room : rooms)
+        body += Str(room.first);
+    body += U32(static_cast<uint32_t>(rooms.size()));
+    for (const auto &room : rooms)
+        body += U32(static_cast<uint32_t>(room.second));
+    return body;
+}
+
+// The room list's rows, each "<room> <users>".
+inline std::vector<std::string> RoomRows(const CRoomListCtrl &list)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        rows.push_back(list.topLevelItem(i)->text(0).toStdString() + " " + list.topLevelItem(i)->text(1).toStdString());
+    return rows;
+}
+
 struct ShownLine {
     std::string text;
     std::vector<std::pair<std::string, uint32_t>> parts;

@@ -221,14 +221,6 @@ private:
     }
 };
 
-std::vector<std::string> RoomRows(const CRoomListCtrl &list)
-{
-    std::vector<std::string> rows;
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        rows.push_back(list.topLevelItem(i)->text(0).toStdString() + " " + list.topLevelItem(i)->text(1).toStdString());
-    return rows;
-}
-
 // Names that collide letter case aside, so that equal keys occur.
 std::string MemberName(std::mt19937 &random)
 {
@@ -259,13 +251,18 @@ protected:
     {
         body += U32(speed) + U32(0) + U32(0) + U32(files) + U32(0);
     }
+    // Asks for the room: its window opens, waiting for the server's reply.
+    void OpenRoom(const std::string &room)
+    {
+        m.rooms->JoinRoom(room);
+        view = CChatroomView::LastCreated();
+        ASSERT_NE(view, nullptr);
+    }
     // Opens the room's window and delivers the server's join reply.
     void Join(const std::string &room, const std::vector<Member> &members)
     {
         if (!view) {
-            m.rooms->JoinRoom(room);
-            view = CChatroomView::LastCreated();
-            ASSERT_NE(view, nullptr);
+            ASSERT_NO_FATAL_FAILURE(OpenRoom(room));
         }
         std::string body = Str(room) + U32(static_cast<uint32_t>(members.size()));
         for (const Member &member : members)
@@ -293,19 +290,20 @@ protected:
     }
     void RoomList(const std::vector<std::pair<std::string, int>> &rooms)
     {
-        std::string body = U32(static_cast<uint32_t>(rooms.size()));
-        for (const auto &room : rooms)
-            body += Str(room.first);
-        body += U32(static_cast<uint32_t>(rooms.size()));
-        for (const auto &room : rooms)
-            body += U32(static_cast<uint32_t>(room.second));
-        m.Receive(ChatroomManager::SM_ROOM_LIST, body);
+        m.Receive(ChatroomManager::SM_ROOM_LIST, RoomListBody(rooms));
     }
     static Member RandomMember(std::mt19937 &random)
     {
         static const uint32_t statuses[] = {US_ONLINE, US_AWAY, US_OFFLINE};
         return {MemberName(random), statuses[random() % 3], static_cast<uint32_t>(random() % 4 * 100),
                 static_cast<uint32_t>(random() % 3 * 2048)};
+    }
+    static std::vector<Member> RandomMembers(int count, std::mt19937 &random)
+    {
+        std::vector<Member> members;
+        for (int i = 0; i < count; ++i)
+            members.push_back(RandomMember(random));
+        return members;
     }
 
     Managers m;
@@ -315,18 +313,13 @@ protected:
 
 TEST_F(LargeListTest, AJoinReplyFillsTheMembersInOneInsertionAndJoinsAndLeavesMoveOneRowEach)
 {
-    m.rooms->JoinRoom("big");
-    view = CChatroomView::LastCreated();
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenRoom("big"));
     CUserListCtrl *list = view->MemberList();
     ListModelSignals changes(list->model());
     ReferenceMemberOrder reference(*m.statuses);
     reference.Follow(*m.rooms, "big");
     std::mt19937 random(3);
-    std::vector<Member> members;
-    for (int i = 0; i < 1500; ++i)
-        members.push_back(RandomMember(random));
-    Join("big", members);
+    Join("big", RandomMembers(1500, random));
     EXPECT_EQ(list->RowNames(), reference.rows);
     EXPECT_EQ(changes.insertions, 1) << "one insertion of every row";
     EXPECT_EQ(changes.removals, 0);
@@ -358,16 +351,11 @@ TEST_F(LargeListTest, AJoinReplyFillsTheMembersInOneInsertionAndJoinsAndLeavesMo
 
 TEST_F(LargeListTest, MembersKeepTheOrderOfAFullSortThroughEveryKindOfChange)
 {
-    m.rooms->JoinRoom("room");
-    view = CChatroomView::LastCreated();
-    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenRoom("room"));
     ReferenceMemberOrder reference(*m.statuses);
     reference.Follow(*m.rooms, "room");
     std::mt19937 random(11);
-    std::vector<Member> members;
-    for (int i = 0; i < 200; ++i)
-        members.push_back(RandomMember(random));
-    Join("room", members);
+    Join("room", RandomMembers(200, random));
     CUserListCtrl *list = view->MemberList();
     ASSERT_EQ(list->RowNames(), reference.rows);
 

@@ -35,21 +35,7 @@ protected:
     void TearDown() override { ui::SetModalDriver(&m.driver); }
     void RoomList(const std::vector<std::pair<std::string, int>> &rooms)
     {
-        std::string body = U32(static_cast<uint32_t>(rooms.size()));
-        for (const auto &room : rooms)
-            body += Str(room.first);
-        body += U32(static_cast<uint32_t>(rooms.size()));
-        for (const auto &room : rooms)
-            body += U32(static_cast<uint32_t>(room.second));
-        m.Receive(ChatroomManager::SM_ROOM_LIST, body);
-    }
-    static std::vector<std::string> Rows(CRoomListCtrl &list)
-    {
-        std::vector<std::string> rows;
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            rows.push_back(list.topLevelItem(i)->text(0).toStdString() + " " +
-                           list.topLevelItem(i)->text(1).toStdString());
-        return rows;
+        m.Receive(ChatroomManager::SM_ROOM_LIST, RoomListBody(rooms));
     }
     static void Select(CRoomListCtrl &list, const std::vector<std::string> &rooms)
     {
@@ -71,19 +57,19 @@ TEST_F(RoomListTest, SortsByUsersThenByNameAsTheHeadersAreClicked)
     m.LogIn("");
     RoomList({{"beta", 5}, {"Alpha", 5}, {"gamma", 9}});
     CRoomListCtrl list;
-    EXPECT_EQ(Rows(list), (std::vector<std::string>{"gamma 9", "beta 5", "Alpha 5"}))
+    EXPECT_EQ(RoomRows(list), (std::vector<std::string>{"gamma 9", "beta 5", "Alpha 5"}))
         << "most users first; equal counts keep their order";
     list.OnHeaderItemClick(CRoomListCtrl::kRoomsColumn);
-    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Alpha 5", "beta 5", "gamma 9"}));
+    EXPECT_EQ(RoomRows(list), (std::vector<std::string>{"Alpha 5", "beta 5", "gamma 9"}));
     list.OnHeaderItemClick(CRoomListCtrl::kRoomsColumn);
-    EXPECT_EQ(Rows(list), (std::vector<std::string>{"gamma 9", "beta 5", "Alpha 5"}));
+    EXPECT_EQ(RoomRows(list), (std::vector<std::string>{"gamma 9", "beta 5", "Alpha 5"}));
     list.OnHeaderItemClick(CRoomListCtrl::kUsersColumn);
-    EXPECT_EQ(Rows(list).front(), "gamma 9");
+    EXPECT_EQ(RoomRows(list).front(), "gamma 9");
 
     RoomList({{"beta", 5}, {"Alpha", 5}, {"gamma", 9}, {"delta", 12}});
-    EXPECT_EQ(Rows(list).front(), "delta 12") << "a new room is sorted in with its real count";
+    EXPECT_EQ(RoomRows(list).front(), "delta 12") << "a new room is sorted in with its real count";
     m.login->SetState(LS_OFFLINE);
-    EXPECT_TRUE(Rows(list).empty()) << "going offline empties the list";
+    EXPECT_TRUE(RoomRows(list).empty()) << "going offline empties the list";
 }
 
 TEST_F(RoomListTest, DoubleClickJoinsOnlyARoomNotJoinedYet)

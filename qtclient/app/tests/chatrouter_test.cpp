@@ -6,6 +6,7 @@
 #include "qtclient/app/chatlogger.h"
 #include "qtclient/app/chatrouter.h"
 #include "qtclient/app/privatemessagestore.h"
+#include "qtclient/app/tests/privatemessagetestsupport.h"
 #include "qtclient/app/usertracker.h"
 #include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
@@ -60,11 +61,7 @@ protected:
     QStringList Records(const QString& user)
     {
         QStringList records;
-        const Item userItem = m_store["user"].FindItem(user);
-        if (!userItem)
-            return records;
-        for (const Item& record :
-             ItemSet::SortedByNumber(userItem.Related("private_message"), "private_message_time", true))
+        for (const Item& record : apptest::StoredPrivateMessages(m_store, user))
             records << record.Get("private_message_direction").toQString() + " " +
                            record.Get("private_message_text").toQString();
         return records;

@@ -3,6 +3,7 @@
 // came; a conversation the user removes no longer counts; records a data
 // file brought are held to the same bounds, the newest by time kept.
 #include "qtclient/app/privatemessagestore.h"
+#include "qtclient/app/tests/privatemessagetestsupport.h"
 
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
@@ -48,11 +49,7 @@ protected:
     QStringList Texts(const QString& user)
     {
         QStringList texts;
-        const Item userItem = m_store["user"].FindItem(user);
-        if (!userItem)
-            return texts;
-        for (const Item& record :
-             ItemSet::SortedByNumber(userItem.Related("private_message"), "private_message_time", true))
+        for (const Item& record : apptest::StoredPrivateMessages(m_store, user))
             texts << record.Get("private_message_text").toQString();
         return texts;
     }

@@ -47,6 +47,7 @@
 #include <QTreeWidget>
 #include <QtEndian>
 
+#include "qtclient/mainwindow/tests/mainwindowtestsupport.h"
 #include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>
@@ -128,25 +129,6 @@ TEST(MainWindowLayoutTest, TabsToolBarAndStartingPage)
     EXPECT_EQ(named.objectName(), "KeptName");
 }
 
-// Closes every modal message box as soon as it is shown.
-class ModalCloser : public QObject {
-public:
-    ModalCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                titles.append(modal->windowTitle());
-                modal->close();
-            }
-        });
-        m_timer.start(0);
-    }
-    QStringList titles;
-
-private:
-    QTimer m_timer;
-};
-
 // What the application object does before the main window exists, on a
 // private store and private data and settings folders.
 class MainWindowTest : public ::testing::Test {
@@ -154,27 +136,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        // QSettings reads the folder once per process.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.filePath("config"));
-        qputenv("MARLPINE_SERVER_HOST", "127.0.0.1");
-        qputenv("MARLPINE_NO_PORT_MAPPING", "1");
-        g_quitting = false;
-        m_store = std::make_unique<ScopedDataStore>();
-        auto* saver = new DataSaver(1);
-        DeclareSettingTypes(*m_store);
-        saver->AddPersistentType("global");
-        saver->AddPersistentRelation("global_value", "global");
+        mainwindowtest::UsePrivateHome(m_home);
+        m_store = mainwindowtest::StartProgramStore();
     }
     void TearDown() override
     {
         m_window.reset();
-        delete DataSaver::Instance();
-        m_store.reset();
-        g_quitting = false;
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
+        mainwindowtest::EndProgramStore(m_store);
+        mainwindowtest::LeavePrivateHome();
     }
 
     QString copyFolder() const { return ClientDataLocation() + "/1"; }
@@ -186,7 +155,7 @@ protected:
     // folder; the closer answers every question by closing it.
     void Start()
     {
-        ModalCloser closer;
+        mainwindowtest::ModalCloser closer;
         m_window = std::make_unique<MainWindow>();
         m_window->Initialize();
         titles = closer.titles;
@@ -359,7 +328,7 @@ TEST_F(MainWindowAccountTest, ConnectionStateSetsTheConnectCaption)
         (m_window.get()->*step.slot)();
         EXPECT_EQ(ConnectCaption(), step.caption);
     }
-    ModalCloser closer;
+    mainwindowtest::ModalCloser closer;
     m_window->onConnectionFailed("socket error");
     EXPECT_EQ(ConnectCaption(), "Connect");
 }
@@ -378,7 +347,7 @@ TEST_F(MainWindowAccountTest, RefusedLogInsOpenTheirNotices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        ModalCloser closer;
+        mainwindowtest::ModalCloser closer;
         m_window->onConnectionFailed(c.reason);
         EXPECT_EQ(closer.titles, c.box ? QStringList{c.box} : QStringList());
         EXPECT_EQ(VisibleWindowTitles("InvalidPasswordDialog").size(), c.invalidPasswordDialog ? 1 : 0);
@@ -423,7 +392,7 @@ TEST_F(MainWindowAccountTest, AFailureWhileItsBoxIsOpenAddsNoSecondBox)
     answerer.stop();
 
     // Once it is closed, the next failure shows its box again.
-    ModalCloser closer;
+    mainwindowtest::ModalCloser closer;
     m_window->onConnectionFailed("socket error");
     EXPECT_EQ(closer.titles, QStringList{"Login Failure"});
 }
@@ -441,7 +410,7 @@ TEST_F(MainWindowAccountTest, ToolBarCommandsOpenTheAccountDialogs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        ModalCloser closer;
+        mainwindowtest::ModalCloser closer;
         m_window->onToolBarActionTriggered(nullptr, c.id);
         EXPECT_EQ(closer.titles, c.titles);
     }

@@ -2,6 +2,7 @@
 // and a reset of the size records chosen on the options page leaves the next
 // start with none of them.
 #include "qtclient/mainwindow/mainwindow.h"
+#include "qtclient/mainwindow/tests/mainwindowtestsupport.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
@@ -22,60 +23,33 @@
 
 namespace {
 
-// Closes the first-run questions as soon as they are shown.
-class QuestionCloser : public QObject {
-public:
-    QuestionCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        m_timer.start(0);
-    }
-
-private:
-    QTimer m_timer;
-};
-
 class MainWindowGeometryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.filePath("config"));
-        qputenv("MARLPINE_SERVER_HOST", "127.0.0.1");
-        qputenv("MARLPINE_NO_PORT_MAPPING", "1");
+        mainwindowtest::UsePrivateHome(m_home);
     }
     void TearDown() override
     {
         Stop();
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
+        mainwindowtest::LeavePrivateHome();
     }
 
     // One run of the program on the same home: a fresh store loads what the
     // previous run saved.
     void Start()
     {
-        g_quitting = false;
-        m_store = std::make_unique<ScopedDataStore>();
-        auto* saver = new DataSaver(1);
-        DeclareSettingTypes(*m_store);
-        saver->AddPersistentType("global");
-        saver->AddPersistentRelation("global_value", "global");
-        QuestionCloser closer;
+        m_store = mainwindowtest::StartProgramStore();
+        // The first-run questions are closed as soon as they are shown.
+        mainwindowtest::ModalCloser closer;
         m_window = std::make_unique<MainWindow>();
         m_window->Initialize();
     }
     void Stop()
     {
         m_window.reset();
-        delete DataSaver::Instance();
-        m_store.reset();
-        g_quitting = false;
+        mainwindowtest::EndProgramStore(m_store);
     }
 
     QTemporaryDir m_home;

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "qtclient/mainwindow/tests/mainwindowtestsupport.h"
 #include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>
@@ -57,25 +58,6 @@ void WriteOptionsFile(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-// Closes every modal box as soon as it shows, noting its title.
-class OptionsModalCloser : public QObject {
-public:
-    OptionsModalCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                titles.append(modal->windowTitle());
-                modal->close();
-            }
-        });
-        m_timer.start(0);
-    }
-    QStringList titles;
-
-private:
-    QTimer m_timer;
-};
 
 // Every denial the upload queue sends, as "user|file|reason".
 class DenialRecorder : public TransferQueueManager::UploadOutput {
@@ -104,30 +86,21 @@ protected:
     void SetUp() override { Home(); }
     void TearDown() override
     {
+        m_answerer.reset();
         OptionsDialogs::SetChooser(nullptr);
         Stop();
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("XDG_CONFIG_HOME");
+        mainwindowtest::LeavePrivateHome();
     }
     void Home()
     {
         m_home = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(m_home->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->filePath("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath("config")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home->filePath("config"));
-        qputenv("MARLPINE_SERVER_HOST", "127.0.0.1");
-        qputenv("MARLPINE_NO_PORT_MAPPING", "1");
+        mainwindowtest::UsePrivateHome(*m_home);
     }
     void Start()
     {
-        g_quitting = false;
-        m_store = std::make_unique<ScopedDataStore>();
-        auto* saver = new DataSaver(1);
-        DeclareSettingTypes(*m_store);
-        saver->AddPersistentType("global");
-        saver->AddPersistentRelation("global_value", "global");
-        OptionsModalCloser closer;
+        m_store = mainwindowtest::StartProgramStore();
+        mainwindowtest::ModalCloser closer;
         m_window = std::make_unique<MainWindow>();
         m_window->Initialize();
         titles = closer.titles;
@@ -135,9 +108,26 @@ protected:
     void Stop()
     {
         m_window.reset();
-        delete DataSaver::Instance();
-        m_store.reset();
-        g_quitting = false;
+        mainwindowtest::EndProgramStore(m_store);
+    }
+    // From now until the test's end, the log-in dialog of a first run is
+    // answered with the account, and every other box is closed.
+    void AnswerLogIn(const QString& user, const QString& password)
+    {
+        m_answerer = std::make_unique<QTimer>();
+        QObject::connect(m_answerer.get(), &QTimer::timeout, [user, password] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (modal->objectName() == "LoginAsDialog") {
+                modal->findChild<QLineEdit*>("usernameEdit")->setText(user);
+                modal->findChild<QLineEdit*>("passwordEdit")->setText(password);
+                modal->findChild<QPushButton*>("loginButton")->click();
+            } else {
+                modal->close();
+            }
+        });
+        m_answerer->start(0);
     }
     SharedFoldersManager* Shares() { return m_window->client().sharesManager(); }
     QStringList SharedNames(const QString& user)
@@ -166,6 +156,7 @@ protected:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<ScopedDataStore> m_store;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<QTimer> m_answerer;
 };
 
 TEST_F(OptionsWindowTest, UserListShareIsSeenByListedUsersOnlyUntilUnshared)
@@ -283,20 +274,7 @@ TEST_F(OptionsWindowTest, TheAccountTheSharesAndTheOptionsAreSavedWhenTheyAreMad
     // The first run: the account is typed into the log-in dialog, the
     // question about sharing answered No; every other box is closed (the
     // connection attempts fail: nothing listens).
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (modal->objectName() == "LoginAsDialog") {
-            modal->findChild<QLineEdit*>("usernameEdit")->setText("alice");
-            modal->findChild<QLineEdit*>("passwordEdit")->setText("secret-pw");
-            modal->findChild<QPushButton*>("loginButton")->click();
-        } else {
-            modal->close();
-        }
-    });
-    answerer.start(0);
+    AnswerLogIn("alice", "secret-pw");
     Start();
     EXPECT_EQ(GlobalSetting("username"), "alice");
     ASSERT_TRUE(WaitUntil([] { return NewestCopyHolds("secret-pw"); }));
@@ -338,20 +316,7 @@ TEST_F(OptionsWindowTest, AnAccountChangedOutsideTheOptionsPageIsSavedAtOnce)
 {
     // The first run's log-in dialog is answered; every other box closed
     // (the connection attempts fail: nothing listens).
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (modal->objectName() == "LoginAsDialog") {
-            modal->findChild<QLineEdit*>("usernameEdit")->setText("alice");
-            modal->findChild<QLineEdit*>("passwordEdit")->setText("first-pw");
-            modal->findChild<QPushButton*>("loginButton")->click();
-        } else {
-            modal->close();
-        }
-    });
-    answerer.start(0);
+    AnswerLogIn("alice", "first-pw");
     Start();
     ASSERT_TRUE(WaitUntil([] { return NewestCopyHolds("first-pw"); }));
     m_window->show();
@@ -420,7 +385,7 @@ TEST_F(OptionsWindowTest, PageActsOnTheWindowAndItsLists)
     EXPECT_EQ(records.ItemCount(), 0);
 
     {
-        OptionsModalCloser closer;
+        mainwindowtest::ModalCloser closer;
         page.clearSizeSettingsButton->click();
         EXPECT_EQ(closer.titles, QStringList{"Reset Size Settings"});
     }
@@ -451,7 +416,7 @@ TEST_F(OptionsWindowTest, ExportedDataIsImportedByAFreshHomeAtItsNextStart)
     dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
     ASSERT_TRUE(WaitUntil([&] { return !Shares()->IsScanning(); }));
     {
-        OptionsModalCloser closer;
+        mainwindowtest::ModalCloser closer;
         m_window->form()->options.exportClientDataButton->click();
         EXPECT_EQ(closer.titles, QStringList{"Client data exported"});
     }
@@ -464,7 +429,7 @@ TEST_F(OptionsWindowTest, ExportedDataIsImportedByAFreshHomeAtItsNextStart)
     Start();
     EXPECT_EQ(GlobalSetting("chat_timestamps"), "per_message_short");
     {
-        OptionsModalCloser closer;
+        mainwindowtest::ModalCloser closer;
         OptionsDialogs::SetChooser(
             [&](OptionsDialogs::Choice, QWidget*, const QString&, const QString&) { return exported; });
         m_window->form()->options.importClientDataButton->click();
@@ -514,7 +479,7 @@ TEST_F(OptionsWindowTest, DamagedOrLaterVersionImportIsRefusedAndTheDataStays)
         const QString path = files.filePath(c.file);
         OptionsDialogs::SetChooser(
             [&](OptionsDialogs::Choice, QWidget*, const QString&, const QString&) { return path; });
-        OptionsModalCloser closer;
+        mainwindowtest::ModalCloser closer;
         m_window->form()->options.importClientDataButton->click();
         EXPECT_EQ(closer.titles, QStringList{c.title});
         const bool requested = QSettings("MarlpineQt", "MarlpineQt").contains("ImportClientDataFrom");

@@ -219,15 +219,7 @@ protected:
     void SetUp() override
     {
         DeclareSettingTypes(m_store);
-        QTcpServer a;
-        QTcpServer b;
-        a.listen(QHostAddress::LocalHost, 0);
-        b.listen(QHostAddress::LocalHost, 0);
-        m_port = a.serverPort();
-        SetGlobalSetting("listening_port", a.serverPort());
-        SetGlobalSetting("obfuscated_listening_port", b.serverPort());
-        a.close();
-        b.close();
+        m_port = UseFreeListeningPorts().first;
         m_listener =
             std::make_unique<PeerListener>([] { return qint64(0); }, [] { return QDateTime::currentDateTime(); },
                                            [this](int descriptor) {

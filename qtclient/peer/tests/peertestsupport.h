@@ -6,6 +6,7 @@
 
 #include "qtclient/peer/peerframe.h"
 #include "qtclient/peer/peermessenger.h"
+#include "qtclient/peer/tests/listeningports.h"
 
 #include "qtclient/shell/server.h"
 #include "qtclient/shell/servercodes.h"
@@ -29,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace peertest {
 
@@ -353,16 +355,7 @@ protected:
     // Both ports on free loopback ports chosen by the system, listening.
     void Listen()
     {
-        QTcpServer a;
-        QTcpServer b;
-        a.listen(QHostAddress::LocalHost, 0);
-        b.listen(QHostAddress::LocalHost, 0);
-        m_plainPort = a.serverPort();
-        m_obfuscatedPort = b.serverPort();
-        a.close();
-        b.close();
-        SetGlobalSetting("listening_port", m_plainPort);
-        SetGlobalSetting("obfuscated_listening_port", m_obfuscatedPort);
+        std::tie(m_plainPort, m_obfuscatedPort) = UseFreeListeningPorts();
         SetGlobalSetting("enable_listening_ports", "yes");
         m_messenger->OnDataLoaded();
         ASSERT_TRUE(m_messenger->PlainServer().isListening());

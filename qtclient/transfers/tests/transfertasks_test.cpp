@@ -40,6 +40,38 @@ protected:
     // Stopped tasks and their sockets go by deleteLater.
     void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    // A 64 KiB file uploaded at the lowest pace over a loopback pair.
+    struct SlowUpload {
+        QByteArray content = Pattern(65536);
+        SocketPair pair;
+        TransferPacing pacing;
+        QPointer<UploadTask> upload;
+    };
+    // Starts the upload of a file of that name and reads its token on the
+    // downloader's end: what the downloader sends next is its offset.
+    void StartSlowUpload(SlowUpload& slow, const QString& name)
+    {
+        const QString source = dir.filePath(name);
+        ASSERT_TRUE(WriteFile(source, slow.content));
+        ASSERT_TRUE(slow.pair.Open());
+        slow.pacing.share = 1;
+        slow.upload = new UploadTask(slow.pair.near, source, 3, &slow.pacing);
+        slow.upload->Start();
+        ASSERT_TRUE(WaitUntil([&] { return slow.pair.far->bytesAvailable() >= 4; }));
+        slow.pair.far->read(4);
+    }
+    // What arrives on the socket until at least that many bytes have (fewer
+    // only when they did not come in time).
+    static QByteArray ReceiveAtLeast(QTcpSocket* socket, int bytes)
+    {
+        QByteArray received;
+        WaitUntil([&] {
+            received += socket->readAll();
+            return received.size() >= bytes;
+        });
+        return received;
+    }
+
     QTemporaryDir dir;
 };
 
@@ -396,61 +428,37 @@ TEST_F(TransferTasksTest, ALimitedDownloadReadsWhatItsSocketHoldsAfterTheUploade
 // sends about five seconds' worth at a time instead.
 TEST_F(TransferTasksTest, UnderALowLimitTheUploaderSendsSmallPieces)
 {
-    const QByteArray content = Pattern(65536);
-    const QString source = dir.filePath("slow.bin");
-    ASSERT_TRUE(WriteFile(source, content));
-    SocketPair pair;
-    ASSERT_TRUE(pair.Open());
-    TransferPacing pacing;
-    pacing.share = 1;
-    QPointer<UploadTask> upload = new UploadTask(pair.near, source, 3, &pacing);
-    upload->Start();
-    ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
-    pair.far->read(4);
-    pair.far->write(Offset(0));
+    SlowUpload slow;
+    ASSERT_NO_FATAL_FAILURE(StartSlowUpload(slow, "slow.bin"));
+    slow.pair.far->write(Offset(0));
 
-    QByteArray received;
-    ASSERT_TRUE(WaitUntil([&] {
-        received += pair.far->readAll();
-        return received.size() >= 5120;
-    }));
+    QByteArray received = ReceiveAtLeast(slow.pair.far, 5120);
+    ASSERT_GE(received.size(), 5120);
     // Whatever else is under way has arrived by now; the next piece is due
     // only seconds later.
     WaitUntil([] { return false; }, 300);
-    received += pair.far->readAll();
+    received += slow.pair.far->readAll();
     EXPECT_EQ(received.size(), 5120);
-    EXPECT_TRUE(received == content.left(received.size()));
-    upload->Abort();
-    delete pair.far;
+    EXPECT_TRUE(received == slow.content.left(received.size()));
+    slow.upload->Abort();
+    delete slow.pair.far;
 }
 
 TEST_F(TransferTasksTest, WhatTheDownloaderSendsAfterTheOffsetIsNotKept)
 {
-    const QByteArray content = Pattern(65536);
-    const QString source = dir.filePath("kept.bin");
-    ASSERT_TRUE(WriteFile(source, content));
-    SocketPair pair;
-    ASSERT_TRUE(pair.Open());
     // A slow upload, so that it is still under way.
-    TransferPacing pacing;
-    pacing.share = 1;
-    QPointer<QTcpSocket> uploaderSocket = pair.near;
-    QPointer<UploadTask> upload = new UploadTask(pair.near, source, 3, &pacing);
-    upload->Start();
-    ASSERT_TRUE(WaitUntil([&] { return pair.far->bytesAvailable() >= 4; }));
-    pair.far->read(4);
-    pair.far->write(Offset(0) + QByteArray(4 * 1024 * 1024, 'j'));
-    ASSERT_TRUE(qttest::WaitTaken(*pair.far, *pair.near));
-    ASSERT_FALSE(upload.isNull());
+    SlowUpload slow;
+    ASSERT_NO_FATAL_FAILURE(StartSlowUpload(slow, "kept.bin"));
+    QPointer<QTcpSocket> uploaderSocket = slow.pair.near;
+    slow.pair.far->write(Offset(0) + QByteArray(4 * 1024 * 1024, 'j'));
+    ASSERT_TRUE(qttest::WaitTaken(*slow.pair.far, *slow.pair.near));
+    ASSERT_FALSE(slow.upload.isNull());
     EXPECT_EQ(uploaderSocket->bytesAvailable(), 0);
-    QByteArray received;
-    ASSERT_TRUE(WaitUntil([&] {
-        received += pair.far->readAll();
-        return received.size() >= 5120;
-    }));
-    EXPECT_TRUE(received == content.left(received.size()));
-    upload->Abort();
-    delete pair.far;
+    const QByteArray received = ReceiveAtLeast(slow.pair.far, 5120);
+    ASSERT_GE(received.size(), 5120);
+    EXPECT_TRUE(received == slow.content.left(received.size()));
+    slow.upload->Abort();
+    delete slow.pair.far;
 }
 
 // Files of many pieces, sent to a reader that keeps up and to one that
