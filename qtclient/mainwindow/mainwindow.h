@@ -98,6 +98,9 @@ public slots:
     void onImportUserListClicked();
 
     // --- connection status and server notices ---
+    // The server's notices open their boxes without waiting for the user:
+    // they are shown while a server message is handled, and the connection
+    // reads on behind them.
     void onConnecting();
     void onConnected();
     void onDisconnected();
@@ -232,6 +235,7 @@ private:
     // it whenever it is made.
     UserContextMenu m_userContextMenu{this};
     UserListForm* m_userListForm = nullptr;
-    // A "Login Failure" box is open.
-    bool m_loginFailureShown = false;
+    // The last "Login Failure" box, until it is deleted (it is closed when
+    // hidden).
+    QPointer<QMessageBox> m_loginFailureBox;
 };

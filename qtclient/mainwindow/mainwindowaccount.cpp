@@ -48,6 +48,20 @@ void Information(QWidget* parent, const QString& title, const QString& text)
     QMessageBox::information(parent, title, text, QMessageBox::Ok);
 }
 
+// A notice of the server's, shown over the window without waiting for the
+// user (the handler that opens it returns at once); its text may carry the
+// server's words, shown as they are. It goes when closed.
+QMessageBox* ShowNotice(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags extraFlags = {})
+{
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->setWindowFlags(box->windowFlags() | extraFlags);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    return box;
+}
+
 } // namespace
 
 // --- start-up steps ----------------------------------------------------------
@@ -232,22 +246,20 @@ void MainWindow::onConnectionFailed(QString i_reason)
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &InvalidPasswordDialog::loginAsDialogOpened, this, &MainWindow::SaveAccountWhenChanged);
         dialog->show();
-    } else if (m_loginFailureShown) {
+    } else if (m_loginFailureBox && m_loginFailureBox->isVisible()) {
         // A failure while its box is still open (each new attempt fails the
         // same way) adds no box over it.
     } else if (i_reason == QLatin1String("INVALIDUSERNAME")) {
-        m_loginFailureShown = true;
-        Information(this, tr("Login Failure: Username is Invalid"),
-                    tr("Login failed. The username you supplied is invalid. Please change your login settings in "
-                       "the Options tab and try reconnecting."));
-        m_loginFailureShown = false;
+        m_loginFailureBox =
+            ShowNotice(this, tr("Login Failure: Username is Invalid"),
+                       tr("Login failed. The username you supplied is invalid. Please change your login settings in "
+                          "the Options tab and try reconnecting."));
     } else if (!m_client.server()->IsAutoReconnectEnabled()) {
-        m_loginFailureShown = true;
-        Information(this, tr("Login Failure"),
-                    tr("Login failed. Reported failure reason: %1. Please change your login settings in the Options "
-                       "tab and try reconnecting.")
-                        .arg(i_reason));
-        m_loginFailureShown = false;
+        m_loginFailureBox =
+            ShowNotice(this, tr("Login Failure"),
+                       tr("Login failed. Reported failure reason: %1. Please change your login settings in the "
+                          "Options tab and try reconnecting.")
+                           .arg(i_reason));
     }
     SetConnectCaption(tr("Connect"));
 }
@@ -288,15 +300,13 @@ void MainWindow::onAdminMessage(QString i_message)
 void MainWindow::onPasswordChanged(QString)
 {
     m_client.SaveSoon();
-    Information(this, tr("Password Changed"), tr("Your password was successfully changed."));
+    ShowNotice(this, tr("Password Changed"), tr("Your password was successfully changed."));
 }
 
 void MainWindow::onLoggedInElsewhere()
 {
-    QMessageBox box(QMessageBox::Information, tr("Logged In Elsewhere"),
-                    tr("Your Marlpine account was used to log in elsewhere."), QMessageBox::Ok);
-    box.setWindowFlags(Qt::WindowStaysOnTopHint);
-    box.exec();
+    ShowNotice(this, tr("Logged In Elsewhere"), tr("Your Marlpine account was used to log in elsewhere."),
+               Qt::WindowStaysOnTopHint);
 }
 
 void MainWindow::onNewVersion(qint64 i_version, QString i_downloadLink, QStringList i_description)

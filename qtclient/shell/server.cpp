@@ -18,6 +18,7 @@
 #include "qtclient/store/type.h"
 
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QtEndian>
 
 #include <initializer_list>
@@ -268,7 +269,6 @@ void Server::Connect()
     m_readingBody = false;
     m_frameLength = 0;
     m_receiveBuffer.reset();
-    ++m_connectionSerial;
     // The socket may still hold the end of the last connection; its signals
     // find the state disconnected and do nothing.
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
@@ -334,9 +334,17 @@ void Server::Send(const MemStream& body, bool allowWhileConnecting)
 
 void Server::OnSocketReadyToRead()
 {
-    qint64 available = m_socket.bytesAvailable();
-    const quint64 serial = m_connectionSerial;
+    // A call while a handler of the loop below runs is left to that loop,
+    // which takes whatever arrived meanwhile once the handler returns.
+    if (m_reading)
+        return;
+    const QScopedValueRollback<bool> reading(m_reading, true);
     for (;;) {
+        // Asked again after every message: bytes that arrived while a handler
+        // ran (one that let the event loop turn) are in the socket's buffer
+        // without a readyRead of their own, and would otherwise wait for the
+        // server's next message.
+        qint64 available = m_socket.bytesAvailable();
         if (!m_readingBody) {
             if (available < 4)
                 return;
@@ -368,13 +376,11 @@ void Server::OnSocketReadyToRead()
                 if (got <= 0)
                     return;
                 m_receiveBuffer.commitWrite(static_cast<int>(got));
-                available -= got;
             } else {
                 const QByteArray chunk = m_socket.read(take);
                 if (chunk.isEmpty())
                     return;
                 m_receiveBuffer.write(chunk.constData(), chunk.size());
-                available -= chunk.size();
             }
         }
         if (m_receiveBuffer.size() < static_cast<int>(m_frameLength))
@@ -387,8 +393,9 @@ void Server::OnSocketReadyToRead()
             HandleMessage(code, m_receiveBuffer);
         }
         m_receiveBuffer.reset();
-        // A handler may have closed the connection or started a new one.
-        if (serial != m_connectionSerial || m_socket.state() != QAbstractSocket::ConnectedState)
+        // A handler may have closed the connection, or started a new one,
+        // whose framing starts afresh (Connect) with the socket's bytes.
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
             return;
     }
 }

@@ -228,9 +228,8 @@ private:
     MemStream m_receiveBuffer;
     bool m_firstLogIn = true;
     bool m_autoReconnect = false;
-    // Counts connection attempts, so the receive loop notices when a handler
-    // ended the connection or started another.
-    quint64 m_connectionSerial = 0;
+    // The receive loop is running (its handlers may let the event loop turn).
+    bool m_reading = false;
     QTimer m_logInTimer;
     std::unique_ptr<PortForwarder> m_portForwarder;
     std::unique_ptr<ServerIncoming> m_incoming;

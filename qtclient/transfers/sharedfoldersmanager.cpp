@@ -16,6 +16,7 @@
 #include "qtclient/store/eventpath.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/helpers.h"
+#include "qtclient/store/itemrecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -513,55 +514,84 @@ bool SharedFoldersManager::IsFileVisibleToUser(const Item& file, const QString& 
     const Item user = type("user").GetItem(userName);
     if (user.Has("unshared"))
         return false;
-    const Item root = DecidingRoot(file.Get("shared_file_folder"));
-    return root && VisibleSharedFolders(userName).Contains(root);
+    const ItemSet roots = FolderRoots(*m_index.sharedFolder).Of(file.Get("shared_file_folder"));
+    if (!ItemSet::HavingRelated(roots, "shared_public").IsEmpty())
+        return true;
+    if (!user.Has("in_user_list"))
+        return false;
+    if (!ItemSet::HavingRelated(roots, "shared_userlist").IsEmpty())
+        return true;
+    const ItemSet groups = user.Get("in_user_list").Related("user_list_group");
+    return !ItemSet::RelatedTo(groups, roots).IsEmpty();
 }
 
-Item SharedFoldersManager::DecidingRoot(const Item& folder)
+bool SharedFoldersManager::FolderUnderAny(const Item& folder, const ItemSet& roots)
 {
-    return DecidingRoots(*m_index.sharedFolder).Of(folder);
+    return FolderRoots(*m_index.sharedFolder).InAny(folder, roots);
 }
 
-ItemSet SharedFoldersManager::FoldersDecidedBy(const ItemSet& roots)
+ItemSet SharedFoldersManager::FoldersUnder(const ItemSet& roots)
 {
-    const DecidingRoots deciding(*m_index.sharedFolder);
-    // Without nesting every folder lies in the one root it belongs to.
-    if (!deciding.Nested())
-        return ItemSet::Related(roots, "shared_file_folder");
-    std::vector<Item> decided;
+    const FolderRoots folderRoots(*m_index.sharedFolder);
+    ItemSet folders = ItemSet::Related(roots, "shared_file_folder");
+    // Without nesting a folder lies only in the roots it is related to.
+    if (!folderRoots.Nested())
+        return folders;
+    std::vector<Item> held;
     for (const Item& folder : ItemSet::Related(m_index.sharedFolder->AllItems(), "shared_file_folder"))
-        if (roots.Contains(deciding.Of(folder)))
-            decided.push_back(folder);
-    return ItemSet::FromUnsorted(std::move(decided));
+        if (!folders.Contains(folder) && folderRoots.InAny(folder, roots))
+            held.push_back(folder);
+    folders.Add(ItemSet::FromUnsorted(std::move(held)));
+    return folders;
 }
 
-DecidingRoots::DecidingRoots(const Type& roots) : m_type(roots)
+FolderRoots::FolderRoots(const Type& roots) : m_type(roots)
 {
     for (const Item& root : roots.AllItems())
         m_roots.emplace_back(root.toQString(), root);
-    std::stable_sort(m_roots.begin(), m_roots.end(),
-                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-    for (size_t inner = 0; inner < m_roots.size() && !m_nested; ++inner)
-        for (size_t outer = inner + 1; outer < m_roots.size() && !m_nested; ++outer)
-            m_nested = Holds(m_roots[outer].first, m_roots[inner].first);
+    for (size_t i = 0; i < m_roots.size() && !m_nested; ++i)
+        for (size_t j = 0; j < m_roots.size() && !m_nested; ++j)
+            m_nested = i != j && Holds(m_roots[i].first, m_roots[j].first);
 }
 
-Item DecidingRoots::Of(const Item& folder) const
+bool FolderRoots::InAny(const Item& folder, const ItemSet& roots) const
+{
+    if (!folder || roots.IsEmpty())
+        return false;
+    if (const PartnerSet* related = folder.record()->Find(&m_type)) {
+        bool found = false;
+        related->ForEach([&](ItemRecord* root) { found = found || roots.Contains(Item(root)); });
+        if (found)
+            return true;
+    }
+    // The walks relate a folder only to roots it lies in; without nesting
+    // that is all of them, and no path need be compared.
+    if (!m_nested)
+        return false;
+    const QString path = folder.toQString();
+    for (const auto& root : m_roots)
+        if (roots.Contains(root.second) && Holds(root.first, path))
+            return true;
+    return false;
+}
+
+ItemSet FolderRoots::Of(const Item& folder) const
 {
     if (!folder)
-        return Item();
-    // The walks relate a folder only to roots it lies in; without nesting
-    // that is one root at most, and no path need be compared.
+        return ItemSet();
+    ItemSet roots;
+    if (const PartnerSet* related = folder.record()->Find(&m_type))
+        related->ForEach([&](ItemRecord* root) { roots.Insert(Item(root)); });
     if (!m_nested)
-        return folder.Get(m_type);
+        return roots;
     const QString path = folder.toQString();
     for (const auto& root : m_roots)
         if (Holds(root.first, path))
-            return root.second;
-    return Item();
+            roots.Insert(root.second);
+    return roots;
 }
 
-bool DecidingRoots::Holds(const QString& rootPath, const QString& folderPath)
+bool FolderRoots::Holds(const QString& rootPath, const QString& folderPath)
 {
     if (!folderPath.startsWith(rootPath))
         return false;

@@ -53,18 +53,18 @@ class Type;
 class ShareReplies;
 class ShareResults;
 
-// Which shared root decides who may see a folder: of the roots the folder
-// lies in by path, the innermost. A folder shared with the user list inside
-// one shared with everyone stays the user list's, and one shared with
-// everyone inside a private root is public: the narrower or wider setting of
-// the inner root is the one that counts, whichever roots the walks happened
-// to relate the folder to. Made for one pass over many folders; the roots
-// must not change meanwhile.
-class DecidingRoots {
+// The shared roots a folder lies in: those the walks related it to and
+// every root that holds its path. The start-up listing reaches a folder only
+// once, under the first root that meets it, so a folder inside two roots is
+// often related to one of them alone; by path it lies in both. Made for one
+// pass over many folders; the roots must not change meanwhile.
+class FolderRoots {
 public:
-    explicit DecidingRoots(const Type& roots);
-    // Null when the folder lies in no root.
-    Item Of(const Item& folder) const;
+    explicit FolderRoots(const Type& roots);
+    // Whether the folder lies in one of the roots.
+    bool InAny(const Item& folder, const ItemSet& roots) const;
+    // The roots the folder lies in.
+    ItemSet Of(const Item& folder) const;
     // Whether some root lies inside another.
     bool Nested() const { return m_nested; }
     // Whether the folder is the root's folder or lies below it (local paths,
@@ -73,8 +73,6 @@ public:
 
 private:
     const Type& m_type;
-    // Longest path first, so the first root that holds a folder is its
-    // innermost.
     std::vector<std::pair<QString, Item>> m_roots;
     bool m_nested = false;
 };
@@ -142,15 +140,17 @@ public:
     int SharedFileCount() const;
 
     // --- visibility -------------------------------------------------------------
-    // The roots whose own setting lets the user see them, and those shown to
-    // him as locked. What a folder's user may see is decided by its
-    // deciding root alone (DecidingRoots).
+    // The roots the user may access, and those shown to him as locked. A
+    // folder is open to him when any root it lies in (FolderRoots) is among
+    // the first, so a folder inside a public root is public whatever roots
+    // inside it say.
     ItemSet VisibleSharedFolders(const QString& user);
     ItemSet LockedSharedFolders(const QString& user);
     bool IsFileVisibleToUser(const Item& file, const QString& user);
-    Item DecidingRoot(const Item& folder);
-    // The folders of the index whose deciding root is one of the roots.
-    ItemSet FoldersDecidedBy(const ItemSet& roots);
+    // Whether the folder lies in one of the roots.
+    bool FolderUnderAny(const Item& folder, const ItemSet& roots);
+    // The folders of the index that lie in one of the roots.
+    ItemSet FoldersUnder(const ItemSet& roots);
     bool SharesAddressWithUnsharedUser(const QString& user);
     // Store handler: a user's address became known.
     void OnUserAddressSet(const Item& user);

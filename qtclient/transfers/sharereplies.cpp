@@ -184,13 +184,10 @@ QByteArray ShareReplies::WireFolderPath(const Item& folder, RootPrefixes& roots)
     return QByteArray::fromStdString(wirePath(known->code + name.mid(known->prefix.size()), false));
 }
 
-int ShareReplies::FolderAccess(const Item& folder, const DecidingRoots& deciding, const ItemSet& visibleRoots,
+int ShareReplies::FolderAccess(const Item& folder, const FolderRoots& folderRoots, const ItemSet& visibleRoots,
                                const ItemSet& lockedRoots)
 {
-    const Item root = deciding.Of(folder);
-    if (!root)
-        return 0;
-    return visibleRoots.Contains(root) ? 1 : lockedRoots.Contains(root) ? 2 : 0;
+    return folderRoots.InAny(folder, visibleRoots) ? 1 : folderRoots.InAny(folder, lockedRoots) ? 2 : 0;
 }
 
 ShareReplies::FileFields ShareReplies::ReadFileFields(const Item& file)
@@ -266,10 +263,9 @@ void ShareReplies::CollectSharedFileList(const QString& user, FileInfoMap& acces
 void ShareReplies::CollectSharedFileList(const ItemSet& visibleRoots, const ItemSet& lockedRoots,
                                          FileInfoMap& accessible, FileInfoMap& locked)
 {
-    // Each folder goes by its deciding root, which is visible, locked or
-    // neither: the two sets of folders never meet.
-    const ItemSet accessibleFolders = m_shares.FoldersDecidedBy(visibleRoots);
-    const ItemSet lockedFolders = m_shares.FoldersDecidedBy(lockedRoots);
+    // A folder that lies in an open root and in a locked one is open.
+    const ItemSet accessibleFolders = m_shares.FoldersUnder(visibleRoots);
+    const ItemSet lockedFolders = ItemSet::Difference(m_shares.FoldersUnder(lockedRoots), accessibleFolders);
     for (const Item& folder : accessibleFolders)
         AddFolderFileInfos(folder, accessible);
     for (const Item& folder : lockedFolders)
@@ -323,7 +319,7 @@ void ShareReplies::onFilesInFoldersRequested(QString i_user, quint32 i_req, QStr
     const Item folder = m_index.sharedFileFolder->FindItem(local);
     if (!folder)
         return;
-    if (!m_shares.VisibleSharedFolders(i_user).Contains(m_shares.DecidingRoot(folder)))
+    if (!m_shares.FolderUnderAny(folder, m_shares.VisibleSharedFolders(i_user)))
         return;
 
     FileInfoSet files;
@@ -606,7 +602,7 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
     // as locked is passed over first.
     const ItemSet visibleRoots = m_shares.VisibleSharedFolders(user);
     const ItemSet lockedRoots = m_shares.LockedSharedFolders(user);
-    const DecidingRoots deciding(*m_index.sharedFolder);
+    const FolderRoots folderRoots(*m_index.sharedFolder);
     struct FolderFacts {
         int access = -1; // 0 none, 1 open, 2 locked
         QString lowerPath;
@@ -621,7 +617,7 @@ bool ShareReplies::AnswerSearch(const QString& user, quint32 token, const QStrin
         const Item folder = file.Get(*types.folder);
         FolderFacts& folderFacts = facts[folder];
         if (folderFacts.access < 0) {
-            folderFacts.access = FolderAccess(folder, deciding, visibleRoots, lockedRoots);
+            folderFacts.access = FolderAccess(folder, folderRoots, visibleRoots, lockedRoots);
             if (testsPaths)
                 folderFacts.lowerPath = (folder.toQString() + QLatin1Char('/')).toLower();
         }

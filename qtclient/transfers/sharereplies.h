@@ -94,9 +94,9 @@ private:
     void PrefetchCandidates(const ItemSet& files);
     // The u32 count and the records, as a list of FileInfo writes them.
     void WriteResultRows(const ResultRows& rows, std::string& out);
-    // 1 when the folder's deciding root is among the visible roots, 2 when
-    // it is among the locked roots, else 0.
-    int FolderAccess(const Item& folder, const DecidingRoots& deciding, const ItemSet& visibleRoots,
+    // 1 when the folder lies in one of the visible roots, else 2 when it
+    // lies in one of the locked roots, else 0.
+    int FolderAccess(const Item& folder, const FolderRoots& folderRoots, const ItemSet& visibleRoots,
                      const ItemSet& lockedRoots);
     FileInfo InFolderRecord(const Item& file, bool withAttributes);
     void HandleSearch(const QString& user, quint32 token, const QString& query);

@@ -129,7 +129,7 @@ std::vector<UploadFolder> SharesForm::UploadFolders(const QString& user)
     SharedFoldersManager* manager = SharedFoldersManager::Instance();
     if (!manager)
         return folders;
-    const ItemSet shown = manager->FoldersDecidedBy(manager->VisibleSharedFolders(user));
+    const ItemSet shown = manager->FoldersUnder(manager->VisibleSharedFolders(user));
     folders.reserve(size_t(shown.Size()));
     for (const Item& folder : shown) {
         // The path other users see (the folder code, then the rest of the

@@ -137,21 +137,43 @@ void MessageListForm::RemoveRows(const QList<QTreeWidgetItem*>& rows)
     }
 }
 
+void MessageListForm::RemoveChats(const QStringList& users)
+{
+    Type* userType = DataStore::Instance().FindType("user");
+    for (const QString& name : users) {
+        const Item user = userType ? userType->FindItem(name) : Item();
+        if (!user)
+            continue;
+        ItemSet::RemoveItems(user.Related("private_message"));
+        // The row as it is now, if the user still has one.
+        const Item node = user.Get("message_list_node");
+        QTreeWidgetItem* row = node ? node.toPointer<QTreeWidgetItem>() : nullptr;
+        if (node)
+            node.Remove();
+        if (row && m_list->indexOfTopLevelItem(row) >= 0)
+            delete row;
+    }
+}
+
 void MessageListForm::OnRemoveChatFromList()
 {
-    QList<QTreeWidgetItem*> rows = m_list->selectedItems();
-    if (rows.isEmpty())
+    const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+    QStringList users;
+    for (QTreeWidgetItem* row : rows)
+        if (const Item user = UserOfRow(row))
+            users.append(user.toQString());
+    if (users.isEmpty())
         return;
-    if (rows.size() >= 2) {
-        if (!Ask(tr("Remove chat?"), tr("Are you sure you want to remove all selected chats?")))
-            return;
-    } else {
-        const Item user = UserOfRow(rows.first());
-        if (!user ||
-            !Ask(tr("Remove chat?"), tr("Are you sure you want to remove your chat with %1?").arg(user.toQString())))
-            return;
-    }
-    RemoveRows(rows);
+    const bool sure =
+        rows.size() >= 2
+            ? Ask(tr("Remove chat?"), tr("Are you sure you want to remove all selected chats?"))
+            : Ask(tr("Remove chat?"), tr("Are you sure you want to remove your chat with %1?").arg(users.first()));
+    // The rows are taken again by their users' names: while the question
+    // waited, messages went on arriving, and one that made room for itself
+    // may have let a selected conversation go with its row, whose place a
+    // new row can take.
+    if (sure)
+        RemoveChats(users);
 }
 
 void MessageListForm::OnActionBarTriggered(QWidget* ip_widget, QString i_actionId)

@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class PrivateMessageStore;
@@ -30,6 +31,8 @@ public:
     QTreeWidget* List() const { return m_list; }
     // Removes the conversations of the rows without asking.
     void RemoveRows(const QList<QTreeWidgetItem*>& rows);
+    // Removes the users' conversations and their rows, without asking.
+    void RemoveChats(const QStringList& users);
 
 signals:
     // The row's context menu is being built for one user: a connected slot

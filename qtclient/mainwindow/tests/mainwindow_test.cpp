@@ -15,6 +15,7 @@
 #include "qtclient/mainwindow/mainwindow.h"
 #include "qtclient/mainwindow/mainwindowlayout.h"
 #include "qtclient/shell/server.h"
+#include "qtclient/shell/servercodes.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/fileinfo.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLayout>
@@ -40,6 +42,8 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -280,6 +284,134 @@ TEST_F(MainWindowTest, FailedImportFallsBackToTheLoad)
     EXPECT_FALSE(QSettings("MarlpineQt", "MarlpineQt").contains("ImportClientDataFrom"));
 }
 
+// The central server's end of the window's connection: it accepts the
+// log-in, writes what a test scripts and keeps what the client wrote.
+class CentralEnd {
+public:
+    CentralEnd() { m_listener.listen(QHostAddress::LocalHost, 0); }
+    quint16 Port() const { return m_listener.serverPort(); }
+    // Waits for the client, then for its log-in, and accepts it; says what
+    // did not come.
+    QString AcceptLogIn()
+    {
+        if (!qttest::WaitUntil([this] { return m_listener.hasPendingConnections(); }))
+            return "no connection";
+        m_link = m_listener.nextPendingConnection();
+        QObject::connect(m_link, &QTcpSocket::readyRead, [this] { m_received.append(m_link->readAll()); });
+        // What came before the connection was taken had its readyRead.
+        m_received.append(m_link->readAll());
+        if (!qttest::WaitUntil([this] { return Codes().contains(SM_LOGIN); }))
+            return "no log-in";
+        Write(qttest::Bytes().u32(SM_LOGIN).u8(1).str("hello").u32(0x7F000001).str("x").u8(0));
+        if (!qttest::WaitUntil([] { return Server::Instance() && Server::Instance()->IsLoggedIn(); }))
+            return "not logged in";
+        return QString();
+    }
+    void Write(const QByteArray& body)
+    {
+        m_link->write(qttest::Frame(body));
+        m_link->flush();
+    }
+    // The codes and bodies of the complete frames the client wrote.
+    QList<QByteArray> Bodies() const
+    {
+        QList<QByteArray> bodies;
+        for (int at = 0; m_received.size() - at >= 4;) {
+            const int length = int(qFromLittleEndian<quint32>(m_received.constData() + at));
+            if (m_received.size() - at - 4 < length)
+                break;
+            bodies.append(m_received.mid(at + 4, length));
+            at += 4 + length;
+        }
+        return bodies;
+    }
+    QList<quint32> Codes() const
+    {
+        QList<quint32> codes;
+        for (const QByteArray& body : Bodies())
+            codes.append(body.size() >= 4 ? qFromLittleEndian<quint32>(body.constData()) : 0);
+        return codes;
+    }
+
+private:
+    QTcpServer m_listener;
+    QTcpSocket* m_link = nullptr;
+    QByteArray m_received;
+};
+
+// The boxes the server's notices open leave the connection reading: a
+// private message that arrives while one is on screen is acknowledged.
+TEST_F(MainWindowTest, ServerNoticesLeaveTheConnectionReading)
+{
+    CentralEnd central;
+    QTcpServer plain;
+    QTcpServer obfuscated;
+    plain.listen(QHostAddress::LocalHost, 0);
+    obfuscated.listen(QHostAddress::LocalHost, 0);
+    const QByteArray ports[] = {QByteArray::number(plain.serverPort()), QByteArray::number(obfuscated.serverPort())};
+    plain.close();
+    obfuscated.close();
+    WriteFile(copyFolder() + "/marlpine-client.dat.1000",
+              qttest::ClientDataWithSettings({{"username", "alice"},
+                                              {"password", "pw"},
+                                              {"server_port", QByteArray::number(central.Port())},
+                                              {"listening_port", ports[0]},
+                                              {"obfuscated_listening_port", ports[1]}}));
+    Start();
+    ASSERT_EQ(central.AcceptLogIn(), QString());
+
+    const struct {
+        QByteArray notice;
+        const char* box;
+    } cases[] = {
+        {qttest::Bytes().u32(SM_CHANGE_PASSWORD).str("newpw"), "Password Changed"},
+        {qttest::Bytes().u32(SM_RELOGGED), "Logged In Elsewhere"},
+    };
+    quint32 id = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        ++id;
+        const QByteArray ack = qttest::Bytes().u32(SM_MESSAGE_ACKED).u32(id);
+        // The steps run from a timer, which fires in whatever loop turns: a
+        // box that waited for the user in a loop of its own would keep the
+        // connection from being read, not the steps from running.
+        bool sent = false;
+        bool acked = false;
+        bool openWhenAcked = false;
+        bool done = false;
+        QElapsedTimer sinceSent;
+        QTimer steps;
+        QObject::connect(&steps, &QTimer::timeout, [&] {
+            QWidget* box = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowTitle() == c.box)
+                    box = window;
+            if (done || (!sent && !box))
+                return;
+            if (!sent) {
+                central.Write(qttest::Bytes().u32(SM_MESSAGE_USER).u32(id).u32(1700000000).str("bob").str("hi").u8(1));
+                sent = true;
+                sinceSent.start();
+                return;
+            }
+            acked = central.Bodies().contains(ack);
+            openWhenAcked = acked && box;
+            // The deadline only ends a failing test.
+            if (acked || sinceSent.elapsed() > 20000) {
+                done = true;
+                if (box)
+                    box->close();
+            }
+        });
+        steps.start(1);
+        central.Write(c.notice);
+        ASSERT_TRUE(qttest::WaitUntil([&] { return done; }, 60000));
+        EXPECT_TRUE(acked);
+        EXPECT_TRUE(openWhenAcked);
+    }
+    EXPECT_EQ(GlobalSetting("password"), "newpw");
+}
+
 // The account side of the window: connection captions, the server's refusals,
 // the tool bar's commands and the tray, on a window started without data.
 class MainWindowAccountTest : public MainWindowTest {
@@ -300,6 +432,16 @@ protected:
     void ShowLoginCommands()
     {
         m_window->form()->mainToolBar->ShowActionSet(m_window->form()->loginOptionsTab, "login_options");
+    }
+    // The titles of the message boxes on screen.
+    static QStringList OpenBoxTitles()
+    {
+        QStringList titles;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            if (window->isVisible() && qobject_cast<QMessageBox*>(window))
+                titles.append(window->windowTitle());
+        return titles;
     }
     static QStringList VisibleWindowTitles(const char* objectName)
     {
@@ -344,20 +486,27 @@ TEST_F(MainWindowAccountTest, RefusedLogInsOpenTheirNotices)
         {"INVALIDUSERNAME", "Login Failure: Username is Invalid", false},
         // Automatic reconnection is off until a log-in succeeded.
         {"socket error", "Login Failure", false},
+        // The server's words are shown as they are.
+        {"<b>BANNED</b>", "Login Failure", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        mainwindowtest::ModalCloser closer;
+        // The notice is open as soon as the handler returned: it does not
+        // wait for the user.
         m_window->onConnectionFailed(c.reason);
-        EXPECT_EQ(closer.titles, c.box ? QStringList{c.box} : QStringList());
+        EXPECT_EQ(OpenBoxTitles(), c.box ? QStringList{c.box} : QStringList());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window))
+                EXPECT_EQ(box->textFormat(), Qt::PlainText) << box->text().toStdString();
         EXPECT_EQ(VisibleWindowTitles("InvalidPasswordDialog").size(), c.invalidPasswordDialog ? 1 : 0);
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->objectName() == "InvalidPasswordDialog")
+            if (window->isVisible() &&
+                (window->objectName() == "InvalidPasswordDialog" || qobject_cast<QMessageBox*>(window)))
                 window->close();
-        // Closed, the dialog deletes itself.
+        // Closed, each deletes itself.
         ASSERT_TRUE(qttest::WaitUntil([] {
             for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->objectName() == "InvalidPasswordDialog")
+                if (window->objectName() == "InvalidPasswordDialog" || qobject_cast<QMessageBox*>(window))
                     return false;
             return true;
         }));
@@ -368,33 +517,18 @@ TEST_F(MainWindowAccountTest, AFailureWhileItsBoxIsOpenAddsNoSecondBox)
 {
     // Each attempt that fails while the first box waits for the user (the
     // connection's retries) finds it open.
-    QStringList open;
-    QTimer answerer;
-    int repeats = 0;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (repeats < 3) {
-            ++repeats;
-            m_window->onConnectionFailed(repeats == 2 ? "INVALIDUSERNAME" : "socket error");
-            return;
-        }
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->windowTitle().startsWith("Login Failure"))
-                open.append(window->windowTitle());
-        box->close();
-    });
-    answerer.start(0);
     m_window->onConnectionFailed("socket error");
-    EXPECT_EQ(repeats, 3);
-    EXPECT_EQ(open, QStringList{"Login Failure"});
-    answerer.stop();
+    m_window->onConnectionFailed("INVALIDUSERNAME");
+    m_window->onConnectionFailed("socket error");
+    EXPECT_EQ(OpenBoxTitles(), QStringList{"Login Failure"});
 
     // Once it is closed, the next failure shows its box again.
-    mainwindowtest::ModalCloser closer;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && qobject_cast<QMessageBox*>(window))
+            window->close();
+    EXPECT_EQ(OpenBoxTitles(), QStringList());
     m_window->onConnectionFailed("socket error");
-    EXPECT_EQ(closer.titles, QStringList{"Login Failure"});
+    EXPECT_EQ(OpenBoxTitles(), QStringList{"Login Failure"});
 }
 
 TEST_F(MainWindowAccountTest, ToolBarCommandsOpenTheAccountDialogs)

@@ -51,6 +51,30 @@ TEST_F(ServerFramingTest, ALengthSplitInTwoIsReadOnceComplete)
     EXPECT_EQ(m_dispatched, 4);
 }
 
+// A handler that lets the event loop turn (as a box waiting for the user
+// would) leaves nothing that arrived meanwhile waiting for the server's next
+// message: the socket buffers it without another readyRead, and the reader
+// takes it once the handler returns.
+TEST_F(ServerFramingTest, WhatArrivesWhileAHandlerWaitsIsReadWhenItReturns)
+{
+    QStringList chats;
+    QObject::connect(m_server.get(), &Server::PrivateChat,
+                     [&](const QString& user, const QString& text) { chats << user + ": " + text; });
+    bool waited = false;
+    QObject::connect(m_server.get(), &Server::LoggedInElsewhere, [&] {
+        if (waited)
+            return;
+        waited = true;
+        m_scripted.Write(Body(SM_MESSAGE_USER).u32(7).u32(1700000000).str("bob").str("hi").u8(1).frame());
+        EXPECT_TRUE(m_scripted.WaitTakenByClient());
+        EXPECT_TRUE(chats.isEmpty());
+    });
+    Deliver(Relogged(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return m_scripted.Codes().contains(SM_MESSAGE_ACKED); }));
+    EXPECT_EQ(chats, QStringList{"bob: hi"});
+    EXPECT_TRUE(m_scripted.Bodies().contains(Body(SM_MESSAGE_ACKED).u32(7).bytes()));
+}
+
 TEST_F(ServerFramingTest, SeveralFramesInOneReadAndTheRestInTheNext)
 {
     const QByteArray third = Relogged();

@@ -20,6 +20,12 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -107,6 +113,23 @@ public:
         m_socket->write(bytes);
         m_socket->flush();
     }
+    // Waits until what the server wrote has been taken off the client's end
+    // of the connection by the client's socket, into the socket's own buffer,
+    // whether or not its readyRead handlers could run: nothing waits in the
+    // kernel at either end.
+    bool WaitTakenByClient()
+    {
+        const int client = ClientDescriptor();
+        auto queued = [](int descriptor, unsigned long request) {
+            int count = 0;
+            return ioctl(descriptor, request, &count) == 0 ? count : -1;
+        };
+        const int server = int(m_socket->socketDescriptor());
+        return client >= 0 && WaitUntil([&] {
+                   return m_socket->bytesToWrite() == 0 && queued(server, SIOCOUTQ) == 0 &&
+                          queued(client, SIOCINQ) == 0;
+               });
+    }
     void CloseClient()
     {
         if (m_socket)
@@ -115,6 +138,25 @@ public:
     void AcceptLogIn() { Write(Body(SM_LOGIN).u8(1).str("hello").u32(0x7F000001).str("x").u8(0).frame()); }
 
 private:
+    // The client's end of the connection, in this same process: the socket
+    // whose address is the server socket's peer, and the other way round.
+    int ClientDescriptor() const
+    {
+        for (int descriptor = 0; descriptor < 65536; ++descriptor) {
+            sockaddr_in local{};
+            sockaddr_in peer{};
+            socklen_t size = sizeof local;
+            if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET)
+                continue;
+            size = sizeof peer;
+            if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+                continue;
+            if (ntohs(local.sin_port) == m_socket->peerPort() && ntohs(peer.sin_port) == m_socket->localPort())
+                return descriptor;
+        }
+        return -1;
+    }
+
     QTcpServer m_server;
     QTcpSocket* m_socket = nullptr;
     int m_connections = 0;

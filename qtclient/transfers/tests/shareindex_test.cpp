@@ -200,6 +200,11 @@ TEST_F(VisibilityTest, EachUserSeesTheRootsHisStandingAllows)
         }
     }
     EXPECT_FALSE(m_store["user"].FindItem("stranger").IsNull()); // the file test makes the user
+
+    // A folder under a public and a private root is open to everyone.
+    const Item both = Folder("/s/none/both", m_none);
+    both.Relate(m_public);
+    EXPECT_TRUE(m_shares->IsFileVisibleToUser(File(both, "g.txt", 1), "nobody"));
 }
 
 TEST_F(VisibilityTest, ABarFollowsTheNetworkAddress)

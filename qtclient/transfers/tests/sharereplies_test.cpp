@@ -123,6 +123,16 @@ TEST_F(ShareRepliesTest, ReplyTooLargeForOneMessageIsNotMade)
     EXPECT_EQ(SharedFoldersManager::CompressedMessage(5, huge).size(), 0);
 }
 
+TEST_F(ShareRepliesTest, AFolderUnderAnOpenAndALockedRootIsListedOnceAsOpen)
+{
+    const Item both = m_store["shared_file_folder"]["/home/me/Private"];
+    both.Relate(m_store["shared_folder"]["/home/me/Music"]);
+    Body expected;
+    expected.u32(3).str("@@aaaaa\\Music").u32(0).str("@@aaaaa\\Music\\Album").u32(2);
+    AlbumRecords(expected).str("@@aaaaa\\Private").u32(1).record("music notes.txt", 5).u32(0).u32(0);
+    EXPECT_EQ(Hex(ListBody("stranger")), Hex(expected.bytes()));
+}
+
 TEST_F(ShareRepliesTest, FolderContentsOnlyForAnOpenIndexedFolder)
 {
     const struct {
@@ -248,11 +258,12 @@ TEST_F(ShareRepliesTest, SearchTermsDecideWhatIsAnswered)
     }
 }
 
-// Roots inside roots: the innermost root a folder lies in decides who may
-// see it, however the walks related the folder to the roots (the start-up
-// listing reaches a folder once, under the first root that holds it).
-// Every way a peer reaches a file goes by that rule: upload requests, the
-// shared-file list, folder contents and search answers.
+// Roots inside roots: a folder lies in every root that holds it, whichever
+// of them the walks related it to (the start-up listing reaches a folder
+// once, under the first root that meets it), and is open to a user when any
+// of those roots is: a folder inside a public root is everyone's, whatever
+// the roots inside it say. Every way a peer reaches a file goes by that rule:
+// upload requests, the shared-file list, folder contents and search answers.
 class NestedRootsTest : public SharesFixture {
 protected:
     struct Place {
@@ -278,31 +289,39 @@ protected:
         Flag(Root("/n/b/open"), "shared_public");
         Flag(Root("/n/c"), "shared_public");
         Root("/n/c/friends").Relate(m_store["user_list_group"]["F"]);
-        Flag(Root("/a/music"), "shared_userlist");
-        Flag(Root("/a/music2"), "shared_public");
+        const Item listed = Root("/n/d");
+        Flag(listed, "shared_userlist");
+        Flag(listed, "visible_to_non_shared");
+        Root("/n/d/friends").Relate(m_store["user_list_group"]["F"]);
+        Flag(Root("/a/music"), "shared_public");
+        Flag(Root("/a/music2"), "shared_userlist");
         Member("carol");
         Member("fred", {"F"});
     }
 };
 
-TEST_F(NestedRootsTest, TheInnermostRootDecidesEverywhere)
+TEST_F(NestedRootsTest, AFolderIsOpenThroughAnyRootItLiesIn)
 {
     const Place places[] = {
         {"/n/a/x", {"/n/a"}, "pubx.txt", "ooo"},
-        // Everyone around the user list: the user list's.
-        {"/n/a/private", {"/n/a"}, "privone.txt", "-oo"},
-        {"/n/a/private/deep", {"/n/a", "/n/a/private"}, "privdeep.txt", "-oo"},
-        {"/n/a/shown", {"/n/a", "/n/a/shown"}, "shownfile.txt", "loo"},
-        // The user list around everyone: everyone's.
+        // The user list inside everyone: everyone's, however related.
+        {"/n/a/private", {"/n/a"}, "privone.txt", "ooo"},
+        {"/n/a/private/deep", {"/n/a", "/n/a/private"}, "privdeep.txt", "ooo"},
+        {"/n/a/private/inner", {"/n/a/private"}, "privinner.txt", "ooo"},
+        {"/n/a/shown", {"/n/a/shown"}, "shownfile.txt", "ooo"},
+        // Everyone inside the user list: everyone's, however related.
         {"/n/b/y", {"/n/b"}, "listy.txt", "-oo"},
         {"/n/b/open/z", {"/n/b"}, "openz.txt", "ooo"},
         // A group inside everyone.
         {"/n/c/other", {"/n/c"}, "cother.txt", "ooo"},
-        {"/n/c/friends", {"/n/c", "/n/c/friends"}, "friendsfile.txt", "--o"},
+        {"/n/c/friends", {"/n/c/friends"}, "friendsfile.txt", "ooo"},
+        // A group inside a root listed to others as locked: locked to the
+        // stranger by the outer root, open to the list by it.
+        {"/n/d/friends/g", {"/n/d/friends"}, "dfriends.txt", "loo"},
         // Siblings whose names start alike do not hold each other.
-        {"/a/music/y", {"/a/music"}, "musicy.txt", "-oo"},
-        {"/a/music2/x", {"/a/music2"}, "musictwox.txt", "ooo"},
-        {"/a/music2", {"/a/music2"}, "musictwo.txt", "ooo"},
+        {"/a/music/y", {"/a/music"}, "musicy.txt", "ooo"},
+        {"/a/music2/x", {"/a/music2"}, "musictwox.txt", "-oo"},
+        {"/a/music2", {"/a/music2"}, "musictwo.txt", "-oo"},
     };
     std::vector<std::pair<Item, Item>> made;
     for (const Place& place : places) {

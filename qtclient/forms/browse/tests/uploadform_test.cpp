@@ -42,10 +42,9 @@ private:
     quint32 m_token = 0;
 };
 
-// /home/me/Music, shared with everyone: a.mp3, Rock (r1, r2) and Private, a
-// root of its own inside it shared with the user list (p.mp3);
-// /home/me/Docs, shared with everyone (d.txt). "/home/me" is "@@aaaaa" to
-// other users.
+// /home/me/Music, shared with everyone: a.mp3 and Rock (r1, r2);
+// /home/me/Private, shared with the user list (p.mp3); /home/me/Docs, shared
+// with everyone (d.txt). "/home/me" is "@@aaaaa" to other users.
 class UploadFormTest : public SharesFixture {
 protected:
     void SetUp() override
@@ -63,10 +62,9 @@ protected:
         m_rock = Folder("/home/me/Music/Rock", music);
         File(m_rock, "r1.mp3", 0);
         File(m_rock, "r2.mp3", 5);
-        const Item inner = Root("/home/me/Music/Private");
-        Flag(inner, "shared_userlist");
-        // As the start-up listing leaves it: reached under the outer root.
-        File(Folder("/home/me/Music/Private", music), "p.mp3", 7);
+        const Item listed = Root("/home/me/Private");
+        Flag(listed, "shared_userlist");
+        File(Folder("/home/me/Private", listed), "p.mp3", 7);
         const Item docs = Root("/home/me/Docs");
         Flag(docs, "shared_public");
         File(Folder("/home/me/Docs", docs), "d.txt", 3);
@@ -158,8 +156,7 @@ TEST_F(UploadFormTest, PicksFilesAndWholeFoldersForTheTargetUser)
     EXPECT_TRUE(picker.folderTree()->isHidden());
     picker.ShowShare(SharesForm::UploadFolders("ann"));
     EXPECT_FALSE(picker.folderTree()->isHidden());
-    // Byte order of the paths; the user-list folder inside the public one is
-    // not ann's to see.
+    // Byte order of the paths; the user-list folder is not ann's to see.
     EXPECT_EQ(Shown(picker), (QStringList{"Docs", "Music", "Music/Rock"}));
     EXPECT_EQ(picker.DeepestLevel(), 1);
 
@@ -195,9 +192,23 @@ TEST_F(UploadFormTest, AMemberSeesTheUserListFolderToo)
     Member("carl");
     UploadForm picker("carl", m_queue.get());
     picker.ShowShare(SharesForm::UploadFolders("carl"));
-    EXPECT_EQ(Shown(picker), (QStringList{"Docs", "Music", "Music/Private", "Music/Rock"}));
-    picker.OnFolderDoubleClicked(Row(picker, "Music/Private"), 0);
-    EXPECT_EQ(TakeNotices(), QStringList{"carl|@@aaaaa\\Music\\Private\\p.mp3"});
+    EXPECT_EQ(Shown(picker), (QStringList{"Docs", "Music", "Music/Rock", "Private"}));
+    picker.OnFolderDoubleClicked(Row(picker, "Private"), 0);
+    EXPECT_EQ(TakeNotices(), QStringList{"carl|@@aaaaa\\Private\\p.mp3"});
+}
+
+// A root shared with the user list inside the public one narrows nothing:
+// its folders lie in the public root too and are offered to everyone.
+TEST_F(UploadFormTest, AFolderInsideAPublicRootIsOfferedToEveryone)
+{
+    Flag(Root("/home/me/Music/Inner"), "shared_userlist");
+    // As the start-up listing leaves it: reached under the outer root.
+    File(Folder("/home/me/Music/Inner", m_music.Get("shared_folder")), "i.mp3", 1);
+    UploadForm picker("ann", m_queue.get());
+    picker.ShowShare(SharesForm::UploadFolders("ann"));
+    EXPECT_EQ(Shown(picker), (QStringList{"Docs", "Music", "Music/Inner", "Music/Rock"}));
+    picker.OnFolderDoubleClicked(Row(picker, "Music/Inner"), 0);
+    EXPECT_EQ(TakeNotices(), QStringList{"ann|@@aaaaa\\Music\\Inner\\i.mp3"});
 }
 
 TEST_F(UploadFormTest, TheFilterSpeaksTheResultFilterLanguage)

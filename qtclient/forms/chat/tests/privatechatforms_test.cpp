@@ -10,8 +10,12 @@
 
 #include "chattestsupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -106,6 +110,58 @@ TEST_F(PrivateChatBoundsTest, MessageListLetsGoOfConversationsNothingIsStoredOf)
     EXPECT_EQ(list.List()->topLevelItem(0)->text(1), "big8");
     EXPECT_EQ(list.List()->topLevelItem(0)->text(2),
               "[big8] " + FloodText(perUser - 1, 32 * 1024).left(MessageListForm::kRowTextCharacters));
+}
+
+// The question before a removal lets messages arrive; one that makes room
+// for itself can let a selected conversation go, row and all. The removal
+// then takes the selected users' rows as they are after the question.
+TEST_F(PrivateChatBoundsTest, RemovingChatsTakesTheRowsAgainAfterTheQuestion)
+{
+    MessageListForm list(*m_messages);
+    const int big = 32 * 1024;
+    const int perUser = int(PrivateMessageStore::kMaxBytesPerUser / big);
+    qint64 clock = 1700000000;
+    // The oldest record holds half a conversation's bytes; seven full
+    // conversations and a short one follow.
+    m_messages->StoreReceived("old", FloodText(0, int(PrivateMessageStore::kMaxBytesPerUser / 2)), time_t(clock++));
+    m_messages->StoreReceived("kept", "short", time_t(clock++));
+    for (int u = 0; u < 7; ++u)
+        for (int i = 0; i < perUser; ++i)
+            m_messages->StoreReceived(QStringLiteral("full%1").arg(u), FloodText(i, big), time_t(clock++));
+    ASSERT_EQ(list.List()->topLevelItemCount(), 9);
+    for (const char* user : {"old", "kept"}) {
+        const QList<QTreeWidgetItem*> rows = list.List()->findItems(user, Qt::MatchExactly, 1);
+        ASSERT_EQ(rows.size(), 1);
+        rows.first()->setSelected(true);
+    }
+
+    // While the question waits, a message passes the bound in all: the
+    // oldest record, all that was left of "old", makes room for it.
+    QStringList asked;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked << box->text();
+        m_messages->StoreReceived("new", FloodText(1, int(PrivateMessageStore::kMaxBytesPerUser / 2)), time_t(clock++));
+        box->button(QMessageBox::Yes)->click();
+    });
+    answerer.start(0);
+    list.OnRemoveChatFromList();
+    answerer.stop();
+
+    EXPECT_EQ(asked, QStringList{"Are you sure you want to remove all selected chats?"});
+    QStringList rows;
+    for (int i = 0; i < list.List()->topLevelItemCount(); ++i)
+        rows << list.List()->topLevelItem(i)->text(1);
+    EXPECT_EQ(rows, (QStringList{"new", "full6", "full5", "full4", "full3", "full2", "full1", "full0"}));
+    for (const char* gone : {"old", "kept"}) {
+        EXPECT_EQ(m_store["user"][gone].CountRelated("private_message"), 0) << gone;
+        EXPECT_FALSE(m_store["user"][gone].Has("message_list_node")) << gone;
+    }
+    EXPECT_EQ(m_store["user"]["new"].CountRelated("private_message"), 1);
+    EXPECT_EQ(m_store["user"]["full0"].CountRelated("private_message"), perUser);
 }
 
 } // namespace
