@@ -272,7 +272,8 @@ void BM_ClassicLogInAnswers(benchmark::State &state)
         Settle();
         const int64_t ns = ThreadNs() - start;
         const int row = program.List()->FindRow(names.back());
-        if (!g_acks.count(7) || row < 0 || program.List()->topLevelItem(row)->text(CUserListCtrl::kFilesColumn).isEmpty()) {
+        if (!g_acks.count(7) || row < 0 ||
+            program.List()->topLevelItem(row)->text(CUserListCtrl::kFilesColumn).isEmpty()) {
             state.SkipWithError("the answers were not shown or the message not acknowledged");
             return;
         }

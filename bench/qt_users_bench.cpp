@@ -135,7 +135,8 @@ QByteArray LogInAnswers(const std::vector<QByteArray>& names)
     for (size_t i = 0; i < names.size(); ++i)
         frames += Body(SM_GET_USER_STATUS).str(names[i]).u32(StatusOf(i)).u8(i % 50 == 0).Frame();
     for (size_t i = 0; i < names.size(); ++i)
-        frames += Body(SM_GET_USER_STATS).str(names[i]).Stats(quint32(i * 97 % 500000), quint32(i * 31 % 20000)).Frame();
+        frames +=
+            Body(SM_GET_USER_STATS).str(names[i]).Stats(quint32(i * 97 % 500000), quint32(i * 31 % 20000)).Frame();
     return frames;
 }
 
@@ -255,14 +256,19 @@ public:
         return waits;
     }
 
+    // Runs the window thread until the condition holds; between events the
+    // thread sleeps (a tick wakes it to look at the clock), so that the
+    // figures count the client's work and not the wait.
     static bool Wait(const std::function<bool()>& condition)
     {
         QElapsedTimer clock;
         clock.start();
+        QTimer tick;
+        tick.start(50);
         while (!condition()) {
             if (clock.elapsed() > kGiveUpMs)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         return true;
     }
@@ -351,9 +357,10 @@ void BM_StatusStorm(benchmark::State& state)
             status[who] = (status[who] + 1 + random() % 2) % 3;
             frames.emplace_back(due, Body(SM_GET_USER_STATUS).str(names[who]).u32(status[who]).u8(0).Frame());
             const size_t other = random() % names.size();
-            frames.emplace_back(
-                due + step / 2,
-                Body(SM_GET_USER_STATS).str(names[other]).Stats(quint32(random() % 500000), quint32(random() % 20000)).Frame());
+            frames.emplace_back(due + step / 2, Body(SM_GET_USER_STATS)
+                                                    .str(names[other])
+                                                    .Stats(quint32(random() % 500000), quint32(random() % 20000))
+                                                    .Frame());
             if (i % (kPerSecond / 5) == kPerSecond / 10) {
                 frames.emplace_back(due + step / 2, PrivateMessageFrame(id));
                 messages.emplace_back(due + step / 2, id++);

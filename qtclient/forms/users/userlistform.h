@@ -9,11 +9,16 @@
 
 #include "qtclient/store/datahandler.h"
 
+#include "qtclient/store/item.h"
+
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QTreeWidgetItem>
 #include <QWidget>
 
-class Item;
+#include <vector>
+
 class QTabWidget;
 class QTreeWidget;
 class TabWidget;
@@ -33,8 +38,12 @@ public:
     bool IsOnline() const { return m_online; }
 
 private:
+    friend class UserListForm;
     QString m_name;
     bool m_online = false;
+    // Its online state changed and it waits for the pass that puts the
+    // changed rows in their places.
+    bool m_misplaced = false;
 };
 
 class UserListForm : public QWidget, public DataHandler {
@@ -63,6 +72,14 @@ public:
     // The first line of a note, with " ..." when there is more.
     static QString NoteFirstLine(const QString& note);
 
+    // How many rows one turn of the event loop moves one at a time when
+    // their members come online or go offline. The rows of any further
+    // changes in that turn (the answers the server sends after a log-in for
+    // every member, thousands in one read) go to their places together when
+    // the turn ends: one at a time when they are this few or fewer, else
+    // with one sort of the list.
+    static constexpr int kRowMovesPerTurn = 32;
+
     // While one lives, members that join the list are added at its end and
     // the list is sorted once, when the last one goes: an import adds
     // thousands of members one store change after the other. Does nothing
@@ -86,15 +103,25 @@ public slots:
     void OnDataLoaded();
     // ShowUserInfo, then the view brought to the front.
     void OpenUserInfo(const QString& user);
+    // The end of a turn of the event loop in which members' online states
+    // changed: the rows still out of place go to their places, with one
+    // sort when there are several, and the next turn moves rows one at a
+    // time again.
+    void PlaceChangedRows();
 
 private:
     void RunContextMenu(QTreeWidget* tree, const QPoint& point);
     void Subscribe(const char* step, int mask, void (UserListForm::*reaction)(const Item&));
     QTreeWidgetItem* Row(const Item& user, const char* nodeType) const;
+    // The member's row of the user list, or null.
+    UserListItemWidget* UserListRow(const Item& user) const { return m_userRows.value(user, nullptr); }
+    // A row whose online state changed: moved to its place now, or, past
+    // the turn's moves, when the turn ends.
+    void RowOrderChanged(UserListItemWidget* row);
     void MakeNode(const Item& user, const char* nodeType, QTreeWidgetItem* row);
     void RemoveRow(const Item& user, const char* nodeType);
     void AddPlainRow(QTreeWidget* tree, const Item& user, const char* nodeType);
-    void SetOnlineIcon(QTreeWidgetItem* row, bool online);
+    void SetOnlineIcon(QTreeWidgetItem* row, bool online) const;
     void SortUserList();
     // Puts a user-list row where the order wants it, by halving.
     void PlaceUserListRow(UserListItemWidget* row);
@@ -128,4 +155,17 @@ private:
     bool m_loaded = false;
     // Live BulkAdd guards.
     int m_bulkAdds = 0;
+    // Each member's row, so that a change of one member finds its row at
+    // once, however long the list.
+    QHash<Item, UserListItemWidget*> m_userRows;
+    // Rows moved one at a time in this turn of the event loop, and the rows
+    // waiting for its end.
+    int m_movesThisTurn = 0;
+    std::vector<UserListItemWidget*> m_misplaced;
+    bool m_turnEndPosted = false;
+    // Made once: an icon made from its file name looks the file's type up
+    // and reads it again each time.
+    QIcon m_onlineIcon;
+    QIcon m_offlineIcon;
+    QIcon m_noteIcon;
 };

@@ -23,6 +23,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 using namespace userstest;
@@ -186,6 +187,117 @@ TEST_F(UserListFormTest, ImportedMembersAreSortedOnceAndOnlineChangesMoveOneRow)
     expected.removeOne(names.at(7) + ":offline");
     EXPECT_EQ(Names(m_form->userList()).join(' ').toStdString(), expected.join(' ').toStdString());
     EXPECT_EQ(sorts.count(), 1) << "no sort of the list for one member";
+}
+
+// A member's change of state or statistics touches his own row and no
+// other; every row shows one of the window's two state icons rather than an
+// icon made (its file looked up and read again) for each change.
+TEST_F(UserListFormTest, StateAndStatisticsChangesTouchOnlyTheirOwnRow)
+{
+    for (const char* name : {"ann", "bob", "cat"})
+        User(name).Ensure("in_user_list");
+    m_form->OnDataLoaded();
+    QAbstractItemModel* model = m_form->userList()->model();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy sorted(model, &QAbstractItemModel::layoutChanged);
+    DataStore& store = DataStore::Instance();
+    // Each change, the row it shows in, and the rows it may move (at most
+    // its own).
+    const struct {
+        const char* user;
+        std::function<void()> apply;
+        int row;
+        int moves;
+    } cases[] = {
+        {"ann", [] { SetOnline("ann", true); }, 0, 1},
+        {"bob", [&] { User("bob").Relate(store.GetType("shared_file_count").GetItem("4321")); }, 1, 0},
+        {"bob", [&] { User("bob").Relate(store.GetType("average_download_speed").GetItem("2048")); }, 1, 0},
+        {"bob", [&] { User("bob").Relate(store.GetType("shared_file_count").GetItem("4321")); }, 1, 0},
+        {"ann", [] { User("ann").Relate(DataStore::Instance().GetType("is_away").FirstItem()); }, 0, 0},
+        {"cat", [] { SetOnline("cat", true); }, 1, 1},
+        {"ann", [] { SetOnline("ann", false); }, 1, 1},
+    };
+    for (const auto& change : cases) {
+        changed.clear();
+        removed.clear();
+        change.apply();
+        m_form->PlaceChangedRows();
+        QTreeWidgetItem* row = RowOf(change.user);
+        ASSERT_NE(row, nullptr) << change.user;
+        EXPECT_EQ(m_form->userList()->indexOfTopLevelItem(row), change.row) << change.user;
+        for (const QList<QVariant>& signal : changed) {
+            const auto from = signal.at(0).toModelIndex();
+            const auto to = signal.at(1).toModelIndex();
+            EXPECT_TRUE(from.row() == to.row() && static_cast<QTreeWidgetItem*>(from.internalPointer()) == row)
+                << change.user << ": another row changed too";
+        }
+        EXPECT_LE(removed.count(), change.moves) << change.user;
+    }
+    EXPECT_EQ(sorted.count(), 0) << "no sort of the list for one member's change";
+    EXPECT_EQ(RowOf("bob")->text(1), "4,321");
+    EXPECT_EQ(RowOf("bob")->text(2), "2.0");
+
+    // One online icon and one offline icon for every row.
+    SetOnline("bob", true);
+    m_form->PlaceChangedRows();
+    EXPECT_EQ(RowOf("bob")->icon(0).cacheKey(), RowOf("cat")->icon(0).cacheKey());
+    SetOnline("bob", false);
+    SetOnline("cat", false);
+    m_form->PlaceChangedRows();
+    EXPECT_EQ(RowOf("bob")->icon(0).cacheKey(), RowOf("cat")->icon(0).cacheKey());
+    EXPECT_EQ(RowOf("ann")->icon(0).cacheKey(), RowOf("cat")->icon(0).cacheKey());
+}
+
+// Many members changing in one turn of the event loop, as the answers the
+// server sends for every member after a log-in arrive in one read: a few
+// rows move one at a time, the rest wait for the end of the turn and go to
+// their places together, with one sort when there are many of them. The
+// selection stays with its row.
+TEST_F(UserListFormTest, ManyChangesInOneTurnArePlacedInOnePass)
+{
+    const QStringList names = ShuffledMembers(400);
+    for (const QString& name : names)
+        User(name).Ensure("in_user_list");
+    m_form->OnDataLoaded();
+    // A row that moves at the end of each turn.
+    QTreeWidgetItem* selected = RowOf(names.at(UserListForm::kRowMovesPerTurn + 4));
+    selected->setSelected(true);
+    const struct {
+        int changes;
+        int sorts;
+    } cases[] = {
+        {UserListForm::kRowMovesPerTurn + 5, 0}, // the last five moved one at a time at the turn's end
+        {300, 1},
+    };
+    QAbstractItemModel* model = m_form->userList()->model();
+    for (const auto& turn : cases) {
+        QSignalSpy sorted(model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        // Every member offline, then the first of them online.
+        for (const QString& name : names)
+            SetOnline(name, false);
+        m_form->PlaceChangedRows();
+        sorted.clear();
+        inserted.clear();
+        for (int i = 0; i < turn.changes; ++i)
+            SetOnline(names.at(i), true);
+        EXPECT_LE(inserted.count(), UserListForm::kRowMovesPerTurn) << turn.changes << " changes";
+        EXPECT_EQ(sorted.count(), 0) << "nothing sorted before the turn ends";
+        // The end of the turn, as the event loop delivers it.
+        QCoreApplication::sendPostedEvents(m_form, QEvent::MetaCall);
+        EXPECT_EQ(sorted.count(), turn.sorts) << turn.changes << " changes";
+
+        QStringList online = names.mid(0, turn.changes);
+        QStringList expected;
+        for (const QString& name : Offline(online))
+            expected.append(QString(name).replace(QStringLiteral(":offline"), QStringLiteral(":online")));
+        expected += Offline(names.mid(turn.changes));
+        EXPECT_EQ(Names(m_form->userList()).join(' ').toStdString(), expected.join(' ').toStdString())
+            << turn.changes << " changes";
+        EXPECT_TRUE(selected->isSelected());
+        EXPECT_EQ(m_form->userList()->selectedItems().size(), 1);
+    }
 }
 
 // The order compares what the rows keep of their users: it holds even while
