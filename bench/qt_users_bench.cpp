@@ -197,7 +197,8 @@ public:
         mainwindowtest::EndProgramStore(m_store);
     }
 
-    QTreeWidget* List() { return m_window->form()->userListForm->userList(); }
+    UserListForm* Form() { return m_window->form()->userListForm; }
+    QTreeWidget* List() { return Form()->userList(); }
     Server* server() { return m_window->client().server(); }
 
     void LogIn()
@@ -217,7 +218,8 @@ public:
         const qint64 start = ThreadNs();
         m_link->write(frames);
         m_link->flush();
-        if (!Wait([&] { return m_handledAt.count(id) != 0; }))
+        UserListForm* form = Form();
+        if (!Wait([&] { return m_handledAt.count(id) != 0 && form->RowsInPlace(); }))
             return -1;
         Settle();
         return ThreadNs() - start;
@@ -245,7 +247,8 @@ public:
         });
         feeder.start();
         const quint32 last = messages.back().second;
-        Wait([&] { return next == frames.size() && m_handledWallAt.count(last) != 0; });
+        UserListForm* form = Form();
+        Wait([&] { return next == frames.size() && m_handledWallAt.count(last) != 0 && form->RowsInPlace(); });
         feeder.stop();
         Settle();
         std::vector<qint64> waits;

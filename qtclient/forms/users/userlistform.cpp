@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <typeinfo>
@@ -39,6 +40,10 @@ const char* const kOfflineIcon = ":/icons/offline_icon";
 const char* const kNoteIcon = ":/icons/note_icon";
 
 const char* const kUserListNode = "user_list_node";
+
+// Up to this many waiting rows go to their places one by one (each found by
+// halving); more are sorted in with the whole list.
+constexpr size_t kRowsPlacedOneByOne = 64;
 const char* const kUnsharedNode = "unshared_list_node";
 const char* const kIgnoredNode = "ignored_list_node";
 const char* const kAlertNode = "online_alert_list_node";
@@ -111,6 +116,10 @@ UserListForm::UserListForm(QWidget* parent)
     // Every row is one line of text behind one icon: the view lays out
     // thousands of rows, and finds one of them, without measuring each.
     m_userList->setUniformRowHeights(true);
+    m_placementTimer = new QTimer(this);
+    m_placementTimer->setSingleShot(true);
+    m_placementTimer->setInterval(kPlacementMs);
+    connect(m_placementTimer, &QTimer::timeout, this, &UserListForm::PlaceChangedRows);
     m_userListPage = Page(m_tabs, m_userList);
     m_userListPage->setObjectName(QStringLiteral("userListPage"));
     m_tabs->addTab(m_userListPage, tr("User List"));
@@ -383,13 +392,11 @@ void UserListForm::RowOrderChanged(UserListItemWidget* row)
 {
     if (m_bulkAdds > 0)
         return; // sorted once when the bulk ends
-    if (!m_turnEndPosted) {
-        m_turnEndPosted = true;
-        QMetaObject::invokeMethod(this, &UserListForm::PlaceChangedRows, Qt::QueuedConnection);
-    }
+    if (!m_placementTimer->isActive())
+        m_placementTimer->start();
     // One row moves by halving only while every other row is in its place.
-    if (m_misplaced.empty() && m_movesThisTurn < kRowMovesPerTurn) {
-        ++m_movesThisTurn;
+    if (m_misplaced.empty() && m_movesAtOnce < kRowMovesAtOnce) {
+        ++m_movesAtOnce;
         PlaceUserListRow(row);
         return;
     }
@@ -401,15 +408,15 @@ void UserListForm::RowOrderChanged(UserListItemWidget* row)
 
 void UserListForm::PlaceChangedRows()
 {
-    m_turnEndPosted = false;
-    m_movesThisTurn = 0;
+    m_placementTimer->stop();
+    m_movesAtOnce = 0;
     if (m_misplaced.empty())
         return;
     std::vector<UserListItemWidget*> rows;
     rows.swap(m_misplaced);
     for (UserListItemWidget* row : rows)
         row->m_misplaced = false;
-    if (rows.size() > size_t(kRowMovesPerTurn)) {
+    if (rows.size() > size_t(kRowsPlacedOneByOne)) {
         SortUserList(); // one sort, which keeps the selection
         return;
     }
@@ -465,7 +472,7 @@ void UserListForm::AddUserListRow(const Item& user)
     if (UserListRow(user))
         return;
     // A new row finds its place by halving: the rows waiting for the end of
-    // the turn go to theirs first.
+    // the stretch go to theirs first.
     if (!m_misplaced.empty() && m_bulkAdds == 0)
         PlaceChangedRows();
     const QString name = user.toQString();

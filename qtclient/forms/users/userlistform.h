@@ -20,6 +20,7 @@
 #include <vector>
 
 class QTabWidget;
+class QTimer;
 class QTreeWidget;
 class TabWidget;
 class UserInfoForm;
@@ -72,13 +73,18 @@ public:
     // The first line of a note, with " ..." when there is more.
     static QString NoteFirstLine(const QString& note);
 
-    // How many rows one turn of the event loop moves one at a time when
-    // their members come online or go offline. The rows of any further
-    // changes in that turn (the answers the server sends after a log-in for
-    // every member, thousands in one read) go to their places together when
-    // the turn ends: one at a time when they are this few or fewer, else
-    // with one sort of the list.
-    static constexpr int kRowMovesPerTurn = 32;
+    // Rows move when their members come online or go offline. The first
+    // few of a stretch of kPlacementMs move at once; the rows of any further
+    // changes in it (a storm of status changes, or the answers the server
+    // sends for every member after a log-in, thousands in one read) go to
+    // their places together when the stretch ends: one at a time when they
+    // are few, else with one sort of the list. Each move makes the view lay
+    // out every row again, so a storm moves rows a few times a second and
+    // not once per change.
+    static constexpr int kRowMovesAtOnce = 8;
+    static constexpr int kPlacementMs = 100;
+    // Whether every row is in its place (no pass is waiting).
+    bool RowsInPlace() const { return m_misplaced.empty(); }
 
     // While one lives, members that join the list are added at its end and
     // the list is sorted once, when the last one goes: an import adds
@@ -103,10 +109,9 @@ public slots:
     void OnDataLoaded();
     // ShowUserInfo, then the view brought to the front.
     void OpenUserInfo(const QString& user);
-    // The end of a turn of the event loop in which members' online states
-    // changed: the rows still out of place go to their places, with one
-    // sort when there are several, and the next turn moves rows one at a
-    // time again.
+    // The end of a stretch in which members' online states changed (its
+    // timer's slot): the rows still out of place go to their places, and
+    // the next changes move rows at once again.
     void PlaceChangedRows();
 
 private:
@@ -116,7 +121,7 @@ private:
     // The member's row of the user list, or null.
     UserListItemWidget* UserListRow(const Item& user) const { return m_userRows.value(user, nullptr); }
     // A row whose online state changed: moved to its place now, or, past
-    // the turn's moves, when the turn ends.
+    // the stretch's moves, when the stretch ends.
     void RowOrderChanged(UserListItemWidget* row);
     void MakeNode(const Item& user, const char* nodeType, QTreeWidgetItem* row);
     void RemoveRow(const Item& user, const char* nodeType);
@@ -158,11 +163,11 @@ private:
     // Each member's row, so that a change of one member finds its row at
     // once, however long the list.
     QHash<Item, UserListItemWidget*> m_userRows;
-    // Rows moved one at a time in this turn of the event loop, and the rows
-    // waiting for its end.
-    int m_movesThisTurn = 0;
+    // Rows moved at once in this stretch, the rows waiting for its end, and
+    // the timer that ends it.
+    int m_movesAtOnce = 0;
     std::vector<UserListItemWidget*> m_misplaced;
-    bool m_turnEndPosted = false;
+    QTimer* m_placementTimer = nullptr;
     // Made once: an icon made from its file name looks the file's type up
     // and reads it again each time.
     QIcon m_onlineIcon;

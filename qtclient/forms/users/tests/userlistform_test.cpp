@@ -249,29 +249,29 @@ TEST_F(UserListFormTest, StateAndStatisticsChangesTouchOnlyTheirOwnRow)
     EXPECT_EQ(RowOf("ann")->icon(0).cacheKey(), RowOf("cat")->icon(0).cacheKey());
 }
 
-// Many members changing in one turn of the event loop, as the answers the
-// server sends for every member after a log-in arrive in one read: a few
-// rows move one at a time, the rest wait for the end of the turn and go to
-// their places together, with one sort when there are many of them. The
-// selection stays with its row.
-TEST_F(UserListFormTest, ManyChangesInOneTurnArePlacedInOnePass)
+// Many members changing at once, as when the answers the server sends for
+// every member after a log-in arrive in one read: a few rows move at once,
+// the rest wait for the end of the stretch and go to their places together,
+// with one sort when there are many of them. The selection stays with its
+// row.
+TEST_F(UserListFormTest, ManyChangesAtOnceArePlacedInOnePass)
 {
     const QStringList names = ShuffledMembers(400);
     for (const QString& name : names)
         User(name).Ensure("in_user_list");
     m_form->OnDataLoaded();
-    // A row that moves at the end of each turn.
-    QTreeWidgetItem* selected = RowOf(names.at(UserListForm::kRowMovesPerTurn + 4));
+    // A row that moves at the end of each stretch.
+    QTreeWidgetItem* selected = RowOf(names.at(UserListForm::kRowMovesAtOnce + 4));
     selected->setSelected(true);
     const struct {
         int changes;
         int sorts;
     } cases[] = {
-        {UserListForm::kRowMovesPerTurn + 5, 0}, // the last five moved one at a time at the turn's end
+        {UserListForm::kRowMovesAtOnce + 5, 0}, // the last five moved one at a time at the stretch's end
         {300, 1},
     };
     QAbstractItemModel* model = m_form->userList()->model();
-    for (const auto& turn : cases) {
+    for (const auto& burst : cases) {
         QSignalSpy sorted(model, &QAbstractItemModel::layoutChanged);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         // Every member offline, then the first of them online.
@@ -280,21 +280,23 @@ TEST_F(UserListFormTest, ManyChangesInOneTurnArePlacedInOnePass)
         m_form->PlaceChangedRows();
         sorted.clear();
         inserted.clear();
-        for (int i = 0; i < turn.changes; ++i)
+        for (int i = 0; i < burst.changes; ++i)
             SetOnline(names.at(i), true);
-        EXPECT_LE(inserted.count(), UserListForm::kRowMovesPerTurn) << turn.changes << " changes";
-        EXPECT_EQ(sorted.count(), 0) << "nothing sorted before the turn ends";
-        // The end of the turn, as the event loop delivers it.
-        QCoreApplication::sendPostedEvents(m_form, QEvent::MetaCall);
-        EXPECT_EQ(sorted.count(), turn.sorts) << turn.changes << " changes";
+        EXPECT_LE(inserted.count(), UserListForm::kRowMovesAtOnce) << burst.changes << " changes";
+        EXPECT_EQ(sorted.count(), 0) << "nothing sorted before the stretch ends";
+        EXPECT_FALSE(m_form->RowsInPlace());
+        // The end of the stretch, as its timer calls it.
+        m_form->PlaceChangedRows();
+        EXPECT_TRUE(m_form->RowsInPlace());
+        EXPECT_EQ(sorted.count(), burst.sorts) << burst.changes << " changes";
 
-        QStringList online = names.mid(0, turn.changes);
+        QStringList online = names.mid(0, burst.changes);
         QStringList expected;
         for (const QString& name : Offline(online))
             expected.append(QString(name).replace(QStringLiteral(":offline"), QStringLiteral(":online")));
-        expected += Offline(names.mid(turn.changes));
+        expected += Offline(names.mid(burst.changes));
         EXPECT_EQ(Names(m_form->userList()).join(' ').toStdString(), expected.join(' ').toStdString())
-            << turn.changes << " changes";
+            << burst.changes << " changes";
         EXPECT_TRUE(selected->isSelected());
         EXPECT_EQ(m_form->userList()->selectedItems().size(), 1);
     }
