@@ -249,9 +249,13 @@ std::vector<Message> LogInAnswers(const std::vector<std::string> &names)
 }
 
 double g_logInMs = -1;
-double g_stormWorstMs = -1;
-double g_stormMedianMs = -1;
-double g_stormBusyMsPerSecond = -1;
+// By the column the user list bar is sorted by.
+struct StormFigures {
+    double worstMs = -1;
+    double medianMs = -1;
+    double busyMsPerSecond = -1;
+};
+std::map<int, StormFigures> g_storms;
 double g_globalListMs = -1;
 
 void BM_ClassicLogInAnswers(benchmark::State &state)
@@ -304,6 +308,13 @@ void BM_ClassicStatusStorm(benchmark::State &state)
         state.SkipWithError("the global user list does not show every member");
         return;
     }
+    // The bar as the user sorted it: by the status (as it starts) or by
+    // the shared files.
+    const int column = int(state.range(0));
+    if (program.List()->GetSortColumn() != column)
+        program.List()->OnHeaderItemClick(column);
+    Settle();
+    StormFigures &figures = g_storms[column];
     std::mt19937 random(17);
     std::vector<UserStatus> status(names.size());
     for (size_t i = 0; i < names.size(); ++i)
@@ -352,7 +363,7 @@ void BM_ClassicStatusStorm(benchmark::State &state)
         loop.exec();
         feeder.stop();
         Settle();
-        g_stormBusyMsPerSecond = double(ThreadNs() - busyFrom) / 1e6 / kSeconds;
+        figures.busyMsPerSecond = double(ThreadNs() - busyFrom) / 1e6 / kSeconds;
         std::vector<int64_t> waits;
         for (const auto &ping : pings) {
             const auto ack = g_acks.find(ping.second);
@@ -363,12 +374,17 @@ void BM_ClassicStatusStorm(benchmark::State &state)
             waits.push_back(ack->second - start - ping.first);
         }
         std::sort(waits.begin(), waits.end());
-        g_stormWorstMs = std::max(g_stormWorstMs, double(waits.back()) / 1e6);
-        g_stormMedianMs = double(waits[waits.size() / 2]) / 1e6;
+        figures.worstMs = std::max(figures.worstMs, double(waits.back()) / 1e6);
+        figures.medianMs = double(waits[waits.size() / 2]) / 1e6;
         state.SetIterationTime(double(waits.back()) / 1e9);
     }
 }
-BENCHMARK(BM_ClassicStatusStorm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ClassicStatusStorm)
+    ->Arg(CUserListCtrl::kStatusColumn)
+    ->Arg(CUserListCtrl::kFilesColumn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 
@@ -393,11 +409,12 @@ int main(int argc, char **argv)
     if (g_globalListMs >= 0)
         std::printf("classic global user list of the %d members into its window: %.0f ms (goal: under 3000 ms)\n",
                     kMembers, g_globalListMs);
-    if (g_stormWorstMs >= 0)
+    for (const auto &storm : g_storms)
         std::printf("classic: 2,500 status changes and 2,500 statistics updates a second for members of a list of "
-                    "%d, shown in the user list bar and a global user list: private messages acknowledged after at "
-                    "most %.0f ms, median %.0f ms (goal: under 2000 ms); the window thread busy %.0f ms per second of "
-                    "it (goal: well under 1000 ms)\n",
-                    kMembers, g_stormWorstMs, g_stormMedianMs, g_stormBusyMsPerSecond);
+                    "%d, shown in the user list bar (sorted by %s) and a global user list: private messages "
+                    "acknowledged after at most %.0f ms, median %.0f ms (goal: under 2000 ms); the window thread "
+                    "busy %.0f ms per second of it (goal: well under 1000 ms)\n",
+                    kMembers, storm.first == CUserListCtrl::kStatusColumn ? "status" : "files", storm.second.worstMs,
+                    storm.second.medianMs, storm.second.busyMsPerSecond);
     return 0;
 }
