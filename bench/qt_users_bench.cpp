@@ -382,7 +382,13 @@ void BM_StatusStorm(benchmark::State& state)
         g_stormMedianMs = Ms(sorted[sorted.size() / 2]);
         state.SetIterationTime(double(sorted.back()) / 1e9);
     }
-    // Every change the storm made is in the list: the rows stand in order.
+    // Every change the storm made is in the list: once the window thread
+    // has read the last of it (a private message behind it says so) and the
+    // rows waiting for their places have moved, the rows stand in order.
+    if (session.Deliver(PrivateMessageFrame(id), id) < 0) {
+        state.SkipWithError("the message behind the storm was not handled");
+        return;
+    }
     QTreeWidget* list = session.List();
     for (int row = 1; row < list->topLevelItemCount(); ++row) {
         if (*list->topLevelItem(row) < *list->topLevelItem(row - 1)) {
