@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 
 using namespace userstest;
@@ -299,6 +300,37 @@ TEST_F(UserListFormTest, ManyChangesAtOnceArePlacedInOnePass)
             << burst.changes << " changes";
         EXPECT_TRUE(selected->isSelected());
         EXPECT_EQ(m_form->userList()->selectedItems().size(), 1);
+    }
+}
+
+// Members coming online and going offline at random, some stretches ending
+// after a few changes and some after many: whenever a stretch ends, the list
+// is what a sort of every row gives.
+TEST_F(UserListFormTest, RowsStandInOrderWheneverAStretchEnds)
+{
+    const QStringList names = ShuffledMembers(300);
+    for (const QString& name : names)
+        User(name).Ensure("in_user_list");
+    m_form->OnDataLoaded();
+    std::mt19937 random(5);
+    std::map<QString, bool> online;
+    for (int stretch = 0; stretch < 40; ++stretch) {
+        const int changes = int(random() % 3 == 0 ? random() % 200 : random() % 12);
+        for (int i = 0; i < changes; ++i) {
+            const QString& name = names.at(int(random() % names.size()));
+            online[name] = !online[name];
+            SetOnline(name, online[name]);
+        }
+        m_form->PlaceChangedRows();
+        QStringList up, down;
+        for (const QString& name : names)
+            (online[name] ? up : down).append(name);
+        QStringList expected;
+        for (const QString& name : Offline(up))
+            expected.append(QString(name).replace(QStringLiteral(":offline"), QStringLiteral(":online")));
+        expected += Offline(down);
+        ASSERT_EQ(Names(m_form->userList()).join(' ').toStdString(), expected.join(' ').toStdString())
+            << "stretch " << stretch << " of " << changes << " changes";
     }
 }
 
