@@ -40,13 +40,13 @@ const char* const kOfflineIcon = ":/icons/offline_icon";
 const char* const kNoteIcon = ":/icons/note_icon";
 
 const char* const kUserListNode = "user_list_node";
+const char* const kUnsharedNode = "unshared_list_node";
+const char* const kIgnoredNode = "ignored_list_node";
+const char* const kAlertNode = "online_alert_list_node";
 
 // Up to this many waiting rows go to their places one by one (each found by
 // halving); more are sorted in with the whole list.
 constexpr size_t kRowsPlacedOneByOne = 64;
-const char* const kUnsharedNode = "unshared_list_node";
-const char* const kIgnoredNode = "ignored_list_node";
-const char* const kAlertNode = "online_alert_list_node";
 
 QTreeWidget* MakeTree(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths)
 {
