@@ -413,7 +413,7 @@ int main(int argc, char **argv)
         std::printf("classic: 2,500 status changes and 2,500 statistics updates a second for members of a list of "
                     "%d, shown in the user list bar (sorted by %s) and a global user list: private messages "
                     "acknowledged after at most %.0f ms, median %.0f ms (goal: under 2000 ms); the window thread "
-                    "busy %.0f ms per second of it (goal: well under 1000 ms)\n",
+                    "busy %.0f ms per second of it (at 1000 ms it would fall behind)\n",
                     kMembers, storm.first == CUserListCtrl::kStatusColumn ? "status" : "files", storm.second.worstMs,
                     storm.second.medianMs, storm.second.busyMsPerSecond);
     return 0;

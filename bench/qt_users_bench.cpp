@@ -422,7 +422,7 @@ int main(int argc, char** argv)
     if (g_stormWorstMs >= 0)
         std::printf("2,500 status changes and 2,500 statistics updates a second for members of a list of %d: "
                     "private messages handled after at most %.0f ms, median %.0f ms (goal: under 2000 ms); the window "
-                    "thread busy %.0f ms per second of it (goal: well under 1000 ms)\n",
+                    "thread busy %.0f ms per second of it (at 1000 ms it would fall behind)\n",
                     kMembers, g_stormWorstMs, g_stormMedianMs, g_stormBusyMsPerSecond);
     return 0;
 }
