@@ -66,6 +66,8 @@ public:
     int32_t speed = 0;
     // Its figure texts are in the list's count of figure widths.
     bool counted = false;
+    // It is in the list's rows whose figures changed since the last sort.
+    bool refigured = false;
 };
 
 CUserListCtrl::CUserListCtrl(QWidget *parent, bool deferred) : CListCtrlBase(parent), m_created(!deferred)
@@ -186,6 +188,8 @@ void CUserListCtrl::RemoveUser(const std::string &name)
         return;
     if (UserRow *row = found->second) {
         CountFigures(row, -1);
+        if (row->refigured)
+            m_refigured.erase(std::find(m_refigured.begin(), m_refigured.end(), row));
         delete takeTopLevelItem(RowOf(row));
     }
     if (UserStatusManager *statuses = UserStatusManager::GetInstance()) {
@@ -209,6 +213,8 @@ void CUserListCtrl::RemoveAllUsers()
         statuses->QueuedDownloadsChanged.DisconnectAll(self);
     }
     m_users.clear();
+    m_refigured.clear();
+    m_onlyRefigured = false;
     clear();
     for (FigureTexts &texts : m_figureTexts)
         texts.byWidth.clear();
@@ -309,7 +315,9 @@ void CUserListCtrl::OnUserStatusChanged(std::string name, UserStatus status)
     SetRowStatus(row, status);
     if (m_sortColumn == -1)
         return;
-    if (m_unsorted)
+    if (m_unsorted && m_onlyRefigured)
+        SortRefigured();
+    else if (m_unsorted)
         Sort();
     else if (m_sortColumn == kStatusColumn)
         Reposition(row);
@@ -325,8 +333,16 @@ void CUserListCtrl::OnUserStatsChanged(std::string name, UserStats stats)
     FillStats(row, stats);
     // The rows are not sorted again for new figures; the next sort takes
     // the rows as they stand.
-    if ((m_sortColumn == kFilesColumn && row->files != files) || (m_sortColumn == kSpeedColumn && row->speed != speed))
+    if ((m_sortColumn == kFilesColumn && row->files != files) ||
+        (m_sortColumn == kSpeedColumn && row->speed != speed)) {
+        if (!m_unsorted)
+            m_onlyRefigured = true;
         m_unsorted = true;
+        if (m_onlyRefigured && !row->refigured) {
+            row->refigured = true;
+            m_refigured.push_back(row);
+        }
+    }
 }
 
 void CUserListCtrl::OnQueuedDownloadsChanged(std::string name, int)
@@ -527,12 +543,86 @@ void CUserListCtrl::SortWithNewRows(const std::vector<UserRow *> &added)
         std::stable_sort(rows.begin(), rows.end(),
                          [this](const Keyed &a, const Keyed &b) { return Compare(a, b) < 0; });
         m_unsorted = false;
+        ForgetRefigured();
     }
     std::vector<CListRow *> order;
     order.reserve(rows.size());
     for (const Keyed &row : rows)
         order.push_back(row.row);
     ArrangeRows(order);
+}
+
+void CUserListCtrl::ForgetRefigured()
+{
+    for (UserRow *row : m_refigured)
+        row->refigured = false;
+    m_refigured.clear();
+    m_onlyRefigured = false;
+}
+
+void CUserListCtrl::SortRefigured()
+{
+    // Beyond a few rows the whole sort is as quick.
+    if (m_refigured.size() > kRefiguredRowsMovedOneByOne) {
+        Sort();
+        return;
+    }
+    // The rows that changed, by where they stand now.
+    struct Moving {
+        int from;
+        Keyed key;
+        bool selected;
+        int to = 0;
+    };
+    std::vector<Moving> moving;
+    for (UserRow *row : m_refigured)
+        moving.push_back({RowOf(row), KeyOf(row), row->isSelected()});
+    ForgetRefigured();
+    m_unsorted = false;
+    std::sort(moving.begin(), moving.end(), [](const Moving &a, const Moving &b) { return a.from < b.from; });
+    // The stable sort orders by the figure and, between equal ones, by where
+    // the rows stood. The others are in that order already; taken out, they
+    // stay in it, and the place the row at index i of them stood is i plus
+    // the changed rows that stood before it.
+    for (auto m = moving.rbegin(); m != moving.rend(); ++m)
+        takeTopLevelItem(m->from);
+    auto stoodAt = [&moving](int i) {
+        int at = i;
+        for (const Moving &m : moving) {
+            if (m.from > at)
+                break;
+            ++at;
+        }
+        return at;
+    };
+    auto before = [this](const Keyed &a, int aStood, const Keyed &b, int bStood) {
+        const int order = Compare(a, b);
+        return order < 0 || (order == 0 && aStood < bStood);
+    };
+    // Each changed row's place: the other rows before it, and the changed
+    // rows before it.
+    for (Moving &m : moving) {
+        int low = 0;
+        int high = topLevelItemCount();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (before(KeyOf(RowAt(middle)), stoodAt(middle), m.key, m.from))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        m.to = low;
+        for (const Moving &other : moving)
+            if (before(other.key, other.from, m.key, m.from))
+                ++m.to;
+    }
+    std::sort(moving.begin(), moving.end(), [](const Moving &a, const Moving &b) { return a.to < b.to; });
+    for (const Moving &m : moving) {
+        insertTopLevelItem(m.to, m.key.row);
+        // Taking the row out forgot its selection.
+        if (m.selected)
+            m.key.row->setSelected(true);
+    }
 }
 
 void CUserListCtrl::Reposition(UserRow *row)

@@ -114,6 +114,13 @@ private:
     int UpperBound(const Keyed &key) const;
     // Puts every row in order by a stable sort of the rows as they stand.
     void Sort();
+    // The same sort when only the rows whose figures changed can be out of
+    // order: those rows move, the others stay.
+    void SortRefigured();
+    void ForgetRefigured();
+    // Up to this many changed rows move one by one; more are sorted in with
+    // the whole list.
+    static constexpr size_t kRefiguredRowsMovedOneByOne = 64;
     void SortWithNewRows(const std::vector<UserRow *> &added);
     // Moves a row whose figure changed to where the stable sort puts it.
     void Reposition(UserRow *row);
@@ -140,4 +147,11 @@ private:
     // Rows have been added or their figures changed without being sorted
     // in: the next sort sorts them all.
     bool m_unsorted = false;
+    // The rows whose figure under the sort column changed since the last
+    // sort, while nothing else put the list out of order: a status change
+    // sorts by moving just these. A storm of statistics and status changes
+    // in a list sorted by a figure would otherwise sort every row for each
+    // status change.
+    std::vector<UserRow *> m_refigured;
+    bool m_onlyRefigured = false;
 };

@@ -17,6 +17,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,55 @@ TEST_F(UserListBarTest, ALongListIsShownInOneInsertionAndAStatusChangeMovesOneRo
     insertions = removals = 0;
     SetStats(mover, 12345, 1);
     EXPECT_EQ(insertions + removals + reorderings, 0);
+}
+
+// Sorted by a figure, a status change sorts the list by the figures as they
+// stand (new statistics alone sort nothing). Only the rows whose figures
+// changed move, each to the place a stable sort of the whole list gives it;
+// a storm of statistics and status changes would otherwise sort every row
+// for each status change.
+TEST_F(UserListBarTest, UnderAFigureOrderAStatusChangeMovesOnlyTheRowsWhoseFiguresChanged)
+{
+    std::map<std::string, uint32_t> files;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "u" + std::to_string(i);
+        files[name] = uint32_t(i * 7 % 50); // many equal figures
+        SetStats(name, files[name], uint32_t(i));
+        statuses.SetUserStatus(name, US_ONLINE);
+        userList.AddUser(name);
+    }
+    bar.Initialize();
+    List().OnHeaderItemClick(CUserListCtrl::kFilesColumn); // the most files first
+    int removals = 0, reorderings = 0;
+    QObject context;
+    QObject::connect(List().model(), &QAbstractItemModel::rowsRemoved, &context, [&] { ++removals; });
+    QObject::connect(List().model(), &QAbstractItemModel::layoutChanged, &context, [&] { ++reorderings; });
+
+    const std::vector<std::vector<std::pair<std::string, uint32_t>>> cases = {
+        {{"u3", 49}},
+        // Equal to rows that stood before them and after them.
+        {{"u10", 0}, {"u11", 21}, {"u200", 21}, {"u299", 49}},
+        {{"u5", 7}, {"u6", 7}, {"u7", 7}, {"u8", 7}, {"u9", 0}},
+    };
+    bool away = false;
+    for (const auto &changes : cases) {
+        SCOPED_TRACE(changes.front().first);
+        const Names before = List().RowNames();
+        for (const auto &change : changes) {
+            files[change.first] = change.second;
+            SetStats(change.first, change.second, 1);
+        }
+        EXPECT_EQ(List().RowNames(), before) << "statistics alone sort nothing";
+        removals = reorderings = 0;
+        away = !away;
+        statuses.SetUserStatus("u1", away ? US_AWAY : US_ONLINE);
+        Names sorted = before;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const std::string &a, const std::string &b) { return files[a] > files[b]; });
+        EXPECT_EQ(List().RowNames(), sorted);
+        EXPECT_EQ(reorderings, 0) << "no sort of every row";
+        EXPECT_LE(removals, int(changes.size()));
+    }
 }
 
 TEST_F(UserListBarTest, StatisticsTextsAndStatusIconsFollowTheUser)

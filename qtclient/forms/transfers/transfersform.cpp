@@ -518,21 +518,31 @@ void TransfersForm::onUploadEntryRemoved(const Item& entry)
 
 // --- icons and expansion ------------------------------------------------------------
 
+// Every user's online change comes here, mostly for users without a
+// transfer: the icon, whose making looks its file up, is made only for a
+// user with rows.
 void TransfersForm::setUserRowIcons(const Item& user, bool online)
 {
-    const QIcon icon(online ? QStringLiteral(":/icons/online_icon") : QStringLiteral(":/icons/offline_icon"));
+    QIcon icon;
     for (const char* type : {"download_list_user_node", "upload_list_user_node"})
-        if (QTreeWidgetItem* row = RowOfNode(user.Get(type)))
+        if (QTreeWidgetItem* row = RowOfNode(user.Get(type))) {
+            if (icon.isNull())
+                icon = QIcon(online ? QStringLiteral(":/icons/online_icon") : QStringLiteral(":/icons/offline_icon"));
             row->setIcon(0, icon);
+        }
 }
 
 void TransfersForm::setUserFileRowIcons(const Item& user, bool online)
 {
-    const QIcon icon(online ? QStringLiteral(":/icons/online_icon") : QStringLiteral(":/icons/offline_icon"));
+    QIcon icon;
     for (const char* type : {"download_list_node", "upload_list_node"})
         for (const Item& node : user.Related(type))
-            if (QTreeWidgetItem* row = RowOfNode(node))
+            if (QTreeWidgetItem* row = RowOfNode(node)) {
+                if (icon.isNull())
+                    icon =
+                        QIcon(online ? QStringLiteral(":/icons/online_icon") : QStringLiteral(":/icons/offline_icon"));
                 row->setIcon(0, icon);
+            }
 }
 
 void TransfersForm::SetExpand(const Side& side, bool* flag, bool on, const char* setting, const char* action,

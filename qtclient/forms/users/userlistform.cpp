@@ -26,7 +26,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -41,6 +43,10 @@ const char* const kUserListNode = "user_list_node";
 const char* const kUnsharedNode = "unshared_list_node";
 const char* const kIgnoredNode = "ignored_list_node";
 const char* const kAlertNode = "online_alert_list_node";
+
+// Up to this many waiting rows go to their places one by one (each found by
+// halving); more are sorted in with the whole list.
+constexpr size_t kRowsPlacedOneByOne = 64;
 
 QTreeWidget* MakeTree(QWidget* parent, const char* name, const QStringList& headers, const QList<int>& widths)
 {
@@ -92,7 +98,9 @@ void UserListItemWidget::setData(int column, int role, const QVariant& value)
     QTreeWidgetItem::setData(column, role, value);
 }
 
-UserListForm::UserListForm(QWidget* parent) : QWidget(parent)
+UserListForm::UserListForm(QWidget* parent)
+    : QWidget(parent), m_onlineIcon(QLatin1String(kOnlineIcon)), m_offlineIcon(QLatin1String(kOfflineIcon)),
+      m_noteIcon(QLatin1String(kNoteIcon))
 {
     setObjectName(QStringLiteral("UserListForm"));
     setWindowTitle(QStringLiteral("Form"));
@@ -105,6 +113,13 @@ UserListForm::UserListForm(QWidget* parent) : QWidget(parent)
 
     m_userList = MakeTree(this, "userListTree", {tr("User"), tr("Files"), tr("K/s"), tr("Groups"), tr("Note")},
                           {200, 80, 60, 300, 300});
+    // Every row is one line of text behind one icon: the view lays out
+    // thousands of rows, and finds one of them, without measuring each.
+    m_userList->setUniformRowHeights(true);
+    m_placementTimer = new QTimer(this);
+    m_placementTimer->setSingleShot(true);
+    m_placementTimer->setInterval(kPlacementMs);
+    connect(m_placementTimer, &QTimer::timeout, this, &UserListForm::PlaceChangedRows);
     m_userListPage = Page(m_tabs, m_userList);
     m_userListPage->setObjectName(QStringLiteral("userListPage"));
     m_tabs->addTab(m_userListPage, tr("User List"));
@@ -202,9 +217,10 @@ void UserListForm::OnDataLoaded()
         row->SetOnline(user.Has("is_online"));
         SetOnlineIcon(row, false);
         MakeNode(user, kUserListNode, row);
+        m_userRows.insert(user, row);
         UpdateGroupsColumn(user.toQString());
         if (const Item note = user.Get("user_note")) {
-            row->setIcon(4, QIcon(QLatin1String(kNoteIcon)));
+            row->setIcon(4, m_noteIcon);
             row->setText(4, NoteFirstLine(note.toQString()));
         }
     }
@@ -290,7 +306,12 @@ void UserListForm::RemoveRow(const Item& user, const char* nodeType)
     const Item node = user.Get(nodeType);
     if (!node)
         return;
-    delete node.toPointer<QTreeWidgetItem>();
+    auto* row = node.toPointer<QTreeWidgetItem>();
+    if (qstrcmp(nodeType, kUserListNode) == 0) {
+        m_userRows.remove(user);
+        m_misplaced.erase(std::remove(m_misplaced.begin(), m_misplaced.end(), row), m_misplaced.end());
+    }
+    delete row;
     node.Remove();
 }
 
@@ -299,17 +320,21 @@ void UserListForm::AddPlainRow(QTreeWidget* tree, const Item& user, const char* 
     auto* row = new QTreeWidgetItem(tree);
     row->setText(0, user.toQString());
     if (const Item note = user.Get("user_note")) {
-        row->setIcon(1, QIcon(QLatin1String(kNoteIcon)));
+        row->setIcon(1, m_noteIcon);
         row->setText(1, note.toQString());
     }
     MakeNode(user, nodeType, row);
 }
 
-void UserListForm::SetOnlineIcon(QTreeWidgetItem* row, bool online)
+void UserListForm::SetOnlineIcon(QTreeWidgetItem* row, bool online) const
 {
-    row->setIcon(0, QIcon(QLatin1String(online ? kOnlineIcon : kOfflineIcon)));
-    // The state the icon shows, for readers that cannot see it.
-    row->setData(0, Qt::AccessibleDescriptionRole, online ? QStringLiteral("online") : QStringLiteral("offline"));
+    // The state the icon shows, for readers that cannot see it; a row that
+    // shows the state already is left alone.
+    const QString state = online ? QStringLiteral("online") : QStringLiteral("offline");
+    if (row->data(0, Qt::AccessibleDescriptionRole).toString() == state)
+        return;
+    row->setIcon(0, online ? m_onlineIcon : m_offlineIcon);
+    row->setData(0, Qt::AccessibleDescriptionRole, state);
 }
 
 void UserListForm::SortUserList()
@@ -355,23 +380,72 @@ UserListForm::BulkAdd::BulkAdd()
 UserListForm::BulkAdd::~BulkAdd()
 {
     UserListForm* form = UserListForm::Instance();
-    if (form && form->m_bulkAdds > 0 && --form->m_bulkAdds == 0)
+    if (form && form->m_bulkAdds > 0 && --form->m_bulkAdds == 0) {
+        for (UserListItemWidget* row : form->m_misplaced)
+            row->m_misplaced = false;
+        form->m_misplaced.clear();
         form->SortUserList();
+    }
+}
+
+void UserListForm::RowOrderChanged(UserListItemWidget* row)
+{
+    if (m_bulkAdds > 0)
+        return; // sorted once when the bulk ends
+    if (!m_placementTimer->isActive())
+        m_placementTimer->start();
+    // One row moves by halving only while every other row is in its place.
+    if (m_misplaced.empty() && m_movesAtOnce < kRowMovesAtOnce) {
+        ++m_movesAtOnce;
+        PlaceUserListRow(row);
+        return;
+    }
+    if (!row->m_misplaced) {
+        row->m_misplaced = true;
+        m_misplaced.push_back(row);
+    }
+}
+
+void UserListForm::PlaceChangedRows()
+{
+    m_placementTimer->stop();
+    m_movesAtOnce = 0;
+    if (m_misplaced.empty())
+        return;
+    std::vector<UserListItemWidget*> rows;
+    rows.swap(m_misplaced);
+    for (UserListItemWidget* row : rows)
+        row->m_misplaced = false;
+    if (rows.size() > size_t(kRowsPlacedOneByOne)) {
+        SortUserList(); // one sort, which keeps the selection
+        return;
+    }
+    // A few rows: out of the list, so that the rest is in order, and back
+    // each into its place.
+    std::vector<bool> selected;
+    for (UserListItemWidget* row : rows) {
+        selected.push_back(row->isSelected());
+        m_userList->takeTopLevelItem(m_userList->indexOfTopLevelItem(row));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        m_userList->insertTopLevelItem(SortedPosition(rows[i]), rows[i]);
+        rows[i]->setSelected(selected[i]);
+    }
 }
 
 // --- reactions ------------------------------------------------------------------
 
 void UserListForm::OnUserOnline(const Item& user)
 {
-    const QString name = user.toQString();
-    if (user.Has("in_user_list")) {
-        if (auto* row = static_cast<UserListItemWidget*>(Row(user, kUserListNode))) {
-            SetOnlineIcon(row, true);
+    if (UserListItemWidget* row = UserListRow(user)) {
+        SetOnlineIcon(row, true);
+        if (!row->IsOnline()) {
             row->SetOnline(true);
-            PlaceUserListRow(row);
+            RowOrderChanged(row);
         }
     }
     if (user.Has("user_online_alert")) {
+        const QString name = user.toQString();
         if (EventToolBar* events = EventToolBar::Instance())
             events->AddEvent(name + QStringLiteral(" online"), QLatin1String(kOnlineIcon), m_alertList,
                              name + QStringLiteral(" is online"), QStringLiteral("user_online"), true);
@@ -382,10 +456,12 @@ void UserListForm::OnUserOnline(const Item& user)
 
 void UserListForm::OnUserOffline(const Item& user)
 {
-    if (auto* row = static_cast<UserListItemWidget*>(Row(user, kUserListNode))) {
+    if (UserListItemWidget* row = UserListRow(user)) {
         SetOnlineIcon(row, false);
-        row->SetOnline(false);
-        PlaceUserListRow(row);
+        if (row->IsOnline()) {
+            row->SetOnline(false);
+            RowOrderChanged(row);
+        }
     }
     if (QTreeWidgetItem* row = Row(user, kAlertNode))
         SetOnlineIcon(row, false);
@@ -393,8 +469,12 @@ void UserListForm::OnUserOffline(const Item& user)
 
 void UserListForm::AddUserListRow(const Item& user)
 {
-    if (Row(user, kUserListNode))
+    if (UserListRow(user))
         return;
+    // A new row finds its place by halving: the rows waiting for the end of
+    // the stretch go to theirs first.
+    if (!m_misplaced.empty() && m_bulkAdds == 0)
+        PlaceChangedRows();
     const QString name = user.toQString();
     // Filled before it joins the list; then put in its place (or, while a
     // bulk of members comes, at the end, the list sorted once after).
@@ -404,11 +484,12 @@ void UserListForm::AddUserListRow(const Item& user)
     SetOnlineIcon(row, false);
     m_userList->insertTopLevelItem(m_bulkAdds > 0 ? m_userList->topLevelItemCount() : SortedPosition(row), row);
     MakeNode(user, kUserListNode, row);
+    m_userRows.insert(user, row);
     if (user.Has("is_online"))
         OnUserOnline(user);
     UpdateGroupsColumn(name);
     if (const Item note = user.Get("user_note")) {
-        row->setIcon(4, QIcon(QLatin1String(kNoteIcon)));
+        row->setIcon(4, m_noteIcon);
         row->setText(4, NoteFirstLine(note.toQString()));
     }
     UpdateFilesColumn(user);
@@ -462,14 +543,14 @@ void UserListForm::OnNoteSet(const Item& user)
 {
     const Item note = user.Get("user_note");
     const QString text = note ? note.toQString() : QString();
-    if (QTreeWidgetItem* row = Row(user, kUserListNode)) {
+    if (QTreeWidgetItem* row = UserListRow(user)) {
         row->setText(4, NoteFirstLine(text));
-        row->setIcon(4, QIcon(QLatin1String(kNoteIcon)));
+        row->setIcon(4, m_noteIcon);
     }
     for (const char* node : {kUnsharedNode, kIgnoredNode}) {
         if (QTreeWidgetItem* row = Row(user, node)) {
             row->setText(1, text);
-            row->setIcon(1, QIcon(QLatin1String(kNoteIcon)));
+            row->setIcon(1, m_noteIcon);
         }
     }
 }
@@ -482,7 +563,7 @@ void UserListForm::OnNoteCleared(const Item& user)
         OnNoteSet(user);
         return;
     }
-    if (QTreeWidgetItem* row = Row(user, kUserListNode)) {
+    if (QTreeWidgetItem* row = UserListRow(user)) {
         row->setText(4, QString());
         row->setIcon(4, QIcon());
     }
@@ -499,26 +580,34 @@ void UserListForm::OnGroupsChanged(const Item& user)
     UpdateGroupsColumn(user.toQString());
 }
 
+// A cell that shows the text already is left alone: the statistics come
+// again after every log-in, mostly unchanged.
+static void SetUserListCellText(QTreeWidgetItem* row, int column, const QString& text)
+{
+    if (row->text(column) != text)
+        row->setText(column, text);
+}
+
 void UserListForm::UpdateFilesColumn(const Item& user)
 {
-    QTreeWidgetItem* row = Row(user, kUserListNode);
-    const Item count = user.Get("shared_file_count");
-    if (row && count)
-        row->setText(1, FormatThousands(count.toLongLong()));
+    QTreeWidgetItem* row = UserListRow(user);
+    const Item count = row ? user.Get("shared_file_count") : Item();
+    if (count)
+        SetUserListCellText(row, 1, FormatThousands(count.toLongLong()));
 }
 
 void UserListForm::UpdateSpeedColumn(const Item& user)
 {
-    QTreeWidgetItem* row = Row(user, kUserListNode);
-    const Item speed = user.Get("average_download_speed");
-    if (row && speed && speed.toLongLong() != 0)
-        row->setText(2, QStringLiteral("%1").arg(double(speed.toLongLong()) / 1024.0, 0, 'f', 1));
+    QTreeWidgetItem* row = UserListRow(user);
+    const Item speed = row ? user.Get("average_download_speed") : Item();
+    if (speed && speed.toLongLong() != 0)
+        SetUserListCellText(row, 2, QStringLiteral("%1").arg(double(speed.toLongLong()) / 1024.0, 0, 'f', 1));
 }
 
 void UserListForm::UpdateGroupsColumn(const QString& name)
 {
     const Item user = UserItems()[name];
-    QTreeWidgetItem* row = Row(user, kUserListNode);
+    QTreeWidgetItem* row = UserListRow(user);
     if (!row)
         return;
     QStringList groups;

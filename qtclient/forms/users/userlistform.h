@@ -9,12 +9,18 @@
 
 #include "qtclient/store/datahandler.h"
 
+#include "qtclient/store/item.h"
+
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QTreeWidgetItem>
 #include <QWidget>
 
-class Item;
+#include <vector>
+
 class QTabWidget;
+class QTimer;
 class QTreeWidget;
 class TabWidget;
 class UserInfoForm;
@@ -33,8 +39,12 @@ public:
     bool IsOnline() const { return m_online; }
 
 private:
+    friend class UserListForm;
     QString m_name;
     bool m_online = false;
+    // Its online state changed and it waits for the pass that puts the
+    // changed rows in their places.
+    bool m_misplaced = false;
 };
 
 class UserListForm : public QWidget, public DataHandler {
@@ -63,6 +73,19 @@ public:
     // The first line of a note, with " ..." when there is more.
     static QString NoteFirstLine(const QString& note);
 
+    // Rows move when their members come online or go offline. The first
+    // few of a stretch of kPlacementMs move at once; the rows of any further
+    // changes in it (a storm of status changes, or the answers the server
+    // sends for every member after a log-in, thousands in one read) go to
+    // their places together when the stretch ends: one at a time when they
+    // are few, else with one sort of the list. Each move makes the view lay
+    // out every row again, so a storm moves rows a few times a second and
+    // not once per change.
+    static constexpr int kRowMovesAtOnce = 8;
+    static constexpr int kPlacementMs = 100;
+    // Whether every row is in its place (no pass is waiting).
+    bool RowsInPlace() const { return m_misplaced.empty(); }
+
     // While one lives, members that join the list are added at its end and
     // the list is sorted once, when the last one goes: an import adds
     // thousands of members one store change after the other. Does nothing
@@ -86,15 +109,24 @@ public slots:
     void OnDataLoaded();
     // ShowUserInfo, then the view brought to the front.
     void OpenUserInfo(const QString& user);
+    // The end of a stretch in which members' online states changed (its
+    // timer's slot): the rows still out of place go to their places, and
+    // the next changes move rows at once again.
+    void PlaceChangedRows();
 
 private:
     void RunContextMenu(QTreeWidget* tree, const QPoint& point);
     void Subscribe(const char* step, int mask, void (UserListForm::*reaction)(const Item&));
     QTreeWidgetItem* Row(const Item& user, const char* nodeType) const;
+    // The member's row of the user list, or null.
+    UserListItemWidget* UserListRow(const Item& user) const { return m_userRows.value(user, nullptr); }
+    // A row whose online state changed: moved to its place now, or, past
+    // the stretch's moves, when the stretch ends.
+    void RowOrderChanged(UserListItemWidget* row);
     void MakeNode(const Item& user, const char* nodeType, QTreeWidgetItem* row);
     void RemoveRow(const Item& user, const char* nodeType);
     void AddPlainRow(QTreeWidget* tree, const Item& user, const char* nodeType);
-    void SetOnlineIcon(QTreeWidgetItem* row, bool online);
+    void SetOnlineIcon(QTreeWidgetItem* row, bool online) const;
     void SortUserList();
     // Puts a user-list row where the order wants it, by halving.
     void PlaceUserListRow(UserListItemWidget* row);
@@ -128,4 +160,17 @@ private:
     bool m_loaded = false;
     // Live BulkAdd guards.
     int m_bulkAdds = 0;
+    // Each member's row, so that a change of one member finds its row at
+    // once, however long the list.
+    QHash<Item, UserListItemWidget*> m_userRows;
+    // Rows moved at once in this stretch, the rows waiting for its end, and
+    // the timer that ends it.
+    int m_movesAtOnce = 0;
+    std::vector<UserListItemWidget*> m_misplaced;
+    QTimer* m_placementTimer = nullptr;
+    // Made once: an icon made from its file name looks the file's type up
+    // and reads it again each time.
+    QIcon m_onlineIcon;
+    QIcon m_offlineIcon;
+    QIcon m_noteIcon;
 };

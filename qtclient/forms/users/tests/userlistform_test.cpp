@@ -23,6 +23,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
 
 using namespace userstest;
@@ -186,6 +188,150 @@ TEST_F(UserListFormTest, ImportedMembersAreSortedOnceAndOnlineChangesMoveOneRow)
     expected.removeOne(names.at(7) + ":offline");
     EXPECT_EQ(Names(m_form->userList()).join(' ').toStdString(), expected.join(' ').toStdString());
     EXPECT_EQ(sorts.count(), 1) << "no sort of the list for one member";
+}
+
+// A member's change of state or statistics touches his own row and no
+// other; every row shows one of the window's two state icons rather than an
+// icon made (its file looked up and read again) for each change.
+TEST_F(UserListFormTest, StateAndStatisticsChangesTouchOnlyTheirOwnRow)
+{
+    for (const char* name : {"ann", "bob", "cat"})
+        User(name).Ensure("in_user_list");
+    m_form->OnDataLoaded();
+    QAbstractItemModel* model = m_form->userList()->model();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy sorted(model, &QAbstractItemModel::layoutChanged);
+    DataStore& store = DataStore::Instance();
+    // Each change, the row it shows in, and the rows it may move (at most
+    // its own).
+    const struct {
+        const char* user;
+        std::function<void()> apply;
+        int row;
+        int moves;
+    } cases[] = {
+        {"ann", [] { SetOnline("ann", true); }, 0, 1},
+        {"bob", [&] { User("bob").Relate(store.GetType("shared_file_count").GetItem("4321")); }, 1, 0},
+        {"bob", [&] { User("bob").Relate(store.GetType("average_download_speed").GetItem("2048")); }, 1, 0},
+        {"bob", [&] { User("bob").Relate(store.GetType("shared_file_count").GetItem("4321")); }, 1, 0},
+        {"ann", [] { User("ann").Relate(DataStore::Instance().GetType("is_away").FirstItem()); }, 0, 0},
+        {"cat", [] { SetOnline("cat", true); }, 1, 1},
+        {"ann", [] { SetOnline("ann", false); }, 1, 1},
+    };
+    for (const auto& change : cases) {
+        changed.clear();
+        removed.clear();
+        change.apply();
+        m_form->PlaceChangedRows();
+        QTreeWidgetItem* row = RowOf(change.user);
+        ASSERT_NE(row, nullptr) << change.user;
+        EXPECT_EQ(m_form->userList()->indexOfTopLevelItem(row), change.row) << change.user;
+        for (const QList<QVariant>& signal : changed) {
+            const auto from = signal.at(0).toModelIndex();
+            const auto to = signal.at(1).toModelIndex();
+            EXPECT_TRUE(from.row() == to.row() && static_cast<QTreeWidgetItem*>(from.internalPointer()) == row)
+                << change.user << ": another row changed too";
+        }
+        EXPECT_LE(removed.count(), change.moves) << change.user;
+    }
+    EXPECT_EQ(sorted.count(), 0) << "no sort of the list for one member's change";
+    EXPECT_EQ(RowOf("bob")->text(1), "4,321");
+    EXPECT_EQ(RowOf("bob")->text(2), "2.0");
+
+    // One online icon and one offline icon for every row.
+    SetOnline("bob", true);
+    m_form->PlaceChangedRows();
+    EXPECT_EQ(RowOf("bob")->icon(0).cacheKey(), RowOf("cat")->icon(0).cacheKey());
+    SetOnline("bob", false);
+    SetOnline("cat", false);
+    m_form->PlaceChangedRows();
+    EXPECT_EQ(RowOf("bob")->icon(0).cacheKey(), RowOf("cat")->icon(0).cacheKey());
+    EXPECT_EQ(RowOf("ann")->icon(0).cacheKey(), RowOf("cat")->icon(0).cacheKey());
+}
+
+// Many members changing at once, as when the answers the server sends for
+// every member after a log-in arrive in one read: a few rows move at once,
+// the rest wait for the end of the stretch and go to their places together,
+// with one sort when there are many of them. The selection stays with its
+// row.
+TEST_F(UserListFormTest, ManyChangesAtOnceArePlacedInOnePass)
+{
+    const QStringList names = ShuffledMembers(400);
+    for (const QString& name : names)
+        User(name).Ensure("in_user_list");
+    m_form->OnDataLoaded();
+    // A row that moves at the end of each stretch.
+    QTreeWidgetItem* selected = RowOf(names.at(UserListForm::kRowMovesAtOnce + 4));
+    selected->setSelected(true);
+    const struct {
+        int changes;
+        int sorts;
+    } cases[] = {
+        {UserListForm::kRowMovesAtOnce + 5, 0}, // the last five moved one at a time at the stretch's end
+        {300, 1},
+    };
+    QAbstractItemModel* model = m_form->userList()->model();
+    for (const auto& burst : cases) {
+        QSignalSpy sorted(model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        // Every member offline, then the first of them online.
+        for (const QString& name : names)
+            SetOnline(name, false);
+        m_form->PlaceChangedRows();
+        sorted.clear();
+        inserted.clear();
+        for (int i = 0; i < burst.changes; ++i)
+            SetOnline(names.at(i), true);
+        EXPECT_LE(inserted.count(), UserListForm::kRowMovesAtOnce) << burst.changes << " changes";
+        EXPECT_EQ(sorted.count(), 0) << "nothing sorted before the stretch ends";
+        EXPECT_FALSE(m_form->RowsInPlace());
+        // The end of the stretch, as its timer calls it.
+        m_form->PlaceChangedRows();
+        EXPECT_TRUE(m_form->RowsInPlace());
+        EXPECT_EQ(sorted.count(), burst.sorts) << burst.changes << " changes";
+
+        QStringList online = names.mid(0, burst.changes);
+        QStringList expected;
+        for (const QString& name : Offline(online))
+            expected.append(QString(name).replace(QStringLiteral(":offline"), QStringLiteral(":online")));
+        expected += Offline(names.mid(burst.changes));
+        EXPECT_EQ(Names(m_form->userList()).join(' ').toStdString(), expected.join(' ').toStdString())
+            << burst.changes << " changes";
+        EXPECT_TRUE(selected->isSelected());
+        EXPECT_EQ(m_form->userList()->selectedItems().size(), 1);
+    }
+}
+
+// Members coming online and going offline at random, some stretches ending
+// after a few changes and some after many: whenever a stretch ends, the list
+// is what a sort of every row gives.
+TEST_F(UserListFormTest, RowsStandInOrderWheneverAStretchEnds)
+{
+    const QStringList names = ShuffledMembers(300);
+    for (const QString& name : names)
+        User(name).Ensure("in_user_list");
+    m_form->OnDataLoaded();
+    std::mt19937 random(5);
+    std::map<QString, bool> online;
+    for (int stretch = 0; stretch < 40; ++stretch) {
+        const int changes = int(random() % 3 == 0 ? random() % 200 : random() % 12);
+        for (int i = 0; i < changes; ++i) {
+            const QString& name = names.at(int(random() % names.size()));
+            online[name] = !online[name];
+            SetOnline(name, online[name]);
+        }
+        m_form->PlaceChangedRows();
+        QStringList up, down;
+        for (const QString& name : names)
+            (online[name] ? up : down).append(name);
+        QStringList expected;
+        for (const QString& name : Offline(up))
+            expected.append(QString(name).replace(QStringLiteral(":offline"), QStringLiteral(":online")));
+        expected += Offline(down);
+        ASSERT_EQ(Names(m_form->userList()).join(' ').toStdString(), expected.join(' ').toStdString())
+            << "stretch " << stretch << " of " << changes << " changes";
+    }
 }
 
 // The order compares what the rows keep of their users: it holds even while
