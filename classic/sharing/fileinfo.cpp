@@ -268,7 +268,7 @@ InflateEnd InflateInto(const unsigned char *data, unsigned size, uint64_t limit,
             break;
         produced += got;
         if (result == Z_STREAM_END) {
-            end = InflateEnd::kStreamEnded;
+            end = produced < limit ? InflateEnd::kStreamEnded : InflateEnd::kLimitReached;
             break;
         }
         // Room left over means the input ran out before the stream ended:
