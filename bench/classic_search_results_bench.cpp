@@ -100,11 +100,11 @@ std::string Reply(int user, uint32_t token)
     body << name;
     WriteValue(body, token);
     static const char *const words[] = {
-        "blue",  "river", "night", "stone", "gold",  "rain",  "fire",   "dust",  "glass", "iron",  "lake",
-        "moon",  "road",  "salt",  "snow",  "storm", "sun",   "tide",   "wind",  "wolf",  "amber", "ash",
-        "brass", "cloud", "coral", "dawn",  "ember", "frost", "garden", "harbor", "ivory", "jade", "kite",
-        "lantern", "marble", "north", "ocean", "pearl", "quartz", "raven", "silver", "thunder", "umber",
-        "velvet", "willow", "yarrow", "zephyr", "echo", "drift", "bloom", "cedar", "delta", "fable"};
+        "blue",    "river",  "night",  "stone", "gold",  "rain",   "fire",   "dust",   "glass",   "iron",  "lake",
+        "moon",    "road",   "salt",   "snow",  "storm", "sun",    "tide",   "wind",   "wolf",    "amber", "ash",
+        "brass",   "cloud",  "coral",  "dawn",  "ember", "frost",  "garden", "harbor", "ivory",   "jade",  "kite",
+        "lantern", "marble", "north",  "ocean", "pearl", "quartz", "raven",  "silver", "thunder", "umber", "velvet",
+        "willow",  "yarrow", "zephyr", "echo",  "drift", "bloom",  "cedar",  "delta",  "fable"};
     constexpr uint32_t kWords = sizeof(words) / sizeof(words[0]);
     uint32_t seed = uint32_t(user) * 2654435761u + 1;
     auto word = [&seed] {
@@ -120,8 +120,8 @@ std::string Reply(int user, uint32_t token)
         if (i % 12 == 0)
             album = word() + " of " + word() + " (" + std::to_string(1960 + (seed >> 8) % 60) + ")";
         WriteValue(body, uint8_t(1));
-        body << "@@" + name + "\\Music\\" + artist + "\\" + album + "\\" + std::to_string(i % 12 + 1) + " " +
-                    word() + " " + word() + " cobalt " + word() + ".mp3";
+        body << "@@" + name + "\\Music\\" + artist + "\\" + album + "\\" + std::to_string(i % 12 + 1) + " " + word() +
+                    " " + word() + " cobalt " + word() + ".mp3";
         WriteValue(body, uint64_t(1000000 + (uint64_t(i) * 104729 + uint64_t(user) * 7) % 9000000));
         body << std::string("mp3");
         WriteValue(body, uint32_t(2));
@@ -171,8 +171,8 @@ class Flood : public Weakable {
 public:
     Flood(CPumpApp &app, SearchManager &searches, ServerMessenger &messenger, CSearchResultsListCtrl &list,
           std::vector<std::string> replies, double residentBefore)
-        : m_app(app), m_pump(*app.GetPump()), m_searches(searches), m_messenger(messenger), m_list(list), m_replies(std::move(replies)),
-          m_residentBefore(residentBefore)
+        : m_app(app), m_pump(*app.GetPump()), m_searches(searches), m_messenger(messenger), m_list(list),
+          m_replies(std::move(replies)), m_residentBefore(residentBefore)
     {}
 
     void Start()
@@ -328,6 +328,7 @@ void BM_ClassicPopularSearch(benchmark::State &state)
             app.Run();
             flood.Finish();
             figures = flood.figures;
+            figures.peakGrowthMiB = std::max(figures.peakGrowthMiB, ResidentNowMiB() - before);
             figures.compressedMiB = double(compressed) / (1024.0 * 1024.0);
             figures.endGrowthMiB = bench::ResidentMiB() - before;
             figures.rows = view->List()->topLevelItemCount();
