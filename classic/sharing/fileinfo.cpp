@@ -290,7 +290,8 @@ bool DecompressStream(MemStream &stream, uint64_t maxSize)
     // One byte past the cap tells a body that fills the cap exactly from one
     // that goes beyond it.
     MemStream out;
-    if (InflateInto(stream.GetData(), stream.GetSize(), maxSize + 1, out) != InflateEnd::kStreamEnded)
+    const uint64_t limit = maxSize == UINT64_MAX ? maxSize : maxSize + 1;
+    if (InflateInto(stream.GetData(), stream.GetSize(), limit, out) != InflateEnd::kStreamEnded)
         return false;
     stream = out;
     return true;
