@@ -164,19 +164,17 @@ bool CSearchResultsListCtrl::AddResults(const std::string &user, const std::list
         m_tracked[user] = statuses->TrackUser(user);
     size_t taken = 0;
     for (auto file = files.begin(); file != files.end() && taken < room; ++file, ++taken) {
-        auto record = std::make_unique<ResultData>();
-        record->user = user;
-        record->path = file->name;
-        record->size = static_cast<uint64_t>(file->size);
+        ResultData &record = m_records.emplace_back();
+        record.user = user;
+        record.path = file->name;
+        record.size = static_cast<uint64_t>(file->size);
         int32_t bitrate = 0;
-        record->bitrate = file->attributes.GetAttribute(0, bitrate) ? bitrate : 0;
-        record->freeSlot = freeSlot;
-        record->speed = speed;
-        record->online = true;
-        record->queue = queue;
-        record->attributes = file->attributes;
-        m_pending.push_back(record.get());
-        m_records.push_back(std::move(record));
+        record.bitrate = file->attributes.GetAttribute(0, bitrate) ? bitrate : 0;
+        record.freeSlot = freeSlot;
+        record.speed = speed;
+        record.online = true;
+        record.queue = queue;
+        record.attributes = file->attributes;
     }
     if (statuses) {
         statuses->UserStatusChanged.Connect(this, &CSearchResultsListCtrl::OnUserStatusChanged, user);
@@ -193,8 +191,8 @@ void CSearchResultsListCtrl::OnSliceDue()
     ThreadPump *pump = GetApplicationPump();
     do {
         ShowSlice();
-    } while (!m_pending.empty() && !pump);
-    if (!m_pending.empty()) {
+    } while (PendingRows() > 0 && !pump);
+    if (PendingRows() > 0) {
         m_sliceScheduled = true;
         // A timed call: the pump serves the calls posted meanwhile and the
         // window's own events before it comes round.
@@ -204,15 +202,13 @@ void CSearchResultsListCtrl::OnSliceDue()
 
 void CSearchResultsListCtrl::ShowSlice()
 {
-    const size_t count = std::min(kRowsPerSlice, m_pending.size());
+    const size_t count = std::min(kRowsPerSlice, PendingRows());
     if (count == 0)
         return;
     std::vector<CListRow *> added;
     added.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        added.push_back(new SearchResultRow(m_pending.front()));
-        m_pending.pop_front();
-    }
+    for (size_t i = 0; i < count; ++i)
+        added.push_back(new SearchResultRow(&m_records[m_shown++]));
     if (m_sortColumn == -1) {
         QList<QTreeWidgetItem *> rows;
         rows.reserve(static_cast<int>(count));
@@ -238,8 +234,8 @@ void CSearchResultsListCtrl::ShowSlice()
 void CSearchResultsListCtrl::Clear()
 {
     clear();
-    m_pending.clear();
     m_records.clear();
+    m_shown = 0;
     if (UserStatusManager *statuses = UserStatusManager::GetInstance()) {
         for (const std::string &user : m_answered) {
             statuses->UserStatusChanged.Disconnect(this, user);
@@ -315,9 +311,9 @@ void CSearchResultsListCtrl::OnUserStatusChanged(std::string user, UserStatus st
 {
     if (!m_loggedIn)
         return;
-    for (auto &record : m_records) {
-        if (record->user == user)
-            record->online = status != 0;
+    for (ResultData &record : m_records) {
+        if (record.user == user)
+            record.online = status != 0;
     }
     // The rows take their colour from their records when drawn.
     viewport()->update();
@@ -333,8 +329,8 @@ void CSearchResultsListCtrl::OnLoginStateChanged(LoginState state)
     const bool was = m_loggedIn;
     m_loggedIn = state == LS_LOGGED_IN;
     if (was && !m_loggedIn) {
-        for (auto &record : m_records)
-            record->online = false;
+        for (ResultData &record : m_records)
+            record.online = false;
         viewport()->update();
     }
 }

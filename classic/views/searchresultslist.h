@@ -75,7 +75,7 @@ public:
     // another pass follows while rows wait. Run by the window thread's pump.
     void OnSliceDue();
     // Rows taken in and not shown yet.
-    size_t PendingRows() const { return m_pending.size(); }
+    size_t PendingRows() const { return m_records.size() - m_shown; }
     // Rows taken in, shown or not.
     size_t TakenRows() const { return m_records.size(); }
 
@@ -98,9 +98,10 @@ private:
     void ShowSlice();
     void Sort();
 
-    std::vector<std::unique_ptr<ResultData>> m_records;
-    // Taken in, oldest first, not shown yet.
-    std::deque<ResultData *> m_pending;
+    // Every row's record, in the order taken in (a deque: a record stays
+    // where it is while others are added). The first m_shown have rows.
+    std::deque<ResultData> m_records;
+    size_t m_shown = 0;
     bool m_sliceScheduled = false;
     std::set<std::string> m_answered;
     std::map<std::string, TrackedUserRef> m_tracked;
