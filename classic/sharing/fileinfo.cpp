@@ -61,7 +61,7 @@ int64_t RecordBytes(const FileInfo &record)
     return 1 + static_cast<int64_t>(record.name.size()) + 8 * pairs;
 }
 
-bool ReadFileList(InputStream &in, uint32_t count, std::list<FileInfo> &files)
+bool ReadFileList(InputStream &in, uint32_t count, std::list<FileInfo> &files, uint32_t keep)
 {
     if (!CountFits(in, count, kMinFileRecord))
         return false;
@@ -77,7 +77,8 @@ bool ReadFileList(InputStream &in, uint32_t count, std::list<FileInfo> &files)
             if (budget < 0)
                 return false;
         }
-        files.push_back(scratch);
+        if (i < keep)
+            files.push_back(scratch);
     }
     return true;
 }
@@ -234,41 +235,73 @@ bool CompressStream(MemStream &stream)
     return true;
 }
 
+namespace {
+
+enum class InflateEnd { kStreamEnded, kLimitReached, kFailed };
+
+// Inflates the zlib stream in `data` into `out`, stopping once `limit` bytes
+// are out. The output goes through a small block on the stack into the
+// stream, which grows by doubling: nothing is cleared first, and no buffer
+// sized for a guess is allocated and then thrown away.
+InflateEnd InflateInto(const unsigned char *data, unsigned size, uint64_t limit, MemStream &out)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof(z));
+    if (inflateInit(&z) != Z_OK)
+        return InflateEnd::kFailed;
+    z.next_in = const_cast<Bytef *>(data);
+    z.avail_in = size;
+    unsigned char block[16 * 1024];
+    uint64_t produced = 0;
+    InflateEnd end = InflateEnd::kFailed;
+    for (;;) {
+        if (produced >= limit) {
+            end = InflateEnd::kLimitReached;
+            break;
+        }
+        const uInt room = static_cast<uInt>(std::min<uint64_t>(sizeof(block), limit - produced));
+        z.next_out = block;
+        z.avail_out = room;
+        const int result = inflate(&z, Z_NO_FLUSH);
+        const unsigned got = room - z.avail_out;
+        if (got != 0 && !out.Write(block, got))
+            break;
+        produced += got;
+        if (result == Z_STREAM_END) {
+            end = produced < limit ? InflateEnd::kStreamEnded : InflateEnd::kLimitReached;
+            break;
+        }
+        // Room left over means the input ran out before the stream ended:
+        // a truncated body.
+        if ((result != Z_OK && result != Z_BUF_ERROR) || z.avail_out != 0)
+            break;
+    }
+    inflateEnd(&z);
+    return end;
+}
+
+} // namespace
+
 bool DecompressStream(MemStream &stream, uint64_t maxSize)
 {
     CompactStream(stream);
     if (stream.GetSize() == 0)
         return true;
-    z_stream z;
-    std::memset(&z, 0, sizeof(z));
-    if (inflateInit(&z) != Z_OK)
+    // One byte past the cap tells a body that fills the cap exactly from one
+    // that goes beyond it.
+    MemStream out;
+    const uint64_t limit = maxSize == UINT64_MAX ? maxSize : maxSize + 1;
+    if (InflateInto(stream.GetData(), stream.GetSize(), limit, out) != InflateEnd::kStreamEnded)
         return false;
-    z.next_in = const_cast<Bytef *>(stream.GetData());
-    z.avail_in = stream.GetSize();
-    // Four times the body to begin with, growing fourfold, never past the cap.
-    std::vector<unsigned char> out(std::min<uint64_t>(uint64_t(stream.GetSize()) * 4 + 12, maxSize));
-    int result = Z_OK;
-    for (;;) {
-        z.next_out = out.data() + z.total_out;
-        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
-        result = inflate(&z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR))
-            break;
-        if (z.avail_out != 0) {
-            // All input taken and the stream unfinished: truncated.
-            result = Z_DATA_ERROR;
-            break;
-        }
-        if (out.size() >= maxSize) {
-            result = Z_MEM_ERROR;
-            break;
-        }
-        out.resize(std::min<uint64_t>(uint64_t(out.size()) * 4, maxSize));
-    }
-    const uLong produced = z.total_out;
-    inflateEnd(&z);
-    if (result != Z_STREAM_END)
-        return false;
-    stream = MemStream(out.data(), static_cast<unsigned>(produced));
+    stream = out;
     return true;
+}
+
+bool InflateHead(const MemStream &stream, unsigned count, MemStream &head)
+{
+    head = MemStream();
+    if (stream.GetRemaining() == 0)
+        return true;
+    return InflateInto(stream.GetData() + stream.GetReadPosition(), stream.GetRemaining(), count, head) !=
+           InflateEnd::kFailed;
 }

@@ -57,8 +57,9 @@ int64_t RecordBytes(const FileInfo &record);
 // input when the list begins (and 64 KiB): a body of a few bytes cannot
 // make a list of large records. False on a count the bytes cannot hold (or above
 // 0x20000), a failed record, or repeats beyond that bound; the list then
-// holds what was read.
-bool ReadFileList(InputStream &in, uint32_t count, std::list<FileInfo> &files);
+// holds what was read. Records past the first `keep` are read and checked
+// alike but not appended.
+bool ReadFileList(InputStream &in, uint32_t count, std::list<FileInfo> &files, uint32_t keep = UINT32_MAX);
 
 // u32 count and the records in set order.
 bool WriteFileSet(OutputStream &out, const FileSet &files);
@@ -118,3 +119,9 @@ constexpr uint64_t kMaxDecompressedSize = 64u * 1024 * 1024;
 // position 0; an empty stream stays empty. False, stream unchanged, when
 // the body is not one complete zlib stream within the output cap.
 bool DecompressStream(MemStream &stream, uint64_t maxSize = kMaxDecompressedSize);
+// The first `count` bytes that the unread bytes of the stream inflate to
+// (fewer when the body inflates to fewer), without inflating the rest: what
+// a reader needs to decide whether the body is worth inflating at all. The
+// stream is left as it is. False when those bytes cannot be had: not a zlib
+// stream, or one cut short before them.
+bool InflateHead(const MemStream &stream, unsigned count, MemStream &head);

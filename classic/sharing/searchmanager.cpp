@@ -149,18 +149,49 @@ void SearchManager::AddToSearchHistory(const std::string &term)
         m_searchHistory.pop_back();
 }
 
+uint32_t SearchManager::GetResultsDelivered(uint32_t token) const
+{
+    auto found = m_resultsDelivered.find(token);
+    return found == m_resultsDelivered.end() ? 0 : found->second;
+}
+
+uint32_t SearchManager::ResultsRoom(uint32_t token) const
+{
+    const uint32_t delivered = GetResultsDelivered(token);
+    return delivered >= kMaxResultsPerSearch ? 0 : kMaxResultsPerSearch - delivered;
+}
+
 void SearchManager::OnSearchReply(std::string user, MemStream &body)
 {
+    // A popular search is answered by hundreds of users with thousands of
+    // files each. The token comes right after the replier's name: once the
+    // search has all the results it takes, a reply costs the inflation of
+    // its head, not of its body, and none of its records are decoded.
+    CompactStream(body);
+    if (body.GetSize() != 0) {
+        MemStream head;
+        if (!InflateHead(body, kReplyHeadBytes, head))
+            return;
+        std::string replier;
+        uint32_t token = 0;
+        if ((head >> replier) && ReadValue(head, token) && ResultsRoom(token) == 0)
+            return;
+    }
     if (!DecompressStream(body))
         return;
     std::string replier;
     uint32_t token = 0, count = 0;
     if (!(body >> replier) || !ReadValue(body, token) || !ReadValue(body, count))
         return;
+    const uint32_t room = ResultsRoom(token);
+    if (room == 0)
+        return;
     // Records of nothing repeat the record before them: the list may not
-    // grow beyond what the reply's bytes can pay for.
+    // grow beyond what the reply's bytes can pay for. The records past the
+    // search's room are read (the reply's trailing fields follow them) but
+    // not kept.
     std::list<FileInfo> files;
-    if (!ReadFileList(body, count, files))
+    if (!ReadFileList(body, count, files, room))
         return;
     uint8_t slotByte = 0;
     bool freeSlot = false;
@@ -179,6 +210,8 @@ void SearchManager::OnSearchReply(std::string user, MemStream &body)
         for (FileInfo &file : files)
             registry->TranslateAttributes(file.name, &file.attributes, &table);
     }
+    if (!files.empty())
+        m_resultsDelivered[token] += static_cast<uint32_t>(files.size());
     SearchResults.Fire(token, token, user, files, freeSlot, static_cast<int>(speed), static_cast<int>(queue));
 }
 

@@ -33,6 +33,12 @@ public:
     static constexpr uint32_t kDistributedSearchCode = 49;
     static constexpr size_t kMaxResults = 999;
     static constexpr size_t kMaxRepliesForDistributed = 10;
+    // The results one search of ours takes in: the files of the replies
+    // past it are dropped, and once a search has them all, its further
+    // replies are dropped having inflated no more than their head.
+    static constexpr uint32_t kMaxResultsPerSearch = 10000;
+    // The head of a reply inflated to learn its token.
+    static constexpr unsigned kReplyHeadBytes = 1024;
 
     // What the queue and the social side tell the search side; every
     // member is required.
@@ -69,6 +75,9 @@ public:
     bool GetSearchThroughServer() const { return m_searchThroughServer; }
     void SetSearchThroughServer(bool value) { m_searchThroughServer = value; }
     uint32_t GetNextSearchToken() const { return m_nextSearchToken; }
+    // The files delivered so far for the token's search (at most
+    // kMaxResultsPerSearch).
+    uint32_t GetResultsDelivered(uint32_t token) const;
 
     // Keyed by token: (token, user, files, free slot, average speed, queue length).
     keyed_event<uint32_t, uint32_t, std::string, std::list<FileInfo> &, bool, int, int> SearchResults;
@@ -104,6 +113,8 @@ public:
 
 private:
     uint32_t TakeToken(uint32_t token);
+    // How many more files the token's search takes.
+    uint32_t ResultsRoom(uint32_t token) const;
     void SendToServer(uint32_t code, const MemStream &body);
     std::string OwnUserName() const;
 
@@ -111,6 +122,8 @@ private:
     size_t m_maxSearchHistory = 20;
     uint32_t m_nextSearchToken = 1;
     bool m_searchThroughServer = false;
+    // Files delivered by token, for the searches that got any.
+    std::unordered_map<uint32_t, uint32_t> m_resultsDelivered;
 
     // Every indexed file, in the order of the share index; the word index
     // names files by their place here, so each word's list is sorted as it

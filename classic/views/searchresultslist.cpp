@@ -1,6 +1,7 @@
 #include "classic/views/searchresultslist.h"
 
 #include "classic/core/paths.h"
+#include "classic/core/threadpump.h"
 #include "classic/platform/uitext.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/uikit/popupmenu.h"
@@ -11,25 +12,68 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
-// A row that knows its record.
-class ResultItem : public QTreeWidgetItem {
+// A row that knows its record and makes its texts and colour from it when
+// the list draws it.
+class SearchResultRow : public CListRow {
 public:
-    explicit ResultItem(const CSearchResultsListCtrl::ResultData *data) : record(data) {}
+    explicit SearchResultRow(const CSearchResultsListCtrl::ResultData *data) : record(data)
+    {
+        // Readers of a row ask it for its number of columns, which a row
+        // counts by the columns it holds data for.
+        setData(CSearchResultsListCtrl::kColumns - 1, Qt::UserRole, true);
+    }
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return CSearchResultsListCtrl::CellText(*record, column);
+        if (role == Qt::ForegroundRole) {
+            const QColor colour = CSearchResultsListCtrl::RowColour(*record);
+            return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
+        }
+        return CListRow::data(column, role);
+    }
     const CSearchResultsListCtrl::ResultData *record;
 };
 
 const CSearchResultsListCtrl::ResultData *RecordOf(QTreeWidgetItem *item)
 {
-    return item ? static_cast<ResultItem *>(item)->record : nullptr;
+    return item ? static_cast<SearchResultRow *>(item)->record : nullptr;
 }
 
-int CompareBytes(const std::string &a, const std::string &b)
+// The path's file name and folder as GetFileName and GetParentFolder give
+// them, without copies: sorting compares them many times.
+std::string_view PathWithoutTrailingBackslash(const std::string &path)
 {
-    // std::string compares as unsigned bytes, a prefix first.
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    std::string_view view(path);
+    if (!view.empty() && view.back() == '\\')
+        view.remove_suffix(1);
+    return view;
+}
+
+std::string_view FileNameOf(const std::string &path)
+{
+    const std::string_view view = PathWithoutTrailingBackslash(path);
+    const size_t cut = view.rfind('\\');
+    return cut == std::string_view::npos ? view : view.substr(cut + 1);
+}
+
+std::string_view FolderOf(const std::string &path)
+{
+    const std::string_view view = PathWithoutTrailingBackslash(path);
+    const size_t cut = view.rfind('\\');
+    return cut == std::string_view::npos ? view : view.substr(0, cut);
+}
+
+int CompareBytes(std::string_view a, std::string_view b)
+{
+    // Compares as unsigned bytes, a prefix first.
+    const int order = a.compare(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 template <class T>
@@ -77,6 +121,20 @@ void CSearchResultsListCtrl::InsertColumns()
         setColumnWidth(i, std::max(widths[i], fontMetrics().horizontalAdvance(headerItem()->text(i)) + 24));
 }
 
+QString CSearchResultsListCtrl::CellText(const ResultData &data, int column)
+{
+    switch (column) {
+    case kFileName: return ui::Ui(GetFileName(data.path));
+    case kFolder: return FolderText(data.path);
+    case kUser: return ui::Ui(data.user);
+    case kSize: return CUserListCtrl::FormatWithCommas(data.size);
+    case kSpeed: return SpeedText(data.speed);
+    case kQueue: return QueueText(data.queue);
+    case kAttributes: return ui::Ui(data.attributes.GetDescription());
+    default: return QString();
+    }
+}
+
 QString CSearchResultsListCtrl::FolderText(const std::string &path)
 {
     return ui::Ui(ReversePathComponents(GetParentFolder(path)));
@@ -95,51 +153,89 @@ QString CSearchResultsListCtrl::QueueText(int queue)
 bool CSearchResultsListCtrl::AddResults(const std::string &user, const std::list<FileInfo> &files, bool freeSlot,
                                         int speed, int queue)
 {
-    if (!m_answered.insert(user).second)
+    if (m_answered.count(user))
         return false;
+    const size_t room = m_records.size() < kMaxRows ? kMaxRows - m_records.size() : 0;
+    if (room == 0 && !files.empty())
+        return false;
+    m_answered.insert(user);
     UserStatusManager *statuses = UserStatusManager::GetInstance();
     if (statuses)
         m_tracked[user] = statuses->TrackUser(user);
-    const QString speedText = SpeedText(speed);
-    const QString queueText = QueueText(queue);
-    for (const FileInfo &file : files) {
-        auto record = std::make_unique<ResultData>();
-        record->user = user;
-        record->path = file.name;
-        record->size = static_cast<uint64_t>(file.size);
+    size_t taken = 0;
+    for (auto file = files.begin(); file != files.end() && taken < room; ++file, ++taken) {
+        ResultData &record = m_records.emplace_back();
+        record.user = user;
+        record.path = file->name;
+        record.size = static_cast<uint64_t>(file->size);
         int32_t bitrate = 0;
-        record->bitrate = file.attributes.GetAttribute(0, bitrate) ? bitrate : 0;
-        record->freeSlot = freeSlot;
-        record->speed = speed;
-        record->online = true;
-        record->queue = queue;
-        auto *item = new ResultItem(record.get());
-        item->setText(kFileName, ui::Ui(GetFileName(file.name)));
-        item->setText(kFolder, FolderText(file.name));
-        item->setText(kUser, ui::Ui(user));
-        item->setText(kSize, CUserListCtrl::FormatWithCommas(record->size));
-        item->setText(kSpeed, speedText);
-        item->setText(kAttributes, ui::Ui(file.attributes.GetDescription()));
-        item->setText(kQueue, queueText);
-        item->setForeground(0, RowColour(*record));
-        for (int column = 1; column < kColumns; ++column)
-            item->setForeground(column, item->foreground(0));
-        m_records.push_back(std::move(record));
-        addTopLevelItem(item);
+        record.bitrate = file->attributes.GetAttribute(0, bitrate) ? bitrate : 0;
+        record.freeSlot = freeSlot;
+        record.speed = speed;
+        record.online = true;
+        record.queue = queue;
+        record.attributes = file->attributes;
     }
     if (statuses) {
         statuses->UserStatusChanged.Connect(this, &CSearchResultsListCtrl::OnUserStatusChanged, user);
         statuses->QueuedDownloadsChanged.Connect(this, &CSearchResultsListCtrl::OnQueuedDownloadsChanged, user);
     }
-    if (m_sortColumn != -1)
-        Sort();
+    if (!m_sliceScheduled)
+        OnSliceDue();
     return true;
+}
+
+void CSearchResultsListCtrl::OnSliceDue()
+{
+    m_sliceScheduled = false;
+    ThreadPump *pump = GetApplicationPump();
+    do {
+        ShowSlice();
+    } while (PendingRows() > 0 && !pump);
+    if (PendingRows() > 0) {
+        m_sliceScheduled = true;
+        // A timed call: the pump serves the calls posted meanwhile and the
+        // window's own events before it comes round.
+        pump->Schedule(new member_call0<CSearchResultsListCtrl>(this, &CSearchResultsListCtrl::OnSliceDue), 0, false);
+    }
+}
+
+void CSearchResultsListCtrl::ShowSlice()
+{
+    const size_t count = std::min(kRowsPerSlice, PendingRows());
+    if (count == 0)
+        return;
+    std::vector<CListRow *> added;
+    added.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        added.push_back(new SearchResultRow(&m_records[m_shown++]));
+    if (m_sortColumn == -1) {
+        QList<QTreeWidgetItem *> rows;
+        rows.reserve(static_cast<int>(count));
+        for (CListRow *row : added)
+            rows.append(row);
+        addTopLevelItems(rows);
+        return;
+    }
+    // The new rows in their sorted places: sorted among themselves, then
+    // merged with the rows shown, which stay before new rows they equal.
+    const auto before = [this](CListRow *a, CListRow *b) { return CompareResults(*RecordOf(a), *RecordOf(b)) < 0; };
+    std::stable_sort(added.begin(), added.end(), before);
+    std::vector<CListRow *> shown;
+    shown.reserve(static_cast<size_t>(topLevelItemCount()));
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        shown.push_back(static_cast<CListRow *>(topLevelItem(row)));
+    std::vector<CListRow *> order;
+    order.reserve(shown.size() + added.size());
+    std::merge(shown.begin(), shown.end(), added.begin(), added.end(), std::back_inserter(order), before);
+    ArrangeRows(order);
 }
 
 void CSearchResultsListCtrl::Clear()
 {
     clear();
     m_records.clear();
+    m_shown = 0;
     if (UserStatusManager *statuses = UserStatusManager::GetInstance()) {
         for (const std::string &user : m_answered) {
             statuses->UserStatusChanged.Disconnect(this, user);
@@ -160,8 +256,8 @@ int CSearchResultsListCtrl::CompareResults(const ResultData &a, const ResultData
     const int r = m_sortFlag ? 1 : -1;
     int order = 0; // the values' own order: -1 when a's is smaller
     switch (m_sortColumn) {
-    case kFileName: order = CompareBytes(GetFileName(a.path), GetFileName(b.path)); break;
-    case kFolder: order = CompareBytes(GetParentFolder(a.path), GetParentFolder(b.path)); break;
+    case kFileName: order = CompareBytes(FileNameOf(a.path), FileNameOf(b.path)); break;
+    case kFolder: order = CompareBytes(FolderOf(a.path), FolderOf(b.path)); break;
     case kUser: order = CompareBytes(a.user, b.user); break;
     case kSize: order = CompareValues(a.size, b.size); break;
     case kSpeed: order = CompareValues(a.speed, b.speed); break;
@@ -192,16 +288,14 @@ void CSearchResultsListCtrl::OnHeaderItemClick(int column)
 
 void CSearchResultsListCtrl::Sort()
 {
-    QList<QTreeWidgetItem *> selected = selectedItems();
-    QList<QTreeWidgetItem *> items;
-    while (topLevelItemCount() > 0)
-        items.append(takeTopLevelItem(0));
-    std::stable_sort(items.begin(), items.end(), [this](QTreeWidgetItem *a, QTreeWidgetItem *b) {
-        return CompareResults(*RecordOf(a), *RecordOf(b)) < 0;
-    });
-    addTopLevelItems(items);
-    for (QTreeWidgetItem *item : selected)
-        item->setSelected(true);
+    std::vector<CListRow *> order;
+    order.reserve(static_cast<size_t>(topLevelItemCount()));
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        order.push_back(static_cast<CListRow *>(topLevelItem(row)));
+    std::stable_sort(order.begin(), order.end(),
+                     [this](CListRow *a, CListRow *b) { return CompareResults(*RecordOf(a), *RecordOf(b)) < 0; });
+    // The selected rows stay selected.
+    ArrangeRows(order);
 }
 
 QColor CSearchResultsListCtrl::RowColour(const ResultData &data)
@@ -213,25 +307,16 @@ QColor CSearchResultsListCtrl::RowColour(const ResultData &data)
     return QColor();
 }
 
-void CSearchResultsListCtrl::Recolour()
-{
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        QTreeWidgetItem *item = topLevelItem(row);
-        const QColor colour = RowColour(*RecordOf(item));
-        for (int column = 0; column < kColumns; ++column)
-            item->setForeground(column, colour.isValid() ? QBrush(colour) : QBrush());
-    }
-}
-
 void CSearchResultsListCtrl::OnUserStatusChanged(std::string user, UserStatus status)
 {
     if (!m_loggedIn)
         return;
-    for (auto &record : m_records) {
-        if (record->user == user)
-            record->online = status != 0;
+    for (ResultData &record : m_records) {
+        if (record.user == user)
+            record.online = status != 0;
     }
-    Recolour();
+    // The rows take their colour from their records when drawn.
+    viewport()->update();
 }
 
 void CSearchResultsListCtrl::OnQueuedDownloadsChanged(std::string, int)
@@ -244,9 +329,9 @@ void CSearchResultsListCtrl::OnLoginStateChanged(LoginState state)
     const bool was = m_loggedIn;
     m_loggedIn = state == LS_LOGGED_IN;
     if (was && !m_loggedIn) {
-        for (auto &record : m_records)
-            record->online = false;
-        Recolour();
+        for (ResultData &record : m_records)
+            record.online = false;
+        viewport()->update();
     }
 }
 

@@ -4,15 +4,19 @@
 // file, its owner kept online or offline as the owner's status changes,
 // sorted by any column, downloaded by double-click or from its popup. The
 // search window, the "same file" results window and the wish results
-// window embed it.
+// window embed it. It holds a bounded number of rows, each a small record
+// whose texts are made when drawn, and shows a large answer a slice at a
+// time.
 
 #include "classic/core/weakref.h"
 #include "classic/network/loginmanager.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/sharing/fileinfo.h"
+#include "classic/sharing/searchmanager.h"
 #include "classic/uikit/formviewbase.h"
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -27,6 +31,17 @@ class CSearchResultsListCtrl : public CListCtrlBase {
 public:
     enum Column { kFileName, kFolder, kUser, kSize, kSpeed, kQueue, kAttributes, kColumns };
 
+    // The rows a list holds at most (a search takes no more results, and a
+    // wish window gathers the answers of many runs): files past it are not
+    // shown.
+    static constexpr size_t kMaxRows = SearchManager::kMaxResultsPerSearch;
+    // Rows shown at a time. A large answer is shown a slice per pass of the
+    // window thread, so that the events waiting (a private message, a click)
+    // are served between slices.
+    static constexpr size_t kRowsPerSlice = 500;
+
+    // What a row shows: its cells' texts and colour are made from it when
+    // the row is drawn, not kept as texts.
     struct ResultData {
         std::string user;
         std::string path;
@@ -36,13 +51,16 @@ public:
         int speed = 0;
         bool online = true;
         int queue = 0;
+        AttributeMap attributes;
     };
 
     explicit CSearchResultsListCtrl(QWidget *parent = nullptr);
     ~CSearchResultsListCtrl() override;
 
     void InsertColumns();
-    // False when the user has answered since the last clear.
+    // False when the user has answered since the last clear, or when the
+    // list is full and the answer holds files. The first slice of the
+    // answer's rows is shown at once, the others in later passes.
     bool AddResults(const std::string &user, const std::list<FileInfo> &files, bool freeSlot, int speed, int queue);
     void Clear();
     void OnHeaderItemClick(int column);
@@ -52,6 +70,14 @@ public:
     void OnUserStatusChanged(std::string user, UserStatus status);
     void OnQueuedDownloadsChanged(std::string user, int count);
     void OnLoginStateChanged(LoginState state);
+
+    // Shows the next slice of the rows taken in, in their sorted places;
+    // another pass follows while rows wait. Run by the window thread's pump.
+    void OnSliceDue();
+    // Rows taken in and not shown yet.
+    size_t PendingRows() const { return m_records.size() - m_shown; }
+    // Rows taken in, shown or not.
+    size_t TakenRows() const { return m_records.size(); }
 
     int SortColumn() const { return m_sortColumn; }
     bool SortFlag() const { return m_sortFlag; }
@@ -63,15 +89,20 @@ public:
     static QColor RowColour(const ResultData &data);
 
     // Cell texts.
+    static QString CellText(const ResultData &data, int column);
     static QString FolderText(const std::string &path);
     static QString SpeedText(int speed);
     static QString QueueText(int queue);
 
 private:
+    void ShowSlice();
     void Sort();
-    void Recolour();
 
-    std::vector<std::unique_ptr<ResultData>> m_records;
+    // Every row's record, in the order taken in (a deque: a record stays
+    // where it is while others are added). The first m_shown have rows.
+    std::deque<ResultData> m_records;
+    size_t m_shown = 0;
+    bool m_sliceScheduled = false;
     std::set<std::string> m_answered;
     std::map<std::string, TrackedUserRef> m_tracked;
     int m_sortColumn = -1;

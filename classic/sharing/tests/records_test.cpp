@@ -385,4 +385,102 @@ TEST_F(RecordsTest, CompressionRoundTripsAndRefusesBrokenOrOversizedBodies)
     }
 }
 
+// Bodies of many sizes, compressible and not, come back byte for byte;
+// the cap admits a body of exactly its size and refuses one byte more.
+TEST_F(RecordsTest, DecompressionKeepsEverySizeWithinItsCap)
+{
+    // Noise from a fixed seed does not compress; text does, up to a
+    // thousandfold for a run of one byte.
+    uint32_t seed = 12345;
+    auto noise = [&seed](size_t size) {
+        std::string bytes(size, '\0');
+        for (char &c : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<char>(seed >> 16);
+        }
+        return bytes;
+    };
+    auto text = [](size_t size) {
+        std::string bytes;
+        for (int line = 0; bytes.size() < size; ++line)
+            bytes += "@@music\\Album " + std::to_string(line % 97) + "\\track " + std::to_string(line) + ".mp3\n";
+        bytes.resize(size);
+        return bytes;
+    };
+    struct Case {
+        const char *label;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"one byte", "x"},
+        {"noise of 16383 bytes", noise(16383)},
+        {"noise of 16384 bytes", noise(16384)},
+        {"noise of 16385 bytes", noise(16385)},
+        {"noise of 100000 bytes", noise(100000)},
+        {"text of 65536 bytes", text(65536)},
+        {"text of 300001 bytes", text(300001)},
+        {"one byte repeated 5 MiB times", std::string(5 * 1024 * 1024, 'z')},
+    };
+    for (const Case &c : cases) {
+        MemStream packed = StreamOf(c.body);
+        ASSERT_TRUE(CompressStream(packed)) << c.label;
+        const std::string compressed = Bytes(packed);
+
+        MemStream whole = StreamOf(compressed);
+        ASSERT_TRUE(DecompressStream(whole)) << c.label;
+        EXPECT_TRUE(Bytes(whole) == c.body) << c.label;
+
+        MemStream exact = StreamOf(compressed);
+        ASSERT_TRUE(DecompressStream(exact, c.body.size())) << c.label << ": a cap of exactly its size";
+        EXPECT_TRUE(Bytes(exact) == c.body) << c.label;
+
+        MemStream over = StreamOf(compressed);
+        EXPECT_FALSE(DecompressStream(over, c.body.size() - 1)) << c.label << ": a cap one byte short";
+        EXPECT_TRUE(Bytes(over) == compressed) << c.label << ": left unchanged";
+
+        // The head alone: as many bytes as asked for, or the whole body
+        // when it is shorter.
+        for (unsigned count : {1u, 1024u, 16385u, 10u * 1024 * 1024}) {
+            MemStream head;
+            ASSERT_TRUE(InflateHead(StreamOf(compressed), count, head)) << c.label << " head " << count;
+            EXPECT_TRUE(Bytes(head) == c.body.substr(0, count)) << c.label << " head " << count;
+        }
+    }
+}
+
+// The head of a body is had without the rest: a body cut short after its
+// head still gives the head (and no more), though the body itself is
+// refused; a body that is not zlib gives nothing.
+TEST_F(RecordsTest, TheHeadOfABodyNeedsOnlyItsFirstBytes)
+{
+    std::string body;
+    for (int i = 0; body.size() < 200000; ++i)
+        body += "file " + std::to_string(i * 7919 % 100003) + "\n";
+    MemStream packed = StreamOf(body);
+    ASSERT_TRUE(CompressStream(packed));
+    const std::string cut = Bytes(packed).substr(0, packed.GetSize() / 2);
+
+    MemStream head;
+    ASSERT_TRUE(InflateHead(StreamOf(cut), 1024, head));
+    EXPECT_EQ(Bytes(head), body.substr(0, 1024));
+    MemStream whole = StreamOf(cut);
+    EXPECT_FALSE(DecompressStream(whole));
+    MemStream past;
+    EXPECT_FALSE(InflateHead(StreamOf(cut), 10u * 1024 * 1024, past)) << "asks for more than the cut body holds";
+
+    // Bytes already read from the stream are not part of its body.
+    MemStream offset = StreamOf("ab" + Bytes(packed));
+    std::string skipped(2, '\0');
+    ASSERT_TRUE(offset.Read(&skipped[0], 2));
+    ASSERT_TRUE(InflateHead(offset, 10, head));
+    EXPECT_EQ(Bytes(head), body.substr(0, 10));
+    EXPECT_EQ(offset.GetReadPosition(), 2u);
+
+    MemStream plain = StreamOf("plain text, not compressed");
+    EXPECT_FALSE(InflateHead(plain, 10, head));
+    MemStream empty;
+    ASSERT_TRUE(InflateHead(empty, 10, head));
+    EXPECT_EQ(head.GetSize(), 0u);
+}
+
 } // namespace

@@ -29,14 +29,20 @@ public:
     {
         tokens.push_back(token);
         users.push_back(user);
+        fileCounts.push_back(files.size());
         lastFiles = files;
         lastFreeSlot = freeSlot;
+        lastSpeed = speed;
+        lastQueue = queue;
     }
     void OnDistributed(std::string term) { logged.push_back(term); }
     std::vector<uint32_t> tokens;
     std::vector<std::string> users, logged;
+    std::vector<size_t> fileCounts;
     std::list<FileInfo> lastFiles;
     bool lastFreeSlot = false;
+    int lastSpeed = 0;
+    int lastQueue = 0;
 };
 
 class SearchManagerTest : public PumpFixture {
@@ -314,6 +320,69 @@ TEST_F(SearchManagerTest, PeersEncoderTextsAreSavedTogetherAndStaySmall)
         bytes += entry.second.size();
     EXPECT_LE(bytes, StringAttributeTranslator::kMaxTextBytes);
     EXPECT_LT(texts.GetCurrentTable().size(), 300u);
+}
+
+// A reply of `count` files in a folder named after the user, with a free
+// slot, a speed of 2048 and a queue of 3 after them.
+MemStream FilesReply(const std::string &user, uint32_t token, uint32_t count)
+{
+    MemStream body;
+    body << user;
+    WriteValue(body, token);
+    WriteValue(body, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        WriteValue(body, uint8_t(1));
+        body << "@@share\\" + user + "\\" + std::to_string(i) + ".mp3";
+        WriteValue(body, uint64_t(1000 + i));
+        body << std::string();
+        WriteValue(body, uint32_t(0));
+    }
+    WriteValue(body, uint8_t(1));
+    WriteValue(body, uint32_t(2048));
+    WriteValue(body, uint32_t(3));
+    WriteValue(body, uint32_t(0));
+    EXPECT_TRUE(CompressStream(body));
+    return body;
+}
+
+// A search takes in so many files: the reply that reaches the bound gives
+// only its first files (its trailing fields still read), and the replies
+// after it are dropped, also empty ones; another search has a bound of its
+// own.
+TEST_F(SearchManagerTest, ASearchTakesAtMostItsBoundOfResults)
+{
+    ASSERT_EQ(SearchManager::kMaxResultsPerSearch, 10000u);
+    search.SearchResults.Connect(&collector, &ReplyCollector::OnResults, 5u);
+    search.SearchResults.Connect(&collector, &ReplyCollector::OnResults, 6u);
+    struct Step {
+        const char *user;
+        uint32_t token;
+        uint32_t files;
+        int delivered; // -1: dropped
+    } steps[] = {
+        {"ann", 5, 4000, 4000}, {"bob", 5, 4000, 4000}, {"cid", 5, 4000, 2000},
+        {"dan", 5, 3, -1},      {"eve", 5, 0, -1},      {"fay", 6, 4000, 4000},
+    };
+    for (const Step &step : steps) {
+        const size_t before = collector.tokens.size();
+        MemStream reply = FilesReply(step.user, step.token, step.files);
+        search.OnSearchReply(step.user, reply);
+        if (step.delivered < 0) {
+            EXPECT_EQ(collector.tokens.size(), before) << step.user;
+            continue;
+        }
+        ASSERT_EQ(collector.tokens.size(), before + 1) << step.user;
+        EXPECT_EQ(collector.users.back(), step.user);
+        EXPECT_EQ(collector.fileCounts.back(), size_t(step.delivered)) << step.user;
+        EXPECT_EQ(collector.lastFiles.front().name, "@@share\\" + std::string(step.user) + "\\0.mp3");
+        EXPECT_EQ(collector.lastFiles.back().name,
+                  "@@share\\" + std::string(step.user) + "\\" + std::to_string(step.delivered - 1) + ".mp3");
+        EXPECT_TRUE(collector.lastFreeSlot) << step.user;
+        EXPECT_EQ(collector.lastSpeed, 2048) << step.user;
+        EXPECT_EQ(collector.lastQueue, 3) << step.user;
+    }
+    EXPECT_EQ(search.GetResultsDelivered(5), 10000u);
+    EXPECT_EQ(search.GetResultsDelivered(6), 4000u);
 }
 
 TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)

@@ -1,15 +1,20 @@
 // The search window and its result list: the cells of an answer, sorting
 // by every column (and keeping new answers in place), owners going
 // offline, one answer per user, the window's buttons through a search,
-// and downloads from the list.
+// downloads from the list, the list's bound of rows and large answers
+// shown a slice at a time.
 #include "classic/views/tests/filetestsupport.h"
 
 #include "classic/uikit/popupmenu.h"
 #include "classic/views/searchresultslist.h"
 #include "classic/views/searchresultsview.h"
 #include "classic/views/searchview.h"
+#include "classic/views/userlistctrl.h"
 
 #include <QPushButton>
+
+#include <algorithm>
+#include <set>
 
 using namespace filetest;
 
@@ -30,6 +35,37 @@ std::list<FileInfo> Files(std::initializer_list<std::pair<std::string, int64_t>>
 class SearchViewsTest : public ::testing::Test {
 protected:
     FileManagers m;
+};
+
+// `count` files of one user, sizes scattered by the user's number `seed`
+// and no two alike within the user.
+std::list<FileInfo> ManyFiles(const std::string &user, int seed, int count)
+{
+    std::list<FileInfo> list;
+    for (int i = 0; i < count; ++i)
+        list.emplace_back("@@share\\" + user + "\\album " + std::to_string(i % 10) + "\\" + std::to_string(i) + ".mp3",
+                          int64_t((i * 7919 + seed * 104729) % 1000003));
+    return list;
+}
+
+// Shows what the list has taken in, as the window thread's passes do.
+void ShowAll(CSearchResultsListCtrl &list)
+{
+    while (list.PendingRows() > 0)
+        list.OnSliceDue();
+}
+
+// Something that arrives for the window thread (a private message, say)
+// while a large answer is being shown: it notes how many rows were shown
+// when it was served.
+class Arrival : public Weakable {
+public:
+    explicit Arrival(const CSearchResultsListCtrl *list) : m_list(list) {}
+    void OnArrived() { rowsWhenServed = m_list->topLevelItemCount(); }
+    int rowsWhenServed = -1;
+
+private:
+    const CSearchResultsListCtrl *m_list;
 };
 
 } // namespace
@@ -210,4 +246,111 @@ TEST_F(SearchViewsTest, AWishReplyWithoutFilesRaisesNoActivity)
     view.AddResults("bob", files, true, 0, 0);
     EXPECT_EQ(attention.count, 1);
     EXPECT_EQ(view.List()->topLevelItemCount(), 1);
+}
+
+// A list takes so many rows: the answer that reaches the bound gives its
+// first files, later answers show nothing; the rows shown are in their
+// sorted places with the texts of their files, and a clear makes room again.
+TEST_F(SearchViewsTest, AListShowsItsBoundOfRowsSortedAndNoMore)
+{
+    ASSERT_EQ(CSearchResultsListCtrl::kMaxRows, 10000u);
+    CSearchResultsListCtrl list;
+    list.InsertColumns();
+    list.OnHeaderItemClick(CSearchResultsListCtrl::kSize);
+    list.OnHeaderItemClick(CSearchResultsListCtrl::kSize); // smallest first
+    std::vector<uint64_t> sizes;
+    struct Answer {
+        const char *user;
+        int files;
+        int taken;
+        bool added;
+    } answers[] = {
+        {"ann", 4000, 4000, true}, {"bob", 4000, 4000, true}, {"cid", 4000, 2000, true}, {"dan", 5, 0, false}};
+    for (int a = 0; a < 4; ++a) {
+        const std::list<FileInfo> files = ManyFiles(answers[a].user, a, answers[a].files);
+        EXPECT_EQ(list.AddResults(answers[a].user, files, a % 2 == 0, 1536 * a, a), answers[a].added)
+            << answers[a].user;
+        int i = 0;
+        for (auto file = files.begin(); i < answers[a].taken; ++file, ++i)
+            sizes.push_back(uint64_t(file->size));
+        ShowAll(list);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    ASSERT_EQ(list.topLevelItemCount(), 10000);
+    std::vector<uint64_t> shown;
+    std::set<std::string> users;
+    int lastOfCid = -1;
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        const CSearchResultsListCtrl::ResultData *data = list.RowData(row);
+        shown.push_back(data->size);
+        users.insert(data->user);
+        if (data->path == "@@share\\cid\\album 9\\1999.mp3")
+            lastOfCid = row;
+        EXPECT_NE(data->path, "@@share\\cid\\album 0\\2000.mp3");
+    }
+    EXPECT_TRUE(shown == sizes) << "the sizes shown, smallest first, are those of the files taken";
+    EXPECT_EQ(users, (std::set<std::string>{"ann", "bob", "cid"}));
+    ASSERT_GE(lastOfCid, 0);
+    const std::string size = list.topLevelItem(lastOfCid)->text(CSearchResultsListCtrl::kSize).toStdString();
+    EXPECT_EQ(Row(&list, lastOfCid),
+              (std::vector<std::string>{"1999.mp3", "album 9/cid/@@share", "cid", size, "3.0", "2", ""}));
+    EXPECT_EQ(size, CUserListCtrl::FormatWithCommas(uint64_t((1999 * 7919 + 2 * 104729) % 1000003)).toStdString());
+    // A free slot: the default colour; bob had none: grey.
+    EXPECT_FALSE(list.topLevelItem(lastOfCid)->data(0, Qt::ForegroundRole).isValid());
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        if (list.RowData(row)->user == "bob") {
+            EXPECT_EQ(list.topLevelItem(row)->foreground(CSearchResultsListCtrl::kUser).color(), QColor(150, 150, 150));
+            break;
+        }
+    }
+
+    list.Clear();
+    EXPECT_TRUE(list.AddResults("dan", ManyFiles("dan", 3, 5), true, 0, 0));
+    ShowAll(list);
+    EXPECT_EQ(list.topLevelItemCount(), 5);
+}
+
+// A large answer is shown a slice at a time, each slice a pass of the
+// window thread of its own: what arrives meanwhile is served between
+// slices, not after the whole answer.
+TEST_F(SearchViewsTest, ALargeAnswerIsShownASliceAtATime)
+{
+    CSearchView view;
+    view.Initialize(CSearchView::kFileSearch, "");
+    view.Term()->setEditText(QStringLiteral("album"));
+    view.OnSearch();
+    const uint32_t token = view.Token();
+    CSearchResultsListCtrl *list = view.List();
+    const int slice = int(CSearchResultsListCtrl::kRowsPerSlice);
+
+    std::list<FileInfo> files = ManyFiles("ann", 0, 3 * slice + 7);
+    m.searches->SearchResults.Fire(token, token, "ann", files, true, 0, 0);
+    EXPECT_EQ(list->topLevelItemCount(), slice);
+    EXPECT_EQ(list->PendingRows(), size_t(2 * slice + 7));
+    EXPECT_EQ(m.pump.TimeUntilNextTimedCall() <= 1, true) << "the next slice waits for the pump";
+
+    Arrival arrival(list);
+    m.pump.Post(new member_call0<Arrival>(&arrival, &Arrival::OnArrived));
+    sharingtest::PassChecker checker(
+        m.pump, [list] { return list->PendingRows() == 0; }, 10000);
+    m.pump.AddLoopCall(new member_call0<sharingtest::PassChecker>(&checker, &sharingtest::PassChecker::Check));
+    m.pump.Run(false);
+    ASSERT_EQ(list->PendingRows(), 0u);
+    EXPECT_GE(arrival.rowsWhenServed, slice);
+    EXPECT_LT(arrival.rowsWhenServed, 3 * slice + 7) << "served only after the whole answer";
+    // Every file, in the order of the answer.
+    ASSERT_EQ(list->topLevelItemCount(), 3 * slice + 7);
+    int row = 0;
+    for (const FileInfo &file : files)
+        EXPECT_EQ(list->RowData(row++)->path, file.name);
+
+    // A new search drops the rows still waiting.
+    m.searches->SearchResults.Fire(token, token, "bob", files, true, 0, 0);
+    EXPECT_GT(list->PendingRows(), 0u);
+    view.OnStopSearch();
+    view.OnSearch();
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(list->PendingRows(), 0u);
+    list->OnSliceDue();
+    EXPECT_EQ(list->topLevelItemCount(), 0);
 }
