@@ -243,18 +243,20 @@ TEST_F(FrameBudgetTest, AFrameWithoutProgressForAMinuteIsClosed)
 {
     m_frameBudget->SetClock([this] { return m_clock.monotonicMs; });
     auto stalled = Partial("s", Local(1));
-    auto moving = Partial("m", Local(2));
     ASSERT_TRUE(stalled->IsOpen());
-    ASSERT_TRUE(moving->IsOpen());
+    // A frame whose bytes keep coming: 10 KiB now, 100 KiB later, which the
+    // storage for the first cannot take.
+    auto moving = Connect(false, Local(2));
+    moving->Write(PlainFrame(PeerInitBody("m", "P")) + Bytes().u32(kFrameBytes).raw(FrameStart().left(10 * kKiB)));
+    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->BytesFrom(Local(2)) >= 10 * kKiB; }));
     // A connection between frames has nothing under way.
     auto idle = Connect(false, Local(3));
     idle->Write(PlainFrame(PeerInitBody("i", "P")));
     ASSERT_TRUE(WaitUntil([&] { return PeerSockets("i").Size() == 1; }));
 
     m_clock.Advance(FrameBudget::kStallMs - 1000);
-    const qint64 before = m_frameBudget->BytesFrom(Local(2));
-    moving->Write(QByteArray(10, 'x'));
-    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->BytesFrom(Local(2)) > before || moving->Closed(); }));
+    moving->Write(QByteArray(100 * kKiB, 'x'));
+    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->BytesFrom(Local(2)) >= 110 * kKiB; }));
     EXPECT_EQ(m_frameBudget->CloseStalled(), 0);
 
     m_clock.Advance(1000);
