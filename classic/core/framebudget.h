@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -68,6 +69,8 @@ public:
     uint64_t GetTotalClaimed() const;
     size_t GetHolderCount() const;
     uint64_t GetPerAddressBytes() const { return m_perAddress; }
+    // Expires with the budget: a holder that may outlive it asks first.
+    std::weak_ptr<void> GetLifetime() const { return m_lifetime; }
     uint64_t GetTotalBytes() const { return m_total; }
 
 private:
@@ -93,5 +96,6 @@ private:
     std::unordered_map<HolderId, Holder> m_holders;
     HolderId m_nextId = 1;
     std::function<uint32_t()> m_clock;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     uint64_t m_totalClaimed = 0;
 };

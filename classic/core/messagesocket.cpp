@@ -81,6 +81,7 @@ MessageSocket::MessageSocket(SocketHandle *handle) : BlockingSocket(handle)
         // The budget decides while another connection is being read: the
         // close comes later, from the pump.
         const WeakRef self(static_cast<Weakable *>(this));
+        m_budgetLifetime = m_frameBudget->GetLifetime();
         m_budgetHolder = m_frameBudget->Join(address, [this, self] {
             if (ThreadPump *pump = GetApplicationPump(); pump && self.IsAlive())
                 pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnClosedByBudget));
@@ -110,14 +111,15 @@ MessageSocket::~MessageSocket()
 
 void MessageSocket::LeaveFrameBudget()
 {
-    if (m_frameBudget)
-        m_frameBudget->Leave(m_budgetHolder);
+    if (FrameBudget *budget = Budget())
+        budget->Leave(m_budgetHolder);
     m_frameBudget = nullptr;
 }
 
 uint64_t MessageSocket::GetClaimedFrameBytes() const
 {
-    return m_frameBudget ? m_frameBudget->GetHeld(m_budgetHolder) : 0;
+    FrameBudget *budget = Budget();
+    return budget ? budget->GetHeld(m_budgetHolder) : 0;
 }
 
 void MessageSocket::OnClosedByBudget()
@@ -130,8 +132,8 @@ void MessageSocket::OnClosedByBudget()
 
 void MessageSocket::DropFrame()
 {
-    if (m_frameBudget)
-        m_frameBudget->Hold(m_budgetHolder, 0);
+    if (FrameBudget *budget = Budget())
+        budget->Hold(m_budgetHolder, 0);
     m_awaitingBody = false;
     // The memory goes with the claim.
     std::vector<unsigned char>().swap(m_body);
@@ -197,12 +199,12 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
         // length announced. Past its address's share, or when no other
         // frame can make way, the frame is refused.
         const uint32_t part = std::min(length, kBodyPart);
-        if (m_frameBudget && !m_frameBudget->Hold(m_budgetHolder, part)) {
+        if (Budget() && !Budget()->Hold(m_budgetHolder, part)) {
             OnReceiveFailed();
             return;
         }
-        if (m_frameBudget)
-            m_frameBudget->Progress(m_budgetHolder);
+        if (FrameBudget *budget = Budget())
+            budget->Progress(m_budgetHolder);
         m_awaitingBody = true;
         m_bodyLength = length;
         m_body.clear();
@@ -213,12 +215,12 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     const uint32_t received = static_cast<uint32_t>(m_body.size()) + static_cast<uint32_t>(result->length);
     if (received < m_bodyLength) {
         const uint32_t part = std::min(m_bodyLength - received, kBodyPart);
-        if (m_frameBudget && !m_frameBudget->Hold(m_budgetHolder, static_cast<uint64_t>(received) + part)) {
+        if (Budget() && !Budget()->Hold(m_budgetHolder, static_cast<uint64_t>(received) + part)) {
             OnReceiveFailed();
             return;
         }
-        if (m_frameBudget)
-            m_frameBudget->Progress(m_budgetHolder);
+        if (FrameBudget *budget = Budget())
+            budget->Progress(m_budgetHolder);
     }
     // The body grows by doubling, but never past its announced length, so
     // its storage stays below twice the bytes counted.
@@ -235,8 +237,8 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     body.swap(m_body);
     // Complete: no longer a frame under way. A message held for a later
     // subscriber counts towards the held bytes instead.
-    if (m_frameBudget)
-        m_frameBudget->Hold(m_budgetHolder, 0);
+    if (FrameBudget *budget = Budget())
+        budget->Hold(m_budgetHolder, 0);
     if (!m_messageNoted) {
         m_messageNoted = true;
         PeerAdmission::NoteMessage(GetSocketHandle());

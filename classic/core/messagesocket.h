@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -168,7 +169,10 @@ private:
     bool m_awaitingBody = false;
     uint32_t m_bodyLength = 0;
     std::vector<unsigned char> m_body; // the body bytes received so far
+    // The budget while it lives (sockets that go late may outlive it).
+    FrameBudget *Budget() const { return m_budgetLifetime.expired() ? nullptr : m_frameBudget; }
     FrameBudget *m_frameBudget = nullptr;
+    std::weak_ptr<void> m_budgetLifetime;
     uint64_t m_budgetHolder = 0;
     bool m_messageNoted = false; // told the admission that a message came
 
