@@ -85,6 +85,9 @@ void VarnClient::CreateManagers()
     const uint64_t descriptors = plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget);
     m_admission = std::make_unique<PeerAdmission>(PeerAdmission::LimitsFor(descriptors));
     m_frameBudget = std::make_unique<FrameBudget>();
+    // Frames that stopped arriving give their room back before long.
+    pump->Schedule(new member_call0<VarnClient>(this, &VarnClient::CloseStalledFrames), FrameBudget::kStallCheckMs,
+                   true);
     m_connector = new Connector(*m_admission, *m_frameBudget);
     m_persistence = new PersistenceManager(m_options.folder);
     m_messenger = new ServerMessenger;
@@ -164,6 +167,12 @@ void VarnClient::FinishStart()
     pump->Post(new member_call0<PeerConnector>(m_peers, &PeerConnector::Start));
     if (m_login->GetConnectOnStartup())
         pump->Post(new member_call0<LoginManager>(m_login, &LoginManager::Login));
+}
+
+void VarnClient::CloseStalledFrames()
+{
+    if (m_frameBudget)
+        m_frameBudget->CloseStalled();
 }
 
 void VarnClient::OnPumpStopped(ThreadPump *)

@@ -165,6 +165,8 @@ public:
     AutoAwaySetter *AutoAway() const { return m_autoAway; }
 
 private:
+    void CloseStalledFrames();
+
     CPumpApp &m_app;
     VarnClientOwner &m_owner;
     Options m_options;

@@ -1,18 +1,27 @@
 #pragma once
 
-// What the frames still arriving may take of memory. A message socket
-// claims the whole announced length of a frame when its length prefix has
-// come, and gives it back when the frame is complete or the connection
-// ends. A claim that would take one remote address past its share, or all
-// connections together past theirs, is refused, and the socket closes: an
-// unfinished frame of the largest size is cheap to announce and slow to
-// send, and many of them would otherwise hold memory for as long as their
-// connections stay open.
+// What the frames still arriving may take of memory. Each message socket
+// that draws on the budget is a holder: the bytes it keeps of the frame it
+// is receiving are counted as they arrive (never the length the frame
+// announces), and given back when the frame is complete or the connection
+// ends. A holder that would take its remote address past its share is
+// refused, and its socket closes. When all holders together are at the
+// total, room is made instead: the holders that hold the most, from the
+// address that holds the most, and among them the one whose frame moved
+// last the longest ago, are closed until the growth fits. Connections that
+// sit on unfinished frames so make way for a newcomer rather than keep it
+// out.
 //
-// The message sockets claim and release on the window thread; the budget
+// An unfinished frame that gets no byte for kStallMs is closed as well:
+// nothing an honest peer sends stops that long in the middle of a frame.
+//
+// The message sockets hold and give back on the window thread; the budget
 // is locked all the same, so that nothing else can see it half changed.
+// The close functions run outside the lock.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -20,27 +29,73 @@ class FrameBudget {
 public:
     static constexpr uint64_t kPerAddressBytes = 64u << 20;
     static constexpr uint64_t kTotalBytes = 256u << 20;
+    // How long an unfinished frame may go without a byte.
+    static constexpr uint32_t kStallMs = 60 * 1000;
+    // How often the program looks for such frames.
+    static constexpr uint32_t kStallCheckMs = 5 * 1000;
+
+    using HolderId = uint64_t;
 
     explicit FrameBudget(uint64_t perAddressBytes = kPerAddressBytes, uint64_t totalBytes = kTotalBytes);
 
     FrameBudget(const FrameBudget &) = delete;
     FrameBudget &operator=(const FrameBudget &) = delete;
 
-    // Claims bytes for a frame from the address (IPv4, host order); false,
-    // claiming nothing, when the address or the total would pass its share.
-    bool Claim(uint32_t address, uint64_t bytes);
-    // Gives back what a claim took.
-    void Release(uint32_t address, uint64_t bytes);
+    // Milliseconds, compared by unsigned differences, for the stall rule:
+    // plat::TickCount unless set (tests drive their own).
+    void SetClock(std::function<uint32_t()> clock);
 
+    // A holder for a connection from the address (IPv4, host order),
+    // holding nothing. The budget may close it through close, which runs
+    // once and must not reenter the budget (post the work).
+    HolderId Join(uint32_t address, std::function<void()> close);
+    // Gives back what the holder holds and forgets it.
+    void Leave(HolderId holder);
+    // The holder keeps bytes from now on. False, keeping what it held,
+    // when growing to them would take its address past its share, when no
+    // other holder can be closed to make room in the total, or when the
+    // budget has closed this holder. Growth counts as progress; 0 ends the
+    // frame.
+    bool Hold(HolderId holder, uint64_t bytes);
+    // A frame of the holder is under way and bytes of it came now.
+    void Progress(HolderId holder);
+    // Closes the holders whose unfinished frame got no byte for kStallMs
+    // by the clock; how many.
+    size_t CloseStalled();
+
+    uint64_t GetHeld(HolderId holder) const;
+    bool IsClosed(HolderId holder) const;
     uint64_t GetClaimed(uint32_t address) const;
     uint64_t GetTotalClaimed() const;
+    size_t GetHolderCount() const;
     uint64_t GetPerAddressBytes() const { return m_perAddress; }
+    // Expires with the budget: a holder that may outlive it asks first.
+    std::weak_ptr<void> GetLifetime() const { return m_lifetime; }
     uint64_t GetTotalBytes() const { return m_total; }
 
 private:
+    struct Holder {
+        uint32_t address = 0;
+        uint64_t bytes = 0;
+        uint32_t lastProgress = 0;
+        bool underWay = false;
+        bool closed = false;
+        std::function<void()> close;
+    };
+
+    uint32_t Now() const;
+    // Under the lock.
+    void Change(Holder &holder, uint64_t bytes);
+    // Takes the holder's bytes back and its close function out.
+    std::function<void()> CloseLocked(Holder &holder);
+
     const uint64_t m_perAddress;
     const uint64_t m_total;
     mutable std::mutex m_mutex; // guards what follows
     std::unordered_map<uint32_t, uint64_t> m_claimed;
+    std::unordered_map<HolderId, Holder> m_holders;
+    HolderId m_nextId = 1;
+    std::function<uint32_t()> m_clock;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     uint64_t m_totalClaimed = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
+#include "classic/core/logger.h"
 #include "classic/core/overlappedsocketmanager.h"
 #include "classic/core/peeradmission.h"
 #include "classic/core/threadpump.h"
@@ -74,8 +75,17 @@ MessageSocket::MessageSocket(SocketHandle *handle) : BlockingSocket(handle)
     if (m_frameBudget) {
         // An address the system cannot tell is counted as 0.0.0.0: the
         // total still bounds it.
+        uint32_t address = 0;
         uint16_t port = 0;
-        handle->UseSocket([this, &port](plat::net::SOCKET s) { plat::net::GetPeerName(s, m_budgetAddress, port); });
+        handle->UseSocket([&address, &port](plat::net::SOCKET s) { plat::net::GetPeerName(s, address, port); });
+        // The budget decides while another connection is being read: the
+        // close comes later, from the pump.
+        const WeakRef self(static_cast<Weakable *>(this));
+        m_budgetLifetime = m_frameBudget->GetLifetime();
+        m_budgetHolder = m_frameBudget->Join(address, [this, self] {
+            if (ThreadPump *pump = GetApplicationPump(); pump && self.IsAlive())
+                pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnClosedByBudget));
+        });
     }
     m_sendQueue.Started().Connect(this, &MessageSocket::OnSendRequested);
     GetRegistry().insert(this);
@@ -95,22 +105,35 @@ MessageSocket::~MessageSocket()
     for (const auto &entry : pending)
         m_sendQueue.Complete(entry.second.request, false);
     DropFrame();
+    LeaveFrameBudget();
     DestroyHandle();
 }
 
 void MessageSocket::LeaveFrameBudget()
 {
-    if (m_frameBudget && m_claimedBytes > 0)
-        m_frameBudget->Release(m_budgetAddress, m_claimedBytes);
-    m_claimedBytes = 0;
+    if (FrameBudget *budget = Budget())
+        budget->Leave(m_budgetHolder);
     m_frameBudget = nullptr;
+}
+
+uint64_t MessageSocket::GetClaimedFrameBytes() const
+{
+    FrameBudget *budget = Budget();
+    return budget ? budget->GetHeld(m_budgetHolder) : 0;
+}
+
+void MessageSocket::OnClosedByBudget()
+{
+    if (!m_open)
+        return;
+    DebugLog("socket", "frame stopped or made way for other connections' frames; closing");
+    OnReceiveFailed();
 }
 
 void MessageSocket::DropFrame()
 {
-    if (m_frameBudget && m_claimedBytes > 0)
-        m_frameBudget->Release(m_budgetAddress, m_claimedBytes);
-    m_claimedBytes = 0;
+    if (FrameBudget *budget = Budget())
+        budget->Hold(m_budgetHolder, 0);
     m_awaitingBody = false;
     // The memory goes with the claim.
     std::vector<unsigned char>().swap(m_body);
@@ -171,30 +194,42 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
             OnReceiveFailed();
             return;
         }
-        // Past its share of the budget, the frame is refused before any of
-        // it is held.
-        if (m_frameBudget && !m_frameBudget->Claim(m_budgetAddress, length)) {
+        // The frame is under way. What it holds counts as it comes: the
+        // bytes received and the buffer of the part awaited, never the
+        // length announced. Past its address's share, or when no other
+        // frame can make way, the frame is refused.
+        const uint32_t part = std::min(length, kBodyPart);
+        if (Budget() && !Budget()->Hold(m_budgetHolder, part)) {
             OnReceiveFailed();
             return;
         }
-        m_claimedBytes = m_frameBudget ? length : 0;
+        if (FrameBudget *budget = Budget())
+            budget->Progress(m_budgetHolder);
         m_awaitingBody = true;
         m_bodyLength = length;
         m_body.clear();
-        PostReceive(std::min(length, kFirstBodyPart));
+        PostReceive(part);
         return;
     }
 
-    // The body grows by doubling, but never past its announced length: no
-    // more memory than the budget was told of.
-    const size_t needed = m_body.size() + static_cast<size_t>(result->length);
+    const uint32_t received = static_cast<uint32_t>(m_body.size()) + static_cast<uint32_t>(result->length);
+    if (received < m_bodyLength) {
+        const uint32_t part = std::min(m_bodyLength - received, kBodyPart);
+        if (Budget() && !Budget()->Hold(m_budgetHolder, static_cast<uint64_t>(received) + part)) {
+            OnReceiveFailed();
+            return;
+        }
+        if (FrameBudget *budget = Budget())
+            budget->Progress(m_budgetHolder);
+    }
+    // The body grows by doubling, but never past its announced length, so
+    // its storage stays below twice the bytes counted.
+    const size_t needed = received;
     if (needed > m_body.capacity())
         m_body.reserve(std::min<size_t>(m_bodyLength, std::max(needed, 2 * m_body.capacity())));
     m_body.insert(m_body.end(), bytes, bytes + result->length);
-    const uint32_t received = static_cast<uint32_t>(m_body.size());
     if (received < m_bodyLength) {
-        const uint32_t part = std::min(m_bodyLength - received, std::max(kFirstBodyPart, received));
-        PostReceive(part);
+        PostReceive(std::min(m_bodyLength - received, kBodyPart));
         return;
     }
     m_awaitingBody = false;
@@ -202,9 +237,8 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     body.swap(m_body);
     // Complete: no longer a frame under way. A message held for a later
     // subscriber counts towards the held bytes instead.
-    if (m_frameBudget && m_claimedBytes > 0)
-        m_frameBudget->Release(m_budgetAddress, m_claimedBytes);
-    m_claimedBytes = 0;
+    if (FrameBudget *budget = Budget())
+        budget->Hold(m_budgetHolder, 0);
     if (!m_messageNoted) {
         m_messageNoted = true;
         PeerAdmission::NoteMessage(GetSocketHandle());

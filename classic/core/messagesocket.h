@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -43,10 +44,10 @@ public:
     // signed 32 bits) are refused: the connection is closed before anything
     // is allocated for them.
     static constexpr uint32_t kMaxFrameLength = 0xA00000;
-    // A body is received in parts that grow with what has arrived (never
-    // more than the bytes already received, after a first part of this
-    // size), so an announced length alone claims little memory.
-    static constexpr uint32_t kFirstBodyPart = 64 * 1024;
+    // A body is received in parts of this size (the last one smaller): an
+    // announced length alone claims no more than one part, and every part
+    // that comes shows the frame is moving, also on a slow line.
+    static constexpr uint32_t kBodyPart = 32 * 1024;
     // How long a close waits for the frames already handed to the system
     // before it gives up on them.
     static constexpr uint32_t kCloseLingerMs = 30000;
@@ -97,14 +98,16 @@ public:
     uint64_t GetHeldBytes() const { return m_heldBytes; }
 
     // A connection made by the Connector draws the frames still arriving on
-    // the frame budget its handle names: the announced length of each is
-    // claimed when its length prefix has come and given back when the frame
-    // is complete or the connection ends, and a frame the budget refuses
-    // closes the connection. The server's connection leaves the budget
-    // (what peers hold must never close it).
+    // the frame budget its handle names: the bytes kept of each are counted
+    // as they arrive and given back when the frame is complete or the
+    // connection ends. A frame the budget refuses closes the connection, and
+    // so does the budget when it needs the room for other connections or
+    // the frame has stopped. The server's connection leaves the budget (what
+    // peers hold must never close it).
     void LeaveFrameBudget();
-    // The bytes this connection has claimed for the frame it is receiving.
-    uint64_t GetClaimedFrameBytes() const { return m_claimedBytes; }
+    // The bytes this connection holds on the budget for the frame it is
+    // receiving.
+    uint64_t GetClaimedFrameBytes() const;
 
     // Closes gracefully: the frames already being sent still go out (for at
     // most kCloseLingerMs), then the peer sees the end of the stream; Closed
@@ -149,6 +152,8 @@ private:
     void Deliver(std::vector<unsigned char> &body);
     // Gives back the claim of the frame being received, and its bytes.
     void DropFrame();
+    // The budget closes this connection.
+    void OnClosedByBudget();
 
     void OnSendRequested(uint32_t id, MemStream message);
     void OnSendDone(uint32_t id, OverlappedResult *result);
@@ -164,9 +169,11 @@ private:
     bool m_awaitingBody = false;
     uint32_t m_bodyLength = 0;
     std::vector<unsigned char> m_body; // the body bytes received so far
+    // The budget while it lives (sockets that go late may outlive it).
+    FrameBudget *Budget() const { return m_budgetLifetime.expired() ? nullptr : m_frameBudget; }
     FrameBudget *m_frameBudget = nullptr;
-    uint32_t m_budgetAddress = 0; // the peer's, as the budget counts it
-    uint64_t m_claimedBytes = 0;
+    std::weak_ptr<void> m_budgetLifetime;
+    uint64_t m_budgetHolder = 0;
     bool m_messageNoted = false; // told the admission that a message came
 
     // Sending.

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
+#include <sys/select.h>
 #include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
@@ -392,7 +393,13 @@ void UPnPPortMapper::RunChain()
 
 void UPnPPortMapper::SearchOnce()
 {
-    std::vector<std::string> found = m_discovery->Search();
+    // The search library waits with select(): its socket must get one of
+    // the low numbers kept for it, however many the client holds.
+    std::vector<std::string> found;
+    if (!m_lowDescriptors.Run([this, &found] { found = m_discovery->Search(); })) {
+        Note("UPnP search skipped: no descriptor below " + std::to_string(FD_SETSIZE) + " is free\r\n");
+        return;
+    }
     if (found.size() > kMaxDevicesPerSearch)
         found.resize(kMaxDevicesPerSearch);
     const std::set<std::string> seen(found.begin(), found.end());

@@ -16,6 +16,8 @@
 // When the environment sets MARLPINE_NO_PORT_MAPPING and no discovery was
 // installed, nothing is attempted.
 
+#include "classic/platform/lowdescriptors.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -148,6 +150,9 @@ private:
     void Note(const std::string &text);
 
     std::unique_ptr<UPnPDiscovery> m_discovery;
+    // Low descriptor numbers for the search (taken when the mapper is made,
+    // early in the run); the control point's thread uses them.
+    plat::LowDescriptorReserve m_lowDescriptors;
     const uint32_t m_searchIntervalMs;
     std::thread m_chain;
     bool m_started = false; // window thread only

@@ -1,10 +1,48 @@
 #include "qtclient/peer/framebudget.h"
 
+#include <QElapsedTimer>
+
 #include <utility>
+#include <vector>
+
+struct FrameBudget::Record {
+    FrameBudget* budget = nullptr;
+    QHostAddress address;
+    qint64 bytes = 0;
+    qint64 lastProgress = 0;
+    bool underWay = false;
+    bool closed = false;
+    std::function<void()> close;
+};
 
 FrameBudget::FrameBudget(qint64 perAddressBytes, qint64 totalBytes)
     : m_perAddressBytes(perAddressBytes), m_totalLimit(totalBytes)
 {}
+
+FrameBudget::~FrameBudget()
+{
+    delete m_stallTimer;
+    // Holdings that outlive the budget hold nothing any more.
+    for (Record* record : m_records)
+        record->budget = nullptr;
+}
+
+void FrameBudget::SetClock(Clock monotonicMs)
+{
+    m_clock = std::move(monotonicMs);
+}
+
+qint64 FrameBudget::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    static QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
 
 QHostAddress FrameBudget::Key(const QHostAddress& address)
 {
@@ -20,24 +58,100 @@ QHostAddress FrameBudget::Key(const QHostAddress& address)
     return QHostAddress(network);
 }
 
-FrameBudget::Holding FrameBudget::Hold(const QHostAddress& from)
+FrameBudget::Holding FrameBudget::Hold(const QHostAddress& from, std::function<void()> close)
 {
-    ++m_holdings;
-    return Holding(this, Key(from));
+    auto* record = new Record;
+    record->budget = this;
+    record->address = Key(from);
+    record->lastProgress = Now();
+    record->close = std::move(close);
+    m_records.insert(record);
+    if (record->close && !m_stallTimer) {
+        m_stallTimer = new QTimer;
+        m_stallTimer->setInterval(kStallCheckMs);
+        QObject::connect(m_stallTimer, &QTimer::timeout, [this] { CloseStalled(); });
+        m_stallTimer->start();
+    }
+    return Holding(record);
 }
 
-FrameBudget::Holding::Holding(Holding&& other) noexcept
-    : m_budget(std::exchange(other.m_budget, nullptr)), m_address(std::move(other.m_address)),
-      m_bytes(std::exchange(other.m_bytes, 0))
-{}
+void FrameBudget::Change(Record& record, qint64 bytes)
+{
+    const qint64 growth = bytes - record.bytes;
+    if (growth == 0)
+        return;
+    m_total += growth;
+    auto held = m_byAddress.find(record.address);
+    const qint64 fromAddress = (held == m_byAddress.end() ? 0 : held.value()) + growth;
+    if (fromAddress == 0) {
+        if (held != m_byAddress.end())
+            m_byAddress.erase(held);
+    } else if (held == m_byAddress.end()) {
+        m_byAddress.insert(record.address, fromAddress);
+    } else {
+        held.value() = fromAddress;
+    }
+    record.bytes = bytes;
+}
+
+void FrameBudget::CloseRecord(Record& record)
+{
+    Change(record, 0);
+    record.closed = true;
+    record.underWay = false;
+    const std::function<void()> close = std::move(record.close);
+    record.close = nullptr;
+    if (close)
+        close();
+}
+
+bool FrameBudget::MakeRoom(qint64 growth, const Record* keep)
+{
+    while (m_total + growth > m_totalLimit) {
+        // The address that holds the most, then its connection whose frame
+        // moved last the longest ago, then the larger of those.
+        Record* victim = nullptr;
+        qint64 victimAddressBytes = 0;
+        for (Record* record : m_records) {
+            if (record == keep || record->closed || !record->close || record->bytes <= 0)
+                continue;
+            const qint64 addressBytes = m_byAddress.value(record->address);
+            const bool better = !victim || addressBytes > victimAddressBytes ||
+                                (addressBytes == victimAddressBytes &&
+                                 (record->lastProgress < victim->lastProgress ||
+                                  (record->lastProgress == victim->lastProgress && record->bytes > victim->bytes)));
+            if (better) {
+                victim = record;
+                victimAddressBytes = addressBytes;
+            }
+        }
+        if (!victim)
+            return false;
+        CloseRecord(*victim);
+    }
+    return true;
+}
+
+int FrameBudget::CloseStalled()
+{
+    const qint64 now = Now();
+    std::vector<Record*> stalled;
+    for (Record* record : m_records) {
+        if (record->underWay && !record->closed && record->close && now - record->lastProgress >= kStallMs)
+            stalled.push_back(record);
+    }
+    for (Record* record : stalled)
+        CloseRecord(*record);
+    return int(stalled.size());
+}
+
+FrameBudget::Holding::Holding(Holding&& other) noexcept : m_record(std::exchange(other.m_record, nullptr)) {}
 
 FrameBudget::Holding& FrameBudget::Holding::operator=(Holding&& other) noexcept
 {
     if (this != &other) {
         Release();
-        m_budget = std::exchange(other.m_budget, nullptr);
-        m_address = std::move(other.m_address);
-        m_bytes = std::exchange(other.m_bytes, 0);
+        m_record = std::exchange(other.m_record, nullptr);
     }
     return *this;
 }
@@ -49,36 +163,54 @@ FrameBudget::Holding::~Holding()
 
 void FrameBudget::Holding::Release()
 {
-    if (!m_budget)
+    if (!m_record)
         return;
-    Resize(0);
-    --m_budget->m_holdings;
-    m_budget = nullptr;
+    if (FrameBudget* budget = m_record->budget) {
+        budget->Change(*m_record, 0);
+        budget->m_records.erase(m_record);
+    }
+    delete m_record;
+    m_record = nullptr;
+}
+
+qint64 FrameBudget::Holding::Bytes() const
+{
+    return m_record ? m_record->bytes : 0;
+}
+
+bool FrameBudget::Holding::Closed() const
+{
+    return m_record && m_record->closed;
+}
+
+void FrameBudget::Holding::Progress()
+{
+    if (!m_record || !m_record->budget || m_record->closed)
+        return;
+    m_record->underWay = true;
+    m_record->lastProgress = m_record->budget->Now();
 }
 
 bool FrameBudget::Holding::Resize(qint64 bytes)
 {
-    if (!m_budget)
-        return bytes <= 0;
     bytes = qMax<qint64>(bytes, 0);
-    const qint64 growth = bytes - m_bytes;
-    if (growth == 0)
-        return true;
-    FrameBudget& budget = *m_budget;
-    auto held = budget.m_byAddress.find(m_address);
-    const qint64 fromAddress = held == budget.m_byAddress.end() ? 0 : held.value();
-    if (growth > 0 &&
-        (fromAddress + growth > budget.m_perAddressBytes || budget.m_total + growth > budget.m_totalLimit))
-        return false;
-    budget.m_total += growth;
-    if (fromAddress + growth == 0) {
-        if (held != budget.m_byAddress.end())
-            budget.m_byAddress.erase(held);
-    } else if (held == budget.m_byAddress.end()) {
-        budget.m_byAddress.insert(m_address, growth);
-    } else {
-        held.value() += growth;
+    if (!m_record || !m_record->budget)
+        return bytes == 0;
+    Record& record = *m_record;
+    FrameBudget& budget = *record.budget;
+    if (record.closed)
+        return bytes == 0;
+    const qint64 growth = bytes - record.bytes;
+    if (growth > 0) {
+        if (budget.m_byAddress.value(record.address) + growth > budget.m_perAddressBytes)
+            return false;
+        if (!budget.MakeRoom(growth, &record))
+            return false;
+        record.underWay = true;
+        record.lastProgress = budget.Now();
     }
-    m_bytes = bytes;
+    budget.Change(record, bytes);
+    if (bytes == 0)
+        record.underWay = false;
     return true;
 }

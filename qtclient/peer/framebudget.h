@@ -3,11 +3,21 @@
 //
 // Each connection that receives frames holds a Holding: the bytes its frame
 // in progress keeps (a message body growing as its bytes arrive, or bytes
-// waiting in the socket until a whole frame is there). A holding grows only
-// while both the budget of its address and the budget of all connections
-// have room; a connection whose holding cannot grow is closed by its reader.
-// A holding gives its bytes back when it shrinks or goes, so the counters
-// follow what is held.
+// waiting in the socket until a whole frame is there). Only bytes that came
+// are counted, never the length a frame announces. A holding that would take
+// its address past its share is refused, and its reader closes the
+// connection. When all connections together are at their budget, room is
+// made instead: the connections that hold the most, from the address that
+// holds the most, and among them the one whose frame moved last the longest
+// ago, are closed until the growth fits. So connections that sit on
+// unfinished frames cannot keep a newcomer out; they make way for it.
+//
+// A frame that makes no progress for kStallMs is closed too: nothing an
+// honest peer sends stops for that long in the middle of a frame, and such
+// a frame only holds memory.
+//
+// Only holdings that were given a way to close their connection are closed
+// by the budget; the others count all the same.
 //
 // IPv6 peers count by their /64 network, which one host can fill with
 // addresses of its own. GUI thread only.
@@ -15,17 +25,33 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QTimer>
 #include <QtGlobal>
+
+#include <functional>
+#include <unordered_set>
 
 class FrameBudget {
 public:
     // Room for the largest frame from one address, and a few from many.
     static constexpr qint64 kPerAddressBytes = qint64(64) * 1024 * 1024;
     static constexpr qint64 kTotalBytes = qint64(256) * 1024 * 1024;
+    // How long an unfinished frame may go without a byte.
+    static constexpr qint64 kStallMs = 60 * 1000;
+    // How often the stalled frames are looked for.
+    static constexpr int kStallCheckMs = 5 * 1000;
+
+    using Clock = std::function<qint64()>;
 
     FrameBudget(qint64 perAddressBytes = kPerAddressBytes, qint64 totalBytes = kTotalBytes);
+    ~FrameBudget();
     FrameBudget(const FrameBudget&) = delete;
     FrameBudget& operator=(const FrameBudget&) = delete;
+
+    // Milliseconds of a monotonic clock, for the stall rule; tests drive it.
+    void SetClock(Clock monotonicMs);
+
+    struct Record;
 
     // What one connection holds. A default-constructed holding belongs to no
     // budget and holds nothing.
@@ -36,24 +62,35 @@ public:
         Holding& operator=(Holding&& other) noexcept;
         ~Holding();
 
-        explicit operator bool() const { return m_budget != nullptr; }
-        qint64 Bytes() const { return m_bytes; }
+        explicit operator bool() const { return m_record != nullptr; }
+        qint64 Bytes() const;
         // Holds bytes from now on; false, holding what it held before, when
-        // growing to them would pass the address's or the total budget.
+        // growing to them would pass the address's budget, when the total
+        // cannot be made room in, or when the budget closed this holding's
+        // connection. Growth counts as progress of the frame; 0 ends it.
         bool Resize(qint64 bytes);
+        // A frame is under way and its bytes came now.
+        void Progress();
+        // The budget closed this holding's connection.
+        bool Closed() const;
 
     private:
         friend class FrameBudget;
-        Holding(FrameBudget* budget, const QHostAddress& address) : m_budget(budget), m_address(address) {}
+        explicit Holding(Record* record) : m_record(record) {}
         void Release();
 
-        FrameBudget* m_budget = nullptr;
-        QHostAddress m_address;
-        qint64 m_bytes = 0;
+        Record* m_record = nullptr;
     };
 
-    // A holding, empty, for a connection from that address.
-    Holding Hold(const QHostAddress& from);
+    // A holding, empty, for a connection from that address. With close, the
+    // budget may close the connection (see above): close is called once and
+    // must not reenter the budget before it returns (queue the work).
+    Holding Hold(const QHostAddress& from, std::function<void()> close = nullptr);
+
+    // Closes the connections whose unfinished frame made no progress for
+    // kStallMs; how many. Runs by itself every kStallCheckMs once a holding
+    // that can be closed exists.
+    int CloseStalled();
 
     qint64 PerAddressBytes() const { return m_perAddressBytes; }
     qint64 TotalLimit() const { return m_totalLimit; }
@@ -61,16 +98,25 @@ public:
     qint64 TotalBytes() const { return m_total; }
     qint64 BytesFrom(const QHostAddress& address) const { return m_byAddress.value(Key(address)); }
     // Holdings that exist (empty or not).
-    int Holdings() const { return m_holdings; }
+    int Holdings() const { return int(m_records.size()); }
 
     // The address connections are counted under: IPv4 (also when mapped
     // into IPv6) as it is, IPv6 by its /64 network.
     static QHostAddress Key(const QHostAddress& address);
 
 private:
+    qint64 Now() const;
+    void Change(Record& record, qint64 bytes);
+    // Closes connections other than keep's until growth fits in the total;
+    // false when it cannot.
+    bool MakeRoom(qint64 growth, const Record* keep);
+    void CloseRecord(Record& record);
+
     qint64 m_perAddressBytes;
     qint64 m_totalLimit;
     qint64 m_total = 0;
-    int m_holdings = 0;
     QHash<QHostAddress, qint64> m_byAddress;
+    std::unordered_set<Record*> m_records;
+    Clock m_clock;
+    QTimer* m_stallTimer = nullptr;
 };

@@ -13,7 +13,10 @@ bool SocketReadState::StartFrame(quint32 length)
 {
     messageLength = length;
     headerRead = true;
-    return held.Resize(body.capacity());
+    if (!held.Resize(body.capacity()))
+        return false;
+    held.Progress();
+    return true;
 }
 
 bool SocketReadState::MakeRoom(qint64 needed)

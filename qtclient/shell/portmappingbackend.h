@@ -50,6 +50,9 @@ public:
     virtual void Pause(int milliseconds) = 0;
 
     static constexpr int kNatPmpTryAgain = -100;
+    // No descriptor number the library can wait on was free: the call was
+    // not made.
+    static constexpr int kNoLowDescriptor = -101;
     // UPnP error ConflictInMappingEntry.
     static constexpr int kConflictInMappingEntry = 718;
 };

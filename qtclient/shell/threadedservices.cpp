@@ -1,12 +1,17 @@
 #include "qtclient/shell/threadedservices.h"
 
+#include "qtclient/shell/lowdescriptors.h"
+
 #include <QNetworkInterface>
 #include <QRegularExpression>
 
 const char* const ThreadedServices::kMappingDescription = "MarlpineQT";
 
 ThreadedServices::ThreadedServices(std::unique_ptr<PortMappingBackend> backend, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_addresses([] { return QNetworkInterface::allAddresses(); })
+    // The router library waits with select(): its sockets take low numbers
+    // kept for it from now on, however many the client opens later.
+    : QObject(parent), m_backend(OnLowDescriptors(std::move(backend))),
+      m_addresses([] { return QNetworkInterface::allAddresses(); })
 {}
 
 ThreadedServices::~ThreadedServices() = default;

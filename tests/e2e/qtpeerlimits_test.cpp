@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <iostream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -42,8 +43,9 @@ public:
 
     // Opens count more, a few at a time (the listening queue is short), each
     // batch given a few seconds to connect; false when one could not even
-    // start connecting.
-    bool Open(quint16 port, int count, int batchMs = 60000)
+    // start connecting. From the given loopback address (host order) when
+    // one is given.
+    bool Open(quint16 port, int count, int batchMs = 60000, quint32 from = 0)
     {
         constexpr int kBatch = 40;
         for (int opened = 0; opened < count;) {
@@ -52,6 +54,15 @@ public:
                 const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
                 if (fd < 0)
                     return false;
+                if (from != 0) {
+                    sockaddr_in source{};
+                    source.sin_family = AF_INET;
+                    source.sin_addr.s_addr = htonl(from);
+                    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+                        ::close(fd);
+                        return false;
+                    }
+                }
                 sockaddr_in address{};
                 address.sin_family = AF_INET;
                 address.sin_port = htons(port);
@@ -295,6 +306,74 @@ TEST_F(QtPeerLimitsTest, PartialLargestFramesFromOneAddressStayWithinTheBudgetAn
     })) << reply.toHex().left(64).toStdString()
         << m_alice.Transcript();
     EXPECT_LE(e2e::StatusKiB(m_alice.ProcessId(), "VmRSS") - before, 256 * 1024);
+}
+
+// Connections from five addresses, each part-way through frames that fill
+// the budget of its address: four addresses fill all of it, so the
+// connections holding the most with the stalest frames make way for the
+// fifth, and a fresh peer from yet another address is answered at once.
+TEST_F(QtPeerLimitsTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFreshPeerAnswered)
+{
+    constexpr int kAddresses = 5;
+    constexpr int kPerAddress = 8;
+    constexpr int kConnections = kAddresses * kPerAddress;
+    constexpr int kMiB = 1024 * 1024;
+    // Eight such frames fill an address's 64 MiB, four addresses the 256 MiB:
+    // the fifth address's frames take the room of eight others.
+    constexpr quint32 kFrame = 8 * kMiB;
+    const quint16 port = StartAlice(0, m_environment);
+    ASSERT_NE(port, 0);
+
+    RawSockets partial;
+    for (int a = 0; a < kAddresses; ++a)
+        ASSERT_TRUE(partial.Open(port, kPerAddress, 60000, 0x7F000000u | quint32(10 + a)));
+    partial.Send([](int i) { return PeerInitFrame("part" + QByteArray::number(i)); }, 1);
+    // The length, then the body up to its last KiB: a code no client acts
+    // on and filler.
+    const QByteArray chunk(kMiB, 'x');
+    std::vector<qint64> left(kConnections, 4 + qint64(kFrame) - 1024);
+    std::vector<QByteArray> pending(kConnections, U32(kFrame) + U32(0x7FFFFFF0));
+    ASSERT_TRUE(RawSockets::Until(
+        [&] {
+            bool done = true;
+            for (int i = 0; i < kConnections; ++i) {
+                if (left[size_t(i)] <= 0)
+                    continue;
+                done = false;
+                if (pending[size_t(i)].isEmpty())
+                    pending[size_t(i)] = chunk.left(int(qMin<qint64>(left[size_t(i)], chunk.size())));
+                QByteArray& bytes = pending[size_t(i)];
+                const qint64 sent = partial.SendSome(i, bytes);
+                if (sent < 0) {
+                    left[size_t(i)] = 0;
+                    continue;
+                }
+                left[size_t(i)] -= sent;
+                bytes.remove(0, int(sent));
+            }
+            return done;
+        },
+        240000));
+    ASSERT_TRUE(RawSockets::Until([&] { return partial.Closed() >= kPerAddress; }, 240000))
+        << partial.Closed() << " closed\n"
+        << m_alice.Transcript();
+
+    // A fresh peer from another address asks for her information and gets
+    // it.
+    QElapsedTimer answered;
+    answered.start();
+    RawSockets fresh;
+    ASSERT_TRUE(fresh.Open(port, 1, 60000, 0x7F000000u | 20u));
+    fresh.Send([](int) { return PeerInitFrame("fresh") + e2e::Framed(U32(15)); }, 1);
+    QByteArray reply;
+    EXPECT_TRUE(RawSockets::Until([&] {
+        fresh.Receive(0, reply);
+        return reply.size() >= 8 && reply.mid(4, 4) == U32(16);
+    })) << reply.toHex().left(64).toStdString()
+        << m_alice.Transcript();
+    std::cout << "fresh peer answered in " << answered.elapsed() << " ms (goal: 2000)" << std::endl;
+    // Most connections are kept: only those that made way were closed.
+    EXPECT_LE(partial.Closed(), kConnections / 2);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -52,8 +53,9 @@ public:
     }
     // Opens count connections to the port, a few dozen under way at a time,
     // each sending first what first() gives for it (nothing when empty);
-    // how many are open when all are done or the time is up.
-    int Open(quint16 port, int count, const std::function<QByteArray(int)> &first = nullptr)
+    // how many are open when all are done or the time is up. From the given
+    // loopback address (host order) when one is given.
+    int Open(quint16 port, int count, const std::function<QByteArray(int)> &first = nullptr, quint32 from = 0)
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -68,6 +70,15 @@ public:
                 const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
                 if (fd < 0)
                     return Count();
+                if (from != 0) {
+                    sockaddr_in source{};
+                    source.sin_family = AF_INET;
+                    source.sin_addr.s_addr = htonl(from);
+                    if (bind(fd, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0) {
+                        close(fd);
+                        return Count();
+                    }
+                }
                 const int rc = connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
                 if (rc != 0 && errno != EINPROGRESS) {
                     close(fd);
@@ -104,6 +115,17 @@ public:
         return Count();
     }
     int Fd(int i) const { return m_fds[size_t(i)]; }
+    // How many the other side has closed.
+    int Closed() const
+    {
+        int closed = 0;
+        for (int fd : m_fds) {
+            char byte = 0;
+            const ssize_t got = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            closed += got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE)) ? 1 : 0;
+        }
+        return closed;
+    }
     int Count() const { return int(m_fds.size()); }
 
     // Writes the bytes whole; false when the other end ended the
@@ -150,6 +172,10 @@ protected:
         QProcessEnvironment environment = m_environment;
         environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
         environment.insert("MARLPINE_TEST_DRIVE", "1");
+        // Freed memory goes back at once, so that what is resident is what
+        // is held: frames refused part-way are freed, not kept.
+        const QString asan = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
         ASSERT_TRUE(m_varn.Start("/bin/sh", {"-c", "ulimit -Sn 1024 && ulimit -Hn 1024 && exec \"$0\"", MARLPINE_VARN},
                                  environment));
         ASSERT_TRUE(m_varn.WaitForExact("ready")) << m_varn.Transcript();
@@ -222,6 +248,53 @@ TEST_F(VarnFloodTest, UnfinishedLargestFramesFromOneAddressLeaveMemoryBounded)
 
     const qint64 peak = e2e::StatusKiB(pid, "VmHWM");
     EXPECT_LT(peak - before, 256 * 1024) << "KiB before " << before << ", peak since " << peak;
+    EXPECT_TRUE(m_varn.IsRunning());
+}
+
+// Connections from five addresses, each part-way through frames that fill
+// the budget of its address: four addresses fill all of it, so the
+// connections holding the most with the stalest frames make way for the
+// fifth, and a fresh peer from yet another address is answered at once.
+TEST_F(VarnFloodTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFreshPeerAnswered)
+{
+    constexpr int kAddresses = 5;
+    constexpr int kPerAddress = 8;
+    // Eight such frames fill an address's 64 MiB, four addresses the 256 MiB:
+    // the fifth address's frames take the room of eight others.
+    constexpr quint32 kFrame = 8u << 20;
+    RawConnections senders;
+    for (int a = 0; a < kAddresses; ++a) {
+        const int before = senders.Count();
+        senders.Open(
+            m_varnPort, kPerAddress,
+            [a](int i) { return Framed(PeerInit("part" + QByteArray::number(a * kPerAddress + i), "P")); },
+            0x7F000000u | quint32(10 + a));
+        ASSERT_EQ(senders.Count() - before, kPerAddress);
+    }
+    // Each frame up to its last KiB.
+    const QByteArray part(int(kFrame - 1024), 'f');
+    for (int i = 0; i < senders.Count(); ++i) {
+        if (RawConnections::Write(senders.Fd(i), U32(kFrame)))
+            RawConnections::Write(senders.Fd(i), part);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (senders.Closed() < kPerAddress && waited.elapsed() < 240000)
+        poll(nullptr, 0, 5);
+    ASSERT_GE(senders.Closed(), kPerAddress) << Transcripts();
+
+    // A fresh peer from another address asks for her information and gets
+    // it.
+    QElapsedTimer answered;
+    answered.start();
+    Wire fresh;
+    ASSERT_TRUE(fresh.Connect(m_varnPort, QHostAddress(QStringLiteral("127.0.0.20"))));
+    fresh.Send(PeerInit("fresh", "P"));
+    fresh.Send(PM_USER_INFO_REQUEST, QByteArray());
+    EXPECT_FALSE(fresh.NextWithCode(PM_USER_INFO_REPLY).isNull()) << Transcripts();
+    std::cout << "fresh peer answered in " << answered.elapsed() << " ms (goal: 2000)" << std::endl;
+    // Most connections are kept: only those that made way were closed.
+    EXPECT_LE(senders.Closed(), senders.Count() / 2);
     EXPECT_TRUE(m_varn.IsRunning());
 }
 

@@ -61,6 +61,13 @@ public:
         m_socket->connectToHost(QHostAddress::LocalHost, port);
         return m_socket->waitForConnected(kStepMs);
     }
+    // From a loopback address of its own (127.0.0.x).
+    bool Connect(quint16 port, const QHostAddress& from)
+    {
+        if (!m_socket->bind(from))
+            return false;
+        return Connect(port);
+    }
     void SendRaw(const QByteArray& bytes)
     {
         m_socket->write(bytes);

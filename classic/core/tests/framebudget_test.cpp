@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -108,15 +110,27 @@ protected:
     std::vector<BudgetedLink> m_links;
 };
 
-// Each connection announces a frame and sends half of it. The one whose
-// frame would take its address, or all of them together, past the share
-// is closed; the others keep receiving; a complete frame and every close
-// give back what they claimed.
-TEST_F(FrameBudgetTest, AFrameThatWouldPassEitherShareClosesItsConnection)
+// What a connection holds for a frame of that length when sent bytes of it
+// have come: the parts received whole and the buffer of the next.
+uint64_t HeldFor(uint64_t sent, uint64_t length)
+{
+    const uint64_t part = MessageSocket::kBodyPart;
+    const uint64_t whole = sent / part * part;
+    return whole >= length ? 0 : whole + std::min(part, length - whole);
+}
+
+// Each connection announces a frame and sends some of it: the budget counts
+// what came, not the length announced. The one whose frame would take its
+// address past its share is closed; when all of them together would pass
+// the total, the connection of the address holding the most whose frame
+// moved last the longest ago makes way. A complete frame and every close
+// give back what they held.
+TEST_F(FrameBudgetTest, FramesCountAsTheyArriveAndAFullTotalClosesTheStalestHolder)
 {
     struct Link {
         uint32_t host;
         uint32_t length;
+        uint32_t sent;
     };
     struct Case {
         const char *name;
@@ -124,56 +138,84 @@ TEST_F(FrameBudgetTest, AFrameThatWouldPassEitherShareClosesItsConnection)
         uint64_t total;
         std::vector<Link> links; // opened in this order
         int closed;              // the one closed, -1 none
+        int closedBy;            // the link whose frame closed it
     };
+    // 160 KiB frames of which 64 KiB came hold 96 KiB each; the shares leave
+    // room for the frame that is completed at the end.
     const Case cases[] = {
-        {"one address past its share", 100 * KiB, 1024 * KiB, {{1, 40 * KiB}, {1, 40 * KiB}, {1, 40 * KiB}}, 2},
-        {"each address has its own share",
-         100 * KiB,
+        {"one address past its share",
+         260 * KiB,
          1024 * KiB,
-         {{1, 40 * KiB}, {1, 40 * KiB}, {2, 40 * KiB}, {2, 40 * KiB}},
+         {{1, 160 * KiB, 64 * KiB}, {1, 160 * KiB, 64 * KiB}, {1, 160 * KiB, 64 * KiB}},
+         2,
+         2},
+        {"each address has its own share",
+         260 * KiB,
+         1024 * KiB,
+         {{1, 160 * KiB, 64 * KiB}, {1, 160 * KiB, 64 * KiB}, {2, 160 * KiB, 64 * KiB}, {2, 160 * KiB, 64 * KiB}},
+         -1,
          -1},
-        {"all addresses past the total",
-         100 * KiB,
-         150 * KiB,
-         {{1, 40 * KiB}, {2, 40 * KiB}, {3, 40 * KiB}, {4, 40 * KiB}},
+        {"a full total closes the first frame of the address holding most",
+         200 * KiB,
+         360 * KiB,
+         {{2, 160 * KiB, 64 * KiB}, {1, 160 * KiB, 64 * KiB}, {1, 160 * KiB, 64 * KiB}, {3, 160 * KiB, 64 * KiB}},
+         1,
          3},
-        {"a frame alone larger than the share", 100 * KiB, 1024 * KiB, {{5, 30 * KiB}, {6, 120 * KiB}}, 1},
+        {"an announced length alone holds nothing",
+         1500 * KiB,
+         1500 * KiB,
+         {{4, 1024 * KiB, 64 * KiB}, {4, 1024 * KiB, 64 * KiB}},
+         -1,
+         -1},
+        {"a frame alone larger than the share",
+         200 * KiB,
+         1024 * KiB,
+         {{5, 160 * KiB, 64 * KiB}, {6, 480 * KiB, 240 * KiB}},
+         1,
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        uint32_t now = 1000;
         FrameBudget &budget = NewBudget(c.perAddress, c.total);
+        budget.SetClock([&now] { return now; });
         std::vector<BudgetedLink> links;
-        uint64_t claimed = 0;
         for (size_t i = 0; i < c.links.size(); ++i) {
+            now += 1000;
             links.push_back(Open(budget, c.links[i].host));
-            const uint32_t length = c.links[i].length;
-            WriteAll(links[i].far, U32(length) + Pattern(length / 2, static_cast<unsigned>(i)));
-            const bool refused = static_cast<int>(i) == c.closed;
-            if (!refused)
-                claimed += length;
-            ASSERT_TRUE(m_env.PollUntil(
-                [&] { return refused ? m_watch.IsClosed(links[i].socket) : budget.GetTotalClaimed() == claimed; }));
-            if (!refused) {
-                EXPECT_EQ(links[i].socket->GetClaimedFrameBytes(), length);
+            const Link &l = c.links[i];
+            WriteAll(links[i].far, U32(l.length) + Pattern(l.sent, static_cast<unsigned>(i)));
+            const uint64_t held = HeldFor(l.sent, l.length);
+            if (static_cast<int>(i) == c.closedBy) {
+                ASSERT_TRUE(m_env.PumpUntil([&] { return m_watch.IsClosed(links[size_t(c.closed)].socket); }));
+                if (c.closed != c.closedBy) {
+                    ASSERT_TRUE(m_env.PollUntil([&] { return links[i].socket->GetClaimedFrameBytes() == held; }));
+                }
+            } else {
+                ASSERT_TRUE(m_env.PollUntil([&] { return links[i].socket->GetClaimedFrameBytes() == held; }));
             }
         }
+        uint64_t held = 0;
         for (size_t i = 0; i < links.size(); ++i) {
-            const bool refused = static_cast<int>(i) == c.closed;
-            EXPECT_EQ(m_watch.IsClosed(links[i].socket), refused) << "connection " << i;
-            if (refused) {
+            const bool closed = static_cast<int>(i) == c.closed;
+            EXPECT_EQ(m_watch.IsClosed(links[i].socket), closed) << "connection " << i;
+            if (closed) {
                 EXPECT_TRUE(AtEndOfStream(links[i].far));
+            } else {
+                held += HeldFor(c.links[i].sent, c.links[i].length);
             }
         }
-        EXPECT_EQ(budget.GetTotalClaimed(), claimed);
+        EXPECT_EQ(budget.GetTotalClaimed(), held);
+        EXPECT_LE(budget.GetTotalClaimed(), c.total);
 
-        // A frame that completes gives back its claim, and its connection
+        // A frame that completes gives back its bytes, and its connection
         // goes on.
         const size_t done = c.closed == 0 ? 1 : 0;
-        const uint32_t length = c.links[done].length;
-        WriteAll(links[done].far, Pattern(length - length / 2, 9));
+        const Link &finished = c.links[done];
+        WriteAll(links[done].far, Pattern(finished.length - finished.sent, 9));
         ASSERT_TRUE(m_env.PumpUntil([&] { return !m_watch.messages.empty(); }));
-        EXPECT_EQ(m_watch.messages.back(), length);
-        EXPECT_EQ(budget.GetTotalClaimed(), claimed - length);
+        EXPECT_EQ(m_watch.messages.back(), finished.length);
+        EXPECT_EQ(budget.GetTotalClaimed(), held - HeldFor(finished.sent, finished.length));
         EXPECT_EQ(links[done].socket->GetClaimedFrameBytes(), 0u);
         EXPECT_TRUE(links[done].socket->IsOpen());
 
@@ -187,9 +229,42 @@ TEST_F(FrameBudgetTest, AFrameThatWouldPassEitherShareClosesItsConnection)
         for (const Link &link : c.links)
             EXPECT_EQ(budget.GetClaimed(LoopbackHost(link.host)), 0u);
         ASSERT_TRUE(m_env.PollUntil([] { return MessageSocket::GetRegistry().empty(); }));
+        EXPECT_EQ(budget.GetHolderCount(), 0u);
         m_watch.closed.clear();
         m_watch.messages.clear();
     }
+}
+
+TEST_F(FrameBudgetTest, AFrameWithoutProgressForAMinuteIsClosed)
+{
+    const uint32_t part = MessageSocket::kBodyPart;
+    uint32_t now = 5000;
+    FrameBudget &budget = NewBudget(FrameBudget::kPerAddressBytes, FrameBudget::kTotalBytes);
+    budget.SetClock([&now] { return now; });
+    const BudgetedLink stalled = Open(budget, 1);
+    const BudgetedLink moving = Open(budget, 2);
+    const BudgetedLink between = Open(budget, 3);
+    // The stalled frame's first part never completes.
+    WriteAll(stalled.far, U32(4 * part) + Pattern(KiB));
+    WriteAll(moving.far, U32(4 * part) + Pattern(part));
+    WriteAll(between.far, Frame(Pattern(KiB)));
+    ASSERT_TRUE(m_env.PollUntil([&] {
+        return stalled.socket->GetClaimedFrameBytes() == part && moving.socket->GetClaimedFrameBytes() == 2 * part &&
+               m_watch.messages.size() == 1;
+    }));
+
+    now += FrameBudget::kStallMs - 1;
+    WriteAll(moving.far, Pattern(part));
+    ASSERT_TRUE(m_env.PollUntil([&] { return moving.socket->GetClaimedFrameBytes() == 3 * part; }));
+    EXPECT_EQ(budget.CloseStalled(), 0u);
+
+    now += 1;
+    EXPECT_EQ(budget.CloseStalled(), 1u);
+    ASSERT_TRUE(m_env.PumpUntil([&] { return m_watch.IsClosed(stalled.socket); }));
+    EXPECT_TRUE(AtEndOfStream(stalled.far));
+    EXPECT_TRUE(moving.socket->IsOpen());
+    EXPECT_TRUE(between.socket->IsOpen());
+    EXPECT_EQ(budget.GetTotalClaimed(), 3u * part);
 }
 
 TEST_F(FrameBudgetTest, ASocketThatLeftTheBudgetClaimsNothing)
@@ -204,24 +279,101 @@ TEST_F(FrameBudgetTest, ASocketThatLeftTheBudgetClaimsNothing)
     EXPECT_EQ(budget.GetTotalClaimed(), 0u);
 }
 
-TEST(FrameBudgetCountsTest, ClaimsAreCountedPerAddressAndInSum)
+struct HoldStep {
+    const char *what;
+    int holder;
+    uint64_t bytes;
+    bool granted;
+    std::vector<int> closed; // the holders closed so far
+};
+
+TEST(FrameBudgetCountsTest, AFullTotalClosesTheLargestStalestHoldersNotTheNewcomer)
 {
-    FrameBudget budget(10, 15);
-    EXPECT_TRUE(budget.Claim(1, 10));
-    EXPECT_FALSE(budget.Claim(1, 1));
-    EXPECT_TRUE(budget.Claim(2, 5));
-    EXPECT_FALSE(budget.Claim(3, 1));
-    EXPECT_EQ(budget.GetClaimed(1), 10u);
-    EXPECT_EQ(budget.GetTotalClaimed(), 15u);
-    budget.Release(1, 10);
-    EXPECT_TRUE(budget.Claim(3, 10));
-    budget.Release(2, 5);
-    budget.Release(3, 10);
+    uint32_t now = 0;
+    FrameBudget budget(100, 250);
+    budget.SetClock([&now] { return now; });
+    std::vector<int> closed;
+    std::vector<FrameBudget::HolderId> h;
+    const std::pair<uint32_t, bool> holders[] = {
+        {1, true}, {1, true}, {2, true}, {3, false} /* cannot be closed */, {4, true}, {4, true}, {5, true},
+    };
+    for (const auto &holder : holders) {
+        const int index = static_cast<int>(h.size());
+        h.push_back(budget.Join(holder.first, holder.second
+                                                  ? std::function<void()>([&closed, index] { closed.push_back(index); })
+                                                  : std::function<void()>()));
+    }
+    const HoldStep steps[] = {
+        {"1's first frame", 0, 50, true, {}},
+        {"1's second, later", 1, 40, true, {}},
+        {"2's frame", 2, 60, true, {}},
+        {"3's frame, up to the total", 3, 100, true, {}},
+        // 1 holds the most (90): its holder that moved first goes, and that
+        // is room enough.
+        {"a newcomer grows into the full total", 4, 30, true, {0}},
+        // 1 holds 40, 2 holds 60: 2's holder goes.
+        {"and again", 4, 80, true, {0, 2}},
+        {"the address share still refuses", 5, 30, false, {0, 2}},
+        {"within it, with room", 5, 20, true, {0, 2}},
+        // 4 holds the most now (100): its holder that moved first goes.
+        {"another newcomer", 6, 50, true, {0, 2, 4}},
+    };
+    for (const HoldStep &step : steps) {
+        SCOPED_TRACE(step.what);
+        now += 10;
+        EXPECT_EQ(budget.Hold(h[static_cast<size_t>(step.holder)], step.bytes), step.granted);
+        EXPECT_EQ(closed, step.closed);
+        EXPECT_LE(budget.GetTotalClaimed(), 250u);
+    }
+    // A closed holder holds nothing and cannot grow again.
+    EXPECT_TRUE(budget.IsClosed(h[0]));
+    EXPECT_EQ(budget.GetHeld(h[0]), 0u);
+    EXPECT_FALSE(budget.Hold(h[0], 1));
+    EXPECT_EQ(budget.GetClaimed(1), 40u);
+    EXPECT_EQ(budget.GetTotalClaimed(), 40u + 100u + 20u + 50u);
+    // Leaving gives back what is held.
+    for (FrameBudget::HolderId id : h)
+        budget.Leave(id);
     EXPECT_EQ(budget.GetTotalClaimed(), 0u);
-    // A release of more than was claimed cannot make the counts wrap.
-    budget.Release(3, 10);
+    EXPECT_EQ(budget.GetHolderCount(), 0u);
+
+    // When nothing may be closed, the growth is refused.
+    FrameBudget small(100, 100);
+    const FrameBudget::HolderId kept = small.Join(1, nullptr);
+    ASSERT_TRUE(small.Hold(kept, 100));
+    bool newcomerClosed = false;
+    const FrameBudget::HolderId newcomer = small.Join(2, [&newcomerClosed] { newcomerClosed = true; });
+    EXPECT_FALSE(small.Hold(newcomer, 1));
+    EXPECT_FALSE(newcomerClosed);
+    EXPECT_EQ(small.GetTotalClaimed(), 100u);
+}
+
+TEST(FrameBudgetCountsTest, FramesWithoutProgressForAMinuteAreClosed)
+{
+    uint32_t now = 0xFFFFF000u; // the clock wraps on the way
+    FrameBudget budget;
+    budget.SetClock([&now] { return now; });
+    std::vector<int> closed;
+    std::vector<FrameBudget::HolderId> h;
+    for (int i = 0; i < 4; ++i)
+        h.push_back(budget.Join(1, [&closed, i] { closed.push_back(i); }));
+    budget.Progress(h[0]); // a frame begun, no body byte yet
+    budget.Hold(h[1], 500);
+    budget.Hold(h[2], 500);
+    budget.Hold(h[3], 500);
+    budget.Hold(h[3], 0); // finished: between frames
+    now += FrameBudget::kStallMs - 1;
+    budget.Progress(h[2]);
+    EXPECT_EQ(budget.CloseStalled(), 0u);
+    now += 1;
+    EXPECT_EQ(budget.CloseStalled(), 2u);
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<int>{0, 1}));
+    EXPECT_EQ(budget.GetTotalClaimed(), 500u);
+    now += FrameBudget::kStallMs;
+    EXPECT_EQ(budget.CloseStalled(), 1u);
+    EXPECT_EQ(closed, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(budget.GetTotalClaimed(), 0u);
-    EXPECT_TRUE(budget.Claim(3, 10));
 }
 
 } // namespace

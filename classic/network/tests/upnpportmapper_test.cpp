@@ -8,7 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -57,6 +64,64 @@ bool HasText(const UPnPPortMapper &mapper, const std::string &text)
     const std::vector<std::string> texts = mapper.GetTexts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
+
+// Descriptors of the test's own, held until the lowest free number is
+// past a bound, as a client with many transfers and connections holds them.
+class HeldDescriptors {
+public:
+    ~HeldDescriptors()
+    {
+        for (int fd : m_fds)
+            close(fd);
+    }
+    // False when the open-file limit does not allow it.
+    bool HoldUntilLowestFreeIsAbove(int bound)
+    {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return false;
+        const rlim_t wanted = static_cast<rlim_t>(bound) + 256;
+        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+            if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+                return false;
+            limit.rlim_cur = wanted;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                return false;
+        }
+        for (;;) {
+            const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            m_fds.push_back(fd);
+            if (fd > bound)
+                return true;
+        }
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
+// A search that opens a socket as the search library does, and notes the
+// highest number it got.
+class SocketNotingDiscovery : public FakeDiscovery {
+public:
+    SocketNotingDiscovery(std::shared_ptr<Network> network, std::shared_ptr<std::atomic<int>> highest)
+        : FakeDiscovery(std::move(network)), m_highest(std::move(highest))
+    {}
+    std::vector<std::string> Search() override
+    {
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (s > m_highest->load())
+            m_highest->store(s);
+        if (s >= 0)
+            close(s);
+        return FakeDiscovery::Search();
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_highest;
+};
 
 } // namespace
 
@@ -228,4 +293,44 @@ TEST(UPnPPortMapper, DefaultDiscoveryHonoursTheEnvironment)
     }
     UPnPPortMapper::SetDiscoveryFactory(nullptr);
     EXPECT_EQ(Mappings(gateway), std::vector<std::string>{Add("installed")});
+}
+
+// The search waits with select(): however many descriptors the client holds,
+// the search's socket gets a number select() takes, search after search,
+// and the gateway is asked as usual.
+TEST(UPnPPortMapper, TheSearchGetsALowDescriptorHoweverManyTheClientHolds)
+{
+    auto network = std::make_shared<FakeDiscovery::Network>();
+    FakeGateway gateway("g0", FakeGateway::Options());
+    network->devices.push_back(gateway.Url());
+    auto highest = std::make_shared<std::atomic<int>>(-1);
+    UPnPPortMapper mapper(std::unique_ptr<UPnPDiscovery>(new SocketNotingDiscovery(network, highest)), kFastSearchMs);
+    HeldDescriptors held;
+    if (!held.HoldUntilLowestFreeIsAbove(1100))
+        GTEST_SKIP() << "the open-file limit does not allow 1,100 descriptors";
+    EXPECT_EQ(mapper.Start(2234, "127.0.0.1"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Searches(*network) >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> calls = Mappings(gateway);
+        return std::find(calls.begin(), calls.end(), Add("g0")) != calls.end();
+    }));
+    EXPECT_GE(highest->load(), 0);
+    EXPECT_LT(highest->load(), FD_SETSIZE);
+}
+
+// A mapper made when no low number is free any more searches nothing (the
+// library would abort) and says so.
+TEST(UPnPPortMapper, WithoutALowDescriptorTheSearchIsSkipped)
+{
+    auto network = std::make_shared<FakeDiscovery::Network>();
+    auto highest = std::make_shared<std::atomic<int>>(-1);
+    HeldDescriptors held;
+    if (!held.HoldUntilLowestFreeIsAbove(1100))
+        GTEST_SKIP() << "the open-file limit does not allow 1,100 descriptors";
+    UPnPPortMapper mapper(std::unique_ptr<UPnPDiscovery>(new SocketNotingDiscovery(network, highest)), kFastSearchMs);
+    EXPECT_EQ(mapper.Start(2234, "127.0.0.1"), 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return HasText(mapper, "UPnP search skipped: no descriptor below 1024 is free\r\n"); }));
+    EXPECT_EQ(Searches(*network), 0);
+    EXPECT_FALSE(mapper.IsActive());
 }

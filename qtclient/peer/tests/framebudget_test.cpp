@@ -5,6 +5,7 @@
 #include "qtclient/peer/framebudget.h"
 #include "qtclient/peer/tests/peertestsupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,101 @@ TEST(FrameBudgetCounts, EachAddressAndAllConnectionsStayWithinTheirBudgets)
     EXPECT_EQ(budget.Holdings(), 0);
 }
 
+struct ClosingStep {
+    const char* what;
+    int holding;
+    qint64 bytes;
+    bool granted;
+    std::vector<int> closed; // the holdings closed so far
+};
+
+TEST(FrameBudgetCounts, AFullTotalClosesTheLargestStalestHoldersNotTheNewcomer)
+{
+    qint64 now = 0;
+    FrameBudget budget(100, 250);
+    budget.SetClock([&now] { return now; });
+    std::vector<int> closed;
+    std::vector<FrameBudget::Holding> h;
+    auto add = [&](const char* address, bool closable) {
+        const int index = int(h.size());
+        h.push_back(
+            closable ? budget.Hold(QHostAddress(QLatin1String(address)), [&closed, index] { closed.push_back(index); })
+                     : budget.Hold(QHostAddress(QLatin1String(address))));
+    };
+    add("10.0.0.1", true);  // 0
+    add("10.0.0.1", true);  // 1
+    add("10.0.0.2", true);  // 2
+    add("10.0.0.3", false); // 3: cannot be closed
+    add("10.0.0.4", true);  // 4: the newcomer
+    add("10.0.0.4", true);  // 5
+    add("10.0.0.5", true);  // 6
+    const ClosingStep steps[] = {
+        {"a's first frame", 0, 50, true, {}},
+        {"a's second, later", 1, 40, true, {}},
+        {"b's frame", 2, 60, true, {}},
+        {"c's frame, up to the total", 3, 100, true, {}},
+        // a holds the most (90): its connection that moved first goes, and
+        // that is room enough.
+        {"the newcomer grows into the full total", 4, 30, true, {0}},
+        // a holds 40, b 60: b's connection goes.
+        {"and again", 4, 80, true, {0, 2}},
+        {"within it, with room", 5, 20, true, {0, 2}},
+        // d holds the most now (100): its connection that moved first goes.
+        {"another newcomer", 6, 50, true, {0, 2, 4}},
+    };
+    for (const ClosingStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        now += 10;
+        EXPECT_EQ(h[size_t(step.holding)].Resize(step.bytes), step.granted);
+        EXPECT_EQ(closed, step.closed);
+        EXPECT_LE(budget.TotalBytes(), 250);
+    }
+    // A closed holding holds nothing and cannot grow again.
+    EXPECT_TRUE(h[0].Closed());
+    EXPECT_EQ(h[0].Bytes(), 0);
+    EXPECT_FALSE(h[0].Resize(1));
+    EXPECT_EQ(budget.BytesFrom(QHostAddress("10.0.0.1")), 40);
+    EXPECT_EQ(budget.TotalBytes(), 40 + 100 + 20 + 50);
+
+    // When nothing may be closed, the growth is refused.
+    FrameBudget small(100, 100);
+    FrameBudget::Holding kept = small.Hold(QHostAddress("10.0.0.1"));
+    ASSERT_TRUE(kept.Resize(100));
+    bool newcomerClosed = false;
+    FrameBudget::Holding newcomer = small.Hold(QHostAddress("10.0.0.2"), [&] { newcomerClosed = true; });
+    EXPECT_FALSE(newcomer.Resize(1));
+    EXPECT_FALSE(newcomerClosed);
+    EXPECT_EQ(small.TotalBytes(), 100);
+}
+
+TEST(FrameBudgetCounts, FramesWithoutProgressForAMinuteAreClosed)
+{
+    qint64 now = 1000;
+    FrameBudget budget;
+    budget.SetClock([&now] { return now; });
+    std::vector<int> closed;
+    std::vector<FrameBudget::Holding> h;
+    for (int i = 0; i < 4; ++i)
+        h.push_back(budget.Hold(QHostAddress("10.0.0.1"), [&closed, i] { closed.push_back(i); }));
+    h[0].Progress(); // a frame begun, no body byte yet
+    h[1].Resize(500);
+    h[2].Resize(500);
+    h[3].Resize(500);
+    h[3].Resize(0); // finished: between frames
+    now += FrameBudget::kStallMs - 1;
+    h[2].Progress();
+    EXPECT_EQ(budget.CloseStalled(), 0);
+    now += 1;
+    EXPECT_EQ(budget.CloseStalled(), 2);
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<int>{0, 1}));
+    EXPECT_EQ(budget.TotalBytes(), 500);
+    now += FrameBudget::kStallMs;
+    EXPECT_EQ(budget.CloseStalled(), 1);
+    EXPECT_EQ(closed, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(budget.TotalBytes(), 0);
+}
+
 constexpr int kKiB = 1024;
 // Frames of 600 KiB against budgets of 1 MiB per address and 2 MiB in all:
 // one such frame per address fits, and three in all.
@@ -91,9 +187,9 @@ protected:
     std::unique_ptr<RawPeer> Partial(const QByteArray& user, const QHostAddress& from)
     {
         auto peer = Connect(false, from);
-        const qint64 before = m_frameBudget->TotalBytes();
+        const qint64 before = m_frameBudget->BytesFrom(from);
         peer->Write(PlainFrame(PeerInitBody(user, "P")) + Bytes().u32(kFrameBytes).raw(FrameStart()));
-        WaitUntil([&] { return peer->Closed() || m_frameBudget->TotalBytes() >= before + kFrameBytes - kKiB; });
+        WaitUntil([&] { return peer->Closed() || m_frameBudget->BytesFrom(from) >= before + kFrameBytes - kKiB; });
         return peer;
     }
     // The frame's body up to its last KiB: a code no client acts on, then
@@ -102,8 +198,9 @@ protected:
     static QHostAddress Local(int last) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(last)); }
 };
 
-TEST_F(FrameBudgetTest, AConnectionWhoseFramePassesABudgetIsClosedAndTheOthersKept)
+TEST_F(FrameBudgetTest, AFullBudgetClosesTheStalestLargestHolderAndKeepsTheNewcomer)
 {
+    m_frameBudget->SetClock([this] { return m_clock.monotonicMs; });
     // Per address: the second from 127.0.0.1 would pass 1 MiB.
     auto first = Partial("a1", Local(1));
     ASSERT_TRUE(first->IsOpen());
@@ -112,32 +209,62 @@ TEST_F(FrameBudgetTest, AConnectionWhoseFramePassesABudgetIsClosedAndTheOthersKe
     EXPECT_TRUE(first->IsOpen());
     EXPECT_LE(m_frameBudget->BytesFrom(Local(1)), 1024 * kKiB);
 
-    // In all: a third address fits, a fourth would pass 2 MiB.
+    // In all: a third address fits; a fourth would pass 2 MiB, so the
+    // connection whose frame moved last the longest ago makes way for it.
+    m_clock.Advance(1000);
     auto b = Partial("b", Local(2));
+    m_clock.Advance(1000);
     auto c = Partial("c", Local(3));
     EXPECT_TRUE(b->IsOpen());
     EXPECT_TRUE(c->IsOpen());
+    m_clock.Advance(1000);
     auto d = Partial("d", Local(4));
-    EXPECT_TRUE(d->WaitClosed());
-    for (RawPeer* kept : {first.get(), b.get(), c.get()})
+    EXPECT_TRUE(first->WaitClosed());
+    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->BytesFrom(Local(4)) >= kFrameBytes - kKiB; }));
+    for (RawPeer* kept : {b.get(), c.get(), d.get()})
         EXPECT_TRUE(kept->IsOpen());
+    EXPECT_EQ(m_frameBudget->BytesFrom(Local(1)), 0);
     EXPECT_LE(m_frameBudget->TotalBytes(), 2048 * kKiB);
 
     // A frame that completes gives its bytes back and the connection stays.
-    first->Write(QByteArray(kKiB, 'x'));
-    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->BytesFrom(Local(1)) == 0; }));
-    EXPECT_TRUE(m_log.Contains("Peer Messenger: Received 2147483632 (unknown) message from user a1"));
-    EXPECT_TRUE(first->IsOpen());
-
-    // There is room for a fresh peer again.
-    auto fresh = Partial("e", Local(4));
-    EXPECT_TRUE(fresh->IsOpen());
+    b->Write(QByteArray(kKiB, 'x'));
+    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->BytesFrom(Local(2)) == 0; }));
+    EXPECT_TRUE(m_log.Contains("Peer Messenger: Received 2147483632 (unknown) message from user b"));
+    EXPECT_TRUE(b->IsOpen());
 
     // Connections that go give back everything they held.
-    for (auto* peer : {&first, &second, &b, &c, &d, &fresh})
+    for (auto* peer : {&first, &second, &b, &c, &d})
         peer->reset();
     EXPECT_TRUE(WaitUntil([&] { return m_frameBudget->Holdings() == 0; }));
     EXPECT_EQ(m_frameBudget->TotalBytes(), 0);
+}
+
+TEST_F(FrameBudgetTest, AFrameWithoutProgressForAMinuteIsClosed)
+{
+    m_frameBudget->SetClock([this] { return m_clock.monotonicMs; });
+    auto stalled = Partial("s", Local(1));
+    ASSERT_TRUE(stalled->IsOpen());
+    // A frame whose bytes keep coming: 10 KiB now, 100 KiB later, which the
+    // storage for the first cannot take.
+    auto moving = Connect(false, Local(2));
+    moving->Write(PlainFrame(PeerInitBody("m", "P")) + Bytes().u32(kFrameBytes).raw(FrameStart().left(10 * kKiB)));
+    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->BytesFrom(Local(2)) >= 10 * kKiB; }));
+    // A connection between frames has nothing under way.
+    auto idle = Connect(false, Local(3));
+    idle->Write(PlainFrame(PeerInitBody("i", "P")));
+    ASSERT_TRUE(WaitUntil([&] { return PeerSockets("i").Size() == 1; }));
+
+    m_clock.Advance(FrameBudget::kStallMs - 1000);
+    moving->Write(QByteArray(100 * kKiB, 'x'));
+    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->BytesFrom(Local(2)) >= 110 * kKiB; }));
+    EXPECT_EQ(m_frameBudget->CloseStalled(), 0);
+
+    m_clock.Advance(1000);
+    EXPECT_EQ(m_frameBudget->CloseStalled(), 1);
+    EXPECT_TRUE(stalled->WaitClosed());
+    EXPECT_EQ(m_frameBudget->BytesFrom(Local(1)), 0);
+    EXPECT_TRUE(moving->IsOpen());
+    EXPECT_TRUE(idle->IsOpen());
 }
 
 QByteArray DepthFrameStart(quint32 length)

@@ -9,7 +9,15 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <deque>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace servertest;
 
@@ -28,6 +36,9 @@ public:
     std::deque<int> natPmpResults; // 0 when used up
 
     // --- record ---
+    // The highest descriptor number a call that opens a socket got (as the
+    // library's calls do).
+    std::atomic<int> highestSocket{-1};
     QStringList Calls() const
     {
         QMutexLocker lock(&m_mutex);
@@ -42,6 +53,7 @@ public:
     bool Discover(int delayMs, QList<Device>* found, int* error) override
     {
         Record(QString("discover %1").arg(delayMs));
+        OpenSocket();
         *error = discoverError;
         if (discoverOk)
             *found = devices;
@@ -58,6 +70,7 @@ public:
     int AddPortMapping(const QByteArray& port, const QByteArray& client, const QByteArray& description) override
     {
         Record(QString("add %1 %2 %3").arg(QString(port), QString(client), QString(description)));
+        OpenSocket();
         return Next(addResults);
     }
     int DeletePortMapping(const QByteArray& port) override
@@ -68,6 +81,7 @@ public:
     void BeginNatPmpMapping(int port, quint32 lifetime) override
     {
         Record(QString("natpmp %1 %2").arg(port).arg(lifetime));
+        OpenSocket();
     }
     int ReadNatPmpResponse() override
     {
@@ -80,6 +94,14 @@ public:
     void SetControlUrl(const QByteArray& url) { m_controlUrl = url; }
 
 private:
+    void OpenSocket()
+    {
+        const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (s > highestSocket.load())
+            highestSocket.store(s);
+        if (s >= 0)
+            ::close(s);
+    }
     void Record(const QString& call)
     {
         QMutexLocker lock(&m_mutex);
@@ -97,6 +119,43 @@ private:
     mutable QMutex m_mutex;
     QStringList m_calls;
     QByteArray m_controlUrl;
+};
+
+// Descriptors of the test's own, held until the lowest free number is past
+// a bound, as a client with many transfers and connections holds them.
+class HeldDescriptors {
+public:
+    ~HeldDescriptors()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    // False when the open-file limit does not allow it.
+    bool HoldUntilLowestFreeIsAbove(int bound)
+    {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return false;
+        const rlim_t wanted = rlim_t(bound) + 256;
+        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+            if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+                return false;
+            limit.rlim_cur = wanted;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                return false;
+        }
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            m_fds.push_back(fd);
+            if (fd > bound)
+                return true;
+        }
+    }
+
+private:
+    std::vector<int> m_fds;
 };
 
 // The worker's slots called directly on this thread, its reports collected.
@@ -254,6 +313,49 @@ TEST_F(ThreadedServicesTest, NatPmpPollsUntilTheRouterAnswers)
     m_router->natPmpResults = {-7};
     m_services->addNatPMPPortMapping(2235);
     EXPECT_EQ(m_reports.last(), QStringList{"Attempted adding NAT-PMP mapping for port 2235, failed with code -7"});
+}
+
+// The router library waits with select(): however many descriptors the
+// client holds, its sockets get numbers select() takes, and the work goes
+// on as usual.
+TEST_F(ThreadedServicesTest, TheRouterCallsGetLowDescriptorsHoweverManyTheClientHolds)
+{
+    HeldDescriptors held;
+    if (!held.HoldUntilLowestFreeIsAbove(1100))
+        GTEST_SKIP() << "the open-file limit does not allow 1,100 descriptors";
+    m_router->devices = {{"http://10.0.0.1/desc.xml", "urn:schemas-upnp-org:device:InternetGatewayDevice:1", 0}};
+    m_services->init();
+    m_services->addUPnPPortMapping("10.0.0.5", 2234);
+    m_services->addNatPMPPortMapping(2234);
+    m_services->addUPnPPortMapping("10.0.0.5", 2235);
+    ASSERT_EQ(m_reports.size(), 4);
+    EXPECT_TRUE(m_reports[0].contains("Device list found"));
+    EXPECT_EQ(m_reports[1].last(), "Port 2234 successfully mapped.");
+    EXPECT_EQ(m_reports[2].last(), "Successfully added NAT-PMP mapping for port 2234");
+    EXPECT_EQ(m_reports[3].last(), "Port 2235 successfully mapped.");
+    EXPECT_GE(m_router->highestSocket.load(), 0);
+    EXPECT_LT(m_router->highestSocket.load(), FD_SETSIZE);
+}
+
+// Made when no low number is free any more, the worker does not call the
+// library (it would abort) and reports each call as failed.
+TEST_F(ThreadedServicesTest, WithoutALowDescriptorTheRouterCallsFailWithoutAborting)
+{
+    m_services.reset();
+    HeldDescriptors held;
+    if (!held.HoldUntilLowestFreeIsAbove(1100))
+        GTEST_SKIP() << "the open-file limit does not allow 1,100 descriptors";
+    SetUp();
+    m_router->SetControlUrl("http://10.0.0.1/ctl");
+    m_services->init();
+    m_services->addUPnPPortMapping("10.0.0.5", 2234);
+    m_services->addNatPMPPortMapping(2234);
+    ASSERT_EQ(m_reports.size(), 3);
+    EXPECT_EQ(m_reports[0].last(), "No device list found during discovery. miniupnp error code: -101");
+    EXPECT_EQ(m_reports[1].last(), "Port 2234 mapping failure, miniupnp error: -101");
+    EXPECT_EQ(m_reports[2].last(), "Attempted adding NAT-PMP mapping for port 2234, failed with code -101");
+    EXPECT_EQ(m_router->Calls(), (QStringList{"reset", "pause 100"}));
+    EXPECT_EQ(m_router->highestSocket.load(), -1);
 }
 
 TEST(PortForwarderTest, WorkRunsOnTheWorkerThreadInOrderAndIsLogged)
