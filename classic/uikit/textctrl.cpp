@@ -56,6 +56,23 @@ CTextCtrl::CTextCtrl(QWidget *parent) : QWidget(parent), m_scrollBar(new QScroll
     });
     m_lineHeight = std::max(1, QFontMetrics(m_font).height());
     UpdateScrollBar();
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &CTextCtrl::DrawFrame);
+}
+
+void CTextCtrl::Redraw()
+{
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void CTextCtrl::DrawFrame()
+{
+    m_frame.stop();
+    if (m_scrollBarStale)
+        UpdateScrollBar();
+    update();
 }
 
 QRect CTextCtrl::TextRect() const
@@ -96,7 +113,7 @@ void CTextCtrl::AppendText(const std::string &bytes, const std::list<ColorRange>
         Relayout();
     else
         LayoutFrom(from);
-    update();
+    Redraw();
 }
 
 bool CTextCtrl::TrimText()
@@ -200,11 +217,14 @@ void CTextCtrl::LayoutFrom(int a)
 
     if (before == 0 || m_bottomLine >= before - 1)
         m_bottomLine = LastLine();
-    UpdateScrollBar();
+    // The bar moves with the text, at the next frame.
+    m_scrollBarStale = true;
+    Redraw();
 }
 
 void CTextCtrl::UpdateScrollBar()
 {
+    m_scrollBarStale = false;
     m_updatingScrollBar = true;
     m_scrollBar->setRange(0, LastLine());
     m_scrollBar->setPageStep(std::max(1, m_visibleCount));
@@ -320,13 +340,9 @@ void CTextCtrl::paintEvent(QPaintEvent *)
     for (int k = m_bottomLine; k >= 0 && y >= 4; --k, y -= m_lineHeight) {
         const TextLine &line = m_lines[static_cast<size_t>(k)];
         std::list<ColorRange> ranges = line.ranges;
-        for (const auto &mark : m_marks) {
-            const int at = line.text.indexOf(ui::Ui(mark.first));
-            if (at >= 0 && !mark.first.empty()) {
-                OverlayRange(ranges, ColorRange{at + mark.second.offset, at + mark.second.offset + mark.second.length,
-                                                mark.second.color, 0});
-                break;
-            }
+        if (const TextMark *mark = MarkOf(line.text)) {
+            const int at = line.text.indexOf(mark->key);
+            OverlayRange(ranges, ColorRange{at + mark->offset, at + mark->offset + mark->length, mark->color, 0});
         }
         if (!m_selection.isEmpty()) {
             const int s = std::max(std::min(m_anchor, m_extent), line.start);
@@ -428,19 +444,81 @@ void CTextCtrl::mouseReleaseEvent(QMouseEvent *)
     m_dragging = false;
 }
 
+namespace {
+
+bool IsBracketed(const std::string &key)
+{
+    return key.size() >= 2 && key.front() == '[' && key.back() == ']';
+}
+
+} // namespace
+
 void CTextCtrl::MarkText(const std::string &key, uint32_t color, int offset, int length)
 {
-    m_marks[key] = TextMark{color, 0, offset, length};
+    const auto placed = m_marks.insert_or_assign(key, TextMark{color, 0, offset, length, ui::Ui(key)});
+    if (!placed.second)
+        return;
+    m_markKeys.insert(placed.first->second.key, &placed.first->first);
+    if (!IsBracketed(key))
+        ++m_unbracketedMarks;
 }
 
 void CTextCtrl::UnmarkText(const std::string &key)
 {
-    m_marks.erase(key);
+    const auto found = m_marks.find(key);
+    if (found == m_marks.end())
+        return;
+    m_markKeys.remove(found->second.key, &found->first);
+    if (!IsBracketed(key))
+        --m_unbracketedMarks;
+    m_marks.erase(found);
 }
 
 void CTextCtrl::ClearMarks()
 {
     m_marks.clear();
+    m_markKeys.clear();
+    m_unbracketedMarks = 0;
+}
+
+// A room marks thousands of names, a line holds a few: when every key is a
+// bracketed name, the line's own bracketed texts are looked up among the
+// keys instead of each key being looked for in the line.
+const TextMark *CTextCtrl::MarkOf(const QString &line) const
+{
+    if (m_marks.empty())
+        return nullptr;
+    const auto byKeys = [&]() -> const TextMark * {
+        for (const auto &mark : m_marks) {
+            if (!mark.first.empty() && line.contains(mark.second.key))
+                return &mark.second;
+        }
+        return nullptr;
+    };
+    if (m_unbracketedMarks > 0)
+        return byKeys();
+    std::vector<int> opens;
+    std::vector<int> closes;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('['))
+            opens.push_back(i);
+        else if (line[i] == QLatin1Char(']'))
+            closes.push_back(i);
+    }
+    if (double(opens.size()) * double(closes.size()) > double(m_marks.size()))
+        return byKeys();
+    const std::string *first = nullptr;
+    for (const int open : opens) {
+        for (auto close = std::upper_bound(closes.begin(), closes.end(), open); close != closes.end(); ++close) {
+            const QString key = line.mid(open, *close - open + 1);
+            for (auto found = m_markKeys.constFind(key); found != m_markKeys.constEnd() && found.key() == key;
+                 ++found) {
+                if (!first || **found < *first)
+                    first = *found;
+            }
+        }
+    }
+    return first ? &m_marks.find(*first)->second : nullptr;
 }
 
 void CTextCtrl::CopySelection()

@@ -7,7 +7,9 @@
 
 #include <QFont>
 #include <QHash>
+#include <QMultiHash>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -39,12 +41,15 @@ struct TextMark {
     uint32_t background = 0;
     int offset = 0;
     int length = 0;
+    QString key; // the key as the lines hold it
 };
 
 class CTextCtrl : public QWidget {
 public:
     static constexpr int kMaxText = 50000;
     static constexpr int kTrimBlock = 10000;
+    // Text that comes faster than a screen shows it is drawn once per frame.
+    static constexpr int kFrameMs = 16;
 
     enum ScrollCode {
         SB_LINEUP,
@@ -65,6 +70,12 @@ public:
     void UnmarkText(const std::string &key);
     void ClearMarks();
     void CopySelection();
+    // Draws the control at the next frame: every change until then is
+    // drawn with it.
+    void Redraw();
+    bool RedrawPending() const { return m_frame.isActive(); }
+    // The frame's drawing (run by its timer).
+    void DrawFrame();
 
     void OnVScroll(ScrollCode code, int thumb = 0);
 
@@ -76,6 +87,9 @@ public:
     int VisibleCount() const { return m_visibleCount; }
     QString Selection() const { return m_selection; }
     const std::map<std::string, TextMark> &Marks() const { return m_marks; }
+    // The mark a line is painted with: the first, in key order, whose key
+    // the line holds; none when it holds no key.
+    const TextMark *MarkOf(const QString &line) const;
     int LineHeight() const { return m_lineHeight; }
     QScrollBar *ScrollBar() const { return m_scrollBar; }
     // The text offset under a client point, -1 when none.
@@ -117,4 +131,10 @@ private:
     QFont m_font;
     QHash<QChar, int> m_widths;
     bool m_updatingScrollBar = false;
+    QTimer m_frame;
+    bool m_scrollBarStale = false;
+    // Marks whose keys are not "[...]": looked for one by one.
+    int m_unbracketedMarks = 0;
+    // The marks' keys as the lines hold them.
+    QMultiHash<QString, const std::string *> m_markKeys;
 };

@@ -118,6 +118,7 @@ TEST_F(TextCtrlTest, FollowsTheEndUnlessScrolledUp)
         ctrl.AppendText("line " + std::to_string(i) + "\n");
     const int last = static_cast<int>(ctrl.Lines().size()) - 1;
     EXPECT_EQ(ctrl.BottomLine(), last);
+    ctrl.DrawFrame(); // the bar follows at the frame
     EXPECT_EQ(ctrl.ScrollBar()->value(), last);
 
     ctrl.OnVScroll(CTextCtrl::SB_LINEUP);
@@ -182,6 +183,71 @@ TEST_F(TextCtrlTest, RangesInBytesMarkTheSameCharactersOfDecodedText)
     ASSERT_EQ(ctrl.Ranges().size(), 1u);
     EXPECT_EQ(ctrl.Text().mid(ctrl.Ranges().front().start, ctrl.Ranges().front().end - ctrl.Ranges().front().start),
               QString::fromUtf8("b\xc3\xa9"));
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(TextCtrlTest, LinesOfOneFrameAreDrawnOnce)
+{
+    QApplication::processEvents();
+    PaintCounter counter(&ctrl);
+    // Each line handled in a pass of its own, as a busy room's lines come:
+    // what was posted runs, the frame's timer has not yet fired.
+    for (int i = 0; i < 40; ++i) {
+        ctrl.AppendText("line " + std::to_string(i) + "\n");
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    ASSERT_TRUE(ctrl.RedrawPending());
+    ctrl.DrawFrame();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_FALSE(ctrl.RedrawPending());
+    EXPECT_EQ(ctrl.Lines().back().text, QStringLiteral("line 39"));
+    EXPECT_EQ(ctrl.ScrollBar()->value(), ctrl.BottomLine());
+}
+
+TEST_F(TextCtrlTest, ALineTakesTheFirstMarkInKeyOrderAmongManyNames)
+{
+    for (int i = 0; i < 5000; ++i)
+        ctrl.MarkText("[user" + std::to_string(i) + "]", 0x0000FF, 1, 5);
+    ctrl.MarkText("[amy]", 0x00FF00, 1, 3);
+    ctrl.MarkText("[bob]", 0xFF0000, 1, 3);
+    const struct {
+        const char *line;
+        const char *key; // nullptr: no mark
+    } cases[] = {
+        {"[bob] said hi to [amy]", "[amy]"},  {"[bob] [user17] hi", "[bob]"},
+        {"[user9] and [user10]", "[user10]"}, {"[carl] hi", nullptr},
+        {"[bob hi] amy]", nullptr},           {"x[amy]x", "[amy]"},
+    };
+    for (const auto &c : cases) {
+        const TextMark *mark = ctrl.MarkOf(QString::fromLatin1(c.line));
+        if (!c.key) {
+            EXPECT_EQ(mark, nullptr) << c.line;
+            continue;
+        }
+        ASSERT_NE(mark, nullptr) << c.line;
+        EXPECT_EQ(mark->key, QString::fromLatin1(c.key)) << c.line;
+    }
+    // A key that is no bracketed name is looked for as text.
+    ctrl.MarkText("said", 0x00FFFF, 0, 4);
+    ASSERT_NE(ctrl.MarkOf(QStringLiteral("[bob] said hi to [amy]")), nullptr);
+    EXPECT_EQ(ctrl.MarkOf(QStringLiteral("[bob] said hi to [amy]"))->key, QStringLiteral("[amy]"));
+    EXPECT_EQ(ctrl.MarkOf(QStringLiteral("she said"))->key, QStringLiteral("said"));
+    ctrl.UnmarkText("[amy]");
+    EXPECT_EQ(ctrl.MarkOf(QStringLiteral("[bob] said hi to [amy]"))->key, QStringLiteral("[bob]"));
 }
 
 TEST(TextCtrlOverlay, CutsSplitsAndKeepsTextOrder)

@@ -115,6 +115,8 @@ TEST_F(ChatroomTest, LinesTakeTheirFormsAndColoursAndMarkupStaysLiteral)
     EXPECT_EQ(last.parts[0].second, CChatroomView::kServer);
     EXPECT_EQ(Lines(view->ChatText()).front().text, "* Entered room lobby");
     EXPECT_EQ(Members(view), (std::vector<std::string>{"alice", "bob"}));
+    // The input line's default character size: 190 twips.
+    EXPECT_EQ(view->Input()->font().pointSizeF(), 9.5);
 }
 
 TEST_F(ChatroomTest, OwnLinesShowAtOnceOrWhenTheServerSendsThemBack)
