@@ -103,22 +103,27 @@ void CTextCtrl::AppendText(const std::string &bytes, const std::list<ColorRange>
 
     int from = base;
     if (!m_lines.empty()) {
-        from = base - m_lines.back().consumed;
+        // Laid out again from where the last line began: its newlines
+        // skipped, and not the newlines the text ends in after it.
+        const TextLine &last = m_lines.back();
+        const int lineEnd = last.start + last.text.size();
+        const int next = lineEnd < base && m_text[lineEnd] == QLatin1Char('\n') ? lineEnd + 1 : lineEnd;
+        from = next - last.consumed;
         m_lines.pop_back();
     }
     m_text += added;
     // Bounded whatever the length of one append: old text goes in blocks
     // until the whole fits.
-    if (TrimText())
-        Relayout();
-    else
+    const int cut = TrimText();
+    if (cut == 0)
         LayoutFrom(from);
-    Redraw();
+    else if (!LayoutAfterCut(cut, from))
+        Relayout();
 }
 
-bool CTextCtrl::TrimText()
+int CTextCtrl::TrimText()
 {
-    bool trimmed = false;
+    int trimmed = 0;
     while (m_text.size() > kMaxText) {
         const int cut = std::min(kTrimBlock, m_text.size());
         m_text.remove(0, cut);
@@ -133,7 +138,7 @@ bool CTextCtrl::TrimText()
         }
         m_anchor = std::max(0, m_anchor - cut);
         m_extent = std::max(0, m_extent - cut);
-        trimmed = true;
+        trimmed += cut;
     }
     return trimmed;
 }
@@ -148,69 +153,81 @@ void CTextCtrl::Relayout()
         UpdateScrollBar();
 }
 
+bool CTextCtrl::BuildLine(int &a, int wrap, TextLine &line, int &next)
+{
+    const int length = m_text.size();
+    const int b = a;
+    int g = 0;
+    std::vector<int> edges;
+    int lineEnd = length;
+    next = length;
+    for (int i = a; i < length; ++i) {
+        const QChar c = m_text[i];
+        if (c == QLatin1Char('\n')) {
+            if (i == a) {
+                ++a; // consecutive newlines never make empty lines
+                continue;
+            }
+            lineEnd = i;
+            next = i + 1;
+            break;
+        }
+        g += CharWidth(c);
+        edges.push_back(g);
+        if (g >= 50 && g >= wrap - 5 && i > a) {
+            int j = i - 1;
+            for (; j >= a + 1; --j) {
+                if (m_text[j] != QLatin1Char(' ') && m_text[j + 1] == QLatin1Char(' '))
+                    break;
+            }
+            if (j >= a + 1) {
+                lineEnd = j + 2;
+                next = j + 2;
+            } else {
+                lineEnd = i;
+                next = i;
+            }
+            break;
+        }
+    }
+    if (a >= length)
+        return false;
+    line.text = m_text.mid(a, lineEnd - a);
+    line.edges = std::move(edges);
+    line.start = a;
+    line.consumed = next - b;
+    line.ranges.clear();
+    return true;
+}
+
+void CTextCtrl::TakeRanges(TextLine &line, int next, std::list<ColorRange>::const_iterator &cursor) const
+{
+    const int a = line.start;
+    const int lineEnd = a + line.text.size();
+    while (cursor != m_ranges.cend()) {
+        if (cursor->end <= a) {
+            ++cursor;
+            continue;
+        }
+        if (cursor->start >= next)
+            break;
+        line.ranges.push_back(ColorRange{std::max(cursor->start, a) - a, std::min(cursor->end, lineEnd) - a,
+                                         cursor->color, cursor->background});
+        if (cursor->end > next)
+            break;
+        ++cursor;
+    }
+}
+
 void CTextCtrl::LayoutFrom(int a)
 {
     const int wrap = TextRect().width();
     const int before = static_cast<int>(m_lines.size());
-    const int length = m_text.size();
-    auto cursor = m_ranges.begin();
-
-    while (a < length) {
-        const int b = a;
-        int g = 0;
-        std::vector<int> edges;
-        int lineEnd = length;
-        int next = length;
-        for (int i = a; i < length; ++i) {
-            const QChar c = m_text[i];
-            if (c == QLatin1Char('\n')) {
-                if (i == a) {
-                    ++a; // consecutive newlines never make empty lines
-                    continue;
-                }
-                lineEnd = i;
-                next = i + 1;
-                break;
-            }
-            g += CharWidth(c);
-            edges.push_back(g);
-            if (g >= 50 && g >= wrap - 5 && i > a) {
-                int j = i - 1;
-                for (; j >= a + 1; --j) {
-                    if (m_text[j] != QLatin1Char(' ') && m_text[j + 1] == QLatin1Char(' '))
-                        break;
-                }
-                if (j >= a + 1) {
-                    lineEnd = j + 2;
-                    next = j + 2;
-                } else {
-                    lineEnd = i;
-                    next = i;
-                }
-                break;
-            }
-        }
-        if (a >= length)
-            break;
-
-        TextLine line;
-        line.text = m_text.mid(a, lineEnd - a);
-        line.edges = std::move(edges);
-        line.start = a;
-        line.consumed = next - b;
-        while (cursor != m_ranges.end()) {
-            if (cursor->end <= a) {
-                ++cursor;
-                continue;
-            }
-            if (cursor->start >= next)
-                break;
-            line.ranges.push_back(ColorRange{std::max(cursor->start, a) - a, std::min(cursor->end, lineEnd) - a,
-                                             cursor->color, cursor->background});
-            if (cursor->end > next)
-                break;
-            ++cursor;
-        }
+    auto cursor = m_ranges.cbegin();
+    TextLine line;
+    int next = 0;
+    while (BuildLine(a, wrap, line, next)) {
+        TakeRanges(line, next, cursor);
         m_lines.push_back(std::move(line));
         a = next;
     }
@@ -220,6 +237,54 @@ void CTextCtrl::LayoutFrom(int a)
     // The bar moves with the text, at the next frame.
     m_scrollBarStale = true;
     Redraw();
+}
+
+bool CTextCtrl::LayoutAfterCut(int cut, int from)
+{
+    // Past the first newline after the cut, lines start where they started
+    // and are laid out as they were: only the part before it is laid out
+    // again.
+    const int newline = m_text.indexOf(QLatin1Char('\n'));
+    if (newline < 0 || newline + cut >= from)
+        return false;
+    const auto kept =
+        std::find_if(m_lines.begin(), m_lines.end(), [&](const TextLine &old) { return old.start > newline + cut; });
+    if (kept == m_lines.end())
+        return false;
+    const int target = kept->start - cut;
+    const int wrap = TextRect().width();
+    std::vector<TextLine> lines;
+    TextLine line;
+    int a = 0;
+    int next = 0;
+    while (BuildLine(a, wrap, line, next)) {
+        if (line.start > target)
+            return false;
+        lines.push_back(std::move(line));
+        a = next;
+        if (lines.back().start == target)
+            break;
+    }
+    if (lines.empty() || lines.back().start != target)
+        return false;
+    for (auto old = kept + 1; old != m_lines.end(); ++old) {
+        old->start -= cut;
+        lines.push_back(std::move(*old));
+    }
+    m_lines = std::move(lines);
+    // The ranges that went with the cut text leave the lines they reached.
+    auto cursor = m_ranges.cbegin();
+    int begins = 0;
+    for (TextLine &shown : m_lines) {
+        const int lineNext = begins + shown.consumed;
+        shown.ranges.clear();
+        TakeRanges(shown, lineNext, cursor);
+        begins = lineNext;
+    }
+    // As after laying out everything: the end in view.
+    m_bottomLine = static_cast<int>(m_lines.size());
+    LayoutFrom(from - cut);
+    return true;
 }
 
 void CTextCtrl::UpdateScrollBar()

@@ -110,7 +110,16 @@ protected:
 private:
     void Relayout();
     void LayoutFrom(int offset);
-    bool TrimText();
+    // Characters dropped from the front (0 when none).
+    int TrimText();
+    // After a cut, keeps the layout of the lines it did not reach; false
+    // when it cannot (the caller lays everything out).
+    bool LayoutAfterCut(int cut, int from);
+    // The display line from offset a (moved past the newlines it skips),
+    // and where the next begins; false at the end of the text.
+    bool BuildLine(int &a, int wrap, TextLine &line, int &next);
+    // The parts of the ranges, from the cursor on, that fall in the line.
+    void TakeRanges(TextLine &line, int next, std::list<ColorRange>::const_iterator &cursor) const;
     void UpdateScrollBar();
     void PlaceScrollBar();
     int CharWidth(QChar c);

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +82,54 @@ TEST_F(TextCtrlTest, TrimsOldTextInBlocksAndKeepsRangesInPlace)
             EXPECT_EQ(fresh.Text().right(2), QStringLiteral("yz"));
         }
     }
+}
+
+// What a layout made of the lines, to compare two layouts.
+std::vector<std::string> Described(const std::vector<TextLine> &lines)
+{
+    std::vector<std::string> described;
+    for (const TextLine &line : lines) {
+        std::string text = line.text.toStdString() + "|" + std::to_string(line.start) + "|" +
+                           std::to_string(line.consumed) + "|" + std::to_string(line.edges.size()) + "|";
+        for (const ColorRange &range : line.ranges)
+            text +=
+                std::to_string(range.start) + "-" + std::to_string(range.end) + ":" + std::to_string(range.color) + ",";
+        described.push_back(text);
+    }
+    return described;
+}
+
+TEST_F(TextCtrlTest, ACutLaysOutAgainOnlyTheLinesItReached)
+{
+    int cuts = 0;
+    for (int i = 0; i < 2000; ++i) {
+        // Lines that wrap and lines that do not, each coloured in parts.
+        std::string line = "[user" + std::to_string(i % 17) + "] " + std::string(size_t(i % 7) * 23, 'w') + " said " +
+                           std::string(size_t(i % 3) * 9, 'v') + "\n";
+        if (i % 11 == 0)
+            line += "\n\n";
+        const std::list<ColorRange> ranges = {{0, 6, 0xFF, 0}, {6, int(line.size()), 0xFF00, 0}};
+        const bool cutting = ctrl.Text().size() + int(line.size()) > CTextCtrl::kMaxText;
+        const std::vector<TextLine> previous = cutting ? ctrl.Lines() : std::vector<TextLine>();
+        ctrl.AppendText(line, ranges);
+        if (!cutting)
+            continue;
+        ++cuts;
+        // The last line before the append that a full layout would lay out
+        // anew is the one kept as it was.
+        const TextLine &last = previous[previous.size() - 2];
+        const auto same = std::find_if(ctrl.Lines().begin(), ctrl.Lines().end(),
+                                       [&](const TextLine &now) { return now.text.isSharedWith(last.text); });
+        EXPECT_NE(same, ctrl.Lines().end()) << "laid out again after the cut at line " << i;
+        // And the lines are those of a layout of the whole text.
+        const std::vector<std::string> kept = Described(ctrl.Lines());
+        const int bottom = ctrl.BottomLine();
+        QResizeEvent resize(ctrl.size(), ctrl.size());
+        QApplication::sendEvent(&ctrl, &resize);
+        ASSERT_EQ(kept, Described(ctrl.Lines())) << "after the cut at line " << i;
+        EXPECT_EQ(bottom, ctrl.BottomLine());
+    }
+    EXPECT_GT(cuts, 5);
 }
 
 TEST_F(TextCtrlTest, TextStaysBoundedWhateverOneAppendHolds)
