@@ -13,6 +13,7 @@
 #include "bench/benchsupport.h"
 #include "classic/core/memstream.h"
 #include "classic/core/servermessenger.h"
+#include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/network/tests/logintestsupport.h"
 #include "classic/network/userstatusmanager.h"
@@ -72,8 +73,13 @@ double Median(std::vector<double> values)
 // the repaint of what changed.
 void Settle()
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        // The pump's pass: what was posted to the window thread (objects
+        // freed on it, completions), then the windows' own events.
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->RunPostedCalls();
         QApplication::processEvents();
+    }
 }
 
 // When the program last sent the server a private message's acknowledgement,
@@ -461,6 +467,8 @@ StreamFigures RunStream(const std::vector<Arrival> &arrivals, const std::functio
             lastMark = now;
             at(now);
         }
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->RunPostedCalls();
         // Idle until something happens or the next messages are due.
         const double untilDue = next < arrivals.size() ? arrivals[next].at - now : 0;
         if (untilDue > 0.001) {
