@@ -73,13 +73,8 @@ double Median(std::vector<double> values)
 // the repaint of what changed.
 void Settle()
 {
-    for (int i = 0; i < 3; ++i) {
-        // The pump's pass: what was posted to the window thread (objects
-        // freed on it, completions), then the windows' own events.
-        if (ThreadPump *pump = GetApplicationPump())
-            pump->RunPostedCalls();
+    for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
-    }
 }
 
 // When the program last sent the server a private message's acknowledgement,
@@ -467,6 +462,8 @@ StreamFigures RunStream(const std::vector<Arrival> &arrivals, const std::functio
             lastMark = now;
             at(now);
         }
+        // The pump's pass: what was posted to the window thread (objects
+        // freed on it) runs as in the program.
         if (ThreadPump *pump = GetApplicationPump())
             pump->RunPostedCalls();
         // Idle until something happens or the next messages are due.
