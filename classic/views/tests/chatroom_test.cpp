@@ -328,9 +328,9 @@ TEST_F(ChatroomTest, JoinsAndLeavesMoveOneRowEachAndDrawTheChatOncePerFrame)
     int rearranged = 0;
     QAbstractItemModel *rows = view->MemberList()->model();
     QObject counting; // the counts end with the test, the list lives on
-    QObject::connect(rows, &QAbstractItemModel::rowsInserted,
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, &counting,
                      [&](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
-    QObject::connect(rows, &QAbstractItemModel::rowsRemoved,
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, &counting,
                      [&](const QModelIndex &, int first, int last) { removed += last - first + 1; });
     QObject::connect(rows, &QAbstractItemModel::layoutChanged, &counting, [&] { ++rearranged; });
     QObject::connect(rows, &QAbstractItemModel::modelReset, &counting, [&] { ++rearranged; });
