@@ -3,6 +3,7 @@
 // room is; and the chat filter's test of a line against many filter words.
 #include "bench/benchsupport.h"
 #include "qtclient/app/chatfilter.h"
+#include "qtclient/forms/chat/chathistory.h"
 #include "qtclient/forms/chat/chatrenderer.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
@@ -24,10 +25,13 @@ void BM_RoomLineAtHistoryBound(benchmark::State& state)
     QTextBrowser view;
     ChatHistory history(&view);
     const QString text = QStringLiteral("a fairly ordinary line of room chat with a link http://127.0.0.1/x & <tags>");
-    while (view.toHtml().size() <= ChatRenderer::kMaxHistoryCharacters)
-        view.append(ChatRenderer::ChatLineHtml("per_message_short", "bob", text, kTime, "me"));
-    for (auto _ : state)
+    while (history.HtmlSize() <= ChatRenderer::kMaxHistoryCharacters)
         history.Append(ChatRenderer::ChatLineHtml("per_message_short", "bob", text, kTime, "me"));
+    history.ShowPending();
+    for (auto _ : state) {
+        history.Append(ChatRenderer::ChatLineHtml("per_message_short", "bob", text, kTime, "me"));
+        history.ShowPending();
+    }
 }
 BENCHMARK(BM_RoomLineAtHistoryBound)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 // waits for the window thread. The figures are printed next to their goals at
 // the end of the run.
 #include "bench/benchsupport.h"
+#include "qtclient/forms/chat/chathistory.h"
 #include "qtclient/forms/chat/roomform.h"
 #include "qtclient/forms/chat/roomsform.h"
 #include "qtclient/mainwindow/mainwindow.h"
@@ -22,6 +23,7 @@
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/quitting.h"
+#include "qtclient/uikit/textbrowser.h"
 #include "tests/support/qttestsupport.h"
 
 #include <QApplication>
@@ -34,6 +36,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtEndian>
 
@@ -42,6 +47,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -193,6 +199,87 @@ public:
         Settle();
         return ThreadNs() - m_start;
     }
+    // Writes each frame when its time (seconds from now) has come, running
+    // the window thread in between, as the server's messages arrive over the
+    // network; every private message's id with when it was written and when
+    // its acknowledgement came back (or none), and the window thread's share
+    // of the time. at() is called once a second of the stream with its time.
+    struct Streamed {
+        std::map<quint32, std::pair<qint64, qint64>> messages; // id: written, acknowledged (ms)
+        double busy = 0;
+    };
+    Streamed Stream(const std::vector<std::pair<double, QByteArray>>& frames, const std::map<size_t, quint32>& privates,
+                    const std::function<void(double)>& at = nullptr)
+    {
+        Streamed result;
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 threadStart = ThreadNs();
+        size_t next = 0;
+        int scanned = m_received.size();
+        int lastSecond = -1;
+        auto scanAcks = [&] {
+            // Frames the client sent: length, code, body.
+            while (m_received.size() - scanned >= 8) {
+                const quint32 length = qFromLittleEndian<quint32>(m_received.constData() + scanned);
+                if (m_received.size() - scanned < int(4 + length))
+                    break;
+                const quint32 code = qFromLittleEndian<quint32>(m_received.constData() + scanned + 4);
+                if (code == SM_MESSAGE_ACKED && length >= 8) {
+                    const quint32 id = qFromLittleEndian<quint32>(m_received.constData() + scanned + 8);
+                    auto found = result.messages.find(id);
+                    if (found != result.messages.end() && found->second.second < 0)
+                        found->second.second = clock.elapsed();
+                }
+                scanned += int(4 + length);
+            }
+        };
+        while (next < frames.size()) {
+            const double now = double(clock.elapsed()) / 1000;
+            QByteArray due;
+            for (; next < frames.size() && frames[next].first <= now; ++next) {
+                const auto id = privates.find(next);
+                if (id != privates.end())
+                    result.messages[id->second] = {qint64(frames[next].first * 1000), -1};
+                due += frames[next].second;
+            }
+            if (!due.isEmpty()) {
+                m_link->write(due);
+                m_link->flush();
+            }
+            if (at && int(now) != lastSecond) {
+                lastSecond = int(now);
+                at(now);
+            }
+            // Idle until something happens or the next frames are due.
+            const int untilDue = next < frames.size() ? int(frames[next].first * 1000) - int(clock.elapsed()) : 0;
+            if (untilDue > 0) {
+                QEventLoop idle;
+                QTimer::singleShot(std::min(untilDue, 20), &idle, &QEventLoop::quit);
+                idle.exec();
+            } else {
+                QCoreApplication::processEvents();
+            }
+            scanAcks();
+        }
+        // Over the stream's own length: on a busy machine the thread gets
+        // less of a core, and the figure stays what the stream asks of it.
+        result.busy = double(ThreadNs() - threadStart) / 1e9 / std::max(1.0, frames.back().first);
+        // What is still on its way: at most the longest wait allowed.
+        QElapsedTimer rest;
+        rest.start();
+        while (rest.elapsed() < 3000) {
+            bool all = true;
+            for (const auto& message : result.messages)
+                all = all && message.second.second >= 0;
+            if (all)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            scanAcks();
+        }
+        return result;
+    }
+
     // ns from the last delivery's write to the handling of the private
     // message behind it, or -1.
     qint64 PrivateChatAt() const { return m_privateChatAt; }
@@ -217,7 +304,6 @@ public:
         return true;
     }
 
-private:
     // The window as the user sees it next: what the loop still holds for it
     // (deferred work, layout and the paint of what changed).
     void Settle()
@@ -227,6 +313,7 @@ private:
         QCoreApplication::processEvents();
     }
 
+private:
     QTcpServer m_listener;
     QTcpSocket* m_link = nullptr;
     QByteArray m_received;
@@ -382,6 +469,207 @@ BENCHMARK(BM_MemberJoinLeaveStream)
     ->UseManualTime()
     ->Iterations(1);
 
+// --- Streams in real time ---------------------------------------------------
+
+QByteArray SaidFrame(const QByteArray& room, const QByteArray& user, const QByteArray& text)
+{
+    return Body(SM_SAY_CHATROOM).str(room).str(user).str(text).Frame();
+}
+
+QByteArray JoinedFrame(const QByteArray& room, const QByteArray& user)
+{
+    return Body(SM_USER_JOINED_ROOM).str(room).str(user).u32(1).Stats(2048, 10).u32(0).str("DE").Frame();
+}
+
+QByteArray LeftFrame(const QByteArray& room, const QByteArray& user)
+{
+    return Body(SM_USER_LEFT_ROOM).str(room).str(user).Frame();
+}
+
+// Text of the given length, in words, as people write.
+QByteArray Words(int length, int seed)
+{
+    static const char* const kWords[] = {"hello", "room",  "anyone",  "seen",  "the",   "new",   "album",  "yes",
+                                         "no",    "maybe", "tonight", "share", "files", "great", "thanks", "lol"};
+    QByteArray text = QByteArray::number(seed);
+    for (int i = seed; text.size() < length; ++i)
+        text += ' ' + QByteArray(kWords[(i * 7 + i / 3) % 16]);
+    text.truncate(length);
+    return text;
+}
+
+struct StreamFigures {
+    double worstAckMs = -1;
+    int unanswered = 0;
+    double busy = 0;
+};
+
+// A private message from a member every quarter of a second of the stream.
+void AddPrivateMessages(std::vector<std::pair<double, QByteArray>>& frames, double from, double to, quint32 id)
+{
+    for (double t = from; t < to; t += 0.25)
+        frames.push_back({t, PrivateMessageFrame(id++)});
+}
+
+StreamFigures RunStream(Session& session, std::vector<std::pair<double, QByteArray>> frames,
+                        const std::function<void(double)>& at = nullptr)
+{
+    std::stable_sort(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::map<size_t, quint32> privates;
+    const QByteArray privateCode = QByteArray::fromRawData("\x16\0\0\0", 4);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].second.mid(4, 4) == privateCode)
+            privates[i] = qFromLittleEndian<quint32>(frames[i].second.constData() + 8);
+    }
+    const Session::Streamed streamed = session.Stream(frames, privates, at);
+    StreamFigures figures;
+    figures.busy = streamed.busy;
+    for (const auto& message : streamed.messages) {
+        if (message.second.second < 0)
+            ++figures.unanswered;
+        else
+            figures.worstAckMs = std::max(figures.worstAckMs, double(message.second.second - message.second.first));
+    }
+    return figures;
+}
+
+StreamFigures g_joinLeave;
+StreamFigures g_flood;
+double g_floodActionsMiB = 0;
+
+// 1,500 joins and 1,500 leaves a second in a room of 20,000, with 200 lines a
+// second from its members, for 20 seconds.
+void BM_JoinLeaveStream(benchmark::State& state)
+{
+    const std::vector<QByteArray> names = MemberNames(20000, 7);
+    for (auto _ : state) {
+        Session session;
+        if (session.Deliver(JoinRoomFrame("crowd", names), [&] { return session.MemberRows("crowd") == 20000; }) < 0) {
+            state.SkipWithError("the join was not shown");
+            return;
+        }
+        std::deque<QByteArray> present(names.begin(), names.end());
+        std::mt19937 random(3);
+        std::vector<std::pair<double, QByteArray>> frames;
+        for (int i = 0; i < 20 * 1500; ++i) {
+            const double t = i / 1500.0;
+            const QByteArray newcomer = "newcomer" + QByteArray::number(i);
+            frames.push_back({t, JoinedFrame("crowd", newcomer)});
+            present.push_back(newcomer);
+            frames.push_back({t + 0.0003, LeftFrame("crowd", present.front())});
+            present.pop_front();
+            if (i % 15 == 0)
+                frames.push_back({t + 0.0001, SaidFrame("crowd", present[random() % present.size()], Words(80, i))});
+        }
+        AddPrivateMessages(frames, 0, 20, 1000);
+        g_joinLeave = RunStream(session, frames);
+        if (session.MemberRows("crowd") != 20000)
+            state.SkipWithError("the member list lost count");
+    }
+    state.counters["worst_ack_ms"] = g_joinLeave.worstAckMs;
+    state.counters["busy"] = g_joinLeave.busy;
+}
+BENCHMARK(BM_JoinLeaveStream)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// 300 lines a second of 1,000 characters for 20 seconds, then one member's
+// 400 actions ("/me ...") a second of 1,000 characters for 35 seconds, then
+// ordinary chat of 20 short lines a second, in a room of 20,000.
+void BM_FloodStream(benchmark::State& state)
+{
+    const std::vector<QByteArray> names = MemberNames(20000, 9);
+    for (auto _ : state) {
+        Session session;
+        if (session.Deliver(JoinRoomFrame("flood", names), [&] { return session.MemberRows("flood") == 20000; }) < 0) {
+            state.SkipWithError("the join was not shown");
+            return;
+        }
+        std::vector<std::pair<double, QByteArray>> frames;
+        for (int i = 0; i < 20 * 300; ++i)
+            frames.push_back({i / 300.0, SaidFrame("flood", names[size_t(i * 13) % names.size()], Words(1000, i))});
+        for (int i = 0; i < 35 * 400; ++i)
+            frames.push_back({20 + i / 400.0, SaidFrame("flood", names[7], "/me " + Words(996, i))});
+        for (int i = 0; i < 10 * 20; ++i)
+            frames.push_back({55 + i / 20.0, SaidFrame("flood", names[size_t(i * 31) % names.size()], Words(60, i))});
+        AddPrivateMessages(frames, 0, 65, 5000);
+        double before = -1;
+        double after = -1;
+        g_flood = RunStream(session, frames, [&](double now) {
+            if (before < 0 && now >= 20)
+                before = bench::ResidentMiB();
+            if (after < 0 && now >= 55)
+                after = bench::ResidentMiB();
+        });
+        g_floodActionsMiB = after - before;
+    }
+    state.counters["worst_ack_ms"] = g_flood.worstAckMs;
+    state.counters["actions_MiB"] = g_floodActionsMiB;
+}
+BENCHMARK(BM_FloodStream)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// One line at a time into the room's view once it holds the given number of
+// lines of history (the view keeps its bound): ordinary lines and actions of
+// 300 characters, each shown before the next comes.
+std::map<std::pair<int, bool>, double> g_lineUs;
+
+void BM_RoomLineIntoHistory(benchmark::State& state)
+{
+    const int history = int(state.range(0));
+    const bool action = state.range(1) != 0;
+    const std::vector<QByteArray> names = MemberNames(20000, 5);
+    Session session;
+    if (session.Deliver(JoinRoomFrame("talk", names), [&] { return session.MemberRows("talk") == 20000; }) < 0) {
+        state.SkipWithError("the join was not shown");
+        return;
+    }
+    RoomForm* tab = session.Rooms().FindRoomTab("talk");
+    // Each text starts with its own token; a line is shown when the view's
+    // last paragraph holds it.
+    auto text = [action](int n) { return (action ? "/me L" : "L") + QByteArray::number(n) + ": " + Words(290, n); };
+    auto shown = [tab](int n) {
+        return [tab, n] {
+            return tab->ChatView()->document()->lastBlock().text().contains(QStringLiteral("L%1: ").arg(n));
+        };
+    };
+    for (int done = 0; done < history;) {
+        QByteArray chunk;
+        for (int i = 0; i < 1000 && done < history; ++i, ++done)
+            chunk += SaidFrame("talk", names[size_t(done) % names.size()], text(done));
+        if (session.Deliver(chunk, shown(done - 1)) < 0) {
+            state.SkipWithError("the history was not shown");
+            return;
+        }
+    }
+    qint64 total = 0;
+    int lines = 0;
+    for (auto _ : state) {
+        const int n = history + lines;
+        // Until the line waits for the view's next frame; then the frame,
+        // drawn.
+        qint64 ns = session.Deliver(SaidFrame("talk", names[size_t(n) % names.size()], text(n)),
+                                    [tab] { return tab->History().HasPending(); });
+        const qint64 frameStart = ThreadNs();
+        tab->History().ShowPending();
+        session.Settle();
+        ns = ns < 0 || !shown(n)() ? -1 : ns + ThreadNs() - frameStart;
+        if (ns < 0) {
+            state.SkipWithError("a line was not shown");
+            return;
+        }
+        state.SetIterationTime(double(ns) / 1e9);
+        total += ns;
+        ++lines;
+    }
+    g_lineUs[{history, action}] = double(total) / 1e3 / std::max(1, lines);
+}
+BENCHMARK(BM_RoomLineIntoHistory)
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({1000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(300);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -422,5 +710,20 @@ int main(int argc, char** argv)
         std::printf("in a room of %d members, one member joining: %.2f ms, one leaving: %.2f ms (goal: under 16 "
                     "ms each, one frame)\n",
                     change.first, change.second.first, change.second.second);
+    for (const auto& line : g_lineUs)
+        std::printf("one %s of 300 characters into a room's view holding %d lines of history, shown: %.0f us "
+                    "(goal: under 4000 us, and no more at 100,000 lines than at 1,000)\n",
+                    line.first.second ? "action" : "line", line.first.first, line.second);
+    if (g_joinLeave.busy > 0)
+        std::printf("room of 20,000 with 1,500 joins, 1,500 leaves and 200 lines a second for 20 s: every private "
+                    "message acknowledged within %.0f ms (goal: under 2000 ms), %d unanswered (goal: 0); window "
+                    "thread needs %.0f%% of a core\n",
+                    g_joinLeave.worstAckMs, g_joinLeave.unanswered, 100 * g_joinLeave.busy);
+    if (g_flood.busy > 0)
+        std::printf("room of 20,000 flooded (300 lines/s of 1,000 characters for 20 s, 400 actions/s for 35 s, then "
+                    "chat): every private message acknowledged within %.0f ms (goal: under 2000 ms), %d unanswered "
+                    "(goal: 0); memory grew by %.1f MiB over the actions (goal: under 16 MiB); window thread needs "
+                    "%.0f%% of a core\n",
+                    g_flood.worstAckMs, g_flood.unanswered, g_floodActionsMiB, 100 * g_flood.busy);
     return 0;
 }

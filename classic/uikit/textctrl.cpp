@@ -56,6 +56,23 @@ CTextCtrl::CTextCtrl(QWidget *parent) : QWidget(parent), m_scrollBar(new QScroll
     });
     m_lineHeight = std::max(1, QFontMetrics(m_font).height());
     UpdateScrollBar();
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &CTextCtrl::DrawFrame);
+}
+
+void CTextCtrl::Redraw()
+{
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void CTextCtrl::DrawFrame()
+{
+    m_frame.stop();
+    if (m_scrollBarStale)
+        UpdateScrollBar();
+    update();
 }
 
 QRect CTextCtrl::TextRect() const
@@ -86,22 +103,27 @@ void CTextCtrl::AppendText(const std::string &bytes, const std::list<ColorRange>
 
     int from = base;
     if (!m_lines.empty()) {
-        from = base - m_lines.back().consumed;
+        // Laid out again from where the last line began: its newlines
+        // skipped, and not the newlines the text ends in after it.
+        const TextLine &last = m_lines.back();
+        const int lineEnd = last.start + last.text.size();
+        const int next = lineEnd < base && m_text[lineEnd] == QLatin1Char('\n') ? lineEnd + 1 : lineEnd;
+        from = next - last.consumed;
         m_lines.pop_back();
     }
     m_text += added;
     // Bounded whatever the length of one append: old text goes in blocks
     // until the whole fits.
-    if (TrimText())
-        Relayout();
-    else
+    const int cut = TrimText();
+    if (cut == 0)
         LayoutFrom(from);
-    update();
+    else if (!LayoutAfterCut(cut, from))
+        Relayout();
 }
 
-bool CTextCtrl::TrimText()
+int CTextCtrl::TrimText()
 {
-    bool trimmed = false;
+    int trimmed = 0;
     while (m_text.size() > kMaxText) {
         const int cut = std::min(kTrimBlock, m_text.size());
         m_text.remove(0, cut);
@@ -116,7 +138,7 @@ bool CTextCtrl::TrimText()
         }
         m_anchor = std::max(0, m_anchor - cut);
         m_extent = std::max(0, m_extent - cut);
-        trimmed = true;
+        trimmed += cut;
     }
     return trimmed;
 }
@@ -131,80 +153,143 @@ void CTextCtrl::Relayout()
         UpdateScrollBar();
 }
 
+bool CTextCtrl::BuildLine(int &a, int wrap, TextLine &line, int &next)
+{
+    const int length = m_text.size();
+    const int b = a;
+    int g = 0;
+    std::vector<int> edges;
+    int lineEnd = length;
+    next = length;
+    for (int i = a; i < length; ++i) {
+        const QChar c = m_text[i];
+        if (c == QLatin1Char('\n')) {
+            if (i == a) {
+                ++a; // consecutive newlines never make empty lines
+                continue;
+            }
+            lineEnd = i;
+            next = i + 1;
+            break;
+        }
+        g += CharWidth(c);
+        edges.push_back(g);
+        if (g >= 50 && g >= wrap - 5 && i > a) {
+            int j = i - 1;
+            for (; j >= a + 1; --j) {
+                if (m_text[j] != QLatin1Char(' ') && m_text[j + 1] == QLatin1Char(' '))
+                    break;
+            }
+            if (j >= a + 1) {
+                lineEnd = j + 2;
+                next = j + 2;
+            } else {
+                lineEnd = i;
+                next = i;
+            }
+            break;
+        }
+    }
+    if (a >= length)
+        return false;
+    line.text = m_text.mid(a, lineEnd - a);
+    line.edges = std::move(edges);
+    line.start = a;
+    line.consumed = next - b;
+    line.ranges.clear();
+    return true;
+}
+
+void CTextCtrl::TakeRanges(TextLine &line, int next, std::list<ColorRange>::const_iterator &cursor) const
+{
+    const int a = line.start;
+    const int lineEnd = a + line.text.size();
+    while (cursor != m_ranges.cend()) {
+        if (cursor->end <= a) {
+            ++cursor;
+            continue;
+        }
+        if (cursor->start >= next)
+            break;
+        line.ranges.push_back(ColorRange{std::max(cursor->start, a) - a, std::min(cursor->end, lineEnd) - a,
+                                         cursor->color, cursor->background});
+        if (cursor->end > next)
+            break;
+        ++cursor;
+    }
+}
+
 void CTextCtrl::LayoutFrom(int a)
 {
     const int wrap = TextRect().width();
     const int before = static_cast<int>(m_lines.size());
-    const int length = m_text.size();
-    auto cursor = m_ranges.begin();
-
-    while (a < length) {
-        const int b = a;
-        int g = 0;
-        std::vector<int> edges;
-        int lineEnd = length;
-        int next = length;
-        for (int i = a; i < length; ++i) {
-            const QChar c = m_text[i];
-            if (c == QLatin1Char('\n')) {
-                if (i == a) {
-                    ++a; // consecutive newlines never make empty lines
-                    continue;
-                }
-                lineEnd = i;
-                next = i + 1;
-                break;
-            }
-            g += CharWidth(c);
-            edges.push_back(g);
-            if (g >= 50 && g >= wrap - 5 && i > a) {
-                int j = i - 1;
-                for (; j >= a + 1; --j) {
-                    if (m_text[j] != QLatin1Char(' ') && m_text[j + 1] == QLatin1Char(' '))
-                        break;
-                }
-                if (j >= a + 1) {
-                    lineEnd = j + 2;
-                    next = j + 2;
-                } else {
-                    lineEnd = i;
-                    next = i;
-                }
-                break;
-            }
-        }
-        if (a >= length)
-            break;
-
-        TextLine line;
-        line.text = m_text.mid(a, lineEnd - a);
-        line.edges = std::move(edges);
-        line.start = a;
-        line.consumed = next - b;
-        while (cursor != m_ranges.end()) {
-            if (cursor->end <= a) {
-                ++cursor;
-                continue;
-            }
-            if (cursor->start >= next)
-                break;
-            line.ranges.push_back(ColorRange{std::max(cursor->start, a) - a, std::min(cursor->end, lineEnd) - a,
-                                             cursor->color, cursor->background});
-            if (cursor->end > next)
-                break;
-            ++cursor;
-        }
+    auto cursor = m_ranges.cbegin();
+    TextLine line;
+    int next = 0;
+    while (BuildLine(a, wrap, line, next)) {
+        TakeRanges(line, next, cursor);
         m_lines.push_back(std::move(line));
         a = next;
     }
 
     if (before == 0 || m_bottomLine >= before - 1)
         m_bottomLine = LastLine();
-    UpdateScrollBar();
+    // The bar moves with the text, at the next frame.
+    m_scrollBarStale = true;
+    Redraw();
+}
+
+bool CTextCtrl::LayoutAfterCut(int cut, int from)
+{
+    // Past the first newline after the cut, lines start where they started
+    // and are laid out as they were: only the part before it is laid out
+    // again.
+    const int newline = m_text.indexOf(QLatin1Char('\n'));
+    if (newline < 0 || newline + cut >= from)
+        return false;
+    const auto kept =
+        std::find_if(m_lines.begin(), m_lines.end(), [&](const TextLine &old) { return old.start > newline + cut; });
+    if (kept == m_lines.end())
+        return false;
+    const int target = kept->start - cut;
+    const int wrap = TextRect().width();
+    std::vector<TextLine> lines;
+    TextLine line;
+    int a = 0;
+    int next = 0;
+    while (BuildLine(a, wrap, line, next)) {
+        if (line.start > target)
+            return false;
+        lines.push_back(std::move(line));
+        a = next;
+        if (lines.back().start == target)
+            break;
+    }
+    if (lines.empty() || lines.back().start != target)
+        return false;
+    for (auto old = kept + 1; old != m_lines.end(); ++old) {
+        old->start -= cut;
+        lines.push_back(std::move(*old));
+    }
+    m_lines = std::move(lines);
+    // The ranges that went with the cut text leave the lines they reached.
+    auto cursor = m_ranges.cbegin();
+    int begins = 0;
+    for (TextLine &shown : m_lines) {
+        const int lineNext = begins + shown.consumed;
+        shown.ranges.clear();
+        TakeRanges(shown, lineNext, cursor);
+        begins = lineNext;
+    }
+    // As after laying out everything: the end in view.
+    m_bottomLine = static_cast<int>(m_lines.size());
+    LayoutFrom(from - cut);
+    return true;
 }
 
 void CTextCtrl::UpdateScrollBar()
 {
+    m_scrollBarStale = false;
     m_updatingScrollBar = true;
     m_scrollBar->setRange(0, LastLine());
     m_scrollBar->setPageStep(std::max(1, m_visibleCount));
@@ -320,13 +405,9 @@ void CTextCtrl::paintEvent(QPaintEvent *)
     for (int k = m_bottomLine; k >= 0 && y >= 4; --k, y -= m_lineHeight) {
         const TextLine &line = m_lines[static_cast<size_t>(k)];
         std::list<ColorRange> ranges = line.ranges;
-        for (const auto &mark : m_marks) {
-            const int at = line.text.indexOf(ui::Ui(mark.first));
-            if (at >= 0 && !mark.first.empty()) {
-                OverlayRange(ranges, ColorRange{at + mark.second.offset, at + mark.second.offset + mark.second.length,
-                                                mark.second.color, 0});
-                break;
-            }
+        if (const TextMark *mark = MarkOf(line.text)) {
+            const int at = line.text.indexOf(mark->key);
+            OverlayRange(ranges, ColorRange{at + mark->offset, at + mark->offset + mark->length, mark->color, 0});
         }
         if (!m_selection.isEmpty()) {
             const int s = std::max(std::min(m_anchor, m_extent), line.start);
@@ -428,19 +509,81 @@ void CTextCtrl::mouseReleaseEvent(QMouseEvent *)
     m_dragging = false;
 }
 
+namespace {
+
+bool IsBracketed(const std::string &key)
+{
+    return key.size() >= 2 && key.front() == '[' && key.back() == ']';
+}
+
+} // namespace
+
 void CTextCtrl::MarkText(const std::string &key, uint32_t color, int offset, int length)
 {
-    m_marks[key] = TextMark{color, 0, offset, length};
+    const auto placed = m_marks.insert_or_assign(key, TextMark{color, 0, offset, length, ui::Ui(key)});
+    if (!placed.second)
+        return;
+    m_markKeys.insert(placed.first->second.key, &placed.first->first);
+    if (!IsBracketed(key))
+        ++m_unbracketedMarks;
 }
 
 void CTextCtrl::UnmarkText(const std::string &key)
 {
-    m_marks.erase(key);
+    const auto found = m_marks.find(key);
+    if (found == m_marks.end())
+        return;
+    m_markKeys.remove(found->second.key, &found->first);
+    if (!IsBracketed(key))
+        --m_unbracketedMarks;
+    m_marks.erase(found);
 }
 
 void CTextCtrl::ClearMarks()
 {
     m_marks.clear();
+    m_markKeys.clear();
+    m_unbracketedMarks = 0;
+}
+
+// A room marks thousands of names, a line holds a few: when every key is a
+// bracketed name, the line's own bracketed texts are looked up among the
+// keys instead of each key being looked for in the line.
+const TextMark *CTextCtrl::MarkOf(const QString &line) const
+{
+    if (m_marks.empty())
+        return nullptr;
+    const auto byKeys = [&]() -> const TextMark * {
+        for (const auto &mark : m_marks) {
+            if (!mark.first.empty() && line.contains(mark.second.key))
+                return &mark.second;
+        }
+        return nullptr;
+    };
+    if (m_unbracketedMarks > 0)
+        return byKeys();
+    std::vector<int> opens;
+    std::vector<int> closes;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('['))
+            opens.push_back(i);
+        else if (line[i] == QLatin1Char(']'))
+            closes.push_back(i);
+    }
+    if (double(opens.size()) * double(closes.size()) > double(m_marks.size()))
+        return byKeys();
+    const std::string *first = nullptr;
+    for (const int open : opens) {
+        for (auto close = std::upper_bound(closes.begin(), closes.end(), open); close != closes.end(); ++close) {
+            const QString key = line.mid(open, *close - open + 1);
+            for (auto found = m_markKeys.constFind(key); found != m_markKeys.constEnd() && found.key() == key;
+                 ++found) {
+                if (!first || **found < *first)
+                    first = *found;
+            }
+        }
+    }
+    return first ? &m_marks.find(*first)->second : nullptr;
 }
 
 void CTextCtrl::CopySelection()

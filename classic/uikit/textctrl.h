@@ -7,7 +7,9 @@
 
 #include <QFont>
 #include <QHash>
+#include <QMultiHash>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -39,12 +41,15 @@ struct TextMark {
     uint32_t background = 0;
     int offset = 0;
     int length = 0;
+    QString key; // the key as the lines hold it
 };
 
 class CTextCtrl : public QWidget {
 public:
     static constexpr int kMaxText = 50000;
     static constexpr int kTrimBlock = 10000;
+    // Text that comes faster than a screen shows it is drawn once per frame.
+    static constexpr int kFrameMs = 16;
 
     enum ScrollCode {
         SB_LINEUP,
@@ -65,6 +70,12 @@ public:
     void UnmarkText(const std::string &key);
     void ClearMarks();
     void CopySelection();
+    // Draws the control at the next frame: every change until then is
+    // drawn with it.
+    void Redraw();
+    bool RedrawPending() const { return m_frame.isActive(); }
+    // The frame's drawing (run by its timer).
+    void DrawFrame();
 
     void OnVScroll(ScrollCode code, int thumb = 0);
 
@@ -76,6 +87,9 @@ public:
     int VisibleCount() const { return m_visibleCount; }
     QString Selection() const { return m_selection; }
     const std::map<std::string, TextMark> &Marks() const { return m_marks; }
+    // The mark a line is painted with: the first, in key order, whose key
+    // the line holds; none when it holds no key.
+    const TextMark *MarkOf(const QString &line) const;
     int LineHeight() const { return m_lineHeight; }
     QScrollBar *ScrollBar() const { return m_scrollBar; }
     // The text offset under a client point, -1 when none.
@@ -96,7 +110,16 @@ protected:
 private:
     void Relayout();
     void LayoutFrom(int offset);
-    bool TrimText();
+    // Characters dropped from the front (0 when none).
+    int TrimText();
+    // After a cut, keeps the layout of the lines it did not reach; false
+    // when it cannot (the caller lays everything out).
+    bool LayoutAfterCut(int cut, int from);
+    // The display line from offset a (moved past the newlines it skips),
+    // and where the next begins; false at the end of the text.
+    bool BuildLine(int &a, int wrap, TextLine &line, int &next);
+    // The parts of the ranges, from the cursor on, that fall in the line.
+    void TakeRanges(TextLine &line, int next, std::list<ColorRange>::const_iterator &cursor) const;
     void UpdateScrollBar();
     void PlaceScrollBar();
     int CharWidth(QChar c);
@@ -117,4 +140,10 @@ private:
     QFont m_font;
     QHash<QChar, int> m_widths;
     bool m_updatingScrollBar = false;
+    QTimer m_frame;
+    bool m_scrollBarStale = false;
+    // Marks whose keys are not "[...]": looked for one by one.
+    int m_unbracketedMarks = 0;
+    // The marks' keys as the lines hold them.
+    QMultiHash<QString, const std::string *> m_markKeys;
 };

@@ -122,6 +122,10 @@ void CChatroomView::OpenRoom(const std::string &room)
 
     m_members->SetSortColumn(CUserListCtrl::kUserColumn);
     SetTitle(room);
+    // 190 twips.
+    QFont inputFont = m_input->font();
+    inputFont.setPointSizeF(9.5);
+    m_input->setFont(inputFont);
 
     if (!s_greetingShown) {
         LoginManager *login = LoginManager::GetInstance();
@@ -252,7 +256,7 @@ void CChatroomView::OnUserJoined(std::string user)
         return;
     m_members->AddUser(user);
     m_text->UnmarkText("[" + user + "]");
-    m_text->update();
+    m_text->Redraw();
 }
 
 void CChatroomView::OnUserLeft(std::string user)
@@ -262,7 +266,7 @@ void CChatroomView::OnUserLeft(std::string user)
     m_members->RemoveUser(user);
     if (m_speakers.count(user))
         m_text->MarkText("[" + user + "]", kLeftMark, 1, static_cast<int>(user.size()));
-    m_text->update();
+    m_text->Redraw();
 }
 
 void CChatroomView::OnEnteredRoom(std::string, const ChatroomManager::Members &members)

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,54 @@ TEST_F(TextCtrlTest, TrimsOldTextInBlocksAndKeepsRangesInPlace)
     }
 }
 
+// What a layout made of the lines, to compare two layouts.
+std::vector<std::string> Described(const std::vector<TextLine> &lines)
+{
+    std::vector<std::string> described;
+    for (const TextLine &line : lines) {
+        std::string text = line.text.toStdString() + "|" + std::to_string(line.start) + "|" +
+                           std::to_string(line.consumed) + "|" + std::to_string(line.edges.size()) + "|";
+        for (const ColorRange &range : line.ranges)
+            text +=
+                std::to_string(range.start) + "-" + std::to_string(range.end) + ":" + std::to_string(range.color) + ",";
+        described.push_back(text);
+    }
+    return described;
+}
+
+TEST_F(TextCtrlTest, ACutLaysOutAgainOnlyTheLinesItReached)
+{
+    int cuts = 0;
+    for (int i = 0; i < 2000; ++i) {
+        // Lines that wrap and lines that do not, each coloured in parts.
+        std::string line = "[user" + std::to_string(i % 17) + "] " + std::string(size_t(i % 7) * 23, 'w') + " said " +
+                           std::string(size_t(i % 3) * 9, 'v') + "\n";
+        if (i % 11 == 0)
+            line += "\n\n";
+        const std::list<ColorRange> ranges = {{0, 6, 0xFF, 0}, {6, int(line.size()), 0xFF00, 0}};
+        const bool cutting = ctrl.Text().size() + int(line.size()) > CTextCtrl::kMaxText;
+        const std::vector<TextLine> previous = cutting ? ctrl.Lines() : std::vector<TextLine>();
+        ctrl.AppendText(line, ranges);
+        if (!cutting)
+            continue;
+        ++cuts;
+        // The last line before the append that a full layout would lay out
+        // anew is the one kept as it was.
+        const TextLine &last = previous[previous.size() - 2];
+        const auto same = std::find_if(ctrl.Lines().begin(), ctrl.Lines().end(),
+                                       [&](const TextLine &now) { return now.text.isSharedWith(last.text); });
+        EXPECT_NE(same, ctrl.Lines().end()) << "laid out again after the cut at line " << i;
+        // And the lines are those of a layout of the whole text.
+        const std::vector<std::string> kept = Described(ctrl.Lines());
+        const int bottom = ctrl.BottomLine();
+        QResizeEvent resize(ctrl.size(), ctrl.size());
+        QApplication::sendEvent(&ctrl, &resize);
+        ASSERT_EQ(kept, Described(ctrl.Lines())) << "after the cut at line " << i;
+        EXPECT_EQ(bottom, ctrl.BottomLine());
+    }
+    EXPECT_GT(cuts, 5);
+}
+
 TEST_F(TextCtrlTest, TextStaysBoundedWhateverOneAppendHolds)
 {
     for (int round = 0; round < 3; ++round) {
@@ -118,6 +169,7 @@ TEST_F(TextCtrlTest, FollowsTheEndUnlessScrolledUp)
         ctrl.AppendText("line " + std::to_string(i) + "\n");
     const int last = static_cast<int>(ctrl.Lines().size()) - 1;
     EXPECT_EQ(ctrl.BottomLine(), last);
+    ctrl.DrawFrame(); // the bar follows at the frame
     EXPECT_EQ(ctrl.ScrollBar()->value(), last);
 
     ctrl.OnVScroll(CTextCtrl::SB_LINEUP);
@@ -182,6 +234,71 @@ TEST_F(TextCtrlTest, RangesInBytesMarkTheSameCharactersOfDecodedText)
     ASSERT_EQ(ctrl.Ranges().size(), 1u);
     EXPECT_EQ(ctrl.Text().mid(ctrl.Ranges().front().start, ctrl.Ranges().front().end - ctrl.Ranges().front().start),
               QString::fromUtf8("b\xc3\xa9"));
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(TextCtrlTest, LinesOfOneFrameAreDrawnOnce)
+{
+    QApplication::processEvents();
+    PaintCounter counter(&ctrl);
+    // Each line handled in a pass of its own, as a busy room's lines come:
+    // what was posted runs, the frame's timer has not yet fired.
+    for (int i = 0; i < 40; ++i) {
+        ctrl.AppendText("line " + std::to_string(i) + "\n");
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    ASSERT_TRUE(ctrl.RedrawPending());
+    ctrl.DrawFrame();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_FALSE(ctrl.RedrawPending());
+    EXPECT_EQ(ctrl.Lines().back().text, QStringLiteral("line 39"));
+    EXPECT_EQ(ctrl.ScrollBar()->value(), ctrl.BottomLine());
+}
+
+TEST_F(TextCtrlTest, ALineTakesTheFirstMarkInKeyOrderAmongManyNames)
+{
+    for (int i = 0; i < 5000; ++i)
+        ctrl.MarkText("[user" + std::to_string(i) + "]", 0x0000FF, 1, 5);
+    ctrl.MarkText("[amy]", 0x00FF00, 1, 3);
+    ctrl.MarkText("[bob]", 0xFF0000, 1, 3);
+    const struct {
+        const char *line;
+        const char *key; // nullptr: no mark
+    } cases[] = {
+        {"[bob] said hi to [amy]", "[amy]"},  {"[bob] [user17] hi", "[bob]"},
+        {"[user9] and [user10]", "[user10]"}, {"[carl] hi", nullptr},
+        {"[bob hi] amy]", nullptr},           {"x[amy]x", "[amy]"},
+    };
+    for (const auto &c : cases) {
+        const TextMark *mark = ctrl.MarkOf(QString::fromLatin1(c.line));
+        if (!c.key) {
+            EXPECT_EQ(mark, nullptr) << c.line;
+            continue;
+        }
+        ASSERT_NE(mark, nullptr) << c.line;
+        EXPECT_EQ(mark->key, QString::fromLatin1(c.key)) << c.line;
+    }
+    // A key that is no bracketed name is looked for as text.
+    ctrl.MarkText("said", 0x00FFFF, 0, 4);
+    ASSERT_NE(ctrl.MarkOf(QStringLiteral("[bob] said hi to [amy]")), nullptr);
+    EXPECT_EQ(ctrl.MarkOf(QStringLiteral("[bob] said hi to [amy]"))->key, QStringLiteral("[amy]"));
+    EXPECT_EQ(ctrl.MarkOf(QStringLiteral("she said"))->key, QStringLiteral("said"));
+    ctrl.UnmarkText("[amy]");
+    EXPECT_EQ(ctrl.MarkOf(QStringLiteral("[bob] said hi to [amy]"))->key, QStringLiteral("[bob]"));
 }
 
 TEST(TextCtrlOverlay, CutsSplitsAndKeepsTextOrder)

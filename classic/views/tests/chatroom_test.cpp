@@ -6,6 +6,7 @@
 
 #include "classic/core/memstream.h"
 #include "classic/platform/mdiframe.h"
+#include "classic/uikit/textctrl.h"
 #include "classic/views/chatroomuimanager.h"
 #include "classic/views/chatroomview.h"
 #include "classic/views/searchview.h"
@@ -115,6 +116,8 @@ TEST_F(ChatroomTest, LinesTakeTheirFormsAndColoursAndMarkupStaysLiteral)
     EXPECT_EQ(last.parts[0].second, CChatroomView::kServer);
     EXPECT_EQ(Lines(view->ChatText()).front().text, "* Entered room lobby");
     EXPECT_EQ(Members(view), (std::vector<std::string>{"alice", "bob"}));
+    // The input line's default character size: 190 twips.
+    EXPECT_EQ(view->Input()->font().pointSizeF(), 9.5);
 }
 
 TEST_F(ChatroomTest, OwnLinesShowAtOnceOrWhenTheServerSendsThemBack)
@@ -291,6 +294,64 @@ TEST_F(ChatroomTest, MembersShowStatusIconFilesAndSpeedAndFollowTheirStatus)
     UserLeaves("lobby", "bob");
     m.statuses->SetUserStatus("bob", US_OFFLINE);
     EXPECT_EQ(Members(view), (std::vector<std::string>{"Carol", "alice"})) << "a leaver is not brought back";
+}
+
+// Counts the paints of a widget.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(ChatroomTest, JoinsAndLeavesMoveOneRowEachAndDrawTheChatOncePerFrame)
+{
+    m.LogIn("");
+    std::vector<std::string> members;
+    for (int i = 0; i < 300; ++i)
+        members.push_back("member" + std::to_string(i));
+    CChatroomView *view = Join("busy", members);
+    // Every member has spoken; those who leave are marked.
+    for (const std::string &member : members)
+        Say("busy", member, "hello");
+    view->Frame()->show();
+    view->ChatText()->DrawFrame();
+    QApplication::processEvents();
+    Paints paints(view->ChatText());
+    int inserted = 0;
+    int removed = 0;
+    int rearranged = 0;
+    QAbstractItemModel *rows = view->MemberList()->model();
+    QObject counting; // the counts end with the test, the list lives on
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, &counting,
+                     [&](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, &counting,
+                     [&](const QModelIndex &, int first, int last) { removed += last - first + 1; });
+    QObject::connect(rows, &QAbstractItemModel::layoutChanged, &counting, [&] { ++rearranged; });
+    QObject::connect(rows, &QAbstractItemModel::modelReset, &counting, [&] { ++rearranged; });
+    // Each message in a pass of its own, as a busy room's come: what was
+    // posted runs, the frame's timer has not fired.
+    for (int i = 0; i < 100; ++i) {
+        UserLeaves("busy", members[size_t(i)]);
+        QCoreApplication::sendPostedEvents();
+        UserJoins("busy", "newcomer" + std::to_string(i));
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(inserted, 100);
+    EXPECT_EQ(removed, 100);
+    EXPECT_EQ(rearranged, 0) << "no change sorts the list again";
+    EXPECT_EQ(view->MemberList()->topLevelItemCount(), 300);
+    EXPECT_EQ(paints.count, 0);
+    ASSERT_TRUE(view->ChatText()->RedrawPending());
+    view->ChatText()->DrawFrame();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints.count, 1);
+    EXPECT_EQ(view->ChatText()->Marks().size(), 100u);
 }
 
 // Records the title of every menu shown and answers it from a queue.

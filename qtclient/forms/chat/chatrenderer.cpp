@@ -5,8 +5,6 @@
 #include "qtclient/store/type.h"
 
 #include <QLocale>
-#include <QTextBrowser>
-#include <QTextDocument>
 
 namespace {
 
@@ -74,44 +72,6 @@ QString ChatRenderer::Action(const QString& text)
         return QString();
     const QString action = trimmed.mid(4).trimmed();
     return action.isNull() ? QStringLiteral("") : action;
-}
-
-int ChatRenderer::AppendCapped(QTextBrowser* view, const QString& initialDocument, const QString& html)
-{
-    QString document = view->toHtml();
-    const int measured = document.size();
-    if (measured <= kMaxHistoryCharacters) {
-        view->append(html);
-        return measured;
-    }
-    document.remove(0, kCutCharacters);
-    const int lineEnd = document.indexOf(QLatin1Char('\n'));
-    if (lineEnd >= 0)
-        document.remove(0, lineEnd + 1);
-    view->setUpdatesEnabled(false);
-    view->setHtml(initialDocument);
-    view->append(document);
-    view->append(html);
-    view->setUpdatesEnabled(true);
-    return initialDocument.size() + document.size();
-}
-
-ChatHistory::ChatHistory(QTextBrowser* view) : m_view(view), m_initialDocument(view->toHtml()) {}
-
-void ChatHistory::Append(const QString& html)
-{
-    const int bound = ParagraphBound(html);
-    if (m_measured >= 0 && qint64(m_measured) + m_growth + bound <= ChatRenderer::kMaxHistoryCharacters) {
-        m_view->append(html);
-        m_growth += bound;
-        return;
-    }
-    const int before = m_view->document()->blockCount();
-    m_measured = ChatRenderer::AppendCapped(m_view, m_initialDocument, html);
-    m_growth = bound;
-    // After a cut the kept part is written out anew: the next line measures.
-    if (m_view->document()->blockCount() <= before)
-        m_measured = -1;
 }
 
 QString ChatActivity::LineShown(const QString& mode, const QDateTime& lineTime, const QDateTime& now)

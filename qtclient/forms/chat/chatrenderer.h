@@ -8,8 +8,6 @@
 #include <QDateTime>
 #include <QString>
 
-class QTextBrowser;
-
 class ChatRenderer {
 public:
     // The room tab's history cap: above this many characters of HTML the
@@ -34,29 +32,6 @@ public:
     // "MMM d h:mm:ss ap" in the C locale, so that logs and views read alike
     // whatever the desktop's language.
     static QString LongTime(const QDateTime& time);
-
-    // Appends the paragraph, first cutting the view back to the initial
-    // document and the newer part of its history when the document is over
-    // kMaxHistoryCharacters. Returns the length of the HTML it measured
-    // before the append (after a cut: of what it kept).
-    static int AppendCapped(QTextBrowser* view, const QString& initialDocument, const QString& html);
-};
-
-// A room tab's bounded history. Measuring the document's HTML costs as much
-// as writing all of it out, so it is measured only when the lines appended
-// since the last measurement may have brought it over the bound: each line
-// grows the HTML by less than ParagraphBound of its fragment.
-class ChatHistory {
-public:
-    explicit ChatHistory(QTextBrowser* view);
-    void Append(const QString& html);
-    static int ParagraphBound(const QString& html) { return 3 * html.size() + 400; }
-
-private:
-    QTextBrowser* m_view;
-    QString m_initialDocument;
-    int m_measured = -1;
-    int m_growth = 0;
 };
 
 // One chat tab's activity period: opened by the first chat line, closed by a

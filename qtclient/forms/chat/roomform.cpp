@@ -180,7 +180,7 @@ void RoomForm::ManageSizes()
 
 void RoomForm::AppendStatusLine(const QString& text)
 {
-    m_chatView->append(ChatRenderer::StatusLineHtml(text));
+    m_history->Append(ChatRenderer::StatusLineHtml(text));
 }
 
 // --- chat --------------------------------------------------------------------
@@ -350,15 +350,15 @@ void RoomForm::OnUserInRoom(const Item& user)
 
 void RoomForm::OnUserLeftRoom(const Item& user)
 {
-    // Leaving unrelates every user from the room after the tab was told to
-    // go: the whole list goes with the tab.
-    if (m_leftRoom)
-        return;
     QRoomUserListItemWidget* entry = Entry(user);
     if (!entry)
         return;
     m_entries.remove(user.toQString());
-    delete entry;
+    // Leaving unrelates every user from the room after the tab was told to
+    // go: the whole list goes with the tab, while the count still follows
+    // each removal down to none.
+    if (!m_leftRoom)
+        delete entry;
     UpdateUserCount();
 }
 

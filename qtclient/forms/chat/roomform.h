@@ -3,6 +3,7 @@
 // with the item store.
 #pragma once
 
+#include "qtclient/forms/chat/chathistory.h"
 #include "qtclient/forms/chat/chatrenderer.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
@@ -36,6 +37,8 @@ public:
 
     const QString& RoomName() const { return m_room; }
     TextBrowser* ChatView() const { return m_chatView; }
+    // The lines on their way into the chat view, shown once per frame.
+    ChatHistory& History() { return *m_history; }
     QLineEdit* ChatEdit() const { return m_chatEdit; }
     QTreeWidget* UserList() const { return m_userList; }
 

@@ -1,8 +1,12 @@
 #include "qtclient/forms/chat/chatrenderer.h"
 
+#include "qtclient/forms/chat/chathistory.h"
+
 #include "chattestsupport.h"
 
+#include <QSignalSpy>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 namespace {
 
@@ -105,42 +109,105 @@ TEST_F(ChatRendererTest, ActivityPeriodsOpenWithTheFirstLineAndEndAfterFiveQuiet
     EXPECT_FALSE(activity.Started());
 }
 
-TEST_F(ChatRendererTest, RoomHistoryIsCutBackWhenItGrowsTooLong)
+// The room history's bound as the text of the view's HTML states it: over
+// kMaxHistoryCharacters, the first kCutCharacters go with the rest of the
+// HTML line they end in, and what is left follows the empty document.
+void AppendCutAsText(QTextBrowser* view, const QString& initial, const QString& html)
 {
-    QTextBrowser view;
-    const QString initial = view.toHtml();
-    const QString line(20000, QLatin1Char('y'));
-    int appended = 0;
-    while (view.toHtml().size() <= ChatRenderer::kMaxHistoryCharacters) {
-        ChatRenderer::AppendCapped(&view, initial, QStringLiteral("line %1 ").arg(appended) + line);
-        ++appended;
+    QString document = view->toHtml();
+    if (document.size() > ChatRenderer::kMaxHistoryCharacters) {
+        document.remove(0, ChatRenderer::kCutCharacters);
+        const int lineEnd = document.indexOf(QLatin1Char('\n'));
+        if (lineEnd >= 0)
+            document.remove(0, lineEnd + 1);
+        view->setHtml(initial);
+        view->append(document);
     }
-    const int before = view.toHtml().size();
-    ChatRenderer::AppendCapped(&view, initial, QStringLiteral("newest"));
-    const QString after = view.toHtml();
-    EXPECT_LT(after.size(), before - ChatRenderer::kCutCharacters / 2);
-    EXPECT_TRUE(view.toPlainText().endsWith("newest"));
-    EXPECT_FALSE(view.toPlainText().contains("line 0 "));
-    EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("line %1 ").arg(appended - 1)));
+    view->append(html);
 }
 
-TEST_F(ChatRendererTest, RoomHistoryStaysBoundedWhileMeasuredOnlyNowAndThen)
+// Lines of every kind a room tab shows, of lengths that move the HTML across
+// the bound at ever different points.
+QString MixedLine(int i)
+{
+    switch (i % 4) {
+    case 0: return ChatRenderer::StatusLineHtml(QStringLiteral("bob waves %1 ").arg(i) + QString(i % 700, 'x'));
+    case 1:
+        return ChatRenderer::ChatLineHtml(
+            "per_message_short", "bob", QStringLiteral("%1 see http://127.0.0.1/%1 & ").arg(i) + QString(i % 300, 'y'),
+            kMorning, "me");
+    case 2: return ChatRenderer::ChatLineHtml("no_timestamps", "me", QStringLiteral("own %1").arg(i), kMorning, "me");
+    default: return ChatRenderer::StatusLineHtml(QStringLiteral("Disconnected at %1.").arg(i));
+    }
+}
+
+TEST_F(ChatRendererTest, RoomHistoryKeepsWhatCuttingItsHtmlTextKeeps)
 {
     QTextBrowser view;
     ChatHistory history(&view);
-    const QString line = QStringLiteral("[<font color=\"#0033ff\">bob</font>] ") + QString(1000, QLatin1Char('z'));
-    int largest = 0;
-    for (int i = 0; i < 300; ++i) {
-        history.Append(QStringLiteral("%1 ").arg(i) + line);
-        if (i % 100 == 0)
-            largest = qMax(largest, view.toHtml().size());
+    QTextBrowser reference;
+    const QString initial = reference.toHtml();
+    int cuts = 0;
+    int previousBlocks = 0;
+    for (int i = 0; i < 2500; ++i) {
+        history.Append(MixedLine(i));
+        AppendCutAsText(&reference, initial, MixedLine(i));
+        if (i % 7 != 0 && i < 2490)
+            continue;
+        history.ShowPending();
+        ASSERT_EQ(view.toPlainText(), reference.toPlainText()) << "after line " << i;
+        // The length is kept without writing the document out, and to the
+        // character.
+        ASSERT_EQ(history.HtmlSize(), view.toHtml().size()) << "after line " << i;
+        if (view.document()->blockCount() < previousBlocks)
+            ++cuts;
+        previousBlocks = view.document()->blockCount();
     }
-    EXPECT_LE(largest, ChatRenderer::kMaxHistoryCharacters + ChatHistory::ParagraphBound(line));
-    EXPECT_LE(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters + ChatHistory::ParagraphBound(line));
-    EXPECT_TRUE(view.toPlainText().endsWith("299 [bob] " + QString(1000, QLatin1Char('z'))));
-    EXPECT_FALSE(view.toPlainText().contains("\n10 [bob]"));
-    // Well above the cut: the bound is not reached by throwing most away.
-    EXPECT_GT(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters - 2 * ChatRenderer::kCutCharacters);
+    EXPECT_GT(cuts, 10);
+    EXPECT_LE(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters + MixedLine(2499).size() + 400);
+}
+
+TEST_F(ChatRendererTest, RoomHistoryShowsAFrameOfLinesInOneChangeAndCutsOnlyTheFront)
+{
+    QTextBrowser view;
+    ChatHistory history(&view);
+    const QString line =
+        ChatRenderer::ChatLineHtml("no_timestamps", "bob", QString(1000, QLatin1Char('z')), kMorning, "me");
+    QSignalSpy changes(view.document(), &QTextDocument::contentsChange);
+    for (int i = 0; i < 50; ++i)
+        history.Append(line);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(history.HasPending());
+    history.ShowPending();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(view.document()->blockCount(), 50);
+    EXPECT_FALSE(history.HasPending());
+
+    // Over the bound, every further frame removes paragraphs from the front
+    // and adds the new ones at the end: what stays is neither written out
+    // nor put in again.
+    for (int i = 0; i < 400; ++i) {
+        history.Append(QString::number(i) + line);
+        if (i % 10 == 9)
+            history.ShowPending();
+    }
+    for (int frame = 0; frame < 5; ++frame) {
+        changes.clear();
+        for (int i = 0; i < 3; ++i)
+            history.Append(line);
+        history.ShowPending();
+        int inserted = 0;
+        for (const QList<QVariant>& change : changes) {
+            const int from = change.at(0).toInt();
+            const int added = change.at(2).toInt();
+            if (from == 0) {
+                EXPECT_EQ(added, 0) << "the front is only removed";
+            }
+            inserted += added;
+        }
+        EXPECT_LE(inserted, 3 * 1010);
+        EXPECT_LE(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters + 2 * line.size());
+    }
 }
 
 } // namespace

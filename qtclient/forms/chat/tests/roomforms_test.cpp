@@ -12,9 +12,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -337,6 +339,7 @@ TEST_F(RoomFormsTest, RoomChatActionsAreStatusLinesAndOtherRoomsIgnored)
     tab.OnRoomChat("lobby", "bob", "  /me waves  ");
     tab.OnRoomChat("lobby", "bob", "  <b>hi</b>  ");
     tab.OnRoomChat("lobby", "me", "mine");
+    tab.History().ShowPending();
     EXPECT_EQ(tab.ChatView()->toPlainText(), "* bob waves\n[bob] <b>hi</b>\n[me] mine");
 }
 
@@ -346,7 +349,75 @@ TEST_F(RoomFormsTest, RoomLineTypedOfflineStaysInTheInputLine)
     tab.ChatEdit()->setText("hello");
     tab.OnEnterPressed();
     EXPECT_EQ(tab.ChatEdit()->text(), "hello");
+    tab.History().ShowPending();
     EXPECT_TRUE(tab.ChatView()->toPlainText().contains("not sent"));
+}
+
+TEST_F(RoomFormsTest, RoomHistoryBoundHoldsForEveryKindOfLine)
+{
+    SetGlobalSetting("chat_timestamps", "per_message_short");
+    const QString words = QStringLiteral("spam and more spam ").repeated(52);
+    const struct {
+        const char* kind;
+        std::function<void(RoomForm&, int)> say;
+    } kinds[] = {
+        {"another user's line",
+         [&](RoomForm& tab, int i) { tab.OnRoomChat("lobby", "bob", QString::number(i) + words); }},
+        {"an action",
+         [&](RoomForm& tab, int i) { tab.OnRoomChat("lobby", "bob", "/me " + QString::number(i) + words); }},
+        {"an own line", [&](RoomForm& tab, int i) { tab.OnRoomChat("lobby", "me", QString::number(i) + words); }},
+        {"a status line", [&](RoomForm& tab, int i) { tab.AppendStatusLine(QString::number(i) + words); }},
+        {"a connection line", [](RoomForm& tab, int i) { i % 2 ? tab.OnDisconnected() : tab.OnConnected(); }},
+    };
+    for (const auto& kind : kinds) {
+        RoomForm tab("lobby");
+        int largest = 0;
+        for (int i = 0; i < 3000; ++i) {
+            kind.say(tab, i);
+            if (i % 25 == 24) {
+                tab.History().ShowPending();
+                largest = std::max(largest, tab.ChatView()->toHtml().size());
+            }
+        }
+        // A line of the kind at most over the bound, and the newest shown.
+        EXPECT_LE(largest, ChatRenderer::kMaxHistoryCharacters + 2 * words.size() + 600) << kind.kind;
+        EXPECT_GT(largest, ChatRenderer::kMaxHistoryCharacters - ChatRenderer::kCutCharacters) << kind.kind;
+        EXPECT_FALSE(tab.ChatView()->toPlainText().startsWith("* 0 ")) << kind.kind;
+    }
+}
+
+TEST_F(RoomFormsTest, RoomLinesArrivingTogetherAreShownInOneChange)
+{
+    RoomForm tab("lobby");
+    QSignalSpy changes(tab.ChatView()->document(), &QTextDocument::contentsChange);
+    for (int i = 0; i < 40; ++i)
+        tab.OnRoomChat("lobby", "bob", QStringLiteral("line %1").arg(i));
+    tab.OnRoomChat("lobby", "bob", "/me waves");
+    tab.OnDisconnected();
+    EXPECT_EQ(changes.count(), 0);
+    // The frame's timer shows them.
+    ASSERT_TRUE(tab.History().HasPending());
+    tab.History().ShowPending();
+    EXPECT_EQ(changes.count(), 1);
+    const QStringList lines = tab.ChatView()->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 42);
+    EXPECT_EQ(lines.at(39), "[bob] line 39");
+    EXPECT_EQ(lines.at(40), "* bob waves");
+    EXPECT_TRUE(lines.at(41).startsWith("* Disconnected at "));
+}
+
+TEST_F(RoomFormsTest, RoomUserCountFollowsTheServersLeaveDownToNone)
+{
+    m_store["room"]["lobby"].Ensure("in_room");
+    RoomForm tab("lobby");
+    for (const char* user : {"amy", "bob", "cat"})
+        Enter("lobby", user, "10");
+    ASSERT_EQ(m_store["room"]["lobby"].Get("user_count").toQString(), "3");
+    // The server confirms the leave: the room is left, then its users go.
+    const Item room = m_store["room"]["lobby"];
+    room.ClearRelated("in_room");
+    room.ClearRelated("user");
+    EXPECT_EQ(room.Get("user_count").toQString(), "0");
 }
 
 TEST_F(RoomFormsTest, MessageListKeepsOneRowPerConversationNewestFirst)
