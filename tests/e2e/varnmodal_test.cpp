@@ -113,9 +113,9 @@ TEST_F(VarnModalTest, APeerIsTakenOnThePortUsedInsteadWhileTheNoticeIsRead)
     environment.insert("MARLPINE_TEST_DRIVE", "hold");
     Child varn("Varn");
     ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, environment, m_port));
-    const QByteArray notice = varn.WaitForPrefix(
-        "box The marlpine client can't accept connections on your configured listening port: " +
-        QByteArray::number(chosen) + ",");
+    const QByteArray notice =
+        varn.WaitForPrefix("box The marlpine client can't accept connections on your configured listening port: " +
+                           QByteArray::number(chosen) + ",");
     ASSERT_FALSE(notice.isNull()) << varn.Transcript();
     const QRegularExpressionMatch used =
         QRegularExpression(QStringLiteral("Port (\\d+) will be used instead\\.$")).match(QString::fromUtf8(notice));
