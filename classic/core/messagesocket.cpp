@@ -243,12 +243,12 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
         m_messageNoted = true;
         PeerAdmission::NoteMessage(GetSocketHandle());
     }
-    // A receiver may close the connection and then wait in a loop of its
-    // own (a question to the user) that runs the posted delete.
-    const WeakRef self(static_cast<Weakable *>(this));
+    // The next frame is asked for before this one is handed on: a receiver
+    // may wait in a loop of its own (a question to the user), which serves
+    // what arrives meanwhile. It may also close the connection there, and
+    // the loop may run the posted delete; nothing is delivered after a close.
+    PostReceive(4);
     Deliver(body);
-    if (self.IsAlive() && m_open)
-        PostReceive(4);
 }
 
 void MessageSocket::OnReceiveFailed()

@@ -150,6 +150,27 @@ void ThreadPump::RunPostedCalls()
     }
 }
 
+void ThreadPump::RunNestedPass()
+{
+    if (!IsPumpThread())
+        return;
+    RunPostedCalls();
+    MutexLock lock(m_lock);
+    if (m_stopRequested.load())
+        return;
+    RunDueTimedCallsLocked(plat::TickCount());
+}
+
+uint32_t ThreadPump::TimeUntilNestedWork()
+{
+    MutexLock lock(m_lock);
+    if (m_stopRequested.load())
+        return UINT32_MAX;
+    if (!m_posted.empty())
+        return 0;
+    return TimeUntilNextTimedCallLocked(plat::TickCount());
+}
+
 bool ThreadPump::HasPendingCalls()
 {
     MutexLock lock(m_lock);
@@ -174,7 +195,8 @@ uint32_t ThreadPump::TimeUntilNextTimedCallLocked(uint32_t now) const
 {
     int64_t best = INT64_MAX;
     for (const TimedCall &entry : m_timed) {
-        if (!entry.call)
+        // One that runs now is out of reach of every wait until it returns.
+        if (!entry.call || entry.running)
             continue;
         const int64_t elapsed = static_cast<int32_t>(now - entry.baseTick);
         const int64_t remaining = static_cast<int64_t>(entry.interval) + 1 - elapsed;
@@ -186,6 +208,45 @@ uint32_t ThreadPump::TimeUntilNextTimedCallLocked(uint32_t now) const
     if (best <= 0)
         return 0;
     return best >= UINT32_MAX ? UINT32_MAX - 1 : static_cast<uint32_t>(best);
+}
+
+// Tick differences are taken in unsigned 32-bit arithmetic, so the
+// counter's wrap is harmless. A call may open a nested loop whose passes run
+// other entries and remove them: the list keeps every other iterator valid,
+// and the entry being run is marked so that no nested pass touches it.
+void ThreadPump::RunDueTimedCallsLocked(uint32_t now)
+{
+    for (auto it = m_timed.begin(); it != m_timed.end();) {
+        func_call *call = it->call;
+        if (it->running) {
+            ++it;
+            continue;
+        }
+        if (!call) {
+            it = m_timed.erase(it);
+            continue;
+        }
+        const uint32_t elapsed = now - it->baseTick;
+        if (static_cast<int32_t>(elapsed) < 0 || elapsed <= it->interval) {
+            ++it;
+            continue;
+        }
+        const bool alive = call->IsTargetAlive();
+        if (alive) {
+            it->running = true;
+            m_lock.Unlock();
+            call->Invoke();
+            m_lock.Lock();
+            it->running = false;
+        }
+        if (alive && it->repeat) {
+            it->baseTick = now;
+            ++it;
+        } else {
+            delete call;
+            it = m_timed.erase(it);
+        }
+    }
 }
 
 void ThreadPump::DeleteObject(ReferenceCounted *object)
@@ -227,33 +288,7 @@ void ThreadPump::RunLoop()
             m_lock.Lock();
         }
 
-        // Timed calls, in scheduling order. Tick differences are taken in
-        // unsigned 32-bit arithmetic, so the counter's wrap is harmless.
-        for (auto it = m_timed.begin(); it != m_timed.end();) {
-            func_call *call = it->call;
-            if (!call) {
-                it = m_timed.erase(it);
-                continue;
-            }
-            const uint32_t elapsed = now - it->baseTick;
-            if (static_cast<int32_t>(elapsed) < 0 || elapsed <= it->interval) {
-                ++it;
-                continue;
-            }
-            const bool alive = call->IsTargetAlive();
-            if (alive) {
-                m_lock.Unlock();
-                call->Invoke();
-                m_lock.Lock();
-            }
-            if (alive && it->repeat) {
-                it->baseTick = now;
-                ++it;
-            } else {
-                delete call;
-                it = m_timed.erase(it);
-            }
-        }
+        RunDueTimedCallsLocked(now);
 
         if (m_stopRequested.load())
             break;

@@ -49,8 +49,19 @@ public:
     // Runs the posted calls waiting now, oldest first, on the pump's thread
     // while one of its calls is inside a nested loop (a modal dialog or menu
     // of the window thread): calls posted meanwhile are not held up until
-    // the modal loop ends. Timed calls wait for the pump's own pass.
+    // the modal loop ends.
     void RunPostedCalls();
+    // What a nested loop of the pump's thread serves: the posted calls
+    // waiting now, then the timed calls that have fallen due, so that time
+    // limits keep running while a question waits for the user. A timed
+    // call that is running further out (the one that opened the loop) is
+    // left to its own pass; loop calls are not run.
+    void RunNestedPass();
+    // For a nested loop's wait: 0 when RunNestedPass has work now,
+    // milliseconds until the earliest timed call that is not running falls
+    // due, or UINT32_MAX when there is nothing to wait for (also once the
+    // loop has been asked to stop).
+    uint32_t TimeUntilNestedWork();
     // True when posted calls wait (timed and loop calls do not count).
     bool HasPendingCalls();
     // True before any loop has run, or on the thread that ran it last.
@@ -85,6 +96,9 @@ private:
         uint32_t interval;
         uint32_t baseTick;
         bool repeat;
+        // Invoked by a pass further out on the stack: a nested pass neither
+        // runs it again nor removes it.
+        bool running = false;
     };
 
     static constexpr int kRunning = 0;
@@ -93,6 +107,9 @@ private:
     static void ThreadEntry(void *self);
     void RunLoop();
     uint32_t TimeUntilNextTimedCallLocked(uint32_t now) const;
+    // Runs the timed calls due at now, in scheduling order (lock held on
+    // entry and exit, released around each call).
+    void RunDueTimedCallsLocked(uint32_t now);
 
     std::list<TimedCall> m_timed;
     std::list<func_call *> m_posted;

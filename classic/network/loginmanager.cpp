@@ -149,7 +149,11 @@ void LoginManager::SetState(LoginState state)
 void LoginManager::Fail()
 {
     SetState(LS_FAILED);
-    SetState(LS_OFFLINE);
+    // Telling the failure may wait for the user while the program goes on:
+    // the connection's end may have made it offline meanwhile, and a new
+    // login may have begun, which stands.
+    if (m_state == LS_FAILED)
+        SetState(LS_OFFLINE);
 }
 
 void LoginManager::Login()
@@ -286,8 +290,7 @@ void LoginManager::OnLoginReply(MemStream &body)
             return;
         }
         m_failureCode = LF_BAD_PASSWORD_ECHO;
-        Fail();
-        CloseServerSocket();
+        FailAndClose();
         return;
     }
 
@@ -297,13 +300,22 @@ void LoginManager::OnLoginReply(MemStream &body)
     for (const ReasonCode &known : kReasons) {
         if (reason == known.reason) {
             m_failureCode = known.code;
-            Fail();
-            CloseServerSocket();
+            FailAndClose();
             return;
         }
     }
     // An unknown reason changes nothing here: the server closes the
     // connection next, which fails the login (or the reply time-out does).
+}
+
+void LoginManager::FailAndClose()
+{
+    // Only this login's connection: one begun while the failure was told
+    // is left alone.
+    const uint32_t serial = m_loginSerial;
+    Fail();
+    if (serial == m_loginSerial)
+        CloseServerSocket();
 }
 
 void LoginManager::CloseServerSocket()
@@ -349,6 +361,11 @@ void LoginManager::OnSocketClosed(MessageSocket *socket)
 void LoginManager::OnReloggedElsewhere(MemStream &)
 {
     SetState(LS_LOGGED_IN_ELSEWHERE);
+    // The user may be told in a window that waits while the program goes
+    // on: when the server has ended the connection meanwhile, that has
+    // made the client offline already.
+    if (m_state != LS_LOGGED_IN_ELSEWHERE)
+        return;
     m_state = LS_LOGGED_IN; // silently: Logout acts from the logged-in state
     Logout();
 }

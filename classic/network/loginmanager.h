@@ -136,6 +136,8 @@ public:
 
 private:
     void Fail();
+    // Fails the login the server refused and closes its connection.
+    void FailAndClose();
     void CloseServerSocket();
     void StartConnect();
     void SendLogin();

@@ -150,6 +150,14 @@ int PeerConnector::BindFrom(int candidate)
 
 void PeerConnector::Start()
 {
+    // Peers are taken from the moment the listener is bound, and the port is
+    // mapped, before the user is told about the port: the notice waits for
+    // the user, and connections made meanwhile must not be dropped for want
+    // of anyone taking them.
+    if (Connector *connector = Connector::GetInstance())
+        connector->Accepted.Connect(this, &PeerConnector::OnSocketAccepted);
+    int unavailable = 0;
+    int chosen = 0;
     if (m_storedPort != 0) {
         const int stored = m_storedPort;
         m_configuredPort = stored;
@@ -159,7 +167,7 @@ void PeerConnector::Start()
         // When nothing could be bound at all there is no port "used
         // instead" to tell about; the client then simply has no listener.
         if (bound != 0 && bound != stored)
-            ListenPortUnavailable.Fire(stored, bound);
+            unavailable = stored;
     } else {
         int candidate = kNamedUserPort;
         if (GetOwnUserName().empty()) {
@@ -170,14 +178,16 @@ void PeerConnector::Start()
         m_storedPort = bound;
         if (bound != 0) {
             m_configuredPort = bound;
-            ListenPortChosen.Fire(bound);
             SavePersistent(this);
+            chosen = bound;
         }
     }
-    if (Connector *connector = Connector::GetInstance())
-        connector->Accepted.Connect(this, &PeerConnector::OnSocketAccepted);
     if (m_upnpEnabled && m_storedPort != 0)
         StartPortMapping();
+    if (unavailable != 0)
+        ListenPortUnavailable.Fire(unavailable, m_storedPort);
+    if (chosen != 0)
+        ListenPortChosen.Fire(chosen);
 }
 
 void PeerConnector::StartPortMapping()

@@ -68,7 +68,10 @@ int main(int argc, char **argv)
     // The end of the desktop session (or a kill) ends the program as its
     // Quit command does, saving what it keeps.
     ui::QuitSignals quitSignals([&app] { app.QuitBySignal(); });
-    events.SetNestedWork([&app] { app.GetPump()->RunPostedCalls(); });
+    // A question open on the screen holds up nothing else: server messages,
+    // peers and time limits are served from its loop.
+    events.SetNestedWork([&app] { app.GetPump()->RunNestedPass(); },
+                         [&app] { return app.GetPump()->TimeUntilNestedWork(); });
 
     std::unique_ptr<TestDrive> drive;
     if (std::getenv("MARLPINE_TEST_DRIVE")) {

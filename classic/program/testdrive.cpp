@@ -42,14 +42,37 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
 
 namespace {
 std::atomic<uint32_t> g_clockOffset{0};
+
+// The system's clock, moved on by the tick verb.
+class MovedClock : public plat::TickClock {
+public:
+    MovedClock() : m_offset(plat::TickCount() - SteadyMs()) {}
+    uint32_t Now() override { return SteadyMs() + m_offset.load(std::memory_order_acquire); }
+    void Advance(uint32_t ms) { m_offset.fetch_add(ms, std::memory_order_acq_rel); }
+
+private:
+    static uint32_t SteadyMs()
+    {
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+    std::atomic<uint32_t> m_offset;
+};
+
+// Installed at the first tick verb; lives as long as the process, which
+// reads the clock until its last thread ends.
+MovedClock *g_movedClock = nullptr;
 // The item the next popup menu is answered with; empty: shown for real.
 QString g_menuChoice;
 
@@ -124,7 +147,11 @@ QString Joined(const CTextCtrl *text)
 }
 } // namespace
 
-TestDrive::TestDrive() = default;
+TestDrive::TestDrive()
+{
+    const char *mode = std::getenv("MARLPINE_TEST_DRIVE");
+    m_holdNextBox = mode && std::strcmp(mode, "hold") == 0;
+}
 TestDrive::~TestDrive() = default;
 
 uint32_t TestDrive::Clock()
@@ -565,6 +592,13 @@ void TestDrive::Command(const QString &line)
         g_clockOffset += words[1].toUInt() * 1000;
         if (WishListManager *wishes = WishListManager::GetInstance())
             wishes->OnTimer();
+    } else if (verb == QLatin1String("tick") && words.size() == 2) {
+        if (!g_movedClock) {
+            g_movedClock = new MovedClock;
+            plat::SetTickClock(g_movedClock);
+        }
+        g_movedClock->Advance(words[1].toUInt() * 1000);
+        Say(QStringLiteral("tick ") + words[1]);
     } else if (verb == QLatin1String("hold") && words.size() == 1) {
         m_holdNextBox = true;
     } else if (verb == QLatin1String("release") && words.size() == 1) {

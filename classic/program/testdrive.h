@@ -1,6 +1,7 @@
 #pragma once
 
-// The program's test hook, on only when MARLPINE_TEST_DRIVE is set: message
+// The program's test hook, on only when MARLPINE_TEST_DRIVE is set (to
+// "hold": the first message box is held open as by the hold verb): message
 // boxes are written to stdout and answered (OK, or Yes unless told
 // otherwise) instead of shown; dialogs are shown and reported, and a
 // command fills them in; the status bar's texts are reported as they
@@ -23,6 +24,7 @@
 //          | grab <window object name> <picture file>
 //          | type <window> <field> <hex text> | press <window> <button>
 //          | later <seconds> | frame [<width> <height>] | hold | release
+//          | tick <seconds>
 // type and press use a field or a button of a shown window, both found by
 // their object names; later moves the test clock on (as the time between
 // automatic logins and between wish searches sees it) and runs the wish
@@ -33,6 +35,9 @@
 // dblclick double-clicks the user's row in the user list bar.
 // hold keeps the next message box open, its loop running as a shown box's
 // does, until release answers it.
+// tick moves the program's own clock on, as if that much time had passed
+// for everything it times (time limits, retries, speeds), and answers:
+//          tick <seconds>
 // chatwindow answers: chatwindow <user> open|none
 // frame resizes the main window as a drag of its border does, and answers:
 //          frame <width> <height> <side the user list bar is docked on>

@@ -26,6 +26,25 @@ QString HexCells(const QTreeWidgetItem *row)
         cells << QString::fromLatin1(row->text(column).toUtf8().toHex());
     return cells.join(QLatin1Char('|'));
 }
+
+// The transfers window's row of the download or upload of the file name,
+// when it is in the list of its direction.
+QTreeWidgetItem *TransfersRow(bool down, const std::string &name)
+{
+    CTransfersView *view = CTransfersView::GetInstance();
+    QueueManager *queue = QueueManager::GetInstance();
+    if (!view || !queue)
+        return nullptr;
+    QTreeWidgetItem *row = nullptr;
+    std::set<QueueEntry *> entries;
+    queue->GetQueueEntries(entries);
+    for (QueueEntry *entry : entries) {
+        if ((entry->GetDirection() == TD_DOWNLOAD) == down && GetFileName(entry->GetFileName()) == name)
+            row = view->Row(entry);
+    }
+    QTreeWidget *list = down ? static_cast<QTreeWidget *>(view->Downloads()) : view->Uploads();
+    return row && row->treeWidget() == list ? row : nullptr;
+}
 } // namespace
 
 void TestDriveFiles::Start(CMainFrame *frame, TestDrive *drive)
@@ -108,18 +127,9 @@ bool TestDriveFiles::Command(const QStringList &words)
         // A right click on the row, then the item, as a person does it.
         CTransfersView *view = CTransfersView::GetInstance();
         const bool down = words[1] == QLatin1String("down");
-        QTreeWidgetItem *row = nullptr;
-        if (QueueManager *queue = QueueManager::GetInstance()) {
-            std::set<QueueEntry *> entries;
-            queue->GetQueueEntries(entries);
-            for (QueueEntry *entry : entries) {
-                if ((entry->GetDirection() == TD_DOWNLOAD) == down &&
-                    GetFileName(entry->GetFileName()) == unhex(words[2]))
-                    row = view->Row(entry);
-            }
-        }
+        QTreeWidgetItem *row = TransfersRow(down, unhex(words[2]));
         QTreeWidget *list = down ? static_cast<QTreeWidget *>(view->Downloads()) : view->Uploads();
-        if (!row || row->treeWidget() != list) {
+        if (!row) {
             TestDrive::Say(QStringLiteral("error no row ") + words[2]);
             return true;
         }
@@ -133,6 +143,11 @@ bool TestDriveFiles::Command(const QStringList &words)
         view->OnContextMenu(list->mapToGlobal(list->rect().center()));
         if (TestDrive::DropMenuChoice())
             TestDrive::Say(QStringLiteral("error no menu for ") + words[2]);
+    } else if (verb == QLatin1String("transferscells") && words.size() == 3) {
+        if (QTreeWidgetItem *row = TransfersRow(words[1] == QLatin1String("down"), unhex(words[2])))
+            TestDrive::Say(QStringLiteral("transferscells %1 %2 %3").arg(words[1], words[2], HexCells(row)));
+        else
+            TestDrive::Say(QStringLiteral("error no row ") + words[2]);
     } else if (verb == QLatin1String("autoresume") && words.size() == 2 && CTransfersView::GetInstance()) {
         CTransfersView::GetInstance()->SetAutoResume(words[1] == QLatin1String("on"));
     } else if (verb == QLatin1String("showfolder") && words.size() == 3 && FileSharingUIManager::GetInstance()) {

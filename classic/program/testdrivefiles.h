@@ -15,6 +15,7 @@
 //   getfolder <user> <hex remote folder>   downloads the folder from that window
 //   transfersmenu <down|up> <hex name> <hex item>   right-clicks that row of the
 //                                          transfers window and chooses the item
+//   transferscells <down|up> <hex name>    reads that row of the transfers window
 //   autoresume on|off                      the transfers window's "Auto-resume"
 //   viewshot <search|transfers|user> <picture file>   one window into a picture
 // Reports:
@@ -22,6 +23,7 @@
 //   folders <user> <hex folder>|...        a browse window's tree, once filled
 //   transfersrow <down|up> <hex name> <status>|<hex folder>   a transfers row, at each change
 //   resultcells <hex file name> <hex cell>|...       the row's texts, column by column
+//   transferscells <down|up> <hex name> <hex cell>|...   likewise
 //   filecells <user> <hex cell>|...;...    the file list's rows, each column by column
 //   shot saved|failed
 

@@ -238,19 +238,25 @@ bool Transfer::PrepareDownload()
 
 bool Transfer::OpenFile()
 {
-    if (m_direction == TD_UPLOAD)
-        return true;
-    if (!CreateFolderPath(GetParentFolder(m_incompletePath))) {
-        AbortWithReason(AR_FILE_ERROR);
-        return false;
-    }
-    if (m_size == 0) {
-        std::FILE *file = plat::OpenFile(m_incompletePath, "wb");
-        if (!file || std::fclose(file) != 0) {
+    if (m_direction == TD_UPLOAD) {
+        // The file itself is opened by the data phase, once the downloader
+        // has said where to begin.
+        m_resumeOffset = 0;
+    } else {
+        if (!CreateFolderPath(GetParentFolder(m_incompletePath))) {
             AbortWithReason(AR_FILE_ERROR);
             return false;
         }
+        if (m_size == 0) {
+            std::FILE *file = plat::OpenFile(m_incompletePath, "wb");
+            if (!file || std::fclose(file) != 0) {
+                AbortWithReason(AR_FILE_ERROR);
+                return false;
+            }
+        }
     }
+    // Both directions count their time from here: the transfers window's
+    // "Time Elapsed", and the stall check before the first block has gone.
     m_bytesDone = m_resumeOffset;
     m_startTick = m_lastProgressTick = plat::TickCount();
     return true;

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -67,7 +68,7 @@ CCommandRow::CCommandRow(QWidget *parent) : QWidget(parent), m_overflow(new QToo
     connect(m_overflow, &QToolButton::clicked, this, [this] { OnOverflow(); });
 }
 
-void CCommandRow::SetButtons(std::vector<QToolButton *> buttons)
+void CCommandRow::SetButtons(std::vector<Button> buttons)
 {
     m_buttons = std::move(buttons);
     Arrange();
@@ -77,9 +78,9 @@ void CCommandRow::SetButtons(std::vector<QToolButton *> buttons)
 std::vector<QToolButton *> CCommandRow::HiddenButtons() const
 {
     std::vector<QToolButton *> hidden;
-    for (QToolButton *button : m_buttons) {
-        if (button->isHidden())
-            hidden.push_back(button);
+    for (const Button &entry : m_buttons) {
+        if (entry.button->isHidden())
+            hidden.push_back(entry.button);
     }
     return hidden;
 }
@@ -88,9 +89,10 @@ QSize CCommandRow::sizeHint() const
 {
     int width = 0;
     int height = m_overflow->sizeHint().height();
-    for (const QToolButton *button : m_buttons) {
-        width += (width ? kCommandRowSpacing : 0) + button->sizeHint().width();
-        height = std::max(height, button->sizeHint().height());
+    for (const Button &entry : m_buttons) {
+        const QSize size = entry.button->sizeHint();
+        width += (width ? kCommandRowSpacing : 0) + size.width();
+        height = std::max(height, size.height());
     }
     return QSize(width, height);
 }
@@ -114,7 +116,8 @@ void CCommandRow::Arrange()
     const int limit = allFit ? room : room - m_overflow->sizeHint().width() - kCommandRowSpacing;
     int x = 0;
     bool full = false;
-    for (QToolButton *button : m_buttons) {
+    for (const Button &entry : m_buttons) {
+        QToolButton *button = entry.button;
         const QSize size = button->sizeHint();
         full = full || x + size.width() > limit;
         if (full) {
@@ -134,16 +137,22 @@ void CCommandRow::Arrange()
 
 void CCommandRow::OnOverflow()
 {
-    const std::vector<QToolButton *> hidden = HiddenButtons();
+    // The entries carry their commands: while the menu is open the row may
+    // be built again (another window takes the focus), its buttons deleted
+    // and its places taken by other commands.
+    std::vector<std::function<void()>> runs;
     QMenu menu;
     menu.setObjectName(QStringLiteral("commandOverflowMenu"));
-    for (size_t i = 0; i < hidden.size(); ++i) {
-        QAction *action = menu.addAction(hidden[i]->icon(), hidden[i]->text());
-        action->setData(static_cast<int>(i) + 1); // 0 is "nothing chosen"
+    for (const Button &entry : m_buttons) {
+        if (!entry.button->isHidden())
+            continue;
+        QAction *action = menu.addAction(entry.button->icon(), entry.button->text());
+        runs.push_back(entry.run);
+        action->setData(static_cast<int>(runs.size())); // 0 is "nothing chosen"
     }
     const int chosen = ui::TrackMenu(&menu, m_overflow->mapToGlobal(QPoint(0, m_overflow->height())));
-    if (chosen > 0 && chosen <= static_cast<int>(hidden.size()))
-        hidden[static_cast<size_t>(chosen) - 1]->click();
+    if (chosen > 0 && chosen <= static_cast<int>(runs.size()) && runs[static_cast<size_t>(chosen) - 1])
+        runs[static_cast<size_t>(chosen) - 1]();
 }
 
 CCommandDialog::CCommandDialog(QWidget *parent)
@@ -195,6 +204,7 @@ void CCommandDialog::SetCommandTarget(ui::CommandTarget *window, const std::stri
     if (window && window == m_current)
         return;
     m_current = window;
+    m_currentClass = window ? windowClass : std::string();
     m_items.erase(m_items.begin(), m_items.begin() + m_classButtonCount);
     m_classButtonCount = 0;
     if (window) {
@@ -216,21 +226,27 @@ void CCommandDialog::Rebuild()
         old->deleteLater(); // may be the button whose click is running
     }
     m_rowButtons.clear();
-    for (size_t i = 0; i < m_items.size(); ++i) {
+    std::vector<CCommandRow::Button> row;
+    for (const RowItem &item : m_items) {
         auto *button = new QToolButton(m_row);
-        button->setObjectName(QStringLiteral("command%1").arg(m_items[i].button.command));
-        button->setText(ui::Ui(m_items[i].button.text));
-        const QPixmap image = res::Bitmap(m_items[i].button.bitmap);
+        button->setObjectName(QStringLiteral("command%1").arg(item.button.command));
+        button->setText(ui::Ui(item.button.text));
+        const QPixmap image = res::Bitmap(item.button.bitmap);
         if (!image.isNull())
             button->setIcon(QIcon(image.scaled(16, 16)));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        const int index = static_cast<int>(i);
-        connect(button, &QToolButton::clicked, this, [this, index] { OnButton(index); });
+        const QPointer<CCommandDialog> self(this);
+        std::function<void()> run = [self, item] {
+            if (self)
+                self->RunItem(item);
+        };
+        connect(button, &QToolButton::clicked, this, run);
         m_rowButtons.push_back(button);
+        row.push_back(CCommandRow::Button{button, std::move(run)});
     }
-    m_row->SetButtons(m_rowButtons);
+    m_row->SetButtons(std::move(row));
 }
 
 std::vector<std::string> CCommandDialog::RowTexts() const
@@ -245,8 +261,15 @@ void CCommandDialog::OnButton(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_items.size()))
         return;
-    const RowItem item = m_items[static_cast<size_t>(index)];
-    ui::CommandTarget *target = item.windowClass.empty() ? m_defaultTarget : m_current;
+    RunItem(m_items[static_cast<size_t>(index)]);
+}
+
+void CCommandDialog::RunItem(const RowItem &item)
+{
+    // A window's command goes to no window of another class: the focus may
+    // have moved on since the command was offered.
+    ui::CommandTarget *target =
+        item.windowClass.empty() ? m_defaultTarget : (m_currentClass == item.windowClass ? m_current : nullptr);
     if (target)
         target->OnCommand(item.button.command);
 }

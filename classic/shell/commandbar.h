@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,10 +34,17 @@ struct CommandButton {
 // button's menu instead, so the row never makes the main window wider.
 class CCommandRow : public QWidget {
 public:
+    // A button of the row and what choosing it does, from the row or from
+    // the overflow menu.
+    struct Button {
+        QToolButton *button;
+        std::function<void()> run;
+    };
+
     explicit CCommandRow(QWidget *parent = nullptr);
 
     // The row's buttons in order (children of the row).
-    void SetButtons(std::vector<QToolButton *> buttons);
+    void SetButtons(std::vector<Button> buttons);
     // The buttons hidden for want of room, in order.
     std::vector<QToolButton *> HiddenButtons() const;
     QToolButton *OverflowButton() const { return m_overflow; }
@@ -51,7 +59,7 @@ private:
     void Arrange();
     void OnOverflow();
 
-    std::vector<QToolButton *> m_buttons;
+    std::vector<Button> m_buttons;
     QToolButton *m_overflow;
 };
 
@@ -85,7 +93,7 @@ public:
     void OnLoginAs();
     void OnAbout();
     void OnFeedback();
-    // A button of the row was clicked.
+    // The button at the index of the row was clicked.
     void OnButton(int index);
 
     QToolButton *StatusButton() const { return m_status; }
@@ -107,6 +115,9 @@ private:
         CommandButton button;
     };
     void Rebuild();
+    // Sends the item's command: a global one to the default target, one of
+    // a window class to the current window when it is of that class.
+    void RunItem(const RowItem &item);
 
     QToolButton *m_status;
     CCommandRow *m_row;
@@ -116,6 +127,7 @@ private:
     int m_classButtonCount = 0;
     ui::CommandTarget *m_defaultTarget = nullptr;
     ui::CommandTarget *m_current = nullptr;
+    std::string m_currentClass;
     int m_statusBitmap = 175;
 };
 

@@ -471,12 +471,14 @@ inline void Set(Child& driver, const QByteArray& setting, const QByteArray& valu
     ASSERT_TRUE(driver.WaitForExact("set " + setting + " " + value)) << driver.Transcript();
 }
 
-// Varn steered through its test hook (MARLPINE_TEST_DRIVE) against the
-// local server on port: started, up to its "ready".
+// Varn steered through its test hook (MARLPINE_TEST_DRIVE, "1" unless the
+// environment sets it) against the local server on port: started, up to
+// its "ready".
 inline void StartVarn(Child& varn, const QString& binary, QProcessEnvironment environment, quint16 port)
 {
     environment.insert("MARLPINE_SERVER_PORT", QString::number(port));
-    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    if (!environment.contains("MARLPINE_TEST_DRIVE"))
+        environment.insert("MARLPINE_TEST_DRIVE", "1");
     ASSERT_TRUE(varn.Start(binary, {}, environment));
     ASSERT_TRUE(varn.WaitForExact("ready")) << varn.Transcript();
 }

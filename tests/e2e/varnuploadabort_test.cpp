@@ -1,10 +1,12 @@
 // The real Varn program uploads to two Qt users (headless drivers) through
-// the local central server, one upload slot at a time: "&Abort" on the
-// active upload in the transfers window ends it, the downloader hears that
-// the upload failed (PM 46), and the freed slot goes to the upload that
-// waited in the queue. Varn shares its folder through its File Sharing
+// the local central server, one upload slot at a time: the active upload's
+// "Time Elapsed" counts up, "&Abort" on it in the transfers window ends it,
+// the downloader hears that the upload failed (PM 46), and the freed slot
+// goes to the upload that waited in the queue. Varn shares its folder through its File Sharing
 // dialog, as a person does.
 #include "drivertestsupport.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,22 @@ TEST_F(VarnUploadAbortTest, AbortingTheActiveUploadFreesItsSlotForTheNextAndTell
                     })
                     .size() > 0)
         << transcripts();
+
+    // carol's upload counts its "Time Elapsed" while it runs.
+    QByteArray elapsed;
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray cellsPrefix = "transferscells up " + HexArg(first) + " ";
+    while (clock.elapsed() < e2e::kStepMs) {
+        varn.Tell("transferscells up " + HexArg(first));
+        const QByteArray cells = varn.WaitForPrefix(cellsPrefix);
+        ASSERT_FALSE(cells.isNull()) << transcripts();
+        elapsed = QByteArray::fromHex(cells.mid(cellsPrefix.size()).split('|').value(3));
+        if (elapsed != "0" && elapsed != "00:00")
+            break;
+        varn.WaitForOutput(250); // paces the questions
+    }
+    EXPECT_TRUE(elapsed.startsWith("00:") && elapsed != "00:00") << elapsed.toStdString() << "\n" << transcripts();
 
     varn.Tell("transfersmenu up " + HexArg(first) + " " + HexArg("&Abort"));
     // The transfer ends, and its row leaves the transfer: "Failed", or

@@ -76,7 +76,8 @@ TEST_F(VarnUploadRestartTest, AnUploadCutByARestartStartsAgainWithoutTheDownload
     EXPECT_GT(resumedFrom, 0) << "the download goes on from its incomplete file";
     EXPECT_GT(NextBytesAbove(carol, "download-progress ", name, resumedFrom), resumedFrom)
         << varn.Transcript() << carol.Transcript();
-    EXPECT_TRUE(varn.Showed("transfersrow up " + name.toHex() + " ")) << varn.Transcript();
+    // The restored row may be reported after the log-in and the bytes.
+    EXPECT_TRUE(varn.Shows("transfersrow up " + name.toHex() + " ")) << varn.Transcript();
     EXPECT_FALSE(varn.Showed("error ")) << varn.Transcript();
 
     EXPECT_TRUE(varn.Quit()) << varn.Transcript();

@@ -10,9 +10,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace nettest;
@@ -42,6 +45,32 @@ class ConnectCounter : public Weakable {
 public:
     void OnStarted(uint32_t, unsigned int, unsigned short) { ++count; }
     int count = 0;
+};
+
+// Told of a login state, waits as a shown message box does: the pump's
+// work goes on in its loop, while the test makes things happen meanwhile.
+class WaitingReader : public Weakable {
+public:
+    void OnState(LoginState state)
+    {
+        if (state != when || !meanwhile)
+            return;
+        const std::function<void()> happen = std::move(meanwhile);
+        meanwhile = nullptr;
+        happen();
+    }
+    // The box's loop runs until the condition holds (or a while has passed).
+    static bool ServeUntil(const std::function<bool()> &done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            GetApplicationPump()->RunNestedPass();
+            std::this_thread::yield();
+        }
+        return done();
+    }
+    LoginState when = LS_OFFLINE;
+    std::function<void()> meanwhile;
 };
 
 class LoginTest : public ::testing::Test {
@@ -259,6 +288,52 @@ TEST_F(LoginTest, ReloggedElsewhereLogsOut)
     ASSERT_TRUE(PumpUntilOffline());
     EXPECT_EQ(m_recorder.states, (std::vector<LoginState>{LS_LOGGED_IN_ELSEWHERE, LS_DISCONNECTING, LS_OFFLINE}));
     EXPECT_TRUE(PumpUntilServerSeesEnd());
+}
+
+// While the failure or the login elsewhere is told, the server ends the
+// connection (and, after a failure, a new login begins, as a retry does):
+// the client ends offline, or in the new login, never in a state it left.
+TEST_F(LoginTest, WhatHappensWhileAStateIsToldStands)
+{
+    WaitingReader reader;
+    m_login->StateChanged.Connect(&reader, &WaitingReader::OnState);
+
+    // Logged in elsewhere: the server closes while the user reads it.
+    m_login->SetUserName("ab");
+    m_login->SetPassword("c");
+    LoginThrough(m_server, m_client.env, *m_login);
+    m_recorder.states.clear();
+    reader.when = LS_LOGGED_IN_ELSEWHERE;
+    reader.meanwhile = [&] {
+        m_server.CloseConnection();
+        EXPECT_TRUE(WaitingReader::ServeUntil([&] { return m_login->GetState() == LS_OFFLINE; }));
+    };
+    m_server.Send(LoginManager::SM_RELOGGED, "");
+    ASSERT_TRUE(PumpUntil(m_client.env, [&] { return !reader.meanwhile; }));
+    m_client.env.RunPass();
+    EXPECT_EQ(m_login->GetState(), LS_OFFLINE);
+    EXPECT_EQ(m_recorder.states, (std::vector<LoginState>{LS_LOGGED_IN_ELSEWHERE, LS_OFFLINE}));
+    EXPECT_EQ(m_login->GetServerSocket(), nullptr);
+
+    // A refused login: the server closes, and a new login begins.
+    m_recorder.states.clear();
+    LoginAndRead("ab", "c");
+    reader.when = LS_FAILED;
+    reader.meanwhile = [&] {
+        m_server.CloseConnection();
+        ASSERT_TRUE(WaitingReader::ServeUntil([&] { return m_login->GetState() == LS_OFFLINE; }));
+        m_login->Login();
+    };
+    const int seen = m_replies.count;
+    m_server.Send(LoginManager::SM_LOGIN, U8(0) + Str("INVALIDPASS"));
+    ASSERT_TRUE(PumpUntil(m_client.env, [&] { return m_replies.count > seen; }));
+    EXPECT_EQ(m_recorder.states, (std::vector<LoginState>{LS_LOGGING_IN, LS_FAILED, LS_OFFLINE, LS_LOGGING_IN}));
+    ASSERT_EQ(m_login->GetState(), LS_LOGGING_IN);
+    // The new login's connection is made and kept.
+    ASSERT_TRUE(PumpUntil(m_client.env, [&] { return m_login->GetServerSocket() != nullptr; }));
+    EXPECT_TRUE(m_server.Accept());
+    std::string payload;
+    EXPECT_EQ(m_server.Read(&payload), LoginManager::SM_LOGIN);
 }
 
 TEST_F(LoginTest, JustLoggedInSubscribersRunBeforeLoggedInOnesAfterTheReply)

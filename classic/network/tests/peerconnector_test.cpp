@@ -18,16 +18,45 @@ using namespace peertest;
 
 namespace {
 
-// Records the connector's port events.
+// Hands the Connector's accepted event a connection, as its listener does:
+// whether the peer connector took it (it starts reading the peer's init).
+bool TakesAConnection(PeerConnector &peers)
+{
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        return false;
+    const size_t before = peers.GetAcceptProcesses().size();
+    auto *handle = new SocketHandle(fds[0]);
+    Connector::GetInstance()->Accepted.Fire(handle);
+    const bool taken = peers.GetAcceptProcesses().size() > before;
+    if (!taken)
+        delete handle;
+    plat::net::CloseSocket(fds[1]);
+    return taken;
+}
+
+// Records the connector's port events, and whether peers were already
+// taken when each came: its subscriber tells the user, and may wait for
+// the user to read it.
 class PortEvents : public Weakable {
 public:
-    void OnChosen(int port) { chosen.push_back(port); }
-    void OnUnavailable(int stored, int used) { unavailable.push_back({stored, used}); }
+    void OnChosen(int port)
+    {
+        chosen.push_back(port);
+        takenWhenTold.push_back(takesConnections && takesConnections());
+    }
+    void OnUnavailable(int stored, int used)
+    {
+        unavailable.push_back({stored, used});
+        takenWhenTold.push_back(takesConnections && takesConnections());
+    }
     void OnConfiguredChanged(int oldPort, int newPort) { configured.push_back({oldPort, newPort}); }
 
     std::vector<int> chosen;
     std::vector<std::pair<int, int>> unavailable;
     std::vector<std::pair<int, int>> configured;
+    std::vector<bool> takenWhenTold;
+    std::function<bool()> takesConnections;
 };
 
 class PeerConnectorTest : public PeerTest {
@@ -89,6 +118,7 @@ TEST_F(PeerConnectorTest, ListeningPortChoice)
         login->SetUserName(c.user);
         peers.reset(new PeerConnector);
         events = PortEvents();
+        events.takesConnections = [this] { return TakesAConnection(*peers); };
         peers->ListenPortChosen.Connect(&events, &PortEvents::OnChosen);
         peers->ListenPortUnavailable.Connect(&events, &PortEvents::OnUnavailable);
         std::vector<int> tried;
@@ -106,6 +136,7 @@ TEST_F(PeerConnectorTest, ListeningPortChoice)
         EXPECT_EQ(peers->GetListenPort(), c.bound);
         EXPECT_EQ(events.chosen, c.chosen);
         EXPECT_EQ(events.unavailable, c.unavailable);
+        EXPECT_EQ(events.takenWhenTold, std::vector<bool>(c.chosen.size() + c.unavailable.size(), true));
         EXPECT_EQ(peers->GetConfiguredListenPort(), c.configured);
         EXPECT_EQ(Record(), U32(c.configured) + std::string(1, '\0'));
         // The search is bounded: it ends with the request for any port.

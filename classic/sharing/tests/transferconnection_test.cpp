@@ -358,6 +358,38 @@ TEST_F(TransferConnectionTest, AnUploadToASlowReaderIsNotStalledWhileItReads)
     close(reader);
 }
 
+// An upload counts its time from its start, as a download does: the
+// transfers window's "Time Elapsed" goes up while it runs.
+TEST_F(TransferConnectionTest, AnUploadsTimeElapsedCountsFromItsStart)
+{
+    plat::FakeTickClock clock(plat::TickCount());
+    plat::ScopedTickClock useClock(&clock);
+    int reader = -1;
+    alice.SetFileConnectionOpener([&](Transfer *transfer) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        reader = pair[0];
+        const uint32_t token = transfer->GetToken();
+        ASSERT_EQ(write(reader, &token, 4), 4);
+        bob.OnFileConnection("alice", SocketOf(pair[1]));
+    });
+    Transfer *download = alice.CreateTransfer(TD_DOWNLOAD, "bob", Shared("long.mp3"), "");
+    ASSERT_NE(download, nullptr);
+    const uint32_t token = download->GetToken();
+    Transfer *upload = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        router.Flush();
+        upload = bob.FindRemoteTransfer("alice", token);
+        return reader >= 0 && upload && upload->GetState() == TS_RUNNING;
+    }));
+    for (const uint32_t seconds : {0u, 5u, 65u}) {
+        EXPECT_EQ(upload->GetSecondsElapsed(), seconds);
+        clock.Advance(seconds == 0 ? 5000 : 60000);
+    }
+    close(reader);
+    ASSERT_TRUE(PumpUntil([&] { return bobOutcomes.Done(token); }));
+}
+
 class EntryWatch : public Weakable {
 public:
     void OnProgress(QueueEntry *, Transfer *transfer)

@@ -22,12 +22,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -321,6 +323,76 @@ TEST(CommandBar, ShowsTheFocusedWindowsButtonsAndSendsCommandsToIt)
     EXPECT_EQ(dialog.StatusBitmap(), 198);
     dialog.OnOwnStatusChanged(static_cast<UserStatus>(7));
     EXPECT_EQ(dialog.StatusBitmap(), 198);
+}
+
+// Answers a menu only after something else has happened meanwhile, as a
+// shown menu's loop lets it.
+class LateMenuDriver : public ui::RecordingDriver {
+public:
+    int AnswerMenu(QMenu *menu) override
+    {
+        if (meanwhile)
+            meanwhile();
+        return RecordingDriver::AnswerMenu(menu);
+    }
+    std::function<void()> meanwhile;
+};
+
+TEST(CommandBar, AnOverflowEntryRunsTheCommandItOfferedWhenTheRowChangesMeanwhile)
+{
+    CCommandDialog dialog;
+    Frame frame;
+    dialog.SetDefaultTarget(&frame);
+    for (int i = 0; i < 4; ++i)
+        dialog.AddGlobalCommand(209, "Global " + std::to_string(i), 50000 + i);
+    for (int i = 0; i < 6; ++i)
+        dialog.AddCommand("view:111", 208, "Browse " + std::to_string(i), 41000 + i);
+    for (int i = 0; i < 8; ++i)
+        dialog.AddCommand("view:113", 207, "Plain " + std::to_string(i), 42000 + i);
+    auto browse = std::make_unique<TestView>(111);
+    auto plain = std::make_unique<TestView>(113);
+    browse->OnCreate();
+    plain->OnCreate();
+    dialog.resize(420, 30);
+    dialog.show();
+    QCoreApplication::processEvents();
+
+    LateMenuDriver driver;
+    ui::SetModalDriver(&driver);
+    struct Case {
+        const char *chosen;
+        std::vector<int> browse, plain, frame; // the commands each receives
+    } cases[] = {
+        // The global command chosen, not the one now at its place.
+        {"Global 3", {}, {}, {50003}},
+        // The browse window's command is not sent to the plain window.
+        {"Browse 5", {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        bool allow = true;
+        browse->m_focusEvent.Fire(browse.get(), allow);
+        const std::vector<QToolButton *> hidden = dialog.Row()->HiddenButtons();
+        const auto at =
+            std::find_if(hidden.begin(), hidden.end(), [&](QToolButton *button) { return button->text() == c.chosen; });
+        ASSERT_NE(at, hidden.end()) << "offered by the overflow menu";
+        driver.menuChoices = {static_cast<int>(at - hidden.begin()) + 1};
+        // While the menu is open the plain window takes the focus: the row
+        // is built again, with more buttons of its own before the globals,
+        // and the old buttons go.
+        driver.meanwhile = [&] {
+            plain->m_focusEvent.Fire(plain.get(), allow);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        browse->commands.clear();
+        plain->commands.clear();
+        frame.commands.clear();
+        dialog.Row()->OverflowButton()->click();
+        EXPECT_EQ(browse->commands, c.browse);
+        EXPECT_EQ(plain->commands, c.plain);
+        EXPECT_EQ(frame.commands, c.frame);
+    }
+    ui::SetModalDriver(nullptr);
 }
 
 TEST(CommandBar, LoginAsKeepsAskingUntilTheInputIsUsable)
