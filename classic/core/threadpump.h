@@ -27,6 +27,12 @@ public:
 
     // Takes the call over and runs it at the next pass. Any thread.
     void Post(func_call *call);
+    // Takes over a call that frees memory (the deletion of a reference-
+    // counted object) and runs it as soon as the call running now returns,
+    // ahead of the posted calls waiting: a long queue of posted calls never
+    // holds on to the memory of objects nobody refers to any more. Never
+    // runs inside the call that posted it. Any thread.
+    void PostDeletion(func_call *call);
     // Takes the call over and runs it at the first pass whose tick is more
     // than intervalMs after now; a repeating call again every intervalMs,
     // measured from the tick of the pass in which it last ran. Any thread.
@@ -51,7 +57,8 @@ public:
     // of the window thread): calls posted meanwhile are not held up until
     // the modal loop ends. Timed calls wait for the pump's own pass.
     void RunPostedCalls();
-    // True when posted calls wait (timed and loop calls do not count).
+    // True when posted calls or deletions wait (timed and loop calls do not
+    // count).
     bool HasPendingCalls();
     // True before any loop has run, or on the thread that ran it last.
     bool IsPumpThread() const;
@@ -93,9 +100,13 @@ private:
     static void ThreadEntry(void *self);
     void RunLoop();
     uint32_t TimeUntilNextTimedCallLocked(uint32_t now) const;
+    // Takes the oldest waiting deletion, else the oldest posted call, else
+    // null. Under m_lock.
+    func_call *TakeNextLocked();
 
     std::list<TimedCall> m_timed;
     std::list<func_call *> m_posted;
+    std::list<func_call *> m_deletions;
     std::list<func_call *> m_loopCalls;
     std::atomic<int> m_state{kStopped};
     std::atomic<bool> m_stopRequested{false};
