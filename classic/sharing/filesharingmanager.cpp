@@ -134,6 +134,8 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
 {
     if (m_indexedFolders.count(key))
         return true;
+    if (topLevel)
+        m_serveAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWalkServeMs);
     std::vector<FolderEntry> entries;
     if (!ListFolder(localPath, entries))
         return false;
@@ -158,12 +160,15 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
     m_indexedFolders[key] = access;
     const bool installFolder = key == m_installFolderKey;
     FileAttributeManager *registry = FileAttributeManager::GetInstance();
+    // The folder's files to read go to the indexing thread in one call.
+    std::vector<std::pair<std::string, int64_t>> toExtract;
     for (FolderEntry &entry : entries) {
         if (entry.name.empty() || entry.name[0] == '.')
             continue;
         if (entry.isFolder) {
             const std::string childLocal = localPath + "\\" + entry.name;
             ScanFolderAs(NormalizePath(key + "\\" + entry.name), childLocal, access, false);
+            ServeDuringWalk();
             continue;
         }
         if (installFolder)
@@ -181,8 +186,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
         if (cached != m_attributeCache.end() && cached->second.size == size) {
             MergeAttributes(&info, path, file.name, size, cached->second.attributes, false);
         } else if (registry && registry->HasExtractorFor(entry.name)) {
-            PostToIndexer(new member_call4<FileSharingManager, std::string, std::string, std::string, int64_t>(
-                this, &FileSharingManager::ExtractFileAttributes, key, localPath, entry.name, size));
+            toExtract.emplace_back(entry.name, size);
         } else {
             // Nothing would read the file, so there is nothing to extract
             // or to keep in the attribute cache: it counts as indexed.
@@ -190,6 +194,9 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
             IndexingProgress.Fire(m_filesIndexed, m_filesFound, path);
         }
     }
+    if (!toExtract.empty())
+        PostToIndexer(new member_call3<FileSharingManager, std::string, std::string, FilesToExtract>(
+            this, &FileSharingManager::ExtractFolderAttributes, key, localPath, std::move(toExtract)));
     if (!topLevel)
         return true;
 
@@ -211,10 +218,31 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
     return true;
 }
 
+void FileSharingManager::ServeDuringWalk()
+{
+    // The walk of a large tree takes long: the calls posted to the window
+    // thread meanwhile (socket completions, results of the indexing thread)
+    // run every so often, as they do inside a modal loop. The index is
+    // whole at every point where this runs: each folder met so far is
+    // listed with its files.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_serveAt)
+        return;
+    m_serveAt = now + std::chrono::milliseconds(kWalkServeMs);
+    if (ThreadPump *window = GetApplicationPump())
+        window->RunPostedCalls();
+}
+
 void FileSharingManager::ForgetSharedFolder(std::string key)
 {
     m_sharedFolders.erase(key);
     SavePersistent(this);
+}
+
+void FileSharingManager::ExtractFolderAttributes(std::string key, std::string localFolder, FilesToExtract files)
+{
+    for (auto &file : files)
+        ExtractFileAttributes(key, localFolder, std::move(file.first), file.second);
 }
 
 void FileSharingManager::ExtractFileAttributes(std::string key, std::string localFolder, std::string name, int64_t size)

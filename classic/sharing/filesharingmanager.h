@@ -20,6 +20,7 @@
 #include "classic/core/weakref.h"
 #include "classic/sharing/fileinfo.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -29,6 +30,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 enum LoginState : int32_t;
@@ -57,6 +59,9 @@ public:
     // The window thread merges extracted attributes in slices of at most
     // this long, so that sockets and windows are served in between.
     static constexpr uint32_t kMergeSliceMs = 10;
+    // The walk of shared folders runs the calls posted to the window thread
+    // this often.
+    static constexpr uint32_t kWalkServeMs = 100;
 
     // Whether a user is in the local user list, which lives with the social
     // side.
@@ -174,6 +179,9 @@ public:
     void OnShareListRequestSendDone(uint32_t sendId, bool sent);
     void OnFolderContentsRequestStarted(uint32_t id, std::string user, std::string folder);
     void OnLoginState(LoginState state);
+    // (name, listed size) of each file of a folder that an extractor reads.
+    using FilesToExtract = std::vector<std::pair<std::string, int64_t>>;
+    void ExtractFolderAttributes(std::string key, std::string localFolder, FilesToExtract files);
     void ExtractFileAttributes(std::string key, std::string localFolder, std::string name, int64_t size);
     void OnFileAttributes(std::string key, std::string name, int64_t size, bool extracted,
                           std::shared_ptr<AttributeMap> attributes, bool ownsAttributes);
@@ -190,6 +198,7 @@ public:
 private:
     bool ScanFolderAs(const std::string &key, const std::string &localPath, int32_t access, bool topLevel);
     void RemoveFromIndex(const std::string &key);
+    void ServeDuringWalk();
     // Runs the call on the indexing thread; drops it once indexing stopped.
     void PostToIndexer(func_call *call);
     // Merges a file's attributes into its record (folder null: the folder
@@ -240,6 +249,7 @@ private:
     bool m_mergePosted = false;
     std::deque<IndexResult> m_toMerge; // window thread
     bool m_freshSinceSave = false;
+    std::chrono::steady_clock::time_point m_serveAt;
     uint32_t m_lastSaveTick = 0;
     uint32_t m_saveIntervalMs = kMinSaveIntervalMs;
     // Built share lists, compressed, by visible set (true: every folder),
