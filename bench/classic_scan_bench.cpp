@@ -168,7 +168,8 @@ private:
             // One call on its way at a time: one that waits long is seen
             // when it finally runs.
             if (!m_waiting.exchange(true))
-                m_pump.Post(new member_call1<Probe, int64_t>(this, &Probe::Ran, Clock::now().time_since_epoch().count()));
+                m_pump.Post(
+                    new member_call1<Probe, int64_t>(this, &Probe::Ran, Clock::now().time_since_epoch().count()));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -403,11 +404,12 @@ int main(int argc, char **argv)
     if (!bench::RunBenchmarks(&argc, argv))
         return 1;
     if (g_mp3.files > 0) {
-        std::printf("classic share of %d MP3 files: searchable after %.1f s (goal: within %.0f s, %s), peak resident "
-                    "%.0f MiB (goal: under %.0f MiB, %s), window thread at most %.0f ms late (goal: under %.0f ms, %s)\n",
-                    g_mp3.files, g_mp3.searchableS, kSearchableGoalS, Verdict(g_mp3.searchableS <= kSearchableGoalS),
-                    g_mp3.peakMiB, kMemoryGoalMiB, Verdict(g_mp3.peakMiB < kMemoryGoalMiB), g_mp3.lateMs,
-                    kLatenessGoalMs, Verdict(g_mp3.lateMs < kLatenessGoalMs));
+        std::printf(
+            "classic share of %d MP3 files: searchable after %.1f s (goal: within %.0f s, %s), peak resident "
+            "%.0f MiB (goal: under %.0f MiB, %s), window thread at most %.0f ms late (goal: under %.0f ms, %s)\n",
+            g_mp3.files, g_mp3.searchableS, kSearchableGoalS, Verdict(g_mp3.searchableS <= kSearchableGoalS),
+            g_mp3.peakMiB, kMemoryGoalMiB, Verdict(g_mp3.peakMiB < kMemoryGoalMiB), g_mp3.lateMs, kLatenessGoalMs,
+            Verdict(g_mp3.lateMs < kLatenessGoalMs));
     }
     if (g_dat.files > 0) {
         std::printf("classic share of the same %d files as .dat (no attribute reader): searchable after %.1f s, peak "
@@ -424,12 +426,13 @@ int main(int argc, char **argv)
                     g_mp3Double.lateMs, kLatenessGoalMs, Verdict(g_mp3Double.lateMs < kLatenessGoalMs));
     }
     if (g_lastListS > 0) {
-        std::printf("classic shared-file list of %d MP3 files (%u bytes compressed) to %d users asking at once: first "
-                    "after %.2f s, last after %.2f s (goal: each within %.0f s, %s), window thread at most %.0f ms late "
-                    "(goal: under %.0f ms, %s), peak resident %.0f MiB\n",
-                    g_mp3.files > 0 ? g_mp3.files : g_library->files, g_listBytes, kBrowsers, g_firstListS,
-                    g_lastListS, kListGoalS, Verdict(g_lastListS <= kListGoalS), g_listLateMs, kLatenessGoalMs,
-                    Verdict(g_listLateMs < kLatenessGoalMs), g_listMiB);
+        std::printf(
+            "classic shared-file list of %d MP3 files (%u bytes compressed) to %d users asking at once: first "
+            "after %.2f s, last after %.2f s (goal: each within %.0f s, %s), window thread at most %.0f ms late "
+            "(goal: under %.0f ms, %s), peak resident %.0f MiB\n",
+            g_mp3.files > 0 ? g_mp3.files : g_library->files, g_listBytes, kBrowsers, g_firstListS, g_lastListS,
+            kListGoalS, Verdict(g_lastListS <= kListGoalS), g_listLateMs, kLatenessGoalMs,
+            Verdict(g_listLateMs < kLatenessGoalMs), g_listMiB);
     }
     g_library.reset();
     return 0;
