@@ -387,8 +387,27 @@ void FileSharingManager::OnScanFinished()
 {
     if (--m_pendingScans != 0)
         return;
-    // Written even when nothing was merged: the file holds this batch.
-    SaveAttributes(true);
+    // Written even when nothing was merged: the file holds this batch. Both
+    // caches are done with: a large one is written and freed on the sharing
+    // thread, so the window thread neither writes nor frees it.
+    PersistenceManager *persistence = PersistenceManager::GetInstance();
+    if (m_worker && persistence && persistence->IsLoaded() && !persistence->GetDamagedKeys().count("attributes")) {
+        auto done = std::make_shared<FileInfoMap>();
+        auto cache = std::make_shared<FileInfoMap>();
+        done->swap(m_newAttributes);
+        cache->swap(m_attributeCache);
+        m_freshSinceSave = false;
+        m_worker->Post([done, cache, temp = persistence->GetTempPath("attributes"),
+                        file = persistence->GetFilePath("attributes")]() mutable {
+            MemStream bytes;
+            if (done->WriteTo(bytes))
+                PersistenceManager::WriteFileAtomically(temp, file, bytes);
+            done.reset();
+            cache.reset();
+        });
+    } else {
+        SaveAttributes(true);
+    }
     m_attributeCache.clear();
     m_newAttributes.clear();
     IndexingFinished.Fire(0);
