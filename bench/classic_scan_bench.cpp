@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -296,14 +297,24 @@ ScanFigures Scan(const Library &library, const std::string &root)
     MemorySampler memory;
     Probe probe(client.pump);
     const auto start = Clock::now();
-    client.shares->ScanFolder(root, 0, true);
-    figures.walkS = Seconds(Clock::now() - start);
+    // Shared while the program runs, as from the sharing dialog.
+    bool walked = false;
+    struct Walk : Weakable {
+        std::function<void()> run;
+        void Run() { run(); }
+    } walk;
+    walk.run = [&] {
+        client.shares->ScanFolder(root, 0, true);
+        figures.walkS = Seconds(Clock::now() - start);
+        walked = true;
+    };
+    client.pump.Post(new member_call0<Walk>(&walk, &Walk::Run));
     bool answered = false;
     uint32_t token = 0;
     // One track of the last album: answered only once all is indexed.
     const std::string query = "lantern song " + std::to_string(library.files - 3);
     client.RunUntil([&] {
-        if (!answered)
+        if (walked && !answered)
             answered = client.search->AnswerSearch("stranger", ++token, query);
         return answered;
     });

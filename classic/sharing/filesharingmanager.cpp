@@ -229,7 +229,10 @@ void FileSharingManager::ServeDuringWalk()
     if (now < m_serveAt)
         return;
     m_serveAt = now + std::chrono::milliseconds(kWalkServeMs);
-    if (ThreadPump *window = GetApplicationPump())
+    // Only once the program runs: during start-up the calls posted so far
+    // wait for everything to be loaded.
+    ThreadPump *window = GetApplicationPump();
+    if (window && window->IsRunning())
         window->RunPostedCalls();
 }
 
