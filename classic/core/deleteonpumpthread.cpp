@@ -12,5 +12,5 @@ void DeleteOnPumpThread(ReferenceCounted *object)
         delete object;
         return;
     }
-    pump->Post(new member_call1<ThreadPump, ReferenceCounted *>(pump, &ThreadPump::DeleteObject, object));
+    pump->PostDeletion(new member_call1<ThreadPump, ReferenceCounted *>(pump, &ThreadPump::DeleteObject, object));
 }

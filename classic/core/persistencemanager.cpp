@@ -128,24 +128,39 @@ bool PersistenceManager::KeepDamagedCopy(const std::string &key)
 
 void PersistenceManager::Save(const std::string &key, Persistent *object)
 {
-    if (!m_loaded)
-        return;
     MemStream stream;
+    if (PrepareSave(key, object, stream))
+        WriteSaved(key, stream);
+}
+
+bool PersistenceManager::PrepareSave(const std::string &key, const Persistent *object, MemStream &stream)
+{
+    if (!m_loaded)
+        return false;
     if (!object->WriteTo(stream))
-        return; // a failed writer must not replace a good file
+        return false; // a failed writer must not replace a good file
     if (m_damaged.count(key)) {
         if (!KeepDamagedCopy(key))
-            return;
+            return false;
         m_damaged.erase(key);
     }
-    const std::string temp = GetTempPath(key);
+    return true;
+}
+
+bool PersistenceManager::WriteSaved(const std::string &key, const MemStream &stream) const
+{
+    return WriteFileAtomically(GetTempPath(key), GetFilePath(key), stream);
+}
+
+bool PersistenceManager::WriteFileAtomically(const std::string &temp, const std::string &path, const MemStream &stream)
+{
     if (!WriteWholeFile(temp, stream.GetData(), stream.GetSize())) {
         plat::RemoveFile(temp);
-        return;
+        return false;
     }
     // On failure the new contents stay in the temporary file; the next save
     // of the key overwrites it.
-    plat::RenameFile(temp, GetFilePath(key));
+    return plat::RenameFile(temp, path);
 }
 
 void PersistenceManager::Save(Persistent *object)

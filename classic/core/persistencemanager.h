@@ -23,6 +23,8 @@
 // refuses, is reported through FileDamaged and left untouched; before the
 // next save of that key replaces it, its bytes are kept as "K.cfg.bad" (and
 // when even that copy cannot be made, the save is skipped).
+class MemStream;
+
 class PersistenceManager : public Weakable, public Dumpable {
 public:
     explicit PersistenceManager(const std::string &folder);
@@ -43,6 +45,17 @@ public:
     void Save(const std::string &key, Persistent *object);
     // Saves a registered object under its key; nothing for an unknown one.
     void Save(Persistent *object);
+    // Save in two steps, for a large file written off the window thread:
+    // PrepareSave runs the object's writer (false: nothing is to be
+    // written), WriteSaved writes those bytes as the key's file. WriteSaved
+    // reads nothing of the manager but its folder, so any thread may run
+    // it while the manager lives; two writes of one key must not overlap.
+    bool PrepareSave(const std::string &key, const Persistent *object, MemStream &bytes);
+    bool WriteSaved(const std::string &key, const MemStream &bytes) const;
+    // The write itself, by file names (for a thread that may outlive the
+    // manager): the bytes go to the temporary file, are synced, and the
+    // file is renamed over the key's file.
+    static bool WriteFileAtomically(const std::string &tempPath, const std::string &filePath, const MemStream &bytes);
 
     void LoadAll();
     void SaveAll();

@@ -32,10 +32,9 @@ ThreadPump::~ThreadPump()
         func_call *call;
         {
             MutexLock lock(m_lock);
-            if (m_posted.empty())
+            call = TakeNextLocked();
+            if (!call)
                 break;
-            call = m_posted.front();
-            m_posted.pop_front();
         }
         const bool selfDeletion =
             dynamic_cast<delete_call_base *>(call) && call->GetTarget().Get() == static_cast<Weakable *>(this);
@@ -61,6 +60,24 @@ void ThreadPump::Post(func_call *call)
     m_posted.push_back(call);
     Posted.Fire(this, call);
     m_work.Set(true);
+}
+
+void ThreadPump::PostDeletion(func_call *call)
+{
+    MutexLock lock(m_lock);
+    m_deletions.push_back(call);
+    Posted.Fire(this, call);
+    m_work.Set(true);
+}
+
+func_call *ThreadPump::TakeNextLocked()
+{
+    std::list<func_call *> &from = m_deletions.empty() ? m_posted : m_deletions;
+    if (from.empty())
+        return nullptr;
+    func_call *call = from.front();
+    from.pop_front();
+    return call;
 }
 
 void ThreadPump::Schedule(func_call *call, uint32_t intervalMs, bool repeat)
@@ -139,10 +156,11 @@ void ThreadPump::RunPostedCalls()
         func_call *call;
         {
             MutexLock lock(m_lock);
-            if (m_posted.empty() || m_stopRequested.load())
+            if (m_stopRequested.load())
                 return;
-            call = m_posted.front();
-            m_posted.pop_front();
+            call = TakeNextLocked();
+            if (!call)
+                return;
         }
         if (call->IsTargetAlive())
             call->Invoke();
@@ -166,7 +184,7 @@ uint32_t ThreadPump::TimeUntilNestedWork()
     MutexLock lock(m_lock);
     if (m_stopRequested.load())
         return UINT32_MAX;
-    if (!m_posted.empty())
+    if (!m_posted.empty() || !m_deletions.empty())
         return 0;
     return TimeUntilNextTimedCallLocked(plat::TickCount());
 }
@@ -174,7 +192,7 @@ uint32_t ThreadPump::TimeUntilNestedWork()
 bool ThreadPump::HasPendingCalls()
 {
     MutexLock lock(m_lock);
-    return !m_posted.empty();
+    return !m_posted.empty() || !m_deletions.empty();
 }
 
 bool ThreadPump::IsPumpThread() const
@@ -264,11 +282,11 @@ void ThreadPump::RunLoop()
         const uint32_t now = plat::TickCount();
 
         // Posted calls, oldest first; those posted meanwhile run in this pass.
-        while (!m_posted.empty()) {
+        // Waiting deletions go first, before every call.
+        while (!m_posted.empty() || !m_deletions.empty()) {
             if (m_stopRequested.load())
                 break;
-            func_call *call = m_posted.front();
-            m_posted.pop_front();
+            func_call *call = TakeNextLocked();
             if (call->IsTargetAlive()) {
                 m_lock.Unlock();
                 call->Invoke();
@@ -294,7 +312,7 @@ void ThreadPump::RunLoop()
             break;
 
         // Sleep until there is work, but never past the earliest timed call.
-        const bool work = !m_posted.empty() || !m_loopCalls.empty();
+        const bool work = !m_posted.empty() || !m_deletions.empty() || !m_loopCalls.empty();
         m_work.Set(work);
         const uint32_t wait = work ? 0 : TimeUntilNextTimedCallLocked(plat::TickCount());
         m_lock.Unlock();

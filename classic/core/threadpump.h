@@ -27,6 +27,12 @@ public:
 
     // Takes the call over and runs it at the next pass. Any thread.
     void Post(func_call *call);
+    // Takes over a call that frees memory (the deletion of a reference-
+    // counted object) and runs it as soon as the call running now returns,
+    // ahead of the posted calls waiting: a long queue of posted calls never
+    // holds on to the memory of objects nobody refers to any more. Never
+    // runs inside the call that posted it. Any thread.
+    void PostDeletion(func_call *call);
     // Takes the call over and runs it at the first pass whose tick is more
     // than intervalMs after now; a repeating call again every intervalMs,
     // measured from the tick of the pass in which it last ran. Any thread.
@@ -62,7 +68,8 @@ public:
     // due, or UINT32_MAX when there is nothing to wait for (also once the
     // loop has been asked to stop).
     uint32_t TimeUntilNestedWork();
-    // True when posted calls wait (timed and loop calls do not count).
+    // True when posted calls or deletions wait (timed and loop calls do not
+    // count).
     bool HasPendingCalls();
     // True before any loop has run, or on the thread that ran it last.
     bool IsPumpThread() const;
@@ -110,9 +117,13 @@ private:
     // Runs the timed calls due at now, in scheduling order (lock held on
     // entry and exit, released around each call).
     void RunDueTimedCallsLocked(uint32_t now);
+    // Takes the oldest waiting deletion, else the oldest posted call, else
+    // null. Under m_lock.
+    func_call *TakeNextLocked();
 
     std::list<TimedCall> m_timed;
     std::list<func_call *> m_posted;
+    std::list<func_call *> m_deletions;
     std::list<func_call *> m_loopCalls;
     std::atomic<int> m_state{kStopped};
     std::atomic<bool> m_stopRequested{false};

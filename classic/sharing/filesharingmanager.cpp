@@ -2,6 +2,7 @@
 
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/folderlister.h"
+#include "classic/sharing/sharingworker.h"
 #include "classic/sharing/transferpaths.h"
 
 #include "classic/core/paths.h"
@@ -13,16 +14,18 @@
 #include "classic/network/peerproxy.h"
 
 #include "classic/platform/files.h"
+#include "classic/platform/tick.h"
 
+#include <chrono>
+
+#include <algorithm>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace {
 
 FileSharingManager *g_theFileSharingManager = nullptr;
-
-// Saving the attribute cache is worth it only for files an extractor read.
-constexpr int32_t kSaveEveryMerges = 50;
 
 // Collapses runs of backslashes and drops one trailing backslash, keeping
 // the case: the real path behind a key.
@@ -70,11 +73,14 @@ FileSharingManager::FileSharingManager(UserListTest isInUserList) : m_isInUserLi
     }
     m_indexPump = new ThreadPump;
     m_indexPump->Run(true);
+    m_worker = std::make_unique<SharingWorker>();
+    m_lastSaveTick = plat::TickCount();
 }
 
 FileSharingManager::~FileSharingManager()
 {
     StopIndexing();
+    m_worker.reset(); // the writes given to it still run
     if (g_theFileSharingManager == this)
         g_theFileSharingManager = nullptr;
 }
@@ -102,6 +108,16 @@ void FileSharingManager::StopIndexing()
     if (!GetApplicationPump())
         delete m_indexPump;
     m_indexPump = nullptr;
+    // What a batch cut short has merged since the last write is kept.
+    if (m_pendingScans > 0 && m_freshSinceSave)
+        SaveAttributes(true);
+    WaitForBackgroundWork();
+}
+
+void FileSharingManager::WaitForBackgroundWork()
+{
+    if (m_worker)
+        m_worker->WaitIdle();
 }
 
 bool FileSharingManager::ScanFolder(std::string folder, int32_t access, bool topLevel)
@@ -118,11 +134,15 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
 {
     if (m_indexedFolders.count(key))
         return true;
+    if (topLevel)
+        m_serveAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWalkServeMs);
     std::vector<FolderEntry> entries;
     if (!ListFolder(localPath, entries))
         return false;
     if (topLevel) {
         if (m_pendingScans == 0) {
+            // The last batch's cache may still be on its way to the disk.
+            WaitForBackgroundWork();
             m_attributeCache.clear();
             if (PersistenceManager *persistence = PersistenceManager::GetInstance())
                 persistence->Load("attributes", &m_attributeCache);
@@ -132,6 +152,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
     }
     m_unavailableFolders.erase(key);
     m_localPaths[key] = localPath;
+    IndexChanged();
     SharedFolderInfo &info = m_folderIndex[key];
     info.access = access;
     // Recorded before the walk goes down, so a folder met twice (through
@@ -139,12 +160,15 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
     m_indexedFolders[key] = access;
     const bool installFolder = key == m_installFolderKey;
     FileAttributeManager *registry = FileAttributeManager::GetInstance();
+    // The folder's files to read go to the indexing thread in one call.
+    std::vector<std::pair<std::string, int64_t>> toExtract;
     for (FolderEntry &entry : entries) {
         if (entry.name.empty() || entry.name[0] == '.')
             continue;
         if (entry.isFolder) {
             const std::string childLocal = localPath + "\\" + entry.name;
             ScanFolderAs(NormalizePath(key + "\\" + entry.name), childLocal, access, false);
+            ServeDuringWalk();
             continue;
         }
         if (installFolder)
@@ -162,8 +186,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
         if (cached != m_attributeCache.end() && cached->second.size == size) {
             MergeAttributes(&info, path, file.name, size, cached->second.attributes, false);
         } else if (registry && registry->HasExtractorFor(entry.name)) {
-            PostToIndexer(new member_call4<FileSharingManager, std::string, std::string, std::string, int64_t>(
-                this, &FileSharingManager::ExtractFileAttributes, key, localPath, entry.name, size));
+            toExtract.emplace_back(entry.name, size);
         } else {
             // Nothing would read the file, so there is nothing to extract
             // or to keep in the attribute cache: it counts as indexed.
@@ -171,6 +194,9 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
             IndexingProgress.Fire(m_filesIndexed, m_filesFound, path);
         }
     }
+    if (!toExtract.empty())
+        PostToIndexer(new member_call3<FileSharingManager, std::string, std::string, FilesToExtract>(
+            this, &FileSharingManager::ExtractFolderAttributes, key, localPath, std::move(toExtract)));
     if (!topLevel)
         return true;
 
@@ -192,22 +218,104 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
     return true;
 }
 
+void FileSharingManager::ServeDuringWalk()
+{
+    // The walk of a large tree takes long: the calls posted to the window
+    // thread meanwhile (socket completions, results of the indexing thread)
+    // run every so often, as they do inside a modal loop. The index is
+    // whole at every point where this runs: each folder met so far is
+    // listed with its files.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_serveAt)
+        return;
+    m_serveAt = now + std::chrono::milliseconds(kWalkServeMs);
+    // Only once the program runs: during start-up the calls posted so far
+    // wait for everything to be loaded.
+    ThreadPump *window = GetApplicationPump();
+    if (window && window->IsRunning())
+        window->RunPostedCalls();
+}
+
 void FileSharingManager::ForgetSharedFolder(std::string key)
 {
     m_sharedFolders.erase(key);
     SavePersistent(this);
 }
 
+void FileSharingManager::ExtractFolderAttributes(std::string key, std::string localFolder, FilesToExtract files)
+{
+    for (auto &file : files)
+        ExtractFileAttributes(key, localFolder, std::move(file.first), file.second);
+}
+
 void FileSharingManager::ExtractFileAttributes(std::string key, std::string localFolder, std::string name, int64_t size)
 {
-    auto attributes = std::make_shared<AttributeMap>();
-    bool extracted = true;
+    IndexResult result;
+    result.attributes = std::make_shared<AttributeMap>();
+    result.extracted = true;
     if (FileAttributeManager *registry = FileAttributeManager::GetInstance())
-        extracted = registry->ExtractAttributes(localFolder + "\\" + name, *attributes);
-    if (ThreadPump *window = GetApplicationPump())
-        window->Post(new member_call6<FileSharingManager, std::string, std::string, int64_t, bool,
-                                      std::shared_ptr<AttributeMap>, bool>(
-            this, &FileSharingManager::OnFileAttributes, key, name, size, extracted, attributes, true));
+        result.extracted = registry->ExtractAttributes(localFolder + "\\" + name, *result.attributes);
+    result.key = std::move(key);
+    result.name = std::move(name);
+    result.size = size;
+    HandOver(std::move(result));
+}
+
+void FileSharingManager::HandOver(IndexResult result)
+{
+    // One call waits on the window thread's pump for all the results handed
+    // over meanwhile: its queue never grows with the share.
+    ThreadPump *window = GetApplicationPump();
+    if (!window)
+        return;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_resultsLock);
+        m_handedOver.push_back(std::move(result));
+        post = !std::exchange(m_mergePosted, true);
+    }
+    if (post)
+        window->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::MergeWaitingResults));
+}
+
+void FileSharingManager::PostScanFinished()
+{
+    HandOver(IndexResult());
+}
+
+void FileSharingManager::MergeWaitingResults()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_resultsLock);
+        for (IndexResult &result : m_handedOver)
+            m_toMerge.push_back(std::move(result));
+        m_handedOver.clear();
+    }
+    const auto sliceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMergeSliceMs);
+    unsigned merged = 0;
+    while (!m_toMerge.empty()) {
+        IndexResult result = std::move(m_toMerge.front());
+        m_toMerge.pop_front();
+        if (!result.attributes)
+            OnScanFinished();
+        else
+            OnFileAttributes(result.key, result.name, result.size, result.extracted, result.attributes, true);
+        // The clock is read every few merges only.
+        if (++merged % 64 == 0 && std::chrono::steady_clock::now() >= sliceEnd)
+            break;
+    }
+    SaveAttributes(false);
+    bool more = !m_toMerge.empty();
+    {
+        std::lock_guard<std::mutex> lock(m_resultsLock);
+        more = more || !m_handedOver.empty();
+        m_mergePosted = more;
+    }
+    // The rest comes behind what was posted meanwhile (socket completions).
+    if (more) {
+        if (ThreadPump *window = GetApplicationPump())
+            window->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::MergeWaitingResults));
+    }
 }
 
 void FileSharingManager::OnFileAttributes(std::string key, std::string name, int64_t size, bool extracted,
@@ -237,27 +345,72 @@ void FileSharingManager::MergeAttributes(SharedFolderInfo *folder, const std::st
         auto first = folder->files.lower_bound(FileInfo(name, INT64_MIN));
         if (first != folder->files.end() && first->name == name)
             first->attributes = attributes;
+        IndexChanged();
+        // Only what an extractor read is worth a write of the cache.
+        m_freshSinceSave = m_freshSinceSave || fresh;
     }
     ++m_filesIndexed;
-    if (fresh && m_filesIndexed % kSaveEveryMerges == 0) {
-        if (PersistenceManager *persistence = PersistenceManager::GetInstance())
-            persistence->Save("attributes", &m_newAttributes);
-    }
     IndexingProgress.Fire(m_filesIndexed, m_filesFound, path);
 }
 
-void FileSharingManager::PostScanFinished()
+void FileSharingManager::SaveAttributes(bool force)
 {
-    if (ThreadPump *window = GetApplicationPump())
-        window->Post(new member_call0<FileSharingManager>(this, &FileSharingManager::OnScanFinished));
+    if (!force) {
+        if (!m_freshSinceSave || m_pendingScans == 0)
+            return;
+        if (plat::TickCount() - m_lastSaveTick < m_saveIntervalMs)
+            return;
+    }
+    PersistenceManager *persistence = PersistenceManager::GetInstance();
+    if (!persistence)
+        return;
+    m_freshSinceSave = false;
+    const auto start = std::chrono::steady_clock::now();
+    MemStream bytes;
+    if (!persistence->PrepareSave("attributes", &m_newAttributes, bytes))
+        return;
+    // The next write waits until this one's cost is a small share of the
+    // time between them.
+    const auto cost = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    m_saveIntervalMs = std::max<uint32_t>(kMinSaveIntervalMs, static_cast<uint32_t>(cost.count()) * kSaveCostShare);
+    m_lastSaveTick = plat::TickCount();
+    std::string temp = persistence->GetTempPath("attributes");
+    std::string file = persistence->GetFilePath("attributes");
+    if (!m_worker) {
+        PersistenceManager::WriteFileAtomically(temp, file, bytes);
+        return;
+    }
+    // The buffer goes with the job, and is freed when the job is done.
+    m_worker->Post([temp = std::move(temp), file = std::move(file), bytes = std::move(bytes)]() {
+        PersistenceManager::WriteFileAtomically(temp, file, bytes);
+    });
 }
 
 void FileSharingManager::OnScanFinished()
 {
     if (--m_pendingScans != 0)
         return;
-    if (PersistenceManager *persistence = PersistenceManager::GetInstance())
-        persistence->Save("attributes", &m_newAttributes);
+    // Written even when nothing was merged: the file holds this batch. Both
+    // caches are done with: a large one is written and freed on the sharing
+    // thread, so the window thread neither writes nor frees it.
+    PersistenceManager *persistence = PersistenceManager::GetInstance();
+    if (m_worker && persistence && persistence->IsLoaded() && !persistence->GetDamagedKeys().count("attributes")) {
+        auto done = std::make_shared<FileInfoMap>();
+        auto cache = std::make_shared<FileInfoMap>();
+        done->swap(m_newAttributes);
+        cache->swap(m_attributeCache);
+        m_freshSinceSave = false;
+        m_worker->Post([done, cache, temp = persistence->GetTempPath("attributes"),
+                        file = persistence->GetFilePath("attributes")]() mutable {
+            MemStream bytes;
+            if (done->WriteTo(bytes))
+                PersistenceManager::WriteFileAtomically(temp, file, bytes);
+            done.reset();
+            cache.reset();
+        });
+    } else {
+        SaveAttributes(true);
+    }
     m_attributeCache.clear();
     m_newAttributes.clear();
     IndexingFinished.Fire(0);
@@ -266,6 +419,7 @@ void FileSharingManager::OnScanFinished()
 
 void FileSharingManager::RemoveFromIndex(const std::string &key)
 {
+    IndexChanged();
     m_folderIndex.erase(key);
     m_indexedFolders.erase(key);
     m_localPaths.erase(key);
@@ -300,6 +454,7 @@ void FileSharingManager::RemoveSharedFolder(std::string folder)
 void FileSharingManager::SetFolderAccess(std::string folder, int32_t access)
 {
     const std::string key = NormalizePath(FromNativePath(folder));
+    IndexChanged();
     auto shared = m_sharedFolders.find(key);
     if (shared != m_sharedFolders.end())
         shared->second = access;

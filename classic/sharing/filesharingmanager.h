@@ -20,14 +20,21 @@
 #include "classic/core/weakref.h"
 #include "classic/sharing/fileinfo.h"
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 enum LoginState : int32_t;
+class SharingWorker;
 class ThreadPump;
 
 class FileSharingManager : public Weakable, public Persistent {
@@ -42,6 +49,19 @@ public:
     static constexpr uint32_t SM_SHARED_FOLDERS_FILES = 35;
     static constexpr int32_t kNotIndexed = 2;
     static constexpr const char *kNotShared = "File not shared.";
+    // The attribute cache is written during a batch at most this often, and
+    // never more often than its writing costs kSaveCostShare of the time
+    // (so a large cache is written less often): the cost of the saves grows
+    // with the share, not with its square. It is written once more at the
+    // end of the batch, and at exit when a batch is open.
+    static constexpr uint32_t kMinSaveIntervalMs = 5000;
+    static constexpr uint32_t kSaveCostShare = 20;
+    // The window thread merges extracted attributes in slices of at most
+    // this long, so that sockets and windows are served in between.
+    static constexpr uint32_t kMergeSliceMs = 10;
+    // The walk of shared folders runs the calls posted to the window thread
+    // this often.
+    static constexpr uint32_t kWalkServeMs = 100;
 
     // Whether a user is in the local user list, which lives with the social
     // side.
@@ -91,6 +111,10 @@ public:
     bool IsIndexingStopped() const { return m_indexPump == nullptr; }
     int32_t GetFilesFound() const { return m_filesFound; }
     int32_t GetFilesIndexed() const { return m_filesIndexed; }
+    // Waits until the attribute cache writes and list builds given to the
+    // sharing thread so far are done (their results may still wait on the
+    // window thread's pump).
+    void WaitForBackgroundWork();
 
     // ---- who may see what
     // The one access test of listings, searches and uploads: level 0 is for
@@ -155,16 +179,26 @@ public:
     void OnShareListRequestSendDone(uint32_t sendId, bool sent);
     void OnFolderContentsRequestStarted(uint32_t id, std::string user, std::string folder);
     void OnLoginState(LoginState state);
+    // (name, listed size) of each file of a folder that an extractor reads.
+    using FilesToExtract = std::vector<std::pair<std::string, int64_t>>;
+    void ExtractFolderAttributes(std::string key, std::string localFolder, FilesToExtract files);
     void ExtractFileAttributes(std::string key, std::string localFolder, std::string name, int64_t size);
     void OnFileAttributes(std::string key, std::string name, int64_t size, bool extracted,
                           std::shared_ptr<AttributeMap> attributes, bool ownsAttributes);
+    // Merges the results that the indexing thread handed over, a slice at a
+    // time.
+    void MergeWaitingResults();
     void PostScanFinished();
     void OnScanFinished();
+    // A share list compressed on the sharing thread (visible set, the index
+    // generation it was built from, whether it could be compressed).
+    void OnShareListBuilt(bool allFolders, uint64_t generation, size_t tableSize, bool ok, MemStream body);
     void ForgetSharedFolder(std::string key);
 
 private:
     bool ScanFolderAs(const std::string &key, const std::string &localPath, int32_t access, bool topLevel);
     void RemoveFromIndex(const std::string &key);
+    void ServeDuringWalk();
     // Runs the call on the indexing thread; drops it once indexing stopped.
     void PostToIndexer(func_call *call);
     // Merges a file's attributes into its record (folder null: the folder
@@ -174,6 +208,26 @@ private:
                          const AttributeMap &attributes, bool fresh);
     // Copies the folders of the index the user may see.
     void CollectVisible(const FolderIndex &from, const std::string &user, FolderListing &out) const;
+    // Whether every folder is visible to the user (the visible set of a
+    // user outside the user list is every folder too when none is limited).
+    bool SeesAllFolders(const std::string &user) const;
+    // Writes the uncompressed shared-file list of the visible set.
+    bool WriteShareList(MemStream &body, bool allFolders) const;
+    void SendShareList(const std::string &user, const MemStream &compressed);
+    // The index changed: built share lists are stale.
+    void IndexChanged();
+    // Writes the attribute cache (off the window thread when it can) when a
+    // fresh merge happened since the last write and the interval is over,
+    // or at once with force.
+    void SaveAttributes(bool force);
+    // Runs on the indexing thread: hands a result to the window thread.
+    struct IndexResult {
+        std::string key, name;
+        int64_t size = 0;
+        bool extracted = false;
+        std::shared_ptr<AttributeMap> attributes; // null: the end of a scan
+    };
+    void HandOver(IndexResult result);
     bool SendToUser(const std::string &user, int code, const MemStream &body);
 
     FolderIndex m_folderIndex;
@@ -187,6 +241,28 @@ private:
     int32_t m_filesIndexed = 0;
     int32_t m_pendingScans = 0;
     ThreadPump *m_indexPump = nullptr;
+    std::unique_ptr<SharingWorker> m_worker;
+    // Results of the indexing thread not merged yet: handed over under the
+    // lock, then merged on the window thread in slices.
+    std::mutex m_resultsLock;
+    std::deque<IndexResult> m_handedOver;
+    bool m_mergePosted = false;
+    std::deque<IndexResult> m_toMerge; // window thread
+    bool m_freshSinceSave = false;
+    std::chrono::steady_clock::time_point m_serveAt;
+    uint32_t m_lastSaveTick = 0;
+    uint32_t m_saveIntervalMs = kMinSaveIntervalMs;
+    // Built share lists, compressed, by visible set (true: every folder),
+    // and the builds under way with the users waiting for them.
+    struct BuiltList {
+        uint64_t generation = 0;
+        size_t tableSize = 0;
+        MemStream body;
+    };
+    using ListBuildKey = std::tuple<bool, uint64_t, size_t>; // visible set, generation, table size
+    uint64_t m_generation = 1;
+    std::map<bool, BuiltList> m_builtLists;
+    std::map<ListBuildKey, std::vector<std::string>> m_listBuilds;
     std::string m_installFolderKey;
     std::map<uint32_t, uint32_t> m_pendingListSends;
     const FolderListing *m_receivedFileList = nullptr;

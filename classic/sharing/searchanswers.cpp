@@ -5,6 +5,7 @@
 #include "classic/sharing/stringattributetranslator.h"
 #include "classic/sharing/stringsearcher.h"
 
+#include "classic/core/threadpump.h"
 #include "classic/network/distributionmanager.h"
 #include "classic/network/peerproxy.h"
 #include "classic/network/userstatusmanager.h"
@@ -84,6 +85,8 @@ void SearchManager::OnFolderRemoved(std::string)
 {
     // The index holds references into the share index: none may outlive
     // the entries that were just erased.
+    m_wordIndex.clear();
+    m_files.clear();
     RebuildWordIndex();
 }
 
@@ -110,25 +113,77 @@ void CollectWords(const std::string &text, std::vector<std::string> &words)
 
 void SearchManager::RebuildWordIndex()
 {
-    m_wordIndex.clear();
-    m_files.clear();
-    FileSharingManager *shares = FileSharingManager::GetInstance();
-    if (!shares)
+    m_newWordIndex.clear();
+    m_newFiles.clear();
+    m_buildCursor.clear();
+    m_building = true;
+    m_buildBegun = false;
+    if (!BuildWordIndexSlice())
+        PostWordIndexSlice();
+}
+
+void SearchManager::ContinueWordIndex()
+{
+    m_continuePosted = false;
+    if (m_building && !BuildWordIndexSlice())
+        PostWordIndexSlice();
+}
+
+void SearchManager::PostWordIndexSlice()
+{
+    if (m_continuePosted)
         return;
+    m_continuePosted = true;
+    GetApplicationPump()->Post(new member_call0<SearchManager>(this, &SearchManager::ContinueWordIndex));
+}
+
+bool SearchManager::BuildWordIndexSlice()
+{
+    FileSharingManager *shares = FileSharingManager::GetInstance();
+    if (!shares) {
+        m_building = false;
+        m_wordIndex.clear();
+        m_files.clear();
+        m_newWordIndex.clear();
+        m_newFiles.clear();
+        return true;
+    }
+    // Without a pump to come back on, the whole index is built at once.
+    const bool sliced = GetApplicationPump() != nullptr;
+    const FileSharingManager::FolderIndex &index = shares->GetFolderIndex();
+    // Folders are taken in key order; one added meanwhile behind the last
+    // one taken is met still, files added to one taken wait for the next
+    // build (the end of their indexing brings one).
+    auto folder = m_buildBegun ? index.upper_bound(m_buildCursor) : index.begin();
+    m_buildBegun = true;
+    size_t taken = 0;
     std::vector<std::string> folderWords, words;
-    for (const auto &folder : shares->GetFolderIndex()) {
+    for (; folder != index.end(); ++folder) {
+        if (sliced && taken >= kFilesPerIndexSlice)
+            break;
         // The folder's words are every file's words: gathered once.
         folderWords.clear();
-        CollectWords(folder.first, folderWords);
-        for (const FileInfo &file : folder.second.files) {
-            const uint32_t place = static_cast<uint32_t>(m_files.size());
-            m_files.emplace_back(&folder, &file);
+        CollectWords(folder->first, folderWords);
+        for (const FileInfo &file : folder->second.files) {
+            const uint32_t place = static_cast<uint32_t>(m_newFiles.size());
+            m_newFiles.emplace_back(&*folder, &file);
             words = folderWords;
             CollectWords(file.name, words);
             for (const std::string &word : words)
-                m_wordIndex[word].push_back(place);
+                m_newWordIndex[word].push_back(place);
         }
+        taken += folder->second.files.size();
+        m_buildCursor = folder->first;
     }
+    if (folder == index.end()) {
+        m_wordIndex.swap(m_newWordIndex);
+        m_files.swap(m_newFiles);
+        m_newWordIndex.clear();
+        m_newFiles.clear();
+        m_building = false;
+        return true;
+    }
+    return false;
 }
 
 std::list<FileInfo> SearchManager::FindFiles(const std::string &user, const std::string &term) const

@@ -95,7 +95,13 @@ public:
     // The files whose text matches, as a reply would carry them (empty when
     // the search would get no reply).
     std::list<FileInfo> FindFiles(const std::string &user, const std::string &term) const;
+    // Builds the word index again from the share index. A large share is
+    // built a slice of kFilesPerIndexSlice files at a time, between other
+    // calls of the window thread, and replaces the index in use once it is
+    // whole; until then searches are answered from the one before. A share
+    // of up to that many files is indexed at once.
     void RebuildWordIndex();
+    static constexpr size_t kFilesPerIndexSlice = 5000;
     size_t GetWordCount() const { return m_wordIndex.size(); }
     size_t GetRepliesInProgress() const { return m_repliesInProgress; }
 
@@ -110,6 +116,7 @@ public:
     void OnIndexingFinished(int32_t);
     void OnFolderRemoved(std::string key);
     void OnReplySent(uint32_t id, bool success);
+    void ContinueWordIndex();
 
 private:
     uint32_t TakeToken(uint32_t token);
@@ -117,6 +124,9 @@ private:
     uint32_t ResultsRoom(uint32_t token) const;
     void SendToServer(uint32_t code, const MemStream &body);
     std::string OwnUserName() const;
+    // One slice of the word index being built; true once it is whole.
+    bool BuildWordIndexSlice();
+    void PostWordIndexSlice();
 
     std::list<std::string> m_searchHistory;
     size_t m_maxSearchHistory = 20;
@@ -130,6 +140,13 @@ private:
     // is built and candidates are intersected by merging.
     std::vector<FileRef> m_files;
     std::unordered_map<std::string, std::vector<uint32_t>> m_wordIndex;
+    // The word index being built, and the last folder it took.
+    std::vector<FileRef> m_newFiles;
+    std::unordered_map<std::string, std::vector<uint32_t>> m_newWordIndex;
+    std::string m_buildCursor;
+    bool m_building = false;
+    bool m_buildBegun = false;
+    bool m_continuePosted = false;
     size_t m_repliesInProgress = 0;
     int m_maxUploadsForDistributedSearch = 500;
     bool m_haveLastDistributedSearch = false;

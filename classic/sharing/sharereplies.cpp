@@ -6,8 +6,13 @@
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/stringattributetranslator.h"
 
+#include "classic/sharing/sharingworker.h"
+
 #include "classic/core/paths.h"
+#include "classic/core/threadpump.h"
 #include "classic/network/peerproxy.h"
+
+#include <utility>
 
 void FileSharingManager::CollectVisible(const FolderIndex &from, const std::string &user, FolderListing &out) const
 {
@@ -28,18 +33,117 @@ bool FileSharingManager::SendToUser(const std::string &user, int code, const Mem
     return true;
 }
 
-void FileSharingManager::OnShareListRequest(std::string user, MemStream &)
+bool FileSharingManager::SeesAllFolders(const std::string &user) const
 {
-    FolderListing listing;
-    CollectVisible(m_folderIndex, user, listing);
-    MemStream body;
+    if (IsInUserList(user))
+        return true;
+    for (const auto &entry : m_folderIndex) {
+        if (!MayAccess(entry.second.access, false))
+            return false;
+    }
+    return true;
+}
+
+bool FileSharingManager::WriteShareList(MemStream &body, bool allFolders) const
+{
+    // The visible folders straight from the index, in its order (that of a
+    // folder listing): no copy of the share is made.
+    uint32_t count = 0;
+    for (const auto &entry : m_folderIndex)
+        count += allFolders || MayAccess(entry.second.access, false) ? 1 : 0;
+    if (!WriteValue(body, count))
+        return false;
+    for (const auto &entry : m_folderIndex) {
+        if (!(allFolders || MayAccess(entry.second.access, false)))
+            continue;
+        if (!(body << entry.first) || !WriteFileSet(body, entry.second.files))
+            return false;
+    }
     static const AttributeTranslationTable kNoTexts;
     StringAttributeTranslator *translator = StringAttributeTranslator::GetInstance();
-    const bool written =
-        WriteFolderListing(body, listing) && (body << (translator ? translator->GetCurrentTable() : kNoTexts));
-    if (written && CompressStream(body))
-        SendToUser(user, PM_SHARED_FILE_LIST, body);
+    return body << (translator ? translator->GetCurrentTable() : kNoTexts);
+}
+
+void FileSharingManager::IndexChanged()
+{
+    ++m_generation;
+    m_builtLists.clear();
+}
+
+void FileSharingManager::SendShareList(const std::string &user, const MemStream &compressed)
+{
+    // Each send gets its own stream over the same bytes: copies of a
+    // stream would share its read position.
+    SendToUser(user, PM_SHARED_FILE_LIST, MemStream(compressed.GetData(), compressed.GetSize()));
     ShareListSent.Fire(user);
+}
+
+void FileSharingManager::OnShareListRequest(std::string user, MemStream &)
+{
+    // One list per set of visible folders, built once and kept until the
+    // share changes: browsers who ask at once, or one after another, cost
+    // one build. Who sees which set is decided at each request.
+    const bool all = SeesAllFolders(user);
+    StringAttributeTranslator *translator = StringAttributeTranslator::GetInstance();
+    const size_t tableSize = translator ? translator->GetCurrentTable().size() : 0;
+    auto built = m_builtLists.find(all);
+    if (built != m_builtLists.end() && built->second.generation == m_generation &&
+        built->second.tableSize == tableSize) {
+        SendShareList(user, built->second.body);
+        return;
+    }
+    const ListBuildKey key(all, m_generation, tableSize);
+    auto building = m_listBuilds.find(key);
+    if (building != m_listBuilds.end()) {
+        building->second.push_back(user);
+        return;
+    }
+    MemStream body;
+    if (!WriteShareList(body, all)) {
+        ShareListSent.Fire(user); // nothing could be sent
+        return;
+    }
+    ThreadPump *window = GetApplicationPump();
+    if (!m_worker || !window) {
+        const bool ok = CompressStream(body);
+        m_listBuilds[key].push_back(user);
+        OnShareListBuilt(all, m_generation, tableSize, ok, body);
+        return;
+    }
+    m_listBuilds[key].push_back(user);
+    // Level 9 over a large share takes long: it runs on the sharing thread.
+    FileSharingManager *self = this;
+    const uint64_t generation = m_generation;
+    m_worker->Post([self, window, all, generation, tableSize, body = std::move(body)]() mutable {
+        const bool ok = CompressStream(body);
+        window->Post(new member_call5<FileSharingManager, bool, uint64_t, size_t, bool, MemStream>(
+            self, &FileSharingManager::OnShareListBuilt, all, generation, tableSize, ok, std::move(body)));
+    });
+}
+
+void FileSharingManager::OnShareListBuilt(bool allFolders, uint64_t generation, size_t tableSize, bool ok,
+                                          MemStream body)
+{
+    std::vector<std::string> users;
+    auto waiting = m_listBuilds.find(ListBuildKey(allFolders, generation, tableSize));
+    if (waiting != m_listBuilds.end()) {
+        users = std::move(waiting->second);
+        m_listBuilds.erase(waiting);
+    }
+    if (!ok) {
+        for (const std::string &user : users)
+            ShareListSent.Fire(user); // nothing was sent
+        return;
+    }
+    // Kept while nothing has changed since the build began.
+    if (generation == m_generation) {
+        BuiltList &kept = m_builtLists[allFolders];
+        kept.generation = generation;
+        kept.tableSize = tableSize;
+        kept.body = body; // the bytes are shared, never read from
+    }
+    for (const std::string &user : users)
+        SendShareList(user, body);
 }
 
 void FileSharingManager::OnShareList(std::string user, MemStream &body)

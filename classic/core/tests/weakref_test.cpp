@@ -178,6 +178,46 @@ TEST_F(RCPtrTest, LastReleaseIsDeletedLaterOnThePumpThread)
     EXPECT_EQ(deletions, 2);
 }
 
+// Runs steps posted to the pump and notes how many objects had been deleted
+// when each step ran.
+struct Steps : Weakable {
+    explicit Steps(int *deletions) : deletions(deletions) {}
+    void Run(int step)
+    {
+        if (step == 0) {
+            held = nullptr; // the last reference, on the pump thread
+            seenInsideDrop = *deletions;
+        } else if (step == 1) {
+            // The last reference of another object goes on a worker.
+            std::thread([moved = std::move(other)]() mutable { moved = nullptr; }).join();
+        }
+        seen.push_back(*deletions);
+    }
+    int *deletions;
+    RCPtr<Shared> held, other;
+    int seenInsideDrop = -1;
+    std::vector<int> seen;
+};
+
+TEST_F(RCPtrTest, DeletionsGoAheadOfALongQueueOfPostedCalls)
+{
+    int deletions = 0;
+    Steps steps(&deletions);
+    steps.held = new Shared(&deletions);
+    steps.other = new Shared(&deletions);
+    constexpr int kQueued = 1000;
+    for (int i = 0; i < kQueued; ++i)
+        pump.Post(new member_call1<Steps, int>(&steps, &Steps::Run, i));
+    RunPostedCalls(pump);
+    ASSERT_EQ(steps.seen.size(), size_t(kQueued));
+    EXPECT_EQ(steps.seenInsideDrop, 0); // never inside the call that dropped it
+    // Each object is gone once the call that dropped it has returned, not
+    // after the calls that were waiting behind it.
+    EXPECT_EQ(steps.seen[1], 1);
+    EXPECT_EQ(steps.seen[2], 2);
+    EXPECT_EQ(deletions, 2);
+}
+
 TEST(MutexTest, DestroyingAMutexStillHeldReleasesEveryHold)
 {
     auto *mutex = new Mutex;

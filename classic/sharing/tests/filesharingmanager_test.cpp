@@ -9,6 +9,8 @@
 #include "classic/sharing/mp3attributeextractor.h"
 #include "classic/sharing/stringattributetranslator.h"
 
+#include "classic/platform/tick.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -213,6 +215,7 @@ TEST_F(FileSharingManagerTest, SharedFileListHidesUserListFoldersFromOthers)
         recorder.sent.clear();
         MemStream empty;
         shares.OnShareListRequest(c.user, empty);
+        ASSERT_TRUE(PumpUntil([&] { return !recorder.sent.empty(); }));
         ASSERT_EQ(recorder.sent.size(), 1u);
         EXPECT_EQ(recorder.sent[0].code, FileSharingManager::PM_SHARED_FILE_LIST);
         // Received as a browsing user receives it.
@@ -331,6 +334,75 @@ TEST_F(FileSharingManagerTest, UploadsAreJudgedByTheFolderThatReallyHoldsTheFile
     EXPECT_EQ(shares.ResolveUpload("stranger", Key("Public/Sub") + "\\..\\a.mp3"), tree.Native() + "/Public/a.mp3");
 }
 
+// A built shared-file list is kept per set of visible folders: browsers of
+// the same set while it is built, and after, cost that one build (the kept
+// list goes out at once); a change of the share or of the user list gives
+// the right list again.
+TEST_F(FileSharingManagerTest, SharedFileListsAreBuiltOncePerVisibleSetAndRebuiltOnChange)
+{
+    tree.File("public/p.txt", "public");
+    tree.File("friends/f.txt", "friends only");
+    Share(tree.Path("public"), 0);
+    Share(tree.Path("friends"), 1);
+    listed.insert("friend");
+    shares.ShareListReceived.Connect(&recorder, &Recorder::OnListReceived, std::string("sharer"));
+    // Asks as each user in turn; answers whether every list went out at once
+    // (from the kept list) and what each listed.
+    auto ask = [&](const std::vector<std::string> &users, std::vector<std::set<std::string>> &folders) {
+        recorder.sent.clear();
+        for (const std::string &user : users) {
+            MemStream empty;
+            shares.OnShareListRequest(user, empty);
+        }
+        const bool atOnce = recorder.sent.size() == users.size();
+        EXPECT_TRUE(PumpUntil([&] { return recorder.sent.size() >= users.size(); }));
+        RunPass();
+        EXPECT_EQ(recorder.sent.size(), users.size());
+        folders.clear();
+        for (size_t i = 0; i < recorder.sent.size(); ++i) {
+            EXPECT_EQ(recorder.sent[i].code, FileSharingManager::PM_SHARED_FILE_LIST);
+            MemStream body = StreamOf(recorder.sent[i].body);
+            recorder.listing.clear();
+            shares.OnShareList("sharer", body);
+            std::set<std::string> names;
+            for (const auto &folder : recorder.listing)
+                names.insert(folder.first);
+            folders.push_back(names);
+        }
+        return atOnce;
+    };
+    const std::set<std::string> publicOnly{Key("public")}, both{Key("public"), Key("friends")};
+    std::vector<std::set<std::string>> folders;
+
+    // Three strangers at once: one build, then each gets it.
+    EXPECT_FALSE(ask({"s1", "s2", "s3"}, folders));
+    EXPECT_EQ(folders, (std::vector<std::set<std::string>>(3, publicOnly)));
+    EXPECT_EQ(recorder.sent[1].body, recorder.sent[0].body);
+    EXPECT_EQ(recorder.sent[2].body, recorder.sent[0].body);
+    // Kept: the next stranger gets it at once; a friend sees another set.
+    EXPECT_TRUE(ask({"s4"}, folders));
+    EXPECT_FALSE(ask({"friend"}, folders));
+    EXPECT_EQ(folders[0], both);
+    EXPECT_TRUE(ask({"friend", "s5"}, folders)); // both sets kept
+
+    // A stranger put in the user list sees the friends' set at once.
+    listed.insert("s5");
+    EXPECT_TRUE(ask({"s5"}, folders));
+    EXPECT_EQ(folders[0], both);
+
+    // A change of the share drops what was built.
+    shares.SetFolderAccess(tree.Path("friends"), 0);
+    EXPECT_FALSE(ask({"s6"}, folders));
+    EXPECT_EQ(folders[0], both);
+    shares.RemoveSharedFolder(tree.Path("public"));
+    EXPECT_FALSE(ask({"s6"}, folders));
+    EXPECT_EQ(folders[0], std::set<std::string>{Key("friends")});
+    tree.File("more/m.txt");
+    Share(tree.Path("more"), 1);
+    EXPECT_FALSE(ask({"s6", "friend"}, folders));
+    EXPECT_EQ(folders[0], std::set<std::string>{Key("friends")});
+}
+
 TEST_F(FileSharingManagerTest, UndecodableShareListIsAFailureNotAnEmptyShare)
 {
     shares.ShareListReceived.Connect(&recorder, &Recorder::OnListReceived, std::string("peer"));
@@ -420,6 +492,57 @@ TEST_F(AttributeCacheTest, UnchangedFilesAreNotReadAgain)
     run(true);
     tree.File("music/tune.mp3", frames + std::string(417, '\0'));
     run(false);
+}
+
+// The cache is not rewritten as files are merged (the clock stands still
+// here, so no write falls due during the batch); at the end of the batch it
+// is written once, complete, and reads back as the index holds the files.
+TEST_F(AttributeCacheTest, WrittenWholeAtTheEndOfABatchNotPerFewFiles)
+{
+    constexpr int kFiles = 160;
+    for (int i = 0; i < kFiles; ++i)
+        tree.File("music/album " + std::to_string(i % 7) + "/track " + std::to_string(i) + ".mp3",
+                  "not audio " + std::to_string(i));
+    plat::FakeTickClock clock(1000);
+    plat::ScopedTickClock useClock(&clock);
+    PersistenceManager persistence(data.Native());
+    FileSharingManager shares(UserListOf(nullptr));
+    persistence.LoadAll();
+    const std::string cacheFile = persistence.GetFilePath("attributes");
+
+    struct Watcher : Weakable {
+        std::string file;
+        int progress = 0, writtenAt = 0, finished = 0;
+        void OnProgress(int32_t, int32_t, std::string)
+        {
+            ++progress;
+            if (!writtenAt && FileExists(file))
+                writtenAt = progress;
+        }
+        void OnFinished(int32_t) { ++finished; }
+    } watcher;
+    watcher.file = cacheFile;
+    shares.IndexingProgress.Connect(&watcher, &Watcher::OnProgress);
+    shares.IndexingFinished.Connect(&watcher, &Watcher::OnFinished);
+    ASSERT_TRUE(shares.ScanFolder(tree.Path("music"), 0, true));
+    ASSERT_TRUE(PumpUntil([&] { return watcher.finished == 1; }));
+    EXPECT_EQ(watcher.progress, kFiles);
+    EXPECT_EQ(watcher.writtenAt, 0); // nothing written while merging
+
+    shares.WaitForBackgroundWork();
+    FileInfoMap saved;
+    ASSERT_TRUE(persistence.Load("attributes", &saved));
+    ASSERT_EQ(saved.size(), size_t(kFiles));
+    for (const auto &folder : shares.GetFolderIndex()) {
+        for (const FileInfo &file : folder.second.files) {
+            auto entry = saved.find(NormalizePath(folder.first + "\\" + file.name));
+            ASSERT_NE(entry, saved.end()) << file.name;
+            EXPECT_EQ(entry->second.name, file.name);
+            EXPECT_EQ(entry->second.size, file.size);
+            EXPECT_EQ(entry->second.attributes.GetExtractor(), &mp3);
+            EXPECT_TRUE(entry->second.attributes == file.attributes) << file.name;
+        }
+    }
 }
 
 } // namespace

@@ -131,6 +131,46 @@ TEST_F(SearchManagerTest, FindsFilesByTheWordsOfTheirFullPath)
     EXPECT_EQ(files.front().attributes.GetExtractor(), &mp3);
 }
 
+// A large share's word index is built a slice at a time between other
+// calls of the window thread; searches meanwhile are answered from the index
+// before, which the new one replaces once whole.
+TEST_F(SearchManagerTest, LargeSharesAreIndexedInSlicesWhileTheOldIndexAnswers)
+{
+    tree.File("First/early.txt");
+    Share("First", 0);
+    ASSERT_EQ(Found("x", "early"), std::set<std::string>{"first\\early.txt"});
+
+    constexpr int kPerFolder = 2500; // three folders: more than one slice
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < kPerFolder; ++i)
+            tree.File("Big/part" + std::to_string(f) + "/bulk " + std::to_string(f * kPerFolder + i) + ".txt", "");
+    struct AtFinish : Weakable {
+        std::function<void()> check;
+        void OnFinished(int32_t) { check(); }
+    } atFinish;
+    bool checked = false;
+    atFinish.check = [&] {
+        // The batch has ended, the new index is under way.
+        EXPECT_EQ(Found("x", "early"), std::set<std::string>{"first\\early.txt"});
+        EXPECT_TRUE(Found("x", "bulk 7499").empty());
+        checked = true;
+    };
+    shares.IndexingFinished.Connect(&atFinish, &AtFinish::OnFinished);
+    Share("Big", 0);
+    ASSERT_TRUE(checked);
+    ASSERT_TRUE(PumpUntil([&] { return !Found("x", "bulk 7499").empty(); }));
+    EXPECT_EQ(Found("x", "bulk 7499"), std::set<std::string>{"big\\part2\\bulk 7499.txt"});
+    EXPECT_EQ(Found("x", "bulk 0"), std::set<std::string>{"big\\part0\\bulk 0.txt"});
+    EXPECT_EQ(Found("x", "early"), std::set<std::string>{"first\\early.txt"});
+
+    // Taking a folder away drops the index at once: none of it may name
+    // the files that went.
+    shares.RemoveSharedFolder(tree.Path("First"));
+    EXPECT_TRUE(Found("x", "early").empty());
+    ASSERT_TRUE(PumpUntil([&] { return !Found("x", "bulk 7499").empty(); }));
+    EXPECT_TRUE(Found("x", "early").empty());
+}
+
 TEST_F(SearchManagerTest, UserListFoldersAnswerOnlyListedUsers)
 {
     tree.File("open/tune a.txt");
