@@ -12,13 +12,18 @@ namespace {
 constexpr int64_t kMinFileRecord = 1;   // a code byte of 0
 constexpr int64_t kMinFolderRecord = 8; // empty path and empty file set
 constexpr int64_t kMinMapEntry = 4 + 1; // empty key and a code byte of 0
+// The attribute cache is our own file and holds one entry per shared file:
+// a library past the streams' usual count must still load back, or every
+// file's attributes would be read again at each start. Its entries are
+// bounded by the bytes present all the same.
+constexpr uint32_t kMaxCachedFiles = 1u << 24;
 // What repeated records may cost beyond the bytes of their input, so that
 // a few repeats of ordinary records always pass.
 constexpr int64_t kRepeatAllowance = 64 * 1024;
 
-bool CountFits(InputStream &in, uint32_t count, int64_t minRecord)
+bool CountFits(InputStream &in, uint32_t count, int64_t minRecord, uint32_t maxCount = kMaxStreamLength)
 {
-    if (count > kMaxStreamLength)
+    if (count > maxCount)
         return false;
     const int64_t available = in.Available();
     return available < 0 || static_cast<int64_t>(count) * minRecord <= available;
@@ -158,7 +163,7 @@ bool FileInfoMap::ReadFrom(InputStream &in)
 {
     clear();
     uint32_t count = 0;
-    if (!ReadValue(in, count) || !CountFits(in, count, kMinMapEntry))
+    if (!ReadValue(in, count) || !CountFits(in, count, kMinMapEntry, kMaxCachedFiles))
         return false;
     FileInfo scratch;
     for (uint32_t i = 0; i < count; ++i) {

@@ -218,6 +218,17 @@ TEST_F(RecordsTest, FileInfoMapRoundTripAndLimits)
     MemStream cut = StreamOf(U32(2) + Str("k") + Record("k", 1) + Str("l"));
     EXPECT_FALSE(back.ReadFrom(cut));
     EXPECT_EQ(back.size(), 1u); // entries before the failure stay
+
+    // A library larger than the streams' usual count loads back whole.
+    FileInfoMap large;
+    for (uint32_t i = 0; i < 0x20000 + 5; ++i)
+        large["\\l\\" + std::to_string(i)] = FileInfo(std::to_string(i), i);
+    MemStream largeOut;
+    ASSERT_TRUE(large.WriteTo(largeOut));
+    MemStream largeIn = StreamOf(Bytes(largeOut));
+    ASSERT_TRUE(back.ReadFrom(largeIn));
+    EXPECT_EQ(back.size(), large.size());
+    EXPECT_EQ(back["\\l\\131076"].size, 131076);
 }
 
 TEST_F(RecordsTest, AttributeMapOperationsTakeTheFirstPair)
