@@ -94,6 +94,8 @@ public:
     // closes. kDefaultMaxUnsentBytes unless its owner sets less.
     void SetMaxUnsentBytes(uint64_t limit) { m_maxUnsentBytes = limit; }
     uint64_t GetUnsentBytes() const { return m_unsentBytes; }
+    // Frames handed over for sending that the peer has not taken yet.
+    size_t GetUnsentFrames() const { return m_sendsInFlight.size(); }
     uint64_t GetHeldBytes() const { return m_heldBytes; }
 
     // A connection made by the Connector draws the frames still arriving on
