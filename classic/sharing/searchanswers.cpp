@@ -9,6 +9,8 @@
 #include "classic/network/peerproxy.h"
 #include "classic/network/userstatusmanager.h"
 
+#include "classic/platform/tick.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -48,7 +50,7 @@ void SearchManager::OnServerSearchRequest(MemStream &body)
 
 void SearchManager::OnDistributedSearchRequest(MemStream &body)
 {
-    if (m_repliesInProgress > kMaxRepliesForDistributed)
+    if (GetHoldingReplies() > kMaxRepliesForDistributed)
         return;
     if (m_services.uploadCount && m_services.uploadCount() >= m_maxUploadsForDistributedSearch)
         return;
@@ -227,13 +229,39 @@ bool SearchManager::AnswerSearch(const std::string &user, uint32_t token, const 
     PeerMessageSent.Fire(user, PM_FILE_SEARCH_RESULT, body);
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         ++m_repliesInProgress;
-        proxy->SendToUser.Start(user, PM_FILE_SEARCH_RESULT, body, this, &SearchManager::OnReplySent);
+        m_startingReply = true;
+        m_replyDoneAtStart = false;
+        const uint32_t id =
+            proxy->SendToUser.Start(user, PM_FILE_SEARCH_RESULT, body, this, &SearchManager::OnReplySent);
+        m_startingReply = false;
+        if (!m_replyDoneAtStart) {
+            const uint32_t now = plat::TickCount();
+            m_holdingReplies[id] = now;
+            m_replyStarts.emplace_back(now, id);
+            GetHoldingReplies(); // the old ones go at once: the tables stay small
+        }
     }
     return true;
 }
 
-void SearchManager::OnReplySent(uint32_t, bool)
+size_t SearchManager::GetHoldingReplies()
+{
+    const uint32_t now = plat::TickCount();
+    while (!m_replyStarts.empty() && now - m_replyStarts.front().first >= kReplyHoldsSearchesMs) {
+        const auto found = m_holdingReplies.find(m_replyStarts.front().second);
+        // A request number may have been given out again since.
+        if (found != m_holdingReplies.end() && found->second == m_replyStarts.front().first)
+            m_holdingReplies.erase(found);
+        m_replyStarts.pop_front();
+    }
+    return m_holdingReplies.size();
+}
+
+void SearchManager::OnReplySent(uint32_t id, bool)
 {
     if (m_repliesInProgress > 0)
         --m_repliesInProgress;
+    if (m_startingReply)
+        m_replyDoneAtStart = true;
+    m_holdingReplies.erase(id);
 }

@@ -14,8 +14,10 @@
 #include "classic/sharing/filesharingmanager.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,6 +35,11 @@ public:
     static constexpr uint32_t kDistributedSearchCode = 49;
     static constexpr size_t kMaxResults = 999;
     static constexpr size_t kMaxRepliesForDistributed = 10;
+    // A reply holds back distributed searches while it is under way, but
+    // for this long at most: one to a user who cannot be reached may take
+    // a connection attempt's whole time-out, and a flood of such users
+    // must not keep the next matching search from being answered.
+    static constexpr uint32_t kReplyHoldsSearchesMs = 4000;
 
     // What the queue and the social side tell the search side; every
     // member is required.
@@ -89,6 +96,8 @@ public:
     void RebuildWordIndex();
     size_t GetWordCount() const { return m_wordIndex.size(); }
     size_t GetRepliesInProgress() const { return m_repliesInProgress; }
+    // Of them, those that still hold back distributed searches.
+    size_t GetHoldingReplies();
 
     bool ReadFrom(InputStream &in) override;
     bool WriteTo(OutputStream &out) const override;
@@ -118,6 +127,14 @@ private:
     std::vector<FileRef> m_files;
     std::unordered_map<std::string, std::vector<uint32_t>> m_wordIndex;
     size_t m_repliesInProgress = 0;
+    // The replies under way that still hold back distributed searches: send
+    // request to the tick it started at.
+    std::map<uint32_t, uint32_t> m_holdingReplies;
+    // The same replies (and completed ones not yet aged out) in the order
+    // they started: (tick, request).
+    std::deque<std::pair<uint32_t, uint32_t>> m_replyStarts;
+    bool m_startingReply = false;
+    bool m_replyDoneAtStart = false;
     int m_maxUploadsForDistributedSearch = 500;
     bool m_haveLastDistributedSearch = false;
     std::string m_lastDistributedSearchUser;

@@ -5,6 +5,7 @@
 
 #include "classic/core/paths.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/network/peerproxy.h"
 #include "classic/platform/tick.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
@@ -358,6 +359,43 @@ TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)
     search.OnDistributedSearchRequest(dist);
     EXPECT_TRUE(recorder.sent.empty());
     EXPECT_EQ(collector.logged.size(), 5u);
+}
+
+// Replies to users who cannot be reached hold back distributed searches
+// only for a while: after a flood of them, a matching search is answered.
+TEST_F(SearchManagerTest, AMatchingDistributedSearchIsAnsweredAfterAFloodOfUnfinishedReplies)
+{
+    tree.File("share/grove.txt");
+    Share("share", 0);
+    plat::ScopedTickClock installed(&clock);
+    // No connector: every reply waits for an attempt that is never made
+    // while the pump does not run.
+    PeerProxy proxy;
+    for (uint32_t i = 0; i < 300; ++i) {
+        MemStream body = Request("flood" + std::to_string(i), i, "grove");
+        search.OnDistributedSearchRequest(body);
+    }
+    EXPECT_EQ(recorder.sent.size(), SearchManager::kMaxRepliesForDistributed + 1);
+    EXPECT_EQ(search.GetRepliesInProgress(), SearchManager::kMaxRepliesForDistributed + 1);
+
+    struct Step {
+        uint32_t advanceMs;
+        bool answered;
+    };
+    const Step steps[] = {{0, false}, {SearchManager::kReplyHoldsSearchesMs - 1, false}, {1, true}};
+    uint32_t token = 1000;
+    for (const Step &step : steps) {
+        clock.Advance(step.advanceMs);
+        recorder.sent.clear();
+        MemStream body = Request("carol", ++token, "grove");
+        search.OnDistributedSearchRequest(body);
+        ASSERT_EQ(recorder.sent.size(), step.answered ? 1u : 0u) << step.advanceMs;
+        if (step.answered)
+            EXPECT_EQ(recorder.sent[0].user, "carol");
+    }
+    // The replies still under way are counted; only their hold has ended.
+    EXPECT_EQ(search.GetRepliesInProgress(), SearchManager::kMaxRepliesForDistributed + 2);
+    EXPECT_EQ(search.GetHoldingReplies(), 1u);
 }
 
 TEST_F(SearchManagerTest, TokensHistoryAndTheSearchFile)
