@@ -50,8 +50,7 @@ void SearchManager::OnServerSearchRequest(MemStream &body)
 
 void SearchManager::OnDistributedSearchRequest(MemStream &body)
 {
-    if (GetHoldingReplies() > kMaxRepliesForDistributed)
-        return;
+    const bool heldBack = GetHoldingReplies() > kMaxRepliesForDistributed;
     if (m_services.uploadCount && m_services.uploadCount() >= m_maxUploadsForDistributedSearch)
         return;
     // Other followers of distributed searches read the same message: this
@@ -61,6 +60,15 @@ void SearchManager::OnDistributedSearchRequest(MemStream &body)
     uint32_t token = 0;
     if (!(own >> user) || !ReadValue(own, token) || !(own >> term))
         return;
+    if (heldBack) {
+        // Not taken up now; one that finds files waits, among the newest.
+        if (user == OwnUserName() || FindFiles(user, term).empty())
+            return;
+        if (m_waitingSearches.size() >= kMaxWaitingSearches)
+            m_waitingSearches.pop_front();
+        m_waitingSearches.push_back(WaitingSearch{user, token, term});
+        return;
+    }
     // The same search arriving again (the same user and token) is dropped
     // and not passed on; the user's next search is a new one and goes on.
     if (m_haveLastDistributedSearch && user == m_lastDistributedSearchUser && token == m_lastDistributedSearchToken) {
@@ -264,4 +272,15 @@ void SearchManager::OnReplySent(uint32_t id, bool)
     if (m_startingReply)
         m_replyDoneAtStart = true;
     m_holdingReplies.erase(id);
+    if (!m_startingReply)
+        AnswerWaitingSearches();
+}
+
+void SearchManager::AnswerWaitingSearches()
+{
+    while (!m_waitingSearches.empty() && GetHoldingReplies() <= kMaxRepliesForDistributed) {
+        const WaitingSearch search = m_waitingSearches.back();
+        m_waitingSearches.pop_back();
+        AnswerSearch(search.user, search.token, search.term);
+    }
 }

@@ -40,6 +40,12 @@ public:
     // a connection attempt's whole time-out, and a flood of such users
     // must not keep the next matching search from being answered.
     static constexpr uint32_t kReplyHoldsSearchesMs = 4000;
+    // A matching distributed search that arrives while replies hold them
+    // back waits to be answered when they no longer do; the newest are kept
+    // and answered first, so the searches a user has just made are not lost
+    // behind a flood.
+    static constexpr size_t kMaxWaitingSearches = 16;
+    static constexpr uint32_t kWaitingCheckMs = 1000;
 
     // What the queue and the social side tell the search side; every
     // member is required.
@@ -98,6 +104,10 @@ public:
     size_t GetRepliesInProgress() const { return m_repliesInProgress; }
     // Of them, those that still hold back distributed searches.
     size_t GetHoldingReplies();
+    size_t GetWaitingSearches() const { return m_waitingSearches.size(); }
+    // Answers the waiting searches, newest first, while replies do not hold
+    // them back (every kWaitingCheckMs, and when a reply completes).
+    void AnswerWaitingSearches();
 
     bool ReadFrom(InputStream &in) override;
     bool WriteTo(OutputStream &out) const override;
@@ -135,6 +145,12 @@ private:
     std::deque<std::pair<uint32_t, uint32_t>> m_replyStarts;
     bool m_startingReply = false;
     bool m_replyDoneAtStart = false;
+    struct WaitingSearch {
+        std::string user;
+        uint32_t token;
+        std::string term;
+    };
+    std::deque<WaitingSearch> m_waitingSearches; // oldest first
     int m_maxUploadsForDistributedSearch = 500;
     bool m_haveLastDistributedSearch = false;
     std::string m_lastDistributedSearchUser;

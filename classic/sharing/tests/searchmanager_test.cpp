@@ -362,7 +362,8 @@ TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)
 }
 
 // Replies to users who cannot be reached hold back distributed searches
-// only for a while: after a flood of them, a matching search is answered.
+// only for a while, and a matching search that comes meanwhile waits among
+// the newest: after a flood, the search a user has just made is answered.
 TEST_F(SearchManagerTest, AMatchingDistributedSearchIsAnsweredAfterAFloodOfUnfinishedReplies)
 {
     tree.File("share/grove.txt");
@@ -372,30 +373,37 @@ TEST_F(SearchManagerTest, AMatchingDistributedSearchIsAnsweredAfterAFloodOfUnfin
     // while the pump does not run.
     PeerProxy proxy;
     for (uint32_t i = 0; i < 300; ++i) {
-        MemStream body = Request("flood" + std::to_string(i), i, "grove");
+        MemStream body = Request("flood" + std::to_string(i), i, i % 2 ? "grove" : "nothing");
         search.OnDistributedSearchRequest(body);
     }
     EXPECT_EQ(recorder.sent.size(), SearchManager::kMaxRepliesForDistributed + 1);
-    EXPECT_EQ(search.GetRepliesInProgress(), SearchManager::kMaxRepliesForDistributed + 1);
+    EXPECT_EQ(search.GetWaitingSearches(), SearchManager::kMaxWaitingSearches);
+
+    recorder.sent.clear();
+    MemStream mine = Request("carol", 1000, "grove");
+    search.OnDistributedSearchRequest(mine);
+    MemStream nothing = Request("dave", 1001, "nothing");
+    search.OnDistributedSearchRequest(nothing);
+    EXPECT_TRUE(recorder.sent.empty());
+    EXPECT_EQ(search.GetWaitingSearches(), SearchManager::kMaxWaitingSearches);
 
     struct Step {
         uint32_t advanceMs;
-        bool answered;
+        size_t answered;
     };
-    const Step steps[] = {{0, false}, {SearchManager::kReplyHoldsSearchesMs - 1, false}, {1, true}};
-    uint32_t token = 1000;
+    // The newest first, as many as the replies then under way allow.
+    const Step steps[] = {{SearchManager::kReplyHoldsSearchesMs - 1, 0},
+                          {1, SearchManager::kMaxRepliesForDistributed + 1}};
     for (const Step &step : steps) {
         clock.Advance(step.advanceMs);
-        recorder.sent.clear();
-        MemStream body = Request("carol", ++token, "grove");
-        search.OnDistributedSearchRequest(body);
-        ASSERT_EQ(recorder.sent.size(), step.answered ? 1u : 0u) << step.advanceMs;
-        if (step.answered)
-            EXPECT_EQ(recorder.sent[0].user, "carol");
+        search.AnswerWaitingSearches();
+        ASSERT_EQ(recorder.sent.size(), step.answered) << step.advanceMs;
     }
-    // The replies still under way are counted; only their hold has ended.
-    EXPECT_EQ(search.GetRepliesInProgress(), SearchManager::kMaxRepliesForDistributed + 2);
-    EXPECT_EQ(search.GetHoldingReplies(), 1u);
+    EXPECT_EQ(recorder.sent[0].user, "carol");
+    EXPECT_EQ(recorder.sent[1].user, "flood299");
+    EXPECT_EQ(search.GetHoldingReplies(), SearchManager::kMaxRepliesForDistributed + 1);
+    EXPECT_EQ(search.GetWaitingSearches(),
+              SearchManager::kMaxWaitingSearches - SearchManager::kMaxRepliesForDistributed - 1);
 }
 
 TEST_F(SearchManagerTest, TokensHistoryAndTheSearchFile)
