@@ -119,6 +119,18 @@ private:
     int m_ticks = 0;
 };
 
+// Every search the node read from its parent, and when it read the last.
+class Reads : public Weakable {
+public:
+    void OnSearch(MemStream &)
+    {
+        ++count;
+        lastAt = NowSeconds();
+    }
+    int count = 0;
+    double lastAt = 0;
+};
+
 class Answers : public Weakable {
 public:
     void OnReturned(std::string user, std::string)
@@ -203,6 +215,8 @@ void BM_ClassicDNetFlood(benchmark::State &state)
         dist->SetCapacity(100);
         bool indexed = false;
         Answers answers;
+        Reads reads;
+        dist->DistributedMessageReceived.Connect(&reads, &Reads::OnSearch, 49u);
         search->SearchResultsReturned.Connect(&answers, &Answers::OnReturned);
         struct Indexed : public Weakable {
             bool *flag;
@@ -211,13 +225,14 @@ void BM_ClassicDNetFlood(benchmark::State &state)
         indexedFlag.flag = &indexed;
         shares->IndexingFinished.Connect(&indexedFlag, &Indexed::On);
         shares->ScanFolder(folder, 0, true);
-        PumpUntil(pump, [&] { return indexed && peers->GetListenPort() != 0; }, 30);
+        PumpUntil(
+            pump, [&] { return indexed && peers->GetListenPort() != 0; }, 30);
         const uint16_t port = static_cast<uint16_t>(peers->GetListenPort());
 
         // The children: a "D" peer init each, then nothing is ever read.
         std::vector<int> children;
         for (int i = 0; i < bench::kFloodChildren; ++i) {
-            const int fd = bench::ConnectFrom(kLoopback + 1 + uint32_t(i), port);
+            const int fd = bench::ConnectFrom(kLoopback + 1 + uint32_t(i), port, true);
             std::string init(1, '\1');
             PutString(init, "child" + std::to_string(i));
             PutString(init, "D");
@@ -225,7 +240,8 @@ void BM_ClassicDNetFlood(benchmark::State &state)
             bench::SendAll(fd, bench::FrameOf(init));
             children.push_back(fd);
         }
-        PumpUntil(pump, [&] { return dist->GetChildCount() == size_t(bench::kFloodChildren); }, 30);
+        PumpUntil(
+            pump, [&] { return dist->GetChildCount() == size_t(bench::kFloodChildren); }, 30);
 
         // The parent, proposed by the server; its first search adopts it.
         const plat::net::SOCKET parentListen = plat::net::CreateTcpSocket();
@@ -241,26 +257,33 @@ void BM_ClassicDNetFlood(benchmark::State &state)
         PutU32(parents, kLoopback);
         PutU32(parents, parentPort);
         fromServer(DistributionManager::SM_POSSIBLE_PARENTS, parents);
-        PumpUntil(pump, [&] { return Readable(parentListen); }, 30);
+        PumpUntil(
+            pump, [&] { return Readable(parentListen); }, 30);
         const int parentFd = plat::net::Accept(parentListen);
         plat::net::CloseSocket(parentListen);
-        PumpUntil(pump, [&] { return dist->GetCandidateCount() == 1; }, 30);
-        PumpUntil(pump, [&] { return Readable(parentFd); }, 30);
+        PumpUntil(
+            pump, [&] { return dist->GetCandidateCount() == 1; }, 30);
+        PumpUntil(
+            pump, [&] { return Readable(parentFd); }, 30);
         char init[256];
         ::recv(parentFd, init, sizeof init, 0); // its peer init, not needed
 
-        PumpUntil(pump, [] { return false; }, 1); // settle
+        PumpUntil(
+            pump, [] { return false; }, 1); // settle
         const double before = ResidentMiB();
         Watch watch(before);
         pump.Schedule(new member_call0<Watch>(&watch, &Watch::Tick), 100, true);
         FloodingParent parent(parentFd);
         parent.Start(seconds);
-        PumpUntil(pump, [&] { return parent.FloodSent() || parent.Failed(); }, seconds * 20.0);
+        PumpUntil(
+            pump, [&] { return parent.FloodSent() || parent.Failed(); }, seconds * 20.0);
         // What the flood left behind is handled before the ordinary search
         // is timed from its sending.
+        const int readAtFloodEnd = reads.count;
         const double sentAt = NowSeconds();
         parent.SendSearch("friend", 424242, std::string(bench::kSharedWord) + " live");
-        const bool answered = PumpUntil(pump, [&] { return answers.friendAnswered; }, 120);
+        const bool answered = PumpUntil(
+            pump, [&] { return answers.friendAnswered; }, 120);
         const double answerS = NowSeconds() - sentAt;
         watch.mostGrowth = std::max(watch.mostGrowth, ResidentMiB() - before);
 
@@ -269,8 +292,9 @@ void BM_ClassicDNetFlood(benchmark::State &state)
         state.counters["window_thread_late_s"] = watch.worstDelay;
         bench::PrintFloodFigures("Varn", seconds, bench::kFloodChildren, watch.mostGrowth, answerS, watch.worstDelay,
                                  parent.ReadSeconds(), int(dist->GetChildCount()), answered);
-        std::printf("  (searches %d, matching %d, answered %d, messages dropped for children %llu)\n",
-                    parent.Searches(), parent.Matching(), answers.returned,
+        std::printf("  (searches %d, read when the flood ended %d, the last read %.2f s after the ordinary search "
+                    "was sent; matching %d, answered %d; messages dropped for children %llu)\n",
+                    parent.Searches(), readAtFloodEnd, reads.lastAt - sentAt, parent.Matching(), answers.returned,
                     static_cast<unsigned long long>(dist->GetLostChildMessages()));
 
         parent.Join();

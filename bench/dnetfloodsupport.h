@@ -72,12 +72,18 @@ inline bool SendAll(int fd, const std::string& bytes)
 }
 
 // A blocking connection to 127.0.0.1:port, made from the loopback address
-// `from` (host order); -1 when it fails.
-inline int ConnectFrom(uint32_t from, uint16_t port)
+// `from` (host order); -1 when it fails. A child's connection takes little
+// into the system's buffers, as one over a slow link would: what it does
+// not read then waits in the node.
+inline int ConnectFrom(uint32_t from, uint16_t port, bool smallReceiveBuffer = false)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
+    if (smallReceiveBuffer) {
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(from);
@@ -184,8 +190,8 @@ inline void PrintFloodFigures(const char* client, int seconds, int children, dou
                 client, children, kFloodSearchesPerSecond, seconds, kFloodMatchEvery);
     std::printf("  memory grew by %.1f MiB at most (goal: under %.0f MiB)\n", growthMiB, kFloodGrowthGoalMiB);
     if (answered)
-        std::printf("  a matching search sent after the flood was answered in %.2f s (goal: within %.0f s)\n",
-                    answerS, kAnswerAfterFloodGoalS);
+        std::printf("  a matching search sent after the flood was answered in %.2f s (goal: within %.0f s)\n", answerS,
+                    kAnswerAfterFloodGoalS);
     else
         std::printf("  a matching search sent after the flood was NOT answered (goal: within %.0f s)\n",
                     kAnswerAfterFloodGoalS);

@@ -117,7 +117,7 @@ void BM_QtDNetFlood(benchmark::State& state)
         const quint16 port = listener.serverPort();
         std::vector<int> children;
         for (int i = 0; i < bench::kFloodChildren; ++i) {
-            children.push_back(bench::ConnectFrom(0x7F000001u, port));
+            children.push_back(bench::ConnectFrom(0x7F000001u, port, true));
             dnet->OnDNetConnectionRequested(QStringLiteral("child%1").arg(i), Accepted(listener));
         }
         const int parentFd = bench::ConnectFrom(0x7F000001u, port);

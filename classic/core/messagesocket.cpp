@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -213,8 +214,52 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     // own (a question to the user) that runs the posted delete.
     const WeakRef self(static_cast<Weakable *>(this));
     Deliver(body);
+    for (int i = 0; i < kReadyFramesPerPass && self.IsAlive() && m_open; ++i) {
+        std::vector<unsigned char> next;
+        if (!TakeReadyFrame(next))
+            break;
+        Deliver(next);
+    }
     if (self.IsAlive() && m_open)
         PostReceive(4);
+}
+
+bool MessageSocket::TakeReadyFrame(std::vector<unsigned char> &body)
+{
+    SocketHandle *handle = GetSocketHandle();
+    if (!handle)
+        return false;
+    bool taken = false;
+    bool failed = false;
+    // No receive of ours is pending on the socket now: nothing else reads it.
+    handle->UseSocket([&](plat::net::SOCKET sock) {
+        int available = 0;
+        if (::ioctl(sock, FIONREAD, &available) != 0 || available < 4)
+            return;
+        unsigned char header[4];
+        if (::recv(sock, header, sizeof header, MSG_PEEK | MSG_DONTWAIT) != 4)
+            return;
+        const uint32_t length = ReadLittleEndian32(header);
+        // A length refused, or a frame not complete yet, is left to the
+        // overlapped receive, which refuses it or waits for it.
+        if (length == 0 || length >= kMaxFrameLength || static_cast<uint64_t>(available) < 4ull + length)
+            return;
+        if (m_frameBudget && !m_frameBudget->Claim(m_budgetAddress, length))
+            return;
+        body.resize(length);
+        failed = ::recv(sock, header, sizeof header, MSG_DONTWAIT) != 4 ||
+                 ::recv(sock, body.data(), length, MSG_DONTWAIT) != static_cast<ssize_t>(length);
+        if (m_frameBudget)
+            m_frameBudget->Release(m_budgetAddress, length);
+        taken = !failed;
+    });
+    if (failed) {
+        OnReceiveFailed();
+        return false;
+    }
+    if (taken)
+        NoteActivity();
+    return taken;
 }
 
 void MessageSocket::OnReceiveFailed()
@@ -283,6 +328,47 @@ void MessageSocket::OnSendRequested(uint32_t id, MemStream message)
     m_unsentBytes += frameLength;
 }
 
+void MessageSocket::QueueFrame(const MemStream &message)
+{
+    if (!m_open)
+        return;
+    const uint32_t size = message.GetSize();
+    const uint64_t frameLength = static_cast<uint64_t>(size) + 4;
+    if (m_unsentBytes + frameLength > m_maxUnsentBytes) {
+        Close();
+        return;
+    }
+    const size_t at = m_batch.size();
+    m_batch.resize(at + frameLength);
+    WriteLittleEndian32(m_batch.data() + at, size);
+    if (size > 0)
+        std::memcpy(m_batch.data() + at + 4, message.GetData(), size);
+    m_unsentBytes += frameLength;
+    if (!m_batchInFlight)
+        StartBatch();
+}
+
+void MessageSocket::StartBatch()
+{
+    if (m_batch.empty())
+        return;
+    OverlappedSocketManager *manager = OverlappedSocketManager::GetInstance();
+    plat::net::SOCKET sock = plat::net::INVALID_SOCKET;
+    if (!manager || !OwnedSocket(GetSocketHandle(), sock)) {
+        Close();
+        return;
+    }
+    const uint64_t length = m_batch.size();
+    auto *bytes = static_cast<unsigned char *>(OverlappedSocketManager::AllocateBuffer(length));
+    std::memcpy(bytes, m_batch.data(), length);
+    m_batch.clear();
+    m_batchInFlight = true;
+    // No request of its own: its completion answers none.
+    const uint32_t overlappedId = manager->GetSendQueue().Start(
+        static_cast<unsigned int>(sock), bytes, static_cast<int>(length), this, &MessageSocket::OnSendDone);
+    m_sendsInFlight[overlappedId] = SendInFlight{0, length};
+}
+
 void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
 {
     const auto found = m_sendsInFlight.find(overlappedId);
@@ -294,6 +380,11 @@ void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
     const bool written = result->success;
     if (written)
         NoteActivity();
+    if (id == 0) {
+        m_batchInFlight = false;
+        if (written && m_open)
+            StartBatch();
+    }
     // The requester hears of the outcome before Closed fires for it.
     m_sendQueue.Complete(id, written);
     if (!written)
@@ -311,6 +402,8 @@ void MessageSocket::Close()
     m_open = false;
     // What still arrives is not delivered: the frame under way is dropped.
     DropFrame();
+    m_unsentBytes -= m_batch.size();
+    std::vector<unsigned char>().swap(m_batch);
     if (m_sendsInFlight.empty()) {
         FinishClose();
         Closed.Fire(this);

@@ -421,7 +421,7 @@ void DistributionManager::SendToChildren(const MemStream &message)
             continue;
         }
         m_childLosses.erase(child);
-        child->GetSendQueue().Start(message);
+        child->QueueFrame(message);
         const uint64_t after = QueueCost(child);
         if (after > queued)
             total += after - queued;

@@ -79,11 +79,11 @@ public:
     // A child takes the searches we relay; one that stops reading may make
     // us keep this many unsent bytes for it before it is dropped.
     static constexpr uint64_t kMaxChildUnsentBytes = 4u << 20;
-    // What we keep for children that do not take what we send them. A frame
-    // handed over costs its bytes and its bookkeeping (the send request,
-    // the copy with its length prefix, the pending operation), which for a
-    // search is several times the search itself: the queues are counted
-    // with that cost. Past one child's bound, messages for that child are
+    // What we keep for children that do not take what we send them. Frames
+    // for a child are queued and handed to the socket layer in batches; a
+    // send handed over costs its bookkeeping (the copy, the pending
+    // operation) beside its bytes, and the queues are counted with that
+    // cost. Past one child's bound, messages for that child are
     // dropped; past the bound of all children together, messages for every
     // child that has queued anything are dropped. A child that loses this
     // many messages (or this many bytes of them) while its queue does not

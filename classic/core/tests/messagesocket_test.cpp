@@ -309,6 +309,50 @@ TEST_F(MessageSocketTest, SendsLeaveAsFramesInOrderAndCompleteOnce)
     EXPECT_EQ(recorder.closed, 0);
 }
 
+// Frames already complete when one arrives are taken with it, not with two
+// receives each: a peer that sends many small frames is read as fast as it
+// sends them.
+TEST_F(MessageSocketTest, FramesAlreadyWaitingAreTakenWithTheFirst)
+{
+    Recorder recorder(*m_env);
+    recorder.Watch(m_socket);
+    std::vector<std::string> expected;
+    std::string frames;
+    for (int i = 0; i < 100; ++i) {
+        expected.push_back("frame " + std::to_string(i));
+        frames += Frame(expected.back());
+    }
+    WriteAll(m_far, frames);
+    ASSERT_TRUE(m_env->PumpUntil([&] { return !recorder.messages.empty(); }));
+    EXPECT_EQ(recorder.messages, expected);
+    EXPECT_EQ(recorder.closed, 0);
+}
+
+// Frames queued while a batch is on its way leave together as the next
+// batch: many small frames cost a few sends, and arrive in order, byte for
+// byte.
+TEST_F(MessageSocketTest, QueuedFramesLeaveInBatchesInOrder)
+{
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string body = "frame " + std::to_string(i);
+        m_socket->QueueFrame(StreamOf(body));
+        expected += Frame(body);
+    }
+    EXPECT_EQ(m_socket->GetUnsentFrames(), 1u) << "one batch on its way, the rest waiting as one";
+    EXPECT_EQ(m_socket->GetUnsentBytes(), expected.size());
+    std::string frames;
+    std::thread reader([&] {
+        for (int i = 0; i < 1000; ++i)
+            frames += Frame(ReadFrame(m_far));
+    });
+    const bool done = m_env->PollUntil([&] { return m_socket->GetUnsentBytes() == 0; });
+    reader.join();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(frames == expected);
+    EXPECT_TRUE(m_socket->IsOpen());
+}
+
 TEST_F(MessageSocketTest, CloseLetsFramesAlreadySentGoOutFirst)
 {
     Recorder recorder(*m_env);

@@ -278,9 +278,9 @@ TEST_F(DNetTest, AChildIsAConnectionInUseForTheListenersAdmission)
 }
 
 // What is queued for children that take nothing is bounded for each child
-// and for all of them together, counted with what each frame costs beside
-// its bytes; past the bound they lose messages, and then their connections.
-// The pump does not run here, so nothing handed over is reported sent.
+// and for all of them together; past the bound they lose messages, and then
+// their connections. The pump does not run here, so nothing handed over is
+// reported sent.
 TEST_F(DNetTest, ChildrenThatTakeNothingLoseMessagesAndThenTheirConnections)
 {
     struct Case {
@@ -300,7 +300,7 @@ TEST_F(DNetTest, ChildrenThatTakeNothingLoseMessagesAndThenTheirConnections)
         uint64_t most = 0;
         int sent = 0;
         int firstLoss = -1;
-        for (; sent < 5000 && dist->GetChildCount() > 0; ++sent) {
+        for (; sent < 20000 && dist->GetChildCount() > 0; ++sent) {
             MemStream body = Body(kSearch);
             dist->OnServerDNetMessage(body);
             most = std::max(most, dist->GetChildQueueCost());
