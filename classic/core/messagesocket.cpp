@@ -214,14 +214,45 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     // own (a question to the user) that runs the posted delete.
     const WeakRef self(static_cast<Weakable *>(this));
     Deliver(body);
-    for (int i = 0; i < kReadyFramesPerPass && self.IsAlive() && m_open; ++i) {
-        std::vector<unsigned char> next;
-        if (!TakeReadyFrame(next))
-            break;
-        Deliver(next);
-    }
     if (self.IsAlive() && m_open)
-        PostReceive(4);
+        ContinueReceiving();
+}
+
+void MessageSocket::ContinueReceiving()
+{
+    int available = 0;
+    SocketHandle *handle = GetSocketHandle();
+    ThreadPump *pump = GetApplicationPump();
+    if (pump && handle && m_readyFramesInARow < kReadyFramesInARow)
+        handle->UseSocket([&available](plat::net::SOCKET sock) {
+            if (::ioctl(sock, FIONREAD, &available) != 0)
+                available = 0;
+        });
+    if (available >= 4) {
+        ++m_readyFramesInARow;
+        pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnReadyFrame));
+        return;
+    }
+    m_readyFramesInARow = 0;
+    PostReceive(4);
+}
+
+void MessageSocket::OnReadyFrame()
+{
+    if (!m_open)
+        return;
+    std::vector<unsigned char> body;
+    if (!TakeReadyFrame(body)) {
+        if (m_open) {
+            m_readyFramesInARow = 0;
+            PostReceive(4);
+        }
+        return;
+    }
+    const WeakRef self(static_cast<Weakable *>(this));
+    Deliver(body);
+    if (self.IsAlive() && m_open)
+        ContinueReceiving();
 }
 
 bool MessageSocket::TakeReadyFrame(std::vector<unsigned char> &body)

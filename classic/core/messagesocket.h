@@ -154,14 +154,21 @@ public:
 private:
     void DeliverHeld(const WeakRef &subscriber, const std::function<void(MessageSocket *, MemStream &)> &call);
 
-    // Frames already complete in the system's buffer are taken at once, at
-    // most this many after each received one, instead of with one overlapped
-    // receive for the length and another for the body of each: a peer that
-    // sends many small frames is read as fast as it sends them.
-    static constexpr int kReadyFramesPerPass = 256;
-    // Takes one such frame; false when none is complete yet (or on failure,
-    // which closes the connection).
+    // A frame already complete in the system's buffer is taken straight from
+    // it, instead of with one overlapped receive for the length and another
+    // for the body: a peer that sends many small frames is read as fast as
+    // it sends them. Each is taken in a posted call of its own, so that what
+    // the handling of one message posts still runs before the next message;
+    // after this many in a row, the overlapped receive takes over again.
+    static constexpr int kReadyFramesInARow = 256;
+    // After a message: the next frame, from the system's buffer when bytes
+    // wait there, else through the overlapped receive.
+    void ContinueReceiving();
+    void OnReadyFrame();
+    // Takes one complete frame; false when none is complete yet (or on
+    // failure, which closes the connection).
     bool TakeReadyFrame(std::vector<unsigned char> &body);
+    int m_readyFramesInARow = 0;
     void PostReceive(uint32_t length);
     void OnReceiveDone(uint32_t id, OverlappedResult *result);
     void OnReceiveFailed();
