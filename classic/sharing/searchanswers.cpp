@@ -5,6 +5,9 @@
 #include "classic/sharing/stringattributetranslator.h"
 #include "classic/sharing/stringsearcher.h"
 
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
+
 #include "classic/network/distributionmanager.h"
 #include "classic/network/peerproxy.h"
 #include "classic/network/userstatusmanager.h"
@@ -272,8 +275,12 @@ void SearchManager::OnReplySent(uint32_t id, bool)
     if (m_startingReply)
         m_replyDoneAtStart = true;
     m_holdingReplies.erase(id);
-    if (!m_startingReply)
-        AnswerWaitingSearches();
+    // Not from inside the peer layer's completion: a reply started there
+    // would change what it is walking.
+    if (!m_waitingSearches.empty()) {
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call0<SearchManager>(this, &SearchManager::AnswerWaitingSearches));
+    }
 }
 
 void SearchManager::AnswerWaitingSearches()

@@ -106,7 +106,7 @@ public:
     size_t GetHoldingReplies();
     size_t GetWaitingSearches() const { return m_waitingSearches.size(); }
     // Answers the waiting searches, newest first, while replies do not hold
-    // them back (every kWaitingCheckMs, and when a reply completes).
+    // them back (every kWaitingCheckMs, and after a reply completes).
     void AnswerWaitingSearches();
 
     bool ReadFrom(InputStream &in) override;
