@@ -223,18 +223,17 @@ void MessageSocket::ContinueReceiving()
     int available = 0;
     SocketHandle *handle = GetSocketHandle();
     ThreadPump *pump = GetApplicationPump();
-    if (pump && handle && m_readyFramesInARow < kReadyFramesInARow)
+    if (pump && handle)
         handle->UseSocket([&available](plat::net::SOCKET sock) {
             if (::ioctl(sock, FIONREAD, &available) != 0)
                 available = 0;
         });
-    if (available >= 4) {
-        ++m_readyFramesInARow;
-        pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnReadyFrame));
+    if (available < 4 || ++m_readyFramesInARow >= kReadyFramesInARow) {
+        m_readyFramesInARow = 0;
+        PostReceive(4);
         return;
     }
-    m_readyFramesInARow = 0;
-    PostReceive(4);
+    pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnReadyFrame));
 }
 
 void MessageSocket::OnReadyFrame()

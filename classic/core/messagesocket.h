@@ -158,9 +158,12 @@ private:
     // it, instead of with one overlapped receive for the length and another
     // for the body: a peer that sends many small frames is read as fast as
     // it sends them. Each is taken in a posted call of its own, so that what
-    // the handling of one message posts still runs before the next message;
-    // after this many in a row, the overlapped receive takes over again.
-    static constexpr int kReadyFramesInARow = 256;
+    // the handling of one message posts still runs before the next message.
+    // After this many in a row the next comes through the overlapped receive
+    // again, whose completion the socket layer posts: the pump's pass may
+    // end meanwhile, and its timed calls and the windows are not held up
+    // while a peer keeps sending.
+    static constexpr int kReadyFramesInARow = 32;
     // After a message: the next frame, from the system's buffer when bytes
     // wait there, else through the overlapped receive.
     void ContinueReceiving();

@@ -334,8 +334,9 @@ TEST_F(MessageSocketTest, FramesAlreadyWaitingAreTakenWithoutAReceiveEach)
     WriteAll(m_far, frames);
     ASSERT_TRUE(m_env->PumpUntil([&] { return recorder.messages.size() == expected.size(); }));
     EXPECT_EQ(recorder.messages, expected);
-    // The first frame's body and the wait for what comes after the last.
-    EXPECT_LE(receives.count, 4);
+    // Two for each frame would be 200; a run of frames taken straight from
+    // the buffer now and then goes back to the overlapped receive.
+    EXPECT_LE(receives.count, 20);
     EXPECT_EQ(recorder.closed, 0);
 }
 
