@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -247,8 +248,100 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     // may wait in a loop of its own (a question to the user), which serves
     // what arrives meanwhile. It may also close the connection there, and
     // the loop may run the posted delete; nothing is delivered after a close.
-    PostReceive(4);
+    AskForNextFrame();
     Deliver(body);
+}
+
+void MessageSocket::AskForNextFrame()
+{
+    // Through the pump: what this frame's receiver posts then runs before
+    // the next frame, when that one is already waiting in the socket.
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::ContinueReceiving));
+    else
+        PostReceive(4);
+}
+
+void MessageSocket::ContinueReceiving()
+{
+    if (!m_open)
+        return;
+    int available = 0;
+    SocketHandle *handle = GetSocketHandle();
+    ThreadPump *pump = GetApplicationPump();
+    if (pump && handle)
+        handle->UseSocket([&available](plat::net::SOCKET sock) {
+            if (::ioctl(sock, FIONREAD, &available) != 0)
+                available = 0;
+        });
+    if (available < 4 || ++m_readyFramesInARow >= kReadyFramesInARow) {
+        m_readyFramesInARow = 0;
+        PostReceive(4);
+        return;
+    }
+    pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnReadyFrame));
+}
+
+void MessageSocket::OnReadyFrame()
+{
+    if (!m_open)
+        return;
+    std::vector<unsigned char> body;
+    if (!TakeReadyFrame(body)) {
+        if (m_open) {
+            m_readyFramesInARow = 0;
+            PostReceive(4);
+        }
+        return;
+    }
+    AskForNextFrame();
+    Deliver(body);
+}
+
+bool MessageSocket::TakeReadyFrame(std::vector<unsigned char> &body)
+{
+    SocketHandle *handle = GetSocketHandle();
+    if (!handle)
+        return false;
+    bool taken = false;
+    bool failed = false;
+    // No receive of ours is pending on the socket now: nothing else reads it.
+    handle->UseSocket([&](plat::net::SOCKET sock) {
+        int available = 0;
+        if (::ioctl(sock, FIONREAD, &available) != 0 || available < 4)
+            return;
+        unsigned char header[4];
+        if (::recv(sock, header, sizeof header, MSG_PEEK | MSG_DONTWAIT) != 4)
+            return;
+        const uint32_t length = ReadLittleEndian32(header);
+        // A length refused, or a frame not complete yet, is left to the
+        // overlapped receive, which refuses it or waits for it.
+        if (length == 0 || length >= kMaxFrameLength || static_cast<uint64_t>(available) < 4ull + length)
+            return;
+        // The whole frame is here: it is held for as long as it is read.
+        FrameBudget *budget = Budget();
+        if (budget && !budget->Hold(m_budgetHolder, length))
+            return;
+        body.resize(length);
+        failed = ::recv(sock, header, sizeof header, MSG_DONTWAIT) != 4 ||
+                 ::recv(sock, body.data(), length, MSG_DONTWAIT) != static_cast<ssize_t>(length);
+        if (budget)
+            budget->Hold(m_budgetHolder, 0);
+        taken = !failed;
+    });
+    if (failed) {
+        OnReceiveFailed();
+        return false;
+    }
+    if (taken) {
+        NoteActivity();
+        if (!m_messageNoted) {
+            m_messageNoted = true;
+            PeerAdmission::NoteMessage(GetSocketHandle());
+        }
+    }
+    return taken;
+}
 }
 
 void MessageSocket::OnReceiveFailed()
@@ -317,6 +410,47 @@ void MessageSocket::OnSendRequested(uint32_t id, MemStream message)
     m_unsentBytes += frameLength;
 }
 
+void MessageSocket::QueueFrame(const MemStream &message)
+{
+    if (!m_open)
+        return;
+    const uint32_t size = message.GetSize();
+    const uint64_t frameLength = static_cast<uint64_t>(size) + 4;
+    if (m_unsentBytes + frameLength > m_maxUnsentBytes) {
+        Close();
+        return;
+    }
+    const size_t at = m_batch.size();
+    m_batch.resize(at + frameLength);
+    WriteLittleEndian32(m_batch.data() + at, size);
+    if (size > 0)
+        std::memcpy(m_batch.data() + at + 4, message.GetData(), size);
+    m_unsentBytes += frameLength;
+    if (!m_batchInFlight)
+        StartBatch();
+}
+
+void MessageSocket::StartBatch()
+{
+    if (m_batch.empty())
+        return;
+    OverlappedSocketManager *manager = OverlappedSocketManager::GetInstance();
+    plat::net::SOCKET sock = plat::net::INVALID_SOCKET;
+    if (!manager || !OwnedSocket(GetSocketHandle(), sock)) {
+        Close();
+        return;
+    }
+    const uint64_t length = m_batch.size();
+    auto *bytes = static_cast<unsigned char *>(OverlappedSocketManager::AllocateBuffer(length));
+    std::memcpy(bytes, m_batch.data(), length);
+    m_batch.clear();
+    m_batchInFlight = true;
+    // No request of its own: its completion answers none.
+    const uint32_t overlappedId = manager->GetSendQueue().Start(
+        static_cast<unsigned int>(sock), bytes, static_cast<int>(length), this, &MessageSocket::OnSendDone);
+    m_sendsInFlight[overlappedId] = SendInFlight{0, length};
+}
+
 void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
 {
     const auto found = m_sendsInFlight.find(overlappedId);
@@ -328,6 +462,11 @@ void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
     const bool written = result->success;
     if (written)
         NoteActivity();
+    if (id == 0) {
+        m_batchInFlight = false;
+        if (written && m_open)
+            StartBatch();
+    }
     // The requester hears of the outcome before Closed fires for it.
     m_sendQueue.Complete(id, written);
     if (!written)
@@ -345,6 +484,8 @@ void MessageSocket::Close()
     m_open = false;
     // What still arrives is not delivered: the frame under way is dropped.
     DropFrame();
+    m_unsentBytes -= m_batch.size();
+    std::vector<unsigned char>().swap(m_batch);
     if (m_sendsInFlight.empty()) {
         FinishClose();
         Closed.Fire(this);

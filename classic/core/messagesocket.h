@@ -95,6 +95,17 @@ public:
     // closes. kDefaultMaxUnsentBytes unless its owner sets less.
     void SetMaxUnsentBytes(uint64_t limit) { m_maxUnsentBytes = limit; }
     uint64_t GetUnsentBytes() const { return m_unsentBytes; }
+    // Sends handed to the socket layer that the peer has not taken yet (a
+    // batch of queued frames counts as one).
+    size_t GetUnsentFrames() const { return m_sendsInFlight.size(); }
+    // Sends the message as one frame without a request of its own: frames
+    // queued while a batch is on its way are sent together as the next
+    // batch, so that many small frames cost the socket layer one send. For
+    // a connection that is only sent to this way (frames queued here and
+    // frames of the send queue may pass each other). They count towards
+    // the unsent bytes and their limit; those not yet handed to the socket
+    // layer when the connection closes are given up.
+    void QueueFrame(const MemStream &message);
     uint64_t GetHeldBytes() const { return m_heldBytes; }
 
     // A connection made by the Connector draws the frames still arriving on
@@ -146,6 +157,25 @@ public:
 private:
     void DeliverHeld(const WeakRef &subscriber, const std::function<void(MessageSocket *, MemStream &)> &call);
 
+    // A frame already complete in the system's buffer is taken straight from
+    // it, instead of with one overlapped receive for the length and another
+    // for the body: a peer that sends many small frames is read as fast as
+    // it sends them. Each is taken in a posted call of its own, so that what
+    // the handling of one message posts still runs before the next message.
+    // After this many in a row the next comes through the overlapped receive
+    // again, whose completion the socket layer posts: the pump's pass may
+    // end meanwhile, and its timed calls and the windows are not held up
+    // while a peer keeps sending.
+    static constexpr int kReadyFramesInARow = 32;
+    // After a message: the next frame, from the system's buffer when bytes
+    // wait there, else through the overlapped receive.
+    void AskForNextFrame();
+    void ContinueReceiving();
+    void OnReadyFrame();
+    // Takes one complete frame; false when none is complete yet (or on
+    // failure, which closes the connection).
+    bool TakeReadyFrame(std::vector<unsigned char> &body);
+    int m_readyFramesInARow = 0;
     void PostReceive(uint32_t length);
     void OnReceiveDone(uint32_t id, OverlappedResult *result);
     void OnReceiveFailed();
@@ -185,6 +215,11 @@ private:
     std::map<uint32_t, SendInFlight> m_sendsInFlight; // by overlapped id
     uint64_t m_unsentBytes = 0;
     uint64_t m_maxUnsentBytes = kDefaultMaxUnsentBytes;
+
+    // Frames queued for the next batch, with their length prefixes.
+    std::vector<unsigned char> m_batch;
+    bool m_batchInFlight = false;
+    void StartBatch();
 
     bool m_finishPending = false; // closed, waiting for the sends in flight
     bool m_deletePosted = false;

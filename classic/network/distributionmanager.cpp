@@ -9,6 +9,7 @@
 #include "classic/core/functor.h"
 #include "classic/core/logger.h"
 #include "classic/core/messagesocket.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
 
@@ -374,6 +375,19 @@ void DistributionManager::ProcessDNetMessage(uint8_t code, MemStream &message)
     SendToChildren(relayed);
 }
 
+uint64_t DistributionManager::QueueCost(const MessageSocket *connection)
+{
+    return connection->GetUnsentBytes() + connection->GetUnsentFrames() * kQueuedFrameCost;
+}
+
+uint64_t DistributionManager::GetChildQueueCost() const
+{
+    uint64_t total = 0;
+    for (const auto &entry : m_childSocketAddressMap)
+        total += QueueCost(entry.first);
+    return total;
+}
+
 void DistributionManager::SendToChildren(const MemStream &message)
 {
     // Sending may close a child (and so change the map) at once.
@@ -383,9 +397,34 @@ void DistributionManager::SendToChildren(const MemStream &message)
         children.emplace_back(entry.first);
         sockets.push_back(entry.first);
     }
+    const uint64_t frameCost = static_cast<uint64_t>(message.GetSize()) + 4 + kQueuedFrameCost;
+    uint64_t total = GetChildQueueCost();
     for (size_t i = 0; i < sockets.size(); ++i) {
-        if (children[i].IsAlive() && m_childSocketAddressMap.count(sockets[i]))
-            sockets[i]->GetSendQueue().Start(message);
+        if (!children[i].IsAlive() || !m_childSocketAddressMap.count(sockets[i]))
+            continue;
+        MessageSocket *child = sockets[i];
+        const uint64_t queued = QueueCost(child);
+        // A child with nothing queued always gets the message: the bounds
+        // hold back only those that are behind.
+        if (queued > 0 && (queued + frameCost > kChildQueueLimit || total + frameCost > kAllChildrenQueueLimit)) {
+            ++m_lostChildMessages;
+            ChildLosses &losses = m_childLosses[child];
+            // A child that takes anything at all is slow, not gone.
+            if (queued < losses.queued)
+                losses = ChildLosses();
+            losses.queued = queued;
+            losses.lostBytes += message.GetSize();
+            if (++losses.lost >= kMaxChildLostMessages || losses.lostBytes >= kMaxChildLostBytes) {
+                Log("child takes nothing we send it, closing");
+                child->Close();
+            }
+            continue;
+        }
+        m_childLosses.erase(child);
+        child->QueueFrame(message);
+        const uint64_t after = QueueCost(child);
+        if (after > queued)
+            total += after - queued;
     }
 }
 
@@ -484,6 +523,10 @@ void DistributionManager::OnConnectionAccepted(std::string, RCPtr<Socket> socket
         // what we send it.
         connection->SetMaxUnsentBytes(kMaxChildUnsentBytes);
         connection->ConnectMessageReceived(this, &DistributionManager::OnChildMessage);
+        // A child sends nothing by the protocol, yet it is a connection in
+        // use: the listener's admission must not take it for an idle one
+        // and close it to make room for newcomers.
+        PeerAdmission::NoteMessage(handle);
         return;
     }
     connection->Close();
@@ -498,6 +541,7 @@ void DistributionManager::OnChildConnectionCloses(MessageSocket *connection)
         return;
     const uint32_t address = bySocket->second;
     m_childSocketAddressMap.erase(bySocket);
+    m_childLosses.erase(connection);
     auto byAddress = m_childAddressSocketMap.find(address);
     if (byAddress != m_childAddressSocketMap.end() && byAddress->second == connection)
         m_childAddressSocketMap.erase(byAddress);

@@ -79,6 +79,20 @@ public:
     // A child takes the searches we relay; one that stops reading may make
     // us keep this many unsent bytes for it before it is dropped.
     static constexpr uint64_t kMaxChildUnsentBytes = 4u << 20;
+    // What we keep for children that do not take what we send them. Frames
+    // for a child are queued and handed to the socket layer in batches; a
+    // send handed over costs its bookkeeping (the copy, the pending
+    // operation) beside its bytes, and the queues are counted with that
+    // cost. Past one child's bound, messages for that child are
+    // dropped; past the bound of all children together, messages for every
+    // child that has queued anything are dropped. A child that loses this
+    // many messages (or this many bytes of them) while its queue does not
+    // go down at all is taken for gone and its connection closed.
+    static constexpr uint64_t kQueuedFrameCost = 512;
+    static constexpr uint64_t kChildQueueLimit = 256u << 10;
+    static constexpr uint64_t kAllChildrenQueueLimit = 8u << 20;
+    static constexpr uint32_t kMaxChildLostMessages = 500;
+    static constexpr uint64_t kMaxChildLostBytes = 1u << 20;
 
     DistributionManager();
     ~DistributionManager() override;
@@ -108,6 +122,10 @@ public:
     const std::string &GetParentUser() const { return m_parentUser; }
     bool IsServerParent() const { return m_serverIsParent; }
     size_t GetChildCount() const { return m_childAddressSocketMap.size(); }
+    // What the children's queues hold, counted as kQueuedFrameCost says.
+    uint64_t GetChildQueueCost() const;
+    // Messages dropped for children whose queues were full.
+    uint64_t GetLostChildMessages() const { return m_lostChildMessages; }
     size_t GetCandidateCount() const { return m_candidateSockets.size(); }
     int32_t GetCapacity() const { return m_capacity; }
     bool IsAcceptingChildren() const { return m_acceptingChildren; }
@@ -160,8 +178,9 @@ private:
     void StartAttempt(const std::string &user);
     void SendToServer(uint32_t code, const MemStream &payload);
     void SendByte(uint32_t code, uint8_t value);
-    // Sends the bytes as one frame to every child.
+    // Sends the bytes as one frame to every child whose queue has room.
     void SendToChildren(const MemStream &message);
+    static uint64_t QueueCost(const MessageSocket *connection);
 
     MessageSocket *mp_parentSocket = nullptr;
     uint32_t m_parentAddress = 0;
@@ -169,6 +188,15 @@ private:
     uint32_t m_serverPort = 0;
     std::map<uint32_t, MessageSocket *> m_childAddressSocketMap;
     std::map<MessageSocket *, uint32_t> m_childSocketAddressMap;
+    // Messages each child lost since its queue last went down, and what
+    // its queue held then.
+    struct ChildLosses {
+        uint32_t lost = 0;
+        uint64_t lostBytes = 0;
+        uint64_t queued = 0;
+    };
+    std::map<MessageSocket *, ChildLosses> m_childLosses;
+    uint64_t m_lostChildMessages = 0;
     std::map<std::string, NodeInfo> m_nodeInfoMap;
     int32_t m_capacity = 0;
     uint32_t m_localAddress = 0;

@@ -5,10 +5,13 @@
 #include "classic/sharing/stringattributetranslator.h"
 #include "classic/sharing/stringsearcher.h"
 
+#include "classic/core/functor.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/distributionmanager.h"
 #include "classic/network/peerproxy.h"
 #include "classic/network/userstatusmanager.h"
+
+#include "classic/platform/tick.h"
 
 #include <algorithm>
 #include <iterator>
@@ -49,8 +52,7 @@ void SearchManager::OnServerSearchRequest(MemStream &body)
 
 void SearchManager::OnDistributedSearchRequest(MemStream &body)
 {
-    if (m_repliesInProgress > kMaxRepliesForDistributed)
-        return;
+    const bool heldBack = GetHoldingReplies() > kMaxRepliesForDistributed;
     if (m_services.uploadCount && m_services.uploadCount() >= m_maxUploadsForDistributedSearch)
         return;
     // Other followers of distributed searches read the same message: this
@@ -60,6 +62,15 @@ void SearchManager::OnDistributedSearchRequest(MemStream &body)
     uint32_t token = 0;
     if (!(own >> user) || !ReadValue(own, token) || !(own >> term))
         return;
+    if (heldBack) {
+        // Not taken up now; one that finds files waits, among the newest.
+        if (user == OwnUserName() || FindFiles(user, term).empty())
+            return;
+        if (m_waitingSearches.size() >= kMaxWaitingSearches)
+            m_waitingSearches.pop_front();
+        m_waitingSearches.push_back(WaitingSearch{user, token, term});
+        return;
+    }
     // The same search arriving again (the same user and token) is dropped
     // and not passed on; the user's next search is a new one and goes on.
     if (m_haveLastDistributedSearch && user == m_lastDistributedSearchUser && token == m_lastDistributedSearchToken) {
@@ -282,13 +293,54 @@ bool SearchManager::AnswerSearch(const std::string &user, uint32_t token, const 
     PeerMessageSent.Fire(user, PM_FILE_SEARCH_RESULT, body);
     if (PeerProxy *proxy = PeerProxy::GetInstance()) {
         ++m_repliesInProgress;
-        proxy->SendToUser.Start(user, PM_FILE_SEARCH_RESULT, body, this, &SearchManager::OnReplySent);
+        m_startingReply = true;
+        m_replyDoneAtStart = false;
+        const uint32_t id =
+            proxy->SendToUser.Start(user, PM_FILE_SEARCH_RESULT, body, this, &SearchManager::OnReplySent);
+        m_startingReply = false;
+        if (!m_replyDoneAtStart) {
+            const uint32_t now = plat::TickCount();
+            m_holdingReplies[id] = now;
+            m_replyStarts.emplace_back(now, id);
+            GetHoldingReplies(); // the old ones go at once: the tables stay small
+        }
     }
     return true;
 }
 
-void SearchManager::OnReplySent(uint32_t, bool)
+size_t SearchManager::GetHoldingReplies()
+{
+    const uint32_t now = plat::TickCount();
+    while (!m_replyStarts.empty() && now - m_replyStarts.front().first >= kReplyHoldsSearchesMs) {
+        const auto found = m_holdingReplies.find(m_replyStarts.front().second);
+        // A request number may have been given out again since.
+        if (found != m_holdingReplies.end() && found->second == m_replyStarts.front().first)
+            m_holdingReplies.erase(found);
+        m_replyStarts.pop_front();
+    }
+    return m_holdingReplies.size();
+}
+
+void SearchManager::OnReplySent(uint32_t id, bool)
 {
     if (m_repliesInProgress > 0)
         --m_repliesInProgress;
+    if (m_startingReply)
+        m_replyDoneAtStart = true;
+    m_holdingReplies.erase(id);
+    // Not from inside the peer layer's completion: a reply started there
+    // would change what it is walking.
+    if (!m_waitingSearches.empty()) {
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call0<SearchManager>(this, &SearchManager::AnswerWaitingSearches));
+    }
+}
+
+void SearchManager::AnswerWaitingSearches()
+{
+    while (!m_waitingSearches.empty() && GetHoldingReplies() <= kMaxRepliesForDistributed) {
+        const WaitingSearch search = m_waitingSearches.back();
+        m_waitingSearches.pop_back();
+        AnswerSearch(search.user, search.token, search.term);
+    }
 }

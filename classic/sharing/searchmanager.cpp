@@ -2,9 +2,11 @@
 
 #include "classic/sharing/fileattributemanager.h"
 
+#include "classic/core/functor.h"
 #include "classic/core/persistencemanager.h"
 #include "classic/core/required.h"
 #include "classic/core/servermessenger.h"
+#include "classic/core/threadpump.h"
 #include "classic/network/distributionmanager.h"
 #include "classic/network/loginmanager.h"
 #include "classic/network/peerconnector.h"
@@ -39,6 +41,9 @@ SearchManager::SearchManager(Services services) : m_services(std::move(services)
     }
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register("search", this);
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Schedule(new member_call0<SearchManager>(this, &SearchManager::AnswerWaitingSearches), kWaitingCheckMs,
+                       true);
 }
 
 SearchManager::~SearchManager()

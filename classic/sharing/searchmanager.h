@@ -14,8 +14,10 @@
 #include "classic/sharing/filesharingmanager.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -39,6 +41,17 @@ public:
     static constexpr uint32_t kMaxResultsPerSearch = 10000;
     // The head of a reply inflated to learn its token.
     static constexpr unsigned kReplyHeadBytes = 1024;
+    // A reply holds back distributed searches while it is under way, but
+    // for this long at most: one to a user who cannot be reached may take
+    // a connection attempt's whole time-out, and a flood of such users
+    // must not keep the next matching search from being answered.
+    static constexpr uint32_t kReplyHoldsSearchesMs = 4000;
+    // A matching distributed search that arrives while replies hold them
+    // back waits to be answered when they no longer do; the newest are kept
+    // and answered first, so the searches a user has just made are not lost
+    // behind a flood.
+    static constexpr size_t kMaxWaitingSearches = 16;
+    static constexpr uint32_t kWaitingCheckMs = 1000;
 
     // What the queue and the social side tell the search side; every
     // member is required.
@@ -104,6 +117,12 @@ public:
     static constexpr size_t kFilesPerIndexSlice = 5000;
     size_t GetWordCount() const { return m_wordIndex.size(); }
     size_t GetRepliesInProgress() const { return m_repliesInProgress; }
+    // Of them, those that still hold back distributed searches.
+    size_t GetHoldingReplies();
+    size_t GetWaitingSearches() const { return m_waitingSearches.size(); }
+    // Answers the waiting searches, newest first, while replies do not hold
+    // them back (every kWaitingCheckMs, and after a reply completes).
+    void AnswerWaitingSearches();
 
     bool ReadFrom(InputStream &in) override;
     bool WriteTo(OutputStream &out) const override;
@@ -148,6 +167,20 @@ private:
     bool m_buildBegun = false;
     bool m_continuePosted = false;
     size_t m_repliesInProgress = 0;
+    // The replies under way that still hold back distributed searches: send
+    // request to the tick it started at.
+    std::map<uint32_t, uint32_t> m_holdingReplies;
+    // The same replies (and completed ones not yet aged out) in the order
+    // they started: (tick, request).
+    std::deque<std::pair<uint32_t, uint32_t>> m_replyStarts;
+    bool m_startingReply = false;
+    bool m_replyDoneAtStart = false;
+    struct WaitingSearch {
+        std::string user;
+        uint32_t token;
+        std::string term;
+    };
+    std::deque<WaitingSearch> m_waitingSearches; // oldest first
     int m_maxUploadsForDistributedSearch = 500;
     bool m_haveLastDistributedSearch = false;
     std::string m_lastDistributedSearchUser;

@@ -15,6 +15,7 @@
 #include "qtclient/store/periodictimers.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -373,6 +374,7 @@ void DNetManager::Forget(QTcpSocket* socket)
 {
     m_sockets.remove(socket);
     m_held.erase(socket);
+    m_childLosses.remove(socket);
 }
 
 void DNetManager::Take(QTcpSocket* socket)
@@ -584,8 +586,28 @@ void DNetManager::ReadFrames(QTcpSocket* socket, bool fromChild)
         return;
     // What is left in the socket is a frame still arriving.
     FrameBudget::Holding& held = m_held[socket];
-    if (!held)
-        held = m_frameBudget.Hold(socket->peerAddress());
+    if (!held) {
+        // The budget closes the connection to make room for others' frames,
+        // or when its frame has stopped: later, from the event loop, since it
+        // decides while another connection is being read.
+        QPointer<QTcpSocket> guarded(socket);
+        held = m_frameBudget.Hold(socket->peerAddress(), [this, guarded, fromChild] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, guarded, fromChild] {
+                    if (!guarded || !m_sockets.contains(guarded.data()))
+                        return;
+                    Log(kDNetArea, 1,
+                        QStringLiteral("Frame from %1 stopped or made way for others; closing the connection")
+                            .arg(guarded->peerAddress().toString()));
+                    if (fromChild)
+                        CloseChild(guarded.data());
+                    else
+                        CloseParentOrCandidate(guarded.data());
+                },
+                Qt::QueuedConnection);
+        });
+    }
     if (held.Resize(socket->bytesAvailable()))
         return;
     Log(kDNetArea, 1,
@@ -838,16 +860,59 @@ void DNetManager::SendToChildren(const char* body, int size)
         if (QTcpSocket* socket = SocketNamed(child))
             children.push_back(socket);
     }
+    qint64 total = 0;
+    for (QTcpSocket* socket : children)
+        total += socket->bytesToWrite();
+    const qint64 frame = 4 + qint64(size);
     for (QTcpSocket* socket : children) {
+        if (!m_sockets.contains(socket))
+            continue;
         // A child that stops reading would make its unsent output grow with
-        // every search; past the limit it is dropped instead.
-        if (socket->bytesToWrite() + 4 + size > m_childOutputLimit) {
-            Log(kDNetArea, 1, QStringLiteral("Child is not reading, dropping it"));
-            socket->disconnect(this);
-            socket->abort();
-            ChildGone(socket);
+        // every search. One that is behind loses messages instead; one that
+        // keeps losing them is not reading at all and is dropped. A child
+        // with nothing waiting always gets the message.
+        qint64 queued = socket->bytesToWrite();
+        const auto over = [&] {
+            return queued > 0 && (queued + frame > m_childOutputLimit || total + frame > kAllChildrenOutputLimit);
+        };
+        if (over()) {
+            // Frames relayed in one pass wait for the event loop to go out;
+            // a child that reads takes them now.
+            socket->flush();
+            if (!m_sockets.contains(socket))
+                continue; // the write found the connection gone
+            const qint64 flushed = socket->bytesToWrite();
+            total -= queued - flushed;
+            queued = flushed;
+        }
+        if (over()) {
+            ++m_lostChildMessages;
+            ChildLosses& losses = m_childLosses[socket];
+            // A child that takes anything at all is slow, not gone.
+            if (queued < losses.queued)
+                losses = ChildLosses();
+            losses.queued = queued;
+            losses.lostBytes += size;
+            if (++losses.lost >= kMaxChildLostMessages || losses.lostBytes >= kMaxChildLostBytes) {
+                Log(kDNetArea, 1, QStringLiteral("Child is not reading, dropping it"));
+                socket->disconnect(this);
+                socket->abort();
+                ChildGone(socket);
+            }
             continue;
         }
+        m_childLosses.remove(socket);
         WriteFrame(socket, body, size);
+        total += socket->bytesToWrite() - queued;
     }
+}
+
+qint64 DNetManager::ChildOutput() const
+{
+    qint64 total = 0;
+    for (const Item& child : Store().GetType("dnet_child").AllItems()) {
+        if (const QTcpSocket* socket = SocketNamed(child))
+            total += socket->bytesToWrite();
+    }
+    return total;
 }

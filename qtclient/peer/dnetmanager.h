@@ -65,8 +65,16 @@ public:
     static constexpr int kMaxQueuedParents = 100;
     // An attempt the peer layer never reports on frees its slot after this.
     static constexpr qint64 kParentAttemptLifetimeMs = 120000;
-    // Unsent bytes a child may hold back before it is dropped.
-    static constexpr qint64 kDefaultChildOutputLimit = 4 << 20;
+    // What is kept for children that do not take what they are sent. Past
+    // one child's unsent bytes, messages for that child are dropped; past
+    // the unsent bytes of all children together, messages for every child
+    // that is behind are dropped. A child that loses this many messages (or
+    // this many bytes of them) while taking nothing at all is taken for gone
+    // and dropped.
+    static constexpr qint64 kDefaultChildOutputLimit = 256 << 10;
+    static constexpr qint64 kAllChildrenOutputLimit = 4 << 20;
+    static constexpr int kMaxChildLostMessages = 500;
+    static constexpr qint64 kMaxChildLostBytes = 1 << 20;
     // The parent must send a search at least this often (whole seconds).
     static constexpr qint64 kParentSilenceLimitSeconds = 61;
 
@@ -106,6 +114,10 @@ public:
     bool CanParent() const { return m_canParent; }
     int ChildCount() const;
     int CandidateCount() const;
+    // Unsent bytes of all children, and the messages dropped for children
+    // that were behind.
+    qint64 ChildOutput() const;
+    quint64 LostChildMessages() const { return m_lostChildMessages; }
     // Parent attempts under way and proposed parents waiting.
     int ParentAttemptsInFlight() const { return int(m_attempts.size()); }
     int QueuedParents() const { return int(m_queuedParents.size()); }
@@ -187,6 +199,15 @@ private:
     // Monotonic ms of the last search request, or -1.
     qint64 m_lastSearchMs = -1;
     qint64 m_childOutputLimit = kDefaultChildOutputLimit;
+    // Messages each child lost since it last took anything, and its unsent
+    // bytes then.
+    struct ChildLosses {
+        int lost = 0;
+        qint64 lostBytes = 0;
+        qint64 queued = 0;
+    };
+    QHash<const QTcpSocket*, ChildLosses> m_childLosses;
+    quint64 m_lostChildMessages = 0;
 
     // Every "D" connection this object owns; a name read from the store is
     // used as a connection only when it is in here.

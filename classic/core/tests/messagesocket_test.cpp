@@ -309,6 +309,95 @@ TEST_F(MessageSocketTest, SendsLeaveAsFramesInOrderAndCompleteOnce)
     EXPECT_EQ(recorder.closed, 0);
 }
 
+// Counts the overlapped receives the socket layer is asked for.
+class ReceiveCounter : public Weakable {
+public:
+    void OnStarted(uint32_t, unsigned int, void *, int) { ++count; }
+    int count = 0;
+};
+
+// Frames already complete when one arrives are taken straight after it, not
+// with two overlapped receives each: a peer that sends many small frames is
+// read as fast as it sends them.
+TEST_F(MessageSocketTest, FramesAlreadyWaitingAreTakenWithoutAReceiveEach)
+{
+    Recorder recorder(*m_env);
+    recorder.Watch(m_socket);
+    ReceiveCounter receives;
+    m_env->manager->GetReceiveQueue().Started().Connect(&receives, &ReceiveCounter::OnStarted);
+    std::vector<std::string> expected;
+    std::string frames;
+    for (int i = 0; i < 100; ++i) {
+        expected.push_back("frame " + std::to_string(i));
+        frames += Frame(expected.back());
+    }
+    WriteAll(m_far, frames);
+    ASSERT_TRUE(m_env->PumpUntil([&] { return recorder.messages.size() == expected.size(); }));
+    EXPECT_EQ(recorder.messages, expected);
+    // Two for each frame would be 200; a run of frames taken straight from
+    // the buffer now and then goes back to the overlapped receive.
+    EXPECT_LE(receives.count, 20);
+    EXPECT_EQ(recorder.closed, 0);
+}
+
+// Records each message and a call that its handling posts.
+class Interleaving : public Weakable {
+public:
+    explicit Interleaving(PumpEnv &env) : m_env(env) {}
+    void OnMessage(MessageSocket *, MemStream &body)
+    {
+        const std::string text = Unread(body);
+        events.push_back("message " + text);
+        GetApplicationPump()->Post(new member_call1<Interleaving, std::string>(this, &Interleaving::OnPosted, text));
+    }
+    void OnPosted(std::string text)
+    {
+        events.push_back("posted " + text);
+        m_env.Notify();
+    }
+    std::vector<std::string> events;
+
+private:
+    PumpEnv &m_env;
+};
+
+// However fast frames come, what the handling of one message posts runs
+// before the next message is handled.
+TEST_F(MessageSocketTest, WhatAMessagePostsRunsBeforeTheNextMessage)
+{
+    Interleaving recorder(*m_env);
+    m_socket->ConnectMessageReceived(&recorder, &Interleaving::OnMessage);
+    WriteAll(m_far, Frame("a") + Frame("b") + Frame("c"));
+    ASSERT_TRUE(m_env->PumpUntil([&] { return recorder.events.size() == 6; }));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"message a", "posted a", "message b", "posted b", "message c", "posted c"}));
+}
+
+// Frames queued while a batch is on its way leave together as the next
+// batch: many small frames cost a few sends, and arrive in order, byte for
+// byte.
+TEST_F(MessageSocketTest, QueuedFramesLeaveInBatchesInOrder)
+{
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string body = "frame " + std::to_string(i);
+        m_socket->QueueFrame(StreamOf(body));
+        expected += Frame(body);
+    }
+    EXPECT_EQ(m_socket->GetUnsentFrames(), 1u) << "one batch on its way, the rest waiting as one";
+    EXPECT_EQ(m_socket->GetUnsentBytes(), expected.size());
+    std::string frames;
+    std::thread reader([&] {
+        for (int i = 0; i < 1000; ++i)
+            frames += Frame(ReadFrame(m_far));
+    });
+    const bool done = m_env->PollUntil([&] { return m_socket->GetUnsentBytes() == 0; });
+    reader.join();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(frames == expected);
+    EXPECT_TRUE(m_socket->IsOpen());
+}
+
 TEST_F(MessageSocketTest, CloseLetsFramesAlreadySentGoOutFirst)
 {
     Recorder recorder(*m_env);

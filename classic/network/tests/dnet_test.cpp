@@ -7,6 +7,8 @@
 
 #include "classic/network/tests/peertestsupport.h"
 
+#include "classic/core/peeradmission.h"
+
 #include <algorithm>
 
 using namespace peertest;
@@ -260,6 +262,99 @@ TEST_F(DNetTest, AChildIsNeverListenedToAndCannotMakeUsQueueForIt)
     }
     EXPECT_EQ(dist->GetChildCount(), 0u) << "a child that reads nothing was sent everything";
     (void)sleeper;
+}
+
+// A child sends nothing by the protocol, yet it is a connection in use:
+// the listener's admission never takes it for an idle one to close when
+// newcomers need room.
+TEST_F(DNetTest, AChildIsAConnectionInUseForTheListenersAdmission)
+{
+    Child("kid");
+    ASSERT_TRUE(Pump([&] { return dist->GetChildCount() == 1; }));
+    const PeerAdmission::Counts counts = static_cast<sockettest::TestConnector &>(*connector).Admission().GetCounts();
+    EXPECT_EQ(counts.admitted, 1u);
+    EXPECT_EQ(counts.unidentified, 0u);
+    EXPECT_EQ(counts.silent, 0u) << "the child would be closed before any idle newcomer";
+}
+
+// What is queued for children that take nothing is bounded for each child
+// and for all of them together; past the bound they lose messages, and then
+// their connections. The pump does not run here, so nothing handed over is
+// reported sent.
+TEST_F(DNetTest, ChildrenThatTakeNothingLoseMessagesAndThenTheirConnections)
+{
+    struct Case {
+        uint32_t children;
+        uint64_t bound;
+    };
+    const Case cases[] = {{1, DistributionManager::kChildQueueLimit},
+                          {40, DistributionManager::kAllChildrenQueueLimit}};
+    for (const Case &c : cases) {
+        dist.reset(new DistributionManager);
+        dist->SetLocalAddress(kLoopback + 0x100);
+        dist->SetCapacity(100);
+        for (uint32_t i = 0; i < c.children; ++i)
+            Child("kid" + std::to_string(i), kLoopback + 1 + i);
+        ASSERT_TRUE(Pump([&] { return dist->GetChildCount() == c.children; }));
+
+        uint64_t most = 0;
+        int sent = 0;
+        int firstLoss = -1;
+        for (; sent < 20000 && dist->GetChildCount() > 0; ++sent) {
+            MemStream body = Body(kSearch);
+            dist->OnServerDNetMessage(body);
+            most = std::max(most, dist->GetChildQueueCost());
+            if (firstLoss < 0 && dist->GetLostChildMessages() > 0)
+                firstLoss = sent;
+        }
+        EXPECT_LE(most, c.bound) << c.children;
+        EXPECT_GT(most, c.bound / 2) << c.children << ": the bound is not what holds them back";
+        EXPECT_EQ(dist->GetChildCount(), 0u) << c.children;
+        ASSERT_GT(firstLoss, 0) << c.children;
+        EXPECT_GE(sent - firstLoss, static_cast<int>(DistributionManager::kMaxChildLostMessages)) << c.children;
+    }
+}
+
+class SearchCounter : public Weakable {
+public:
+    void OnSearch(MemStream &)
+    {
+        ++count;
+        most = std::max(most, dist->GetChildQueueCost());
+    }
+    DistributionManager *dist = nullptr;
+    int count = 0;
+    uint64_t most = 0;
+};
+
+// Children that take nothing never hold up the parent: every search it
+// sends is read and handed on, while what waits for the children stays
+// within their bounds and they are dropped.
+TEST_F(DNetTest, TheParentIsReadToTheEndWhileChildrenTakeNothing)
+{
+    const uint32_t kChildren = DistributionManager::kChildrenBeyondCapacity;
+    for (uint32_t i = 0; i < kChildren; ++i)
+        Child("kid" + std::to_string(i), kLoopback + 1 + i);
+    ASSERT_TRUE(Pump([&] { return dist->GetChildCount() == kChildren; }));
+    SearchCounter counter;
+    counter.dist = dist.get();
+    dist->DistributedMessageReceived.Connect(&counter, &SearchCounter::OnSearch, 49u);
+    const plat::net::SOCKET parent = ProposedParent("papa");
+
+    // Far more than the system buffers for a connection: 24 MiB for each
+    // child.
+    const int kSearches = 3000;
+    const std::string query(8000, 'q');
+    for (int i = 0; i < kSearches; i += 50) {
+        std::string frames;
+        for (int j = i; j < i + 50; ++j)
+            frames += Frame(std::string(1, '\3') + U32(49) + Str("seeker" + std::to_string(j)) + U32(j) + Str(query));
+        WriteAll(parent, frames);
+        ASSERT_TRUE(Pump([&] { return counter.count == i + 50; })) << counter.count;
+    }
+    EXPECT_EQ(dist->GetParentUser(), "papa");
+    EXPECT_LE(counter.most, kChildren * DistributionManager::kChildQueueLimit);
+    EXPECT_EQ(dist->GetChildCount(), 0u);
 }
 
 TEST(DNetCapacity, SpeedRatioAndBounds)

@@ -5,6 +5,7 @@
 
 #include "classic/core/paths.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/network/peerproxy.h"
 #include "classic/platform/tick.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
@@ -467,6 +468,51 @@ TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)
     search.OnDistributedSearchRequest(dist);
     EXPECT_TRUE(recorder.sent.empty());
     EXPECT_EQ(collector.logged.size(), 5u);
+}
+
+// Replies to users who cannot be reached hold back distributed searches
+// only for a while, and a matching search that comes meanwhile waits among
+// the newest: after a flood, the search a user has just made is answered.
+TEST_F(SearchManagerTest, AMatchingDistributedSearchIsAnsweredAfterAFloodOfUnfinishedReplies)
+{
+    tree.File("share/grove.txt");
+    Share("share", 0);
+    plat::ScopedTickClock installed(&clock);
+    // No connector: every reply waits for an attempt that is never made
+    // while the pump does not run.
+    PeerProxy proxy;
+    for (uint32_t i = 0; i < 300; ++i) {
+        MemStream body = Request("flood" + std::to_string(i), i, i % 2 ? "grove" : "nothing");
+        search.OnDistributedSearchRequest(body);
+    }
+    EXPECT_EQ(recorder.sent.size(), SearchManager::kMaxRepliesForDistributed + 1);
+    EXPECT_EQ(search.GetWaitingSearches(), SearchManager::kMaxWaitingSearches);
+
+    recorder.sent.clear();
+    MemStream mine = Request("carol", 1000, "grove");
+    search.OnDistributedSearchRequest(mine);
+    MemStream nothing = Request("dave", 1001, "nothing");
+    search.OnDistributedSearchRequest(nothing);
+    EXPECT_TRUE(recorder.sent.empty());
+    EXPECT_EQ(search.GetWaitingSearches(), SearchManager::kMaxWaitingSearches);
+
+    struct Step {
+        uint32_t advanceMs;
+        size_t answered;
+    };
+    // The newest first, as many as the replies then under way allow.
+    const Step steps[] = {{SearchManager::kReplyHoldsSearchesMs - 1, 0},
+                          {1, SearchManager::kMaxRepliesForDistributed + 1}};
+    for (const Step &step : steps) {
+        clock.Advance(step.advanceMs);
+        search.AnswerWaitingSearches();
+        ASSERT_EQ(recorder.sent.size(), step.answered) << step.advanceMs;
+    }
+    EXPECT_EQ(recorder.sent[0].user, "carol");
+    EXPECT_EQ(recorder.sent[1].user, "flood299");
+    EXPECT_EQ(search.GetHoldingReplies(), SearchManager::kMaxRepliesForDistributed + 1);
+    EXPECT_EQ(search.GetWaitingSearches(),
+              SearchManager::kMaxWaitingSearches - SearchManager::kMaxRepliesForDistributed - 1);
 }
 
 TEST_F(SearchManagerTest, TokensHistoryAndTheSearchFile)

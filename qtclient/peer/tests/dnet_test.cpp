@@ -420,6 +420,109 @@ TEST_F(DNetTest, DropsChildThatStopsReading)
     ::close(stuck);
 }
 
+// A child connection whose far end never reads, with small system buffers
+// on both sides.
+class StuckChildren {
+public:
+    StuckChildren() { EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0)); }
+    ~StuckChildren()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    QTcpSocket* Add()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_GE(fd, 0);
+        m_fds.push_back(fd);
+        int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_server.serverPort());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_TRUE(WaitUntil([&] { return m_server.hasPendingConnections(); }));
+        QTcpSocket* socket = m_server.nextPendingConnection();
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+        return socket;
+    }
+
+private:
+    QTcpServer m_server;
+    std::vector<int> m_fds;
+};
+
+// What waits for children that take nothing is bounded for each child and
+// for all of them together; past the bound they lose messages, and then
+// their connections.
+TEST_F(DNetTest, ChildrenThatTakeNothingLoseMessagesAndThenTheirConnections)
+{
+    struct Case {
+        int children;
+        qint64 bound;
+    };
+    const Case cases[] = {{1, DNetManager::kDefaultChildOutputLimit}, {30, DNetManager::kAllChildrenOutputLimit}};
+    for (const Case& c : cases) {
+        StuckChildren stuck;
+        for (int i = 0; i < c.children; ++i)
+            m_dnet->OnDNetConnectionRequested(QStringLiteral("stuck%1").arg(i), stuck.Add());
+        ASSERT_EQ(m_dnet->ChildCount(), c.children);
+        const QByteArray message = DNetSearchBody("seeker", 7, QByteArray(1000, 'q'));
+        const quint64 lostBefore = m_dnet->LostChildMessages();
+        qint64 most = 0;
+        int sent = 0;
+        int firstLoss = -1;
+        for (; sent < 5000 && m_dnet->ChildCount() > 0; ++sent) {
+            m_dnet->SendToChildren(message.constData(), message.size());
+            most = std::max(most, m_dnet->ChildOutput());
+            if (firstLoss < 0 && m_dnet->LostChildMessages() > lostBefore)
+                firstLoss = sent;
+        }
+        EXPECT_LE(most, c.bound) << c.children;
+        EXPECT_GT(most, c.bound / 2) << c.children << ": the bound is not what holds them back";
+        EXPECT_EQ(m_dnet->ChildCount(), 0) << c.children;
+        ASSERT_GT(firstLoss, 0) << c.children;
+        EXPECT_GE(sent - firstLoss, DNetManager::kMaxChildLostMessages) << c.children;
+        qttest::DeletePending();
+    }
+}
+
+// Children that take nothing never hold up the parent: every search is read,
+// answered and passed to the child that reads, while what waits for the
+// other stays within its bound and it is dropped.
+TEST_F(DNetTest, TheParentIsReadToTheEndWhileAChildTakesNothing)
+{
+    RawPeer& good = Child("good");
+    StuckChildren stuck;
+    m_dnet->OnDNetConnectionRequested("stuck", stuck.Add());
+    RawPeer& parent = Parent("papa");
+    DrainChildren({&good});
+    qint64 most = 0;
+    QObject::connect(m_dnet.get(), &DNetManager::DNetSearchRequest,
+                     [&](QString, quint32, QString) { most = std::max(most, m_dnet->ChildOutput()); });
+
+    const int kSearches = 3000;
+    const QByteArray query(1000, 'q');
+    int received = 0;
+    for (int i = 0; i < kSearches; i += 100) {
+        QByteArray frames;
+        for (int j = i; j < i + 100; ++j)
+            frames += PlainFrame(DNetSearchBody("seeker" + QByteArray::number(j), quint32(j), query));
+        parent.Write(frames);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (QByteArray body = m_frames.Next(good.Received()); !body.isNull();
+                 body = m_frames.Next(good.Received()))
+                ++received;
+            return int(m_searches.size()) == i + 100 && received == i + 100;
+        })) << m_searches.size()
+            << " " << received;
+    }
+    EXPECT_LE(most, 2 * DNetManager::kDefaultChildOutputLimit);
+    EXPECT_EQ(m_dnet->ChildCount(), 1);
+    EXPECT_TRUE(m_dnet->HasParent());
+}
+
 // The capacity rule as reported to the server, including the values that
 // would divide by zero or overflow 32 bits.
 TEST_F(DNetTest, ReportsCanParentFromCapacityRule)

@@ -301,4 +301,21 @@ TEST_F(FrameBudgetTest, DistributedConnectionsCountTheFrameWaitingInTheSocket)
     EXPECT_TRUE(WaitUntil([&] { return m_frameBudget->Holdings() == 0; }));
 }
 
+TEST_F(FrameBudgetTest, ADistributedFrameWithoutProgressForAMinuteIsClosed)
+{
+    m_frameBudget->SetClock([this] { return m_clock.monotonicMs; });
+    DNetManager dnet(*m_frameBudget);
+    auto peer = Connect(false);
+    peer->Write(PlainFrame(PeerInitBody("kid", "D")));
+    ASSERT_TRUE(WaitUntil([&] { return ItemSet::AllOfType("dnet_child").Size() == 1; }));
+    const qint64 handedOver = m_frameBudget->TotalBytes();
+    peer->Write(DepthFrameStart(DNetManager::kMaxFrameLength));
+    ASSERT_TRUE(WaitUntil([&] { return m_frameBudget->TotalBytes() >= handedOver + kFrameBytes - kKiB; }));
+
+    m_clock.Advance(FrameBudget::kStallMs);
+    EXPECT_EQ(m_frameBudget->CloseStalled(), 1);
+    EXPECT_TRUE(peer->WaitClosed());
+    EXPECT_TRUE(WaitUntil([&] { return m_frameBudget->TotalBytes() == 0; }));
+}
+
 } // namespace

@@ -1,0 +1,335 @@
+// Varn as a node of the distributed network under a parent that floods it:
+// 3,000 searches a second (one in ten matching the share) for
+// MARLPINE_BENCH_DNET_SECONDS (default 30), relayed to 30 children that
+// connected through the listening port and never read. The components a
+// node uses run in this process on the window thread's pump, as in the
+// client: the socket layer, the listener with its admission, the server
+// connection (its far end here only drains what the client sends), the
+// peer connector and proxy, the share index and the search side, and the
+// distribution manager. The parent and the children are plain sockets.
+// Reported beside their goals: the growth of the resident memory (at most,
+// sampled every second), the time until a matching search sent after the
+// flood is answered, how late the window thread ran at most (what a private
+// message would wait), and how long the parent's flood took to be read.
+#include "bench/dnetfloodsupport.h"
+
+#include "classic/core/connector.h"
+#include "classic/core/framebudget.h"
+#include "classic/core/functor.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/threadpump.h"
+#include "classic/network/distributionmanager.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/peerproxy.h"
+#include "classic/network/useraddressmanager.h"
+#include "classic/network/userstatusmanager.h"
+#include "classic/sharing/fileattributemanager.h"
+#include "classic/sharing/filesharingmanager.h"
+#include "classic/sharing/mp3attributeextractor.h"
+#include "classic/sharing/searchmanager.h"
+#include "classic/sharing/stringattributetranslator.h"
+
+#include "classic/platform/net.h"
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bench::FloodingParent;
+using bench::NowSeconds;
+using bench::PutString;
+using bench::PutU32;
+using bench::ResidentMiB;
+
+constexpr uint32_t kLoopback = 0x7F000001u;
+
+// Ends a run of the pump once the condition holds or the time is up.
+class UntilCheck : public Weakable {
+public:
+    UntilCheck(ThreadPump &pump, std::function<bool()> done, double limitS)
+        : m_pump(pump), m_done(std::move(done)), m_deadline(NowSeconds() + limitS)
+    {}
+    void Check()
+    {
+        if (m_done() || NowSeconds() > m_deadline)
+            m_pump.RequestStop();
+        else
+            std::this_thread::yield();
+    }
+
+private:
+    ThreadPump &m_pump;
+    std::function<bool()> m_done;
+    double m_deadline;
+};
+
+bool PumpUntil(ThreadPump &pump, const std::function<bool()> &done, double limitS)
+{
+    if (done())
+        return true;
+    UntilCheck check(pump, done, limitS);
+    pump.AddLoopCall(new member_call0<UntilCheck>(&check, &UntilCheck::Check));
+    pump.Run(false);
+    return done();
+}
+
+bool Readable(int fd)
+{
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0;
+}
+
+// What the node's window thread and memory do while the flood runs.
+class Watch : public Weakable {
+public:
+    explicit Watch(double residentBefore) : m_before(residentBefore), m_last(NowSeconds()) {}
+    // Every 100 ms by the pump: how late it runs.
+    void Tick()
+    {
+        const double now = NowSeconds();
+        worstDelay = std::max(worstDelay, now - m_last - 0.1);
+        m_last = now;
+        if (++m_ticks % 10 == 0)
+            mostGrowth = std::max(mostGrowth, ResidentMiB() - m_before);
+    }
+    double worstDelay = 0;
+    double mostGrowth = 0;
+
+private:
+    double m_before;
+    double m_last;
+    int m_ticks = 0;
+};
+
+// Every search the node read from its parent, and when it read the last.
+class Reads : public Weakable {
+public:
+    void OnSearch(MemStream &)
+    {
+        ++count;
+        lastAt = NowSeconds();
+    }
+    int count = 0;
+    double lastAt = 0;
+};
+
+class Answers : public Weakable {
+public:
+    void OnReturned(std::string user, std::string)
+    {
+        if (user == "friend")
+            friendAnswered = true;
+        ++returned;
+    }
+    bool friendAnswered = false;
+    int returned = 0;
+};
+
+void BM_ClassicDNetFlood(benchmark::State &state)
+{
+    const int seconds = bench::FloodSeconds();
+    for (auto _ : state) {
+        char folderName[] = "/tmp/classic-dnet-bench-XXXXXX";
+        const std::string folder = ::mkdtemp(folderName) ? folderName : "";
+        for (int i = 0; i < 200; ++i) {
+            const bool shared = i % 20 == 0;
+            std::ofstream(folder + "/" + (shared ? std::string(bench::kSharedWord) + " live " : "") + "track " +
+                          std::to_string(i) + ".txt")
+                << "x";
+        }
+
+        ThreadPump pump;
+        pump.SetRunPendingOnDestroy(true);
+        SetApplicationPump(&pump);
+        auto sockets = std::make_unique<OverlappedSocketManager>();
+        sockets->Initialize();
+        const uint64_t descriptors = plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget);
+        auto admission = std::make_unique<PeerAdmission>(PeerAdmission::LimitsFor(descriptors));
+        auto frames = std::make_unique<FrameBudget>();
+        auto connector = std::make_unique<Connector>(*admission, *frames);
+        auto messenger = std::make_unique<ServerMessenger>();
+        auto login = std::make_unique<LoginManager>();
+        login->SetUserName("node");
+        auto peers = std::make_unique<PeerConnector>();
+        peers->SetBindAddress(kLoopback);
+        Connector *listener = connector.get();
+        peers->SetListenFunction([listener](uint16_t) { return listener->Listen(0, kLoopback); });
+        auto proxy = std::make_unique<PeerProxy>();
+        auto statuses = std::make_unique<UserStatusManager>();
+        auto addresses = std::make_unique<UserAddressManager>();
+        auto attributes = std::make_unique<FileAttributeManager>();
+        auto translator = std::make_unique<StringAttributeTranslator>();
+        auto mp3 = std::make_unique<MP3AttributeExtractor>();
+        auto shares = std::make_unique<FileSharingManager>([](const std::string &) { return false; });
+        auto dist = std::make_unique<DistributionManager>();
+        SearchManager::Services services;
+        services.userList = [] { return std::vector<std::string>(); };
+        services.isInRoom = [](const std::string &) { return false; };
+        services.hasFreeUploadSlot = [](const std::string &) { return true; };
+        services.queuedUploadCount = [] { return 0; };
+        services.uploadCount = [] { return 0; };
+        auto search = std::make_unique<SearchManager>(std::move(services));
+
+        // The server connection; what the client sends it is drained.
+        int pair[2];
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+        messenger->SetSocket(new MessageSocket(new SocketHandle(pair[0])));
+        const int serverEnd = pair[1];
+        std::atomic<bool> draining{true};
+        std::thread drain([serverEnd, &draining] {
+            char buffer[65536];
+            while (draining.load()) {
+                pollfd entry{serverEnd, POLLIN, 0};
+                if (::poll(&entry, 1, 100) > 0 && ::recv(serverEnd, buffer, sizeof buffer, 0) <= 0)
+                    break;
+            }
+        });
+        const auto fromServer = [serverEnd](uint32_t code, const std::string &payload) {
+            std::string body;
+            PutU32(body, code);
+            bench::SendAll(serverEnd, bench::FrameOf(body + payload));
+        };
+
+        peers->Start();
+        // Children come from addresses below the own one, which a login
+        // would have set; the capacity takes all thirty.
+        dist->SetLocalAddress(kLoopback + 0x100);
+        dist->SetCapacity(100);
+        bool indexed = false;
+        Answers answers;
+        Reads reads;
+        dist->DistributedMessageReceived.Connect(&reads, &Reads::OnSearch, 49u);
+        search->SearchResultsReturned.Connect(&answers, &Answers::OnReturned);
+        struct Indexed : public Weakable {
+            bool *flag;
+            void On(int32_t) { *flag = true; }
+        } indexedFlag;
+        indexedFlag.flag = &indexed;
+        shares->IndexingFinished.Connect(&indexedFlag, &Indexed::On);
+        shares->ScanFolder(folder, 0, true);
+        PumpUntil(
+            pump, [&] { return indexed && peers->GetListenPort() != 0; }, 30);
+        const uint16_t port = static_cast<uint16_t>(peers->GetListenPort());
+
+        // The children: a "D" peer init each, then nothing is ever read.
+        std::vector<int> children;
+        for (int i = 0; i < bench::kFloodChildren; ++i) {
+            const int fd = bench::ConnectFrom(kLoopback + 1 + uint32_t(i), port, true);
+            std::string init(1, '\1');
+            PutString(init, "child" + std::to_string(i));
+            PutString(init, "D");
+            PutU32(init, 0);
+            bench::SendAll(fd, bench::FrameOf(init));
+            children.push_back(fd);
+        }
+        PumpUntil(
+            pump, [&] { return dist->GetChildCount() == size_t(bench::kFloodChildren); }, 30);
+
+        // The parent, proposed by the server; its first search adopts it.
+        const plat::net::SOCKET parentListen = plat::net::CreateTcpSocket();
+        plat::net::SetReuseAddress(parentListen, true);
+        plat::net::Bind(parentListen, kLoopback, 0);
+        plat::net::Listen(parentListen, 5);
+        uint32_t unused = 0;
+        uint16_t parentPort = 0;
+        plat::net::GetSocketName(parentListen, unused, parentPort);
+        std::string parents;
+        PutU32(parents, 1);
+        PutString(parents, "papa");
+        PutU32(parents, kLoopback);
+        PutU32(parents, parentPort);
+        fromServer(DistributionManager::SM_POSSIBLE_PARENTS, parents);
+        PumpUntil(
+            pump, [&] { return Readable(parentListen); }, 30);
+        const int parentFd = plat::net::Accept(parentListen);
+        plat::net::CloseSocket(parentListen);
+        PumpUntil(
+            pump, [&] { return dist->GetCandidateCount() == 1; }, 30);
+        PumpUntil(
+            pump, [&] { return Readable(parentFd); }, 30);
+        char init[256];
+        ::recv(parentFd, init, sizeof init, 0); // its peer init, not needed
+
+        PumpUntil(
+            pump, [] { return false; }, 1); // settle
+        const double before = ResidentMiB();
+        Watch watch(before);
+        pump.Schedule(new member_call0<Watch>(&watch, &Watch::Tick), 100, true);
+        FloodingParent parent(parentFd);
+        parent.Start(seconds);
+        PumpUntil(
+            pump, [&] { return parent.FloodSent() || parent.Failed(); }, seconds * 20.0);
+        // What the flood left behind is handled before the ordinary search
+        // is timed from its sending.
+        const int readAtFloodEnd = reads.count;
+        const double sentAt = NowSeconds();
+        parent.SendSearch("friend", 424242, std::string(bench::kSharedWord) + " live");
+        const bool answered = PumpUntil(
+            pump, [&] { return answers.friendAnswered; }, 120);
+        const double answerS = NowSeconds() - sentAt;
+        watch.mostGrowth = std::max(watch.mostGrowth, ResidentMiB() - before);
+
+        state.counters["rss_growth_MiB"] = watch.mostGrowth;
+        state.counters["answer_after_flood_s"] = answerS;
+        state.counters["window_thread_late_s"] = watch.worstDelay;
+        bench::PrintFloodFigures("Varn", seconds, bench::kFloodChildren, watch.mostGrowth, answerS, watch.worstDelay,
+                                 parent.ReadSeconds(), int(dist->GetChildCount()), answered);
+        std::printf("  (searches %d, read when the flood ended %d, the last read %.2f s after the ordinary search "
+                    "was sent; matching %d, answered %d; messages dropped for children %llu)\n",
+                    parent.Searches(), readAtFloodEnd, reads.lastAt - sentAt, parent.Matching(), answers.returned,
+                    static_cast<unsigned long long>(dist->GetLostChildMessages()));
+
+        parent.Join();
+        ::close(parentFd);
+        for (int fd : children)
+            ::close(fd);
+        draining = false;
+        drain.join();
+        MessageSocket::DestroyAll(0);
+        shares->StopIndexing();
+        search.reset();
+        dist.reset();
+        shares.reset();
+        mp3.reset();
+        translator.reset();
+        attributes.reset();
+        addresses.reset();
+        statuses.reset();
+        proxy.reset();
+        peers.reset();
+        login.reset();
+        messenger.reset();
+        connector.reset();
+        pump.RunPostedCalls();
+        sockets.reset();
+        ::close(serverEnd);
+        SetApplicationPump(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+}
+BENCHMARK(BM_ClassicDNetFlood)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::RunBenchmarks(&argc, argv) ? 0 : 1;
+}
