@@ -342,7 +342,6 @@ bool MessageSocket::TakeReadyFrame(std::vector<unsigned char> &body)
     }
     return taken;
 }
-}
 
 void MessageSocket::OnReceiveFailed()
 {
