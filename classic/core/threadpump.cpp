@@ -28,17 +28,21 @@ ThreadPump::~ThreadPump()
     // Posted calls still queued: run them first when asked to (their
     // targets permitting), then delete them. Calls they post are taken too.
     // A pending deletion of this very pump is dropped: it is being deleted.
+    // Deletions of objects nobody refers to any more always run: dropping
+    // them would only lose the objects' memory.
     for (;;) {
         func_call *call;
+        bool deletion;
         {
             MutexLock lock(m_lock);
+            deletion = !m_deletions.empty();
             call = TakeNextLocked();
             if (!call)
                 break;
         }
         const bool selfDeletion =
             dynamic_cast<delete_call_base *>(call) && call->GetTarget().Get() == static_cast<Weakable *>(this);
-        if (m_runPendingOnDestroy.load() && !selfDeletion && call->IsTargetAlive())
+        if ((m_runPendingOnDestroy.load() || deletion) && !selfDeletion && call->IsTargetAlive())
             call->Invoke();
         delete call;
     }
