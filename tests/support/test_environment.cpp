@@ -12,6 +12,17 @@ const char* __lsan_default_suppressions()
     return testsupport::kLeakSuppressions;
 }
 
+// ThreadSanitizer reads two orders of the request queues' locks as a cycle:
+// a finished connection starts a receive (the connect queue's lock, then the
+// receive queue's), and this test starts a new log-in from inside the
+// delivery of a message, as a question's loop does (the receive queue's,
+// then the connect queue's). Both are taken there by the window thread alone,
+// so the two orders cannot meet in two threads.
+const char* __tsan_default_suppressions()
+{
+    return "deadlock:LoginTest_WhatHappensWhileAStateIsToldStands_Test\n";
+}
+
 // A helper that writes to a variable of a test that has already returned is
 // caught where it writes, not when the stack is reused much later.
 const char* __asan_default_options()
