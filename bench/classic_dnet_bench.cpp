@@ -11,6 +11,7 @@
 // sampled every second), the time until a matching search sent after the
 // flood is answered, how late the window thread ran at most (what a private
 // message would wait), and how long the parent's flood took to be read.
+#include "bench/classicbenchsupport.h"
 #include "bench/dnetfloodsupport.h"
 
 #include "classic/core/connector.h"
@@ -180,13 +181,7 @@ void BM_ClassicDNetFlood(benchmark::State &state)
         auto mp3 = std::make_unique<MP3AttributeExtractor>();
         auto shares = std::make_unique<FileSharingManager>([](const std::string &) { return false; });
         auto dist = std::make_unique<DistributionManager>();
-        SearchManager::Services services;
-        services.userList = [] { return std::vector<std::string>(); };
-        services.isInRoom = [](const std::string &) { return false; };
-        services.hasFreeUploadSlot = [](const std::string &) { return true; };
-        services.queuedUploadCount = [] { return 0; };
-        services.uploadCount = [] { return 0; };
-        auto search = std::make_unique<SearchManager>(std::move(services));
+        auto search = std::make_unique<SearchManager>(QuietSearchServices());
 
         // The server connection; what the client sends it is drained.
         int pair[2];

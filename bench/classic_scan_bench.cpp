@@ -13,6 +13,7 @@
 // Environment: MARLPINE_BENCH_SCAN_DIR (where the trees are made; /tmp by
 // default).
 #include "bench/benchsupport.h"
+#include "bench/classicbenchsupport.h"
 #include "bench/mp3library.h"
 
 #include "classic/core/functor.h"
@@ -183,13 +184,7 @@ struct Client {
         SetApplicationPump(&pump);
         persistence = std::make_unique<PersistenceManager>(data);
         shares = std::make_unique<FileSharingManager>([](const std::string &) { return false; });
-        SearchManager::Services services;
-        services.userList = [] { return std::vector<std::string>(); };
-        services.isInRoom = [](const std::string &) { return false; };
-        services.hasFreeUploadSlot = [](const std::string &) { return true; };
-        services.queuedUploadCount = [] { return 0; };
-        services.uploadCount = [] { return 0; };
-        search = std::make_unique<SearchManager>(std::move(services));
+        search = std::make_unique<SearchManager>(QuietSearchServices());
         persistence->LoadAll();
         shares->IndexingFinished.Connect(&follower, &Follower::OnFinished);
         shares->PeerMessageSent.Connect(&follower, &Follower::OnSent);

@@ -10,6 +10,7 @@
 // and the rows the window shows. The window thread's loop is the program's:
 // the application pump with Qt's events served by its loop call.
 #include "bench/benchsupport.h"
+#include "bench/classicbenchsupport.h"
 #include "classic/core/functor.h"
 #include "classic/core/memstream.h"
 #include "classic/core/persistencemanager.h"
@@ -272,7 +273,8 @@ void BM_ClassicPopularSearch(benchmark::State &state)
         QTemporaryDir folder;
         ui::QtEventSource events;
         CPumpApp app(&events);
-        events.SetNestedWork([&app] { app.GetPump()->RunPostedCalls(); });
+        events.SetNestedWork([&app] { app.GetPump()->RunNestedPass(); },
+                             [&app] { return app.GetPump()->TimeUntilNestedWork(); });
         ThreadPump &pump = *app.GetPump();
         SetApplicationPump(&pump);
         social::ServerSendHook previous = social::SetServerSendHook([](uint32_t code, const MemStream &) {
@@ -291,13 +293,7 @@ void BM_ClassicPopularSearch(benchmark::State &state)
             auto registry = std::make_unique<FileAttributeManager>();
             auto texts = std::make_unique<StringAttributeTranslator>();
             auto mp3 = std::make_unique<MP3AttributeExtractor>();
-            SearchManager::Services services;
-            services.userList = [] { return std::vector<std::string>(); };
-            services.isInRoom = [](const std::string &) { return false; };
-            services.hasFreeUploadSlot = [](const std::string &) { return true; };
-            services.queuedUploadCount = [] { return 0; };
-            services.uploadCount = [] { return 0; };
-            auto searches = std::make_unique<SearchManager>(services);
+            auto searches = std::make_unique<SearchManager>(QuietSearchServices());
             login->SetUserName("alice");
             persistence->LoadAll();
             login->SetState(LS_LOGGED_IN);

@@ -4,6 +4,8 @@
 // 1,000 different searches (median and 99th percentile, each answer built,
 // matched and compressed as it would go out). Each figure is printed next
 // to its goal at the end.
+#include "bench/classicbenchsupport.h"
+
 #include "classic/core/functor.h"
 #include "classic/core/threadpump.h"
 #include "classic/sharing/fileattributemanager.h"
@@ -120,13 +122,7 @@ struct Client {
     {
         SetApplicationPump(&pump);
         shares = std::make_unique<FileSharingManager>([](const std::string &) { return false; });
-        SearchManager::Services services;
-        services.userList = [] { return std::vector<std::string>(); };
-        services.isInRoom = [](const std::string &) { return false; };
-        services.hasFreeUploadSlot = [](const std::string &) { return true; };
-        services.queuedUploadCount = [] { return 0; };
-        services.uploadCount = [] { return 0; };
-        search = std::make_unique<SearchManager>(std::move(services));
+        search = std::make_unique<SearchManager>(QuietSearchServices());
     }
     ~Client()
     {
