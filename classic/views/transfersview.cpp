@@ -505,7 +505,6 @@ void CTransfersView::LayoutControls()
         return;
     const int W = width();
     const int H = height();
-    const int s = std::max(115, static_cast<int>(m_splitRatio * H));
     // The column of limits at the right is as wide as its labels need in
     // the font in use; the lists take the rest.
     int side = 50;
@@ -514,6 +513,10 @@ void CTransfersView::LayoutControls()
         side = std::max(side, label->fontMetrics().horizontalAdvance(label->text()) + 10);
     const int x = W - side;
     const int line = m_maxDownloadsLabel->fontMetrics().height() + 2;
+    // The upload limits below the split end above the row of check boxes:
+    // in a short window the split moves up rather than letting them meet.
+    const int uploadLimitsHeight = 67 + 3 * line + 20 + 30;
+    const int s = std::max(115, std::min(static_cast<int>(m_splitRatio * H), H - uploadLimitsHeight));
     auto limit = [this, x](QLineEdit *edit, int y) {
         edit->setGeometry(x, y, 40, 20);
         m_upDowns[edit]->setGeometry(x + 42, y, 12, 20);

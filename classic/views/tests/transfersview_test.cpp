@@ -155,6 +155,25 @@ TEST_F(TransfersViewTest, LimitsGoToTheManagersAsTyped)
     EXPECT_EQ(view->Downloads()->topLevelItemCount(), 1);
 }
 
+TEST_F(TransfersViewTest, TheUploadLimitsStayClearOfTheCheckBoxesInAShortWindow)
+{
+    view->Initialize();
+    view->show();
+    for (int height : {300, 340, 400, 700}) {
+        SCOPED_TRACE(height);
+        view->resize(490, height);
+        QApplication::sendPostedEvents();
+        const QRect row = view->findChild<QCheckBox *>("autoClearFinished")
+                              ->geometry()
+                              .united(view->findChild<QCheckBox *>("autoResume")->geometry());
+        for (const char *name : {"maxUploadSpeed", "maxUploadSpeedSpin", "extraListUploads", "extraListUploadsSpin"}) {
+            QWidget *widget = view->findChild<QWidget *>(name);
+            ASSERT_NE(widget, nullptr) << name;
+            EXPECT_FALSE(widget->geometry().intersects(row)) << name;
+        }
+    }
+}
+
 TEST_F(TransfersViewTest, AnExistingFileIsAnsweredByTheDialog)
 {
     view->Initialize();
