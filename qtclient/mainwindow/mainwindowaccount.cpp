@@ -50,14 +50,18 @@ void Information(QWidget* parent, const QString& title, const QString& text)
 
 // A notice of the server's, shown over the window without waiting for the
 // user (the handler that opens it returns at once); its text may carry the
-// server's words, shown as they are. It goes when closed.
-QMessageBox* ShowNotice(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags extraFlags = {})
+// server's words, shown as they are. It goes when closed. Given flags replace
+// the box's own.
+QMessageBox* ShowNotice(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags onlyFlags = {})
 {
     auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-    box->setWindowFlags(box->windowFlags() | extraFlags);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Before the flags: a message box's modality sets its flags back to a
+    // dialog's.
     box->setWindowModality(Qt::ApplicationModal);
+    if (onlyFlags)
+        box->setWindowFlags(onlyFlags);
     box->show();
     return box;
 }
@@ -305,8 +309,11 @@ void MainWindow::onPasswordChanged(QString)
 
 void MainWindow::onLoggedInElsewhere()
 {
-    ShowNotice(this, tr("Logged In Elsewhere"), tr("Your Marlpine account was used to log in elsewhere."),
-               Qt::WindowStaysOnTopHint);
+    // A box of its own on top of every window, not a dialog of this one; it
+    // still goes with the window, which is not its parent.
+    QMessageBox* box = ShowNotice(nullptr, tr("Logged In Elsewhere"),
+                                  tr("Your Marlpine account was used to log in elsewhere."), Qt::WindowStaysOnTopHint);
+    connect(this, &QObject::destroyed, box, [box] { delete box; });
 }
 
 void MainWindow::onNewVersion(qint64 i_version, QString i_downloadLink, QStringList i_description)

@@ -360,12 +360,15 @@ TEST_F(MainWindowTest, ServerNoticesLeaveTheConnectionReading)
     Start();
     ASSERT_EQ(central.AcceptLogIn(), QString());
 
+    // The password notice is the window's own box; the log-in elsewhere is a
+    // window of its own, whose only flag is to stay on top.
     const struct {
         QByteArray notice;
         const char* box;
+        bool ownWindow;
     } cases[] = {
-        {qttest::Bytes().u32(SM_CHANGE_PASSWORD).str("newpw"), "Password Changed"},
-        {qttest::Bytes().u32(SM_RELOGGED), "Logged In Elsewhere"},
+        {qttest::Bytes().u32(SM_CHANGE_PASSWORD).str("newpw"), "Password Changed", false},
+        {qttest::Bytes().u32(SM_RELOGGED), "Logged In Elsewhere", true},
     };
     quint32 id = 100;
     for (const auto& c : cases) {
@@ -389,6 +392,10 @@ TEST_F(MainWindowTest, ServerNoticesLeaveTheConnectionReading)
             if (done || (!sent && !box))
                 return;
             if (!sent) {
+                EXPECT_EQ(box->parentWidget() == nullptr, c.ownWindow);
+                EXPECT_TRUE(box->isModal());
+                EXPECT_EQ(box->windowType(), c.ownWindow ? Qt::Window : Qt::Dialog);
+                EXPECT_EQ(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.ownWindow);
                 central.Write(qttest::Bytes().u32(SM_MESSAGE_USER).u32(id).u32(1700000000).str("bob").str("hi").u8(1));
                 sent = true;
                 sinceSent.start();
