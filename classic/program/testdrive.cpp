@@ -290,7 +290,7 @@ void TestDrive::UserCommand(const std::string &user, int command)
         return;
     }
     m_menuAnswers.push_back([command](QMenu *) { return command; });
-    menu->ShowForUser(0, 0, user);
+    menu->ShowForUser(0, 0, user, nullptr);
 }
 
 void TestDrive::AnswerNext(const QString &dialog, std::function<int(QDialog *)> filler)
