@@ -1,5 +1,7 @@
 #include "classic/platform/modal.h"
 
+#include "classic/platform/modalscope.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -12,11 +14,22 @@ namespace ui {
 namespace {
 ModalDriver *g_driver = nullptr;
 
-int RunBox(QMessageBox::Icon icon, QMessageBox::StandardButtons buttons, const QString &text, QWidget *owner)
+// A box's answer, or -1 when its owner went while it was open (or before).
+int RunBox(QMessageBox::Icon icon, QMessageBox::StandardButtons buttons, BoxKind kind, const QString &text,
+           QWidget *owner)
 {
+    ModalScope scope(owner, ModalScope::kLoop);
+    if (scope.Cancelled())
+        return -1;
+    if (g_driver) {
+        const bool yes = g_driver->AnswerBox(kind, text);
+        return scope.Cancelled() ? -1 : yes ? QMessageBox::Yes : QMessageBox::No;
+    }
     QMessageBox box(icon, AppTitle(), text, buttons, owner);
     box.setTextFormat(Qt::PlainText);
-    return box.exec();
+    scope.SetLoop(&box);
+    const int answer = box.exec();
+    return scope.Cancelled() ? -1 : answer;
 }
 } // namespace
 
@@ -37,50 +50,49 @@ QString AppTitle()
 
 void MsgOk(const QString &text, QWidget *owner)
 {
-    if (g_driver) {
-        g_driver->AnswerBox(BoxKind::Ok, text);
-        return;
-    }
-    RunBox(QMessageBox::Warning, QMessageBox::Ok, text, owner);
+    RunBox(QMessageBox::Warning, QMessageBox::Ok, BoxKind::Ok, text, owner);
 }
 
 bool MsgYesNo(const QString &text, QWidget *owner)
 {
-    if (g_driver)
-        return g_driver->AnswerBox(BoxKind::YesNo, text);
-    return RunBox(QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, text, owner) == QMessageBox::Yes;
+    return RunBox(QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, BoxKind::YesNo, text, owner) ==
+           QMessageBox::Yes;
 }
 
 void MsgInfo(const QString &text, QWidget *owner)
 {
-    if (g_driver) {
-        g_driver->AnswerBox(BoxKind::Info, text);
-        return;
-    }
-    RunBox(QMessageBox::Information, QMessageBox::Ok, text, owner);
+    RunBox(QMessageBox::Information, QMessageBox::Ok, BoxKind::Info, text, owner);
 }
 
 int ExecDialog(QDialog *dialog)
 {
+    ModalScope scope(dialog, ModalScope::kLoop, dialog);
+    if (scope.Cancelled())
+        return QDialog::Rejected;
+    int result = -1;
     if (g_driver) {
-        const int result = g_driver->AnswerDialog(dialog);
-        if (result >= 0) {
+        result = g_driver->AnswerDialog(dialog);
+        if (result >= 0)
             dialog->setResult(result);
-            return result;
-        }
     }
-    return dialog->exec();
+    if (result < 0)
+        result = dialog->exec();
+    return scope.Cancelled() ? QDialog::Rejected : result;
 }
 
-int TrackMenu(QMenu *menu, const QPoint &screenPoint)
+int TrackMenu(QMenu *menu, const QPoint &screenPoint, QWidget *owner)
 {
-    if (g_driver) {
-        const int id = g_driver->AnswerMenu(menu);
-        if (id >= 0)
-            return id;
+    ModalScope scope(owner ? owner : menu->parentWidget(), ModalScope::kLoop, menu);
+    if (scope.Cancelled())
+        return 0;
+    int id = -1;
+    if (g_driver)
+        id = g_driver->AnswerMenu(menu);
+    if (id < 0) {
+        QAction *chosen = menu->exec(screenPoint);
+        id = chosen ? chosen->data().toInt() : 0;
     }
-    QAction *chosen = menu->exec(screenPoint);
-    return chosen ? chosen->data().toInt() : 0;
+    return scope.Cancelled() ? 0 : id;
 }
 
 bool RecordingDriver::AnswerBox(BoxKind kind, const QString &text)

@@ -40,6 +40,13 @@ ModalDriver *GetModalDriver();
 // The caption of every message box.
 QString AppTitle();
 
+// Each loop below belongs to a window (see ModalScope): a box to its
+// owner, a dialog to itself and the windows that hold it, a menu to its
+// parent or to the owner given. A deletion of that window while the loop
+// runs waits until the loop has returned, and ends the loop as if it was
+// cancelled: an OK box, No, Rejected, no item. The same answer comes
+// without a loop when the window is already on its way out.
+
 // Texts are shown as plain text whatever they contain.
 void MsgOk(const QString &text, QWidget *owner = nullptr);
 bool MsgYesNo(const QString &text, QWidget *owner = nullptr);
@@ -48,8 +55,9 @@ void MsgInfo(const QString &text, QWidget *owner = nullptr);
 // Runs the dialog modally (or lets the driver answer): its result code.
 int ExecDialog(QDialog *dialog);
 // Tracks the menu at a screen point: the command id (an action's data) of
-// the chosen item, 0 when none was chosen.
-int TrackMenu(QMenu *menu, const QPoint &screenPoint);
+// the chosen item, 0 when none was chosen. owner: the window the menu is
+// for, when that is not the menu's parent (a menu without one).
+int TrackMenu(QMenu *menu, const QPoint &screenPoint, QWidget *owner = nullptr);
 
 // Ends the loops of the open popups and modal windows, innermost first: each
 // returns to its caller as if the user had cancelled it.

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDockWidget>
 #include <QEventLoop>
@@ -290,7 +291,7 @@ void TestDrive::UserCommand(const std::string &user, int command)
         return;
     }
     m_menuAnswers.push_back([command](QMenu *) { return command; });
-    menu->ShowForUser(0, 0, user);
+    menu->ShowForUser(0, 0, user, nullptr);
 }
 
 void TestDrive::AnswerNext(const QString &dialog, std::function<int(QDialog *)> filler)
@@ -349,8 +350,10 @@ bool TestDrive::DropMenuChoice()
 int TestDrive::AnswerMenu(QMenu *menu)
 {
     if (g_menuChoice.isEmpty()) {
-        if (m_menuAnswers.empty())
+        if (m_menuAnswers.empty()) {
+            Say(QStringLiteral("menu ") + menu->objectName());
             return -1;
+        }
         const std::function<int(QMenu *)> answer = std::move(m_menuAnswers.front());
         m_menuAnswers.pop_front();
         return answer(menu);
@@ -599,6 +602,20 @@ void TestDrive::Command(const QString &line)
         }
         g_movedClock->Advance(words[1].toUInt() * 1000);
         Say(QStringLiteral("tick ") + words[1]);
+    } else if (verb == QLatin1String("roommenu") && (words.size() == 2 || words.size() == 3) && m_frame) {
+        CChatroomView *view = FindRoomView(m_frame, words[1].toStdString());
+        if (!view || !view->ChatText()) {
+            Say(QStringLiteral("error no room ") + words[1]);
+            return;
+        }
+        if (words.size() == 3)
+            ChooseInNextMenu(QString::fromUtf8(QByteArray::fromHex(words[2].toLatin1())));
+        // The text passes the click on to its window, as a person's click.
+        QWidget *text = view->ChatText();
+        const QPoint at = text->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
+        QApplication::sendEvent(text, &click);
+        Say(QStringLiteral("roommenu ") + words[1] + QStringLiteral(" done"));
     } else if (verb == QLatin1String("hold") && words.size() == 1) {
         m_holdNextBox = true;
     } else if (verb == QLatin1String("release") && words.size() == 1) {

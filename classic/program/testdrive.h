@@ -14,6 +14,7 @@
 //          | views <title>|<title>... | row <text>|<text>... | error <line>
 //          | room <room> <line>|<line>... | members <room> <user>|<user>...
 //          | chat <user> <line>|<line>... | shot saved|failed | grab saved|failed
+//          | menu <object name> (a popup shown for real, no choice made for it)
 // Commands: fill <dialog> <user> <password> | menu <id> | tray <id>
 //          | reconnect | views | row | focus <view title> | answer yes|no
 //          | click <button text> | adduser | note <user> <text> | users
@@ -24,7 +25,7 @@
 //          | grab <window object name> <picture file>
 //          | type <window> <field> <hex text> | press <window> <button>
 //          | later <seconds> | frame [<width> <height>] | hold | release
-//          | tick <seconds>
+//          | tick <seconds> | roommenu <room> [<hex item text>]
 // type and press use a field or a button of a shown window, both found by
 // their object names; later moves the test clock on (as the time between
 // automatic logins and between wish searches sees it) and runs the wish
@@ -35,6 +36,11 @@
 // dblclick double-clicks the user's row in the user list bar.
 // hold keeps the next message box open, its loop running as a shown box's
 // does, until release answers it.
+// roommenu <room> [<hex item text>] right-clicks the room window's chat
+// text: with an item text, the item of the menu is chosen as a person
+// chooses it; without, the menu is shown and stays open (reported as
+// "menu <object name>") until it closes. Answers, once the click has been
+// dealt with: roommenu <room> done
 // tick moves the program's own clock on, as if that much time had passed
 // for everything it times (time limits, retries, speeds), and answers:
 //          tick <seconds>

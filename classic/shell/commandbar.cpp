@@ -150,7 +150,7 @@ void CCommandRow::OnOverflow()
         runs.push_back(entry.run);
         action->setData(static_cast<int>(runs.size())); // 0 is "nothing chosen"
     }
-    const int chosen = ui::TrackMenu(&menu, m_overflow->mapToGlobal(QPoint(0, m_overflow->height())));
+    const int chosen = ui::TrackMenu(&menu, m_overflow->mapToGlobal(QPoint(0, m_overflow->height())), this);
     if (chosen > 0 && chosen <= static_cast<int>(runs.size()) && runs[static_cast<size_t>(chosen) - 1])
         runs[static_cast<size_t>(chosen) - 1]();
 }
@@ -311,7 +311,7 @@ void CCommandDialog::OnStatusButton()
     ui::EnableItem(menu.get(), kConnect, !loggedIn);
     ui::EnableItem(menu.get(), kLoginAs, !loggedIn);
     ui::EnableItem(menu.get(), kDisconnect, loggedIn);
-    const int id = ui::TrackMenu(menu.get(), m_status->mapToGlobal(QPoint(0, m_status->height() + 2)));
+    const int id = ui::TrackMenu(menu.get(), m_status->mapToGlobal(QPoint(0, m_status->height() + 2)), this);
     switch (id) {
     case kConnect: OnConnect(); break;
     case kDisconnect: OnDisconnect(); break;

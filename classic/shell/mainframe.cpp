@@ -8,6 +8,7 @@
 #include "classic/network/peerconnector.h"
 #include "classic/network/socketdumper.h"
 #include "classic/platform/modal.h"
+#include "classic/platform/modalscope.h"
 #include "classic/platform/tick.h"
 #include "classic/platform/uitext.h"
 #include "classic/sharing/filetransfermanager.h"
@@ -508,6 +509,9 @@ void CMainFrame::ShowWaitingNotices()
 
 void CMainFrame::OnLoginStateChanged(LoginState state)
 {
+    // Its boxes have no owner of their own, yet the frame's code goes on
+    // after them: the frame stays until they have returned.
+    ui::ModalScope inUse(this, ui::ModalScope::kCode);
     ShowLoginState(state);
     // An account set up some other way (Login As) lets the notices out.
     if (state == LS_LOGGING_IN && !m_waitingNotices.empty() && !AccountMissing()) {

@@ -246,7 +246,7 @@ void CViewsBar::OnContextMenu(const QPoint &global)
     std::unique_ptr<QMenu> menu(ui::BuildPopup({{kCloseCommand, "&Close", {}}}));
     menu->setObjectName(QStringLiteral("viewsMenu"));
     ui::EnableItem(menu.get(), kCloseCommand, !m_permanent.count(m_context));
-    const int id = ui::TrackMenu(menu.get(), global);
+    const int id = ui::TrackMenu(menu.get(), global, this);
     if (id == kCloseCommand && m_context && !m_permanent.count(m_context) && m_views.count(m_context))
         m_context->CloseView();
 }

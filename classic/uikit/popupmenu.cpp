@@ -3,6 +3,7 @@
 #include "classic/core/functor.h"
 #include "classic/core/threadpump.h"
 #include "classic/platform/modal.h"
+#include "classic/platform/modalscope.h"
 #include "classic/platform/uitext.h"
 
 #include <QAction>
@@ -32,11 +33,14 @@ void CPopupMenu::AddSeparator()
     m_menu->addSeparator();
 }
 
-void CPopupMenu::Track(int x, int y)
+void CPopupMenu::Track(int x, int y, QWidget *from)
 {
-    const int id = ui::TrackMenu(m_menu.get(), QPoint(x, y));
-    if (id != 0)
-        OnItemCommand(id);
+    {
+        ui::ModalScope inUse(from, ui::ModalScope::kCode);
+        const int id = ui::TrackMenu(m_menu.get(), QPoint(x, y));
+        if (id != 0)
+            OnItemCommand(id);
+    }
     // The providers stay alive for the whole of the item's command; the
     // menu and they go once the window thread is back in its loop.
     if (ThreadPump *pump = GetApplicationPump())

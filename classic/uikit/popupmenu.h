@@ -13,6 +13,7 @@
 #include <string>
 
 class QMenu;
+class QWidget;
 
 class CPopupMenu : public Weakable {
 public:
@@ -28,8 +29,9 @@ public:
 
     // Shows the menu at the screen point. The choice is reported before
     // the menu deletes itself, which it does on the window thread's pump
-    // after the menu has closed.
-    void Track(int x, int y);
+    // after the menu has closed. from: the window the menu was asked for in
+    // (null: none), which the menu and what its items open belong to.
+    void Track(int x, int y, QWidget *from);
 
     QMenu *Menu() const { return m_menu.get(); }
 

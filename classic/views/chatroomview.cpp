@@ -431,7 +431,7 @@ void CChatroomView::ShowContextMenu(const QPoint &screenPoint)
         if (QTreeWidgetItem *row = m_members->itemAt(inList)) {
             const QByteArray name = row->data(CUserListCtrl::kUserColumn, CUserListCtrl::kNameRole).toByteArray();
             if (CUserContextMenu *users = CUserContextMenu::GetInstance())
-                users->ShowForUser(screenPoint.x(), screenPoint.y(), name.toStdString());
+                users->ShowForUser(screenPoint.x(), screenPoint.y(), name.toStdString(), this);
             return;
         }
     }

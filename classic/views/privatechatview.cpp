@@ -232,5 +232,5 @@ void CPrivateChatView::contextMenuEvent(QContextMenuEvent *event)
 void CPrivateChatView::ShowContextMenu(const QPoint &screenPoint)
 {
     if (CUserContextMenu *menu = CUserContextMenu::GetInstance())
-        menu->ShowForUser(screenPoint.x(), screenPoint.y(), m_user);
+        menu->ShowForUser(screenPoint.x(), screenPoint.y(), m_user, this);
 }

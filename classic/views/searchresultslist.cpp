@@ -360,7 +360,7 @@ void CSearchResultsListCtrl::ShowContextMenu(const QPoint &screenPoint)
     }
     if (first)
         new UserMenuOptions(menu, first->user);
-    menu->Track(screenPoint.x(), screenPoint.y());
+    menu->Track(screenPoint.x(), screenPoint.y(), this);
 }
 
 RemoteFileMenuOptions::RemoteFileMenuOptions(CPopupMenu *menu) : m_menu(menu)

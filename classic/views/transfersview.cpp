@@ -611,5 +611,5 @@ void CTransfersView::OnContextMenu(const QPoint &screenPoint)
     }
     if (first)
         new UserMenuOptions(menu, first->GetUser());
-    menu->Track(screenPoint.x(), screenPoint.y());
+    menu->Track(screenPoint.x(), screenPoint.y(), this);
 }

@@ -362,8 +362,8 @@ void CUploadAllowedListDialog::ShowContextMenu(const QPoint &screenPoint)
         if (!item->isSelected())
             continue;
         if (CUserContextMenu *menu = CUserContextMenu::GetInstance())
-            menu->ShowForUser(screenPoint.x(), screenPoint.y(),
-                              item->data(0, Qt::UserRole).toByteArray().toStdString());
+            menu->ShowForUser(screenPoint.x(), screenPoint.y(), item->data(0, Qt::UserRole).toByteArray().toStdString(),
+                              this);
         return;
     }
 }

@@ -188,7 +188,7 @@ void CUserInfoDialog::OnContextMenu(const QPoint &screenPoint)
     QMenu menu;
     menu.setObjectName(QStringLiteral("likesMenu"));
     menu.addAction(QStringLiteral("&Add to Things I Like"))->setData(ID_ADD_TO_LIKES);
-    if (ui::TrackMenu(&menu, screenPoint) == ID_ADD_TO_LIKES)
+    if (ui::TrackMenu(&menu, screenPoint, this) == ID_ADD_TO_LIKES)
         OnAddToLikes();
 }
 

@@ -83,7 +83,7 @@ void CUserListBar::ShowUsersMenu(CUserListCtrl *, int x, int y)
     menu.setObjectName(QStringLiteral("usersMenu"));
     menu.addAction(QStringLiteral("&Add User"))->setData(static_cast<int>(ID_ADD_USER));
     menu.addAction(QStringLiteral("&Search for files in user list"))->setData(static_cast<int>(ID_SEARCH_USER_LIST));
-    const int id = ui::TrackMenu(&menu, QPoint(x, y));
+    const int id = ui::TrackMenu(&menu, QPoint(x, y), this);
     if (id != 0)
         OnCommand(id);
 }

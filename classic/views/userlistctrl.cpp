@@ -294,7 +294,7 @@ void CUserListCtrl::ShowContextMenu(const QPoint &screenPoint)
     const int row = SelectedRow();
     if (row >= 0) {
         if (CUserContextMenu *menu = CUserContextMenu::GetInstance())
-            menu->ShowForUser(screenPoint.x(), screenPoint.y(), RowAt(row)->name);
+            menu->ShowForUser(screenPoint.x(), screenPoint.y(), RowAt(row)->name, this);
         return;
     }
     EmptyAreaMenu.Fire(this, screenPoint.x(), screenPoint.y());

@@ -4,6 +4,7 @@
 #include "classic/core/stream.h"
 #include "classic/network/distributionmanager.h"
 #include "classic/platform/modal.h"
+#include "classic/platform/modalscope.h"
 #include "classic/platform/uitext.h"
 #include "classic/sharing/downloadbanmanager.h"
 #include "classic/sharing/filesharingmanager.h"
@@ -167,8 +168,9 @@ void CUserContextMenu::Prepare(const std::string &user)
     Action(ID_REMOVE_UPLOAD_PERMITTED)->setEnabled(queue && permitted);
 }
 
-void CUserContextMenu::ShowForUser(int x, int y, const std::string &user)
+void CUserContextMenu::ShowForUser(int x, int y, const std::string &user, QWidget *from)
 {
+    ui::ModalScope inUse(from, ui::ModalScope::kCode);
     Prepare(user);
     const int id = ui::TrackMenu(m_menu.get(), QPoint(x, y));
     if (id != 0)

@@ -18,6 +18,7 @@
 class CPopupMenu;
 class QAction;
 class QMenu;
+class QWidget;
 
 class UserActions {
 public:
@@ -70,8 +71,10 @@ public:
     ~CUserContextMenu() override;
 
     // Sets the items' states for the user and shows the menu at the screen
-    // point; the chosen command acts on this user.
-    void ShowForUser(int x, int y, const std::string &user);
+    // point; the chosen command acts on this user. from: the window the
+    // user was right-clicked in (null: none), which the menu and what its
+    // command opens belong to.
+    void ShowForUser(int x, int y, const std::string &user, QWidget *from);
     // Sets the items' states without showing the menu.
     void Prepare(const std::string &user);
     void OnCommand(int id);

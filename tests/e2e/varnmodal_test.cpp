@@ -6,11 +6,17 @@
 // is up (the program's clock moved on through its test hook), and a peer
 // that connects to the port used instead is taken.
 //
+// A room window whose entry the server refuses while its chat menu or its
+// "Set Ticker" dialog is open closes with what it had open, and Varn goes
+// on answering.
+//
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #include "wiretestsupport.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +29,95 @@ using e2e::PM_USER_INFO_REQUEST;
 using e2e::Str;
 using e2e::Wire;
 
+constexpr quint32 SM_JOIN_ROOM = 14;
 constexpr quint32 SM_MESSAGE_USER = 22;
 constexpr quint32 SM_MESSAGE_ACKED = 23;
+constexpr quint32 SE_CANT_CREATE_ROOM = 1002;
+
+// Stands between Varn and the local server and passes every byte on, except
+// that from the server's first refusal of a room on, what the server says
+// to Varn waits until the test releases it: the test chooses what Varn has
+// open on its screen when the refusal comes.
+class RefusalHold : public QObject {
+public:
+    explicit RefusalHold(quint16 serverPort) : m_serverPort(serverPort)
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        connect(&m_listener, &QTcpServer::newConnection, this, [this] { OnConnection(); });
+    }
+
+    quint16 Port() const { return m_listener.serverPort(); }
+
+    // Whether the refusal came and is held, waiting for it up to a step.
+    bool WaitForHeld()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_holding && clock.elapsed() < e2e::kStepMs) {
+            if (m_server)
+                m_server->waitForReadyRead(50);
+            QCoreApplication::processEvents();
+        }
+        return m_holding;
+    }
+
+    // Passes on what was held; later refusals pass at once.
+    void Release()
+    {
+        m_holding = false;
+        m_armed = false;
+        if (m_client)
+            m_client->write(m_held);
+        m_held.clear();
+    }
+
+private:
+    void OnConnection()
+    {
+        QTcpSocket *client = m_listener.nextPendingConnection();
+        auto *server = new QTcpSocket(this);
+        client->setParent(this);
+        m_client = client;
+        m_server = server;
+        m_fromServer.clear();
+        // Written before the connection is made, bytes wait in the socket.
+        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+        connect(client, &QTcpSocket::readyRead, this, [client, server] { server->write(client->readAll()); });
+        connect(server, &QTcpSocket::readyRead, this, [this, client, server] {
+            m_fromServer += server->readAll();
+            Forward(client);
+        });
+        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    }
+
+    // Whole frames only: a refusal is known by its code.
+    void Forward(QTcpSocket *client)
+    {
+        while (m_fromServer.size() >= 8) {
+            const int length = int(e2e::ToU32(m_fromServer));
+            if (m_fromServer.size() < 4 + length)
+                return;
+            const QByteArray frame = m_fromServer.left(4 + length);
+            m_fromServer.remove(0, 4 + length);
+            if (m_armed && e2e::ToU32(frame, 4) == SE_CANT_CREATE_ROOM)
+                m_holding = true;
+            if (m_holding)
+                m_held += frame;
+            else
+                client->write(frame);
+        }
+    }
+
+    QTcpServer m_listener;
+    quint16 m_serverPort;
+    QPointer<QTcpSocket> m_client;
+    QPointer<QTcpSocket> m_server;
+    QByteArray m_fromServer;
+    QByteArray m_held;
+    bool m_armed = true;
+    bool m_holding = false;
+};
 
 class VarnModalTest : public e2e::VarnServerTest {
 protected:
@@ -127,5 +220,77 @@ TEST_F(VarnModalTest, APeerIsTakenOnThePortUsedInsteadWhileTheNoticeIsRead)
     EXPECT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
     EXPECT_TRUE(varn.Quit()) << varn.Transcript();
 }
+
+// What the user has open in the room window when the refusal comes: the
+// menu of its chat text, or the dialog one of its items opens.
+struct OpenInRoom {
+    const char *name;
+    QByteArray menuItem; // chosen in the chat text's menu; empty: none
+    QByteArray shown;    // Varn's report of it on the screen
+};
+
+void PrintTo(const OpenInRoom &open, std::ostream *out)
+{
+    *out << open.name;
+}
+
+class VarnRoomRefusedTest : public VarnModalTest, public ::testing::WithParamInterface<OpenInRoom> {};
+
+TEST_P(VarnRoomRefusedTest, TheRoomWindowClosesWithWhatItHadOpenAndVarnGoesOn)
+{
+    const OpenInRoom &open = GetParam();
+    ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
+    RefusalHold relay(m_port);
+    ASSERT_NE(relay.Port(), 0);
+
+    // bob's private room: the server refuses alice's entry.
+    Wire bob;
+    ASSERT_TRUE(bob.Connect(m_port));
+    ASSERT_TRUE(e2e::WireLogIn(bob, "bob", "bobpw")) << m_server.Transcript();
+    bob.Send(SM_JOIN_ROOM, Str("den") + e2e::U32(1));
+    ASSERT_FALSE(bob.NextWithCode(SM_JOIN_ROOM).isNull()) << m_server.Transcript();
+
+    Child varn("Varn");
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, relay.Port()));
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+
+    // The window opens as alice asks to enter; the answer is held back.
+    varn.Tell("join den");
+    ASSERT_TRUE(relay.WaitForHeld()) << varn.Transcript() << m_server.Transcript();
+    varn.Tell("views");
+    ASSERT_TRUE(varn.WaitForPrefix("views ").mid(6).split('|').contains("den")) << varn.Transcript();
+
+    varn.Tell("roommenu den" + (open.menuItem.isEmpty() ? QByteArray() : " " + open.menuItem.toHex()));
+    ASSERT_TRUE(varn.WaitForExact(open.shown)) << varn.Transcript();
+    relay.Release();
+    EXPECT_TRUE(varn.WaitForExact("roommenu den done")) << varn.Transcript();
+
+    // The window is gone once the click has been dealt with.
+    QByteArray views;
+    for (int attempt = 0; attempt < 50 && varn.IsRunning(); ++attempt) {
+        varn.Tell("views");
+        views = varn.WaitForPrefix("views");
+        if (!views.isNull() && !views.mid(6).split('|').contains("den"))
+            break;
+    }
+    EXPECT_FALSE(views.isNull()) << varn.Transcript();
+    EXPECT_FALSE(views.mid(6).split('|').contains("den")) << views.toStdString();
+
+    // bob's private message is acknowledged and shown.
+    bob.Send(SM_MESSAGE_USER, Str("alice") + Str("still there"));
+    EXPECT_FALSE(m_server.WaitForPrefix("frame alice " + QByteArray::number(SM_MESSAGE_ACKED) + " ").isNull())
+        << varn.Transcript() << m_server.Transcript();
+    varn.Tell("chat bob");
+    EXPECT_TRUE(varn.WaitForPrefix("chat bob ").contains("still there")) << varn.Transcript();
+
+    EXPECT_FALSE(varn.Showed("error ")) << varn.Transcript();
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderTheUser, VarnRoomRefusedTest,
+                         ::testing::Values(OpenInRoom{"ChatMenu", QByteArray(), "menu chatroomMenu"},
+                                           OpenInRoom{"TickerDialog", "Set Personal &Ticker",
+                                                      "dialog setTickerDialog"}),
+                         [](const ::testing::TestParamInfo<OpenInRoom> &info) { return std::string(info.param.name); });
 
 } // namespace

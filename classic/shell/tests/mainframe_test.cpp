@@ -25,7 +25,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -324,6 +326,38 @@ TEST_F(MainFrameTest, PrivilegesAndListenerTexts)
     EXPECT_EQ(driver.boxes[1], "The marlpine client can't accept connections on your configured listening port: "
                                "2234, because it is taken by another application. Port 2235 will be used instead.");
     EXPECT_EQ(driver.boxes[2], "Changes to the listening port will take effect the next time you run the client.");
+}
+
+// The frame, which deletes itself once closed as the program's does, closes
+// while the box a login state opened waits for the user: the box ends, and
+// the frame goes once the login state has been dealt with, not under it.
+TEST_F(MainFrameTest, AFrameClosedUnderALoginNoticeGoesAfterwards)
+{
+    MakeFrame();
+    CMainFrame *window = frame.release();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<CMainFrame> kept(window);
+    window->show();
+    ui::SetModalDriver(nullptr);
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
+        rescued = true;
+        ui::CloseModalWindows();
+    });
+    rescue.start(20000);
+
+    window->OnLoginStateChanged(LS_LOGGED_IN_ELSEWHERE);
+    ui::SetModalDriver(&driver);
+
+    EXPECT_FALSE(rescued) << "the box stayed open";
+    ASSERT_FALSE(kept.isNull()) << "deleted under the login state's reaction";
+    EXPECT_FALSE(kept->isVisible());
+    EXPECT_FALSE(kept->IsReconnecting());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
 }
 
 TEST_F(MainFrameTest, MinimisesIntoTheTrayOnlyWhereThereIsOne)

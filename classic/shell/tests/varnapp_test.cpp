@@ -189,7 +189,7 @@ TEST_F(VarnAppTest, TheWindowsReachWhatTheyOpenAndSend)
     bar->List()->topLevelItem(bar->List()->FindRow("carol"))->setSelected(true);
     bar->OnCommand(CUserListBar::ID_MESSAGE_USER);
     driver.menuTexts = {QStringLiteral("Send &Message")};
-    CUserContextMenu::GetInstance()->ShowForUser(0, 0, "dan");
+    CUserContextMenu::GetInstance()->ShowForUser(0, 0, "dan", nullptr);
     EXPECT_EQ(ChatWindows(), (std::vector<std::string>{"bob", "carol", "dan"}));
 
     // The transfers window's menu: "Message All Downloading Users" opens

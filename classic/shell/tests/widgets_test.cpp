@@ -174,7 +174,7 @@ TEST_F(PopupMenuTest, TheChosenItemReachesOnlyItsProviderBeforeTheMenuGoes)
     EXPECT_TRUE(menu->Menu()->actions()[2]->isSeparator());
 
     driver.menuChoices = {10002};
-    menu->Track(10, 10); // deletes the menu: no application pump here
+    menu->Track(10, 10, nullptr); // deletes the menu: no application pump here
     std::sort(log.begin() + 1, log.end());
     EXPECT_EQ(log, (std::vector<std::string>{"user item 10002", "files gone", "user gone"}));
 }
@@ -183,7 +183,7 @@ TEST_F(PopupMenuTest, DismissingFiresNoItemButStillDeletes)
 {
     auto *menu = new CPopupMenu;
     new Provider(menu, {"Download"}, &log, "files");
-    menu->Track(10, 10); // the driver chooses nothing
+    menu->Track(10, 10, nullptr); // the driver chooses nothing
     EXPECT_EQ(log, std::vector<std::string>{"files gone"});
 }
 

@@ -11,10 +11,12 @@
 #include "classic/views/usermenu.h"
 
 #include <QContextMenuEvent>
-
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include <fstream>
 #include <iterator>
@@ -205,6 +207,49 @@ TEST_F(PrivateChatTest, RightClickShowsTheUserMenuForTheOtherUser)
     EXPECT_EQ(users.GetUser(), "bob");
     EXPECT_TRUE(m.ignores->IsIgnored("bob"));
     EXPECT_FALSE(m.ignores->IsIgnored("carol"));
+}
+
+// The chat window closes while the dialog its user menu opened waits for
+// the user (a dialog of the main window, not of the chat): the dialog ends
+// as cancelled, and the window goes once the right click has been dealt
+// with, not under it.
+TEST_F(PrivateChatTest, AWindowClosedUnderWhatItsUserMenuOpenedGoesAfterwards)
+{
+    m.LogIn();
+    CUserContextMenu users;
+    chats->OpenChat("bob");
+    CPrivateChatView *view = chats->GetView("bob");
+    QPointer<ui::ChildFrame> frame = view->Frame();
+    ASSERT_FALSE(frame.isNull());
+    // The item is chosen; the dialog it opens is shown for real.
+    struct ShowDialogs : ui::RecordingDriver {
+        int AnswerDialog(QDialog *) override { return -1; }
+    } driver;
+    driver.menuChoices.push_back(CUserContextMenu::ID_GIVE_PRIVILEGES);
+    ui::SetModalDriver(&driver);
+    QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
+        rescued = true;
+        ui::CloseModalWindows();
+    });
+    rescue.start(20000);
+    m.sent.clear();
+
+    const QPoint inside(20, 20);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, inside, view->Output()->mapToGlobal(inside));
+    QApplication::sendEvent(view->Output(), &request);
+    ui::SetModalDriver(&m.driver);
+
+    EXPECT_FALSE(rescued) << "the dialog stayed open";
+    EXPECT_TRUE(m.sent.empty()) << "the privileges were given";
+    ASSERT_FALSE(frame.isNull()) << "deleted under the right click";
+    EXPECT_FALSE(frame->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(chats->GetView("bob"), nullptr);
 }
 
 TEST_F(PrivateChatTest, OpeningAgainOnlyFocusesAndClosingForgetsTheConversation)

@@ -94,8 +94,8 @@ TEST_F(UserMenuTest, CommandsActOnTheUserOfTheLastShowing)
 {
     using M = CUserContextMenu;
     driver.menuChoices = {0, M::ID_IGNORE};
-    menu.ShowForUser(10, 10, "alice");
-    menu.ShowForUser(10, 10, "bob");
+    menu.ShowForUser(10, 10, "alice", nullptr);
+    menu.ShowForUser(10, 10, "bob", nullptr);
     EXPECT_TRUE(ignores.IsIgnored("bob"));
     EXPECT_FALSE(ignores.IsIgnored("alice"));
 
@@ -113,7 +113,7 @@ TEST_F(UserMenuTest, CommandsActOnTheUserOfTheLastShowing)
     for (const auto &effect : effects) {
         SCOPED_TRACE(effect.first);
         driver.menuChoices = {effect.first};
-        menu.ShowForUser(0, 0, "bob");
+        menu.ShowForUser(0, 0, "bob", nullptr);
         EXPECT_TRUE(effect.second());
     }
     // A greyed item chosen anyway does nothing.
@@ -204,7 +204,7 @@ TEST_F(UserMenuTest, OptionsAppendTheirItemsToAnotherPopupAndGoWithIt)
         // Choosing "Send Message" opens the chat; the options go with the popup.
         QAction *send = popup->Menu()->actions().at(texts.indexOf("&Send Message"));
         driver.menuChoices = {send->data().toInt()};
-        popup->Track(0, 0);
+        popup->Track(0, 0, nullptr);
         EXPECT_NE(chatWindows.GetView(c.user), nullptr);
         pump.RunPostedCalls();
     }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <string>
@@ -175,6 +176,39 @@ TEST_F(UserWindowsTest, InfoWindowFailuresAndPicturesThatCannotBeShown)
         id = gone.GetRequestId();
     }
     infos.InfoRequests.Complete(id, Info("late", false));
+}
+
+// The window closes while its notice about the picture is open (shown for
+// real): the notice ends, and the window goes once the click on its button
+// has been dealt with, not under it.
+TEST_F(UserWindowsTest, AWindowClosedUnderItsNoticeGoesAfterwards)
+{
+    auto *window = new CUserInfoDialog("eve"); // deletes itself once closed
+    QPointer<CUserInfoDialog> kept(window);
+    window->show();
+    RCPtr<UserInfo> info = Info("", false);
+    info->hasPicture = true;
+    info->picture = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    infos.InfoRequests.Complete(window->GetRequestId(), info);
+    ui::SetModalDriver(nullptr);
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    bool rescued = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
+        rescued = true;
+        ui::CloseModalWindows();
+    });
+    rescue.start(20000);
+
+    window->findChild<QPushButton *>("pictureButton")->click();
+    ui::SetModalDriver(&driver);
+
+    EXPECT_FALSE(rescued) << "the notice stayed open";
+    ASSERT_FALSE(kept.isNull()) << "deleted under the click";
+    EXPECT_FALSE(kept->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
 }
 
 TEST_F(UserWindowsTest, ALikeOfAnotherUserBecomesAnOwnLike)
