@@ -78,7 +78,9 @@ public:
     bool Open(quint16 port, int count, const std::function<QByteArray(int)>& greeting, quint32 frameLength, int sent,
               int deadlineMs)
     {
-        std::vector<QByteArray> pending;
+        // Each connection's own start, then the body all share.
+        std::vector<QByteArray> starts;
+        const QByteArray body(sent, 'h');
         for (int i = 0; i < count; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0)
@@ -96,7 +98,7 @@ public:
                 return false;
             }
             m_fds.push_back(fd);
-            pending.push_back(Framed(greeting(i)) + U32(frameLength) + QByteArray(sent, 'h'));
+            starts.push_back(Framed(greeting(i)) + U32(frameLength));
         }
         // Each connection takes what it can now (a connection still on its
         // way takes nothing yet), until every one has taken all.
@@ -105,10 +107,13 @@ public:
             [&] {
                 bool all = true;
                 for (size_t i = 0; i < m_fds.size(); ++i) {
-                    const QByteArray& bytes = pending[i];
-                    while (done[i] < bytes.size()) {
-                        const ssize_t n = ::send(m_fds[i], bytes.constData() + done[i], size_t(bytes.size() - done[i]),
-                                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+                    const int total = starts[i].size() + body.size();
+                    while (done[i] < total) {
+                        const bool inStart = done[i] < starts[i].size();
+                        const char* from =
+                            inStart ? starts[i].constData() + done[i] : body.constData() + (done[i] - starts[i].size());
+                        const int left = inStart ? starts[i].size() - done[i] : total - done[i];
+                        const ssize_t n = ::send(m_fds[i], from, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
                         if (n > 0) {
                             done[i] += int(n);
                         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN)) {
@@ -116,10 +121,10 @@ public:
                         } else if (n < 0 && errno == EINTR) {
                             continue;
                         } else {
-                            done[i] = bytes.size(); // closed by the program
+                            done[i] = total; // closed by the program
                         }
                     }
-                    all = all && done[i] == bytes.size();
+                    all = all && done[i] == total;
                 }
                 return all;
             },
