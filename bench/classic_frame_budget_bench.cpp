@@ -87,8 +87,8 @@ public:
             std::string name;
             if (body.GetSize() >= 5) {
                 const unsigned char *data = body.GetData();
-                const uint32_t length = uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16 |
-                                        uint32_t(data[4]) << 24;
+                const uint32_t length =
+                    uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16 | uint32_t(data[4]) << 24;
                 if (length <= body.GetSize() - 5)
                     name.assign(reinterpret_cast<const char *>(data + 5), length);
             }

@@ -234,8 +234,8 @@ inline void PrintHoldersClosed(const char* client, int closed, double answersMiB
     // Each holder that makes way frees 1 MiB: the answers need about as
     // many as their MiB, and a few more while their storage grows ahead.
     const int goal = int(answersMiB) + 8;
-    std::printf("%s: idle holders closed to make room: %d of %d (goal: at most %d, about the answers' MiB)\n",
-                client, closed, kIdleHolders, goal);
+    std::printf("%s: idle holders closed to make room: %d of %d (goal: at most %d, about the answers' MiB)\n", client,
+                closed, kIdleHolders, goal);
 }
 
 } // namespace bench
