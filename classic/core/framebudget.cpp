@@ -2,8 +2,20 @@
 
 #include "classic/platform/tick.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// What the frame's recent bytes come to at now.
+double RecentBytes(double recent, uint32_t recentAt, uint32_t now)
+{
+    const uint32_t age = now - recentAt;
+    return age == 0 ? recent : recent * std::exp(-static_cast<double>(age) / FrameBudget::kPaceMs);
+}
+
+} // namespace
 
 FrameBudget::FrameBudget(uint64_t perAddressBytes, uint64_t totalBytes)
     : m_perAddress(perAddressBytes), m_total(totalBytes)
@@ -54,6 +66,80 @@ void FrameBudget::Change(Holder &holder, uint64_t bytes)
         m_claimed.erase(holder.address);
 }
 
+void FrameBudget::Moved(Holder &holder, uint32_t now, uint64_t arrived)
+{
+    if (!holder.underWay) {
+        holder.underWay = true;
+        holder.frameStart = now;
+        holder.recent = 0;
+    }
+    holder.lastProgress = now;
+    if (arrived > 0) {
+        holder.recent = RecentBytes(holder.recent, holder.recentAt, now) + static_cast<double>(arrived);
+        holder.recentAt = now;
+    }
+}
+
+bool FrameBudget::MakeRoom(uint64_t growth, const Holder &keep, uint32_t now,
+                           std::vector<std::function<void()>> &closes)
+{
+    if (growth <= m_total - m_totalClaimed)
+        return true;
+    // The holders that may make room, each with its place in the order the
+    // header gives: not moving, moving (by pace), too young to tell.
+    enum Group { kStill, kMoving, kYoung };
+    struct Candidate {
+        Holder *holder;
+        Group group;
+        double pace;
+    };
+    std::vector<Candidate> candidates;
+    for (auto &entry : m_holders) {
+        Holder &other = entry.second;
+        if (&other == &keep || other.closed || !other.close || other.bytes == 0)
+            continue;
+        const double pace = RecentBytes(other.recent, other.recentAt, now) * 1000.0 / kPaceMs;
+        Group group = kStill;
+        if (other.underWay && now - other.frameStart < kYoungMs)
+            group = kYoung;
+        else if (pace >= kMovingBytesPerSecond)
+            group = kMoving;
+        candidates.push_back({&other, group, pace});
+    }
+    // Whether a goes before b. Within a group: the address that holds the
+    // most (which changes as its holders go), then the holder whose frame
+    // moved last the longest ago, then the larger.
+    auto before = [this, now](const Candidate &a, const Candidate &b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (a.group == kMoving && a.pace != b.pace)
+            return a.pace < b.pace;
+        const uint64_t fromA = ClaimedLocked(a.holder->address);
+        const uint64_t fromB = ClaimedLocked(b.holder->address);
+        if (fromA != fromB)
+            return fromA > fromB;
+        const uint32_t idleA = now - a.holder->lastProgress;
+        const uint32_t idleB = now - b.holder->lastProgress;
+        if (idleA != idleB)
+            return idleA > idleB;
+        return a.holder->bytes > b.holder->bytes;
+    };
+    while (growth > m_total - m_totalClaimed) {
+        if (candidates.empty())
+            return false;
+        auto victim = candidates.begin();
+        for (auto it = candidates.begin() + 1; it != candidates.end(); ++it) {
+            if (before(*it, *victim))
+                victim = it;
+        }
+        Holder *holder = victim->holder;
+        *victim = candidates.back();
+        candidates.pop_back();
+        closes.push_back(CloseLocked(*holder));
+    }
+    return true;
+}
+
 std::function<void()> FrameBudget::CloseLocked(Holder &holder)
 {
     Change(holder, 0);
@@ -79,42 +165,13 @@ bool FrameBudget::Hold(HolderId id, uint64_t bytes)
         granted = true;
         if (bytes > holder.bytes) {
             const uint64_t growth = bytes - holder.bytes;
-            const auto byAddress = m_claimed.find(holder.address);
-            const uint64_t fromAddress = byAddress == m_claimed.end() ? 0 : byAddress->second;
-            if (growth > m_perAddress - fromAddress) {
+            if (growth > m_perAddress - ClaimedLocked(holder.address)) {
                 granted = false;
             } else {
-                // The address that holds the most, then its holder whose
-                // frame moved last the longest ago, then the larger.
                 const uint32_t now = Now();
-                while (growth > m_total - m_totalClaimed) {
-                    Holder *victim = nullptr;
-                    uint64_t victimAddressBytes = 0;
-                    uint32_t victimIdle = 0;
-                    for (auto &entry : m_holders) {
-                        Holder &other = entry.second;
-                        if (&other == &holder || other.closed || !other.close || other.bytes == 0)
-                            continue;
-                        const uint64_t addressBytes = m_claimed[other.address];
-                        const uint32_t idle = now - other.lastProgress;
-                        if (!victim || addressBytes > victimAddressBytes ||
-                            (addressBytes == victimAddressBytes &&
-                             (idle > victimIdle || (idle == victimIdle && other.bytes > victim->bytes)))) {
-                            victim = &other;
-                            victimAddressBytes = addressBytes;
-                            victimIdle = idle;
-                        }
-                    }
-                    if (!victim) {
-                        granted = false;
-                        break;
-                    }
-                    closes.push_back(CloseLocked(*victim));
-                }
-                if (granted) {
-                    holder.underWay = true;
-                    holder.lastProgress = now;
-                }
+                granted = MakeRoom(growth, holder, now, closes);
+                if (granted)
+                    Moved(holder, now, 0);
             }
         }
         if (granted) {
@@ -130,14 +187,13 @@ bool FrameBudget::Hold(HolderId id, uint64_t bytes)
     return granted;
 }
 
-void FrameBudget::Progress(HolderId id)
+void FrameBudget::Progress(HolderId id, uint64_t arrived)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_holders.find(id);
     if (found == m_holders.end() || found->second.closed)
         return;
-    found->second.underWay = true;
-    found->second.lastProgress = Now();
+    Moved(found->second, Now(), arrived);
 }
 
 size_t FrameBudget::CloseStalled()
@@ -174,6 +230,11 @@ bool FrameBudget::IsClosed(HolderId id) const
 uint64_t FrameBudget::GetClaimed(uint32_t address) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return ClaimedLocked(address);
+}
+
+uint64_t FrameBudget::ClaimedLocked(uint32_t address) const
+{
     const auto found = m_claimed.find(address);
     return found == m_claimed.end() ? 0 : found->second;
 }

@@ -5,12 +5,23 @@
 // is receiving are counted as they arrive (never the length the frame
 // announces), and given back when the frame is complete or the connection
 // ends. A holder that would take its remote address past its share is
-// refused, and its socket closes. When all holders together are at the
-// total, room is made instead: the holders that hold the most, from the
-// address that holds the most, and among them the one whose frame moved
-// last the longest ago, are closed until the growth fits. Connections that
-// sit on unfinished frames so make way for a newcomer rather than keep it
-// out.
+// refused, and its socket closes, so a few addresses cannot take the whole
+// budget. When all holders together are at the total, room is made
+// instead, from the frames that are not moving first: connections that sit
+// on unfinished frames make way for a newcomer rather than keep it out, and
+// cannot push out a frame that arrives at a normal pace either.
+//
+// How a frame moves is told by the bytes of it that came lately, each
+// counted less the longer ago it came (halving about every 1.4 s): a frame
+// is moving while those, spread over kPaceMs, come to kMovingBytesPerSecond
+// or more. A byte now and then does not make a frame move, however fresh it
+// is. Room is taken, in this order, from
+//   - frames that are not moving: the holders from the address that holds
+//     the most, then the one whose frame moved last the longest ago, then
+//     the larger;
+//   - moving frames, the slowest first;
+//   - frames begun less than kYoungMs ago, whose pace cannot be told yet
+//     (they hold little): as the first.
 //
 // An unfinished frame that gets no byte for kStallMs is closed as well:
 // nothing an honest peer sends stops that long in the middle of a frame.
@@ -24,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 class FrameBudget {
 public:
@@ -33,6 +45,14 @@ public:
     static constexpr uint32_t kStallMs = 60 * 1000;
     // How often the program looks for such frames.
     static constexpr uint32_t kStallCheckMs = 5 * 1000;
+    // The pace from which a frame counts as moving: a frame slower than
+    // this would take over an hour to fill an address's share.
+    static constexpr double kMovingBytesPerSecond = 16 * 1024;
+    // How long the bytes that came count towards the pace: each counts
+    // e^(-age / kPaceMs) of itself.
+    static constexpr uint32_t kPaceMs = 2 * 1000;
+    // How long a frame is too young for its pace to tell.
+    static constexpr uint32_t kYoungMs = 1000;
 
     using HolderId = uint64_t;
 
@@ -41,8 +61,9 @@ public:
     FrameBudget(const FrameBudget &) = delete;
     FrameBudget &operator=(const FrameBudget &) = delete;
 
-    // Milliseconds, compared by unsigned differences, for the stall rule:
-    // plat::TickCount unless set (tests drive their own).
+    // Milliseconds, compared by unsigned differences, for the stall rule
+    // and the pace of frames: plat::TickCount unless set (tests drive their
+    // own).
     void SetClock(std::function<uint32_t()> clock);
 
     // A holder for a connection from the address (IPv4, host order),
@@ -57,8 +78,10 @@ public:
     // budget has closed this holder. Growth counts as progress; 0 ends the
     // frame.
     bool Hold(HolderId holder, uint64_t bytes);
-    // A frame of the holder is under way and bytes of it came now.
-    void Progress(HolderId holder);
+    // A frame of the holder is under way and that many of its bytes came
+    // now (none: it began). What Hold grows by is storage for bytes still
+    // to come, so only this tells the pace.
+    void Progress(HolderId holder, uint64_t arrived = 0);
     // Closes the holders whose unfinished frame got no byte for kStallMs
     // by the clock; how many.
     size_t CloseStalled();
@@ -78,6 +101,12 @@ private:
         uint32_t address = 0;
         uint64_t bytes = 0;
         uint32_t lastProgress = 0;
+        // When the frame under way began.
+        uint32_t frameStart = 0;
+        // The frame's bytes that came lately, each counted less the longer
+        // ago it came, as they stood at recentAt.
+        double recent = 0;
+        uint32_t recentAt = 0;
         bool underWay = false;
         bool closed = false;
         std::function<void()> close;
@@ -86,6 +115,13 @@ private:
     uint32_t Now() const;
     // Under the lock.
     void Change(Holder &holder, uint64_t bytes);
+    uint64_t ClaimedLocked(uint32_t address) const;
+    // The holder's frame is under way, and arrived of its bytes came at now.
+    static void Moved(Holder &holder, uint32_t now, uint64_t arrived);
+    // Closes holders other than keep until growth fits in the total; false
+    // when those that can be closed are not enough. Their close functions
+    // go to closes.
+    bool MakeRoom(uint64_t growth, const Holder &keep, uint32_t now, std::vector<std::function<void()>> &closes);
     // Takes the holder's bytes back and its close function out.
     std::function<void()> CloseLocked(Holder &holder);
 

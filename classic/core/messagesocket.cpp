@@ -205,7 +205,7 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
             return;
         }
         if (FrameBudget *budget = Budget())
-            budget->Progress(m_budgetHolder);
+            budget->Progress(m_budgetHolder, static_cast<uint64_t>(result->length));
         m_awaitingBody = true;
         m_bodyLength = length;
         m_body.clear();
@@ -221,7 +221,7 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
             return;
         }
         if (FrameBudget *budget = Budget())
-            budget->Progress(m_budgetHolder);
+            budget->Progress(m_budgetHolder, static_cast<uint64_t>(result->length));
     }
     // The body grows by doubling, but never past its announced length, so
     // its storage stays below twice the bytes counted.

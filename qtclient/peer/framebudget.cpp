@@ -2,17 +2,31 @@
 
 #include <QElapsedTimer>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
 struct FrameBudget::Record {
     FrameBudget* budget = nullptr;
     QHostAddress address;
+    Kind kind = Kind::Arrived;
     qint64 bytes = 0;
     qint64 lastProgress = 0;
+    // When the frame under way began.
+    qint64 frameStart = 0;
+    // The frame's bytes that came lately, each counted less the longer ago
+    // it came, as they stood at recentAt.
+    double recent = 0;
+    qint64 recentAt = 0;
     bool underWay = false;
     bool closed = false;
     std::function<void()> close;
+
+    // What recent comes to at now.
+    double RecentAt(qint64 now) const
+    {
+        return now <= recentAt ? recent : recent * std::exp(-double(now - recentAt) / double(kPaceMs));
+    }
 };
 
 FrameBudget::FrameBudget(qint64 perAddressBytes, qint64 totalBytes)
@@ -58,11 +72,12 @@ QHostAddress FrameBudget::Key(const QHostAddress& address)
     return QHostAddress(network);
 }
 
-FrameBudget::Holding FrameBudget::Hold(const QHostAddress& from, std::function<void()> close)
+FrameBudget::Holding FrameBudget::Hold(const QHostAddress& from, std::function<void()> close, Kind kind)
 {
     auto* record = new Record;
     record->budget = this;
     record->address = Key(from);
+    record->kind = kind;
     record->lastProgress = Now();
     record->close = std::move(close);
     m_records.insert(record);
@@ -94,6 +109,21 @@ void FrameBudget::Change(Record& record, qint64 bytes)
     record.bytes = bytes;
 }
 
+void FrameBudget::Moved(Record& record, qint64 arrived)
+{
+    const qint64 now = Now();
+    if (!record.underWay) {
+        record.underWay = true;
+        record.frameStart = now;
+        record.recent = 0;
+    }
+    record.lastProgress = now;
+    if (arrived > 0) {
+        record.recent = record.RecentAt(now) + double(arrived);
+        record.recentAt = qMax(now, record.recentAt);
+    }
+}
+
 void FrameBudget::CloseRecord(Record& record)
 {
     Change(record, 0);
@@ -107,27 +137,57 @@ void FrameBudget::CloseRecord(Record& record)
 
 bool FrameBudget::MakeRoom(qint64 growth, const Record* keep)
 {
+    if (m_total + growth <= m_totalLimit)
+        return true;
+    // The frames that may make room, each with its place in the order the
+    // header gives: not moving, moving (by pace), too young to tell.
+    enum Group { kStill, kMoving, kYoung };
+    struct Candidate {
+        Record* record;
+        Group group;
+        double pace;
+    };
+    const qint64 now = Now();
+    std::vector<Candidate> candidates;
+    for (Record* record : m_records) {
+        if (record == keep || record->closed || !record->close || record->bytes <= 0)
+            continue;
+        const double pace = record->RecentAt(now) * 1000.0 / double(kPaceMs);
+        Group group = kStill;
+        if (record->underWay && now - record->frameStart < kYoungMs)
+            group = kYoung;
+        else if (pace >= kMovingBytesPerSecond)
+            group = kMoving;
+        candidates.push_back({record, group, pace});
+    }
+    // Whether a goes before b. Within a group: the address that holds the
+    // most (which changes as its connections go), then the frame whose last
+    // byte came the longest ago, then the larger.
+    auto before = [this](const Candidate& a, const Candidate& b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (a.group == kMoving && a.pace != b.pace)
+            return a.pace < b.pace;
+        const qint64 fromA = m_byAddress.value(a.record->address);
+        const qint64 fromB = m_byAddress.value(b.record->address);
+        if (fromA != fromB)
+            return fromA > fromB;
+        if (a.record->lastProgress != b.record->lastProgress)
+            return a.record->lastProgress < b.record->lastProgress;
+        return a.record->bytes > b.record->bytes;
+    };
     while (m_total + growth > m_totalLimit) {
-        // The address that holds the most, then its connection whose frame
-        // moved last the longest ago, then the larger of those.
-        Record* victim = nullptr;
-        qint64 victimAddressBytes = 0;
-        for (Record* record : m_records) {
-            if (record == keep || record->closed || !record->close || record->bytes <= 0)
-                continue;
-            const qint64 addressBytes = m_byAddress.value(record->address);
-            const bool better = !victim || addressBytes > victimAddressBytes ||
-                                (addressBytes == victimAddressBytes &&
-                                 (record->lastProgress < victim->lastProgress ||
-                                  (record->lastProgress == victim->lastProgress && record->bytes > victim->bytes)));
-            if (better) {
-                victim = record;
-                victimAddressBytes = addressBytes;
-            }
-        }
-        if (!victim)
+        if (candidates.empty())
             return false;
-        CloseRecord(*victim);
+        auto victim = candidates.begin();
+        for (auto it = candidates.begin() + 1; it != candidates.end(); ++it) {
+            if (before(*it, *victim))
+                victim = it;
+        }
+        Record* record = victim->record;
+        *victim = candidates.back();
+        candidates.pop_back();
+        CloseRecord(*record);
     }
     return true;
 }
@@ -183,12 +243,11 @@ bool FrameBudget::Holding::Closed() const
     return m_record && m_record->closed;
 }
 
-void FrameBudget::Holding::Progress()
+void FrameBudget::Holding::Progress(qint64 arrived)
 {
     if (!m_record || !m_record->budget || m_record->closed)
         return;
-    m_record->underWay = true;
-    m_record->lastProgress = m_record->budget->Now();
+    m_record->budget->Moved(*m_record, arrived);
 }
 
 bool FrameBudget::Holding::Resize(qint64 bytes)
@@ -206,8 +265,7 @@ bool FrameBudget::Holding::Resize(qint64 bytes)
             return false;
         if (!budget.MakeRoom(growth, &record))
             return false;
-        record.underWay = true;
-        record.lastProgress = budget.Now();
+        budget.Moved(record, record.kind == Kind::Arrived ? growth : 0);
     }
     budget.Change(record, bytes);
     if (bytes == 0)

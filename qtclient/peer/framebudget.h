@@ -6,11 +6,23 @@
 // waiting in the socket until a whole frame is there). Only bytes that came
 // are counted, never the length a frame announces. A holding that would take
 // its address past its share is refused, and its reader closes the
-// connection. When all connections together are at their budget, room is
-// made instead: the connections that hold the most, from the address that
-// holds the most, and among them the one whose frame moved last the longest
-// ago, are closed until the growth fits. So connections that sit on
-// unfinished frames cannot keep a newcomer out; they make way for it.
+// connection, so a few addresses cannot take the whole budget. When all
+// connections together are at their budget, room is made instead, from the
+// frames that are not moving first: connections that sit on unfinished
+// frames cannot keep a newcomer out, and cannot push out a frame that is
+// arriving at a normal pace either.
+//
+// How a frame moves is told by the bytes of it that came lately, each
+// counted less the longer ago it came (halving about every 1.4 s): a frame
+// is moving while those, spread over kPaceMs, come to kMovingBytesPerSecond
+// or more. A byte now and then does not make a frame move, however fresh it
+// is. Room is taken, in this order, from
+//   - frames that are not moving: those from the address that holds the
+//     most, then the one whose last byte came the longest ago, then the
+//     larger;
+//   - moving frames, the slowest first;
+//   - frames begun less than kYoungMs ago, whose pace cannot be told yet
+//     (they hold little): as the first.
 //
 // A frame that makes no progress for kStallMs is closed too: nothing an
 // honest peer sends stops for that long in the middle of a frame, and such
@@ -40,6 +52,14 @@ public:
     static constexpr qint64 kStallMs = 60 * 1000;
     // How often the stalled frames are looked for.
     static constexpr int kStallCheckMs = 5 * 1000;
+    // The pace from which a frame counts as moving: a frame slower than
+    // this would take over an hour to fill an address's share.
+    static constexpr double kMovingBytesPerSecond = 16 * 1024;
+    // How long the bytes that came count towards the pace: each counts
+    // e^(-age / kPaceMs) of itself.
+    static constexpr qint64 kPaceMs = 2 * 1000;
+    // How long a frame is too young for its pace to tell.
+    static constexpr qint64 kYoungMs = 1000;
 
     using Clock = std::function<qint64()>;
 
@@ -48,8 +68,19 @@ public:
     FrameBudget(const FrameBudget&) = delete;
     FrameBudget& operator=(const FrameBudget&) = delete;
 
-    // Milliseconds of a monotonic clock, for the stall rule; tests drive it.
+    // Milliseconds of a monotonic clock, for the stall rule and the pace of
+    // frames; tests drive it.
     void SetClock(Clock monotonicMs);
+
+    // What a holding's bytes are, which tells what of them came when.
+    enum class Kind {
+        // Bytes that came and wait to be read: what the holding grows by
+        // came now.
+        Arrived,
+        // Storage made ahead of the bytes it is for (a body that grows by
+        // doubling): Progress tells what came.
+        Storage,
+    };
 
     struct Record;
 
@@ -69,8 +100,9 @@ public:
         // cannot be made room in, or when the budget closed this holding's
         // connection. Growth counts as progress of the frame; 0 ends it.
         bool Resize(qint64 bytes);
-        // A frame is under way and its bytes came now.
-        void Progress();
+        // A frame is under way and that many of its bytes came now (none:
+        // it began).
+        void Progress(qint64 arrived = 0);
         // The budget closed this holding's connection.
         bool Closed() const;
 
@@ -85,7 +117,7 @@ public:
     // A holding, empty, for a connection from that address. With close, the
     // budget may close the connection (see above): close is called once and
     // must not reenter the budget before it returns (queue the work).
-    Holding Hold(const QHostAddress& from, std::function<void()> close = nullptr);
+    Holding Hold(const QHostAddress& from, std::function<void()> close = nullptr, Kind kind = Kind::Arrived);
 
     // Closes the connections whose unfinished frame made no progress for
     // kStallMs; how many. Runs by itself every kStallCheckMs once a holding
@@ -107,6 +139,8 @@ public:
 private:
     qint64 Now() const;
     void Change(Record& record, qint64 bytes);
+    // The record's frame is under way, and arrived of its bytes came now.
+    void Moved(Record& record, qint64 arrived);
     // Closes connections other than keep's until growth fits in the total;
     // false when it cannot.
     bool MakeRoom(qint64 growth, const Record* keep);

@@ -339,20 +339,23 @@ SocketReadState& PeerMessenger::ReadState(QTcpSocket* socket)
         // or when its frame has stopped: later, from the event loop, since it
         // decides while another connection is being read.
         QPointer<QTcpSocket> guarded(socket);
-        state.held = m_frameBudget.Hold(socket->peerAddress(), [this, guarded] {
-            QMetaObject::invokeMethod(
-                this,
-                [this, guarded] {
-                    if (!guarded || s_destroyed || m_readStates.find(guarded.data()) == m_readStates.end())
-                        return;
-                    Log(kPeerMessengerArea, 1,
-                        QStringLiteral("Frame from %1 stopped or made way for others; closing the connection")
-                            .arg(guarded->peerAddress().toString()));
-                    guarded->disconnect(this);
-                    OnSocketGone(guarded.data());
-                },
-                Qt::QueuedConnection);
-        });
+        state.held = m_frameBudget.Hold(
+            socket->peerAddress(),
+            [this, guarded] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, guarded] {
+                        if (!guarded || s_destroyed || m_readStates.find(guarded.data()) == m_readStates.end())
+                            return;
+                        Log(kPeerMessengerArea, 1,
+                            QStringLiteral("Frame from %1 stopped or made way for others; closing the connection")
+                                .arg(guarded->peerAddress().toString()));
+                        guarded->disconnect(this);
+                        OnSocketGone(guarded.data());
+                    },
+                    Qt::QueuedConnection);
+            },
+            FrameBudget::Kind::Storage);
     }
     return state;
 }
@@ -441,7 +444,7 @@ void PeerMessenger::ReadFrom(QTcpSocket* socket)
             if (read <= 0)
                 return;
             state.body.commitWrite(int(read));
-            state.held.Progress();
+            state.held.Progress(read);
             available -= read;
             if (received / PeerFrame::kActivityStep != quint32(state.body.size()) / PeerFrame::kActivityStep)
                 TouchActivity(socket);

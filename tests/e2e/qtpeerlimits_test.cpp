@@ -2,7 +2,10 @@
 // wire: more idle connections to its listening port than its open-file limit
 // allows, and connections from one address each part-way through a frame of
 // the largest size. It keeps answering searches, logs in again after the
-// server went away, keeps its memory bounded and answers a fresh peer.
+// server went away, keeps its memory bounded and answers a fresh peer; and
+// with its frame budget full of frames that stopped, two honest peers'
+// answers arriving at their pace still come whole.
+#include "tests/e2e/pacedpeertestsupport.h"
 #include "tests/e2e/wiretestsupport.h"
 
 #include <QStandardPaths>
@@ -374,6 +377,69 @@ TEST_F(QtPeerLimitsTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFre
     std::cout << "fresh peer answered in " << answered.elapsed() << " ms (goal: 2000)" << std::endl;
     // Most connections are kept: only those that made way were closed.
     EXPECT_LE(partial.Closed(), kConnections / 2);
+}
+
+// 256 connections from 256 addresses each sent 1 MiB of a frame of 1 MiB
+// and a byte, then nothing: together they hold all 256 MiB of the frame
+// budget. Two peers then answer her at once, each at its own steady pace:
+// bob's shared-file list, larger than any of those frames, and carol's user
+// information. Room for them comes from the frames that stopped: both
+// answers come whole, over the connection they began on.
+TEST_F(QtPeerLimitsTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFillingTheBudget)
+{
+    constexpr int kHolders = 256;
+    constexpr int kMiB = 1024 * 1024;
+    // Freed memory goes back at once, so that what is resident is what is
+    // held.
+    QProcessEnvironment environment = m_environment;
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
+    const quint16 port = StartAlice(0, environment);
+    ASSERT_NE(port, 0);
+    const qint64 pid = m_alice.ProcessId();
+    const qint64 before = e2e::StatusKiB(pid, "VmRSS");
+    ASSERT_GT(before, 0);
+
+    // 8 MiB at 2 MiB/s, and 3 MiB at 0.75 MiB/s: four seconds each.
+    int files = 0;
+    e2e::PacedAnswerer bob("bob", QHostAddress("127.0.0.61"), e2e::PM_GET_SHARED_FILE_LIST,
+                           e2e::SharedFileListReply(8 * kMiB, 16, &files), 2 * kMiB);
+    const QByteArray picture = e2e::BmpPicture(1024, 1024);
+    e2e::PacedAnswerer carol("carol", QHostAddress("127.0.0.62"), e2e::PM_USER_INFO_REQUEST,
+                             e2e::UserInfoReply("carol on a slow line", picture), 3 * kMiB / 4);
+    ASSERT_TRUE(bob.Start(m_serverPort));
+    ASSERT_TRUE(carol.Start(m_serverPort));
+
+    e2e::PartialFrameHolders holders;
+    ASSERT_TRUE(holders.Open(
+        port, kHolders, [](int i) { return e2e::PeerInit("holder" + QByteArray::number(i), "P"); }, kMiB + 1, kMiB,
+        240000))
+        << m_alice.Transcript();
+    // She has read them all: she holds nearly 256 MiB more.
+    ASSERT_TRUE(e2e::PumpUntil([&] { return e2e::StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
+        << e2e::StatusKiB(pid, "VmRSS") - before << " KiB more";
+
+    m_alice.Tell("browse bob");
+    m_alice.Tell("user-info carol");
+    const QByteArray share =
+        m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-share bob "); });
+    const QByteArray info =
+        m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-info carol "); });
+    EXPECT_EQ(share, "user-share bob " + QByteArray::number(files))
+        << "list: " << bob.Written() << " bytes sent, cut " << bob.Cut();
+    // The user, the description, the picture (too long to show when it
+    // differs), the slots, the queue and the free slot.
+    const QList<QByteArray> words = info.split(' ');
+    ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; "
+                               << info.left(100).toStdString();
+    EXPECT_EQ(words[2], QByteArray("carol on a slow line").toHex());
+    EXPECT_TRUE(words[3] == picture.toHex()) << "a picture of " << words[3].size() / 2 << " bytes";
+    EXPECT_EQ(words.mid(4), (QList<QByteArray>{"2", "0", "1"}));
+    // Each over its first connection, asked once.
+    for (const e2e::PacedAnswerer* peer : {&bob, &carol}) {
+        EXPECT_FALSE(peer->Cut());
+        EXPECT_EQ(peer->Requests(), 1);
+    }
 }
 
 } // namespace

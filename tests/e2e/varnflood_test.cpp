@@ -5,9 +5,12 @@
 // holds them: a search the server hands over is still answered, over a
 // connection Varn opens to the searcher. Two dozen connections from one
 // address, each part-way through a frame of the largest size, leave Varn's
-// memory within 256 MiB of where it was, and a fresh peer is answered.
+// memory within 256 MiB of where it was, and a fresh peer is answered. With
+// its frame budget full of frames that stopped, two honest peers' answers
+// arriving at their pace still come whole.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
+#include "pacedpeertestsupport.h"
 #include "wiretestsupport.h"
 
 #include <QTcpServer>
@@ -21,6 +24,7 @@
 #include <iostream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -295,6 +299,63 @@ TEST_F(VarnFloodTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFreshP
     std::cout << "fresh peer answered in " << answered.elapsed() << " ms (goal: 2000)" << std::endl;
     // Most connections are kept: only those that made way were closed.
     EXPECT_LE(senders.Closed(), senders.Count() / 2);
+    EXPECT_TRUE(m_varn.IsRunning());
+}
+
+// 256 connections from 256 addresses each sent 1 MiB of a frame of 1 MiB
+// and a byte, then nothing: together they hold all 256 MiB of the frame
+// budget. Varn then asks two peers at once, who answer each at its own
+// steady pace: bob's shared-file list, larger than any of those frames, in
+// the browse window, and carol's user information in its window. Room for
+// them comes from the frames that stopped: both answers come whole, over
+// the connection they began on.
+TEST_F(VarnFloodTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFillingTheBudget)
+{
+    constexpr int kHolders = 256;
+    constexpr int kMiB = 1024 * 1024;
+    const qint64 pid = m_varn.ProcessId();
+    ASSERT_GT(pid, 0);
+    const qint64 before = e2e::StatusKiB(pid, "VmRSS");
+    ASSERT_GT(before, 0);
+
+    // 4 MiB at 1 MiB/s, and 2 MiB at 0.5 MiB/s: four seconds each.
+    constexpr int kFolders = 16;
+    e2e::PacedAnswerer bob("bob", QHostAddress("127.0.0.61"), e2e::PM_GET_SHARED_FILE_LIST,
+                           e2e::SharedFileListReply(4 * kMiB, kFolders), kMiB);
+    e2e::PacedAnswerer carol("carol", QHostAddress("127.0.0.62"), PM_USER_INFO_REQUEST,
+                             e2e::UserInfoReply("carol on a slow line", e2e::BmpPicture(1024, 682)), kMiB / 2);
+    ASSERT_TRUE(bob.Start(m_port));
+    ASSERT_TRUE(carol.Start(m_port));
+
+    e2e::PartialFrameHolders holders;
+    ASSERT_TRUE(holders.Open(
+        m_varnPort, kHolders, [](int i) { return PeerInit("holder" + QByteArray::number(i), "P"); }, kMiB + 1, kMiB,
+        240000))
+        << Transcripts();
+    // Varn has read them all: it holds nearly 256 MiB more.
+    ASSERT_TRUE(e2e::PumpUntil([&] { return e2e::StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
+        << e2e::StatusKiB(pid, "VmRSS") - before << " KiB more";
+
+    m_varn.Tell("browse bob");
+    m_varn.Tell("userinfo carol");
+    const QByteArray folders =
+        m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("folders bob "); });
+    const QByteArray info =
+        m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
+    EXPECT_TRUE(info.startsWith("userinfo carol description carol on a slow line|") &&
+                info.endsWith("|picture 1024x682"))
+        << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; " << info.toStdString();
+    ASSERT_FALSE(folders.isNull()) << "list: " << bob.Written() << " bytes sent, cut " << bob.Cut();
+    std::set<QByteArray> shown;
+    for (const QByteArray &hex : folders.mid(int(qstrlen("folders bob "))).split('|'))
+        shown.insert(QByteArray::fromHex(hex));
+    for (int f = 0; f < kFolders; ++f)
+        EXPECT_EQ(shown.count("@@music\\Honest " + QByteArray::number(f)), 1u) << folders.toStdString();
+    // Each over its first connection, asked once.
+    for (const e2e::PacedAnswerer *peer : {&bob, &carol}) {
+        EXPECT_FALSE(peer->Cut());
+        EXPECT_EQ(peer->Requests(), 1);
+    }
     EXPECT_TRUE(m_varn.IsRunning());
 }
 

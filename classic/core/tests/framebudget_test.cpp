@@ -348,6 +348,130 @@ TEST(FrameBudgetCountsTest, AFullTotalClosesTheLargestStalestHoldersNotTheNewcom
     EXPECT_EQ(small.GetTotalClaimed(), 100u);
 }
 
+// Bytes arriving for a holder: every stepMs from fromMs until before toMs,
+// that many bytes.
+struct Arrivals {
+    uint32_t fromMs;
+    uint32_t toMs;
+    uint32_t stepMs;
+    uint64_t bytes;
+};
+
+struct PacedHolder {
+    uint32_t address;
+    std::vector<Arrivals> arrivals;
+    bool closable = true;
+};
+
+struct PaceCase {
+    const char *what;
+    std::vector<PacedHolder> holders;
+    // Then, at endMs, the holder grows by growth (-1: a newcomer from an
+    // address of its own).
+    uint32_t endMs;
+    int grower;
+    uint64_t growth;
+    bool granted;
+    std::vector<int> closed; // in the order they were closed
+};
+
+constexpr uint64_t MiB = 1024 * KiB;
+
+// Against 4 MiB per address and 8 MiB in all.
+TEST(FrameBudgetCountsTest, RoomComesFromFramesThatAreNotMoving)
+{
+    std::vector<PacedHolder> idleAndMoving;
+    // Six holders of 1 MiB that came at once, the first the longest ago.
+    for (uint32_t i = 0; i < 6; ++i)
+        idleAndMoving.push_back({i + 1, {{i * 100, i * 100 + 1, 1, MiB}}});
+    // 256 KiB/s for ten seconds: 2.5 MiB, more than any idle one holds.
+    idleAndMoving.push_back({7, {{1000, 11000, 100, 25 * KiB + 614}}});
+    const PaceCase cases[] = {
+        // The moving frame fills the total on its way and makes the stalest
+        // idle one go; the newcomer then takes the next, not the moving one.
+        {"idle holders make way for a moving frame larger than each", idleAndMoving, 11000, -1, MiB, true, {0, 1}},
+        {"a byte now and then does not make a holder move",
+         {
+             {1, {{0, 1, 1, MiB}, {5000, 20001, 5000, 1}}},
+             {2, {{5000, 20000, 100, 10 * KiB}}}, // 100 KiB/s
+             {3, {{0, 1, 1, 2700 * KiB}}, false},
+             {4, {{0, 1, 1, 2700 * KiB}}, false},
+         },
+         20000,
+         -1,
+         MiB / 2,
+         true,
+         {0}},
+        {"an address's share refuses a moving frame all the same",
+         {
+             {1, {{0, 3900, 100, 100 * KiB}}},
+             {2, {{0, 1, 1, MiB}}},
+         },
+         4000,
+         0,
+         MiB / 2,
+         false,
+         {}},
+        // Every frame that can go moves: the slowest goes, not the one that
+        // holds the most, nor the one too young to tell.
+        {"a fresh peer is answered among moving frames",
+         {
+             {1, {{0, 10000, 500, 32 * KiB}}},    // 64 KiB/s
+             {2, {{4000, 10000, 100, 64 * KiB}}}, // 640 KiB/s
+             {3, {{9800, 9801, 1, 32 * KiB}}},    // begun 200 ms ago
+             {4, {{0, 1, 1, 3584 * KiB}}, false},
+         },
+         10000,
+         -1,
+         MiB / 4,
+         true,
+         {0}},
+    };
+    for (const PaceCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t now = 0xFFFFC000u; // the clock wraps on the way
+        const uint32_t start = now;
+        FrameBudget budget(4 * MiB, 8 * MiB);
+        budget.SetClock([&now] { return now; });
+        std::vector<int> closed;
+        std::vector<FrameBudget::HolderId> h;
+        for (const PacedHolder &holder : c.holders) {
+            const int index = static_cast<int>(h.size());
+            h.push_back(budget.Join(
+                holder.address, holder.closable ? std::function<void()>([&closed, index] { closed.push_back(index); })
+                                                : std::function<void()>()));
+        }
+        struct Arrival {
+            uint32_t atMs;
+            size_t holder;
+            uint64_t bytes;
+        };
+        std::vector<Arrival> arrivals;
+        for (size_t i = 0; i < c.holders.size(); ++i) {
+            for (const Arrivals &run : c.holders[i].arrivals) {
+                for (uint32_t at = run.fromMs; at < run.toMs; at += run.stepMs)
+                    arrivals.push_back({at, i, run.bytes});
+            }
+        }
+        std::stable_sort(arrivals.begin(), arrivals.end(),
+                         [](const Arrival &a, const Arrival &b) { return a.atMs < b.atMs; });
+        for (const Arrival &arrival : arrivals) {
+            now = start + arrival.atMs;
+            const FrameBudget::HolderId holder = h[arrival.holder];
+            if (budget.IsClosed(holder))
+                continue;
+            ASSERT_TRUE(budget.Hold(holder, budget.GetHeld(holder) + arrival.bytes)) << "at " << arrival.atMs;
+            budget.Progress(holder, arrival.bytes);
+        }
+        now = start + c.endMs;
+        const FrameBudget::HolderId newcomer = budget.Join(99, [] {});
+        const FrameBudget::HolderId grower = c.grower < 0 ? newcomer : h[static_cast<size_t>(c.grower)];
+        EXPECT_EQ(budget.Hold(grower, budget.GetHeld(grower) + c.growth), c.granted);
+        EXPECT_EQ(closed, c.closed);
+        EXPECT_LE(budget.GetTotalClaimed(), 8 * MiB);
+    }
+}
+
 TEST(FrameBudgetCountsTest, FramesWithoutProgressForAMinuteAreClosed)
 {
     uint32_t now = 0xFFFFF000u; // the clock wraps on the way

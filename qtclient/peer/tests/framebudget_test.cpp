@@ -140,6 +140,155 @@ TEST(FrameBudgetCounts, AFullTotalClosesTheLargestStalestHoldersNotTheNewcomer)
     EXPECT_EQ(small.TotalBytes(), 100);
 }
 
+// Bytes arriving on a holding: every stepMs from fromMs until before toMs,
+// that many bytes.
+struct Arrivals {
+    int fromMs;
+    int toMs;
+    int stepMs;
+    qint64 bytes;
+};
+
+struct PacedHolding {
+    const char* address;
+    std::vector<Arrivals> arrivals;
+    bool closable = true;
+    // What its bytes are: storage, whose arrivals Progress tells (a message
+    // body), or the bytes that came (a distributed connection's).
+    FrameBudget::Kind kind = FrameBudget::Kind::Storage;
+};
+
+struct PaceCase {
+    const char* what;
+    std::vector<PacedHolding> holdings;
+    // Then, at endMs, the holding grows by growth (-1: a newcomer from an
+    // address of its own).
+    int endMs;
+    int grower;
+    qint64 growth;
+    bool granted;
+    std::vector<int> closed; // in the order they were closed
+};
+
+constexpr qint64 kPaceKiB = 1024;
+constexpr qint64 kPaceMiB = 1024 * kPaceKiB;
+
+// Against 4 MiB per address and 8 MiB in all.
+TEST(FrameBudgetCounts, RoomComesFromFramesThatAreNotMoving)
+{
+    std::vector<PacedHolding> idleSix;
+    for (int i = 0; i < 6; ++i) {
+        // Each 1 MiB at once, the first the longest ago.
+        static const char* const addresses[] = {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6"};
+        idleSix.push_back({addresses[i], {{i * 100, i * 100 + 1, 1, kPaceMiB}}});
+    }
+    auto withMoving = [&](FrameBudget::Kind kind) {
+        std::vector<PacedHolding> holdings = idleSix;
+        // 256 KiB/s for ten seconds: 2.5 MiB, more than any idle one holds.
+        holdings.push_back({"10.0.0.7", {{1000, 11000, 100, 25 * kPaceKiB + 614}}, true, kind});
+        return holdings;
+    };
+    const PaceCase cases[] = {
+        // The moving frame fills the total on its way and makes the stalest
+        // idle one go; the newcomer then takes the next, not the moving one.
+        {"idle holders make way for a moving frame larger than each",
+         withMoving(FrameBudget::Kind::Storage),
+         11000,
+         -1,
+         kPaceMiB,
+         true,
+         {0, 1}},
+        {"a frame whose bytes are what came moves as much",
+         withMoving(FrameBudget::Kind::Arrived),
+         11000,
+         -1,
+         kPaceMiB,
+         true,
+         {0, 1}},
+        {"a byte now and then does not make a holder move",
+         {
+             {"10.0.0.1", {{0, 1, 1, kPaceMiB}, {5000, 20001, 5000, 1}}},
+             {"10.0.0.2", {{5000, 20000, 100, 10 * kPaceKiB}}}, // 100 KiB/s
+             {"10.0.0.3", {{0, 1, 1, 2700 * kPaceKiB}}, false},
+             {"10.0.0.4", {{0, 1, 1, 2700 * kPaceKiB}}, false},
+         },
+         20000,
+         -1,
+         kPaceMiB / 2,
+         true,
+         {0}},
+        {"an address's share refuses a moving frame all the same",
+         {
+             {"10.0.0.1", {{0, 3900, 100, 100 * kPaceKiB}}},
+             {"10.0.0.2", {{0, 1, 1, kPaceMiB}}},
+         },
+         4000,
+         0,
+         kPaceMiB / 2,
+         false,
+         {}},
+        // Every frame that can go moves: the slowest goes, not the one that
+        // holds the most, nor the one too young to tell.
+        {"a fresh peer is answered among moving frames",
+         {
+             {"10.0.0.1", {{0, 10000, 500, 32 * kPaceKiB}}},    // 64 KiB/s
+             {"10.0.0.2", {{4000, 10000, 100, 64 * kPaceKiB}}}, // 640 KiB/s
+             {"10.0.0.3", {{9800, 9801, 1, 32 * kPaceKiB}}},    // begun 200 ms ago
+             {"10.0.0.4", {{0, 1, 1, 3584 * kPaceKiB}}, false},
+         },
+         10000,
+         -1,
+         kPaceMiB / 4,
+         true,
+         {0}},
+    };
+    for (const PaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        qint64 now = 0;
+        FrameBudget budget(4 * kPaceMiB, 8 * kPaceMiB);
+        budget.SetClock([&now] { return now; });
+        std::vector<int> closed;
+        std::vector<FrameBudget::Holding> h;
+        for (const PacedHolding& holding : c.holdings) {
+            const int index = int(h.size());
+            h.push_back(budget.Hold(QHostAddress(QLatin1String(holding.address)),
+                                    holding.closable
+                                        ? std::function<void()>([&closed, index] { closed.push_back(index); })
+                                        : std::function<void()>(),
+                                    holding.kind));
+        }
+        struct Arrival {
+            int atMs;
+            int holding;
+            qint64 bytes;
+        };
+        std::vector<Arrival> arrivals;
+        for (size_t i = 0; i < c.holdings.size(); ++i) {
+            for (const Arrivals& run : c.holdings[i].arrivals) {
+                for (int at = run.fromMs; at < run.toMs; at += run.stepMs)
+                    arrivals.push_back({at, int(i), run.bytes});
+            }
+        }
+        std::stable_sort(arrivals.begin(), arrivals.end(),
+                         [](const Arrival& a, const Arrival& b) { return a.atMs < b.atMs; });
+        for (const Arrival& arrival : arrivals) {
+            now = arrival.atMs;
+            FrameBudget::Holding& holding = h[size_t(arrival.holding)];
+            if (holding.Closed())
+                continue;
+            ASSERT_TRUE(holding.Resize(holding.Bytes() + arrival.bytes)) << "at " << now << " ms";
+            if (c.holdings[size_t(arrival.holding)].kind == FrameBudget::Kind::Storage)
+                holding.Progress(arrival.bytes);
+        }
+        now = c.endMs;
+        FrameBudget::Holding newcomer = budget.Hold(QHostAddress("10.0.9.9"), [] {});
+        FrameBudget::Holding& grower = c.grower < 0 ? newcomer : h[size_t(c.grower)];
+        EXPECT_EQ(grower.Resize(grower.Bytes() + c.growth), c.granted);
+        EXPECT_EQ(closed, c.closed);
+        EXPECT_LE(budget.TotalBytes(), 8 * kPaceMiB);
+    }
+}
+
 TEST(FrameBudgetCounts, FramesWithoutProgressForAMinuteAreClosed)
 {
     qint64 now = 1000;

@@ -1,0 +1,187 @@
+// Varn's frame budget under the load of frames that stopped: the listener
+// with its admission and the frame budget (64 MiB per address, 256 MiB in
+// all), and a message socket over each connection, on the window thread's
+// pump as in the client. 256 connections from 256 addresses each send
+// 1 MiB of a frame of 1 MiB and a byte, then nothing, which fills the
+// budget; then two honest peers answer at once, each at its own steady
+// pace: a shared-file list of 9.5 MiB at 2 MiB/s and a user-info answer of
+// 3 MiB at 0.4 MiB/s (the socket layer, which counts the frames, does not
+// read what they say). Reported beside their goals: when each answer was
+// whole, next to the time its own pace takes, and how many of the holders
+// were closed to make room.
+#include "bench/framebudgetloadsupport.h"
+
+#include "classic/core/connector.h"
+#include "classic/core/framebudget.h"
+#include "classic/core/functor.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
+#include "classic/core/sockethandle.h"
+#include "classic/core/threadpump.h"
+
+#include "classic/platform/net.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kLoopback = 0x7F000001u;
+constexpr double kMiBBytes = 1024.0 * 1024.0;
+
+// Ends a run of the pump once the condition holds or the time is up.
+class BudgetUntilCheck : public Weakable {
+public:
+    BudgetUntilCheck(ThreadPump &pump, std::function<bool()> done, double limitS)
+        : m_pump(pump), m_done(std::move(done)), m_deadline(bench::SteadySeconds() + limitS)
+    {}
+    void Check()
+    {
+        if (m_done() || bench::SteadySeconds() > m_deadline)
+            m_pump.RequestStop();
+        else
+            std::this_thread::yield();
+    }
+
+private:
+    ThreadPump &m_pump;
+    std::function<bool()> m_done;
+    double m_deadline;
+};
+
+bool RunPumpUntil(ThreadPump &pump, const std::function<bool()> &done, double limitS)
+{
+    if (done())
+        return true;
+    BudgetUntilCheck check(pump, done, limitS);
+    pump.AddLoopCall(new member_call0<BudgetUntilCheck>(&check, &BudgetUntilCheck::Check));
+    pump.Run(false);
+    return done();
+}
+
+// A message socket over each accepted connection; the time each honest
+// peer's answer was whole (its second frame, after its greeting).
+class Receiver : public Weakable {
+public:
+    void OnAccepted(SocketHandle *handle)
+    {
+        auto *socket = new MessageSocket(handle);
+        socket->ConnectMessageReceived(this, &Receiver::OnMessage);
+        socket->Closed.Connect(this, &Receiver::OnClosed);
+    }
+    // A later socket may take the place of one that went.
+    void OnClosed(MessageSocket *socket) { m_users.erase(socket); }
+    void OnMessage(MessageSocket *socket, MemStream &body)
+    {
+        auto user = m_users.find(socket);
+        if (user == m_users.end()) {
+            // The greeting: 1, then the user's name behind its length.
+            std::string name;
+            if (body.GetSize() >= 5) {
+                const unsigned char *data = body.GetData();
+                const uint32_t length =
+                    uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16 | uint32_t(data[4]) << 24;
+                if (length <= body.GetSize() - 5)
+                    name.assign(reinterpret_cast<const char *>(data + 5), length);
+            }
+            m_users[socket] = name;
+            return;
+        }
+        whole[user->second] = bench::SteadySeconds() - start;
+    }
+
+    double start = 0;
+    std::map<std::string, double> whole;
+
+private:
+    std::map<MessageSocket *, std::string> m_users;
+};
+
+std::string AnswerBody(uint32_t code, size_t bytes)
+{
+    std::string body;
+    bench::PutU32(body, code);
+    return body + std::string(bytes - 4, 'a');
+}
+
+void BM_AnswersBesideIdleHolders(benchmark::State &state)
+{
+    std::vector<bench::PacedAnswer> answers(2);
+    answers[0].user = "bob";
+    answers[0].body = AnswerBody(5, size_t(9.5 * kMiBBytes));
+    answers[0].bytesPerSecond = 2.0 * kMiBBytes;
+    answers[0].from = 0x7F00003Du; // 127.0.0.61
+    answers[1].user = "carol";
+    answers[1].body = AnswerBody(16, size_t(3 * kMiBBytes));
+    answers[1].bytesPerSecond = 0.4 * kMiBBytes;
+    answers[1].from = 0x7F00003Eu; // 127.0.0.62
+    double wholeS[2] = {-1, -1};
+    int closed = 0;
+    for (auto _ : state) {
+        ThreadPump pump;
+        pump.SetRunPendingOnDestroy(true);
+        SetApplicationPump(&pump);
+        {
+            OverlappedSocketManager sockets;
+            sockets.Initialize();
+            const uint64_t descriptors = plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget);
+            PeerAdmission admission(PeerAdmission::LimitsFor(descriptors));
+            FrameBudget frames;
+            Receiver receiver;
+            // Goes last: its threads end once the connections are closed.
+            bench::BudgetLoad load;
+            Connector connector(admission, frames);
+            connector.Accepted.Connect(&receiver, &Receiver::OnAccepted);
+            const uint16_t port = connector.Listen(0, kLoopback);
+            load.StartHolders(port);
+            const bool filled = RunPumpUntil(
+                pump,
+                [&] {
+                    return load.HoldersSent() &&
+                           frames.GetTotalClaimed() >= FrameBudget::kTotalBytes - bench::kHolderFrameBytes;
+                },
+                120);
+            if (filled) {
+                receiver.start = bench::SteadySeconds();
+                load.StartAnswers(port, answers);
+                RunPumpUntil(
+                    pump,
+                    [&] {
+                        return load.AnswersSent() && (receiver.whole.count("bob") || answers[0].cut) &&
+                               (receiver.whole.count("carol") || answers[1].cut);
+                    },
+                    60);
+                state.SetIterationTime(bench::SteadySeconds() - receiver.start);
+                closed = load.HoldersClosed();
+                for (int i = 0; i < 2; ++i) {
+                    const auto found = receiver.whole.find(answers[size_t(i)].user);
+                    wholeS[i] = found == receiver.whole.end() ? -1 : found->second;
+                }
+            } else {
+                state.SkipWithError("the holders did not fill the budget");
+            }
+            connector.StopListening();
+            MessageSocket::DestroyAll(0);
+        }
+        SetApplicationPump(nullptr);
+    }
+    state.counters["list_s"] = wholeS[0];
+    state.counters["info_s"] = wholeS[1];
+    state.counters["holders_closed"] = closed;
+    bench::PrintAnswerFigure("Varn", "shared-file list", answers[0], wholeS[0]);
+    bench::PrintAnswerFigure("Varn", "user-info answer", answers[1], wholeS[1]);
+    bench::PrintHoldersClosed("Varn", closed, double(answers[0].body.size() + answers[1].body.size()) / kMiBBytes);
+}
+BENCHMARK(BM_AnswersBesideIdleHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,185 @@
+// MarlpineQt's frame budget under the load of frames that stopped: the real
+// peer messenger with its admission and frame budget (64 MiB per address,
+// 256 MiB in all), listening on 127.0.0.1. 256 connections from 256
+// addresses each send 1 MiB of a frame of 1 MiB and a byte, then nothing,
+// which fills the budget; then two honest peers answer at once, each at its
+// own steady pace: a shared-file list of 30 MiB at 5 MiB/s and a user-info
+// answer of 6 MiB at 0.75 MiB/s. Reported beside their goals: when each
+// answer was whole, next to the time its own pace takes, and how many of
+// the holders were closed to make room.
+#include "bench/framebudgetloadsupport.h"
+
+#include "qtclient/peer/framebudget.h"
+#include "qtclient/peer/peeradmission.h"
+#include "qtclient/peer/peermessenger.h"
+#include "qtclient/peer/tests/listeningports.h"
+#include "qtclient/shell/server.h"
+#include "qtclient/store/datasaver.h"
+#include "qtclient/store/datastore.h"
+#include "qtclient/store/globalsettings.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMiB = 1024 * 1024;
+
+// A shared-file list of about `bytes` (stored without compression, so that
+// the frame is as large as the list): 64 folders of files named as a large
+// collection's are.
+std::string SharedFileListBody(int bytes)
+{
+    constexpr int kFolders = 64;
+    const std::string title(120, 't');
+    auto file = [&title](int folder, int index) {
+        std::string record(1, '\1');
+        bench::PutString(record, "Artist " + std::to_string(folder) + " - Track " + std::to_string(index) + " - " +
+                                     title + ".mp3");
+        // The size (64 bits), the extension and two attributes.
+        bench::PutU32(record, uint32_t(4000000 + index));
+        bench::PutU32(record, 0);
+        bench::PutString(record, std::string("mp3"));
+        bench::PutU32(record, 2);
+        for (uint32_t value : {0u, 320u, 1u, 240u})
+            bench::PutU32(record, value);
+        return record;
+    };
+    const int perFolder = bytes / kFolders / int(file(10, 1000).size());
+    std::string list;
+    bench::PutU32(list, kFolders);
+    for (int f = 0; f < kFolders; ++f) {
+        bench::PutString(list, "@@music\\Honest " + std::to_string(f));
+        bench::PutU32(list, uint32_t(perFolder));
+        for (int i = 0; i < perFolder; ++i)
+            list += file(f, i);
+    }
+    const QByteArray compressed = qCompress(QByteArray::fromStdString(list), 0).mid(4);
+    std::string body;
+    bench::PutU32(body, 5);
+    return body + compressed.toStdString();
+}
+
+// A user-info answer whose picture takes `bytes`.
+std::string UserInfoBody(int bytes)
+{
+    std::string body;
+    bench::PutU32(body, 16);
+    bench::PutString(body, std::string("on a slow line"));
+    body += '\1';
+    bench::PutString(body, std::string(size_t(bytes), 'p'));
+    bench::PutU32(body, 2);
+    bench::PutU32(body, 0);
+    body += '\1';
+    return body;
+}
+
+struct Client {
+    Client() : admission(PeerAdmission::LimitsFor(1024))
+    {
+        DeclareSettingTypes(DataStore::Instance());
+        saver = std::make_unique<DataSaver>(1);
+        server = std::make_unique<Server>();
+        server->RegisterItemTypes();
+        SetGlobalSetting("username", "me");
+        peer = std::make_unique<PeerMessenger>(admission, frameBudget);
+        peer->SetListenAddress(QHostAddress::LocalHost);
+        port = peertest::UseFreeListeningPorts().first;
+        SetGlobalSetting("enable_listening_ports", "yes");
+        peer->OnDataLoaded();
+    }
+
+    std::unique_ptr<DataSaver> saver;
+    std::unique_ptr<Server> server;
+    PeerAdmission admission;
+    FrameBudget frameBudget;
+    std::unique_ptr<PeerMessenger> peer;
+    quint16 port = 0;
+};
+
+bool RunUntil(const std::function<bool()>& done, double limitS)
+{
+    const double start = bench::SteadySeconds();
+    while (!done()) {
+        if (bench::SteadySeconds() - start > limitS)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void BM_AnswersBesideIdleHolders(benchmark::State& state)
+{
+    std::vector<bench::PacedAnswer> answers(2);
+    answers[0].user = "bob";
+    answers[0].body = SharedFileListBody(30 * kMiB);
+    answers[0].bytesPerSecond = 5.0 * kMiB;
+    answers[0].from = 0x7F00003Du; // 127.0.0.61
+    answers[1].user = "carol";
+    answers[1].body = UserInfoBody(6 * kMiB);
+    answers[1].bytesPerSecond = 0.75 * kMiB;
+    answers[1].from = 0x7F00003Eu; // 127.0.0.62
+    double wholeS[2] = {-1, -1};
+    int closed = 0;
+    for (auto _ : state) {
+        // The load goes last: its threads end once the connections are
+        // closed.
+        bench::BudgetLoad load;
+        Client client;
+        load.StartHolders(client.port);
+        if (!RunUntil(
+                [&] {
+                    return load.HoldersSent() &&
+                           client.frameBudget.TotalBytes() >= FrameBudget::kTotalBytes - bench::kHolderFrameBytes;
+                },
+                120)) {
+            state.SkipWithError("the holders did not fill the budget");
+            continue;
+        }
+        double start = 0;
+        QObject::connect(client.peer.get(), &PeerMessenger::UserShare,
+                         [&](const QString& user, FileInfoMapPtr, FileInfoMapPtr, const AttributeTranslationTable&) {
+                             if (user == QLatin1String("bob"))
+                                 wholeS[0] = bench::SteadySeconds() - start;
+                         });
+        QObject::connect(client.peer.get(), &PeerMessenger::UserInfoReceived,
+                         [&](const QString& user, const QString&, bool, char*, int, int, int, bool) {
+                             if (user == QLatin1String("carol"))
+                                 wholeS[1] = bench::SteadySeconds() - start;
+                         });
+        start = bench::SteadySeconds();
+        load.StartAnswers(client.port, answers);
+        RunUntil(
+            [&] {
+                return load.AnswersSent() && (wholeS[0] >= 0 || answers[0].cut) && (wholeS[1] >= 0 || answers[1].cut);
+            },
+            60);
+        closed = load.HoldersClosed();
+        state.SetIterationTime(bench::SteadySeconds() - start);
+    }
+    state.counters["list_s"] = wholeS[0];
+    state.counters["info_s"] = wholeS[1];
+    state.counters["holders_closed"] = closed;
+    bench::PrintAnswerFigure("MarlpineQt", "shared-file list", answers[0], wholeS[0]);
+    bench::PrintAnswerFigure("MarlpineQt", "user-info answer", answers[1], wholeS[1]);
+    bench::PrintHoldersClosed("MarlpineQt", closed,
+                              double(answers[0].body.size() + answers[1].body.size()) / (1024.0 * 1024.0));
+}
+BENCHMARK(BM_AnswersBesideIdleHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::RunBenchmarks(&argc, argv) ? 0 : 1;
+}

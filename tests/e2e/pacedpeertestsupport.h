@@ -1,0 +1,307 @@
+// Load on a client's frame budget as the network brings it, for the tests
+// that hold memory in a client from many addresses and then see whether
+// honest peers still get through:
+//   - PartialFrameHolders: one connection from each of many loopback
+//     addresses, each having said who it is and sent part of a frame, then
+//     nothing;
+//   - PacedAnswerer: a user logged in at the local server from a loopback
+//     address of its own, listening there, who answers the first request
+//     of a kind with a large reply sent at a steady pace, as a peer on a
+//     slower line does;
+//   - the replies: a shared-file list and a user-info answer of about a
+//     given size.
+//
+// Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
+#pragma once
+
+#include "tests/e2e/wiretestsupport.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace e2e {
+
+constexpr quint32 PM_GET_SHARED_FILE_LIST = 4;
+constexpr quint32 PM_SHARED_FILE_LIST = 5;
+
+// The loopback address (host order) of the i-th of many connections, one
+// address each: 127.10.x.y, apart from 127.0.0.0/16 where the programs and
+// the other tests' peers are.
+inline quint32 ManyLoopbackAddress(int i)
+{
+    return 0x7F0A0000u | (quint32(i / 250) << 8) | quint32(1 + i % 250);
+}
+
+// Runs the test's event loop (reading the programs' output, serving the
+// paced answers) until the condition holds; false after the deadline.
+inline bool PumpUntil(const std::function<bool()>& condition, int deadlineMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > deadlineMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ::poll(nullptr, 0, 2);
+    }
+    return true;
+}
+
+// Connections each from an address of its own, each sending its greeting,
+// then the length of a frame and part of the frame's body, then nothing.
+class PartialFrameHolders {
+public:
+    ~PartialFrameHolders()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+
+    // Opens count connections to the port of 127.0.0.1, the i-th from
+    // ManyLoopbackAddress(i), and sends on each the greeting greeting(i),
+    // the frame length and `sent` bytes of its body; false when that could
+    // not be done within the deadline. A connection the program closes on
+    // the way counts as done.
+    bool Open(quint16 port, int count, const std::function<QByteArray(int)>& greeting, quint32 frameLength, int sent,
+              int deadlineMs)
+    {
+        // Each connection's own start, then the body all share.
+        std::vector<QByteArray> starts;
+        const QByteArray body(sent, 'h');
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return false;
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            source.sin_addr.s_addr = htonl(ManyLoopbackAddress(i));
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+                (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
+                ::close(fd);
+                return false;
+            }
+            m_fds.push_back(fd);
+            starts.push_back(Framed(greeting(i)) + U32(frameLength));
+        }
+        // Each connection takes what it can now (a connection still on its
+        // way takes nothing yet), until every one has taken all.
+        std::vector<int> done(size_t(count), 0);
+        return PumpUntil(
+            [&] {
+                bool all = true;
+                for (size_t i = 0; i < m_fds.size(); ++i) {
+                    const int total = starts[i].size() + body.size();
+                    while (done[i] < total) {
+                        const bool inStart = done[i] < starts[i].size();
+                        const char* from =
+                            inStart ? starts[i].constData() + done[i] : body.constData() + (done[i] - starts[i].size());
+                        const int left = inStart ? starts[i].size() - done[i] : total - done[i];
+                        const ssize_t n = ::send(m_fds[i], from, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+                        if (n > 0) {
+                            done[i] += int(n);
+                        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN)) {
+                            break;
+                        } else if (n < 0 && errno == EINTR) {
+                            continue;
+                        } else {
+                            done[i] = total; // closed by the program
+                        }
+                    }
+                    all = all && done[i] == total;
+                }
+                return all;
+            },
+            deadlineMs);
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
+// A user at the local server, logged in from a loopback address of its own
+// and listening there for peers. The first request with the awaited code
+// that comes over a connection to it is answered with the reply (a frame
+// body), sent at bytesPerSecond from the moment the request came.
+class PacedAnswerer {
+public:
+    PacedAnswerer(const QByteArray& user, const QHostAddress& address, quint32 awaitedCode, const QByteArray& reply,
+                  qint64 bytesPerSecond)
+        : m_user(user), m_address(address), m_awaited(awaitedCode), m_reply(Framed(reply)), m_pace(bytesPerSecond)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Send(); });
+        QObject::connect(&m_listener, &QTcpServer::newConnection, [this] { Accept(); });
+    }
+    ~PacedAnswerer()
+    {
+        // The connections go with the listener, and say nothing more here.
+        m_timer.stop();
+        for (QTcpSocket* socket : m_listener.findChildren<QTcpSocket*>())
+            socket->disconnect();
+    }
+
+    // Listens and logs in at the server; false when either fails.
+    bool Start(quint16 serverPort)
+    {
+        if (!m_listener.listen(m_address, 0) || !m_server.Connect(serverPort, m_address))
+            return false;
+        if (!WireLogIn(m_server, m_user, m_user + "pw"))
+            return false;
+        m_server.Send(SM_SET_WAIT_PORT, U32(m_listener.serverPort()) + U32(0) + U32(0));
+        return true;
+    }
+
+    // How many requests with the awaited code came, in all connections.
+    int Requests() const { return m_requests; }
+    // The whole reply went to the system, and the connection stayed open
+    // until then.
+    bool Sent() const { return m_written == m_reply.size() && m_socket && m_socket->bytesToWrite() == 0; }
+    // The program closed the connection before the whole reply was sent.
+    bool Cut() const { return m_cut; }
+    qint64 Written() const { return m_written; }
+    // Milliseconds from the request to the last byte handed on (-1: not
+    // yet).
+    qint64 SendingMs() const { return m_sendingMs; }
+    // What the reply takes at its pace.
+    qint64 PaceMs() const { return qint64(m_reply.size()) * 1000 / m_pace; }
+
+private:
+    void Accept()
+    {
+        while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
+            QPointer<QTcpSocket> guarded(socket);
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, guarded, buffer] {
+                if (!guarded)
+                    return;
+                *buffer += guarded->readAll();
+                // The frames that came: the greeting, then requests.
+                while (buffer->size() >= 4 && buffer->size() >= 4 + int(ToU32(*buffer))) {
+                    const QByteArray body = buffer->mid(4, int(ToU32(*buffer)));
+                    buffer->remove(0, 4 + body.size());
+                    if (body.size() >= 4 && ToU32(body) == m_awaited && ++m_requests == 1)
+                        Begin(guarded.data());
+                }
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, [this, guarded] {
+                if (guarded && guarded == m_socket && !Sent())
+                    m_cut = true;
+            });
+        }
+    }
+
+    void Begin(QTcpSocket* socket)
+    {
+        m_socket = socket;
+        m_clock.start();
+        m_timer.start();
+        Send();
+    }
+
+    // Hands on what the pace allows by now, keeping little waiting in the
+    // socket: a program that reads slower holds the reply back, as the
+    // network would.
+    void Send()
+    {
+        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+            m_timer.stop();
+            return;
+        }
+        const qint64 due = qMin<qint64>(m_reply.size(), m_clock.elapsed() * m_pace / 1000);
+        if (due > m_written && m_socket->bytesToWrite() < 64 * 1024) {
+            const qint64 chunk = qMin<qint64>(due - m_written, 256 * 1024);
+            m_socket->write(m_reply.constData() + m_written, chunk);
+            m_written += chunk;
+        }
+        if (m_written == m_reply.size() && m_socket->bytesToWrite() == 0) {
+            m_sendingMs = m_clock.elapsed();
+            m_timer.stop();
+        }
+    }
+
+    QByteArray m_user;
+    QHostAddress m_address;
+    quint32 m_awaited;
+    QByteArray m_reply;
+    qint64 m_pace;
+    QTcpServer m_listener;
+    Wire m_server;
+    QPointer<QTcpSocket> m_socket;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_written = 0;
+    qint64 m_sendingMs = -1;
+    int m_requests = 0;
+    bool m_cut = false;
+};
+
+// A shared-file list body (its code, then the list, compressed) of about
+// `bytes`: folders of files named as a large collection's are, stored
+// without compression so that the frame is as large as the list. Each
+// folder's name is "@@music\Honest <n>".
+inline QByteArray SharedFileListReply(int bytes, int folders, int* files = nullptr)
+{
+    const QByteArray title = QByteArray(120, 't');
+    QByteArray list;
+    const int perFolder = qMax(1, bytes / folders / 200);
+    list += U32(quint32(folders));
+    for (int f = 0; f < folders; ++f) {
+        list += Str("@@music\\Honest " + QByteArray::number(f));
+        list += U32(quint32(perFolder));
+        for (int i = 0; i < perFolder; ++i) {
+            const QByteArray name =
+                "Artist " + QByteArray::number(f) + " - Track " + QByteArray::number(i) + " - " + title + ".mp3";
+            // A file: its name, size, extension and two attributes.
+            list += QByteArray(1, '\1') + Str(name) + U64(quint64(4000000 + i)) + Str("mp3") + U32(2) + U32(0) +
+                    U32(320) + U32(1) + U32(240);
+        }
+    }
+    if (files)
+        *files = folders * perFolder;
+    // The zlib stream without the length qCompress puts before it.
+    return U32(PM_SHARED_FILE_LIST) + qCompress(list, 0).mid(4);
+}
+
+// A picture of width by height pixels as a 24-bit BMP file, its rows of
+// differing colours.
+inline QByteArray BmpPicture(int width, int height)
+{
+    const int row = (width * 3 + 3) / 4 * 4;
+    const quint32 pixels = quint32(row * height);
+    QByteArray bmp = "BM" + U32(54 + pixels) + U32(0) + U32(54);
+    bmp += U32(40) + U32(quint32(width)) + U32(quint32(height)) + QByteArray("\x01\x00\x18\x00", 4) + U32(0) +
+           U32(pixels) + U32(2835) + U32(2835) + U32(0) + U32(0);
+    QByteArray data(int(pixels), Qt::Uninitialized);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < row; ++x)
+            data[y * row + x] = char((x * 7 + y * 13) & 0xFF);
+    }
+    return bmp + data;
+}
+
+// A user-info answer with the description and the picture, two upload slots,
+// none queued, a slot free.
+inline QByteArray UserInfoReply(const QByteArray& description, const QByteArray& picture)
+{
+    return U32(PM_USER_INFO_REPLY) + Str(description) + QByteArray(1, '\1') + Str(picture) + U32(2) + U32(0) +
+           QByteArray(1, '\1');
+}
+
+} // namespace e2e
