@@ -3,7 +3,13 @@
 // start until a search for them is answered, with the attribute cache saved
 // as the client saves it; next to the same files named .dat (nothing reads
 // them) and to 200,000 MP3 files. Then five users asking at once for the
-// shared-file list of the 100,000 MP3 files. Throughout, a probe thread posts
+// shared-file list of the 100,000 MP3 files. Then the same 100,000 files in
+// one flat folder, indexed from the start once as they are and once while
+// three peers ask for the shared-file list twenty times a second each: the
+// resident memory of the two, which the requests should leave where it was;
+// and a stop a tenth of the way into that indexing, as a quit makes it,
+// timed until the indexing thread has ended and what it read is saved.
+// Throughout the first runs, a probe thread posts
 // a call to the window thread's pump every 20 ms, as a socket completion
 // (a private message to acknowledge) would arrive: the latest any of them
 // ran is the lateness a private message's acknowledgement would see. The
@@ -55,6 +61,13 @@ constexpr double kMemoryGoalMiB = 512;
 constexpr double kLatenessGoalMs = 2000;
 constexpr double kListGoalS = 30;
 constexpr int kBrowsers = 5;
+constexpr int kListPeers = 3;
+constexpr int kListAsksPerSecond = 20;
+// What the peers' requests may add to the resident memory of a first
+// indexing, however long it lasts: the one list being written and
+// compressed, the one kept, and the replies to the askers of one build.
+constexpr double kListsMemoryGoalMiB = 64;
+constexpr double kStopGoalS = 1;
 
 double Seconds(Clock::duration d)
 {
@@ -325,6 +338,137 @@ void BM_FiveShareListsAtOnce(benchmark::State &state)
 }
 BENCHMARK(BM_FiveShareListsAtOnce)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// Posts share-list requests to the window thread's pump from a thread of
+// its own, as the socket layer posts what peers send: kListPeers peers,
+// each kListAsksPerSecond times a second.
+class ListAskers : public Weakable {
+public:
+    ListAskers(ThreadPump &pump, FileSharingManager &shares)
+        : m_pump(pump), m_shares(shares), m_thread([this] { Loop(); })
+    {}
+    ~ListAskers() override
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    void Ask(int peer)
+    {
+        MemStream empty;
+        m_shares.OnShareListRequest("peer" + std::to_string(peer), empty);
+        ++asked;
+        maxJobs = std::max(maxJobs, m_shares.GetBackgroundJobs());
+    }
+    int asked = 0;      // window thread
+    size_t maxJobs = 0; // of the sharing thread, seen at the requests
+
+private:
+    void Loop()
+    {
+        auto next = Clock::now();
+        while (!m_stop) {
+            for (int peer = 0; peer < kListPeers; ++peer)
+                m_pump.Post(new member_call1<ListAskers, int>(this, &ListAskers::Ask, peer));
+            next += std::chrono::milliseconds(1000 / kListAsksPerSecond);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    ThreadPump &m_pump;
+    FileSharingManager &m_shares;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct FlatFigures {
+    double indexedS = 0, peakMiB = 0;
+    int asked = 0, sent = 0;
+    size_t maxJobs = 0;
+};
+
+std::string g_flatRoot;
+
+// The first indexing of the flat folder, from the start until the last file
+// is indexed and the attribute cache written; with peers asking for the
+// list throughout, or without.
+FlatFigures IndexFlat(bool withAskers)
+{
+    FlatFigures figures;
+    malloc_trim(0); // what earlier runs freed is not this run's
+    Client client(g_library->base);
+    MemorySampler memory;
+    std::unique_ptr<ListAskers> askers;
+    if (withAskers)
+        askers = std::make_unique<ListAskers>(client.pump, *client.shares);
+    const auto start = Clock::now();
+    struct Walk : Weakable {
+        std::function<void()> run;
+        void Run() { run(); }
+    } walk;
+    walk.run = [&] { client.shares->ScanFolder(g_flatRoot, 0, true); };
+    client.pump.Post(new member_call0<Walk>(&walk, &Walk::Run));
+    client.RunUntil([&] { return client.follower.finished; });
+    figures.indexedS = Seconds(Clock::now() - start);
+    if (askers) {
+        figures.asked = askers->asked;
+        figures.maxJobs = askers->maxJobs;
+        askers.reset();
+    }
+    client.shares->WaitForBackgroundWork();
+    figures.sent = int(client.follower.sentAt.size());
+    figures.peakMiB = memory.PeakMiB();
+    return figures;
+}
+
+FlatFigures g_flatQuiet, g_flatAsked;
+double g_stopS = 0;
+int g_stopIndexed = 0;
+
+void BM_IndexFlatMp3(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_flatQuiet = IndexFlat(false);
+    state.counters["indexed_s"] = g_flatQuiet.indexedS;
+    state.counters["peak_MiB"] = g_flatQuiet.peakMiB;
+}
+BENCHMARK(BM_IndexFlatMp3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_IndexFlatMp3WhilePeersAskForTheList(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_flatAsked = IndexFlat(true);
+    state.counters["indexed_s"] = g_flatAsked.indexedS;
+    state.counters["peak_MiB"] = g_flatAsked.peakMiB;
+    state.counters["asked"] = g_flatAsked.asked;
+    state.counters["sent"] = g_flatAsked.sent;
+    state.counters["max_jobs"] = double(g_flatAsked.maxJobs);
+}
+BENCHMARK(BM_IndexFlatMp3WhilePeersAskForTheList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A quit a tenth of the way into the first indexing of the flat folder: the
+// stop of the indexing, which ends the indexing thread and writes what it
+// read.
+void BM_StopDuringFlatIndexing(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Client client(g_library->base);
+        struct Walk : Weakable {
+            std::function<void()> run;
+            void Run() { run(); }
+        } walk;
+        walk.run = [&] { client.shares->ScanFolder(g_flatRoot, 0, true); };
+        client.pump.Post(new member_call0<Walk>(&walk, &Walk::Run));
+        client.RunUntil([&] { return client.shares->GetFilesIndexed() >= g_library->files / 10; });
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        client.shares->StopIndexing();
+        g_stopS = Seconds(Clock::now() - start);
+        g_stopIndexed = client.shares->GetFilesIndexed();
+    }
+    state.counters["stop_s"] = g_stopS;
+    state.counters["indexed"] = g_stopIndexed;
+}
+BENCHMARK(BM_StopDuringFlatIndexing)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 const char *Verdict(bool met)
 {
     return met ? "met" : "NOT MET";
@@ -335,6 +479,9 @@ const char *Verdict(bool met)
 int main(int argc, char **argv)
 {
     g_library = std::make_unique<Library>(5000 * kFilesPerAlbum);
+    g_flatRoot = g_library->base + "/Flat";
+    if (!bench::WriteFlatMp3Folder(g_flatRoot, g_library->files))
+        return 1;
     if (!bench::RunBenchmarks(&argc, argv))
         return 1;
     if (g_mp3.files > 0) {
@@ -367,6 +514,21 @@ int main(int argc, char **argv)
             g_mp3.files > 0 ? g_mp3.files : g_library->files, g_listBytes, kBrowsers, g_firstListS, g_lastListS,
             kListGoalS, Verdict(g_lastListS <= kListGoalS), g_listLateMs, kLatenessGoalMs,
             Verdict(g_listLateMs < kLatenessGoalMs), g_listMiB);
+    }
+    if (g_flatQuiet.peakMiB > 0 && g_flatAsked.peakMiB > 0) {
+        const double added = g_flatAsked.peakMiB - g_flatQuiet.peakMiB;
+        std::printf("classic first indexing of %d MP3 files in one folder: peak resident %.0f MiB, indexed after %.1f "
+                    "s; the same while %d peers ask for the shared-file list %d times a second each (%d requests, "
+                    "%d lists sent, at most %zu jobs on the sharing thread): peak resident %.0f MiB, %+.0f MiB "
+                    "(goal: under %.0f MiB more, %s), indexed after %.1f s\n",
+                    g_library->files, g_flatQuiet.peakMiB, g_flatQuiet.indexedS, kListPeers, kListAsksPerSecond,
+                    g_flatAsked.asked, g_flatAsked.sent, g_flatAsked.maxJobs, g_flatAsked.peakMiB, added,
+                    kListsMemoryGoalMiB, Verdict(added < kListsMemoryGoalMiB), g_flatAsked.indexedS);
+    }
+    if (g_stopIndexed > 0) {
+        std::printf("classic stop %d files into the first indexing of %d MP3 files in one folder: %.2f s until the "
+                    "indexing thread ended and what it read was saved (goal: under %.0f s, %s)\n",
+                    g_stopIndexed, g_library->files, g_stopS, kStopGoalS, Verdict(g_stopS < kStopGoalS));
     }
     g_library.reset();
     return 0;

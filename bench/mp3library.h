@@ -1,7 +1,8 @@
-// A music library for the benchmarks of both clients: small MP3 files (real
-// MPEG frames and an ID3v1 tag, which the attribute readers parse) in album
-// folders of 20 under artist folders of 50 albums, and the same files
-// linked under .dat names in a tree of their own.
+// A music library for the benchmarks of both clients (and the end-to-end
+// tests of large shares): small MP3 files (real MPEG frames and an ID3v1
+// tag, which the attribute readers parse) in album folders of 20 under
+// artist folders of 50 albums, and the same files linked under .dat names
+// in a tree of their own; or one flat folder of such files.
 //
 // Environment: MARLPINE_BENCH_SCAN_DIR (where the trees are made; /tmp by
 // default).
@@ -39,6 +40,32 @@ inline std::string Mp3Bytes(int n)
     return bytes + tag;
 }
 
+// Writes one file whole; false when it cannot.
+inline bool WriteWholeFile(const std::string &path, const std::string &bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    ::close(fd);
+    return written;
+}
+
+// One folder (made here; its parent exists) holding `count` MP3 files and
+// nothing else, "<n> lantern song <n>.mp3": a library kept flat, as a
+// download folder is. False when a file cannot be written.
+inline bool WriteFlatMp3Folder(const std::string &folder, int count)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return false;
+    for (int n = 0; n < count; ++n) {
+        const std::string name = std::to_string(n) + " lantern song " + std::to_string(n) + ".mp3";
+        if (!WriteWholeFile(folder + "/" + name, Mp3Bytes(n)))
+            return false;
+    }
+    return true;
+}
+
 struct Library {
     std::string base, mp3Root, datRoot;
     int files = 0;
@@ -72,13 +99,8 @@ struct Library {
             }
             const std::string name = "/" + std::to_string(n % kFilesPerAlbum) + " lantern song " + std::to_string(n);
             const std::string mp3 = albumMp3 + name + ".mp3";
-            const int fd = ::open(mp3.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0)
+            if (!WriteWholeFile(mp3, Mp3Bytes(n)))
                 std::abort();
-            const std::string bytes = Mp3Bytes(n);
-            if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
-                std::abort();
-            ::close(fd);
             if (::link(mp3.c_str(), (albumDat + name + ".dat").c_str()) != 0)
                 std::abort();
             ++files;

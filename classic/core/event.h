@@ -302,6 +302,19 @@ public:
     }
 
     bool HasKey(const K &key) const { return m_byKey.count(key) != 0; }
+    // Whether a subscriber that still exists follows the key: one destroyed
+    // without disconnecting, or disconnected during a fire, does not count.
+    bool HasLiveSubscriber(const K &key) const
+    {
+        auto found = m_byKey.find(key);
+        if (found == m_byKey.end())
+            return false;
+        for (const auto &entry : found->second) {
+            if (entry.first.IsAlive() && !(m_removalPending && IsRemoved(entry.first, entry.second, key)))
+                return true;
+        }
+        return false;
+    }
     bool IsConnected(const WeakRef &subscriber, const K &key) const
     {
         auto sub = m_bySubscriber.find(subscriber);

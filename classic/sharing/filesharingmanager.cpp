@@ -102,22 +102,53 @@ void FileSharingManager::StopIndexing()
 {
     if (!m_indexPump)
         return;
+    // The job running now ends at its next file: a folder of many files is
+    // one job.
+    m_stopExtracting.store(true, std::memory_order_relaxed);
     // Once its loop has run the pump posts its own deletion to the
     // application pump; without one it is ours to delete.
     m_indexPump->Stop();
     if (!GetApplicationPump())
         delete m_indexPump;
     m_indexPump = nullptr;
-    // What a batch cut short has merged since the last write is kept.
+    // What a batch cut short has read is kept: merged, and written since
+    // the last write.
+    MergeHandedOverAtStop();
     if (m_pendingScans > 0 && m_freshSinceSave)
         SaveAttributes(true);
     WaitForBackgroundWork();
+}
+
+void FileSharingManager::MergeHandedOverAtStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_resultsLock);
+        for (IndexResult &result : m_handedOver)
+            m_toMerge.push_back(std::move(result));
+        m_handedOver.clear();
+    }
+    // The ends of scans stay for the merge already posted, should the
+    // window thread's pump run again: they end a batch, which a stop does
+    // not.
+    std::deque<IndexResult> ends;
+    for (IndexResult &result : m_toMerge) {
+        if (result.attributes)
+            OnFileAttributes(result.key, result.name, result.size, result.extracted, result.attributes, true);
+        else
+            ends.push_back(std::move(result));
+    }
+    m_toMerge.swap(ends);
 }
 
 void FileSharingManager::WaitForBackgroundWork()
 {
     if (m_worker)
         m_worker->WaitIdle();
+}
+
+size_t FileSharingManager::GetBackgroundJobs() const
+{
+    return m_worker ? m_worker->GetPendingJobs() : 0;
 }
 
 bool FileSharingManager::ScanFolder(std::string folder, int32_t access, bool topLevel)
@@ -135,7 +166,7 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
     if (m_indexedFolders.count(key))
         return true;
     if (topLevel)
-        m_serveAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWalkServeMs);
+        m_serveAt = plat::TickCount() + kWalkServeMs;
     std::vector<FolderEntry> entries;
     if (!ListFolder(localPath, entries))
         return false;
@@ -182,6 +213,8 @@ bool FileSharingManager::ScanFolderAs(const std::string &key, const std::string 
         for (char c : entry.name)
             path.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         const FileInfo &file = *info.files.emplace(entry.name, size).first;
+        // A list built while the walk served posted calls lacks the file.
+        IndexChanged();
         auto cached = m_attributeCache.empty() ? m_attributeCache.end() : m_attributeCache.find(path);
         if (cached != m_attributeCache.end() && cached->second.size == size) {
             MergeAttributes(&info, path, file.name, size, cached->second.attributes, false);
@@ -225,10 +258,10 @@ void FileSharingManager::ServeDuringWalk()
     // run every so often, as they do inside a modal loop. The index is
     // whole at every point where this runs: each folder met so far is
     // listed with its files.
-    const auto now = std::chrono::steady_clock::now();
-    if (now < m_serveAt)
+    const uint32_t now = plat::TickCount();
+    if (static_cast<int32_t>(now - m_serveAt) < 0)
         return;
-    m_serveAt = now + std::chrono::milliseconds(kWalkServeMs);
+    m_serveAt = now + kWalkServeMs;
     // Only once the program runs: during start-up the calls posted so far
     // wait for everything to be loaded.
     ThreadPump *window = GetApplicationPump();
@@ -244,8 +277,11 @@ void FileSharingManager::ForgetSharedFolder(std::string key)
 
 void FileSharingManager::ExtractFolderAttributes(std::string key, std::string localFolder, FilesToExtract files)
 {
-    for (auto &file : files)
+    for (auto &file : files) {
+        if (m_stopExtracting.load(std::memory_order_relaxed))
+            return;
         ExtractFileAttributes(key, localFolder, std::move(file.first), file.second);
+    }
 }
 
 void FileSharingManager::ExtractFileAttributes(std::string key, std::string localFolder, std::string name, int64_t size)
@@ -360,6 +396,8 @@ void FileSharingManager::SaveAttributes(bool force)
             return;
         if (plat::TickCount() - m_lastSaveTick < m_saveIntervalMs)
             return;
+        if (m_periodicSavesQueued.load() > 0)
+            return;
     }
     PersistenceManager *persistence = PersistenceManager::GetInstance();
     if (!persistence)
@@ -381,8 +419,13 @@ void FileSharingManager::SaveAttributes(bool force)
         return;
     }
     // The buffer goes with the job, and is freed when the job is done.
-    m_worker->Post([temp = std::move(temp), file = std::move(file), bytes = std::move(bytes)]() {
+    std::atomic<int> *queued = force ? nullptr : &m_periodicSavesQueued;
+    if (queued)
+        ++*queued;
+    m_worker->Post([temp = std::move(temp), file = std::move(file), bytes = std::move(bytes), queued]() {
         PersistenceManager::WriteFileAtomically(temp, file, bytes);
+        if (queued)
+            --*queued;
     });
 }
 

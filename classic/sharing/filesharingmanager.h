@@ -20,6 +20,7 @@
 #include "classic/core/weakref.h"
 #include "classic/sharing/fileinfo.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -29,7 +30,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -115,6 +115,10 @@ public:
     // sharing thread so far are done (their results may still wait on the
     // window thread's pump).
     void WaitForBackgroundWork();
+    // Jobs given to the sharing thread and not done yet. Bounded: at most
+    // one share list build per visible set, one periodic write of the
+    // attribute cache, and the writes that end a batch or the indexing.
+    size_t GetBackgroundJobs() const;
 
     // ---- who may see what
     // The one access test of listings, searches and uploads: level 0 is for
@@ -191,7 +195,9 @@ public:
     void PostScanFinished();
     void OnScanFinished();
     // A share list compressed on the sharing thread (visible set, the index
-    // generation it was built from, whether it could be compressed).
+    // generation it was built from, whether it could be compressed). The
+    // askers who came while it was built and the index had moved on get one
+    // build more, begun now.
     void OnShareListBuilt(bool allFolders, uint64_t generation, size_t tableSize, bool ok, MemStream body);
     void ForgetSharedFolder(std::string key);
 
@@ -214,8 +220,20 @@ private:
     // Writes the uncompressed shared-file list of the visible set.
     bool WriteShareList(MemStream &body, bool allFolders) const;
     void SendShareList(const std::string &user, const MemStream &compressed);
-    // The index changed: built share lists are stale.
+    // Answers a request for the list of a visible set: from the kept list
+    // when it is current, else from the build under way when the index has
+    // not changed since it began, else from the next build.
+    void AnswerShareListRequest(bool allFolders, std::string user);
+    // Writes the list of the visible set as the index is now and gives it
+    // to the sharing thread to compress, for the users.
+    void StartListBuild(bool allFolders, std::vector<std::string> users);
+    size_t CurrentTableSize() const;
+    // Every change of what is shared, of its files, their attributes or
+    // their access, calls this: built share lists are stale.
     void IndexChanged();
+    // On a stop: merges what the indexing thread handed over and the window
+    // thread has not merged yet, but for the ends of scans.
+    void MergeHandedOverAtStop();
     // Writes the attribute cache (off the window thread when it can) when a
     // fresh merge happened since the last write and the interval is over,
     // or at once with force.
@@ -241,6 +259,9 @@ private:
     int32_t m_filesIndexed = 0;
     int32_t m_pendingScans = 0;
     ThreadPump *m_indexPump = nullptr;
+    // Set when indexing stops: an extraction job of a large folder ends at
+    // its next file rather than reading the rest of the folder.
+    std::atomic<bool> m_stopExtracting{false};
     std::unique_ptr<SharingWorker> m_worker;
     // Results of the indexing thread not merged yet: handed over under the
     // lock, then merged on the window thread in slices.
@@ -249,20 +270,31 @@ private:
     bool m_mergePosted = false;
     std::deque<IndexResult> m_toMerge; // window thread
     bool m_freshSinceSave = false;
-    std::chrono::steady_clock::time_point m_serveAt;
+    // Periodic writes of the attribute cache given to the sharing thread
+    // and not done: while one is, the next waits (the later write holds
+    // everything the earlier would).
+    std::atomic<int> m_periodicSavesQueued{0};
+    uint32_t m_serveAt = 0; // tick
     uint32_t m_lastSaveTick = 0;
     uint32_t m_saveIntervalMs = kMinSaveIntervalMs;
     // Built share lists, compressed, by visible set (true: every folder),
-    // and the builds under way with the users waiting for them.
+    // and the build under way for each set with the users waiting for it.
+    // The generation moves on every change of the index.
     struct BuiltList {
         uint64_t generation = 0;
         size_t tableSize = 0;
         MemStream body;
     };
-    using ListBuildKey = std::tuple<bool, uint64_t, size_t>; // visible set, generation, table size
+    struct ListBuild {
+        bool running = false;
+        uint64_t generation = 0; // of the index it was written from
+        size_t tableSize = 0;
+        std::vector<std::string> joined; // get this build
+        std::vector<std::string> next;   // asked once the index had moved on
+    };
     uint64_t m_generation = 1;
     std::map<bool, BuiltList> m_builtLists;
-    std::map<ListBuildKey, std::vector<std::string>> m_listBuilds;
+    std::map<bool, ListBuild> m_listBuilds;
     std::string m_installFolderKey;
     std::map<uint32_t, uint32_t> m_pendingListSends;
     const FolderListing *m_receivedFileList = nullptr;

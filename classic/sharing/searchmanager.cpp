@@ -41,9 +41,12 @@ SearchManager::SearchManager(Services services) : m_services(std::move(services)
     }
     if (PersistenceManager *persistence = PersistenceManager::GetInstance())
         persistence->Register("search", this);
-    if (ThreadPump *pump = GetApplicationPump())
+    if (ThreadPump *pump = GetApplicationPump()) {
         pump->Schedule(new member_call0<SearchManager>(this, &SearchManager::AnswerWaitingSearches), kWaitingCheckMs,
                        true);
+        pump->Schedule(new member_call0<SearchManager>(this, &SearchManager::ForgetEndedSearches), kEndedSearchCheckMs,
+                       true);
+    }
 }
 
 SearchManager::~SearchManager()
@@ -59,9 +62,30 @@ SearchManager *SearchManager::GetInstance()
 
 uint32_t SearchManager::TakeToken(uint32_t token)
 {
-    if (token != 0)
-        return token;
-    return m_nextSearchToken++;
+    if (token == 0)
+        token = m_nextSearchToken++;
+    // A token used again starts its count again.
+    m_resultsDelivered[token] = 0;
+    return token;
+}
+
+bool SearchManager::IsRunningSearch(uint32_t token) const
+{
+    return m_resultsDelivered.count(token) != 0 && SearchResults.HasLiveSubscriber(token);
+}
+
+void SearchManager::ForgetEndedSearches()
+{
+    for (auto it = m_resultsDelivered.begin(); it != m_resultsDelivered.end();) {
+        if (SearchResults.HasLiveSubscriber(it->first)) {
+            ++it;
+            continue;
+        }
+        // Followers that are gone leave nothing behind either.
+        if (!SearchResults.IsFiring())
+            SearchResults.DisconnectKey(it->first);
+        it = m_resultsDelivered.erase(it);
+    }
 }
 
 void SearchManager::SendToServer(uint32_t code, const MemStream &body)
@@ -156,8 +180,9 @@ void SearchManager::AddToSearchHistory(const std::string &term)
 
 uint32_t SearchManager::GetResultsDelivered(uint32_t token) const
 {
-    auto found = m_resultsDelivered.find(token);
-    return found == m_resultsDelivered.end() ? 0 : found->second;
+    if (!IsRunningSearch(token))
+        return 0;
+    return m_resultsDelivered.at(token);
 }
 
 uint32_t SearchManager::ResultsRoom(uint32_t token) const
@@ -215,8 +240,15 @@ void SearchManager::OnSearchReply(std::string user, MemStream &body)
         for (FileInfo &file : files)
             registry->TranslateAttributes(file.name, &file.attributes, &table);
     }
-    if (!files.empty())
-        m_resultsDelivered[token] += static_cast<uint32_t>(files.size());
+    if (!files.empty()) {
+        auto tally = m_resultsDelivered.find(token);
+        if (tally != m_resultsDelivered.end()) {
+            if (IsRunningSearch(token))
+                tally->second += static_cast<uint32_t>(files.size());
+            else
+                m_resultsDelivered.erase(tally); // the search has ended
+        }
+    }
     SearchResults.Fire(token, token, user, files, freeSlot, static_cast<int>(speed), static_cast<int>(queue));
 }
 

@@ -52,6 +52,8 @@ public:
     // behind a flood.
     static constexpr size_t kMaxWaitingSearches = 16;
     static constexpr uint32_t kWaitingCheckMs = 1000;
+    // How often the tally of results forgets the searches that ended.
+    static constexpr uint32_t kEndedSearchCheckMs = 1000;
 
     // What the queue and the social side tell the search side; every
     // member is required.
@@ -89,8 +91,18 @@ public:
     void SetSearchThroughServer(bool value) { m_searchThroughServer = value; }
     uint32_t GetNextSearchToken() const { return m_nextSearchToken; }
     // The files delivered so far for the token's search (at most
-    // kMaxResultsPerSearch).
+    // kMaxResultsPerSearch); 0 for a token that is not one of this user's
+    // running searches. A search of this user's runs from its start for as
+    // long as something follows its results (SearchResults for its token):
+    // a search window that is stopped or closed, or a wish search whose
+    // time is over, ends it.
     uint32_t GetResultsDelivered(uint32_t token) const;
+    // How many searches the tally holds (this user's running searches, and
+    // those that ended since the last check).
+    size_t GetTalliedSearches() const { return m_resultsDelivered.size(); }
+    // Forgets the tallies of the searches that ended (every
+    // kEndedSearchCheckMs).
+    void ForgetEndedSearches();
 
     // Keyed by token: (token, user, files, free slot, average speed, queue length).
     keyed_event<uint32_t, uint32_t, std::string, std::list<FileInfo> &, bool, int, int> SearchResults;
@@ -138,7 +150,10 @@ public:
     void ContinueWordIndex();
 
 private:
+    // The token of a search of this user's that starts now (token 0 takes
+    // the next one); its tally begins.
     uint32_t TakeToken(uint32_t token);
+    bool IsRunningSearch(uint32_t token) const;
     // How many more files the token's search takes.
     uint32_t ResultsRoom(uint32_t token) const;
     void SendToServer(uint32_t code, const MemStream &body);
@@ -151,7 +166,9 @@ private:
     size_t m_maxSearchHistory = 20;
     uint32_t m_nextSearchToken = 1;
     bool m_searchThroughServer = false;
-    // Files delivered by token, for the searches that got any.
+    // Files delivered by token, for this user's searches: an entry from a
+    // search's start until it ends. Peers' replies name any token they
+    // like; those of no search of ours are never counted.
     std::unordered_map<uint32_t, uint32_t> m_resultsDelivered;
 
     // Every indexed file, in the order of the share index; the word index

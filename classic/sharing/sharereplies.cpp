@@ -78,72 +78,104 @@ void FileSharingManager::SendShareList(const std::string &user, const MemStream 
     ShareListSent.Fire(user);
 }
 
+size_t FileSharingManager::CurrentTableSize() const
+{
+    StringAttributeTranslator *translator = StringAttributeTranslator::GetInstance();
+    return translator ? translator->GetCurrentTable().size() : 0;
+}
+
 void FileSharingManager::OnShareListRequest(std::string user, MemStream &)
+{
+    // Who sees which set is decided at each request.
+    AnswerShareListRequest(SeesAllFolders(user), std::move(user));
+}
+
+void FileSharingManager::AnswerShareListRequest(bool allFolders, std::string user)
 {
     // One list per set of visible folders, built once and kept until the
     // share changes: browsers who ask at once, or one after another, cost
-    // one build. Who sees which set is decided at each request.
-    const bool all = SeesAllFolders(user);
-    StringAttributeTranslator *translator = StringAttributeTranslator::GetInstance();
-    const size_t tableSize = translator ? translator->GetCurrentTable().size() : 0;
-    auto built = m_builtLists.find(all);
+    // one build. Every asker gets a list of the index as it was at the
+    // request or later.
+    const size_t tableSize = CurrentTableSize();
+    auto built = m_builtLists.find(allFolders);
     if (built != m_builtLists.end() && built->second.generation == m_generation &&
         built->second.tableSize == tableSize) {
         SendShareList(user, built->second.body);
         return;
     }
-    const ListBuildKey key(all, m_generation, tableSize);
-    auto building = m_listBuilds.find(key);
-    if (building != m_listBuilds.end()) {
-        building->second.push_back(user);
+    // At most one build of a set is under way. While the index changes (a
+    // first indexing merges file after file), those who ask meanwhile wait
+    // for one build more, begun when this one ends: the window thread
+    // writes, and the sharing thread holds, one list at a time however
+    // often they ask.
+    ListBuild &build = m_listBuilds[allFolders];
+    if (build.running) {
+        if (build.generation == m_generation && build.tableSize == tableSize)
+            build.joined.push_back(std::move(user));
+        else
+            build.next.push_back(std::move(user));
         return;
     }
+    std::vector<std::string> users;
+    users.push_back(std::move(user));
+    StartListBuild(allFolders, std::move(users));
+}
+
+void FileSharingManager::StartListBuild(bool allFolders, std::vector<std::string> users)
+{
     MemStream body;
-    if (!WriteShareList(body, all)) {
-        ShareListSent.Fire(user); // nothing could be sent
+    if (!WriteShareList(body, allFolders)) {
+        for (const std::string &user : users)
+            ShareListSent.Fire(user); // nothing could be sent
         return;
     }
+    const uint64_t generation = m_generation;
+    const size_t tableSize = CurrentTableSize();
+    ListBuild &build = m_listBuilds[allFolders];
+    build.running = true;
+    build.generation = generation;
+    build.tableSize = tableSize;
+    build.joined = std::move(users);
     ThreadPump *window = GetApplicationPump();
     if (!m_worker || !window) {
         const bool ok = CompressStream(body);
-        m_listBuilds[key].push_back(user);
-        OnShareListBuilt(all, m_generation, tableSize, ok, body);
+        OnShareListBuilt(allFolders, generation, tableSize, ok, std::move(body));
         return;
     }
-    m_listBuilds[key].push_back(user);
     // Level 9 over a large share takes long: it runs on the sharing thread.
     FileSharingManager *self = this;
-    const uint64_t generation = m_generation;
-    m_worker->Post([self, window, all, generation, tableSize, body = std::move(body)]() mutable {
+    m_worker->Post([self, window, allFolders, generation, tableSize, body = std::move(body)]() mutable {
         const bool ok = CompressStream(body);
         window->Post(new member_call5<FileSharingManager, bool, uint64_t, size_t, bool, MemStream>(
-            self, &FileSharingManager::OnShareListBuilt, all, generation, tableSize, ok, std::move(body)));
+            self, &FileSharingManager::OnShareListBuilt, allFolders, generation, tableSize, ok, std::move(body)));
     });
 }
 
 void FileSharingManager::OnShareListBuilt(bool allFolders, uint64_t generation, size_t tableSize, bool ok,
                                           MemStream body)
 {
-    std::vector<std::string> users;
-    auto waiting = m_listBuilds.find(ListBuildKey(allFolders, generation, tableSize));
-    if (waiting != m_listBuilds.end()) {
-        users = std::move(waiting->second);
-        m_listBuilds.erase(waiting);
-    }
-    if (!ok) {
-        for (const std::string &user : users)
-            ShareListSent.Fire(user); // nothing was sent
-        return;
-    }
+    ListBuild &build = m_listBuilds[allFolders];
+    std::vector<std::string> users, next;
+    users.swap(build.joined);
+    next.swap(build.next);
+    build.running = false;
     // Kept while nothing has changed since the build began.
-    if (generation == m_generation) {
+    if (ok && generation == m_generation && tableSize == CurrentTableSize()) {
         BuiltList &kept = m_builtLists[allFolders];
         kept.generation = generation;
         kept.tableSize = tableSize;
         kept.body = body; // the bytes are shared, never read from
     }
-    for (const std::string &user : users)
-        SendShareList(user, body);
+    for (const std::string &user : users) {
+        if (ok)
+            SendShareList(user, body);
+        else
+            ShareListSent.Fire(user); // nothing was sent
+    }
+    // The first of those who asked meanwhile begins the next build, and the
+    // others join it.
+    for (std::string &user : next)
+        AnswerShareListRequest(allFolders, std::move(user));
 }
 
 void FileSharingManager::OnShareList(std::string user, MemStream &body)

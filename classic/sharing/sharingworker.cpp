@@ -27,6 +27,12 @@ void SharingWorker::WaitIdle()
     m_changed.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
 }
 
+size_t SharingWorker::GetPendingJobs() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_jobs.size() + (m_busy ? 1 : 0);
+}
+
 void SharingWorker::Loop()
 {
     std::unique_lock<std::mutex> lock(m_lock);

@@ -5,9 +5,12 @@
 // share lists. Jobs run one at a time, in the order they were given; their
 // results go back to the window thread by posting to its pump. At
 // destruction the jobs already given still run (a write of the attribute
-// cache is never dropped), then the thread ends.
+// cache is never dropped), then the thread ends. The queue has no bound of
+// its own: whoever gives jobs keeps how many are pending bounded (the share
+// index gives at most one list build per visible set at a time).
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -24,11 +27,13 @@ public:
     void Post(std::function<void()> job);
     // Waits until every job given so far has run.
     void WaitIdle();
+    // Jobs given and not done yet (the one running included).
+    size_t GetPendingJobs() const;
 
 private:
     void Loop();
 
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_jobs;
     bool m_busy = false;

@@ -103,6 +103,9 @@ void WishListManager::OnSearchResults(uint32_t token, std::string user, std::lis
 void WishListManager::ForgetSearch(uint32_t token)
 {
     m_pendingSearches.erase(token);
+    // Its time for results is over: the search ends.
+    if (SearchManager *search = SearchManager::GetInstance())
+        search->SearchResults.Disconnect(WeakRef(this), token);
 }
 
 bool WishListManager::ReadFrom(InputStream &in)

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -403,6 +407,131 @@ TEST_F(FileSharingManagerTest, SharedFileListsAreBuiltOncePerVisibleSetAndRebuil
     EXPECT_EQ(folders[0], std::set<std::string>{Key("friends")});
 }
 
+// Browsers keep asking while the index changes under them (a first
+// indexing merges file after file): one build of a visible set is under
+// way at a time, and all who asked once the index had moved on share the
+// one build begun when it ends, which holds everything indexed by then.
+TEST_F(FileSharingManagerTest, AskersWhileTheIndexChangesShareOneNextBuild)
+{
+    tree.File("public/p.txt", "public");
+    Share(tree.Path("public"), 0);
+    shares.ShareListReceived.Connect(&recorder, &Recorder::OnListReceived, std::string("sharer"));
+    recorder.sent.clear();
+
+    // Each asks after one more folder came into the index; the build for
+    // the first is under way all the while (its result waits on the pump).
+    constexpr int kAskers = 10;
+    std::vector<std::set<std::string>> indexedAtRequest;
+    std::set<std::string> indexed{Key("public")};
+    for (int i = 0; i < kAskers; ++i) {
+        if (i > 0) {
+            const std::string folder = "more" + std::to_string(i);
+            tree.File(folder + "/m.txt");
+            ASSERT_TRUE(shares.ScanFolder(tree.Path(folder), 0, true));
+            indexed.insert(Key(folder));
+        }
+        indexedAtRequest.push_back(indexed);
+        MemStream empty;
+        shares.OnShareListRequest("browser" + std::to_string(i), empty);
+        EXPECT_LE(shares.GetBackgroundJobs(), 1u) << "asker " << i;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return recorder.sent.size() >= size_t(kAskers) && !shares.IsIndexing(); }));
+    RunPass();
+    ASSERT_EQ(recorder.sent.size(), size_t(kAskers));
+
+    std::set<std::string> bodies;
+    for (const Recorder::Sent &sent : recorder.sent) {
+        ASSERT_EQ(sent.code, FileSharingManager::PM_SHARED_FILE_LIST);
+        const int asker = std::stoi(sent.user.substr(std::string("browser").size()));
+        MemStream body = StreamOf(sent.body);
+        recorder.listing.clear();
+        shares.OnShareList("sharer", body);
+        std::set<std::string> folders;
+        for (const auto &folder : recorder.listing)
+            folders.insert(folder.first);
+        // Everything indexed at the request, or later.
+        for (const std::string &folder : indexedAtRequest[size_t(asker)])
+            EXPECT_EQ(folders.count(folder), 1u) << sent.user << " misses " << folder;
+        bodies.insert(sent.body);
+    }
+    // The first asker's build, and the one after it for all the others.
+    EXPECT_EQ(bodies.size(), 2u);
+}
+
+// A list built while the walk of a share serves the calls posted meanwhile
+// is not kept once the walk adds more files: the next browser gets every
+// file, without any other change of the index in between.
+TEST(ShareListFreshnessTest, AListBuiltDuringTheWalkIsNotKeptOnceTheWalkAddsFiles)
+{
+    // The walk serves posted calls on the tick clock; this test moves it.
+    plat::FakeTickClock clock(1000);
+    plat::ScopedTickClock useClock(&clock);
+    ThreadPump pump;
+    SetApplicationPump(&pump);
+    auto runUntil = [&pump](const std::function<bool()> &done) {
+        PassChecker checker(pump, done, 10000);
+        pump.AddLoopCall(new member_call0<PassChecker>(&checker, &PassChecker::Check));
+        pump.Run(false);
+        return done();
+    };
+    {
+        TempTree tree;
+        FileAttributeManager registry;
+        StringAttributeTranslator translator;
+        // Many files beside one folder, which is made last: whatever the
+        // order of the listing, files of the share's own folder are all but
+        // surely added after the walk has come back from the folder.
+        constexpr int kFiles = 200;
+        for (int i = 0; i < kFiles; ++i)
+            tree.File("walked/file " + std::to_string(i) + ".txt");
+        tree.File("walked/sub/inner.txt");
+        FileSharingManager shares(UserListOf(nullptr));
+        Recorder recorder;
+        recorder.Follow(shares);
+        shares.ShareListReceived.Connect(&recorder, &Recorder::OnListReceived, std::string("sharer"));
+
+        // The folder's file moves the clock past the walk's serving time:
+        // the walk serves the posted calls when it comes back from it.
+        struct Mover : Weakable {
+            plat::FakeTickClock *clock;
+            void OnProgress(int32_t, int32_t, std::string path)
+            {
+                if (path.size() > 10 && path.compare(path.size() - 10, 10, "\\inner.txt") == 0)
+                    clock->Advance(10 * FileSharingManager::kWalkServeMs);
+            }
+        } mover;
+        mover.clock = &clock;
+        shares.IndexingProgress.Connect(&mover, &Mover::OnProgress);
+        struct Calls : Weakable {
+            std::function<void()> walk, ask;
+            void Walk() { walk(); }
+            void Ask() { ask(); }
+        } calls;
+        calls.walk = [&] { shares.ScanFolder(tree.Path("walked"), 0, true); };
+        calls.ask = [&] {
+            MemStream empty;
+            shares.OnShareListRequest("early", empty);
+        };
+        pump.Post(new member_call0<Calls>(&calls, &Calls::Walk));
+        pump.Post(new member_call0<Calls>(&calls, &Calls::Ask)); // served by the walk
+        ASSERT_TRUE(runUntil([&] { return recorder.finished == 1 && recorder.sent.size() == 1; }));
+        ASSERT_EQ(recorder.sent[0].user, "early");
+
+        MemStream empty;
+        shares.OnShareListRequest("late", empty);
+        ASSERT_TRUE(runUntil([&] { return recorder.sent.size() == 2; }));
+        MemStream body = StreamOf(recorder.sent[1].body);
+        shares.OnShareList("sharer", body);
+        const std::string root = NormalizePath(tree.Path("walked"));
+        ASSERT_EQ(recorder.listing.count(root), 1u);
+        EXPECT_EQ(recorder.listing.at(root).size(), size_t(kFiles));
+        EXPECT_EQ(recorder.listing.count(root + "\\sub"), 1u);
+    }
+    bool ran = false;
+    runUntil([&ran] { return std::exchange(ran, true); });
+    SetApplicationPump(nullptr);
+}
+
 TEST_F(FileSharingManagerTest, UndecodableShareListIsAFailureNotAnEmptyShare)
 {
     shares.ShareListReceived.Connect(&recorder, &Recorder::OnListReceived, std::string("peer"));
@@ -543,6 +672,81 @@ TEST_F(AttributeCacheTest, WrittenWholeAtTheEndOfABatchNotPerFewFiles)
             EXPECT_TRUE(entry->second.attributes == file.attributes) << file.name;
         }
     }
+}
+
+// Reads MP3 files as the program's reader does, and holds the indexing
+// thread at one file until it is let go.
+class GatedExtractor : public AttributeExtractor {
+public:
+    GatedExtractor(AttributeExtractor &reader, int gateAt) : m_reader(reader), m_gateAt(gateAt) {}
+    std::string Describe(const AttributeMap &attributes) override { return m_reader.Describe(attributes); }
+    bool Extract(const std::string &path, AttributeMap &attributes) override
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (++m_calls == m_gateAt) {
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        }
+        lock.unlock();
+        return m_reader.Extract(path, attributes);
+    }
+    // Waits (bounded) until the thread is held at the gate.
+    bool WaitAtGate()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_calls >= m_gateAt; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int Calls()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+
+private:
+    AttributeExtractor &m_reader;
+    const int m_gateAt;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_calls = 0;
+    bool m_open = false;
+};
+
+// A folder's files are one job of the indexing thread: a stop in the middle
+// of a large folder ends at the next file instead of reading the rest, and
+// the attribute cache then holds every file read, those that still waited
+// for the window thread too.
+TEST_F(AttributeCacheTest, AStopInTheMiddleOfALargeFolderEndsAtTheNextFileAndKeepsWhatWasRead)
+{
+    constexpr int kFiles = 3000;
+    constexpr int kGateAt = 20;
+    std::string frames;
+    for (int f = 0; f < 3; ++f)
+        frames += std::string("\xFF\xFB\x90\x00", 4) + std::string(413, '\0');
+    for (int i = 0; i < kFiles; ++i)
+        tree.File("flat/track " + std::to_string(i) + ".mp3", frames);
+    GatedExtractor gated(mp3, kGateAt);
+    registry.RegisterExtractor("mp3", &gated);
+    PersistenceManager persistence(data.Native());
+    FileSharingManager shares(UserListOf(nullptr));
+    persistence.LoadAll();
+    ASSERT_TRUE(shares.ScanFolder(tree.Path("flat"), 0, true));
+    ASSERT_TRUE(gated.WaitAtGate());
+
+    gated.Open();
+    shares.StopIndexing();
+    const int read = gated.Calls();
+    EXPECT_LT(read, kFiles / 2) << "the stop waited for the folder";
+    FileInfoMap saved;
+    ASSERT_TRUE(persistence.Load("attributes", &saved));
+    EXPECT_EQ(saved.size(), size_t(read));
+    for (const auto &entry : saved)
+        EXPECT_EQ(entry.second.attributes.GetExtractor(), &gated) << entry.first;
 }
 
 } // namespace

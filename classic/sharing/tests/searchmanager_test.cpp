@@ -393,20 +393,22 @@ MemStream FilesReply(const std::string &user, uint32_t token, uint32_t count)
 TEST_F(SearchManagerTest, ASearchTakesAtMostItsBoundOfResults)
 {
     ASSERT_EQ(SearchManager::kMaxResultsPerSearch, 10000u);
-    search.SearchResults.Connect(&collector, &ReplyCollector::OnResults, 5u);
-    search.SearchResults.Connect(&collector, &ReplyCollector::OnResults, 6u);
+    const uint32_t first = search.Search("song");
+    const uint32_t second = search.Search("song");
+    search.SearchResults.Connect(&collector, &ReplyCollector::OnResults, first);
+    search.SearchResults.Connect(&collector, &ReplyCollector::OnResults, second);
     struct Step {
         const char *user;
-        uint32_t token;
+        bool first; // else the second search
         uint32_t files;
         int delivered; // -1: dropped
     } steps[] = {
-        {"ann", 5, 4000, 4000}, {"bob", 5, 4000, 4000}, {"cid", 5, 4000, 2000},
-        {"dan", 5, 3, -1},      {"eve", 5, 0, -1},      {"fay", 6, 4000, 4000},
+        {"ann", true, 4000, 4000}, {"bob", true, 4000, 4000}, {"cid", true, 4000, 2000},
+        {"dan", true, 3, -1},      {"eve", true, 0, -1},      {"fay", false, 4000, 4000},
     };
     for (const Step &step : steps) {
         const size_t before = collector.tokens.size();
-        MemStream reply = FilesReply(step.user, step.token, step.files);
+        MemStream reply = FilesReply(step.user, step.first ? first : second, step.files);
         search.OnSearchReply(step.user, reply);
         if (step.delivered < 0) {
             EXPECT_EQ(collector.tokens.size(), before) << step.user;
@@ -422,8 +424,62 @@ TEST_F(SearchManagerTest, ASearchTakesAtMostItsBoundOfResults)
         EXPECT_EQ(collector.lastSpeed, 2048) << step.user;
         EXPECT_EQ(collector.lastQueue, 3) << step.user;
     }
-    EXPECT_EQ(search.GetResultsDelivered(5), 10000u);
-    EXPECT_EQ(search.GetResultsDelivered(6), 4000u);
+    EXPECT_EQ(search.GetResultsDelivered(first), 10000u);
+    EXPECT_EQ(search.GetResultsDelivered(second), 4000u);
+}
+
+// The tally of results holds this user's running searches only: replies
+// that name tokens of no search of ours, or of one that has ended, leave
+// nothing behind, and a search's count goes when the search ends, however
+// it ends.
+TEST_F(SearchManagerTest, TheResultsTallyHoldsOnlyTheUsersRunningSearches)
+{
+    ReplyCollector window, wishes;
+    const uint32_t own = search.Search("song");
+    search.SearchResults.Connect(&window, &ReplyCollector::OnResults, own);
+
+    // A flood of replies, each under a token of its own.
+    for (uint32_t token = 1000; token < 1500; ++token) {
+        MemStream reply = FilesReply("stranger", token, 2);
+        search.OnSearchReply("stranger", reply);
+    }
+    MemStream answer = FilesReply("ann", own, 3);
+    search.OnSearchReply("ann", answer);
+    EXPECT_EQ(search.GetResultsDelivered(own), 3u);
+    EXPECT_EQ(search.GetResultsDelivered(1000), 0u);
+    EXPECT_EQ(search.GetTalliedSearches(), 1u);
+
+    // Ended by its window (stopped, or closed) and by the end of a wish
+    // search's time: the checks that follow forget each, and a late reply
+    // to an ended search counts nowhere.
+    const uint32_t stopped = search.Search("stopped");
+    search.SearchResults.Connect(&window, &ReplyCollector::OnResults, stopped);
+    const uint32_t closed = search.ExactSearch("a.mp3", "album", 123);
+    {
+        ReplyCollector closedWindow;
+        search.SearchResults.Connect(&closedWindow, &ReplyCollector::OnResults, closed);
+        MemStream reply = FilesReply("bob", closed, 4);
+        search.OnSearchReply("bob", reply);
+        EXPECT_EQ(search.GetResultsDelivered(closed), 4u);
+    }
+    const uint32_t wish = search.WishSearch("wish");
+    search.SearchResults.Connect(&wishes, &ReplyCollector::OnResults, wish);
+    EXPECT_EQ(search.GetTalliedSearches(), 4u);
+
+    search.SearchResults.Disconnect(WeakRef(&window), stopped);
+    search.SearchResults.Disconnect(WeakRef(&wishes), wish);
+    MemStream late = FilesReply("cid", stopped, 5);
+    search.OnSearchReply("cid", late);
+    EXPECT_EQ(search.GetResultsDelivered(stopped), 0u);
+    EXPECT_EQ(search.GetResultsDelivered(closed), 0u);
+    search.ForgetEndedSearches();
+    EXPECT_EQ(search.GetTalliedSearches(), 1u);
+    EXPECT_EQ(search.GetResultsDelivered(own), 3u);
+
+    // The running search's count goes when it ends too.
+    search.SearchResults.Disconnect(WeakRef(&window), own);
+    search.ForgetEndedSearches();
+    EXPECT_EQ(search.GetTalliedSearches(), 0u);
 }
 
 TEST_F(SearchManagerTest, AdmissionOfTheThreeRoads)

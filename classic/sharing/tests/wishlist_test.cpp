@@ -1,5 +1,5 @@
 // The wish list: its schedule driven by a fake clock, the server's pace,
-// the result window and the stored record.
+// the result window (which ends each wish search) and the stored record.
 #include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/memstream.h"
@@ -134,6 +134,10 @@ TEST_F(WishListTest, RepliesAreHandedOnWithTheirTermUntilForgotten)
     Reply(token, "p4");
     Reply(token + 7, "p5");
     EXPECT_EQ(recorder.results, (std::vector<std::string>{"jazz/p1", "jazz/p2", "jazz/p3"}));
+    // Forgotten, the wish search has ended: the search side keeps no count
+    // of its results either.
+    search.ForgetEndedSearches();
+    EXPECT_EQ(search.GetTalliedSearches(), 0u);
 }
 
 TEST_F(WishListTest, StoredRecordRoundTripsAndDropsEmptyTerms)

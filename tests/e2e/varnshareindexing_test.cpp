@@ -1,0 +1,259 @@
+// The real Varn program indexing one flat folder of 100,000 small MP3 files
+// from a fresh start (no attribute cache yet), as a download folder is
+// shared: peers who keep asking for its shared-file list meanwhile each get
+// the whole list, and their requests share builds of the list instead of
+// costing one each; and a termination signal early in the indexing ends
+// the program within seconds, the attributes read so far and its other
+// files saved.
+//
+// Every wait is for real socket traffic on 127.0.0.1 or the program's
+// output, and bounded in time.
+#include "bench/mp3library.h"
+#include "wiretestsupport.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using e2e::Framed;
+using e2e::PeerInit;
+using e2e::SM_SET_WAIT_PORT;
+using e2e::U32;
+using e2e::Wire;
+
+constexpr int kFlatFiles = 100000;
+constexpr quint32 PM_GET_SHARED_FILE_LIST = 4;
+constexpr quint32 PM_SHARED_FILE_LIST = 5;
+
+// What a shared-file list holds: its folders, its files, and how many of
+// them carry attributes (were indexed when the list was written). Folders
+// -1 when the list cannot be read.
+struct ListSummary {
+    int folders = -1;
+    int files = 0;
+    int withAttributes = 0;
+};
+
+ListSummary Summarize(const QByteArray& compressed)
+{
+    ListSummary summary;
+    // qUncompress wants the size first (big-endian) and grows past it.
+    const QByteArray list = qUncompress(QByteArray("\x01\x00\x00\x00", 4) + compressed);
+    QDataStream in(list);
+    in.setByteOrder(QDataStream::LittleEndian);
+    auto skipText = [&in] {
+        quint32 length = 0;
+        in >> length;
+        return in.skipRawData(int(length)) == int(length);
+    };
+    quint32 folders = 0;
+    in >> folders;
+    for (quint32 f = 0; f < folders; ++f) {
+        quint32 files = 0;
+        if (!skipText())
+            return ListSummary();
+        in >> files;
+        for (quint32 i = 0; i < files; ++i) {
+            quint8 code = 0;
+            quint64 size = 0;
+            quint32 pairs = 0;
+            in >> code;
+            if (code != 1 || !skipText())
+                return ListSummary();
+            in >> size;
+            if (!skipText())
+                return ListSummary();
+            in >> pairs;
+            if (in.skipRawData(int(8 * pairs)) != int(8 * pairs) || in.status() != QDataStream::Ok)
+                return ListSummary();
+            ++summary.files;
+            summary.withAttributes += pairs > 0 ? 1 : 0;
+        }
+    }
+    summary.folders = in.status() == QDataStream::Ok ? int(folders) : -1;
+    return summary;
+}
+
+// The last "Indexing <file> (<indexed>/<found>)" the status bar showed
+// among the lines read so far, as (indexed, found); (-1, -1) when none.
+std::pair<int, int> LastIndexingStatus(const std::string& transcript)
+{
+    const std::string prefix = "status Indexing ";
+    const size_t at = transcript.rfind(prefix);
+    if (at == std::string::npos)
+        return {-1, -1};
+    const size_t end = transcript.find('\n', at);
+    const std::string line = transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t open = line.rfind('(');
+    const size_t slash = line.rfind('/');
+    if (open == std::string::npos || slash == std::string::npos || slash < open)
+        return {-1, -1};
+    return {std::atoi(line.c_str() + open + 1), std::atoi(line.c_str() + slash + 1)};
+}
+
+class VarnShareIndexingTest : public e2e::VarnServerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
+        m_folder = m_root.filePath("Downloads");
+        ASSERT_TRUE(bench::WriteFlatMp3Folder(m_folder.toStdString(), kFlatFiles));
+        // A first start makes the account; then the folder is shared in the
+        // saved files, and Varn starts from them without an attribute cache.
+        ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
+        m_saved = m_root.filePath("config") + "/MarlPine";
+        ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(m_saved + "/shared.cfg", e2e::VarnSharedFolders({{m_folder, 0}})));
+        ASSERT_FALSE(QFile::exists(m_saved + "/attributes.cfg"));
+        // Freed memory goes back at once, so that what is resident is what
+        // is held.
+        QProcessEnvironment environment = m_environment;
+        const QString asan = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
+        ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(m_varn, MARLPINE_VARN, environment, m_port));
+    }
+
+    void TearDown() override
+    {
+        if (m_varn.IsRunning())
+            EXPECT_TRUE(m_varn.Quit()) << m_varn.Transcript();
+    }
+
+    // Waits until the status bar shows the indexing under way, at least
+    // `indexed` files in; the (indexed, found) shown, or (-1, -1).
+    std::pair<int, int> WaitForIndexing(int indexed)
+    {
+        const QByteArray line = m_varn.WaitForLine([&](const QByteArray& l) {
+            return l.startsWith("status Indexing ") && LastIndexingStatus(l.toStdString() + "\n").first >= indexed;
+        });
+        return line.isNull() ? std::make_pair(-1, -1) : LastIndexingStatus(line.toStdString() + "\n");
+    }
+
+    QString m_folder, m_saved;
+    e2e::Child m_varn{"Varn"};
+};
+
+// Three peers each ask for the list twenty times at once, twice over, while
+// the attributes of the folder's files are merged one after another: every
+// asker gets a whole list, no earlier in the indexing than the one answered
+// before it on its connection, and the sixty askers of a round share a few
+// builds of the list: a build for each would have the window thread write,
+// and the sharing thread hold, 7 MB per ask.
+TEST_F(VarnShareIndexingTest, PeersAskingForTheListDuringTheFirstIndexingShareItsBuilds)
+{
+    constexpr int kPeers = 3;
+    constexpr int kAsksAtOnce = 20;
+    constexpr int kRounds = 2;
+    ASSERT_TRUE(m_varn.WaitForExact("status Logged in as alice")) << m_varn.Transcript();
+    const std::pair<int, int> started = WaitForIndexing(1);
+    ASSERT_EQ(started.second, kFlatFiles) << m_varn.Transcript();
+
+    // The peers find Varn's port through the server, as a stranger does.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    Wire server;
+    ASSERT_TRUE(server.Connect(m_port));
+    ASSERT_TRUE(e2e::WireLogIn(server, "mallory", "pw2")) << m_server.Transcript();
+    server.Send(SM_SET_WAIT_PORT, U32(listener.serverPort()) + U32(0) + U32(0));
+    const quint16 varnPort = e2e::WirePeerPort(server, "alice");
+    ASSERT_NE(varnPort, 0) << m_varn.Transcript();
+    std::vector<std::unique_ptr<Wire>> peers;
+    for (int p = 0; p < kPeers; ++p) {
+        peers.push_back(std::make_unique<Wire>());
+        ASSERT_TRUE(peers.back()->Connect(varnPort));
+        peers.back()->Send(PeerInit("browser" + QByteArray::number(p), "P"));
+    }
+
+    std::map<QByteArray, ListSummary> summaries;
+    std::vector<int> lastIndexed(kPeers, 0);
+    int firstIndexed = -1;
+    for (int round = 0; round < kRounds; ++round) {
+        const QByteArray asks = QByteArray(Framed(U32(PM_GET_SHARED_FILE_LIST))).repeated(kAsksAtOnce);
+        for (auto& peer : peers)
+            peer->SendRaw(asks);
+        std::set<QByteArray> roundLists;
+        for (int p = 0; p < kPeers; ++p) {
+            for (int i = 0; i < kAsksAtOnce; ++i) {
+                const QByteArray reply = peers[size_t(p)]->NextWithCode(PM_SHARED_FILE_LIST);
+                ASSERT_FALSE(reply.isNull()) << "round " << round << ", peer " << p << ", reply " << i << "\n"
+                                             << m_varn.Transcript();
+                // Those of one build are the same bytes: each is read once.
+                auto known = summaries.find(reply);
+                if (known == summaries.end())
+                    known = summaries.emplace(reply, Summarize(reply)).first;
+                const ListSummary list = known->second;
+                ASSERT_EQ(list.folders, 1) << "round " << round << ", peer " << p << ", reply " << i;
+                ASSERT_EQ(list.files, kFlatFiles) << "round " << round << ", peer " << p << ", reply " << i;
+                EXPECT_GE(list.withAttributes, lastIndexed[size_t(p)]) << "an older list after a newer one";
+                lastIndexed[size_t(p)] = list.withAttributes;
+                if (firstIndexed < 0)
+                    firstIndexed = list.withAttributes;
+                roundLists.insert(reply);
+            }
+        }
+        std::cout << "round " << round << ": " << kPeers * kAsksAtOnce << " asks answered by " << roundLists.size()
+                  << " lists" << std::endl;
+        EXPECT_LE(int(roundLists.size()), kPeers * kAsksAtOnce / 4) << "a build for nearly every ask";
+    }
+    // The lists were asked for while the index changed.
+    EXPECT_LT(firstIndexed, kFlatFiles);
+    EXPECT_GT(summaries.size(), 1u);
+    EXPECT_TRUE(m_varn.IsRunning());
+}
+
+// The signal comes once the indexing is under way, with nearly all of the
+// folder still to read: the program ends normally within seconds, without
+// reading the rest of the folder, its attribute cache holds every file it
+// indexed, and the files a quit saves are written again.
+TEST_F(VarnShareIndexingTest, ATerminationSignalEarlyInTheFirstIndexingEndsWithinSecondsWithItsStateSaved)
+{
+    const std::pair<int, int> shown = WaitForIndexing(100);
+    ASSERT_EQ(shown.second, kFlatFiles) << m_varn.Transcript();
+    ASSERT_LT(shown.first, kFlatFiles / 2) << "the indexing is nearly done already";
+
+    const QDateTime signalled = QDateTime::currentDateTime();
+    QElapsedTimer ending;
+    ending.start();
+    EXPECT_TRUE(m_varn.Terminate()) << m_varn.Transcript();
+    const qint64 endedMs = ending.elapsed();
+    std::cout << "ended " << endedMs << " ms after the signal, " << shown.first << " files indexed before it"
+              << std::endl;
+    // Generous for a loaded machine under the sanitizers: the program ends
+    // within a second or two, where reading the rest of the folder takes
+    // more than twenty.
+    EXPECT_LT(endedMs, 10000) << "the program read the rest of the folder first";
+
+    // The attribute cache: a count, then the files. It holds at least what
+    // the status bar showed indexed before the signal.
+    QFile cache(m_saved + "/attributes.cfg");
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly)) << "no attribute cache written";
+    const QByteArray bytes = cache.readAll();
+    ASSERT_GE(bytes.size(), 4);
+    const quint32 cached = e2e::ToU32(bytes);
+    const std::pair<int, int> last = LastIndexingStatus(m_varn.Transcript());
+    EXPECT_GE(int(cached), last.first);
+    EXPECT_LT(int(cached), kFlatFiles);
+    // Written again as a quit writes them (the file system's clock may be
+    // a tick behind).
+    for (const char* file : {"shared.cfg", "login.cfg"}) {
+        const QFileInfo saved(m_saved + "/" + file);
+        EXPECT_TRUE(saved.exists()) << file;
+        EXPECT_GE(saved.lastModified(), signalled.addMSecs(-50)) << file;
+    }
+}
+
+} // namespace
