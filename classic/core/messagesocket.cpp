@@ -444,7 +444,12 @@ void MessageSocket::StartBatch()
     const uint64_t length = m_batch.size();
     auto *bytes = static_cast<unsigned char *>(OverlappedSocketManager::AllocateBuffer(length));
     std::memcpy(bytes, m_batch.data(), length);
-    m_batch.clear();
+    // The room of a large batch is not kept beside its copy: a peer that
+    // stops reading would hold both.
+    if (m_batch.capacity() > kKeptBatchCapacity)
+        std::vector<unsigned char>().swap(m_batch);
+    else
+        m_batch.clear();
     ++m_batchesInFlight;
     // No request of its own: its completion answers none.
     const uint32_t overlappedId = manager->GetSendQueue().Start(

@@ -229,6 +229,7 @@ private:
 
     // Frames queued for the next batch, with their length prefixes.
     std::vector<unsigned char> m_batch;
+    static constexpr size_t kKeptBatchCapacity = 64 * 1024;
     // Batches handed over whose completions have not run: the next starts
     // when none is left, or at a flush.
     int m_batchesInFlight = 0;
