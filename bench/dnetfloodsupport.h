@@ -49,8 +49,11 @@ struct FloodScene {
 };
 // Many searches for children that never read.
 constexpr FloodScene kStalledScene{3000, 30, 30, 0, false};
-// Children that read at once beside many that never read.
-constexpr FloodScene kReadingScene{500, 60, 40, 2, true};
+// Children that read at once beside many that never read. A reading child
+// could lose searches once the stalled children's queues reached the bound
+// of all children, some 11 s in, until those children were closed: 20 s
+// show what a minute does.
+constexpr FloodScene kReadingScene{500, 20, 40, 2, true};
 constexpr int kFloodMatchEvery = 10;
 
 // Goals the figures are printed beside.

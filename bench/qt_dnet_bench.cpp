@@ -1,7 +1,7 @@
 // MarlpineQt as a node of the distributed network under a parent that floods
 // it, in two scenes: 3,000 searches a second (one in ten matching the share)
 // for MARLPINE_BENCH_DNET_SECONDS (default 30), relayed to 30 children that
-// never read; and 500 a second (by default for 60 s) relayed to 2 children
+// never read; and 500 a second (by default for 20 s) relayed to 2 children
 // that read at once beside 40 that never read over slow lines, whose queues
 // fill the bound of all children's queues: the reading children must lose
 // nothing. The distributed network manager and the shares' search answers run
