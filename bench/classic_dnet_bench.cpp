@@ -1,7 +1,10 @@
-// Varn as a node of the distributed network under a parent that floods it:
-// 3,000 searches a second (one in ten matching the share) for
+// Varn as a node of the distributed network under a parent that floods it,
+// in two scenes: 3,000 searches a second (one in ten matching the share) for
 // MARLPINE_BENCH_DNET_SECONDS (default 30), relayed to 30 children that
-// connected through the listening port and never read. The components a
+// connected through the listening port and never read; and 500 a second (by
+// default for 20 s) relayed to 2 children that read at once beside 40 that
+// never read over slow lines, whose queues fill the bound of all children's
+// queues: the reading children must lose nothing. The components a
 // node uses run in this process on the window thread's pump, as in the
 // client: the socket layer, the listener with its admission, the server
 // connection (its far end here only drains what the client sends), the
@@ -10,7 +13,8 @@
 // Reported beside their goals: the growth of the resident memory (at most,
 // sampled every second), the time until a matching search sent after the
 // flood is answered, how late the window thread ran at most (what a private
-// message would wait), and how long the parent's flood took to be read.
+// message would wait), how long the parent's flood took to be read, and
+// what each reading child lost.
 #include "bench/classicbenchsupport.h"
 #include "bench/dnetfloodsupport.h"
 
@@ -144,9 +148,9 @@ public:
     int returned = 0;
 };
 
-void BM_ClassicDNetFlood(benchmark::State &state)
+void BM_ClassicDNetFlood(benchmark::State &state, const bench::FloodScene &scene)
 {
-    const int seconds = bench::FloodSeconds();
+    const int seconds = scene.Seconds();
     for (auto _ : state) {
         char folderName[] = "/tmp/classic-dnet-bench-XXXXXX";
         const std::string folder = ::mkdtemp(folderName) ? folderName : "";
@@ -205,7 +209,7 @@ void BM_ClassicDNetFlood(benchmark::State &state)
 
         peers->Start();
         // Children come from addresses below the own one, which a login
-        // would have set; the capacity takes all thirty.
+        // would have set; the capacity takes them all.
         dist->SetLocalAddress(kLoopback + 0x100);
         dist->SetCapacity(100);
         bool indexed = false;
@@ -224,19 +228,26 @@ void BM_ClassicDNetFlood(benchmark::State &state)
             pump, [&] { return indexed && peers->GetListenPort() != 0; }, 30);
         const uint16_t port = static_cast<uint16_t>(peers->GetListenPort());
 
-        // The children: a "D" peer init each, then nothing is ever read.
+        // The children: a "D" peer init each; the reading ones first, then
+        // those that never read anything.
         std::vector<int> children;
-        for (int i = 0; i < bench::kFloodChildren; ++i) {
-            const int fd = bench::ConnectFrom(kLoopback + 1 + uint32_t(i), port, true);
+        bench::ReadingChildren readers;
+        const int childCount = scene.readingChildren + scene.stalledChildren;
+        for (int i = 0; i < childCount; ++i) {
+            const bool reading = i < scene.readingChildren;
+            const int fd = bench::ConnectFrom(kLoopback + 1 + uint32_t(i), port, !reading, !reading && scene.slowLines);
             std::string init(1, '\1');
             PutString(init, "child" + std::to_string(i));
             PutString(init, "D");
             PutU32(init, 0);
             bench::SendAll(fd, bench::FrameOf(init));
             children.push_back(fd);
+            if (reading)
+                readers.Add(fd);
         }
+        readers.Start();
         PumpUntil(
-            pump, [&] { return dist->GetChildCount() == size_t(bench::kFloodChildren); }, 30);
+            pump, [&] { return dist->GetChildCount() == size_t(childCount); }, 30);
 
         // The parent, proposed by the server; its first search adopts it.
         const plat::net::SOCKET parentListen = plat::net::CreateTcpSocket();
@@ -268,7 +279,7 @@ void BM_ClassicDNetFlood(benchmark::State &state)
         const double before = ResidentMiB();
         Watch watch(before);
         pump.Schedule(new member_call0<Watch>(&watch, &Watch::Tick), 100, true);
-        FloodingParent parent(parentFd);
+        FloodingParent parent(parentFd, scene.searchesPerSecond);
         parent.Start(seconds);
         PumpUntil(
             pump, [&] { return parent.FloodSent() || parent.Failed(); }, seconds * 20.0);
@@ -280,13 +291,18 @@ void BM_ClassicDNetFlood(benchmark::State &state)
         const bool answered = PumpUntil(
             pump, [&] { return answers.friendAnswered; }, 120);
         const double answerS = NowSeconds() - sentAt;
+        // The ordinary search comes behind the flood to every reading child.
+        const bool allCame = PumpUntil(
+            pump, [&] { return readers.AllGot(424242); }, 60);
+        readers.Stop();
         watch.mostGrowth = std::max(watch.mostGrowth, ResidentMiB() - before);
 
         state.counters["rss_growth_MiB"] = watch.mostGrowth;
         state.counters["answer_after_flood_s"] = answerS;
         state.counters["window_thread_late_s"] = watch.worstDelay;
-        bench::PrintFloodFigures("Varn", seconds, bench::kFloodChildren, watch.mostGrowth, answerS, watch.worstDelay,
-                                 parent.ReadSeconds(), int(dist->GetChildCount()), answered);
+        bench::PrintFloodFigures("Varn", scene, watch.mostGrowth, answerS, watch.worstDelay, parent.ReadSeconds(),
+                                 int(dist->GetChildCount()), answered);
+        bench::PrintReadingChildLosses(readers, parent.Searches(), allCame);
         std::printf("  (searches %d, read when the flood ended %d, the last read %.2f s after the ordinary search "
                     "was sent; matching %d, answered %d; messages dropped for children %llu)\n",
                     parent.Searches(), readAtFloodEnd, reads.lastAt - sentAt, parent.Matching(), answers.returned,
@@ -320,7 +336,12 @@ void BM_ClassicDNetFlood(benchmark::State &state)
         std::filesystem::remove_all(folder);
     }
 }
-BENCHMARK(BM_ClassicDNetFlood)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ClassicDNetFlood, children_that_never_read, bench::kStalledScene)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ClassicDNetFlood, reading_children_beside_stalled_ones, bench::kReadingScene)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,7 +1,10 @@
 // MarlpineQt as a node of the distributed network under a parent that floods
-// it: 3,000 searches a second (one in ten matching the share) for
-// MARLPINE_BENCH_DNET_SECONDS (default 30), relayed to 30 children that never
-// read. The distributed network manager and the shares' search answers run
+// it, in two scenes: 3,000 searches a second (one in ten matching the share)
+// for MARLPINE_BENCH_DNET_SECONDS (default 30), relayed to 30 children that
+// never read; and 500 a second (by default for 20 s) relayed to 2 children
+// that read at once beside 40 that never read over slow lines, whose queues
+// fill the bound of all children's queues: the reading children must lose
+// nothing. The distributed network manager and the shares' search answers run
 // in this process on the GUI thread, as in the client; the parent's and the
 // children's connections are handed to the manager as the peer layer hands
 // them over, and the answers are counted where the peer layer would take
@@ -9,7 +12,8 @@
 // goals: the growth of the resident memory (at most, sampled every second),
 // the time until a matching search sent after the flood is answered, how
 // late the GUI thread ran at most (what a private message would wait), and
-// how long the parent's flood took to be read.
+// how long the parent's flood took to be read, and what each reading child
+// lost.
 #include "bench/dnetfloodsupport.h"
 
 #include "qtclient/peer/dnetmanager.h"
@@ -64,11 +68,13 @@ void StopPeriodicTimers()
         t->stop();
 }
 
-void BM_QtDNetFlood(benchmark::State& state)
+void BM_QtDNetFlood(benchmark::State& state, const bench::FloodScene& scene)
 {
-    const int seconds = bench::FloodSeconds();
+    const int seconds = scene.Seconds();
     for (auto _ : state) {
-        DataStore& store = DataStore::Instance();
+        // A store of this run's own: each scene declares the types anew.
+        ScopedDataStore scopedStore;
+        DataStore& store = scopedStore;
         DeclareSettingTypes(store);
         DataSaver saver(1);
         StopPeriodicTimers();
@@ -115,11 +121,17 @@ void BM_QtDNetFlood(benchmark::State& state)
         QTcpServer listener;
         listener.listen(QHostAddress::LocalHost, 0);
         const quint16 port = listener.serverPort();
+        // The reading children first, then those that never read anything.
         std::vector<int> children;
-        for (int i = 0; i < bench::kFloodChildren; ++i) {
-            children.push_back(bench::ConnectFrom(0x7F000001u, port, true));
+        bench::ReadingChildren readers;
+        for (int i = 0; i < scene.readingChildren + scene.stalledChildren; ++i) {
+            const bool reading = i < scene.readingChildren;
+            children.push_back(bench::ConnectFrom(0x7F000001u, port, !reading, !reading && scene.slowLines));
             dnet->OnDNetConnectionRequested(QStringLiteral("child%1").arg(i), Accepted(listener));
+            if (reading)
+                readers.Add(children.back());
         }
+        readers.Start();
         const int parentFd = bench::ConnectFrom(0x7F000001u, port);
         dnet->OnDNetConnectionAccepted(QStringLiteral("papa"), Accepted(listener));
 
@@ -139,21 +151,25 @@ void BM_QtDNetFlood(benchmark::State& state)
         });
         watch.start(100);
 
-        FloodingParent parent(parentFd);
+        FloodingParent parent(parentFd, scene.searchesPerSecond);
         parent.Start(seconds);
         RunUntil([&] { return parent.FloodSent() || parent.Failed(); }, seconds * 20.0);
         const double sentAt = NowSeconds();
         parent.SendSearch("friend", 424242, std::string(bench::kSharedWord) + " live");
         const bool friendDone = RunUntil([&] { return friendAnswered; }, 120);
         const double answerS = NowSeconds() - sentAt;
+        // The ordinary search comes behind the flood to every reading child.
+        const bool allCame = RunUntil([&] { return readers.AllGot(424242); }, 60);
+        readers.Stop();
         mostGrowth = std::max(mostGrowth, ResidentMiB() - before);
         watch.stop();
 
         state.counters["rss_growth_MiB"] = mostGrowth;
         state.counters["answer_after_flood_s"] = answerS;
         state.counters["window_thread_late_s"] = worstDelay;
-        bench::PrintFloodFigures("MarlpineQt", seconds, bench::kFloodChildren, mostGrowth, answerS, worstDelay,
-                                 parent.ReadSeconds(), dnet->ChildCount(), friendDone);
+        bench::PrintFloodFigures("MarlpineQt", scene, mostGrowth, answerS, worstDelay, parent.ReadSeconds(),
+                                 dnet->ChildCount(), friendDone);
+        bench::PrintReadingChildLosses(readers, parent.Searches(), allCame);
         std::printf("  (searches %d, matching %d, answered %d, messages dropped for children %llu, parent kept: "
                     "%s)\n",
                     parent.Searches(), parent.Matching(), answered,
@@ -167,7 +183,12 @@ void BM_QtDNetFlood(benchmark::State& state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
-BENCHMARK(BM_QtDNetFlood)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_QtDNetFlood, children_that_never_read, bench::kStalledScene)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_QtDNetFlood, reading_children_beside_stalled_ones, bench::kReadingScene)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

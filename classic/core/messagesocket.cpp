@@ -102,6 +102,7 @@ MessageSocket::~MessageSocket()
     // Sends that never finished still get their one completion.
     std::map<uint32_t, SendInFlight> pending;
     pending.swap(m_sendsInFlight);
+    m_sendsUntaken = 0;
     m_unsentBytes = 0;
     for (const auto &entry : pending)
         m_sendQueue.Complete(entry.second.request, false);
@@ -406,6 +407,7 @@ void MessageSocket::OnSendRequested(uint32_t id, MemStream message)
     const uint32_t overlappedId = manager->GetSendQueue().Start(
         static_cast<unsigned int>(sock), frame, static_cast<int>(frameLength), this, &MessageSocket::OnSendDone);
     m_sendsInFlight[overlappedId] = SendInFlight{id, frameLength};
+    ++m_sendsUntaken;
     m_unsentBytes += frameLength;
 }
 
@@ -425,7 +427,7 @@ void MessageSocket::QueueFrame(const MemStream &message)
     if (size > 0)
         std::memcpy(m_batch.data() + at + 4, message.GetData(), size);
     m_unsentBytes += frameLength;
-    if (!m_batchInFlight)
+    if (m_batchesInFlight == 0)
         StartBatch();
 }
 
@@ -442,12 +444,49 @@ void MessageSocket::StartBatch()
     const uint64_t length = m_batch.size();
     auto *bytes = static_cast<unsigned char *>(OverlappedSocketManager::AllocateBuffer(length));
     std::memcpy(bytes, m_batch.data(), length);
-    m_batch.clear();
-    m_batchInFlight = true;
+    // The room of a large batch is not kept beside its copy: a peer that
+    // stops reading would hold both.
+    if (m_batch.capacity() > kKeptBatchCapacity)
+        std::vector<unsigned char>().swap(m_batch);
+    else
+        m_batch.clear();
+    ++m_batchesInFlight;
     // No request of its own: its completion answers none.
     const uint32_t overlappedId = manager->GetSendQueue().Start(
         static_cast<unsigned int>(sock), bytes, static_cast<int>(length), this, &MessageSocket::OnSendDone);
     m_sendsInFlight[overlappedId] = SendInFlight{0, length};
+    ++m_sendsUntaken;
+}
+
+void MessageSocket::FlushSends()
+{
+    if (!m_open)
+        return;
+    OverlappedSocketManager *manager = OverlappedSocketManager::GetInstance();
+    plat::net::SOCKET sock = plat::net::INVALID_SOCKET;
+    if (!manager || !OwnedSocket(GetSocketHandle(), sock))
+        return;
+    const plat::AsyncIo::SendBacklog backlog = manager->FlushSends(sock);
+    NoteSendsTaken(backlog.pending);
+    if (!backlog.pending.empty() || m_batch.empty())
+        return;
+    // Nothing handed over is left for the system to take: the queued
+    // frames wait only for completions to run here.
+    StartBatch();
+    if (m_open)
+        NoteSendsTaken(manager->FlushSends(sock).pending);
+}
+
+void MessageSocket::NoteSendsTaken(const std::vector<uint32_t> &pending)
+{
+    for (auto &entry : m_sendsInFlight) {
+        SendInFlight &send = entry.second;
+        if (send.taken || std::find(pending.begin(), pending.end(), entry.first) != pending.end())
+            continue;
+        send.taken = true;
+        m_unsentBytes -= send.bytes;
+        --m_sendsUntaken;
+    }
 }
 
 void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
@@ -456,14 +495,17 @@ void MessageSocket::OnSendDone(uint32_t overlappedId, OverlappedResult *result)
     if (found == m_sendsInFlight.end())
         return;
     const uint32_t id = found->second.request;
-    m_unsentBytes -= found->second.bytes;
+    if (!found->second.taken) {
+        m_unsentBytes -= found->second.bytes;
+        --m_sendsUntaken;
+    }
     m_sendsInFlight.erase(found);
     const bool written = result->success;
     if (written)
         NoteActivity();
     if (id == 0) {
-        m_batchInFlight = false;
-        if (written && m_open)
+        --m_batchesInFlight;
+        if (written && m_open && m_batchesInFlight == 0)
             StartBatch();
     }
     // The requester hears of the outcome before Closed fires for it.

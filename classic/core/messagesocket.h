@@ -97,7 +97,16 @@ public:
     uint64_t GetUnsentBytes() const { return m_unsentBytes; }
     // Sends handed to the socket layer that the peer has not taken yet (a
     // batch of queued frames counts as one).
-    size_t GetUnsentFrames() const { return m_sendsInFlight.size(); }
+    size_t GetUnsentFrames() const { return m_sendsUntaken; }
+    // A send counts as unsent until its completion runs on this thread,
+    // though the system may have taken it long before, and frames queued
+    // behind it wait for that completion. This hands what waits to the
+    // system now, as far as it takes it without waiting: the sends it has
+    // taken count as sent from then on (their completions still run), and
+    // frames queued only behind such sends go out at once. Afterwards the
+    // unsent bytes and frames are what the peer has really not taken (a
+    // send taken in part counts whole: its buffer is held whole).
+    void FlushSends();
     // Sends the message as one frame without a request of its own: frames
     // queued while a batch is on its way are sent together as the next
     // batch, so that many small frames cost the socket layer one send. For
@@ -211,15 +220,24 @@ private:
     struct SendInFlight {
         uint32_t request;
         uint64_t bytes;
+        bool taken = false; // a flush found the system had taken it
     };
     std::map<uint32_t, SendInFlight> m_sendsInFlight; // by overlapped id
+    size_t m_sendsUntaken = 0;
     uint64_t m_unsentBytes = 0;
     uint64_t m_maxUnsentBytes = kDefaultMaxUnsentBytes;
 
     // Frames queued for the next batch, with their length prefixes.
     std::vector<unsigned char> m_batch;
-    bool m_batchInFlight = false;
+    static constexpr size_t kKeptBatchCapacity = 64 * 1024;
+    // Batches handed over whose completions have not run: the next starts
+    // when none is left, or at a flush.
+    int m_batchesInFlight = 0;
     void StartBatch();
+    // Every send in flight that is not among those still pending in the
+    // socket layer was taken by the system (or failed, and its completion
+    // closes the connection).
+    void NoteSendsTaken(const std::vector<uint32_t> &pending);
 
     bool m_finishPending = false; // closed, waiting for the sends in flight
     bool m_deletePosted = false;

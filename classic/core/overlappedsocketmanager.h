@@ -67,6 +67,11 @@ public:
     // failed), at most timeoutMs; true when none is left. Not on the I/O
     // thread.
     bool WaitForSends(plat::net::SOCKET sock, int timeoutMs) { return m_io.WaitForSends(sock, timeoutMs); }
+    // Carries out the sends pending on the socket now, on the calling
+    // thread, as far as the system takes them without waiting; their
+    // completions come as usual. Returns the sends still pending (by their
+    // request identifiers) and their bytes not yet taken.
+    plat::AsyncIo::SendBacklog FlushSends(plat::net::SOCKET sock) { return m_io.FlushSends(sock); }
 
     // The one instance, or null.
     static OverlappedSocketManager *GetInstance();

@@ -403,10 +403,25 @@ void DistributionManager::SendToChildren(const MemStream &message)
         if (!children[i].IsAlive() || !m_childSocketAddressMap.count(sockets[i]))
             continue;
         MessageSocket *child = sockets[i];
-        const uint64_t queued = QueueCost(child);
+        uint64_t queued = QueueCost(child);
         // A child with nothing queued always gets the message: the bounds
         // hold back only those that are behind.
-        if (queued > 0 && (queued + frameCost > kChildQueueLimit || total + frameCost > kAllChildrenQueueLimit)) {
+        const auto behind = [&] {
+            return queued > 0 && (queued + frameCost > kChildQueueLimit || total + frameCost > kAllChildrenQueueLimit);
+        };
+        if (behind()) {
+            // A child that reads nearly always has a send under way: the
+            // system may have taken it while its completion waits for this
+            // thread, and what is queued behind it waits only for that.
+            // Only what the child has really not taken counts.
+            child->FlushSends();
+            if (!children[i].IsAlive() || !m_childSocketAddressMap.count(child))
+                continue;
+            const uint64_t flushed = QueueCost(child);
+            total = total - std::min(total, queued) + flushed;
+            queued = flushed;
+        }
+        if (behind()) {
             ++m_lostChildMessages;
             ChildLosses &losses = m_childLosses[child];
             // A child that takes anything at all is slow, not gone.

@@ -85,7 +85,10 @@ public:
     // operation) beside its bytes, and the queues are counted with that
     // cost. Past one child's bound, messages for that child are
     // dropped; past the bound of all children together, messages for every
-    // child that has queued anything are dropped. A child that loses this
+    // child that has not taken all it was sent are dropped. Before a child
+    // is judged, what the system takes of its queue at once is handed over:
+    // a child that reads never loses a message because its last send's
+    // completion has not run yet. A child that loses this
     // many messages (or this many bytes of them) while its queue does not
     // go down at all is taken for gone and its connection closed.
     static constexpr uint64_t kQueuedFrameCost = 512;

@@ -187,6 +187,36 @@ bool AsyncIo::WaitForSends(int fd, int timeoutMs)
     });
 }
 
+AsyncIo::SendBacklog AsyncIo::FlushSends(int fd)
+{
+    SendBacklog backlog;
+    std::vector<Completion> finished;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_fds.find(fd);
+        if (it != m_fds.end() && !it->second.sends.empty()) {
+            FdState &state = it->second;
+            Work(fd, state.sends, false, finished);
+            for (const Op &op : state.sends) {
+                backlog.pending.push_back(op.id);
+                backlog.unwritten += static_cast<uint64_t>(op.length - op.done);
+            }
+            // While sends are left, the socket is watched as before.
+            if (state.sends.empty()) {
+                m_sendsDone.notify_all();
+                if (state.receives.empty()) {
+                    UpdateInterest(fd, state);
+                    m_fds.erase(it);
+                } else if (!UpdateInterest(fd, state)) {
+                    FailAll(it, finished);
+                }
+            }
+        }
+    }
+    Deliver(finished);
+    return backlog;
+}
+
 // Works the head of one FIFO as far as the socket allows. `hangup` tells
 // that the socket reported an error or hang-up: an operation that would
 // still have to wait then fails instead of being polled for ever.

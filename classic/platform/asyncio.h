@@ -79,6 +79,18 @@ public:
     // thread but the I/O thread, which does the sending.
     bool WaitForSends(int fd, int timeoutMs);
 
+    // The sends still pending on a descriptor: their identifiers, oldest
+    // first, and how many of their bytes the system has not taken yet.
+    struct SendBacklog {
+        std::vector<uint32_t> pending;
+        uint64_t unwritten = 0;
+    };
+    // Carries out the sends pending on fd now, on the calling thread, as far
+    // as the socket takes their bytes without waiting, instead of when the
+    // I/O thread next gets to them; those finished are delivered as Poll
+    // delivers them. Returns what is left. Any thread.
+    SendBacklog FlushSends(int fd);
+
 private:
     struct Op {
         Kind kind;

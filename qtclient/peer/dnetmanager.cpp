@@ -763,7 +763,7 @@ void DNetManager::ApplyGroupLeader(Source source, QTcpSocket* socket, const QStr
     SetGlobalValue("dnet_group_leader", leader);
     if (Server* server = Server::Instance())
         server->SendDNetGroupLeader(leader);
-    SendToChildren(body, size);
+    SendToChildren(body, size, Delivery::Always);
 }
 
 void DNetManager::HandleChildMessage(QTcpSocket* socket, MemStream& message)
@@ -842,7 +842,7 @@ void DNetManager::SendLevelToChildren(quint32 level)
     MemStream body;
     body.writeNumber<quint8>(kLevelMessage);
     body.writeNumber<quint32>(level);
-    SendToChildren(body);
+    SendToChildren(body, Delivery::Always);
 }
 
 void DNetManager::SendGroupLeaderToChildren(const QString& leader)
@@ -850,10 +850,10 @@ void DNetManager::SendGroupLeaderToChildren(const QString& leader)
     MemStream body;
     body.writeNumber<quint8>(kGroupLeaderMessage);
     body.writeQString(leader);
-    SendToChildren(body);
+    SendToChildren(body, Delivery::Always);
 }
 
-void DNetManager::SendToChildren(const char* body, int size)
+void DNetManager::SendToChildren(const char* body, int size, Delivery delivery)
 {
     std::vector<QTcpSocket*> children;
     for (const Item& child : Store().GetType("dnet_child").AllItems()) {
@@ -886,7 +886,6 @@ void DNetManager::SendToChildren(const char* body, int size)
             queued = flushed;
         }
         if (over()) {
-            ++m_lostChildMessages;
             ChildLosses& losses = m_childLosses[socket];
             // A child that takes anything at all is slow, not gone.
             if (queued < losses.queued)
@@ -895,10 +894,24 @@ void DNetManager::SendToChildren(const char* body, int size)
             losses.lostBytes += size;
             if (++losses.lost >= kMaxChildLostMessages || losses.lostBytes >= kMaxChildLostBytes) {
                 Log(kDNetArea, 1, QStringLiteral("Child is not reading, dropping it"));
+                if (delivery == Delivery::MayDrop)
+                    ++m_lostChildMessages;
                 socket->disconnect(this);
                 socket->abort();
                 ChildGone(socket);
+                continue;
             }
+            if (delivery == Delivery::MayDrop) {
+                ++m_lostChildMessages;
+                continue;
+            }
+            // Past the bounds, but small and rare; what it adds is what the
+            // child must take from now on before it counts as taking any.
+            WriteFrame(socket, body, size);
+            const qint64 after = socket->bytesToWrite();
+            total += after - queued;
+            if (m_childLosses.contains(socket))
+                m_childLosses[socket].queued = after;
             continue;
         }
         m_childLosses.remove(socket);

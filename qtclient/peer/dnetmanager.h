@@ -68,9 +68,10 @@ public:
     // What is kept for children that do not take what they are sent. Past
     // one child's unsent bytes, messages for that child are dropped; past
     // the unsent bytes of all children together, messages for every child
-    // that is behind are dropped. A child that loses this many messages (or
-    // this many bytes of them) while taking nothing at all is taken for gone
-    // and dropped.
+    // that is behind are dropped, but for level and group-leader changes,
+    // which are queued all the same. A child that is behind for this many
+    // messages (or this many bytes of them) while taking nothing at all is
+    // taken for gone and dropped.
     static constexpr qint64 kDefaultChildOutputLimit = 256 << 10;
     static constexpr qint64 kAllChildrenOutputLimit = 4 << 20;
     static constexpr int kMaxChildLostMessages = 500;
@@ -95,9 +96,19 @@ public:
     void UpdateCanParent();
     // Recomputes the own child depth from the children's reports.
     void UpdateChildDepth();
-    // Writes one frame holding the bytes to every child.
-    void SendToChildren(const char* body, int size);
-    void SendToChildren(const MemStream& message) { SendToChildren(message.data(), message.size()); }
+    // Whether a child that is behind may lose a message. A distributed
+    // message may be lost: the next one does not depend on it. A level or
+    // group-leader change may not: it is sent only when the value changes,
+    // so a child that lost it would keep a wrong one and pass it down.
+    enum class Delivery { MayDrop, Always };
+    // Writes one frame holding the bytes to every child. A message that
+    // must arrive is queued past the bounds for a child that is behind, and
+    // counts towards dropping a child that takes nothing.
+    void SendToChildren(const char* body, int size, Delivery delivery = Delivery::MayDrop);
+    void SendToChildren(const MemStream& message, Delivery delivery = Delivery::MayDrop)
+    {
+        SendToChildren(message.data(), message.size(), delivery);
+    }
     // A message from the parent, a candidate or (socket null) the server; the
     // read position is on the code byte.
     void HandleParentMessage(QTcpSocket* socket, MemStream& message);
@@ -199,8 +210,9 @@ private:
     // Monotonic ms of the last search request, or -1.
     qint64 m_lastSearchMs = -1;
     qint64 m_childOutputLimit = kDefaultChildOutputLimit;
-    // Messages each child lost since it last took anything, and its unsent
-    // bytes then.
+    // Messages each child was behind for since it last took anything (lost,
+    // or queued past the bounds when they must arrive), and its unsent bytes
+    // then.
     struct ChildLosses {
         int lost = 0;
         qint64 lostBytes = 0;

@@ -27,6 +27,7 @@ constexpr quint32 SM_LOGIN = 1;
 constexpr quint32 SM_SET_WAIT_PORT = 2;
 constexpr quint32 SM_GET_PEER_ADDRESS = 3;
 constexpr quint32 SM_FILE_SEARCH = 26;
+constexpr quint32 SM_CAN_PARENT = 100;
 constexpr quint32 PM_FILE_SEARCH_RESULT = 9;
 constexpr quint32 PM_USER_INFO_REQUEST = 15;
 constexpr quint32 PM_USER_INFO_REPLY = 16;

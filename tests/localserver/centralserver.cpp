@@ -284,7 +284,7 @@ void CentralServer::onLogin(ClientSession& s, WireReader& r)
     s.send(WireWriter(SM_LOGIN)
                .u8(1)
                .str(m_options.greeting)
-               .u32(s.address())
+               .u32(m_options.loginAddress != 0 ? m_options.loginAddress : s.address())
                .str(md5Hex(password.toUtf8()))
                .u8(isPrivileged(user) ? 1 : 0)
                .body());

@@ -31,6 +31,11 @@ struct ServerOptions {
     uint32_t wishlistInterval = 720; // seconds, sent as message 104
     bool directSearch = false;       // searches to every user instead of the tree roots
     int maxPossibleParents = 10;
+    // The address the log-in reply gives every client as its own (host
+    // order); 0: the address the client connects from. On loopback every
+    // client connects from 127.0.0.1, and a client that takes distributed
+    // children only from addresses below its own would take none.
+    uint32_t loginAddress = 0;
 };
 
 class CentralServer : public QObject {

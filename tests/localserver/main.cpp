@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QSet>
 #include <QTextStream>
 
@@ -54,6 +55,10 @@ int main(int argc, char** argv)
          QStringLiteral("Most users offered in one list of possible parents (default 10)."), QStringLiteral("n")},
         {QStringLiteral("wishlist-interval"),
          QStringLiteral("Wish-list search interval in seconds sent to clients (default 720)."), QStringLiteral("n")},
+        {QStringLiteral("login-address"),
+         QStringLiteral("The IPv4 address the log-in reply gives every client as its own, instead of the address it "
+                        "connects from."),
+         QStringLiteral("address")},
         {QStringLiteral("quiet"), QStringLiteral("Do not log the messages received.")},
         {QStringLiteral("show-frames"),
          QStringLiteral("Print every received message of these codes (comma-separated) on standard output as "
@@ -74,6 +79,15 @@ int main(int argc, char** argv)
         return 2;
     }
     options.maxPossibleParents = int(maxPossibleParents);
+    if (parser.isSet(QStringLiteral("login-address"))) {
+        bool ok = false;
+        const QHostAddress address(parser.value(QStringLiteral("login-address")));
+        options.loginAddress = address.toIPv4Address(&ok);
+        if (!ok || options.loginAddress == 0) {
+            std::fprintf(stderr, "marlpine-localserver: an IPv4 address was expected\n");
+            return 2;
+        }
+    }
 
     QList<quint16> ports;
     const QStringList portTexts = parser.values(QStringLiteral("port"));

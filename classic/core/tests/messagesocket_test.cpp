@@ -398,6 +398,46 @@ TEST_F(MessageSocketTest, QueuedFramesLeaveInBatchesInOrder)
     EXPECT_TRUE(m_socket->IsOpen());
 }
 
+// A flush between frames hands what waits to the system at once, while
+// the completions of the earlier batches have not run: what the system took
+// is sent from then on, and is not counted off a second time when those
+// completions run. The frames still arrive in order, byte for byte.
+TEST_F(MessageSocketTest, AFlushCountsWhatTheSystemTookAndHandsOverWhatWaits)
+{
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        const std::string body = "frame " + std::to_string(i);
+        m_socket->QueueFrame(StreamOf(body));
+        expected += Frame(body);
+        if (i % 10 == 9) {
+            m_socket->FlushSends();
+            EXPECT_EQ(m_socket->GetUnsentBytes(), 0u) << i;
+            EXPECT_EQ(m_socket->GetUnsentFrames(), 0u) << i;
+        }
+    }
+    std::string frames;
+    for (int i = 0; i < 100; ++i)
+        frames += Frame(ReadFrame(m_far));
+    EXPECT_TRUE(frames == expected);
+    // The completions of every batch handed over run before that of a
+    // send behind them.
+    Recorder recorder(*m_env);
+    Send("behind", recorder);
+    ASSERT_TRUE(m_env->PumpUntil([&] { return recorder.sent.size() == 1; }));
+    EXPECT_TRUE(recorder.sent[0].second);
+    EXPECT_EQ(ReadFrame(m_far), "behind");
+    EXPECT_EQ(m_socket->GetUnsentBytes(), 0u);
+    EXPECT_EQ(m_socket->GetUnsentFrames(), 0u);
+    // Batching goes on as before.
+    m_socket->QueueFrame(StreamOf("one"));
+    m_socket->QueueFrame(StreamOf("two"));
+    EXPECT_EQ(m_socket->GetUnsentFrames(), 1u);
+    EXPECT_EQ(ReadFrame(m_far), "one");
+    ASSERT_TRUE(m_env->PollUntil([&] { return m_socket->GetUnsentBytes() == 0; }));
+    EXPECT_EQ(ReadFrame(m_far), "two");
+    EXPECT_TRUE(m_socket->IsOpen());
+}
+
 TEST_F(MessageSocketTest, CloseLetsFramesAlreadySentGoOutFirst)
 {
     Recorder recorder(*m_env);

@@ -10,6 +10,10 @@
 #include "classic/core/peeradmission.h"
 
 #include <algorithm>
+#include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace peertest;
 using sockettest::ReadFrame;
@@ -64,9 +68,18 @@ protected:
     }
 
     // A peer connects to our listening port from `from` as a "D" child.
-    plat::net::SOCKET Child(const std::string &user, uint32_t from = kLoopback)
+    // A stalled one never reads, over a connection that takes little into
+    // the system's buffers, as one over a slow line does: what it does not
+    // read soon waits here.
+    plat::net::SOCKET Child(const std::string &user, uint32_t from = kLoopback, bool stalled = false)
     {
         const plat::net::SOCKET s = Keep(plat::net::CreateTcpSocket());
+        if (stalled) {
+            const int receiveBuffer = 4096;
+            const int segment = 536;
+            EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
+            EXPECT_EQ(setsockopt(s, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment), 0);
+        }
         EXPECT_TRUE(plat::net::Bind(s, from, 0));
         EXPECT_TRUE(plat::net::Connect(s, kLoopback, static_cast<uint16_t>(peers->GetListenPort()), 5000));
         WriteAll(s, Frame(std::string(1, '\1') + Str(user) + Str("D") + U32(0)));
@@ -277,41 +290,92 @@ TEST_F(DNetTest, AChildIsAConnectionInUseForTheListenersAdmission)
     EXPECT_EQ(counts.silent, 0u) << "the child would be closed before any idle newcomer";
 }
 
+// The far end of a child that reads at once: the frames that came, told
+// apart by their bodies.
+class ReadingChild {
+public:
+    explicit ReadingChild(plat::net::SOCKET socket) : m_socket(socket) {}
+    // Takes what the system holds for it now.
+    void Read()
+    {
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            m_pending.append(buffer, static_cast<size_t>(n));
+        closed = closed || n == 0;
+        while (m_pending.size() >= 4) {
+            const size_t length = sockettest::ToU32(m_pending.substr(0, 4));
+            if (m_pending.size() < 4 + length)
+                break;
+            ++frames[m_pending.substr(4, length)];
+            m_pending.erase(0, 4 + length);
+        }
+    }
+    std::map<std::string, int> frames;
+    bool closed = false;
+
+private:
+    plat::net::SOCKET m_socket;
+    std::string m_pending;
+};
+
 // What is queued for children that take nothing is bounded for each child
 // and for all of them together; past the bound they lose messages, and then
-// their connections. The pump does not run here, so nothing handed over is
-// reported sent.
+// their connections. A child that reads loses nothing beside them, though
+// the pump does not run here, so that none of its sends is ever reported
+// sent: what the system has taken of them counts as taken.
 TEST_F(DNetTest, ChildrenThatTakeNothingLoseMessagesAndThenTheirConnections)
 {
     struct Case {
-        uint32_t children;
+        uint32_t stalled;
+        uint32_t reading;
         uint64_t bound;
     };
-    const Case cases[] = {{1, DistributionManager::kChildQueueLimit},
-                          {40, DistributionManager::kAllChildrenQueueLimit}};
+    const Case cases[] = {{1, 0, DistributionManager::kChildQueueLimit},
+                          {40, 0, DistributionManager::kAllChildrenQueueLimit},
+                          {40, 2, DistributionManager::kAllChildrenQueueLimit}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.stalled) + " stalled, " + std::to_string(c.reading) + " reading");
         dist.reset(new DistributionManager);
         dist->SetLocalAddress(kLoopback + 0x100);
         dist->SetCapacity(100);
-        for (uint32_t i = 0; i < c.children; ++i)
-            Child("kid" + std::to_string(i), kLoopback + 1 + i);
-        ASSERT_TRUE(Pump([&] { return dist->GetChildCount() == c.children; }));
+        std::vector<ReadingChild> readers;
+        for (uint32_t i = 0; i < c.reading; ++i)
+            readers.emplace_back(Child("reader" + std::to_string(i), kLoopback + 1 + i));
+        for (uint32_t i = 0; i < c.stalled; ++i)
+            Child("kid" + std::to_string(i), kLoopback + 1 + c.reading + i, true);
+        ASSERT_TRUE(Pump([&] { return dist->GetChildCount() == c.stalled + c.reading; }));
 
         uint64_t most = 0;
         int sent = 0;
         int firstLoss = -1;
-        for (; sent < 20000 && dist->GetChildCount() > 0; ++sent) {
+        for (; sent < 20000 && dist->GetChildCount() > c.reading; ++sent) {
             MemStream body = Body(kSearch);
             dist->OnServerDNetMessage(body);
             most = std::max(most, dist->GetChildQueueCost());
             if (firstLoss < 0 && dist->GetLostChildMessages() > 0)
                 firstLoss = sent;
+            for (ReadingChild &reader : readers)
+                reader.Read();
         }
-        EXPECT_LE(most, c.bound) << c.children;
-        EXPECT_GT(most, c.bound / 2) << c.children << ": the bound is not what holds them back";
-        EXPECT_EQ(dist->GetChildCount(), 0u) << c.children;
-        ASSERT_GT(firstLoss, 0) << c.children;
-        EXPECT_GE(sent - firstLoss, static_cast<int>(DistributionManager::kMaxChildLostMessages)) << c.children;
+        EXPECT_LE(most, c.bound);
+        EXPECT_GT(most, c.bound / 2) << "the bound is not what holds them back";
+        EXPECT_EQ(dist->GetChildCount(), c.reading);
+        ASSERT_GT(firstLoss, 0);
+        EXPECT_GE(sent - firstLoss, static_cast<int>(DistributionManager::kMaxChildLostMessages));
+
+        // Behind the last search, a message that tells the readers all has
+        // come that will.
+        const std::string last = std::string(1, '\3') + U32(50) + "last";
+        MemStream lastBody = Body(last);
+        dist->OnServerDNetMessage(lastBody);
+        for (ReadingChild &reader : readers) {
+            ASSERT_TRUE(Pump([&] {
+                reader.Read();
+                return reader.frames.count(last) != 0 || reader.closed;
+            }));
+            EXPECT_EQ(reader.frames, (std::map<std::string, int>{{kSearch, sent}, {last, 1}}));
+        }
     }
 }
 

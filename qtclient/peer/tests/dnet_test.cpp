@@ -447,6 +447,8 @@ public:
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
         return socket;
     }
+    // The far end of the child added i-th.
+    int Fd(size_t i) const { return m_fds[i]; }
 
 private:
     QTcpServer m_server;
@@ -486,6 +488,88 @@ TEST_F(DNetTest, ChildrenThatTakeNothingLoseMessagesAndThenTheirConnections)
         EXPECT_GE(sent - firstLoss, DNetManager::kMaxChildLostMessages) << c.children;
         qttest::DeletePending();
     }
+}
+
+// A child that is behind loses searches, but never a change of level or
+// group leader: those are sent only when the value changes, so a child that
+// lost one would keep a wrong value and pass it down. Once it reads again,
+// it finds them behind the searches it did get, whether they came with the
+// parent's adoption or from the parent later.
+TEST_F(DNetTest, AChildThatIsBehindStillGetsLevelAndLeaderChanges)
+{
+    StuckChildren stuck;
+    QTcpSocket* toStuck = stuck.Add();
+    m_dnet->OnDNetConnectionRequested(QStringLiteral("slow"), toStuck);
+    RawPeer& parent = Candidate("papa");
+    const QByteArray search = DNetSearchBody("seeker", 7, QByteArray(1000, 'q'));
+    const QByteArray tiny = Bytes().u8(DNetManager::kDistributedMessage).u32(50);
+    ASSERT_LE(tiny.size(), LevelBody(0).size());
+    struct Step {
+        const char* name;
+        QByteArray fromParent;
+        int level;
+        QByteArray leader;
+    };
+    const Step steps[] = {
+        {"at the adoption", PlainFrame(LevelBody(2)) + PlainFrame(LeaderBody("chief")) + PlainFrame(search), 3,
+         "chief"},
+        {"from the parent", PlainFrame(LevelBody(5)) + PlainFrame(LeaderBody("boss")), 6, "boss"},
+    };
+    QByteArray received;
+    const auto read = [&] {
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::recv(stuck.Fd(0), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            received.append(buffer, int(n));
+    };
+    // Searches until the child, which does not read now, loses one; then
+    // messages no larger than a change until it loses one of those too.
+    const auto fillUp = [&] {
+        for (const QByteArray& filler : {search, tiny}) {
+            const quint64 lostBefore = m_dnet->LostChildMessages();
+            for (int sent = 0; sent < 30000 && m_dnet->LostChildMessages() == lostBefore; ++sent)
+                m_dnet->SendToChildren(filler.constData(), filler.size());
+            ASSERT_EQ(m_dnet->LostChildMessages(), lostBefore + 1);
+        }
+    };
+    int markers = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_NO_FATAL_FAILURE(fillUp());
+
+        parent.Write(step.fromParent);
+        ASSERT_TRUE(WaitUntil([&] { return m_dnet->Level() == step.level && m_dnet->GroupLeader() == step.leader; }));
+        ASSERT_EQ(m_dnet->ChildCount(), 1) << "the child was dropped";
+
+        // The child reads again, up to a message sent once it has caught up.
+        ASSERT_TRUE(WaitUntil([&] {
+            read();
+            return toStuck->bytesToWrite() == 0;
+        }));
+        const QByteArray marker = RelayedBody("caught up " + QByteArray::number(++markers));
+        m_dnet->SendToChildren(marker.constData(), marker.size());
+        QList<QByteArray> bodies;
+        ASSERT_TRUE(WaitUntil([&] {
+            read();
+            for (QByteArray body = m_frames.Next(received); !body.isNull(); body = m_frames.Next(received))
+                bodies.append(body);
+            return bodies.contains(marker);
+        }));
+        const int level = bodies.indexOf(LevelBody(quint32(step.level)));
+        const int leader = bodies.indexOf(LeaderBody(step.leader));
+        EXPECT_GE(level, 0);
+        EXPECT_GT(leader, level);
+    }
+
+    // A parent that changes the level over and over cannot make us queue
+    // without end for a child that takes nothing: once the system takes
+    // none of it either, the child is dropped.
+    ASSERT_NO_FATAL_FAILURE(fillUp());
+    QByteArray changes;
+    for (int i = 0; i < 20 * DNetManager::kMaxChildLostMessages; ++i)
+        changes += PlainFrame(LevelBody(quint32(10 + i % 2)));
+    parent.Write(changes);
+    EXPECT_TRUE(WaitUntil([&] { return m_dnet->ChildCount() == 0; }));
 }
 
 // Children that take nothing never hold up the parent: every search is read,

@@ -177,6 +177,18 @@ TEST_F(CentralServerTest, LogInCreatesTheAccountAndRefusesAWrongPasswordLater)
     ASSERT_TRUE(right.next(SM_LOGIN, &reply));
     EXPECT_EQ(reply.reader().u8(), 1);
     EXPECT_FALSE(m_log.join('\n').contains("secret"));
+
+    // A server may be told to give another address as the client's own.
+    ServerOptions options;
+    options.loginAddress = 0x7F0000FAu;
+    start(options);
+    TestClient& elsewhere = client();
+    elsewhere.login("carol", "pw");
+    ASSERT_TRUE(elsewhere.next(SM_LOGIN, &reply));
+    r = reply.reader();
+    EXPECT_EQ(r.u8(), 1);
+    r.str();
+    EXPECT_EQ(r.u32(), 0x7F0000FAu);
 }
 
 TEST_F(CentralServerTest, RefusedLogInsNameTheirReason)
