@@ -131,6 +131,16 @@ int RecordingDriver::AnswerMenu(QMenu *)
     return id;
 }
 
+LoopRescue::LoopRescue(int ms)
+{
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        m_rescued = true;
+        CloseModalWindows();
+    });
+    m_timer.start(ms);
+}
+
 void CloseModalWindows()
 {
     for (int i = 0; i < 64; ++i) {

@@ -6,6 +6,7 @@
 // modal driver set, nothing modal is shown at all.
 
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -79,6 +80,19 @@ public:
     std::deque<int> menuChoices;
     // Called with each dialog before its result is taken.
     std::vector<std::function<void(QDialog *)>> dialogFillers;
+};
+
+// For tests of loops that should end by themselves: once the time is up it
+// ends every open loop as if cancelled and says so, so that a loop left open
+// fails its test instead of hanging it.
+class LoopRescue {
+public:
+    explicit LoopRescue(int ms = 20000);
+    bool Rescued() const { return m_rescued; }
+
+private:
+    QTimer m_timer;
+    bool m_rescued = false;
 };
 
 } // namespace ui

@@ -49,18 +49,13 @@ protected:
             if (frame)
                 frame->close();
         });
-        QTimer rescue;
-        rescue.setSingleShot(true);
-        QObject::connect(&rescue, &QTimer::timeout, [this] {
-            rescued = true;
-            ui::CloseModalWindows();
-        });
-        rescue.start(20000);
+        rescue = std::make_unique<ui::LoopRescue>();
         return open();
     }
+    bool Rescued() const { return rescue && rescue->Rescued(); }
 
     Window window;
-    bool rescued = false;
+    std::unique_ptr<ui::LoopRescue> rescue;
 };
 
 struct LoopCase {
@@ -77,7 +72,7 @@ TEST_P(WindowLoops, EndAsCancelledAndTheWindowGoesOnceTheyHaveReturned)
     QPointer<ui::ChildFrame> frame = window.frame;
     const int result = RunWhileClosed([&] { return loop.open(window.view); });
 
-    EXPECT_FALSE(rescued) << "the loop stayed open";
+    EXPECT_FALSE(Rescued()) << "the loop stayed open";
     EXPECT_EQ(result, loop.cancelled);
     ASSERT_FALSE(frame.isNull()) << "deleted under the code that opened the loop";
     EXPECT_FALSE(frame->isVisible());
@@ -133,7 +128,7 @@ TEST_F(ClosedUnderItsLoop, LoopsTheWindowsCodeOpensBelongToItWhateverTheirParent
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(frame.isNull()) << "deleted under the window's code";
     }
-    EXPECT_FALSE(rescued) << "the dialog stayed open";
+    EXPECT_FALSE(Rescued()) << "the dialog stayed open";
     EXPECT_EQ(first, int(QDialog::Rejected));
     EXPECT_FALSE(second);
     EXPECT_TRUE(driver.boxes.empty());
@@ -153,7 +148,7 @@ TEST_F(ClosedUnderItsLoop, AWindowNotInvolvedKeepsItsLoopAndGoesAtOnce)
         // Looks again at each turn of the menu's loop until the closed
         // window is gone, then lets the menu go.
         std::function<void()> look = [&] {
-            if (!frame.isNull() && !rescued) {
+            if (!frame.isNull() && !Rescued()) {
                 QTimer::singleShot(0, &menu, look);
                 return;
             }
@@ -163,7 +158,7 @@ TEST_F(ClosedUnderItsLoop, AWindowNotInvolvedKeepsItsLoopAndGoesAtOnce)
         QTimer::singleShot(0, &menu, look);
         return ui::TrackMenu(&menu, QPoint(0, 0));
     });
-    EXPECT_FALSE(rescued) << "the closed window stayed";
+    EXPECT_FALSE(Rescued()) << "the closed window stayed";
     EXPECT_TRUE(stillOpen);
 }
 

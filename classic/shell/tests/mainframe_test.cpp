@@ -340,19 +340,12 @@ TEST_F(MainFrameTest, AFrameClosedUnderALoginNoticeGoesAfterwards)
     window->show();
     ui::SetModalDriver(nullptr);
     QTimer::singleShot(0, window, [window] { window->close(); });
-    bool rescued = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
-        rescued = true;
-        ui::CloseModalWindows();
-    });
-    rescue.start(20000);
+    ui::LoopRescue rescue;
 
     window->OnLoginStateChanged(LS_LOGGED_IN_ELSEWHERE);
     ui::SetModalDriver(&driver);
 
-    EXPECT_FALSE(rescued) << "the box stayed open";
+    EXPECT_FALSE(rescue.Rescued()) << "the box stayed open";
     ASSERT_FALSE(kept.isNull()) << "deleted under the login state's reaction";
     EXPECT_FALSE(kept->isVisible());
     EXPECT_FALSE(kept->IsReconnecting());

@@ -228,14 +228,7 @@ TEST_F(PrivateChatTest, AWindowClosedUnderWhatItsUserMenuOpenedGoesAfterwards)
     driver.menuChoices.push_back(CUserContextMenu::ID_GIVE_PRIVILEGES);
     ui::SetModalDriver(&driver);
     QTimer::singleShot(0, frame, [frame] { frame->close(); });
-    bool rescued = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
-        rescued = true;
-        ui::CloseModalWindows();
-    });
-    rescue.start(20000);
+    ui::LoopRescue rescue;
     m.sent.clear();
 
     const QPoint inside(20, 20);
@@ -243,7 +236,7 @@ TEST_F(PrivateChatTest, AWindowClosedUnderWhatItsUserMenuOpenedGoesAfterwards)
     QApplication::sendEvent(view->Output(), &request);
     ui::SetModalDriver(&m.driver);
 
-    EXPECT_FALSE(rescued) << "the dialog stayed open";
+    EXPECT_FALSE(rescue.Rescued()) << "the dialog stayed open";
     EXPECT_TRUE(m.sent.empty()) << "the privileges were given";
     ASSERT_FALSE(frame.isNull()) << "deleted under the right click";
     EXPECT_FALSE(frame->isVisible());

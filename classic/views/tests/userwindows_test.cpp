@@ -192,19 +192,12 @@ TEST_F(UserWindowsTest, AWindowClosedUnderItsNoticeGoesAfterwards)
     infos.InfoRequests.Complete(window->GetRequestId(), info);
     ui::SetModalDriver(nullptr);
     QTimer::singleShot(0, window, [window] { window->close(); });
-    bool rescued = false;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [&rescued] {
-        rescued = true;
-        ui::CloseModalWindows();
-    });
-    rescue.start(20000);
+    ui::LoopRescue rescue;
 
     window->findChild<QPushButton *>("pictureButton")->click();
     ui::SetModalDriver(&driver);
 
-    EXPECT_FALSE(rescued) << "the notice stayed open";
+    EXPECT_FALSE(rescue.Rescued()) << "the notice stayed open";
     ASSERT_FALSE(kept.isNull()) << "deleted under the click";
     EXPECT_FALSE(kept->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
