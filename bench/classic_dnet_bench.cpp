@@ -16,6 +16,7 @@
 // message would wait), how long the parent's flood took to be read, and
 // what each reading child lost.
 #include "bench/classicbenchsupport.h"
+#include "bench/classicpumpsupport.h"
 #include "bench/dnetfloodsupport.h"
 
 #include "classic/core/connector.h"
@@ -59,42 +60,13 @@
 namespace {
 
 using bench::FloodingParent;
-using bench::NowSeconds;
+using bench::PumpUntil;
 using bench::PutString;
 using bench::PutU32;
 using bench::ResidentMiB;
+using bench::SteadySeconds;
 
 constexpr uint32_t kLoopback = 0x7F000001u;
-
-// Ends a run of the pump once the condition holds or the time is up.
-class UntilCheck : public Weakable {
-public:
-    UntilCheck(ThreadPump &pump, std::function<bool()> done, double limitS)
-        : m_pump(pump), m_done(std::move(done)), m_deadline(NowSeconds() + limitS)
-    {}
-    void Check()
-    {
-        if (m_done() || NowSeconds() > m_deadline)
-            m_pump.RequestStop();
-        else
-            std::this_thread::yield();
-    }
-
-private:
-    ThreadPump &m_pump;
-    std::function<bool()> m_done;
-    double m_deadline;
-};
-
-bool PumpUntil(ThreadPump &pump, const std::function<bool()> &done, double limitS)
-{
-    if (done())
-        return true;
-    UntilCheck check(pump, done, limitS);
-    pump.AddLoopCall(new member_call0<UntilCheck>(&check, &UntilCheck::Check));
-    pump.Run(false);
-    return done();
-}
 
 bool Readable(int fd)
 {
@@ -105,11 +77,11 @@ bool Readable(int fd)
 // What the node's window thread and memory do while the flood runs.
 class Watch : public Weakable {
 public:
-    explicit Watch(double residentBefore) : m_before(residentBefore), m_last(NowSeconds()) {}
+    explicit Watch(double residentBefore) : m_before(residentBefore), m_last(SteadySeconds()) {}
     // Every 100 ms by the pump: how late it runs.
     void Tick()
     {
-        const double now = NowSeconds();
+        const double now = SteadySeconds();
         worstDelay = std::max(worstDelay, now - m_last - 0.1);
         m_last = now;
         if (++m_ticks % 10 == 0)
@@ -130,7 +102,7 @@ public:
     void OnSearch(MemStream &)
     {
         ++count;
-        lastAt = NowSeconds();
+        lastAt = SteadySeconds();
     }
     int count = 0;
     double lastAt = 0;
@@ -286,11 +258,11 @@ void BM_ClassicDNetFlood(benchmark::State &state, const bench::FloodScene &scene
         // What the flood left behind is handled before the ordinary search
         // is timed from its sending.
         const int readAtFloodEnd = reads.count;
-        const double sentAt = NowSeconds();
+        const double sentAt = SteadySeconds();
         parent.SendSearch("friend", 424242, std::string(bench::kSharedWord) + " live");
         const bool answered = PumpUntil(
             pump, [&] { return answers.friendAnswered; }, 120);
-        const double answerS = NowSeconds() - sentAt;
+        const double answerS = SteadySeconds() - sentAt;
         // The ordinary search comes behind the flood to every reading child.
         const bool allCame = PumpUntil(
             pump, [&] { return readers.AllGot(424242); }, 60);

@@ -9,6 +9,7 @@
 // read what they say). Reported beside their goals: when each answer was
 // whole, next to the time its own pace takes, and how many of the holders
 // were closed to make room.
+#include "bench/classicpumpsupport.h"
 #include "bench/framebudgetloadsupport.h"
 
 #include "classic/core/connector.h"
@@ -36,36 +37,6 @@ namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001u;
 constexpr double kMiBBytes = 1024.0 * 1024.0;
-
-// Ends a run of the pump once the condition holds or the time is up.
-class BudgetUntilCheck : public Weakable {
-public:
-    BudgetUntilCheck(ThreadPump &pump, std::function<bool()> done, double limitS)
-        : m_pump(pump), m_done(std::move(done)), m_deadline(bench::SteadySeconds() + limitS)
-    {}
-    void Check()
-    {
-        if (m_done() || bench::SteadySeconds() > m_deadline)
-            m_pump.RequestStop();
-        else
-            std::this_thread::yield();
-    }
-
-private:
-    ThreadPump &m_pump;
-    std::function<bool()> m_done;
-    double m_deadline;
-};
-
-bool RunPumpUntil(ThreadPump &pump, const std::function<bool()> &done, double limitS)
-{
-    if (done())
-        return true;
-    BudgetUntilCheck check(pump, done, limitS);
-    pump.AddLoopCall(new member_call0<BudgetUntilCheck>(&check, &BudgetUntilCheck::Check));
-    pump.Run(false);
-    return done();
-}
 
 // A message socket over each accepted connection; the time each honest
 // peer's answer was whole (its second frame, after its greeting).
@@ -142,7 +113,7 @@ void BM_AnswersBesideIdleHolders(benchmark::State &state)
             connector.Accepted.Connect(&receiver, &Receiver::OnAccepted);
             const uint16_t port = connector.Listen(0, kLoopback);
             load.StartHolders(port);
-            const bool filled = RunPumpUntil(
+            const bool filled = bench::PumpUntil(
                 pump,
                 [&] {
                     return load.HoldersSent() &&
@@ -152,7 +123,7 @@ void BM_AnswersBesideIdleHolders(benchmark::State &state)
             if (filled) {
                 receiver.start = bench::SteadySeconds();
                 load.StartAnswers(port, answers);
-                RunPumpUntil(
+                bench::PumpUntil(
                     pump,
                     [&] {
                         return load.AnswersSent() && (receiver.whole.count("bob") || answers[0].cut) &&

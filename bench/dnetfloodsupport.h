@@ -7,6 +7,7 @@
 #pragma once
 
 #include "bench/benchsupport.h"
+#include "bench/loopbacksupport.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -81,52 +82,6 @@ inline std::string FrameOf(const std::string& body)
     std::string frame;
     PutU32(frame, static_cast<uint32_t>(body.size()));
     return frame + body;
-}
-
-inline bool SendAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// A blocking connection to 127.0.0.1:port, made from the loopback address
-// `from` (host order); -1 when it fails. A child's connection takes little
-// into the system's buffers, as one over a slow link would: what it does
-// not read then waits in the node.
-// A slow line also takes little on the sending side: its segments are
-// small, so the sender's buffer stays small.
-inline int ConnectFrom(uint32_t from, uint16_t port, bool smallReceiveBuffer = false, bool slowLine = false)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    if (smallReceiveBuffer || slowLine) {
-        int small = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    }
-    if (slowLine) {
-        int segment = 536;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
-    }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(from);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(port);
-    remote.sin_addr.s_addr = htonl(0x7F000001u);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // The parent's side: on its own thread, sends the flood at the set rate in
@@ -206,11 +161,6 @@ private:
     std::atomic<int> m_searches{0};
     std::atomic<int> m_matching{0};
 };
-
-inline double NowSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // Children that read everything at once, on a thread of their own: the
 // tokens of the searches each one got.

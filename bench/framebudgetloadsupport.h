@@ -7,6 +7,7 @@
 #pragma once
 
 #include "bench/benchsupport.h"
+#include "bench/loopbacksupport.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -33,11 +34,6 @@ constexpr int kHolderSentBytes = 1 << 20;
 // The answers' completion, as a share of the time their own pace takes.
 constexpr double kHonestPaceGoal = 1.1;
 
-inline double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The i-th holder's address (host order): 127.10.x.y, one each.
 inline uint32_t HolderAddress(int i)
 {
@@ -54,27 +50,6 @@ inline std::string PeerInitFrame(const std::string& user)
     std::string frame;
     PutU32(frame, uint32_t(init.size()));
     return frame + init;
-}
-
-// A connection to 127.0.0.1:port from the address; -1 when it fails.
-inline int ConnectFromAddress(uint32_t from, uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl(from);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // One honest peer's answer: who sends it, the frame's body, and its pace.
@@ -107,7 +82,7 @@ public:
         m_holdersThread = std::thread([this, port] {
             const std::string part(kHolderSentBytes, 'h');
             for (int i = 0; i < kIdleHolders; ++i) {
-                const int fd = ConnectFromAddress(HolderAddress(i), port);
+                const int fd = ConnectFrom(HolderAddress(i), port);
                 if (fd < 0)
                     continue;
                 m_holders.push_back(fd);
@@ -130,7 +105,7 @@ public:
         m_answersThread = std::thread([this, port, &answers] {
             std::vector<std::string> frames;
             for (PacedAnswer& answer : answers) {
-                const int fd = ConnectFromAddress(answer.from, port);
+                const int fd = ConnectFrom(answer.from, port);
                 m_honest.push_back(fd);
                 if (fd < 0 || !SendAll(fd, PeerInitFrame(answer.user)))
                     answer.cut = true;
@@ -190,18 +165,6 @@ public:
     }
 
 private:
-    static bool SendAll(int fd, const std::string& bytes)
-    {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-
     std::vector<int> m_holders;
     std::vector<int> m_honest;
     std::thread m_holdersThread;

@@ -11,6 +11,7 @@
 //
 // The flooding process is forked before anything else, so its CPU time is
 // not the client's. Figures are printed next to their goals at the end.
+#include "bench/qtpeerbenchsupport.h"
 #include "qtclient/peer/framebudget.h"
 #include "qtclient/peer/peeradmission.h"
 #include "qtclient/peer/peermessenger.h"
@@ -213,27 +214,8 @@ double CpuSeconds()
 
 // The peer layer of a client whose process may hold 1,024 files, listening
 // on the loopback address.
-struct Client {
-    Client() : admission(PeerAdmission::LimitsFor(kSessionOpenFiles))
-    {
-        DeclareSettingTypes(DataStore::Instance());
-        saver = std::make_unique<DataSaver>(1);
-        server = std::make_unique<Server>();
-        server->RegisterItemTypes();
-        SetGlobalSetting("username", "me");
-        peer = std::make_unique<PeerMessenger>(admission, frameBudget);
-        peer->SetListenAddress(QHostAddress::LocalHost);
-        port = peertest::UseFreeListeningPorts().first;
-        SetGlobalSetting("enable_listening_ports", "yes");
-        peer->OnDataLoaded();
-    }
-
-    std::unique_ptr<DataSaver> saver;
-    std::unique_ptr<Server> server;
-    PeerAdmission admission;
-    FrameBudget frameBudget;
-    std::unique_ptr<PeerMessenger> peer;
-    quint16 port = 0;
+struct Client : bench::PeerClient {
+    Client() : bench::PeerClient(kSessionOpenFiles) {}
 };
 
 int g_toFlooder = -1;

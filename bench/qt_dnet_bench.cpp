@@ -42,13 +42,13 @@
 namespace {
 
 using bench::FloodingParent;
-using bench::NowSeconds;
 using bench::ResidentMiB;
+using bench::SteadySeconds;
 
 bool RunUntil(const std::function<bool()>& done, double limitS)
 {
-    const double deadline = NowSeconds() + limitS;
-    while (!done() && NowSeconds() < deadline)
+    const double deadline = SteadySeconds() + limitS;
+    while (!done() && SteadySeconds() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     return done();
 }
@@ -139,11 +139,11 @@ void BM_QtDNetFlood(benchmark::State& state, const bench::FloodScene& scene)
         const double before = ResidentMiB();
         double mostGrowth = 0;
         double worstDelay = 0;
-        double last = NowSeconds();
+        double last = SteadySeconds();
         int ticks = 0;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            const double now = NowSeconds();
+            const double now = SteadySeconds();
             worstDelay = std::max(worstDelay, now - last - 0.1);
             last = now;
             if (++ticks % 10 == 0)
@@ -154,10 +154,10 @@ void BM_QtDNetFlood(benchmark::State& state, const bench::FloodScene& scene)
         FloodingParent parent(parentFd, scene.searchesPerSecond);
         parent.Start(seconds);
         RunUntil([&] { return parent.FloodSent() || parent.Failed(); }, seconds * 20.0);
-        const double sentAt = NowSeconds();
+        const double sentAt = SteadySeconds();
         parent.SendSearch("friend", 424242, std::string(bench::kSharedWord) + " live");
         const bool friendDone = RunUntil([&] { return friendAnswered; }, 120);
-        const double answerS = NowSeconds() - sentAt;
+        const double answerS = SteadySeconds() - sentAt;
         // The ordinary search comes behind the flood to every reading child.
         const bool allCame = RunUntil([&] { return readers.AllGot(424242); }, 60);
         readers.Stop();

@@ -9,6 +9,7 @@
 // the holders were closed to make room.
 #include "bench/framebudgetloadsupport.h"
 
+#include "bench/qtpeerbenchsupport.h"
 #include "qtclient/peer/framebudget.h"
 #include "qtclient/peer/peeradmission.h"
 #include "qtclient/peer/peermessenger.h"
@@ -83,27 +84,8 @@ std::string UserInfoBody(int bytes)
     return body;
 }
 
-struct Client {
-    Client() : admission(PeerAdmission::LimitsFor(1024))
-    {
-        DeclareSettingTypes(DataStore::Instance());
-        saver = std::make_unique<DataSaver>(1);
-        server = std::make_unique<Server>();
-        server->RegisterItemTypes();
-        SetGlobalSetting("username", "me");
-        peer = std::make_unique<PeerMessenger>(admission, frameBudget);
-        peer->SetListenAddress(QHostAddress::LocalHost);
-        port = peertest::UseFreeListeningPorts().first;
-        SetGlobalSetting("enable_listening_ports", "yes");
-        peer->OnDataLoaded();
-    }
-
-    std::unique_ptr<DataSaver> saver;
-    std::unique_ptr<Server> server;
-    PeerAdmission admission;
-    FrameBudget frameBudget;
-    std::unique_ptr<PeerMessenger> peer;
-    quint16 port = 0;
+struct Client : bench::PeerClient {
+    Client() : bench::PeerClient(1024) {}
 };
 
 bool RunUntil(const std::function<bool()>& done, double limitS)

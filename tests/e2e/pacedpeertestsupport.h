@@ -61,7 +61,10 @@ inline bool PumpUntil(const std::function<bool()>& condition, int deadlineMs)
 }
 
 // Connections each from an address of its own, each sending its greeting,
-// then the length of a frame and part of the frame's body, then nothing.
+// then the length of a frame and part of the frame's body, then a byte of it
+// every ten seconds: enough to keep the frame from counting as stalled, on a
+// machine slow enough for the test to outlast the program's minute, never
+// enough to make it move.
 class PartialFrameHolders {
 public:
     ~PartialFrameHolders()
@@ -74,38 +77,59 @@ public:
     // ManyLoopbackAddress(i), and sends on each the greeting greeting(i),
     // the frame length and `sent` bytes of its body; false when that could
     // not be done within the deadline. A connection the program closes on
-    // the way counts as done.
+    // the way counts as done. The bytes sent one at a time afterwards stop
+    // one short of the frame's end.
     bool Open(quint16 port, int count, const std::function<QByteArray(int)>& greeting, quint32 frameLength, int sent,
               int deadlineMs)
     {
         // Each connection's own start, then the body all share.
         std::vector<QByteArray> starts;
         const QByteArray body(sent, 'h');
-        for (int i = 0; i < count; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                return false;
-            sockaddr_in source{};
-            source.sin_family = AF_INET;
-            source.sin_addr.s_addr = htonl(ManyLoopbackAddress(i));
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-                (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
-                ::close(fd);
-                return false;
-            }
-            m_fds.push_back(fd);
-            starts.push_back(Framed(greeting(i)) + U32(frameLength));
-        }
+        m_done.assign(size_t(count), false);
+        m_trickled.assign(size_t(count), 0);
+        m_trickleLimit = qint64(frameLength) - sent - 1;
+        m_trickle = std::make_unique<QTimer>();
+        QObject::connect(m_trickle.get(), &QTimer::timeout, [this] { Trickle(); });
+        m_trickle->start(10000);
         // Each connection takes what it can now (a connection still on its
-        // way takes nothing yet), until every one has taken all.
+        // way takes nothing yet), until every one has taken all. A few are
+        // on their way at a time: a burst of connections beyond the
+        // program's listen backlog would have their handshakes dropped and
+        // retried seconds later, more seconds each time.
+        constexpr int kOnTheirWay = 16;
         std::vector<int> done(size_t(count), 0);
-        return PumpUntil(
+        bool failed = false;
+        const bool all = PumpUntil(
             [&] {
-                bool all = true;
+                int onTheirWay = 0;
+                for (size_t i = 0; i < m_fds.size(); ++i)
+                    onTheirWay += done[i] == 0 ? 1 : 0;
+                while (int(m_fds.size()) < count && onTheirWay < kOnTheirWay) {
+                    const int i = int(m_fds.size());
+                    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                    if (fd < 0) {
+                        failed = true;
+                        return true;
+                    }
+                    sockaddr_in source{};
+                    source.sin_family = AF_INET;
+                    source.sin_addr.s_addr = htonl(ManyLoopbackAddress(i));
+                    sockaddr_in address{};
+                    address.sin_family = AF_INET;
+                    address.sin_port = htons(port);
+                    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+                        (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                         errno != EINPROGRESS)) {
+                        ::close(fd);
+                        failed = true;
+                        return true;
+                    }
+                    m_fds.push_back(fd);
+                    starts.push_back(Framed(greeting(i)) + U32(frameLength));
+                    ++onTheirWay;
+                }
+                bool all = int(m_fds.size()) == count;
                 for (size_t i = 0; i < m_fds.size(); ++i) {
                     const int total = starts[i].size() + body.size();
                     while (done[i] < total) {
@@ -124,15 +148,30 @@ public:
                             done[i] = total; // closed by the program
                         }
                     }
-                    all = all && done[i] == total;
+                    m_done[i] = done[i] == total;
+                    all = all && m_done[i];
                 }
                 return all;
             },
             deadlineMs);
+        return all && !failed;
     }
 
 private:
+    void Trickle()
+    {
+        for (size_t i = 0; i < m_fds.size(); ++i) {
+            if (m_done[i] && m_trickled[i] < m_trickleLimit &&
+                ::send(m_fds[i], "h", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
+                ++m_trickled[i];
+        }
+    }
+
     std::vector<int> m_fds;
+    std::vector<bool> m_done;
+    std::vector<qint64> m_trickled;
+    qint64 m_trickleLimit = 0;
+    std::unique_ptr<QTimer> m_trickle;
 };
 
 // A user at the local server, logged in from a loopback address of its own

@@ -380,8 +380,8 @@ TEST_F(QtPeerLimitsTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFre
 }
 
 // 256 connections from 256 addresses each sent 1 MiB of a frame of 1 MiB
-// and a byte, then nothing: together they hold all 256 MiB of the frame
-// budget. Two peers then answer her at once, each at its own steady pace:
+// and 64 bytes, then only a byte now and then to look fresh: together they
+// hold all 256 MiB of the frame budget. Two peers then answer her at once, each at its own steady pace:
 // bob's shared-file list, larger than any of those frames, and carol's user
 // information. Room for them comes from the frames that stopped: both
 // answers come whole, over the connection they began on.
@@ -412,7 +412,7 @@ TEST_F(QtPeerLimitsTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFill
 
     e2e::PartialFrameHolders holders;
     ASSERT_TRUE(holders.Open(
-        port, kHolders, [](int i) { return e2e::PeerInit("holder" + QByteArray::number(i), "P"); }, kMiB + 1, kMiB,
+        port, kHolders, [](int i) { return e2e::PeerInit("holder" + QByteArray::number(i), "P"); }, kMiB + 64, kMiB,
         240000))
         << m_alice.Transcript();
     // She has read them all: she holds nearly 256 MiB more.

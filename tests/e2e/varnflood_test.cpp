@@ -303,8 +303,8 @@ TEST_F(VarnFloodTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFreshP
 }
 
 // 256 connections from 256 addresses each sent 1 MiB of a frame of 1 MiB
-// and a byte, then nothing: together they hold all 256 MiB of the frame
-// budget. Varn then asks two peers at once, who answer each at its own
+// and 64 bytes, then only a byte now and then to look fresh: together they
+// hold all 256 MiB of the frame budget. Varn then asks two peers at once, who answer each at its own
 // steady pace: bob's shared-file list, larger than any of those frames, in
 // the browse window, and carol's user information in its window. Room for
 // them comes from the frames that stopped: both answers come whole, over
@@ -329,7 +329,7 @@ TEST_F(VarnFloodTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFilling
 
     e2e::PartialFrameHolders holders;
     ASSERT_TRUE(holders.Open(
-        m_varnPort, kHolders, [](int i) { return PeerInit("holder" + QByteArray::number(i), "P"); }, kMiB + 1, kMiB,
+        m_varnPort, kHolders, [](int i) { return PeerInit("holder" + QByteArray::number(i), "P"); }, kMiB + 64, kMiB,
         240000))
         << Transcripts();
     // Varn has read them all: it holds nearly 256 MiB more.

@@ -1,0 +1,48 @@
+// Runs the classic client's window-thread pump in a benchmark until what it
+// waits for has happened.
+#pragma once
+
+#include "bench/loopbacksupport.h"
+
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
+#include "classic/core/weakref.h"
+
+#include <functional>
+#include <thread>
+#include <utility>
+
+namespace bench {
+
+// Ends a run of the pump once the condition holds or the time is up.
+class PumpUntilCheck : public Weakable {
+public:
+    PumpUntilCheck(ThreadPump &pump, std::function<bool()> done, double limitS)
+        : m_pump(pump), m_done(std::move(done)), m_deadline(SteadySeconds() + limitS)
+    {}
+    void Check()
+    {
+        if (m_done() || SteadySeconds() > m_deadline)
+            m_pump.RequestStop();
+        else
+            std::this_thread::yield();
+    }
+
+private:
+    ThreadPump &m_pump;
+    std::function<bool()> m_done;
+    double m_deadline;
+};
+
+// Runs the pump until done() holds, for at most limitS seconds: done().
+inline bool PumpUntil(ThreadPump &pump, const std::function<bool()> &done, double limitS)
+{
+    if (done())
+        return true;
+    PumpUntilCheck check(pump, done, limitS);
+    pump.AddLoopCall(new member_call0<PumpUntilCheck>(&check, &PumpUntilCheck::Check));
+    pump.Run(false);
+    return done();
+}
+
+} // namespace bench
