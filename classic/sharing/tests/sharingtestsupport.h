@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -69,9 +71,22 @@ class TempTree {
 public:
     TempTree()
     {
-        char pattern[] = "/tmp/sharing-test-XXXXXX";
-        if (mkdtemp(pattern))
-            m_root = pattern;
+        // Searches match the whole path, the tree's own folder too: its name
+        // is letters and digits in one word, with no letter that varies, so
+        // that no term of a test matches or excludes inside it ("*ne" or
+        // "-live" in a random name), and no whole-word term starts in it (a
+        // whole-word term is judged by its first occurrence at a word start
+        // alone: "-0ab..." would decide "0" against every file).
+        static int made = 0;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const std::string path = "/tmp/sharingtest" + std::to_string(getpid()) + "t" + std::to_string(made++);
+            if (mkdir(path.c_str(), 0700) == 0) {
+                m_root = path;
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+        }
     }
     ~TempTree()
     {
