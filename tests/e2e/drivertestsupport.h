@@ -387,6 +387,15 @@ inline qint64 WaitForPositive(Child& driver, const QByteArray& prefix)
     return line.isNull() ? -1 : line.mid(prefix.size()).toLongLong();
 }
 
+// The environment with the sanitizer's quarantine of freed memory kept
+// small, so that what a program shows resident is what it holds.
+inline QProcessEnvironment WithFreedMemoryReturned(QProcessEnvironment environment)
+{
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
+    return environment;
+}
+
 // One field of /proc/<pid>/status, in KiB; -1 when it cannot be read.
 inline qint64 StatusKiB(qint64 pid, const QByteArray& field)
 {

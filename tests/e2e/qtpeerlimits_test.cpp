@@ -124,15 +124,7 @@ public:
     // condition holds; false after the deadline.
     static bool Until(const std::function<bool()>& condition, int deadlineMs = 60000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > deadlineMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            ::poll(nullptr, 0, 5);
-        }
-        return true;
+        return e2e::PumpUntil(condition, deadlineMs);
     }
 
 private:
@@ -254,12 +246,7 @@ TEST_F(QtPeerLimitsTest, PartialLargestFramesFromOneAddressStayWithinTheBudgetAn
     constexpr quint32 kLargest = 52428800;
     constexpr int kConnections = 24;
     constexpr int kMiB = 1024 * 1024;
-    // Freed memory goes back at once, so that what is resident is what is
-    // held.
-    QProcessEnvironment environment = m_environment;
-    const QString asan = environment.value("ASAN_OPTIONS");
-    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
-    const quint16 port = StartAlice(0, environment);
+    const quint16 port = StartAlice(0, e2e::WithFreedMemoryReturned(m_environment));
     ASSERT_NE(port, 0);
     const qint64 before = e2e::StatusKiB(m_alice.ProcessId(), "VmRSS");
     ASSERT_GT(before, 0);
@@ -389,12 +376,7 @@ TEST_F(QtPeerLimitsTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFill
 {
     constexpr int kHolders = 256;
     constexpr int kMiB = 1024 * 1024;
-    // Freed memory goes back at once, so that what is resident is what is
-    // held.
-    QProcessEnvironment environment = m_environment;
-    const QString asan = environment.value("ASAN_OPTIONS");
-    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
-    const quint16 port = StartAlice(0, environment);
+    const quint16 port = StartAlice(0, e2e::WithFreedMemoryReturned(m_environment));
     ASSERT_NE(port, 0);
     const qint64 pid = m_alice.ProcessId();
     const qint64 before = e2e::StatusKiB(pid, "VmRSS");

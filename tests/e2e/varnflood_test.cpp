@@ -173,13 +173,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
         ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(m_root.filePath("config") + "/MarlPine/shared.cfg",
                                                e2e::VarnSharedFolders({{m_root.filePath("Public"), 0}})));
-        QProcessEnvironment environment = m_environment;
+        // Frames refused part-way are freed, not kept: resident is held.
+        QProcessEnvironment environment = e2e::WithFreedMemoryReturned(m_environment);
         environment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
         environment.insert("MARLPINE_TEST_DRIVE", "1");
-        // Freed memory goes back at once, so that what is resident is what
-        // is held: frames refused part-way are freed, not kept.
-        const QString asan = environment.value("ASAN_OPTIONS");
-        environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
         ASSERT_TRUE(m_varn.Start("/bin/sh", {"-c", "ulimit -Sn 1024 && ulimit -Hn 1024 && exec \"$0\"", MARLPINE_VARN},
                                  environment));
         ASSERT_TRUE(m_varn.WaitForExact("ready")) << m_varn.Transcript();

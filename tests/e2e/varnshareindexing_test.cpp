@@ -119,12 +119,8 @@ protected:
         m_saved = m_root.filePath("config") + "/MarlPine";
         ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(m_saved + "/shared.cfg", e2e::VarnSharedFolders({{m_folder, 0}})));
         ASSERT_FALSE(QFile::exists(m_saved + "/attributes.cfg"));
-        // Freed memory goes back at once, so that what is resident is what
-        // is held.
-        QProcessEnvironment environment = m_environment;
-        const QString asan = environment.value("ASAN_OPTIONS");
-        environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "quarantine_size_mb=4");
-        ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(m_varn, MARLPINE_VARN, environment, m_port));
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::StartVarn(m_varn, MARLPINE_VARN, e2e::WithFreedMemoryReturned(m_environment), m_port));
     }
 
     void TearDown() override
