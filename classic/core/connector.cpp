@@ -19,17 +19,8 @@ namespace {
 std::atomic<Connector *> g_theConnector{nullptr};
 } // namespace
 
-// One connect request, handed to its thread; the thread frees it.
-struct Connector::ConnectWork {
-    Connector *connector;
-    uint32_t id;
-    uint32_t address;
-    uint16_t port;
-    uint32_t timeoutMs;
-};
-
-Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept)
-    : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept)
+Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept, ConnectFunction connect)
+    : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept), m_connect(connect)
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
     g_theConnector.store(this, std::memory_order_release);
@@ -40,8 +31,10 @@ Connector::~Connector()
     StopListening();
     {
         // The connect threads use this object until they have posted their
-        // result; each ends within its bounded connect.
+        // result; each ends within its bounded connect. Requests still
+        // waiting are dropped: nobody would take their results.
         std::unique_lock<std::mutex> lock(m_mutex);
+        m_waitingConnects.clear();
         m_threadsDone.wait(lock, [this] { return m_connectThreads == 0; });
     }
     // Results posted but not yet run are dropped with this object: their
@@ -156,37 +149,68 @@ SocketHandle *Connector::Connect(uint32_t address, uint16_t port, uint32_t timeo
 
 void Connector::OnConnectRequest(uint32_t id, unsigned int address, unsigned short port)
 {
-    auto *work = new ConnectWork{this, id, address, port, m_connectTimeoutMs};
+    bool refused = false;
+    bool startThread = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_connectThreads;
+        if (m_waitingConnects.size() >= kMaxWaitingConnects) {
+            refused = true;
+        } else {
+            m_waitingConnects.push_back(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs});
+            // A thread that finds the queue empty ends, so one more is
+            // started while there is room for it.
+            if (m_connectThreads < kMaxConnectThreads) {
+                ++m_connectThreads;
+                startThread = true;
+            }
+        }
     }
-    if (!plat::StartDetachedThread(&Connector::ConnectThreadEntry, work)) {
-        delete work;
+    if (startThread && !plat::StartDetachedThread(&Connector::ConnectThreadEntry, this)) {
+        std::deque<ConnectWork> stranded;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             --m_connectThreads;
+            // With no thread left to take them, the waiting requests fail.
+            if (m_connectThreads == 0)
+                stranded.swap(m_waitingConnects);
         }
-        if (ThreadPump *pump = GetApplicationPump())
-            pump->Post(
-                new member_call2<Connector, uint32_t, SocketHandle *>(this, &Connector::OnConnected, id, nullptr));
+        for (const ConnectWork &work : stranded)
+            PostConnected(work.id, nullptr);
     }
+    // Posted, as every result is: the requester is still starting.
+    if (refused) {
+        if (ThreadPump *pump = GetApplicationPump())
+            pump->Post(new member_call1<Connector, uint32_t>(this, &Connector::OnConnectRefused, id));
+    }
+}
+
+void Connector::OnConnectRefused(uint32_t id)
+{
+    m_connectQueue.CompleteAndReport(id, nullptr);
 }
 
 void Connector::ConnectThreadEntry(void *argument)
 {
-    auto *work = static_cast<ConnectWork *>(argument);
-    Connector *connector = work->connector;
-    SocketHandle *handle = Connect(work->address, work->port, work->timeoutMs);
-    if (handle)
-        handle->SetFrameBudget(&connector->m_frameBudget);
-    connector->PostConnected(work->id, handle);
-    delete work;
-    std::lock_guard<std::mutex> lock(connector->m_mutex);
-    --connector->m_connectThreads;
-    // Notified under the lock: the destructor may free the connector as
-    // soon as it sees the count at 0.
-    connector->m_threadsDone.notify_all();
+    auto *connector = static_cast<Connector *>(argument);
+    for (;;) {
+        ConnectWork work{};
+        {
+            std::lock_guard<std::mutex> lock(connector->m_mutex);
+            if (connector->m_waitingConnects.empty()) {
+                --connector->m_connectThreads;
+                // Notified under the lock: the destructor may free the
+                // connector as soon as it sees the count at 0.
+                connector->m_threadsDone.notify_all();
+                return;
+            }
+            work = connector->m_waitingConnects.front();
+            connector->m_waitingConnects.pop_front();
+        }
+        SocketHandle *handle = connector->m_connect(work.address, work.port, work.timeoutMs);
+        if (handle)
+            handle->SetFrameBudget(&connector->m_frameBudget);
+        connector->PostConnected(work.id, handle);
+    }
 }
 
 void Connector::PostConnected(uint32_t id, SocketHandle *handle)

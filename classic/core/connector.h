@@ -16,7 +16,9 @@
 #include "classic/platform/net.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <set>
 
@@ -107,15 +109,26 @@ public:
     // Connections taken from the listen queue at one wake of the polling
     // thread, at most.
     static constexpr int kAcceptBurst = 32;
+    // Connect threads at once, at most. Each connect waits up to its
+    // time-out, and the server or a distributed parent can ask for any
+    // number of connections (proposed parents, relayed requests): past this
+    // the requests wait their turn, taken by the threads as they finish,
+    // and past kMaxWaitingConnects more they fail at once, as a connect
+    // that found nobody would.
+    static constexpr int kMaxConnectThreads = 64;
+    static constexpr size_t kMaxWaitingConnects = 1024;
 
     // Takes one waiting connection from the listening socket, as
     // plat::net::Accept does (errno tells why it failed).
     using AcceptFunction = plat::net::SOCKET (*)(plat::net::SOCKET listening);
+    // Makes one outgoing connection, as Connect does.
+    using ConnectFunction = SocketHandle *(*)(uint32_t address, uint16_t port, uint32_t timeoutMs);
 
     // Not yet listening; becomes the instance. Both outlive the connector
     // and every handle it makes. The accept is the system's unless a test
     // stands in for a system out of descriptors.
-    Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept = &plat::net::Accept);
+    Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept = &plat::net::Accept,
+              ConnectFunction connect = &Connector::Connect);
     // Stops listening, waits for the connect threads still running (each
     // ends within its bounded connect) and closes every handle that never
     // reached the window thread.
@@ -181,10 +194,20 @@ public:
     };
 
 private:
-    struct ConnectWork;
+    // One connect request, waiting for a thread.
+    struct ConnectWork {
+        uint32_t id;
+        uint32_t address;
+        uint16_t port;
+        uint32_t timeoutMs;
+    };
 
-    static void ConnectThreadEntry(void *work);
+    // A connect thread: takes the waiting requests one after another and
+    // ends when none is left.
+    static void ConnectThreadEntry(void *connector);
     void OnConnectRequest(uint32_t id, unsigned int address, unsigned short port);
+    // A request that found no room: it fails as a connect would.
+    void OnConnectRefused(uint32_t id);
     // On a worker thread: remembers the handle until the window thread has
     // it, and posts it there.
     void PostAccepted(SocketHandle *handle);
@@ -198,14 +221,16 @@ private:
     PeerAdmission &m_admission;
     FrameBudget &m_frameBudget;
     const AcceptFunction m_accept;
+    const ConnectFunction m_connect;
     ConnectQueue m_connectQueue;
     plat::net::SOCKET m_listenSocket = plat::net::INVALID_SOCKET;
     int m_wakeFd = -1;
     PollingThread *m_thread = nullptr;
     uint32_t m_connectTimeoutMs = plat::net::kConnectTimeoutMs;
 
-    std::mutex m_mutex;                    // guards what follows
-    std::condition_variable m_threadsDone; // a connect thread ended
-    int m_connectThreads = 0;              // connect threads still running
-    std::set<SocketHandle *> m_inFlight;   // posted to the window thread, not yet taken
+    std::mutex m_mutex;                        // guards what follows
+    std::condition_variable m_threadsDone;     // a connect thread ended
+    int m_connectThreads = 0;                  // connect threads still running
+    std::deque<ConnectWork> m_waitingConnects; // not yet taken by a thread, oldest first
+    std::set<SocketHandle *> m_inFlight;       // posted to the window thread, not yet taken
 };

@@ -235,21 +235,47 @@ void DistributionManager::OnPossibleParents(MemStream &body)
     }
     const uint32_t now = plat::TickCount();
     for (const Entry &entry : entries) {
-        if (UserAddressManager *addresses = UserAddressManager::GetInstance())
-            addresses->SetAddress(entry.user, entry.address, static_cast<int32_t>(entry.port));
         auto found = m_nodeInfoMap.find(entry.user);
         if (found != m_nodeInfoMap.end()) {
+            if (UserAddressManager *addresses = UserAddressManager::GetInstance())
+                addresses->SetAddress(entry.user, entry.address, static_cast<int32_t>(entry.port));
             Log("updating, " + entry.user);
             found->second.lastSeen = now;
             continue;
         }
+        // A node the cache cannot keep is not tried, and its address is
+        // not kept either.
+        if (!CacheNode(entry.user, entry.address, now))
+            continue;
+        if (UserAddressManager *addresses = UserAddressManager::GetInstance())
+            addresses->SetAddress(entry.user, entry.address, static_cast<int32_t>(entry.port));
         Log("saving, " + entry.user);
-        NodeInfo info;
-        info.lastSeen = now;
-        info.address = entry.address;
-        m_nodeInfoMap[entry.user] = info;
         StartAttempt(entry.user);
     }
+}
+
+bool DistributionManager::CacheNode(const std::string &user, uint32_t address, uint32_t now)
+{
+    while (m_nodeInfoMap.size() >= kMaxNodes && !m_failedNodes.empty()) {
+        const std::string oldest = m_failedNodes.front();
+        m_failedNodes.pop_front();
+        auto failed = m_nodeInfoMap.find(oldest);
+        if (failed != m_nodeInfoMap.end() && failed->second.failures >= 1)
+            m_nodeInfoMap.erase(failed);
+    }
+    if (m_nodeInfoMap.size() >= kMaxNodes)
+        return false;
+    NodeInfo info;
+    info.lastSeen = now;
+    info.address = address;
+    m_nodeInfoMap[user] = info;
+    return true;
+}
+
+void DistributionManager::CountFailure(NodeInfo &node, const std::string &user)
+{
+    if (++node.failures == 1)
+        m_failedNodes.push_back(user);
 }
 
 void DistributionManager::StartAttempt(const std::string &user)
@@ -257,24 +283,47 @@ void DistributionManager::StartAttempt(const std::string &user)
     PeerConnector *connector = PeerConnector::GetInstance();
     if (!connector)
         return;
+    if (m_attemptsUnderWay + m_candidateSockets.size() >= kMaxParentAttempts) {
+        if (m_waitingUsers.insert(user).second)
+            m_waitingAttempts.push_back(user);
+        return;
+    }
     PeerConnectProcess *process = connector->Connect(user, "D");
     if (!process)
         return;
+    ++m_attemptsUnderWay;
     process->Finished.Connect(this, &DistributionManager::OnConnectionAttemptFinished);
     process->Start();
+}
+
+void DistributionManager::StartWaitingAttempts()
+{
+    while (!mp_parentSocket && !m_waitingAttempts.empty() &&
+           m_attemptsUnderWay + m_candidateSockets.size() < kMaxParentAttempts) {
+        const std::string user = m_waitingAttempts.front();
+        m_waitingAttempts.pop_front();
+        m_waitingUsers.erase(user);
+        // Only a node still cached and not failed is worth its attempt.
+        auto found = m_nodeInfoMap.find(user);
+        if (found != m_nodeInfoMap.end() && found->second.failures < 1)
+            StartAttempt(user);
+    }
 }
 
 void DistributionManager::OnConnectionAttemptFinished(bool success, Process *process)
 {
     auto *connect = static_cast<PeerConnectProcess *>(process);
     const std::string user = connect->GetUserName();
+    if (m_attemptsUnderWay > 0)
+        --m_attemptsUnderWay;
     if (!success) {
         Log("connection attempt to user " + user + " failed, ");
         auto found = m_nodeInfoMap.find(user);
         if (found != m_nodeInfoMap.end()) {
-            ++found->second.failures;
+            CountFailure(found->second, user);
             Log("updating nodeinfo");
         }
+        StartWaitingAttempts();
         return;
     }
     Log("connection attempt to user " + user + " succeeded, ");
@@ -286,8 +335,10 @@ void DistributionManager::OnConnectionAttemptFinished(bool success, Process *pro
         return;
     }
     SocketHandle *handle = socket ? socket->DetachHandle() : nullptr;
-    if (!handle)
+    if (!handle) {
+        StartWaitingAttempts();
         return;
+    }
     auto *candidate = new MessageSocket(handle);
     (*candidate)["user"] = user;
     m_candidateSockets.insert(candidate);
@@ -300,6 +351,7 @@ void DistributionManager::OnConnectionAttemptFinished(bool success, Process *pro
 void DistributionManager::OnCandidateClosed(MessageSocket *connection)
 {
     m_candidateSockets.erase(connection);
+    StartWaitingAttempts();
 }
 
 void DistributionManager::OnParentCandidateMessage(MessageSocket *connection, MemStream &message)
@@ -331,6 +383,10 @@ void DistributionManager::OnParentCandidateMessage(MessageSocket *connection, Me
         other->Close();
     }
     connection->Closed.Disconnect(WeakRef(this));
+    // With a parent found, the nodes still waiting for a place are not
+    // tried; a later search for a parent walks the cache again.
+    m_waitingAttempts.clear();
+    m_waitingUsers.clear();
     uint32_t address = 0;
     uint16_t port = 0;
     if (connection->GetPeerAddress(address, port))
@@ -462,7 +518,7 @@ void DistributionManager::OnParentConnectionCloses(MessageSocket *connection)
     m_parentAddress = 0;
     auto found = m_nodeInfoMap.find(m_parentUser);
     if (found != m_nodeInfoMap.end())
-        ++found->second.failures;
+        CountFailure(found->second, m_parentUser);
     if (!m_serverIsParent) {
         m_serverIsParent = true;
         NotifyServerOfDistributionNeed();

@@ -24,6 +24,7 @@
 #include "classic/core/weakref.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -96,6 +97,16 @@ public:
     static constexpr uint64_t kAllChildrenQueueLimit = 8u << 20;
     static constexpr uint32_t kMaxChildLostMessages = 500;
     static constexpr uint64_t kMaxChildLostBytes = 1u << 20;
+    // The server proposes parents by the list (up to kMaxListCount names a
+    // message), and a node that failed is never tried again. The cache
+    // keeps this many nodes at most: a newcomer takes the place of the node
+    // that failed first, and with none failed it is not kept.
+    static constexpr size_t kMaxNodes = 1000;
+    // Parent attempts under way and candidates connected but not yet heard
+    // from, together, at most; each is a connection (and a connect thread
+    // while it connects). Nodes proposed beyond this are tried as places
+    // free up, while no parent has been found.
+    static constexpr size_t kMaxParentAttempts = 16;
 
     DistributionManager();
     ~DistributionManager() override;
@@ -130,6 +141,8 @@ public:
     // Messages dropped for children whose queues were full.
     uint64_t GetLostChildMessages() const { return m_lostChildMessages; }
     size_t GetCandidateCount() const { return m_candidateSockets.size(); }
+    size_t GetAttemptsUnderWay() const { return m_attemptsUnderWay; }
+    size_t GetWaitingAttemptCount() const { return m_waitingAttempts.size(); }
     int32_t GetCapacity() const { return m_capacity; }
     bool IsAcceptingChildren() const { return m_acceptingChildren; }
     bool IsAtCapacity() const;
@@ -179,6 +192,11 @@ public:
 
 private:
     void StartAttempt(const std::string &user);
+    // Starts the attempts that waited for a place, oldest first.
+    void StartWaitingAttempts();
+    // Caches a node the server proposed; false when the cache has no room.
+    bool CacheNode(const std::string &user, uint32_t address, uint32_t now);
+    void CountFailure(NodeInfo &node, const std::string &user);
     void SendToServer(uint32_t code, const MemStream &payload);
     void SendByte(uint32_t code, uint8_t value);
     // Sends the bytes as one frame to every child whose queue has room.
@@ -201,6 +219,12 @@ private:
     std::map<MessageSocket *, ChildLosses> m_childLosses;
     uint64_t m_lostChildMessages = 0;
     std::map<std::string, NodeInfo> m_nodeInfoMap;
+    // Cached nodes in the order of their first failure (a name may have
+    // left the cache since), and nodes waiting for a place to be tried.
+    std::deque<std::string> m_failedNodes;
+    std::deque<std::string> m_waitingAttempts;
+    std::set<std::string> m_waitingUsers;
+    size_t m_attemptsUnderWay = 0;
     int32_t m_capacity = 0;
     uint32_t m_localAddress = 0;
     int32_t m_localPort = 0;

@@ -300,6 +300,16 @@ void PeerConnector::OnConnectToPeer(MemStream &body)
     uint8_t privileged = 0;
     ReadValue(body, privileged);
 
+    // One request is one connection: past the bound, the peer hears at
+    // once that we cannot connect, as it would after a failed attempt.
+    if (m_indirectConnectProcesses.size() >= kMaxIndirectConnects) {
+        MemStream payload;
+        WriteValue<uint32_t>(payload, token);
+        payload << user;
+        if (ServerMessenger *messenger = ServerMessenger::GetInstance())
+            messenger->Send(SE_CANT_CONNECT_TO_PEER, payload);
+        return;
+    }
     if (UserAddressManager *addresses = UserAddressManager::GetInstance())
         addresses->SetAddress(user, address, static_cast<int32_t>(port));
     if (UserStatusManager *status = UserStatusManager::GetInstance())

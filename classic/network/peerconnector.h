@@ -17,6 +17,7 @@
 #include "classic/core/stream.h"
 #include "classic/core/weakref.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -43,6 +44,9 @@ public:
     // kFirstRandomPort + rand() % kRandomPortSpan, so 1025 to 33792.
     static constexpr int kFirstRandomPort = 1025;
     static constexpr int kRandomPortSpan = 58975;
+    // Relayed connection requests under way at once, at most: the server
+    // sends one per message, and each waits up to a connect's time-out.
+    static constexpr size_t kMaxIndirectConnects = 256;
 
     // The key of the persisted record.
     static const char *const kPersistenceKey; // "port"

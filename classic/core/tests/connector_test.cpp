@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <dirent.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <utility>
@@ -232,6 +236,61 @@ TEST_F(ConnectorTest, ConnectGivesUpAfterItsTimeLimit)
     for (plat::net::SOCKET s : queued)
         plat::net::CloseSocket(s);
     plat::net::CloseSocket(listening);
+}
+
+// A connect that waits until the test lets it go, and counts how many wait
+// at once.
+struct ConnectGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int waiting = 0;
+    int mostWaiting = 0;
+};
+ConnectGate g_gate;
+
+SocketHandle *GatedConnect(uint32_t, uint16_t, uint32_t)
+{
+    std::unique_lock<std::mutex> lock(g_gate.mutex);
+    g_gate.mostWaiting = std::max(g_gate.mostWaiting, ++g_gate.waiting);
+    g_gate.opened.wait(lock, [] { return g_gate.open; });
+    --g_gate.waiting;
+    return nullptr;
+}
+
+TEST(ConnectorBoundsTest, ConnectThreadsAreBoundedAndRequestsPastTheWaitingRoomFailAtOnce)
+{
+    PumpEnv env;
+    sockettest::ConnectorGuards guards;
+    Connector connector(guards.admission, guards.frames, &plat::net::Accept, &GatedConnect);
+    ConnectRequester requester(env);
+    const size_t beyond = 50;
+    const size_t requests = Connector::kMaxConnectThreads + Connector::kMaxWaitingConnects + beyond;
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < requests; ++i)
+        ids.push_back(requester.Request(connector, kLoopback, 9));
+
+    // While every thread waits in its connect, those with no room fail.
+    ASSERT_TRUE(env.PumpUntil([&] { return requester.results.size() == beyond; }));
+    for (size_t i = 0; i < beyond; ++i) {
+        EXPECT_EQ(requester.results[i].first, ids[requests - beyond + i]);
+        EXPECT_EQ(requester.results[i].second, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_gate.mutex);
+        EXPECT_EQ(g_gate.waiting, Connector::kMaxConnectThreads);
+        g_gate.open = true;
+    }
+    g_gate.opened.notify_all();
+
+    // The threads take the waiting requests in turn, never more at once.
+    ASSERT_TRUE(env.PumpUntil([&] { return requester.results.size() == requests; }, 60000));
+    std::set<uint32_t> answered;
+    for (const auto &result : requester.results)
+        answered.insert(result.first);
+    EXPECT_EQ(answered, std::set<uint32_t>(ids.begin(), ids.end())) << "each request is answered once";
+    std::lock_guard<std::mutex> lock(g_gate.mutex);
+    EXPECT_EQ(g_gate.mostWaiting, Connector::kMaxConnectThreads);
 }
 
 TEST_F(ConnectorTest, HandlesThatReachNobodyAreClosed)

@@ -179,6 +179,62 @@ TEST_F(DNetTest, ParentIsAdoptedAndItsSearchIsRelayedByteForByte)
     EXPECT_TRUE(sockettest::AtEndOfStream(parent));
 }
 
+TEST_F(DNetTest, ProposedParentsAreTriedAFewAtATimeAndTheCacheKeepsItsBound)
+{
+    // Every proposed name listens at one address that takes connections
+    // and never answers, so each attempt becomes a silent candidate.
+    uint16_t port = 0;
+    const plat::net::SOCKET listening = Keep(testnet::ListenAny(port, 512));
+    const size_t proposed = DistributionManager::kMaxNodes + 500;
+    std::string list = U32(static_cast<uint32_t>(proposed));
+    for (size_t i = 0; i < proposed; ++i)
+        list += Str("node" + std::to_string(i)) + U32(kLoopback) + U32(port);
+    SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
+
+    size_t most = 0;
+    const auto busy = [&] { return dist->GetAttemptsUnderWay() + dist->GetCandidateCount(); };
+    ASSERT_TRUE(Pump([&] {
+        most = std::max(most, busy());
+        return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts;
+    }));
+    EXPECT_LE(most, DistributionManager::kMaxParentAttempts);
+    EXPECT_EQ(dist->GetNodeInfoMap().size(), DistributionManager::kMaxNodes);
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), DistributionManager::kMaxNodes - DistributionManager::kMaxParentAttempts);
+    // A name the cache could not keep is neither tried nor remembered.
+    UserAddress address;
+    EXPECT_TRUE(UserAddressManager::GetInstance()->LookupAddress("node0", address));
+    EXPECT_FALSE(UserAddressManager::GetInstance()->LookupAddress("node" + std::to_string(proposed - 1), address));
+
+    // A candidate that goes frees its place for the next node waiting.
+    std::vector<plat::net::SOCKET> accepted;
+    while (sockettest::WaitReadable(listening, 0))
+        accepted.push_back(Keep(plat::net::Accept(listening)));
+    ASSERT_EQ(accepted.size(), DistributionManager::kMaxParentAttempts);
+    plat::net::CloseSocket(accepted[0]);
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(listening, 0); }));
+    accepted.push_back(Keep(plat::net::Accept(listening)));
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    EXPECT_EQ(dist->GetWaitingAttemptCount(),
+              DistributionManager::kMaxNodes - DistributionManager::kMaxParentAttempts - 1);
+
+    // The first to speak is the parent: the others go and nobody waits.
+    WriteAll(accepted.back(), Frame(kSearch));
+    ASSERT_TRUE(Pump([&] { return dist->GetParentSocket() != nullptr; }));
+    EXPECT_EQ(dist->GetCandidateCount(), 0u);
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 0u);
+
+    // The lost parent counts a failure; a newcomer then takes its place in
+    // the full cache.
+    const std::string parent = dist->GetParentUser();
+    dist->DetachFromDistributedNetwork();
+    ASSERT_TRUE(Pump([&] { return dist->IsServerParent(); }));
+    ASSERT_EQ(dist->GetNodeInfoMap().at(parent).failures, 1);
+    SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, U32(1) + Str("newcomer") + U32(kLoopback) + U32(port));
+    ASSERT_TRUE(Pump([&] { return dist->GetNodeInfoMap().count("newcomer") == 1; }));
+    EXPECT_EQ(dist->GetNodeInfoMap().count(parent), 0u);
+    EXPECT_EQ(dist->GetNodeInfoMap().size(), DistributionManager::kMaxNodes);
+}
+
 TEST_F(DNetTest, SilentParentExpiresByTheServerSetLimit)
 {
     const plat::net::SOCKET parent = ProposedParent("papa");

@@ -1,0 +1,215 @@
+// The real Varn program, logged in through a relay that passes on everything
+// the local server says and adds what a server may say in numbers: 10,000
+// proposed parents in one message and 3,000 requests to connect to a peer,
+// all at an address whose connections never complete. Varn opens only a
+// bounded number of connections at once (its thread count tells), still
+// acknowledges a private message that arrives after them, and quits.
+//
+// Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
+#include "wiretestsupport.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using e2e::Child;
+using e2e::Str;
+using e2e::U32;
+using e2e::Wire;
+
+constexpr quint32 SM_CONNECT_TO_PEER = 18;
+constexpr quint32 SM_MESSAGE_USER = 22;
+constexpr quint32 SM_MESSAGE_ACKED = 23;
+constexpr quint32 SM_POSSIBLE_PARENTS = 102;
+constexpr int kProposedParents = 10000;
+constexpr int kRelayRequests = 3000;
+// Varn's connect threads at once, at most, and a margin for its other
+// threads that come and go.
+constexpr int kConnectThreads = 64;
+constexpr int kThreadMargin = 24;
+
+// Passes every byte between Varn and the local server, and writes the
+// frames the test adds to Varn, in order with what the server says.
+class ServerFloodRelay : public QObject {
+public:
+    explicit ServerFloodRelay(quint16 serverPort) : m_serverPort(serverPort)
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        connect(&m_listener, &QTcpServer::newConnection, this, [this] { OnConnection(); });
+    }
+
+    quint16 Port() const { return m_listener.serverPort(); }
+
+    // Whole frames only, between two of the server's.
+    void Add(const QByteArray &frames)
+    {
+        m_added += frames;
+        Forward();
+    }
+
+private:
+    void OnConnection()
+    {
+        QTcpSocket *client = m_listener.nextPendingConnection();
+        auto *server = new QTcpSocket(this);
+        client->setParent(this);
+        m_client = client;
+        m_fromServer.clear();
+        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+        connect(client, &QTcpSocket::readyRead, this, [client, server] { server->write(client->readAll()); });
+        connect(server, &QTcpSocket::readyRead, this, [this, server] {
+            m_fromServer += server->readAll();
+            Forward();
+        });
+        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    }
+
+    void Forward()
+    {
+        if (!m_client)
+            return;
+        while (m_fromServer.size() >= 4) {
+            const int length = int(e2e::ToU32(m_fromServer));
+            if (m_fromServer.size() < 4 + length)
+                break;
+            m_client->write(m_fromServer.left(4 + length));
+            m_fromServer.remove(0, 4 + length);
+        }
+        // Between whole frames of the server's.
+        m_client->write(m_added);
+        m_added.clear();
+    }
+
+    QTcpServer m_listener;
+    quint16 m_serverPort;
+    QPointer<QTcpSocket> m_client;
+    QByteArray m_fromServer;
+    QByteArray m_added;
+};
+
+// A listening port whose connections never complete: its accept queue is
+// full and nobody accepts, so the system drops further attempts unanswered.
+class DeadEndPort {
+public:
+    DeadEndPort()
+    {
+        m_listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listening, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(m_listening, 0) != 0 ||
+            getsockname(m_listening, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 8; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            m_queued.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+                continue;
+            pollfd wait{fd, POLLOUT, 0};
+            if (errno != EINPROGRESS || poll(&wait, 1, 200) == 0) {
+                m_full = true;
+                break;
+            }
+        }
+    }
+    ~DeadEndPort() { Close(); }
+
+    quint16 Port() const { return m_port; }
+    bool Full() const { return m_full; }
+    // Connections still trying are refused at their next try.
+    void Close()
+    {
+        for (int fd : m_queued)
+            close(fd);
+        m_queued.clear();
+        if (m_listening >= 0)
+            close(m_listening);
+        m_listening = -1;
+    }
+
+private:
+    int m_listening = -1;
+    quint16 m_port = 0;
+    bool m_full = false;
+    std::vector<int> m_queued;
+};
+
+// The threads of a process, as the system counts them; -1 when unknown.
+int ThreadsOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+
+class VarnConnectFloodTest : public e2e::VarnServerTest {
+protected:
+    // The server shows every acknowledgement of a private message.
+    QStringList ServerOptions() const override
+    {
+        return {"--direct-search", "--show-frames", QString::number(SM_MESSAGE_ACKED)};
+    }
+};
+
+TEST_F(VarnConnectFloodTest, ThousandsOfProposedParentsAndRelayRequestsOpenABoundedNumberOfConnections)
+{
+    DeadEndPort deadEnd;
+    ASSERT_TRUE(deadEnd.Full()) << "the accept queue never filled";
+    ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
+    ServerFloodRelay relay(m_port);
+    ASSERT_NE(relay.Port(), 0);
+    Child varn("Varn");
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, relay.Port()));
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+    const int threadsBefore = ThreadsOf(varn.ProcessId());
+    ASSERT_GT(threadsBefore, 0);
+
+    QByteArray parents = U32(kProposedParents);
+    for (int i = 0; i < kProposedParents; ++i)
+        parents += Str("node" + QByteArray::number(i)) + U32(0x7F000001) + U32(deadEnd.Port());
+    QByteArray added = e2e::Framed(U32(SM_POSSIBLE_PARENTS) + parents);
+    for (int i = 0; i < kRelayRequests; ++i) {
+        added += e2e::Framed(U32(SM_CONNECT_TO_PEER) + Str("asker" + QByteArray::number(i)) + Str("P") +
+                             U32(0x7F000001) + U32(deadEnd.Port()) + U32(quint32(1000 + i)) + QByteArray(1, '\0'));
+    }
+    relay.Add(added);
+
+    // A private message after them is handled after them.
+    Wire bob;
+    ASSERT_TRUE(bob.Connect(m_port));
+    ASSERT_TRUE(e2e::WireLogIn(bob, "bob", "bobpw")) << m_server.Transcript();
+    bob.Send(SM_MESSAGE_USER, Str("alice") + Str("still there"));
+    EXPECT_FALSE(m_server.WaitForPrefix("frame alice " + QByteArray::number(SM_MESSAGE_ACKED) + " ").isNull())
+        << varn.Transcript() << m_server.Transcript();
+    const int threadsAfter = ThreadsOf(varn.ProcessId());
+    EXPECT_LE(threadsAfter - threadsBefore, kConnectThreads + kThreadMargin)
+        << "threads before: " << threadsBefore << ", after: " << threadsAfter;
+
+    varn.Tell("chat bob");
+    EXPECT_TRUE(varn.WaitForPrefix("chat bob ").contains("still there")) << varn.Transcript();
+    deadEnd.Close();
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+}
+
+} // namespace
