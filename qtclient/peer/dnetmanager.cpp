@@ -375,6 +375,7 @@ void DNetManager::Forget(QTcpSocket* socket)
     m_sockets.remove(socket);
     m_held.erase(socket);
     m_childLosses.remove(socket);
+    m_waitingChanges.remove(socket);
 }
 
 void DNetManager::Take(QTcpSocket* socket)
@@ -467,6 +468,7 @@ void DNetManager::OnDNetConnectionRequested(QString i_user, QTcpSocket* ip_socke
     connect(ip_socket, &QIODevice::readyRead, this, &DNetManager::OnChildSocketReadyToRead);
     connect(ip_socket, &QAbstractSocket::errorOccurred, this, &DNetManager::OnChildSocketError);
     connect(ip_socket, &QAbstractSocket::disconnected, this, &DNetManager::OnChildSocketClosed);
+    connect(ip_socket, &QIODevice::bytesWritten, this, &DNetManager::OnChildBytesWritten);
     const Item level = Global("dnet_level").Get("dnet_value");
     if (level)
         SendLevelMessage(ip_socket, quint32(level.toInt()));
@@ -853,6 +855,41 @@ void DNetManager::SendGroupLeaderToChildren(const QString& leader)
     SendToChildren(body, Delivery::Always);
 }
 
+bool DNetManager::IsBehind(qint64 queued, qint64 frame, qint64 total) const
+{
+    return queued > 0 && (queued + frame > m_childOutputLimit || total + frame > kAllChildrenOutputLimit);
+}
+
+bool DNetManager::WriteWaitingChanges(QTcpSocket* socket, qint64& queued, qint64& total)
+{
+    const auto waiting = m_waitingChanges.find(socket);
+    if (waiting == m_waitingChanges.end())
+        return true;
+    for (QByteArray* change : {&waiting->level, &waiting->leader}) {
+        if (change->isNull())
+            continue;
+        if (IsBehind(queued, 4 + qint64(change->size()), total))
+            return false;
+        WriteFrame(socket, change->constData(), change->size());
+        const qint64 after = socket->bytesToWrite();
+        total += after - queued;
+        queued = after;
+        *change = QByteArray();
+    }
+    m_waitingChanges.erase(waiting);
+    return true;
+}
+
+void DNetManager::OnChildBytesWritten(qint64)
+{
+    auto* socket = qobject_cast<QTcpSocket*>(sender());
+    if (!socket || !m_sockets.contains(socket) || !m_waitingChanges.contains(socket))
+        return;
+    qint64 queued = socket->bytesToWrite();
+    qint64 total = ChildOutput();
+    WriteWaitingChanges(socket, queued, total);
+}
+
 void DNetManager::SendToChildren(const char* body, int size, Delivery delivery)
 {
     std::vector<QTcpSocket*> children;
@@ -870,12 +907,11 @@ void DNetManager::SendToChildren(const char* body, int size, Delivery delivery)
         // A child that stops reading would make its unsent output grow with
         // every search. One that is behind loses messages instead; one that
         // keeps losing them is not reading at all and is dropped. A child
-        // with nothing waiting always gets the message.
+        // with nothing waiting always gets the message, behind the changes
+        // that waited for it.
         qint64 queued = socket->bytesToWrite();
-        const auto over = [&] {
-            return queued > 0 && (queued + frame > m_childOutputLimit || total + frame > kAllChildrenOutputLimit);
-        };
-        if (over()) {
+        const bool changesWaited = m_waitingChanges.contains(socket);
+        if (changesWaited || IsBehind(queued, frame, total)) {
             // Frames relayed in one pass wait for the event loop to go out;
             // a child that reads takes them now.
             socket->flush();
@@ -885,7 +921,8 @@ void DNetManager::SendToChildren(const char* body, int size, Delivery delivery)
             total -= queued - flushed;
             queued = flushed;
         }
-        if (over()) {
+        const bool changesWait = changesWaited && !WriteWaitingChanges(socket, queued, total);
+        if (changesWait || IsBehind(queued, frame, total)) {
             ChildLosses& losses = m_childLosses[socket];
             // A child that takes anything at all is slow, not gone.
             if (queued < losses.queued)
@@ -905,13 +942,16 @@ void DNetManager::SendToChildren(const char* body, int size, Delivery delivery)
                 ++m_lostChildMessages;
                 continue;
             }
-            // Past the bounds, but small and rare; what it adds is what the
-            // child must take from now on before it counts as taking any.
-            WriteFrame(socket, body, size);
-            const qint64 after = socket->bytesToWrite();
-            total += after - queued;
-            if (m_childLosses.contains(socket))
-                m_childLosses[socket].queued = after;
+            // A level or leader change makes the one of its kind that waited
+            // for the child stale: only the newest of each waits, so a parent
+            // that changes them over and over adds nothing to what a slow
+            // child holds.
+            PendingChanges& waiting = m_waitingChanges[socket];
+            const QByteArray change(body, size);
+            if (size > 0 && quint8(body[0]) == kLevelMessage)
+                waiting.level = change;
+            else
+                waiting.leader = change;
             continue;
         }
         m_childLosses.remove(socket);
@@ -928,4 +968,12 @@ qint64 DNetManager::ChildOutput() const
             total += socket->bytesToWrite();
     }
     return total;
+}
+
+int DNetManager::WaitingChanges() const
+{
+    int waiting = 0;
+    for (const PendingChanges& changes : m_waitingChanges)
+        waiting += (changes.level.isNull() ? 0 : 1) + (changes.leader.isNull() ? 0 : 1);
+    return waiting;
 }

@@ -68,8 +68,9 @@ public:
     // What is kept for children that do not take what they are sent. Past
     // one child's unsent bytes, messages for that child are dropped; past
     // the unsent bytes of all children together, messages for every child
-    // that is behind are dropped, but for level and group-leader changes,
-    // which are queued all the same. A child that is behind for this many
+    // that is behind are dropped, but for level and group-leader changes:
+    // the newest of each waits beside the child's connection and goes out
+    // once the child has room for it. A child that is behind for this many
     // messages (or this many bytes of them) while taking nothing at all is
     // taken for gone and dropped.
     static constexpr qint64 kDefaultChildOutputLimit = 256 << 10;
@@ -102,8 +103,9 @@ public:
     // so a child that lost it would keep a wrong one and pass it down.
     enum class Delivery { MayDrop, Always };
     // Writes one frame holding the bytes to every child. A message that
-    // must arrive is queued past the bounds for a child that is behind, and
-    // counts towards dropping a child that takes nothing.
+    // must arrive waits for a child that is behind, in place of the one of
+    // its kind that waited before, and counts towards dropping a child that
+    // takes nothing.
     void SendToChildren(const char* body, int size, Delivery delivery = Delivery::MayDrop);
     void SendToChildren(const MemStream& message, Delivery delivery = Delivery::MayDrop)
     {
@@ -128,6 +130,8 @@ public:
     // Unsent bytes of all children, and the messages dropped for children
     // that were behind.
     qint64 ChildOutput() const;
+    // Level and group-leader changes waiting for children that are behind.
+    int WaitingChanges() const;
     quint64 LostChildMessages() const { return m_lostChildMessages; }
     // Parent attempts under way and proposed parents waiting.
     int ParentAttemptsInFlight() const { return int(m_attempts.size()); }
@@ -156,6 +160,8 @@ public slots:
     void OnChildSocketReadyToRead();
     void OnChildSocketError(QAbstractSocket::SocketError);
     void OnChildSocketClosed();
+    // A child took some of its output: the changes waiting for it may fit.
+    void OnChildBytesWritten(qint64);
     void EveryHalfMinute();
     // The peer layer gave up reaching a user: a parent attempt slot frees.
     void OnConnectionToUserFailed(QString i_user, QString i_type);
@@ -173,6 +179,13 @@ private:
     void SendGroupLeaderMessage(QTcpSocket* socket, const QString& leader);
     void SendLevelToChildren(quint32 level);
     void SendGroupLeaderToChildren(const QString& leader);
+    // Whether a frame of that size would pass the bounds of a child with
+    // that much unsent, beside that much of all children.
+    bool IsBehind(qint64 queued, qint64 frame, qint64 total) const;
+    // Writes the changes waiting for the child, in the order of their kinds,
+    // as far as the bounds let; queued and total follow. True when none is
+    // left waiting.
+    bool WriteWaitingChanges(QTcpSocket* socket, qint64& queued, qint64& total);
 
     void ApplyLevel(Source source, QTcpSocket* socket, quint32 announced);
     void ApplyGroupLeader(Source source, QTcpSocket* socket, const QString& leader, const char* body, int size);
@@ -220,6 +233,13 @@ private:
     };
     QHash<const QTcpSocket*, ChildLosses> m_childLosses;
     quint64 m_lostChildMessages = 0;
+    // The newest level and group-leader change (message bodies) not yet
+    // written for a child that is behind: each supersedes the one before it.
+    struct PendingChanges {
+        QByteArray level;
+        QByteArray leader;
+    };
+    QHash<const QTcpSocket*, PendingChanges> m_waitingChanges;
 
     // Every "D" connection this object owns; a name read from the store is
     // used as a connection only when it is in here.

@@ -8,6 +8,7 @@
 // their own.
 #include "qtclient/peer/peermessenger.h"
 
+#include "qtclient/peer/peercodes.h"
 #include "qtclient/peer/peerframe.h"
 #include "qtclient/peer/peeritems.h"
 #include "qtclient/peer/peersocket.h"
@@ -308,9 +309,9 @@ bool PeerMessenger::WriteMessage(QIODevice* socket, const MemStream& message, bo
                 OnSocketGone(tcp);
             return false;
         }
-        const auto after = m_bytesAfterListReply.find(tcp);
-        if (after != m_bytesAfterListReply.end())
-            after.value() += frame.size();
+        const auto after = m_listReplies.find(tcp);
+        if (after != m_listReplies.end())
+            after->bytesAfter += frame.size();
     }
     if (socket->write(frame) < 0) {
         Log(kPeerMessengerArea, 1, QStringLiteral("Error writing message to socket: %1").arg(socket->errorString()));
@@ -791,7 +792,7 @@ void PeerMessenger::RemoveSocketItems(QObject* socket)
     }
     m_readStates.erase(socket);
     m_socketSince.remove(socket);
-    m_bytesAfterListReply.remove(socket);
+    ForgetListReply(socket);
     m_admission.Release(socket);
 }
 
@@ -878,9 +879,17 @@ void PeerMessenger::OnIndirectResponseSocketConnected()
 QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStream& message)
 {
     DataStore& store = Store();
-    const Item userItem = store.GetType("user").GetItem(user);
-    const ItemSet sockets = userItem.Related("peer_socket");
     const int code = message.size() >= 4 ? int(qFromLittleEndian<quint32>(message.data())) : 0;
+    Item userItem = store.GetType("user").FindItem(user);
+    if (!userItem) {
+        // Searches come under any name, from the server and the distributed
+        // network: a user made for an answer alone goes again once nothing
+        // holds it (CollectStrangers).
+        if (code == PeerCodes::kFileSearchResult)
+            m_strangers.insert(user);
+        userItem = store.GetType("user").GetItem(user);
+    }
+    const ItemSet sockets = userItem.Related("peer_socket");
     Log(kPeerMessengerArea, 1, QStringLiteral("Send %1 message to user %2").arg(MessageCodeName(code), user), userItem);
 
     Item chosen;
@@ -917,7 +926,14 @@ QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStrea
 
     Log(kPeerMessengerArea, 2, QStringLiteral("Did not find messaging connection to user, queueing unsent message"),
         userItem);
-    const MemStream* key = m_unsent.Add(message, MonotonicNow());
+    const MemStream* key = m_unsent.Add(user, message, MonotonicNow());
+    if (!key) {
+        Log(kPeerMessengerArea, 1,
+            QStringLiteral("Too much waiting to be sent to user %1 or to everyone, %2 message dropped")
+                .arg(user, MessageCodeName(code)),
+            userItem);
+        return nullptr;
+    }
     const Item item = store.GetType("unsent_message").CreateItem(Key(key));
     item.Relate(userItem);
     SetValue(item, "send_order", m_unsent.NextSendOrder());
@@ -931,8 +947,12 @@ void PeerMessenger::SendListReply(const QString& user, const MemStream& list)
     QTcpSocket* socket = SendMessageToUser(user, list);
     if (!socket)
         return;
+    // A list noted earlier on another socket of the user is no longer the
+    // last one.
+    if (QTcpSocket* earlier = m_listReplySockets.value(user))
+        m_listReplies.remove(earlier);
     m_listReplySockets.insert(user, socket);
-    m_bytesAfterListReply.insert(socket, 0);
+    m_listReplies.insert(socket, ListReply{user, 0});
 }
 
 bool PeerMessenger::ListReplyInFlight(const QString& user)
@@ -941,15 +961,28 @@ bool PeerMessenger::ListReplyInFlight(const QString& user)
     if (noted == m_listReplySockets.end())
         return false;
     const QPointer<QTcpSocket> socket = noted.value();
-    const auto after = socket ? m_bytesAfterListReply.find(socket.data()) : m_bytesAfterListReply.end();
+    const auto after = socket ? m_listReplies.find(socket.data()) : m_listReplies.end();
     // Writes leave in order: while more is waiting than was written after
     // the list, part of the list is still here.
-    if (after != m_bytesAfterListReply.end() && socket->bytesToWrite() > after.value())
+    if (after != m_listReplies.end() && socket->bytesToWrite() > after->bytesAfter)
         return true;
-    if (after != m_bytesAfterListReply.end())
-        m_bytesAfterListReply.erase(after);
+    if (after != m_listReplies.end())
+        m_listReplies.erase(after);
     m_listReplySockets.erase(noted);
     return false;
+}
+
+void PeerMessenger::ForgetListReply(const QObject* socket)
+{
+    const auto reply = m_listReplies.find(socket);
+    if (reply == m_listReplies.end())
+        return;
+    // Names come from peers and may be long: none is kept past its
+    // connection.
+    const auto noted = m_listReplySockets.find(reply->user);
+    if (noted != m_listReplySockets.end() && (noted.value().isNull() || noted.value().data() == socket))
+        m_listReplySockets.erase(noted);
+    m_listReplies.erase(reply);
 }
 
 void PeerMessenger::FlushUnsentMessages(const QString& user)
@@ -978,18 +1011,33 @@ void PeerMessenger::FlushUnsentMessages(const QString& user)
 
 void PeerMessenger::CollectStrangers()
 {
+    // What holds a stranger's item while it is under way: its connections,
+    // messages waiting for one, attempts to open one and the server's
+    // answer to the address asked for them.
+    static const QSet<QByteArray> underWay{"peer_socket",
+                                           "dnet_child",
+                                           "unsent_message",
+                                           "connect_to_peer_request",
+                                           "connect_to_peer_request_socket",
+                                           "indirect_connect_to_peer_request",
+                                           "peer_connection_request",
+                                           "user_address_request"};
+    // What the attempts leave behind and nothing needs once they are over.
+    static const QSet<QByteArray> leftOver{"user_address", "user_port", "user_obfuscated_port"};
     for (auto it = m_strangers.begin(); it != m_strangers.end();) {
         const Item user = Store().GetType("user").FindItem(*it);
         // Gone, or held by something besides its connections: no longer ours.
         bool forget = !user;
+        bool held = false;
         if (user) {
             RelatedMap related;
             user.GetAllRelated(related);
             for (const auto& entry : related) {
                 const QByteArray& type = entry.first->Name();
-                forget = forget || (type != "peer_socket" && type != "dnet_child");
+                held = held || underWay.contains(type);
+                forget = forget || (!underWay.contains(type) && !leftOver.contains(type));
             }
-            if (related.empty()) {
+            if (!forget && !held) {
                 user.Remove();
                 forget = true;
             }
@@ -1069,6 +1117,7 @@ void PeerMessenger::everyFiveSeconds()
     // still wants them open.
     m_listener.ResumeAfterPause();
 
-    // 8. Users known only from the connections they opened, now closed.
+    // 8. Users known only from the connections they opened or the searches
+    // answered, now closed or given up.
     CollectStrangers();
 }

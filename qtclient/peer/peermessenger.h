@@ -221,6 +221,8 @@ public:
 
     // Receive records held (diagnostics and tests).
     bool HasReadState(const QObject* socket) const { return m_readStates.count(socket) != 0; }
+    // Users whose last shared-file list may still be on its way.
+    int ListRepliesNoted() const { return m_listReplySockets.size(); }
     int ReadBufferCapacity(const QObject* socket) const;
 
 signals:
@@ -300,8 +302,9 @@ private:
     // Whether the connection comes from the address the server gave for the
     // user (true when none was given, or from the local network).
     static bool ComesFromUserAddress(const QTcpSocket* socket, const Item& user);
-    // Removes the user items made for peers' messaging connections alone
-    // once nothing holds them (housekeeping).
+    // Removes the user items made for peers' connections or search answers
+    // alone once nothing holds them but what their attempts to reach the
+    // user left (housekeeping).
     void CollectStrangers();
     // Messages on a messaging connection once it is identified.
     bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
@@ -319,6 +322,8 @@ private:
     // Written to the user's messaging connection, the list is the one in
     // flight until the bytes written after it are all that wait.
     void SendListReply(const QString& user, const MemStream& list) override;
+    // The socket is gone: so is its list, and its user's note of it.
+    void ForgetListReply(const QObject* socket);
 
     qint64 MonotonicNow() const final { return m_monotonicMs(); }
     QString NowText() const final;
@@ -345,11 +350,17 @@ private:
 
     std::unordered_map<const ActivityTime*, std::unique_ptr<ActivityTime>> m_activities;
     QHash<const QObject*, qint64> m_socketSince;
-    // The socket of each user's last shared-file list, and the bytes written
-    // on that socket after the list.
+    // The socket of each user's last shared-file list, and for each such
+    // socket the user and the bytes written on it after the list. Both go
+    // with the socket.
+    struct ListReply {
+        QString user;
+        qint64 bytesAfter = 0;
+    };
     QHash<QString, QPointer<QTcpSocket>> m_listReplySockets;
-    QHash<const QObject*, qint64> m_bytesAfterListReply;
-    // Names whose user item was made for a peer's messaging connection.
+    QHash<const QObject*, ListReply> m_listReplies;
+    // Names whose user item was made for a peer's messaging connection or
+    // for an answer to a search of theirs.
     QSet<QString> m_strangers;
 
     std::function<qint64()> m_monotonicMs;

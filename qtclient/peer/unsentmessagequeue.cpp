@@ -1,12 +1,22 @@
 #include "qtclient/peer/unsentmessagequeue.h"
 
-const MemStream* UnsentMessageQueue::Add(const MemStream& message, qint64 nowMs)
+const MemStream* UnsentMessageQueue::Add(const QString& user, const MemStream& message, qint64 nowMs)
 {
+    const qint64 size = message.size();
+    const Share held = m_shares.value(user);
+    if (held.messages >= kMaxMessagesPerUser || held.bytes + size > kMaxBytesPerUser || Count() >= kMaxMessages ||
+        m_bytes + size > kMaxBytes)
+        return nullptr;
     auto queued = std::make_unique<QueuedMessage>();
+    queued->user = user;
     queued->message = message;
     queued->queuedAtMs = nowMs;
     const MemStream* key = &queued->message;
     m_unsent.emplace(key, std::move(queued));
+    Share& share = m_shares[user];
+    ++share.messages;
+    share.bytes += size;
+    m_bytes += size;
     return key;
 }
 
@@ -18,7 +28,18 @@ const MemStream* UnsentMessageQueue::Find(const void* name) const
 
 void UnsentMessageQueue::Erase(const void* name)
 {
-    m_unsent.erase(static_cast<const MemStream*>(name));
+    const auto it = m_unsent.find(static_cast<const MemStream*>(name));
+    if (it == m_unsent.end())
+        return;
+    const qint64 size = it->second->message.size();
+    m_bytes -= size;
+    const auto share = m_shares.find(it->second->user);
+    if (share != m_shares.end()) {
+        share->bytes -= size;
+        if (--share->messages <= 0)
+            m_shares.erase(share);
+    }
+    m_unsent.erase(it);
 }
 
 std::vector<const MemStream*> UnsentMessageQueue::Expired(const std::function<qint64()>& nowMs, qint64 lifetimeMs) const

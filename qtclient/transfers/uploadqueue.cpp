@@ -210,6 +210,15 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
         Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Too many megabytes"));
         return;
     }
+    // The limits above hold for each name; names cost nothing, so those who
+    // are not on the user list share one bound. They are told to ask again
+    // later, as when their own queue is full.
+    if (!HasAttribute(user, "in_user_list") && QueuedUploadsOfStrangers() >= kMaxQueuedUploadsOfStrangers) {
+        Log(kUploadQueueArea, 2, QStringLiteral("Denied, too many files already queued by users not on the user list"),
+            user);
+        Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Too many files"));
+        return;
+    }
 
     const Item upload = CreateUploadEntry(user, file, i_file);
 
@@ -462,6 +471,18 @@ int UploadQueue::QueuedUploadCount() const
     return QueuedUploads(UploadStore()["upload_entry"].AllItems()).Size();
 }
 
+int UploadQueue::QueuedUploadsOfStrangers() const
+{
+    const Item queued = UploadStore()["upload_entry_status"].FindItem(ItemKey("queued"));
+    int count = queued ? queued.CountRelated("upload_entry") : 0;
+    // The user list is short; the strangers' entries may be many.
+    if (UploadStore().FindType("in_user_list")) {
+        for (const Item& member : UploadStore()["in_user_list"].AllItems())
+            count -= QueuedUploads(member.Get("user").Related("upload_entry")).Size();
+    }
+    return count;
+}
+
 int UploadQueue::CountActiveUploads() const
 {
     return ActiveUploads().Size();
@@ -490,12 +511,17 @@ bool UploadQueue::HasActiveUpload(const Item& user)
 
 void UploadQueue::StartNewUploads()
 {
-    if (!UploadStore().FindType("is_online"))
+    const Type* online = UploadStore().FindType("is_online");
+    if (!online)
         return; // no server connection: nobody is online
+    // From the users who are online: most of a long queue may be waiting
+    // for users who are not.
     ItemSet candidates;
-    for (const Item& upload : QueuedUploads(UploadStore()["upload_entry"].AllItems())) {
-        if (upload.Get("user").Has("is_online"))
-            candidates.Insert(upload);
+    for (const Item& flag : online->AllItems()) {
+        for (const Item& user : flag.Related("user")) {
+            for (const Item& upload : QueuedUploads(user.Related("upload_entry")))
+                candidates.Insert(upload);
+        }
     }
     if (candidates.IsEmpty())
         return;

@@ -13,6 +13,10 @@
 
 class UploadQueue {
 public:
+    // Queued uploads of users who are not on the user list, all together:
+    // a peer can ask under any number of names, each with a user's limits.
+    static constexpr int kMaxQueuedUploadsOfStrangers = 5000;
+
     // now: the local date and time the queue goes by.
     explicit UploadQueue(std::function<QDateTime()> now);
     UploadQueue(const UploadQueue&) = delete;
@@ -41,6 +45,8 @@ public:
     void SetUploadSlots(int value);
     bool HasFreeUploadSlot() const;
     int QueuedUploadCount() const;
+    // The queued uploads of users who are not on the user list.
+    int QueuedUploadsOfStrangers() const;
     int CountActiveUploads() const;
     bool AcceptsUploadsFrom(const QString& userName) const;
     void StartNewUploads();

@@ -4,7 +4,9 @@
 // the largest size. It keeps answering searches, logs in again after the
 // server went away, keeps its memory bounded and answers a fresh peer; and
 // with its frame budget full of frames that stopped, two honest peers'
-// answers arriving at their pace still come whole.
+// answers arriving at their pace still come whole. A peer that queues
+// uploads under one name after another is refused once strangers together
+// have queued their share.
 #include "tests/e2e/pacedpeertestsupport.h"
 #include "tests/e2e/wiretestsupport.h"
 
@@ -364,6 +366,71 @@ TEST_F(QtPeerLimitsTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFre
     std::cout << "fresh peer answered in " << answered.elapsed() << " ms (goal: 2000)" << std::endl;
     // Most connections are kept: only those that made way were closed.
     EXPECT_LE(partial.Closed(), kConnections / 2);
+}
+
+// A peer that asks to queue her files under one name after another, each
+// name as many files as one user may queue: once the users who are not on
+// her user list have 5,000 uploads queued together, the next name is told
+// "Too many files" instead of growing her queue.
+TEST_F(QtPeerLimitsTest, APeerCyclingUserNamesIsRefusedOnceStrangersFillTheirShareOfTheQueue)
+{
+    constexpr int kFiles = 200; // what one user may queue
+    constexpr int kNames = 5000 / kFiles;
+    const quint16 port = StartAlice(0, m_environment);
+    ASSERT_NE(port, 0);
+    const QString folder = m_root.filePath("tunes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < kFiles; ++i) {
+        QFile file(folder + QString("/tune %1.mp3").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(e2e::Content(64, i));
+    }
+    m_alice.Tell("share " + folder.toUtf8());
+    ASSERT_TRUE(m_alice.WaitForExact("shared " + QByteArray::number(kFiles))) << m_alice.Transcript();
+
+    // The names she gives her files, from her answer to a search.
+    e2e::Wire server;
+    ASSERT_TRUE(server.Connect(m_serverPort));
+    ASSERT_TRUE(e2e::WireLogIn(server, "mallory", "pw")) << m_server.Transcript();
+    e2e::Wire asker;
+    ASSERT_TRUE(asker.Connect(port));
+    asker.Send(e2e::PeerInit("mallory", "P"));
+    server.Send(e2e::SM_FILE_SEARCH, U32(77) + e2e::Str("tune"));
+    const QByteArray reply = e2e::SearchReplyNaming(asker, "tune 0.mp3");
+    // The user, the token, the count, then the first record: a code and
+    // its name.
+    const int at = 4 + int(e2e::ToU32(reply)) + 4 + 4 + 1;
+    ASSERT_GT(reply.size(), at + 4) << m_alice.Transcript();
+    const QByteArray first = reply.mid(at + 4, int(e2e::ToU32(reply, at)));
+    const QByteArray prefix = first.left(first.lastIndexOf('\\') + 1);
+    ASSERT_FALSE(prefix.isEmpty()) << first.toStdString();
+
+    // Each name queues as many files as it may, then asks for her
+    // information: she has handled its requests once she answers.
+    const auto ask = [&](const QByteArray& user, int files) {
+        e2e::Wire peer;
+        EXPECT_TRUE(peer.Connect(port));
+        peer.Send(e2e::PeerInit(user, "P"));
+        QByteArray requests;
+        for (int i = 0; i < files; ++i)
+            requests += e2e::Framed(U32(43) + e2e::Str(prefix + "tune " + QByteArray::number(i) + ".mp3"));
+        peer.SendRaw(requests);
+        peer.Send(e2e::PM_USER_INFO_REQUEST, QByteArray());
+        QList<QByteArray> refusals;
+        for (QByteArray body = peer.Next(); !body.isNull(); body = peer.Next()) {
+            if (e2e::ToU32(body) == e2e::PM_USER_INFO_REPLY)
+                return refusals;
+            if (e2e::ToU32(body) == 50)
+                refusals.append(body.mid(4));
+        }
+        refusals.append("no answer");
+        return refusals;
+    };
+    for (int n = 0; n < kNames; ++n)
+        ASSERT_TRUE(ask("cycler" + QByteArray::number(n), kFiles).isEmpty()) << n << m_alice.Transcript();
+    EXPECT_EQ(ask("cycler" + QByteArray::number(kNames), 1),
+              QList<QByteArray>{e2e::Str(prefix + "tune 0.mp3") + e2e::Str("Too many files")})
+        << m_alice.Transcript();
 }
 
 // 256 connections from 256 addresses each sent 1 MiB of a frame of 1 MiB

@@ -572,6 +572,84 @@ TEST_F(DNetTest, AChildThatIsBehindStillGetsLevelAndLeaderChanges)
     EXPECT_TRUE(WaitUntil([&] { return m_dnet->ChildCount() == 0; }));
 }
 
+// A parent that changes the level and the group leader over and over, while
+// a child that is behind takes a little now and then: what waits for the
+// child stays within its bound, since each change supersedes the one of its
+// kind that waited, and once the child has caught up it holds the newest
+// level and leader.
+TEST_F(DNetTest, AChildThatReadsSlowlyWaitsOnlyForTheNewestLevelAndLeader)
+{
+    StuckChildren stuck;
+    QTcpSocket* toSlow = stuck.Add();
+    m_dnet->OnDNetConnectionRequested(QStringLiteral("slow"), toSlow);
+    RawPeer& parent = Parent("papa");
+    QByteArray received;
+    const auto read = [&] {
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::recv(stuck.Fd(0), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            received.append(buffer, int(n));
+    };
+    // Behind: the child has lost a search.
+    const QByteArray search = DNetSearchBody("seeker", 7, QByteArray(1000, 'q'));
+    for (int sent = 0; sent < 30000 && m_dnet->LostChildMessages() == 0; ++sent)
+        m_dnet->SendToChildren(search.constData(), search.size());
+    ASSERT_EQ(m_dnet->LostChildMessages(), 1u);
+
+    const QByteArray longName(2000, 'n');
+    qint64 most = 0;
+    quint32 level = 0;
+    QByteArray leader;
+    for (int round = 0; round < 20; ++round) {
+        QByteArray changes;
+        for (int i = 0; i < 50; ++i) {
+            level = quint32(10 + (round * 50 + i) % 2);
+            leader = longName + QByteArray::number(round * 50 + i);
+            changes += PlainFrame(LevelBody(level)) + PlainFrame(LeaderBody(leader));
+        }
+        parent.Write(changes);
+        ASSERT_TRUE(WaitUntil([&] { return m_dnet->GroupLeader() == QString::fromLatin1(leader); })) << round;
+        ASSERT_EQ(m_dnet->ChildCount(), 1) << round;
+        most = std::max(most, toSlow->bytesToWrite());
+        // The child takes what its system holds, and the node passes it more.
+        const qint64 before = toSlow->bytesToWrite();
+        read();
+        ASSERT_TRUE(WaitUntil([&] {
+            read();
+            return before == 0 || toSlow->bytesToWrite() < before;
+        })) << round;
+    }
+    EXPECT_LE(most, DNetManager::kDefaultChildOutputLimit + 4 + 4 + 4 + longName.size() + 16);
+    EXPECT_LE(m_dnet->WaitingChanges(), 2);
+
+    // It reads again, up to a message sent once it has caught up.
+    ASSERT_TRUE(WaitUntil([&] {
+        read();
+        return toSlow->bytesToWrite() == 0 && m_dnet->WaitingChanges() == 0;
+    }));
+    const QByteArray marker = RelayedBody("caught up");
+    m_dnet->SendToChildren(marker.constData(), marker.size());
+    QList<QByteArray> levels;
+    QList<QByteArray> leaders;
+    ASSERT_TRUE(WaitUntil([&] {
+        read();
+        for (QByteArray body = m_frames.Next(received); !body.isNull(); body = m_frames.Next(received)) {
+            if (body == marker)
+                return true;
+            if (body.startsWith(char(DNetManager::kLevelMessage)))
+                levels.append(body);
+            else if (body.startsWith(char(DNetManager::kGroupLeaderMessage)))
+                leaders.append(body);
+        }
+        return false;
+    }));
+    ASSERT_FALSE(levels.isEmpty());
+    ASSERT_FALSE(leaders.isEmpty());
+    EXPECT_EQ(Hex(levels.last()), Hex(LevelBody(level + 1)));
+    EXPECT_TRUE(leaders.last() == LeaderBody(leader)) << leaders.last().right(8).toStdString();
+    EXPECT_EQ(m_dnet->ChildCount(), 1);
+}
+
 // Children that take nothing never hold up the parent: every search is read,
 // answered and passed to the child that reads, while what waits for the
 // other stays within its bound and it is dropped.

@@ -245,6 +245,24 @@ TEST_F(BrowseTest, FloodOfListRequestsFromAPeerThatNeverReadsCostsOneList)
     EXPECT_EQ(PeerSockets("bob").Size(), 1);
 }
 
+// Peers that ask for the list under fresh names (each up to 128 KiB) and
+// close their connections leave no note of a list on its way behind them.
+TEST_F(BrowseTest, TheListInFlightIsForgottenWithItsConnection)
+{
+    PeerMessenger::Services services;
+    services.sharedFileList = [](const QString&) { return Message(5, "payload"); };
+    m_messenger->SetServices(services);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray name = QByteArray::number(i) + QByteArray(0x1FFFE, 'n');
+        auto peer = Connect(false);
+        peer->Write(PlainFrame(PeerInitBody(name, "P")) + PlainFrame(MessageBody(4)));
+        EXPECT_EQ(Hex(peer->NextBody(FrameReader())), Hex(Bytes().u32(5).raw("payload")));
+        peer.reset();
+        ASSERT_TRUE(WaitUntil([&] { return PeerSockets(name).IsEmpty(); }));
+    }
+    EXPECT_EQ(m_messenger->ListRepliesNoted(), 0);
+}
+
 TEST_F(BrowseTest, SharedFileListDeliversBothSharesAndTheTable)
 {
     Bytes pubMap;

@@ -130,6 +130,101 @@ TEST_F(SendTest, QueuedMessagesExpireAfterFiveMinutes)
     EXPECT_EQ(Unsent("xan"), 0);
 }
 
+// What waits unsent is bounded for each user and for everyone, in messages
+// and in bytes: past a bound a message is dropped rather than queued, and
+// only a user's own bound keeps another user's message from waiting.
+TEST_F(SendTest, UnsentMessagesAreBoundedForEachUserAndForEveryone)
+{
+    using Queue = UnsentMessageQueue;
+    const int kKiB = 1024;
+    const struct {
+        const char* name;
+        int size;  // of each message
+        int users; // that fill their share
+        bool everyone;
+    } cases[] = {
+        {"messages of one user", 4, 1, false},
+        {"bytes of one user", 64 * kKiB, 1, false},
+        {"messages of everyone", 4, Queue::kMaxMessages / Queue::kMaxMessagesPerUser, true},
+        {"bytes of everyone", 1024 * kKiB, int(Queue::kMaxBytes / Queue::kMaxBytesPerUser), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One message, whose copies share its bytes.
+        const MemStream message = Message(4, QByteArray(c.size - 4, 'm'));
+        const int each = int(std::min<qint64>(Queue::kMaxMessagesPerUser, Queue::kMaxBytesPerUser / c.size));
+        QString user;
+        // Thousands of messages: without their log lines.
+        SetGlobalSetting("show_diagnostics", "no");
+        for (int u = 0; u < c.users; ++u) {
+            user = QString("filler%1").arg(++n);
+            for (int i = 0; i < each; ++i)
+                m_messenger->SendMessageToUser(user, message);
+            ASSERT_EQ(Unsent(user), each);
+        }
+        SetGlobalSetting("show_diagnostics", "yes");
+        m_messenger->SendMessageToUser(user, message);
+        EXPECT_EQ(Unsent(user), each);
+        const QString other = QString("other%1").arg(n);
+        m_messenger->SendMessageToUser(other, message);
+        EXPECT_EQ(Unsent(other), c.everyone ? 0 : 1);
+        EXPECT_TRUE(m_log.Contains(QString("Peer Messenger: Too much waiting to be sent to user %1 or to everyone, "
+                                           "PM_GET_SHARED_FILE_LIST message dropped")
+                                       .arg(user)));
+        // Expired, they make room again.
+        m_clock.Advance(PeerMessenger::kUnsentMessageLifetimeMs);
+        m_messenger->everyFiveSeconds();
+        m_messenger->SendMessageToUser(user, message);
+        EXPECT_EQ(Unsent(user), 1);
+        m_clock.Advance(PeerMessenger::kUnsentMessageLifetimeMs);
+        m_messenger->everyFiveSeconds();
+    }
+}
+
+// Searches come under any name, and each answer waits for its user: a user
+// made only for an answer goes once it is given up and the attempts to reach
+// the user are over, as one known only from his connection does. A user made
+// for another message, or known before, stays.
+TEST_F(SendTest, AUserMadeOnlyForASearchAnswerGoesWhenTheAnswerIsGivenUp)
+{
+    LogIn();
+    m_store.GetType("user").GetItem("friend").Ensure("in_user_list");
+    const struct {
+        const char* user;
+        quint32 code;
+        bool kept;
+    } cases[] = {{"seeker", 9, false}, {"asked", 15, true}, {"friend", 9, true}};
+    const quint16 closed = ClosedPort();
+    for (const auto& c : cases) {
+        m_messenger->SendMessageToUser(c.user, Message(c.code, "results"));
+        // The server knows where the user is; nobody listens there.
+        m_central.Write(PlainFrame(
+            Bytes().u32(SM_GET_PEER_ADDRESS).str(c.user).u32(0x7F000001).u32(closed).u32(0).raw(QByteArray(2, '\0'))));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& c : cases) {
+            if (m_store.GetType("user").FindItem(c.user).Has("user_address_request"))
+                return false;
+        }
+        return ItemSet::AllOfType("connect_to_peer_request_socket").IsEmpty();
+    }));
+    // The relayed halves expire, the answers still wait.
+    m_clock.Advance(PeerMessenger::kConnectAttemptLifetimeMs);
+    m_messenger->everyFiveSeconds();
+    EXPECT_TRUE(ItemSet::AllOfType("connect_to_peer_request").IsEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(Unsent(c.user), 1);
+    }
+    m_clock.Advance(PeerMessenger::kUnsentMessageLifetimeMs);
+    m_messenger->everyFiveSeconds();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(bool(m_store.GetType("user").FindItem(c.user)), c.kept);
+    }
+}
+
 TEST_F(SendTest, FailedFlushKeepsTheFailedMessageAndTheRestQueued)
 {
     Listen();

@@ -6,6 +6,7 @@
 
 #include "qtclient/store/type.h"
 #include "qtclient/transfers/transferqueuemanager.h"
+#include "qtclient/transfers/uploadqueue.h"
 #include "qtclient/transfers/uploadtask.h"
 
 #include <QFile>
@@ -290,6 +291,48 @@ TEST_F(UploadQueueTest, PerUserLimitsCountOnlyQueuedUploads)
     }
     EXPECT_TRUE(Logged("Denied, too many files already queued by user"));
     EXPECT_TRUE(Logged("Denied, too many megabytes already queued by user"));
+}
+
+// A peer can ask under any number of names, each with a user's limits: the
+// users who are not on the user list share one bound on what they have
+// queued, and are told to ask again later as when their own queue is full.
+// A user on the list is held to his own limits alone.
+TEST_F(UploadQueueTest, UsersNotOnTheUserListShareOneBoundOnTheirQueuedUploads)
+{
+    const int kPerUser = 10;
+    SetGlobalSetting("max_queued_uploads_per_user", QString::number(kPerUser));
+    QStringList files;
+    for (int i = 0; i <= kPerUser; ++i)
+        files << Share(QString("f%1.bin").arg(i), 1000);
+    Member("friend");
+    // Thousands of requests: without their log lines.
+    SetGlobalSetting("show_diagnostics", "no");
+    int names = 0;
+    for (; names < UploadQueue::kMaxQueuedUploadsOfStrangers / kPerUser; ++names) {
+        for (int i = 0; i < kPerUser; ++i)
+            m_manager->OnQueueUploadRequested(QString("name%1").arg(names), files[i]);
+    }
+    ASSERT_TRUE(Take("denied").isEmpty());
+    SetGlobalSetting("show_diagnostics", "yes");
+
+    const QString next = QString("name%1").arg(names);
+    m_manager->OnQueueUploadRequested(next, files[0]);
+    EXPECT_EQ(Take("denied"), QStringList({"denied|" + next + "|" + files[0] + "|Too many files"}));
+    EXPECT_FALSE(Entry(next, files[0]));
+    EXPECT_TRUE(Logged("Denied, too many files already queued by users not on the user list"));
+
+    // The friend's own limit, and only that, holds for him.
+    for (int i = 0; i <= kPerUser; ++i)
+        m_manager->OnQueueUploadRequested("friend", files[i]);
+    EXPECT_EQ(Take("denied"), QStringList({"denied|friend|" + files[kPerUser] + "|Too many files"}));
+    EXPECT_EQ(Status(Entry("friend", files[0])), "queued");
+    EXPECT_TRUE(Logged("Denied, too many files already queued by user"));
+
+    // A stranger's upload that is no longer queued makes room for another.
+    m_manager->SetUploadStatus(Entry("name0", files[0]), "complete");
+    m_manager->OnQueueUploadRequested(next, files[0]);
+    EXPECT_TRUE(Take("denied").isEmpty());
+    EXPECT_EQ(Status(Entry(next, files[0])), "queued");
 }
 
 TEST_F(UploadQueueTest, ExistingEntryIsKeptOrRequeuedWithItsOrder)
