@@ -88,6 +88,11 @@ public:
     QTimer* saveTimer() { return m_client.saveTimer(); }
     SizeProxy* sizeProxy() { return &m_sizeProxy; }
 
+signals:
+    // The window was closed, not into the tray: the program ends (main ends
+    // its loop on it; a notice that closes ends nothing).
+    void closedForGood();
+
 public slots:
     void onSaveDataEveryValueChanged(int minutes);
     void processMoveEvent(int x, int y);

@@ -130,6 +130,7 @@ void MainWindow::CreateTray()
 {
     m_trayIcon.setIcon(QIcon(QString::fromLatin1(kOfflineIcon)));
     m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
     QAction* title = m_trayMenu->addAction(windowTitle());
     QFont bold = title->font();
     bold.setWeight(75);
@@ -451,6 +452,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closedForGood();
 }
 
 void MainWindow::changeEvent(QEvent* event)

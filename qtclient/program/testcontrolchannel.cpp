@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -324,6 +325,54 @@ void TestControlChannel::Run(const QStringList& command)
         }
         const bool saved = window->grab().save(command.value(2), "PNG");
         Write(saved ? QStringLiteral("ok\t") : QStringLiteral("error\tnot saved"));
+        return;
+    }
+    if (verb == QLatin1String("close")) {
+        QWidget* window = Window(command.value(1));
+        Write(window ? QStringLiteral("ok\t") : QStringLiteral("error\tno such window"));
+        // After the reply: a close may end the program.
+        if (window) {
+            QPointer<QWidget> closing(window);
+            QTimer::singleShot(0, this, [closing] {
+                if (closing)
+                    closing->close();
+            });
+        }
+        return;
+    }
+    if (verb == QLatin1String("tray")) {
+        Write(QStringLiteral("ok\t") +
+              (QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("yes") : QStringLiteral("no")));
+        return;
+    }
+    if (verb == QLatin1String("traymenu")) {
+        // The main window's, shown or hidden in the tray.
+        QMenu* menu = nullptr;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            if (!menu && window->objectName() == QLatin1String("MainWindow"))
+                menu = window->findChild<QMenu*>(QStringLiteral("trayMenu"));
+        QStringList texts;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+            if (action->isSeparator())
+                continue;
+            texts.append(action->text());
+            if (action->text() == command.value(1))
+                chosen = action;
+        }
+        if (!menu || (command.size() > 1 && !chosen)) {
+            Write(QStringLiteral("error\tno such tray menu entry"));
+            return;
+        }
+        Write(QStringLiteral("ok\t") + (chosen ? QString() : texts.join(QLatin1Char('|'))));
+        if (chosen) {
+            QPointer<QAction> action(chosen);
+            QTimer::singleShot(0, this, [action] {
+                if (action)
+                    action->trigger();
+            });
+        }
         return;
     }
     if (verb == QLatin1String("resize")) {

@@ -21,6 +21,13 @@
 //                                    the reply
 //   setting <key> [<value>]          reads or writes a global setting
 //   grab <window> <file.png>         saves a picture of the window
+//   close <window>                   closes it as its title bar's close
+//                                    button does, after the reply
+//   tray                             "yes" where the platform offers a
+//                                    system tray, else "no"
+//   traymenu [<entry>]               the tray icon menu's entries, by "|";
+//                                    with an entry, chooses it after the
+//                                    reply (also while the window is hidden)
 //   invoke <object> <slot> [args]    calls a slot of the main window or of an
 //                                    object inside it, after the reply: text
 //                                    arguments, or for onNewVersion a build,

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -581,9 +582,11 @@ TEST_F(MainWindowAccountTest, CloseGoesToTheTrayOnlyWhereATrayExists)
     EXPECT_EQ(MainWindow::CanMinimizeToTray(), tray);
     // Without a tray the window closes (and with it the client): nothing
     // could bring a hidden window back.
+    QSignalSpy closedForGood(m_window.get(), &MainWindow::closedForGood);
     EXPECT_EQ(m_window->close(), !tray);
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_EQ(GlobalSettingIs("shown_minimize_to_tray_message", "yes"), tray);
+    EXPECT_EQ(closedForGood.count(), tray ? 0 : 1);
 }
 
 TEST_F(MainWindowAccountTest, TrayMenuNamesTheWindowAndQuits)
