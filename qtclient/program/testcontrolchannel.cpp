@@ -674,6 +674,26 @@ void TestControlChannel::Run(const QStringList& command)
         Write(QStringLiteral("ok\t"));
     } else if (RunChatCommand(verb, child, command)) {
         // Chat windows: rows of lists, and the Enter of an input line.
+    } else if (verb == QLatin1String("tabs")) {
+        auto* tabs = qobject_cast<QTabWidget*>(child);
+        QStringList texts;
+        for (int i = 0; tabs && i < tabs->count(); ++i)
+            texts.append(tabs->tabText(i).remove(QLatin1Char('&')));
+        Write(tabs ? QStringLiteral("ok\t") + texts.join(QLatin1Char('|')) : QStringLiteral("error\tnot a tab widget"));
+    } else if (verb == QLatin1String("closetab")) {
+        auto* tabs = qobject_cast<QTabWidget*>(child);
+        int index = -1;
+        for (int i = 0; tabs && i < tabs->count() && index < 0; ++i)
+            if (tabs->tabText(i).remove(QLatin1Char('&')) == command.value(3))
+                index = i;
+        Write(index >= 0 ? QStringLiteral("ok\t") : QStringLiteral("error\tno such tab"));
+        if (index >= 0) {
+            QPointer<QTabWidget> closing(tabs);
+            QTimer::singleShot(0, tabs, [closing, index] {
+                if (closing)
+                    emit closing->tabCloseRequested(index);
+            });
+        }
     } else if (verb == QLatin1String("tab")) {
         auto* tabs = qobject_cast<QTabWidget*>(child);
         QWidget* page = tabs ? tabs->findChild<QWidget*>(command.value(3)) : nullptr;

@@ -16,6 +16,9 @@
 //   press <window> <caption>         the same, for a button named by its text
 //   focus <window> <child>           gives the child the keyboard focus
 //   tab <window> <tab widget> <page> shows a tab page
+//   tabs <window> <tab widget>       the texts of its tabs, by "|"
+//   closetab <window> <tab widget> <text>   presses the close button of the
+//                                    tab of that text, after the reply
 //   toolbar                          the main tool bar's action captions
 //   action <text>                    triggers a main tool-bar action after
 //                                    the reply
