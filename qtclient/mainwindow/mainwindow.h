@@ -243,4 +243,7 @@ private:
     // The last "Login Failure" box, until it is deleted (it is closed when
     // hidden).
     QPointer<QMessageBox> m_loginFailureBox;
+    // The invalid-password notice, until it is deleted: the refusals of the
+    // connection's retries find it open.
+    QPointer<QDialog> m_invalidPasswordDialog;
 };

@@ -539,6 +539,33 @@ TEST_F(MainWindowAccountTest, AFailureWhileItsBoxIsOpenAddsNoSecondBox)
     EXPECT_EQ(OpenBoxTitles(), QStringList{"Login Failure"});
 }
 
+TEST_F(MainWindowAccountTest, RefusedPasswordsShowOneNoticeAtATime)
+{
+    // After one good log-in the connection tries again every half minute,
+    // and the server refuses each try the same way.
+    for (int i = 0; i < 3; ++i)
+        m_window->onConnectionFailed("INVALIDPASS");
+    EXPECT_EQ(VisibleWindowTitles("InvalidPasswordDialog"), QStringList{"Invalid Username and Password"});
+
+    // Once the user closed it, the next refusal shows it again.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == "InvalidPasswordDialog")
+            window->close();
+    EXPECT_TRUE(VisibleWindowTitles("InvalidPasswordDialog").isEmpty());
+    m_window->onConnectionFailed("INVALIDPASS");
+    m_window->onConnectionFailed("INVALIDPASS");
+    EXPECT_EQ(VisibleWindowTitles("InvalidPasswordDialog").size(), 1);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == "InvalidPasswordDialog")
+            window->close();
+    ASSERT_TRUE(qttest::WaitUntil([] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "InvalidPasswordDialog")
+                return false;
+        return true;
+    }));
+}
+
 TEST_F(MainWindowAccountTest, ToolBarCommandsOpenTheAccountDialogs)
 {
     struct Case {
