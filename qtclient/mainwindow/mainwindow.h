@@ -88,6 +88,11 @@ public:
     QTimer* saveTimer() { return m_client.saveTimer(); }
     SizeProxy* sizeProxy() { return &m_sizeProxy; }
 
+signals:
+    // The window was closed, not into the tray: the program ends (main ends
+    // its loop on it; a notice that closes ends nothing).
+    void closedForGood();
+
 public slots:
     void onSaveDataEveryValueChanged(int minutes);
     void processMoveEvent(int x, int y);
@@ -238,4 +243,7 @@ private:
     // The last "Login Failure" box, until it is deleted (it is closed when
     // hidden).
     QPointer<QMessageBox> m_loginFailureBox;
+    // The invalid-password notice, until it is deleted: the refusals of the
+    // connection's retries find it open.
+    QPointer<QDialog> m_invalidPasswordDialog;
 };

@@ -130,6 +130,7 @@ void MainWindow::CreateTray()
 {
     m_trayIcon.setIcon(QIcon(QString::fromLatin1(kOfflineIcon)));
     m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
     QAction* title = m_trayMenu->addAction(windowTitle());
     QFont bold = title->font();
     bold.setWeight(75);
@@ -246,10 +247,15 @@ void MainWindow::onDisconnected()
 void MainWindow::onConnectionFailed(QString i_reason)
 {
     if (i_reason == QLatin1String("INVALIDPASS")) {
-        auto* dialog = new InvalidPasswordDialog(nullptr);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &InvalidPasswordDialog::loginAsDialogOpened, this, &MainWindow::SaveAccountWhenChanged);
-        dialog->show();
+        // One at a time: after a log-in that succeeded, the connection tries
+        // again every half minute, and each try is refused the same way.
+        if (!m_invalidPasswordDialog || !m_invalidPasswordDialog->isVisible()) {
+            auto* dialog = new InvalidPasswordDialog(nullptr);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &InvalidPasswordDialog::loginAsDialogOpened, this, &MainWindow::SaveAccountWhenChanged);
+            dialog->show();
+            m_invalidPasswordDialog = dialog;
+        }
     } else if (m_loginFailureBox && m_loginFailureBox->isVisible()) {
         // A failure while its box is still open (each new attempt fails the
         // same way) adds no box over it.
@@ -451,6 +457,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closedForGood();
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -33,11 +33,18 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     {
         MainWindow mainWindow;
+        // Closing the window, unless into the tray, ends the program (the
+        // application does not quit when its last window closes).
+        bool closed = false;
+        QObject::connect(&mainWindow, &MainWindow::closedForGood, application.get(), [&closed] {
+            closed = true;
+            QCoreApplication::quit();
+        });
         mainWindow.show();
         mainWindow.Initialize();
-        // A signal during the start-up (while the first-run dialogs wait, say)
-        // ends the program without entering the main loop.
-        if (!terminationWatcher.IsTerminationRequested())
+        // A signal or a close during the start-up (while the first-run
+        // dialogs wait, say) ends the program without entering the main loop.
+        if (!terminationWatcher.IsTerminationRequested() && !closed)
             exitCode = application->exec();
     }
     settings.reset();

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -326,6 +327,54 @@ void TestControlChannel::Run(const QStringList& command)
         Write(saved ? QStringLiteral("ok\t") : QStringLiteral("error\tnot saved"));
         return;
     }
+    if (verb == QLatin1String("close")) {
+        QWidget* window = Window(command.value(1));
+        Write(window ? QStringLiteral("ok\t") : QStringLiteral("error\tno such window"));
+        // After the reply: a close may end the program.
+        if (window) {
+            QPointer<QWidget> closing(window);
+            QTimer::singleShot(0, this, [closing] {
+                if (closing)
+                    closing->close();
+            });
+        }
+        return;
+    }
+    if (verb == QLatin1String("tray")) {
+        Write(QStringLiteral("ok\t") +
+              (QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("yes") : QStringLiteral("no")));
+        return;
+    }
+    if (verb == QLatin1String("traymenu")) {
+        // The main window's, shown or hidden in the tray.
+        QMenu* menu = nullptr;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            if (!menu && window->objectName() == QLatin1String("MainWindow"))
+                menu = window->findChild<QMenu*>(QStringLiteral("trayMenu"));
+        QStringList texts;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+            if (action->isSeparator())
+                continue;
+            texts.append(action->text());
+            if (action->text() == command.value(1))
+                chosen = action;
+        }
+        if (!menu || (command.size() > 1 && !chosen)) {
+            Write(QStringLiteral("error\tno such tray menu entry"));
+            return;
+        }
+        Write(QStringLiteral("ok\t") + (chosen ? QString() : texts.join(QLatin1Char('|'))));
+        if (chosen) {
+            QPointer<QAction> action(chosen);
+            QTimer::singleShot(0, this, [action] {
+                if (action)
+                    action->trigger();
+            });
+        }
+        return;
+    }
     if (verb == QLatin1String("resize")) {
         // As a user drags a window larger (a dialog of Qt's own opens at a
         // size of its choosing).
@@ -625,6 +674,26 @@ void TestControlChannel::Run(const QStringList& command)
         Write(QStringLiteral("ok\t"));
     } else if (RunChatCommand(verb, child, command)) {
         // Chat windows: rows of lists, and the Enter of an input line.
+    } else if (verb == QLatin1String("tabs")) {
+        auto* tabs = qobject_cast<QTabWidget*>(child);
+        QStringList texts;
+        for (int i = 0; tabs && i < tabs->count(); ++i)
+            texts.append(tabs->tabText(i).remove(QLatin1Char('&')));
+        Write(tabs ? QStringLiteral("ok\t") + texts.join(QLatin1Char('|')) : QStringLiteral("error\tnot a tab widget"));
+    } else if (verb == QLatin1String("closetab")) {
+        auto* tabs = qobject_cast<QTabWidget*>(child);
+        int index = -1;
+        for (int i = 0; tabs && i < tabs->count() && index < 0; ++i)
+            if (tabs->tabText(i).remove(QLatin1Char('&')) == command.value(3))
+                index = i;
+        Write(index >= 0 ? QStringLiteral("ok\t") : QStringLiteral("error\tno such tab"));
+        if (index >= 0) {
+            QPointer<QTabWidget> closing(tabs);
+            QTimer::singleShot(0, tabs, [closing, index] {
+                if (closing)
+                    emit closing->tabCloseRequested(index);
+            });
+        }
     } else if (verb == QLatin1String("tab")) {
         auto* tabs = qobject_cast<QTabWidget*>(child);
         QWidget* page = tabs ? tabs->findChild<QWidget*>(command.value(3)) : nullptr;

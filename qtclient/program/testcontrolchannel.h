@@ -16,11 +16,21 @@
 //   press <window> <caption>         the same, for a button named by its text
 //   focus <window> <child>           gives the child the keyboard focus
 //   tab <window> <tab widget> <page> shows a tab page
+//   tabs <window> <tab widget>       the texts of its tabs, by "|"
+//   closetab <window> <tab widget> <text>   presses the close button of the
+//                                    tab of that text, after the reply
 //   toolbar                          the main tool bar's action captions
 //   action <text>                    triggers a main tool-bar action after
 //                                    the reply
 //   setting <key> [<value>]          reads or writes a global setting
 //   grab <window> <file.png>         saves a picture of the window
+//   close <window>                   closes it as its title bar's close
+//                                    button does, after the reply
+//   tray                             "yes" where the platform offers a
+//                                    system tray, else "no"
+//   traymenu [<entry>]               the tray icon menu's entries, by "|";
+//                                    with an entry, chooses it after the
+//                                    reply (also while the window is hidden)
 //   invoke <object> <slot> [args]    calls a slot of the main window or of an
 //                                    object inside it, after the reply: text
 //                                    arguments, or for onNewVersion a build,

@@ -7,6 +7,7 @@
 
 #include "qtclient/shell/portforwarder.h"
 #include "qtclient/shell/serverincoming.h"
+#include "qtclient/shell/servermessagereader.h"
 
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
@@ -587,9 +588,28 @@ void Server::LeaveRoom(const QString& room)
     const Item roomItem = DataStore::Instance()["room"][room];
     if (!roomItem.Has("in_room"))
         return;
+    if (!IsLoggedIn()) {
+        // Not now: the room's tab, whose destructor calls this, would be told
+        // of the leave while it is being destroyed.
+        QTimer::singleShot(0, this, [this, room] { LeaveRoomLeftOffline(room); });
+        return;
+    }
     MemStream body = Body(SM_LEAVE_ROOM);
     body.writeQString(room);
     Send(body);
+}
+
+void Server::LeaveRoomLeftOffline(const QString& room)
+{
+    if (IsLoggedIn()) {
+        LeaveRoom(room);
+        return;
+    }
+    const Item roomItem = serverstore::Find("room", room);
+    if (!roomItem || !roomItem.Has("in_room"))
+        return;
+    serverstore::ClearFlag(roomItem, "in_room");
+    roomItem.ClearRelated("user");
 }
 
 quint32 Server::SendConnectToPeer(const QString& user, const QString& connectionType)

@@ -95,6 +95,10 @@ public:
     void SendGetUserStatus(const QString& user);
     void SendSayChatroom(const QString& room, const QString& text);
     void SendJoinRoom(const QString& room, bool isPrivate);
+    // Sends the leave while logged in. Offline, the lost connection already
+    // took the user out of the room at the server, so the room is left here
+    // (soon after the call, which a closing room tab makes): the next log-in
+    // does not join it again.
     void LeaveRoom(const QString& room);
     // Returns the token of the relayed request, drawn at random.
     quint32 SendConnectToPeer(const QString& user, const QString& connectionType);
@@ -219,6 +223,9 @@ private:
     quint32 TakeSearchToken() { return m_searchTokenCounter++; }
     // A random token for a relayed connection request.
     quint32 DrawConnectToken() const;
+    // The offline leave of LeaveRoom, or the leave message when a log-in
+    // came in between (and joined the room again).
+    void LeaveRoomLeftOffline(const QString& room);
 
     QTcpSocket m_socket;
     int m_state = StateDisconnected;

@@ -241,6 +241,15 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
+    // Waits for the program to end by itself (a window's close, say); true
+    // when it ended normally with code 0.
+    bool WaitForExit()
+    {
+        if (!m_started || !WaitForEnd(3 * kStepMs))
+            return false;
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
 private:
     // Waits for output of this program, while the output of every other
     // program the test runs is read into its buffer too: a program whose

@@ -1,6 +1,7 @@
 // MarlpineQt as a new user meets it, on a private X display and against the
 // local central server: the first-run log-in, the connection commands of the
-// tool bar, a refused password, and a server that goes away and comes back.
+// tool bar, a refused password, a server that goes away and comes back, and
+// the window closed into a system tray while notices come and go.
 //
 // The program is driven through its control channel (MARLPINE_TEST_CONTROL):
 // it reports each window it shows, and answers questions about its widgets.
@@ -57,6 +58,38 @@ private:
     QProcess m_process;
     int m_display = -1;
 };
+
+#ifdef MARLPINE_TRAY_HOST
+// A system tray on a display: Debian's small tray host, which takes the
+// display's tray selection as a desktop panel does.
+class TrayHost {
+public:
+    bool Start(const QString& display)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        environment.remove("WAYLAND_DISPLAY");
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral(MARLPINE_TRAY_HOST), {"--edge", "top", "--SetPartialStrut", "false"});
+        return m_process.waitForStarted(10000);
+    }
+    ~TrayHost()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000)) {
+                m_process.kill();
+                m_process.waitForFinished(10000);
+            }
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+#endif
 
 class MarlpineQtAccountTest : public ::testing::Test {
 protected:
@@ -154,5 +187,67 @@ TEST_F(MarlpineQtAccountTest, FirstRunLogInConnectionCommandsRefusedPasswordAndR
     // The password is never written where others can read it.
     EXPECT_EQ(client.Transcript().find("s3cret"), std::string::npos) << client.Transcript();
 }
+
+#ifdef MARLPINE_TRAY_HOST
+TEST_F(MarlpineQtAccountTest, NoticesClosedWhileTheWindowSitsInTheTrayLeaveTheClientRunning)
+{
+    TrayHost tray;
+    ASSERT_TRUE(tray.Start(m_display.Name()));
+    // A server that takes commands: it sends the administrator messages. It
+    // shows the log-ins it gets (code 1).
+    e2e::Child server("marlpine-localserver");
+    quint16 port = 0;
+    ASSERT_NO_FATAL_FAILURE(e2e::StartLocalServer(server, MARLPINE_LOCALSERVER, m_environment, &port,
+                                                  {"--commands", "--show-frames", "1"}));
+
+    e2e::ControlledProgram client;
+    ASSERT_TRUE(client.Start(MARLPINE_QT_BINARY, m_environment));
+    ASSERT_NO_FATAL_FAILURE(client.FirstRunLogIn(port, "alice", "s3cret"));
+    ShowLoginCommands(client);
+    ASSERT_TRUE(client.AskUntil({"toolbar"}, Shows("Disconnect")));
+    ASSERT_TRUE(client.AskUntil({"tray"}, [](const QString& answer) { return answer == "yes"; }));
+    auto windows = [&client] { return client.Result({"windows"}).split(','); };
+
+    // Closed into the tray ("Minimize to tray on close" is on by default).
+    client.Result({"close", "MainWindow"});
+    ASSERT_TRUE(
+        client.AskUntil({"windows"}, [](const QString& open) { return !open.split(',').contains("MainWindow"); }));
+    EXPECT_TRUE(client.IsRunning());
+
+    // Each notice is the only window left when it closes; the next one
+    // still reaches the client, logged in as before.
+    for (const char* text : {"first notice", "second notice"}) {
+        SCOPED_TRACE(text);
+        server.Tell(QByteArray("admin ") + text);
+        ASSERT_EQ(client.WaitShown("AdminMessageDialog"), "MarlpineQt Admin Message") << client.Transcript();
+        EXPECT_EQ(client.Result({"text", "AdminMessageDialog", "textEdit"}), text);
+        // Beside it only what the tray shows (the icon, a balloon).
+        const QStringList open = windows();
+        EXPECT_TRUE(open.contains("AdminMessageDialog"));
+        EXPECT_FALSE(open.contains("MainWindow"));
+        client.Result({"close", "AdminMessageDialog"});
+        ASSERT_TRUE(client.AskUntil({"windows"}, [](const QString& shown) {
+            return !shown.split(',').contains("AdminMessageDialog");
+        })) << client.Transcript();
+    }
+
+    // The tray menu's title entry brings the window back, still connected
+    // on its first log-in.
+    const QStringList entries = client.Result({"traymenu"}).split('|');
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1], "Quit");
+    client.Result({"traymenu", entries[0]});
+    ASSERT_TRUE(
+        client.AskUntil({"windows"}, [](const QString& open) { return open.split(',').contains("MainWindow"); }));
+    ShowLoginCommands(client);
+    EXPECT_TRUE(client.AskUntil({"toolbar"}, Shows("Disconnect")));
+    EXPECT_TRUE(server.Shows("frame ")) << server.Transcript();
+    EXPECT_EQ(server.Count("frame "), 1) << server.Transcript();
+
+    // "Quit" ends it, through the normal shut-down.
+    client.Result({"traymenu", "Quit"});
+    EXPECT_TRUE(client.WaitForExit()) << client.Transcript();
+}
+#endif
 
 } // namespace

@@ -2,7 +2,8 @@
 // instance, loads its client data, turns away a second instance, and on
 // SIGTERM (a desktop session ending) quits through its normal shut-down,
 // leaving a readable copy of its data that only the owner can read; it does
-// so also while a modal dialog of its first start waits for an answer.
+// so also while a modal dialog of its first start waits for an answer. Where
+// no system tray exists, closing its window ends it the same way.
 //
 // Each run gets its own HOME and XDG folders; the only address it may reach
 // is 127.0.0.1, on a port where nothing listens.
@@ -145,6 +146,26 @@ TEST_F(MarlpineQtLifecycleTest, SigtermWhileTheFirstRunDialogWaitsEndsThroughThe
     EXPECT_TRUE(program.Terminate()) << program.Transcript();
     // The shut-down saved the client data of this first run.
     EXPECT_FALSE(QDir(copyFolder()).entryList({"marlpine-client.dat*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(MarlpineQtLifecycleTest, ClosingTheWindowWhereNoTrayExistsEndsThroughTheNormalShutdown)
+{
+    // An account whose server is not there: the start-up asks nothing.
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::SeedProgramData(m_root.filePath("data"), {{"username", "e2e-user"},
+                                                       {"server_port", QByteArray::number(e2e::ClosedPort())},
+                                                       {"use_upnp", "no"},
+                                                       {"use_natpmp", "no"}}));
+    e2e::ControlledProgram program;
+    ASSERT_TRUE(program.Start(MARLPINE_QT_BINARY, m_environment));
+    ASSERT_FALSE(program.WaitShown("MainWindow").isNull()) << program.Transcript();
+    // Started up: the load wrote the data version.
+    ASSERT_TRUE(program.AskUntil({"setting", "data_version"}, [](const QString& value) { return value == "1"; }));
+    // "Minimize to tray on close" is on, but there is no tray to close into.
+    EXPECT_EQ(program.Result({"tray"}), "no");
+    program.Result({"close", "MainWindow"});
+    EXPECT_TRUE(program.WaitForExit()) << program.Transcript();
+    EXPECT_EQ(QDir(copyFolder()).entryList({"marlpine-client.dat*"}, QDir::Files).size(), 2);
 }
 
 } // namespace

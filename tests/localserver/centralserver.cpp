@@ -232,6 +232,13 @@ void CentralServer::notifyWatchers(const QString& user)
     }
 }
 
+void CentralServer::sendAdminMessage(const QString& text)
+{
+    const QByteArray body = WireWriter(SM_ADMIN_MESSAGE).str(text).body();
+    for (ClientSession* s : qAsConst(m_online))
+        s->send(body);
+}
+
 // --- log-in and presence ---------------------------------------------------
 
 void CentralServer::onLogin(ClientSession& s, WireReader& r)

@@ -57,6 +57,9 @@ public:
     using FrameSink = std::function<void(const QString&, uint32_t, const QByteArray&)>;
     void setFrameSink(FrameSink sink) { m_frameSink = std::move(sink); }
 
+    // An administrator message to every user logged in.
+    void sendAdminMessage(const QString& text);
+
     // For tests and diagnostics.
     bool isOnline(const QString& user) const { return m_online.contains(user); }
     bool hasAccount(const QString& user) const { return m_accounts.contains(user); }

@@ -9,9 +9,11 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +62,9 @@ int main(int argc, char** argv)
                         "connects from."),
          QStringLiteral("address")},
         {QStringLiteral("quiet"), QStringLiteral("Do not log the messages received.")},
+        {QStringLiteral("commands"),
+         QStringLiteral("Read commands from standard input, one a line: \"admin <text>\" sends an administrator "
+                        "message to every user logged in.")},
         {QStringLiteral("show-frames"),
          QStringLiteral("Print every received message of these codes (comma-separated) on standard output as "
                         "\"frame <sender> <code> <hex of the bytes after the code>\"."),
@@ -129,6 +134,34 @@ int main(int argc, char** argv)
                 return;
             std::printf("frame %s %u %s\n", sender.toUtf8().constData(), code, body.toHex().constData());
             std::fflush(stdout);
+        });
+    }
+
+    // Commands from the test or the person that runs the server.
+    QSocketNotifier* commands = nullptr;
+    QByteArray commandInput;
+    if (parser.isSet(QStringLiteral("commands"))) {
+        commands = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(commands, &QSocketNotifier::activated, &app, [&] {
+            char buffer[4096];
+            const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (count <= 0) {
+                commands->setEnabled(false);
+                return;
+            }
+            commandInput.append(buffer, int(count));
+            int end;
+            while ((end = commandInput.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(commandInput.left(end)).trimmed();
+                commandInput.remove(0, end + 1);
+                if (line.startsWith(QLatin1String("admin ")))
+                    server.sendAdminMessage(line.mid(6));
+                else if (!line.isEmpty())
+                    std::fprintf(stderr, "marlpine-localserver: unknown command %s\n", qPrintable(line));
+            }
+            // A line without its end that outgrows any command is dropped.
+            if (commandInput.size() > 65536)
+                commandInput.clear();
         });
     }
 

@@ -28,7 +28,8 @@ void SetFlag(const Item& root, const char* type, bool on)
 
 } // namespace
 
-AddSharedFolderDialog::AddSharedFolderDialog(const Item& root, QWidget* parent) : QDialog(parent), m_root(root)
+AddSharedFolderDialog::AddSharedFolderDialog(const Item& root, QWidget* parent)
+    : QDialog(parent), m_editsRoot(!root.IsNull()), m_rootName(root.toByteArray())
 {
     setObjectName(QStringLiteral("AddSharedFolderDialog"));
     setWindowTitle(tr("Add Shared Folder"));
@@ -81,25 +82,25 @@ AddSharedFolderDialog::AddSharedFolderDialog(const Item& root, QWidget* parent) 
     setAttribute(Qt::WA_DeleteOnClose);
 
     visibleCheckBox->hide();
-    if (m_root) {
+    if (root) {
         selectFolderButton->setEnabled(false);
         selectedFolderEdit->setEnabled(false);
-        selectedFolderEdit->setText(m_root.toQString());
-        if (m_root.Has("shared_public")) {
+        selectedFolderEdit->setText(root.toQString());
+        if (root.Has("shared_public")) {
             userListCheckBox->setChecked(true);
             everyoneCheckBox->setChecked(true);
         } else {
             everyoneCheckBox->setChecked(false);
-            userListCheckBox->setChecked(m_root.Has("shared_userlist"));
+            userListCheckBox->setChecked(root.Has("shared_userlist"));
             visibleCheckBox->show();
         }
-        visibleCheckBox->setChecked(m_root.Has("visible_to_non_shared"));
+        visibleCheckBox->setChecked(root.Has("visible_to_non_shared"));
     }
     if (Type* groups = DataStore::Instance().FindType("user_list_group")) {
         for (const Item& group : groups->AllItems()) {
             auto* item = new QListWidgetItem(group.toQString(), groupsListWidget);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(m_root && m_root.IsRelatedTo(group) ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(root && root.IsRelatedTo(group) ? Qt::Checked : Qt::Unchecked);
         }
     }
     connect(everyoneCheckBox, &QCheckBox::toggled, this, &AddSharedFolderDialog::OnEveryoneCheckBoxToggled);
@@ -144,8 +145,14 @@ void AddSharedFolderDialog::accept()
     const QString path = selectedFolderEdit->text();
     if (path.isEmpty())
         return;
-    Item root = m_root;
-    if (!root) {
+    Item root;
+    if (m_editsRoot) {
+        // Found again by its name: a root unshared meanwhile gets nothing.
+        Type* folders = DataStore::Instance().FindType("shared_folder");
+        root = folders ? folders->FindItem(m_rootName) : Item();
+        if (!root)
+            return;
+    } else {
         SharedFoldersManager* shares = SharedFoldersManager::Instance();
         if (!shares)
             return;

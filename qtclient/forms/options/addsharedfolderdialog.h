@@ -3,11 +3,13 @@
 // itself when closed. The choices become the root's access relations
 // (shared_public, shared_userlist, user_list_group, visible_to_non_shared);
 // narrowing them, or unsharing, refuses the uploads still waiting for files
-// their users may no longer see.
+// their users may no longer see. A root unshared while the dialog is open is
+// not written to.
 #pragma once
 
 #include "qtclient/store/item.h"
 
+#include <QByteArray>
 #include <QDialog>
 
 class QCheckBox;
@@ -42,5 +44,8 @@ signals:
     void accessWritten(Item root);
 
 private:
-    Item m_root;
+    // The root being edited, by its item's name: the dialog is modeless, and
+    // the root may be unshared (its item freed) before OK is pressed.
+    bool m_editsRoot = false;
+    QByteArray m_rootName;
 };

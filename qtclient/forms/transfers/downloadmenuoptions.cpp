@@ -3,6 +3,7 @@
 #include "qtclient/forms/transfers/entrywalk.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/eventhandler.h"
+#include "qtclient/store/type.h"
 #include "qtclient/transfers/transferqueuemanager.h"
 
 #include <QDesktopServices>
@@ -94,11 +95,14 @@ DownloadMenuOptions::DownloadMenuOptions(QMenu* menu, const ItemSet& entries, bo
                     &DownloadMenuOptions::OnRemoveDownloads);
 
     const ItemSet users = ItemSet::Related(entries, "user");
-    if (users.Size() == 1)
-        m_user = users.First();
+    const Item user = users.Size() == 1 ? users.First() : Item();
     const ItemSet folders = ItemSet::Related(entries, "remote_folder");
-    if (folders.Size() == 1)
-        m_folder = folders.First();
+    const Item folder = folders.Size() == 1 ? folders.First() : Item();
+    // Kept by name only: the folder's item goes with its last download.
+    if (user)
+        m_user = user.toByteArray();
+    if (user && folder)
+        m_folder = folder.toByteArray();
 
     QMenu* alerts = menu->addMenu(AlertIcon(), tr("Notify me when..."));
     bool anyAlert = false;
@@ -106,17 +110,17 @@ DownloadMenuOptions::DownloadMenuOptions(QMenu* menu, const ItemSet& entries, bo
         alerts->addAction(tr("File download completes"), this, &DownloadMenuOptions::OnSetFileDownloadAlert);
         anyAlert = true;
     }
-    if (m_folder && m_user) {
-        const ItemSet folderAlerts = m_folder.Related("complete_download_alert");
-        const ItemSet userFolderDownloads = ItemSet::RelatedToItem(m_folder.Related("download_entry"), m_user);
-        if (ItemSet::RelatedToItem(folderAlerts, m_user).IsEmpty() && AnyIncomplete(userFolderDownloads)) {
+    if (folder && user) {
+        const ItemSet folderAlerts = folder.Related("complete_download_alert");
+        const ItemSet userFolderDownloads = ItemSet::RelatedToItem(folder.Related("download_entry"), user);
+        if (ItemSet::RelatedToItem(folderAlerts, user).IsEmpty() && AnyIncomplete(userFolderDownloads)) {
             alerts->addAction(tr("Folder download completes"), this, &DownloadMenuOptions::OnSetFolderDownloadAlert);
             anyAlert = true;
         }
     }
-    if (m_user) {
-        const ItemSet userAlerts = ItemSet::LackingRelated(m_user.Related("complete_download_alert"), "remote_folder");
-        if (userAlerts.IsEmpty() && AnyIncomplete(m_user.Related("download_entry"))) {
+    if (user) {
+        const ItemSet userAlerts = ItemSet::LackingRelated(user.Related("complete_download_alert"), "remote_folder");
+        if (userAlerts.IsEmpty() && AnyIncomplete(user.Related("download_entry"))) {
             alerts->addAction(tr("All downloads from user complete"), this,
                               &DownloadMenuOptions::OnSetUserDownloadAlert);
             anyAlert = true;
@@ -141,6 +145,14 @@ DownloadMenuOptions::DownloadMenuOptions(QMenu* menu, const ItemSet& entries, bo
 void DownloadMenuOptions::OnDownloadEntryRemoved(const Item& entry)
 {
     m_entries.Erase(entry);
+}
+
+Item DownloadMenuOptions::Current(const char* type, const QByteArray& name)
+{
+    if (name.isNull())
+        return Item();
+    const Type* found = DataStore::Instance().FindType(type);
+    return found ? found->FindItem(name) : Item();
 }
 
 void DownloadMenuOptions::OnOpenFile()
@@ -207,29 +219,33 @@ void DownloadMenuOptions::OnSetFileDownloadAlert()
 
 void DownloadMenuOptions::OnSetFolderDownloadAlert()
 {
-    if (!m_user || !m_folder)
+    // Gone since the menu opened (its last download left): nothing to wait for.
+    const Item user = Current("user", m_user);
+    const Item folder = Current("remote_folder", m_folder);
+    if (!user || !folder)
         return;
     if (!m_flat) {
-        const Item userNode = m_user.Get("download_list_user_node");
+        const Item userNode = user.Get("download_list_user_node");
         const Item folderNode =
-            userNode ? DataStore::Instance().FirstCommonRelatedOfPair(userNode, m_folder, "download_list_folder_node")
+            userNode ? DataStore::Instance().FirstCommonRelatedOfPair(userNode, folder, "download_list_folder_node")
                      : Item();
         if (QTreeWidgetItem* row = folderNode ? folderNode.toPointer<QTreeWidgetItem>() : nullptr)
             row->setIcon(1, AlertIcon());
     }
     const Item alert = DataStore::Instance()["complete_download_alert"].NewItem();
-    alert.Relate(m_user);
-    alert.Relate(m_folder);
+    alert.Relate(user);
+    alert.Relate(folder);
 }
 
 void DownloadMenuOptions::OnSetUserDownloadAlert()
 {
-    if (!m_user)
+    const Item user = Current("user", m_user);
+    if (!user)
         return;
     if (!m_flat)
-        if (QTreeWidgetItem* row = m_user.Get("download_list_user_node").toPointer<QTreeWidgetItem>())
+        if (QTreeWidgetItem* row = user.Get("download_list_user_node").toPointer<QTreeWidgetItem>())
             row->setIcon(0, AlertIcon());
-    DataStore::Instance()["complete_download_alert"].NewItem().Relate(m_user);
+    DataStore::Instance()["complete_download_alert"].NewItem().Relate(user);
 }
 
 void DownloadMenuOptions::OnRerunSearch()

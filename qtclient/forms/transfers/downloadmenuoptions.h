@@ -1,13 +1,16 @@
 // DownloadMenuOptions: the download entries of a transfers-list context menu
 // (open, retry, pause, resume, remove, completion alerts, re-run search) and
 // what they do. It lives while its menu is shown; downloads removed meanwhile
-// drop out of its set.
+// drop out of its set, and the user and folder of the alerts are found again
+// by name when their entry is chosen (a folder whose last download left is
+// collected while the menu is open).
 #pragma once
 
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/item.h"
 #include "qtclient/store/itemset.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -42,11 +45,15 @@ public slots:
 
 private:
     void OnDownloadEntryRemoved(const Item& entry);
+    // The item of that type and name now, or null when it is gone.
+    static Item Current(const char* type, const QByteArray& name);
 
     ItemSet m_entries;
     QString m_searchText;
-    Item m_user;
-    Item m_folder;
+    // The one user and the one remote folder of the rows, by name; empty
+    // when the rows have several (or none).
+    QByteArray m_user;
+    QByteArray m_folder;
     bool m_flat = false;
     TransferQueueManager* m_queue = nullptr;
 };

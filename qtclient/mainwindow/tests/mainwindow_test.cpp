@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -538,6 +539,33 @@ TEST_F(MainWindowAccountTest, AFailureWhileItsBoxIsOpenAddsNoSecondBox)
     EXPECT_EQ(OpenBoxTitles(), QStringList{"Login Failure"});
 }
 
+TEST_F(MainWindowAccountTest, RefusedPasswordsShowOneNoticeAtATime)
+{
+    // After one good log-in the connection tries again every half minute,
+    // and the server refuses each try the same way.
+    for (int i = 0; i < 3; ++i)
+        m_window->onConnectionFailed("INVALIDPASS");
+    EXPECT_EQ(VisibleWindowTitles("InvalidPasswordDialog"), QStringList{"Invalid Username and Password"});
+
+    // Once the user closed it, the next refusal shows it again.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == "InvalidPasswordDialog")
+            window->close();
+    EXPECT_TRUE(VisibleWindowTitles("InvalidPasswordDialog").isEmpty());
+    m_window->onConnectionFailed("INVALIDPASS");
+    m_window->onConnectionFailed("INVALIDPASS");
+    EXPECT_EQ(VisibleWindowTitles("InvalidPasswordDialog").size(), 1);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == "InvalidPasswordDialog")
+            window->close();
+    ASSERT_TRUE(qttest::WaitUntil([] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "InvalidPasswordDialog")
+                return false;
+        return true;
+    }));
+}
+
 TEST_F(MainWindowAccountTest, ToolBarCommandsOpenTheAccountDialogs)
 {
     struct Case {
@@ -581,9 +609,11 @@ TEST_F(MainWindowAccountTest, CloseGoesToTheTrayOnlyWhereATrayExists)
     EXPECT_EQ(MainWindow::CanMinimizeToTray(), tray);
     // Without a tray the window closes (and with it the client): nothing
     // could bring a hidden window back.
+    QSignalSpy closedForGood(m_window.get(), &MainWindow::closedForGood);
     EXPECT_EQ(m_window->close(), !tray);
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_EQ(GlobalSettingIs("shown_minimize_to_tray_message", "yes"), tray);
+    EXPECT_EQ(closedForGood.count(), tray ? 0 : 1);
 }
 
 TEST_F(MainWindowAccountTest, TrayMenuNamesTheWindowAndQuits)

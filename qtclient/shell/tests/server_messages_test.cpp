@@ -204,6 +204,21 @@ TEST_F(ServerMessagesTest, MarkersKeepRepeatedRequestsFromGoingOut)
     EXPECT_EQ(Hex(sent), Hex(Body(SM_LEAVE_ROOM).str("here").frame()));
 }
 
+// Offline, the server already took the user out of every room: a room left
+// then is left here (so that the next log-in does not join it again).
+TEST_F(ServerMessagesTest, ARoomLeftWhileOfflineIsLeftHere)
+{
+    for (const char* room : {"kept", "closed"}) {
+        m_store["room"][room].Ensure("in_room");
+        m_store["room"][room].Relate(m_store["user"]["ann"]);
+    }
+    m_server->Disconnect();
+    EXPECT_TRUE(NothingSent([&] { m_server->LeaveRoom("closed"); }));
+    ASSERT_TRUE(WaitUntil([this] { return !m_store["room"]["closed"].Has("in_room"); }));
+    EXPECT_FALSE(m_store["room"]["closed"].IsRelatedTo(m_store["user"]["ann"]));
+    EXPECT_TRUE(m_store["room"]["kept"].Has("in_room"));
+}
+
 // Whoever answers a relayed request with its token is taken for the user it
 // went to, so the tokens cannot be guessed from the ones seen before.
 TEST_F(ServerMessagesTest, RelayedConnectionRequestsDrawTheirTokensAtRandom)

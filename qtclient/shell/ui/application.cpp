@@ -22,6 +22,10 @@ Application::Application(const QString& id, int& argc, char** argv) : QApplicati
     // depend on what the binary is called.
     setOrganizationName(QStringLiteral("MarlpineQt"));
     setApplicationName(QStringLiteral("MarlpineQt"));
+    // The program ends through its main window only (its close, or "Quit" in
+    // the tray): while the window sits in the tray, a notice or dialog that
+    // closes is the last visible window, and must not end the client.
+    setQuitOnLastWindowClosed(false);
     m_guard = std::make_unique<SingleInstanceGuard>(id);
 
     s_application = this;

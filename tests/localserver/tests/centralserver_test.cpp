@@ -225,6 +225,18 @@ TEST_F(CentralServerTest, ASecondLogInClosesTheFirstWithRelogged)
     EXPECT_EQ(r.u32(), 2u);
 }
 
+TEST_F(CentralServerTest, AnAdminMessageReachesEveryUserLoggedIn)
+{
+    TestClient& dan = loggedIn("dan");
+    TestClient& eve = loggedIn("eve");
+    m_server->sendAdminMessage(QStringLiteral("maintenance at noon"));
+    for (TestClient* client : {&dan, &eve}) {
+        Message message;
+        ASSERT_TRUE(client->next(SM_ADMIN_MESSAGE, &message));
+        EXPECT_EQ(message.reader().str(), "maintenance at noon");
+    }
+}
+
 TEST_F(CentralServerTest, MessagesBeforeLogInAreIgnoredButLogged)
 {
     TestClient& t = client();

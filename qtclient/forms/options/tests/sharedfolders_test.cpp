@@ -186,6 +186,52 @@ TEST_F(SharesStoreTest, DialogEditsAnExistingRootsAccess)
     EXPECT_EQ(m_store->FindType("shared_folder")->ItemCount(), 1);
 }
 
+TEST_F(SharesStoreTest, PermissionsOfAFolderUnsharedMeanwhileAreWrittenNowhere)
+{
+    const Item shows = Folder("/data/shows");
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    m_list->onSetFolderPermissions();
+    QPointer<AddSharedFolderDialog> dialog = m_window->findChild<AddSharedFolderDialog*>();
+    ASSERT_FALSE(dialog.isNull());
+    dialog->everyoneCheckBox->setChecked(true);
+
+    // While the dialog is open the folder is unshared, and other folders are
+    // shared; the store hands the unshared folder's record to one of them.
+    const ItemRecord* freed = shows.record();
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    m_list->onUnshareFolder();
+    Item reused;
+    for (int i = 0; i < 64 && !reused; ++i) {
+        const Item folder = Folder(qPrintable(QStringLiteral("/data/other%1").arg(i)));
+        if (folder.record() == freed)
+            reused = folder;
+    }
+    ASSERT_TRUE(reused) << "the fixture needs the freed record to be used again";
+
+    dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
+    for (const Item& folder : m_store->FindType("shared_folder")->AllItems()) {
+        EXPECT_FALSE(folder.Has("shared_public")) << folder.toStdString();
+        EXPECT_EQ(Access(folder.toQString()), "") << folder.toStdString();
+    }
+    EXPECT_FALSE(m_store->FindType("shared_folder")->FindItem("/data/shows"));
+    ASSERT_TRUE(qttest::WaitUntil([&] { return dialog.isNull(); }));
+
+    // A folder shared again under the same path is the folder the dialog
+    // names: its choices go there.
+    Folder("/music");
+    m_tree->setCurrentItem(m_tree->findItems("/music", Qt::MatchExactly).value(0));
+    m_list->onSetFolderPermissions();
+    dialog = m_window->findChildren<AddSharedFolderDialog*>().value(0);
+    ASSERT_FALSE(dialog.isNull());
+    dialog->everyoneCheckBox->setChecked(true);
+    m_tree->setCurrentItem(m_tree->findItems("/music", Qt::MatchExactly).value(0));
+    m_list->onUnshareFolder();
+    const Item back = Folder("/music");
+    dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(back.Has("shared_public"));
+    EXPECT_EQ(Access("/music"), "Everyone");
+}
+
 TEST(ShareNoticesTest, RescanNoticeAndScanProgress)
 {
     QWidget parent;

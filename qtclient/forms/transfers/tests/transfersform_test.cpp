@@ -378,6 +378,66 @@ TEST_F(TransfersFormTest, CompletionAlertsFireOnceEachWithTheirTrayTexts)
     EXPECT_EQ(store["complete_download_alert"].ItemCount(), 0);
 }
 
+TEST_F(TransfersFormTest, AFolderAlertChosenAfterTheFolderWentIsSetOnlyWhereTheFolderIsAgain)
+{
+    // The menu stays open while the folder's last download leaves and the
+    // store is cleaned up (its five-minute collection).
+    const struct {
+        const char* what;
+        bool folderBack; // a new download in the same folder meanwhile
+    } cases[] = {{"folder gone", false}, {"folder back", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Its name and size stay in the store with it.
+        Add("ann", "Films", "a.mp3");
+        const Item a = Add("ann", "Music\\Album", "a.mp3");
+        Downloads()->clearSelection();
+        RowOf(a)->setSelected(true);
+        QObject* options = nullptr;
+        std::unique_ptr<QMenu> menu(form->buildDownloadsMenu(&options));
+        std::unique_ptr<QObject> owner(options);
+        QAction* folderAlert = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->menu())
+                for (QAction* inner : action->menu()->actions())
+                    if (inner->text() == QStringLiteral("Folder download completes"))
+                        folderAlert = inner;
+        ASSERT_NE(folderAlert, nullptr);
+
+        const ItemRecord* freed = a.Get("remote_folder").record();
+        manager->RemoveDownload(a);
+        QCoreApplication::processEvents();
+        store.CollectGarbage();
+        ASSERT_FALSE(store["remote_folder"].FindItem("Music\\Album")) << "the folder went with its last download";
+        // Other folders come meanwhile; the store hands the gone folder's
+        // record to one of them.
+        bool reused = false;
+        for (int i = 0; i < 64 && !reused; ++i)
+            reused = Add("ann", "Films\\" + std::to_string(i), "a.mp3").Get("remote_folder").record() == freed;
+        ASSERT_TRUE(reused) << "the fixture needs the freed record to be used again";
+        if (c.folderBack)
+            Add("ann", "Music\\Album", "b.mp3");
+
+        folderAlert->trigger();
+        const Item folder = store["remote_folder"].FindItem("Music\\Album");
+        int alerts = 0;
+        for (const Item& alert : store["complete_download_alert"].AllItems()) {
+            ++alerts;
+            EXPECT_TRUE(alert.IsRelatedTo(folder)) << alert.Get("remote_folder").toStdString();
+            EXPECT_TRUE(alert.IsRelatedTo(store["user"].FindItem("ann")));
+        }
+        EXPECT_EQ(alerts, c.folderBack ? 1 : 0);
+
+        menu.reset();
+        owner.reset();
+        for (const Item& download : store["download_entry"].AllItems())
+            manager->RemoveDownload(download);
+        QCoreApplication::processEvents();
+        store["complete_download_alert"].RemoveAllItems();
+        store.CollectGarbage();
+    }
+}
+
 TEST_F(TransfersFormTest, ACompletionOfARemovedDownloadIsDroppedAndClearCompleteRemoves)
 {
     const Item a = Add("ann", "Music", "a.mp3");
