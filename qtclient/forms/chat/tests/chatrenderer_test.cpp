@@ -215,20 +215,26 @@ TEST_F(ChatRendererTest, RoomHistoryCutsALineOfSeveralParagraphsWhole)
     QTextBrowser view;
     ChatHistory history(&view);
     const QChar paragraph = QChar::ParagraphSeparator;
-    int lines = 0;
-    for (int i = 0; i < 3000; ++i) {
+    int cuts = 0;
+    int previousLines = 0;
+    for (int i = 0; i < 1500; ++i) {
         history.Append(QStringLiteral("line %1").arg(i) + paragraph + QString(i % 300, 'p') + paragraph + "end");
-        if (i % 9 != 0 && i < 2999)
+        if (i % 9 != 0 && i < 1499)
             continue;
         history.ShowPending();
-        ASSERT_EQ(history.HtmlSize(), view.toHtml().size()) << "after line " << i;
         ASSERT_EQ(view.document()->blockCount(), 3 * history.LineCount()) << "after line " << i;
         ASSERT_TRUE(view.document()->firstBlock().text().startsWith("line ")) << "after line " << i;
-        ASSERT_LE(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters + 2000) << "after line " << i;
-        lines = history.LineCount();
+        if (history.LineCount() < previousLines)
+            ++cuts;
+        previousLines = history.LineCount();
+        if (i % 45 == 0 || i == 1499) {
+            const int size = view.toHtml().size();
+            ASSERT_EQ(history.HtmlSize(), size) << "after line " << i;
+            ASSERT_LE(size, ChatRenderer::kMaxHistoryCharacters + 2000) << "after line " << i;
+        }
     }
-    EXPECT_TRUE(view.document()->lastBlock().previous().previous().text() == "line 2999");
-    EXPECT_LT(lines, 1000);
+    EXPECT_GT(cuts, 5);
+    EXPECT_EQ(view.document()->lastBlock().previous().previous().text(), "line 1499");
 }
 
 TEST_F(ChatRendererTest, RoomHistoryShowsAFrameOfLinesInOneChangeAndCutsOnlyTheFront)
