@@ -1,18 +1,34 @@
 // Room chat in a busy room: one line rendered and appended to a room tab's
 // view that is already at its history bound, as every further line of the
-// room is; and the chat filter's test of a line against many filter words.
+// room is; the chat filter's test of a line against many filter words; what
+// a room view holds after a flood of lines written with paragraph
+// separators, next to the same flood of plain lines (goal: the same bound);
+// and the chat log viewer opened on a room log of several GiB (goal: as fast
+// as on a log of one MiB, well under a second).
 #include "bench/benchsupport.h"
 #include "qtclient/app/chatfilter.h"
+#include "qtclient/app/chatlogger.h"
 #include "qtclient/forms/chat/chathistory.h"
+#include "qtclient/forms/chat/chatlogform.h"
 #include "qtclient/forms/chat/chatrenderer.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
 #include "qtclient/store/type.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -47,11 +63,114 @@ void BM_FilterLineAgainstWords(benchmark::State& state)
 }
 BENCHMARK(BM_FilterLineAgainstWords)->Arg(10)->Arg(1000);
 
+// What a room view holds after a flood, per kind of line.
+struct Held {
+    int lines = 0;
+    int blocks = 0;
+    int characters = 0;
+    qint64 html = 0;
+    double grewMiB = 0;
+};
+std::map<std::string, Held> g_held;
+
+constexpr int kFloodLines = 20000;
+
+// A flood of room lines of 500 characters, each holding one paragraph
+// separator in its middle (a blank in the plain lines), shown a frame at a
+// time as the room tab shows them.
+void BM_RoomViewAfterFlood(benchmark::State& state)
+{
+    const bool separators = state.range(0) != 0;
+    ScopedDataStore store;
+    DeclareSettingTypes(store);
+    for (auto _ : state) {
+        const double before = bench::ResidentMiB();
+        QTextBrowser view;
+        ChatHistory history(&view);
+        for (int i = 0; i < kFloodLines; ++i) {
+            QString text = QString::number(i);
+            while (text.size() < 500)
+                text += QStringLiteral(" word");
+            text[250] = separators ? QChar(QChar::ParagraphSeparator) : QChar(' ');
+            history.Append(ChatRenderer::ChatLineHtml("per_message_short", "bob", text, kTime, "me"));
+            if (i % 20 == 19)
+                history.ShowPending();
+        }
+        history.ShowPending();
+        Held& held = g_held[separators ? "lines holding a U+2029" : "plain lines"];
+        held.lines = history.LineCount();
+        held.blocks = view.document()->blockCount();
+        held.characters = view.document()->characterCount();
+        held.html = view.toHtml().size();
+        held.grewMiB = bench::ResidentMiB() - before;
+        state.counters["blocks"] = held.blocks;
+        state.counters["characters"] = held.characters;
+    }
+}
+BENCHMARK(BM_RoomViewAfterFlood)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The viewer opened on a room log of range(0) MiB of which the newest 2 MiB
+// are lines and the rest a hole of the file system.
+std::map<int, double> g_openMs;
+
+void BM_OpenRoomLog(benchmark::State& state)
+{
+    const qint64 mib = state.range(0);
+    ScopedDataStore store;
+    DeclareSettingTypes(store);
+    const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, QStringLiteral("busy room"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.resize((mib - 2) << 20);
+        file.seek((mib - 2) << 20);
+        QByteArray lines;
+        for (int i = 0; lines.size() < (2 << 20); ++i)
+            lines += "\n[Dec 3 4:05:09 pm][bob] a fairly ordinary line of room chat " + QByteArray::number(i);
+        file.write(lines);
+    }
+    double total = 0;
+    int opened = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        ChatLogForm viewer(path);
+        benchmark::DoNotOptimize(viewer.LogView()->document()->blockCount());
+        total += double(timer.nsecsElapsed()) / 1e6;
+        ++opened;
+    }
+    g_openMs[int(mib)] = total / opened;
+    QFile::remove(path);
+}
+BENCHMARK(BM_OpenRoomLog)->Arg(3)->Arg(4096)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
     QApplication app(argc, argv);
-    return bench::RunBenchmarks(&argc, argv) ? 0 : 1;
+    if (!bench::RunBenchmarks(&argc, argv))
+        return 1;
+    const auto plain = g_held.find("plain lines");
+    for (const auto& kind : g_held) {
+        std::printf("room view after %d %s of 500 characters: %d lines, %d blocks, %d characters, %lld characters "
+                    "of HTML held, memory grew %.1f MiB",
+                    kFloodLines, kind.first.c_str(), kind.second.lines, kind.second.blocks, kind.second.characters,
+                    static_cast<long long>(kind.second.html), kind.second.grewMiB);
+        if (plain != g_held.end() && kind.first != plain->first)
+            std::printf(" (plain lines: %d blocks, %lld of HTML; goal: bounded like plain lines, HTML at most %d and "
+                        "a line)",
+                        plain->second.blocks, static_cast<long long>(plain->second.html),
+                        ChatRenderer::kMaxHistoryCharacters);
+        std::printf("\n");
+    }
+    for (const auto& open : g_openMs)
+        std::printf("chat log viewer opened on a room log of %d MiB: %.0f ms (goal: under 500 ms, and no more at "
+                    "4 GiB than at 3 MiB)\n",
+                    open.first, open.second);
+    return 0;
 }

@@ -173,6 +173,14 @@
         <translation>Formulier</translation>
     </message>
     <message>
+        <source>Clear Log</source>
+        <translation>Logboek wissen</translation>
+    </message>
+    <message>
+        <source>The log could not be erased: %1</source>
+        <translation>Het logboek kon niet worden gewist: %1</translation>
+    </message>
+    <message>
         <source>Clear log?</source>
         <translation>Logboek wissen?</translation>
     </message>

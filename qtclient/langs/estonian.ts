@@ -173,6 +173,14 @@
         <translation>Vorm</translation>
     </message>
     <message>
+        <source>Clear Log</source>
+        <translation>Tühjenda logi</translation>
+    </message>
+    <message>
+        <source>The log could not be erased: %1</source>
+        <translation>Logi ei õnnestunud kustutada: %1</translation>
+    </message>
+    <message>
         <source>Clear log?</source>
         <translation>Kas tühjendada logi?</translation>
     </message>

@@ -173,6 +173,14 @@
         <translation>Formulaire</translation>
     </message>
     <message>
+        <source>Clear Log</source>
+        <translation>Effacer le journal</translation>
+    </message>
+    <message>
+        <source>The log could not be erased: %1</source>
+        <translation>Le journal n'a pas pu être effacé : %1</translation>
+    </message>
+    <message>
         <source>Clear log?</source>
         <translation>Effacer le journal ?</translation>
     </message>

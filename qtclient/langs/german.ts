@@ -173,6 +173,14 @@
         <translation>Formular</translation>
     </message>
     <message>
+        <source>Clear Log</source>
+        <translation>Protokoll leeren</translation>
+    </message>
+    <message>
+        <source>The log could not be erased: %1</source>
+        <translation>Das Protokoll konnte nicht gelöscht werden: %1</translation>
+    </message>
+    <message>
         <source>Clear log?</source>
         <translation>Protokoll leeren?</translation>
     </message>

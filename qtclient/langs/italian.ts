@@ -173,6 +173,14 @@
         <translation>Modulo</translation>
     </message>
     <message>
+        <source>Clear Log</source>
+        <translation>Cancella registro</translation>
+    </message>
+    <message>
+        <source>The log could not be erased: %1</source>
+        <translation>Non è stato possibile cancellare il registro: %1</translation>
+    </message>
+    <message>
         <source>Clear log?</source>
         <translation>Cancellare il registro?</translation>
     </message>

@@ -173,6 +173,14 @@
         <translation>Formularz</translation>
     </message>
     <message>
+        <source>Clear Log</source>
+        <translation>Wyczyść dziennik</translation>
+    </message>
+    <message>
+        <source>The log could not be erased: %1</source>
+        <translation>Nie udało się wymazać dziennika: %1</translation>
+    </message>
+    <message>
         <source>Clear log?</source>
         <translation>Wyczyścić dziennik?</translation>
     </message>

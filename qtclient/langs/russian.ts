@@ -173,6 +173,14 @@
         <translation>Форма</translation>
     </message>
     <message>
+        <source>Clear Log</source>
+        <translation>Очистить журнал</translation>
+    </message>
+    <message>
+        <source>The log could not be erased: %1</source>
+        <translation>Не удалось стереть журнал: %1</translation>
+    </message>
+    <message>
         <source>Clear log?</source>
         <translation>Очистить журнал?</translation>
     </message>

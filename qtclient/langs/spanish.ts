@@ -173,6 +173,14 @@
         <translation>Formulario</translation>
     </message>
     <message>
+        <source>Clear Log</source>
+        <translation>Borrar registro</translation>
+    </message>
+    <message>
+        <source>The log could not be erased: %1</source>
+        <translation>No se pudo borrar el registro: %1</translation>
+    </message>
+    <message>
         <source>Clear log?</source>
         <translation>¿Borrar el registro?</translation>
     </message>

@@ -90,6 +90,11 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
     const QStringList roomLines = alice.Result({"text", "MainWindow", "RoomForm/chatView"}).split('\n');
     EXPECT_TRUE(HasLine(roomLines, kStamp + QStringLiteral("\\[bob\\] hello <b>alice</b>")))
         << roomLines.join('|').toStdString();
+    // A line written with paragraph and line separators is one line of the
+    // view.
+    bob.Tell("say lobby " + HexText(QStringLiteral("one%1two%2three").arg(QChar(0x2029), QChar(0x2028))));
+    ASSERT_TRUE(alice.AskUntil({"text", "MainWindow", "RoomForm/chatView"}, Contains("three")));
+    EXPECT_TRUE(alice.Result({"document", "MainWindow", "RoomForm/chatView"}).contains("[bob] one two three"));
     alice.Result({"set", "MainWindow", "RoomForm/chatEdit", "hi bob"});
     alice.Result({"enter", "MainWindow", "RoomForm/chatEdit"});
     ASSERT_TRUE(bob.WaitForExact("room-chat lobby alice " + HexText("hi bob"))) << bob.Transcript();

@@ -51,7 +51,7 @@ qint64 ChatHistory::HtmlSize()
 {
     if (m_view->document()->defaultFont() != m_frameFont)
         MeasureFrame();
-    return m_frameLength + (ParagraphCount() == 0 ? m_emptyLength : m_paragraphs);
+    return m_frameLength + (LineCount() == 0 ? m_emptyLength : m_paragraphs);
 }
 
 void ChatHistory::Append(const QString& html)
@@ -68,12 +68,12 @@ void ChatHistory::Append(const QString& html)
 }
 
 // The oldest part of the HTML goes, kCutCharacters of it and the rest of the
-// paragraph they end in: every paragraph that starts before that point.
+// line they end in: every line that starts before that point.
 void ChatHistory::Cut()
 {
     qint64 start = m_headerLength;
     while (size_t(m_cutShown) < m_shown.size() && start < ChatRenderer::kCutCharacters) {
-        const int length = m_shown[size_t(m_cutShown)];
+        const int length = m_shown[size_t(m_cutShown)].length;
         start += length;
         m_paragraphs -= length;
         ++m_cutShown;
@@ -94,14 +94,17 @@ void ChatHistory::ShowPending()
     const bool atBottom = bar->value() >= bar->maximum();
     QTextDocument* document = m_view->document();
     // Two changes, each laid out on its own: the front that goes, then the
-    // end that comes. The paragraphs between are only moved up.
+    // end that comes. The lines between are only moved up.
     if (m_cutShown > 0) {
         QTextCursor cut(document);
         cut.beginEditBlock();
         if (size_t(m_cutShown) >= m_shown.size()) {
             cut.select(QTextCursor::Document);
         } else {
-            cut.setPosition(document->findBlockByNumber(m_cutShown).position(), QTextCursor::KeepAnchor);
+            int blocks = 0;
+            for (auto line = m_shown.begin(); line != m_shown.begin() + m_cutShown; ++line)
+                blocks += line->blocks;
+            cut.setPosition(document->findBlockByNumber(blocks).position(), QTextCursor::KeepAnchor);
         }
         cut.removeSelectedText();
         cut.endEditBlock();
@@ -113,10 +116,12 @@ void ChatHistory::ShowPending()
         end.beginEditBlock();
         end.movePosition(QTextCursor::End);
         for (const Pending& line : m_pending) {
+            // The first line takes the empty document's paragraph.
+            const int before = m_shown.empty() ? 0 : document->blockCount();
             if (!m_shown.empty())
                 end.insertBlock(QTextBlockFormat(), QTextCharFormat());
             end.insertHtml(line.html);
-            m_shown.push_back(line.length);
+            m_shown.push_back({line.length, document->blockCount() - before});
         }
         end.endEditBlock();
         m_pending.clear();

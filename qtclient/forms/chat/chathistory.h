@@ -1,11 +1,12 @@
-// ChatHistory: a room tab's chat view as a bounded history of paragraphs.
+// ChatHistory: a room tab's chat view as a bounded history of lines.
 // Lines are queued and shown together once per frame, so a room that says
 // more than a view can draw costs one change of the document per frame, not
-// one per line. The history keeps the length of each paragraph's HTML as the
-// view writes it out, so the bound on the document's HTML is kept without
-// writing the document out, and the oldest paragraphs go by removing them
-// from the front: neither an append nor a cut lays out or parses again what
-// stays.
+// one per line. The history keeps the length of each line's HTML as the view
+// writes it out, so the bound on the document's HTML is kept without writing
+// the document out, and the oldest lines go by removing them from the front:
+// neither an append nor a cut lays out or parses again what stays. A line is
+// one paragraph of the view as the renderer makes it; should its HTML make
+// several, the history counts the paragraphs it made and cuts it whole.
 #pragma once
 
 #include <QFont>
@@ -24,26 +25,31 @@ public:
 
     explicit ChatHistory(QTextBrowser* view);
 
-    // Queues the paragraph (HTML) for the next frame. When the history is
-    // over the bound, the oldest paragraphs go first, shown or still queued.
+    // Queues the line (HTML) for the next frame. When the history is over
+    // the bound, the oldest lines go first, shown or still queued.
     void Append(const QString& html);
-    // Shows what is queued in one change of the document: the paragraphs
-    // that were cut go from the front, the queued ones are added at the end.
+    // Shows what is queued in one change of the document: the lines that
+    // were cut go from the front, the queued ones are added at the end.
     // Run by the frame timer.
     void ShowPending();
 
     bool HasPending() const { return !m_pending.empty() || m_cutShown > 0; }
     // The length of the view's document as HTML once what is queued is shown.
     qint64 HtmlSize();
-    // The paragraphs the view will hold.
-    int ParagraphCount() const { return int(m_shown.size() - size_t(m_cutShown) + m_pending.size()); }
+    // The lines the view will hold.
+    int LineCount() const { return int(m_shown.size() - size_t(m_cutShown) + m_pending.size()); }
 
 private:
     struct Pending {
         QString html;
         int length;
     };
-    // The length of the paragraph's HTML in a document of the view's.
+    struct Shown {
+        int length;
+        // The paragraphs of the view's document that the line made.
+        int blocks;
+    };
+    // The length of the line's HTML in a document of the view's.
     int Measure(const QString& html);
     // The document's HTML around its paragraphs, and of the paragraph of an
     // empty document, for the view's current default font.
@@ -56,12 +62,12 @@ private:
     int m_headerLength = 0;
     int m_frameLength = 0;
     int m_emptyLength = 0;
-    // The HTML lengths of the view's paragraphs, oldest first; the first
-    // m_cutShown of them go at the next frame.
-    std::deque<int> m_shown;
+    // The view's lines, oldest first; the first m_cutShown of them go at the
+    // next frame.
+    std::deque<Shown> m_shown;
     int m_cutShown = 0;
     std::deque<Pending> m_pending;
-    // The sum of the lengths of the paragraphs that stay and are queued.
+    // The sum of the lengths of the lines that stay and are queued.
     qint64 m_paragraphs = 0;
     QTimer m_frame;
 };

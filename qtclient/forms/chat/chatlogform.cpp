@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTextBlock>
@@ -21,10 +22,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-constexpr qint64 kMaxReadBytes = 65535;
-constexpr qint64 kBlockBytes = 1 << 20;
+constexpr int kMaxReadBytes = 65535;
 
 QColor SettingColour(const char* name)
 {
@@ -88,12 +90,29 @@ void ChatLogForm::Load(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    m_view->setUpdatesEnabled(false);
-    // One pass over the file, in large blocks. Each line is a paragraph; a
-    // line longer than kMaxReadBytes shows as several, one per that many
-    // bytes.
-    QString text;
+    // Everyone in a room lengthens its log, without a limit: only the newest
+    // kMaxShownBytes are read, from the end, so a log of any size opens at
+    // once. Read with the byte before them, so that a line they start inside
+    // of is left out and one they start with is kept.
+    const qint64 from = std::max<qint64>(0, file.size() - kMaxShownBytes - 1);
     QByteArray pending;
+    if (file.seek(from))
+        pending = file.read(kMaxShownBytes + 1);
+    if (from > 0) {
+        const int newline = pending.indexOf('\n');
+        int skip = newline + 1;
+        // All of it is one line: it shows from its first whole character.
+        if (newline < 0) {
+            skip = 1;
+            while (skip < pending.size() && (uchar(pending.at(skip)) & 0xc0) == 0x80)
+                ++skip;
+        }
+        pending.remove(0, skip);
+    }
+    m_view->setUpdatesEnabled(false);
+    // Each line is a paragraph; a line longer than kMaxReadBytes shows as
+    // several, one per that many bytes.
+    QString text;
     bool first = true;
     const auto addPiece = [&](const char* bytes, int size) {
         QByteArray piece(bytes, size);
@@ -105,33 +124,14 @@ void ChatLogForm::Load(const QString& path)
         first = false;
         text += QString::fromUtf8(piece).trimmed();
     };
-    const auto takePieces = [&](bool atEnd) {
-        int from = 0;
-        while (from < pending.size()) {
-            const int rest = pending.size() - from;
-            const int newline = pending.indexOf('\n', from);
-            int size = 0;
-            if (newline >= 0 && newline - from < kMaxReadBytes)
-                size = newline - from + 1;
-            else if (rest >= kMaxReadBytes)
-                size = int(kMaxReadBytes);
-            else if (atEnd)
-                size = rest;
-            else
-                break;
-            addPiece(pending.constData() + from, size);
-            from += size;
-        }
-        pending.remove(0, from);
-    };
-    for (;;) {
-        const QByteArray block = file.read(kBlockBytes);
-        if (block.isEmpty())
-            break;
-        pending += block;
-        takePieces(false);
+    int at = 0;
+    while (at < pending.size()) {
+        const int newline = pending.indexOf('\n', at);
+        const int size = newline >= 0 && newline - at < kMaxReadBytes ? newline - at + 1
+                                                                      : std::min(pending.size() - at, kMaxReadBytes);
+        addPiece(pending.constData() + at, size);
+        at += size;
     }
-    takePieces(true);
     m_view->setPlainText(text);
     m_view->setUpdatesEnabled(true);
     m_logPath = path;
@@ -215,8 +215,17 @@ void ChatLogForm::ShowMatch()
 
 void ChatLogForm::ClearLog()
 {
-    if (!m_logPath.isEmpty())
-        QFile::remove(m_logPath);
+    if (!m_logPath.isEmpty()) {
+        QFile file(m_logPath);
+        // A log already gone is as erased as one removed now.
+        if (!file.remove() && QFileInfo::exists(m_logPath)) {
+            // Without a parent: the box outlives this viewer should its tab
+            // close under it, and nothing here is touched after it.
+            QMessageBox::warning(nullptr, tr("Clear Log"),
+                                 tr("The log could not be erased: %1").arg(file.errorString()), QMessageBox::Ok);
+            return;
+        }
+    }
     m_view->clear();
 }
 
@@ -225,10 +234,13 @@ void ChatLogForm::onActionTriggered(QWidget* ip_widget, QString i_actionId)
     if (ip_widget != this)
         return;
     if (i_actionId == QLatin1String("clear_chat_log")) {
+        // The viewer's tab may close while the question waits.
+        const QPointer<ChatLogForm> viewer(this);
         if (QMessageBox::question(nullptr, tr("Clear log?"),
                                   tr("Are you sure you want to erase the contents of this log?"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
-            ClearLog();
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes &&
+            viewer)
+            viewer->ClearLog();
     } else if (i_actionId == QLatin1String("open_log_folder")) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_logPath).absolutePath()));
     }

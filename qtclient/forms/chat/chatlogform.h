@@ -1,6 +1,7 @@
 // ChatLogForm: one chat log file (a user's or a room's) as read-only plain
 // text, searchable forwards and backwards, with the tool-bar actions to erase
-// the log and open its folder. It shows the file as it was when opened.
+// the log and open its folder. It shows the file as it was when opened: the
+// whole of it, or of a longer log its newest lines.
 #pragma once
 
 #include <QString>
@@ -13,6 +14,9 @@ class QTextEdit;
 class ChatLogForm : public QWidget {
     Q_OBJECT
 public:
+    // The most of a log's end that is read and shown.
+    static constexpr qint64 kMaxShownBytes = 1 << 20;
+
     // Opens only files that lie directly in a chat log folder.
     ChatLogForm(const QString& logPath, QWidget* parent = nullptr);
     // Removes its chat_log_form record.
@@ -24,7 +28,8 @@ public:
     QPushButton* BackButton() const { return m_back; }
     QPushButton* ForwardButton() const { return m_forward; }
     QTextEdit* LogView() const { return m_view; }
-    // Erases the file and the view (the answered form of "Clear Log").
+    // Erases the file and the view (the answered form of "Clear Log"); a
+    // file that could not be erased is reported, and the view kept.
     void ClearLog();
 
 public slots:

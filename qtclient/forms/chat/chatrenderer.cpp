@@ -29,9 +29,16 @@ QString ChatRenderer::Escape(const QString& text)
     QString clean = text;
     for (QChar& c : clean) {
         const ushort code = c.unicode();
-        if (code == '\t' || code == '\n' || code == '\r')
+        // A line stays one line of the view however it was written: each
+        // character that ends a line or a paragraph in plain text, in HTML or
+        // in a text document becomes a blank. The views count and cut their
+        // history line by line.
+        if (code == '\t' || code == '\n' || code == '\v' || code == '\f' || code == '\r' || code == 0x85 ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
-        else if (code < 0x20 || code == 0x7f)
+        // Noncharacters are no text, and a text document reads two of them
+        // (U+FDD0, U+FDD1) as the bounds of a frame, which start paragraphs.
+        else if (code < 0x20 || code == 0x7f || c.isNonCharacter())
             c = QChar(0xfffd);
     }
     return EscapeHtml(clean);

@@ -17,8 +17,9 @@ public:
 
     // The value of a colour setting, or empty when it is unset.
     static QString Colour(const char* name);
-    // The text made safe for a chat view: control characters other than
-    // blanks, then EscapeHtml.
+    // The text made safe for a chat view, as one line: line and paragraph
+    // breaks of every kind become blanks, other control characters and
+    // noncharacters U+FFFD, then EscapeHtml.
     static QString Escape(const QString& text);
     // "* text" in the status colour, links clickable.
     static QString StatusLineHtml(const QString& text);

@@ -1,6 +1,7 @@
 #include "qtclient/forms/chat/filterwordsdialog.h"
 
 #include "qtclient/app/chatfilter.h"
+#include "qtclient/forms/chat/chathistory.h"
 #include "qtclient/forms/chat/chatrenderer.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/eventhandler.h"
@@ -35,6 +36,7 @@ FilterWordsDialog::FilterWordsDialog(QWidget* parent) : QDialog(parent)
     m_filtered->setOpenLinks(false);
     connect(m_filtered, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
     grid->addWidget(m_filtered, 1, 0, 3, 1);
+    m_history = std::make_unique<ChatHistory>(m_filtered);
     m_words = new QListWidget(this);
     m_words->setObjectName(QStringLiteral("wordList"));
     m_words->setMaximumWidth(200);
@@ -111,5 +113,5 @@ void FilterWordsDialog::OnChatFiltered(QString i_line)
 {
     // The line holds another user's name and text: escaped first, so only
     // web addresses become links.
-    m_filtered->append(LinkifyUrls(ChatRenderer::Escape(i_line)));
+    m_history->Append(LinkifyUrls(ChatRenderer::Escape(i_line)));
 }

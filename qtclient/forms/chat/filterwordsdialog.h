@@ -1,6 +1,7 @@
 // FilterWordsDialog: the user's chat filter words, and the chat lines the
 // filter withheld since the program started. Made once at start, so withheld
-// lines are collected while it is hidden too.
+// lines are collected while it is hidden too. Other users' lines fill it, so
+// it keeps the newest of them within the bound of a room tab's history.
 #pragma once
 
 #include "qtclient/store/datahandler.h"
@@ -9,6 +10,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
+class ChatHistory;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -25,6 +29,8 @@ public:
     void RemoveWordRow(const Item& word);
 
     QTextBrowser* FilteredView() const { return m_filtered; }
+    // The withheld lines, shown a frame after they come.
+    ChatHistory& History() { return *m_history; }
     QListWidget* WordList() const { return m_words; }
     QLineEdit* WordEdit() const { return m_edit; }
 
@@ -35,6 +41,7 @@ public slots:
 
 private:
     QTextBrowser* m_filtered = nullptr;
+    std::unique_ptr<ChatHistory> m_history;
     QListWidget* m_words = nullptr;
     QLineEdit* m_edit = nullptr;
     QPushButton* m_add = nullptr;

@@ -5,9 +5,8 @@
 #include "qtclient/store/type.h"
 
 #include <QCoreApplication>
-#include <QHash>
+#include <QFile>
 #include <QHeaderView>
-#include <QIcon>
 
 #include <typeinfo>
 
@@ -18,18 +17,24 @@ int RoomUserNumber(const Item& user, const char* attribute)
     return user ? user.Get(attribute).toQString().toInt() : 0;
 }
 
-// One icon per picture: an icon made from a file reads the file, and a
-// room of thousands of users shows a few dozen flags.
 QIcon RoomUserIcon(const QString& path)
 {
-    static QHash<QString, QIcon> icons;
-    auto it = icons.find(path);
-    if (it == icons.end())
-        it = icons.insert(path, QIcon(path));
-    return it.value();
+    static RoomUserIcons icons;
+    return icons.Icon(path);
 }
 
 } // namespace
+
+QIcon RoomUserIcons::Icon(const QString& path)
+{
+    auto it = m_icons.find(path);
+    if (it == m_icons.end()) {
+        if (!QFile::exists(path))
+            return QIcon();
+        it = m_icons.insert(path, QIcon(path));
+    }
+    return it.value();
+}
 
 QRoomUserListItemWidget::QRoomUserListItemWidget(QTreeWidget* parent) : QTreeWidgetItem(parent)
 {

@@ -8,10 +8,26 @@
 
 #include "qtclient/forms/chat/foldedname.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QTreeWidgetItem>
 
 class Item;
+
+// The icons the room lists' entries show, one per picture: an icon made from
+// a file reads the file, and a room of thousands of users shows a few dozen
+// flags. A flag's path is made of the country code the server sends, so only
+// the pictures the program holds are kept: any other path gives an empty icon
+// and no entry.
+class RoomUserIcons {
+public:
+    QIcon Icon(const QString& path);
+    int Size() const { return m_icons.size(); }
+
+private:
+    QHash<QString, QIcon> m_icons;
+};
 
 class QRoomUserListItemWidget : public QTreeWidgetItem {
 public:

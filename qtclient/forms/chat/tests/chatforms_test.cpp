@@ -1,7 +1,10 @@
 #include "qtclient/app/chatfilter.h"
 #include "qtclient/app/chatlogger.h"
 #include "qtclient/forms/chat/chatform.h"
+#include "qtclient/forms/chat/chathistory.h"
 #include "qtclient/forms/chat/chatlogform.h"
+#include "qtclient/forms/chat/chatrenderer.h"
+#include "qtclient/forms/chat/chatresources.h"
 #include "qtclient/forms/chat/createroomdialog.h"
 #include "qtclient/forms/chat/filterwordsdialog.h"
 #include "qtclient/forms/chat/foldedname.h"
@@ -24,6 +27,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -119,6 +123,7 @@ TEST_F(ChatFormsTest, FilteredLinesAreEscapedAndSurviveALinkClick)
 
     filter.NotifyFiltered("room room: [<b>bob</b>] spam at http://x.org/");
     filter.NotifyFiltered("private: [ann] second");
+    dialog.History().ShowPending();
     const QString text = dialog.FilteredView()->toPlainText();
     EXPECT_TRUE(text.contains("[<b>bob</b>] spam at http://x.org/")) << text.toStdString();
     EXPECT_TRUE(dialog.FilteredView()->toHtml().contains("href=\"http://x.org/\""));
@@ -129,6 +134,28 @@ TEST_F(ChatFormsTest, FilteredLinesAreEscapedAndSurviveALinkClick)
     dialog.OnRemoveClicked();
     EXPECT_EQ(dialog.WordList()->count(), 0);
     EXPECT_FALSE(ChatFilter::IsFiltered("more SPAM please"));
+}
+
+// Other users' lines fill the withheld list as long as the program runs: it
+// keeps the newest of them within a room view's bound.
+TEST_F(ChatFormsTest, FilteredLinesKeepTheNewestWithinTheRoomViewsBound)
+{
+    ChatFilter filter;
+    FilterWordsDialog dialog;
+    const QString words = QStringLiteral("spam and more spam ").repeated(20);
+    int largest = 0;
+    for (int i = 0; i < 3000; ++i) {
+        filter.NotifyFiltered(QStringLiteral("room room: [bob] %1 ").arg(i) + words);
+        if (i % 50 == 49) {
+            dialog.History().ShowPending();
+            largest = std::max(largest, dialog.FilteredView()->toHtml().size());
+        }
+    }
+    EXPECT_LE(largest, ChatRenderer::kMaxHistoryCharacters + 2 * words.size() + 600);
+    const QTextDocument* shown = dialog.FilteredView()->document();
+    EXPECT_TRUE(shown->firstBlock().text().startsWith("room room: [bob] ")) << shown->firstBlock().text().toStdString();
+    EXPECT_FALSE(shown->firstBlock().text().startsWith("room room: [bob] 0 "));
+    EXPECT_TRUE(shown->lastBlock().text().startsWith("room room: [bob] 2999 "));
 }
 
 TEST_F(ChatFormsTest, LogViewerShowsPlainTextAndSearches)
@@ -162,24 +189,74 @@ TEST_F(ChatFormsTest, LogViewerShowsPlainTextAndSearches)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-// A log of a long history is read in one pass, not a large read per line,
-// and shows every line, the last one without a line end included.
-TEST_F(ChatFormsTest, LogViewerShowsALongLogWhole)
+// A log grows as long as its room talks: the viewer reads and shows only its
+// newest kMaxShownBytes, from the first whole line in them on, the last line
+// (without a line end) included.
+TEST_F(ChatFormsTest, LogViewerShowsTheNewestPartOfALongLog)
 {
-    const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, "busy room");
-    const int lines = 200000;
-    QByteArray bytes;
-    for (int i = 0; i < lines; ++i)
-        bytes += "[Dec 3 4:05:09 pm][bob] line " + QByteArray::number(i) + "\n";
-    bytes += QByteArray(70000, 'q'); // a long last line, cut short by a crash
-    WriteFile(path, bytes);
+    // Lines of 32 bytes: the shown part of a log of whole lines starts with
+    // a line.
+    const auto lines = [](int count) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += "[Dec 3 4:05:09 pm][bob] " + QByteArray::number(i).rightJustified(7, '0') + "\n";
+        return bytes;
+    };
+    const auto line = [](int i) { return "[Dec 3 4:05:09 pm][bob] " + QString::number(i).rightJustified(7, '0'); };
+    const int perPart = int(ChatLogForm::kMaxShownBytes / 32);
+    const QString euros = QString(400000, QChar(0x20ac));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString firstLine;
+        QString lastLine;
+        int paragraphs;
+    } cases[] = {
+        {"within the bound", lines(perPart), line(0), line(perPart - 1), perPart},
+        {"starting with a line", lines(40000), line(40000 - perPart), line(39999), perPart},
+        // The line the part starts inside of is left out.
+        {"starting inside a line", lines(40000) + "tail", line(40000 - perPart + 1), "tail", perPart},
+        // A long last line, cut short by a crash, in reads of 65535 bytes.
+        {"ending in a long line", lines(200000) + QByteArray(70000, 'q'), line(200000 - (perPart - 2188)),
+         QString(70000 - 65535, 'q'), perPart - 2188 + 2},
+        // One line of three-byte characters, begun inside one: it shows from
+        // the next whole character, in reads of whole characters.
+        {"inside one long line", euros.toUtf8(), euros.left(65535 / 3), euros.left(349525 % 21845),
+         (349525 + 21844) / 21845},
+    };
+    for (const auto& c : cases) {
+        const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, "busy room");
+        WriteFile(path, c.bytes);
+        ChatLogForm viewer(path);
+        const QTextDocument* document = viewer.LogView()->document();
+        EXPECT_EQ(document->firstBlock().text(), c.firstLine) << c.name;
+        EXPECT_EQ(document->lastBlock().text(), c.lastLine) << c.name;
+        EXPECT_EQ(document->blockCount(), c.paragraphs) << c.name;
+        EXPECT_LE(document->characterCount(), ChatLogForm::kMaxShownBytes + c.paragraphs) << c.name;
+        EXPECT_FALSE(viewer.LogView()->toPlainText().contains(QChar(0xfffd))) << c.name;
+        EXPECT_EQ(viewer.LogPath(), path) << c.name;
+    }
+}
+
+// A log that could not be erased is reported, and its lines stay in view.
+TEST_F(ChatFormsTest, ClearLogReportsALogThatCouldNotBeErased)
+{
+    const QString path = ChatLogger::LogFilePath(ChatLogger::Users, "bob");
+    WriteFile(path, "[Dec 3 4:05:09 pm][bob] keep me\n");
     ChatLogForm viewer(path);
-    const QTextDocument* document = viewer.LogView()->document();
-    ASSERT_EQ(document->blockCount(), lines + 2);
-    EXPECT_EQ(document->findBlockByNumber(0).text(), "[Dec 3 4:05:09 pm][bob] line 0");
-    EXPECT_EQ(document->findBlockByNumber(lines - 1).text(), QString("[Dec 3 4:05:09 pm][bob] line %1").arg(lines - 1));
-    EXPECT_EQ(document->findBlockByNumber(lines).text().size(), 65535);
-    EXPECT_EQ(document->findBlockByNumber(lines + 1).text().size(), 70000 - 65535);
+    // A folder in its place: as the owner of every file here (the tests may
+    // run as root), nothing else makes a removal fail.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + "/in the way"));
+    const auto box = chattest::CloseNextBox();
+    viewer.ClearLog();
+    EXPECT_TRUE(box->startsWith("The log could not be erased")) << box->toStdString();
+    EXPECT_EQ(viewer.LogView()->toPlainText(), "[Dec 3 4:05:09 pm][bob] keep me");
+
+    // A log that is gone already is erased: the view empties.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    viewer.ClearLog();
+    EXPECT_TRUE(viewer.LogView()->toPlainText().isEmpty());
 }
 
 TEST_F(ChatFormsTest, LogViewerRefusesFilesOutsideTheLogFolders)
@@ -255,6 +332,24 @@ TEST_F(ChatFormsTest, UserEntriesAndRoomRowsSort)
     EXPECT_EQ(list.topLevelItem(2), owned);
     EXPECT_FALSE(*plain < *other);
     EXPECT_FALSE(*other < *plain);
+}
+
+// The country codes come from the server: a code the program holds no flag
+// for costs the icon cache nothing, however many users bring new ones.
+TEST_F(ChatFormsTest, RoomUserIconsKeepOnlyThePicturesTheProgramHolds)
+{
+    InitChatResources();
+    RoomUserIcons icons;
+    EXPECT_FALSE(icons.Icon(QRoomUserListItemWidget::FlagIconPath("")).pixmap(16).isNull());
+    EXPECT_FALSE(icons.Icon(":/icons/note_icon").pixmap(16).isNull());
+    for (int i = 0; i < 5000; ++i) {
+        const QString code = QString::number(i, 36) + (i % 2 ? "x" : "");
+        EXPECT_TRUE(icons.Icon(QRoomUserListItemWidget::FlagIconPath(code)).pixmap(16).isNull()) << i;
+    }
+    EXPECT_EQ(icons.Size(), 2);
+    // The same picture again is the kept one.
+    icons.Icon(QRoomUserListItemWidget::FlagIconPath(""));
+    EXPECT_EQ(icons.Size(), 2);
 }
 
 // The names of the room and user lists are folded once and compared as

@@ -5,8 +5,11 @@
 #include "chattestsupport.h"
 
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -64,6 +67,44 @@ TEST_F(ChatRendererTest, ChatLinesPerTimeStampModeWithHostileText)
     }
     EXPECT_EQ(ChatRenderer::ChatLineHtml("per_message_long", "bob", "x", kAfternoon, "me"),
               "[<font color=\"#0066ff\">Dec 3 4:05:09 pm</font>]" + Name("bob") + "x");
+}
+
+// A line is one line of the view however it is written: every character
+// that ends a line or a paragraph somewhere becomes a blank, and those a text
+// document reads as the bounds of a frame become U+FFFD.
+TEST_F(ChatRendererTest, LineAndParagraphBreaksOfEveryKindKeepALineOneLine)
+{
+    const struct {
+        ushort code;
+        QChar shown;
+    } cases[] = {
+        {0x2029, ' '}, {0x2028, ' '}, {'\r', ' '},      {'\n', ' '},      {0x0b, ' '},
+        {0x0c, ' '},   {0x85, ' '},   {0xfdd0, 0xfffd}, {0xfdd1, 0xfffd}, {0xfdef, 0xfffd},
+    };
+    for (const auto& c : cases) {
+        const QString text = QStringLiteral("a%1b%1%1c").arg(QChar(c.code));
+        const QString expected = QStringLiteral("a%1b%1%1c").arg(c.shown);
+        EXPECT_EQ(ChatRenderer::Escape(text), expected.toHtmlEscaped().replace("  ", " &nbsp;")) << c.code;
+        // As a room view adds a line, and as a plain text view would.
+        for (const QString& html :
+             {ChatRenderer::ChatLineHtml("no_timestamps", "b" + QString(QChar(c.code)) + "ob", text, kMorning, "me"),
+              ChatRenderer::StatusLineHtml(text)}) {
+            QTextDocument document;
+            QTextCursor(&document).insertHtml(html);
+            EXPECT_EQ(document.blockCount(), 1) << c.code;
+        }
+        QTextDocument plain;
+        plain.setTextWidth(100000);
+        QTextCursor(&plain).insertText(ChatRenderer::Escape(text));
+        plain.adjustSize();
+        EXPECT_EQ(plain.blockCount(), 1) << c.code;
+        EXPECT_EQ(plain.firstBlock().layout()->lineCount(), 1) << c.code;
+    }
+    // Ordinary text reads as before.
+    EXPECT_EQ(ChatRenderer::Escape(QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"
+                                                     "5 \xf0\x9f\x98\x80")),
+              QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"
+                                "5 \xf0\x9f\x98\x80"));
 }
 
 TEST_F(ChatRendererTest, StatusLinesAreEscapedAndKeepLinks)
@@ -165,6 +206,35 @@ TEST_F(ChatRendererTest, RoomHistoryKeepsWhatCuttingItsHtmlTextKeeps)
     }
     EXPECT_GT(cuts, 10);
     EXPECT_LE(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters + MixedLine(2499).size() + 400);
+}
+
+// A line whose HTML makes several paragraphs is counted and cut as one
+// line: the view stays bounded and begins with a whole line.
+TEST_F(ChatRendererTest, RoomHistoryCutsALineOfSeveralParagraphsWhole)
+{
+    QTextBrowser view;
+    ChatHistory history(&view);
+    const QChar paragraph = QChar::ParagraphSeparator;
+    int cuts = 0;
+    int previousLines = 0;
+    for (int i = 0; i < 1500; ++i) {
+        history.Append(QStringLiteral("line %1").arg(i) + paragraph + QString(i % 300, 'p') + paragraph + "end");
+        if (i % 9 != 0 && i < 1499)
+            continue;
+        history.ShowPending();
+        ASSERT_EQ(view.document()->blockCount(), 3 * history.LineCount()) << "after line " << i;
+        ASSERT_TRUE(view.document()->firstBlock().text().startsWith("line ")) << "after line " << i;
+        if (history.LineCount() < previousLines)
+            ++cuts;
+        previousLines = history.LineCount();
+        if (i % 45 == 0 || i == 1499) {
+            const int size = view.toHtml().size();
+            ASSERT_EQ(history.HtmlSize(), size) << "after line " << i;
+            ASSERT_LE(size, ChatRenderer::kMaxHistoryCharacters + 2000) << "after line " << i;
+        }
+    }
+    EXPECT_GT(cuts, 5);
+    EXPECT_EQ(view.document()->lastBlock().previous().previous().text(), "line 1499");
 }
 
 TEST_F(ChatRendererTest, RoomHistoryShowsAFrameOfLinesInOneChangeAndCutsOnlyTheFront)

@@ -368,6 +368,11 @@ TEST_F(RoomFormsTest, RoomHistoryBoundHoldsForEveryKindOfLine)
         {"an own line", [&](RoomForm& tab, int i) { tab.OnRoomChat("lobby", "me", QString::number(i) + words); }},
         {"a status line", [&](RoomForm& tab, int i) { tab.AppendStatusLine(QString::number(i) + words); }},
         {"a connection line", [](RoomForm& tab, int i) { i % 2 ? tab.OnDisconnected() : tab.OnConnected(); }},
+        {"a line of paragraph separators",
+         [&](RoomForm& tab, int i) {
+             tab.OnRoomChat("lobby", "bob",
+                            QString::number(i) + QString(words).replace(' ', QChar::ParagraphSeparator));
+         }},
     };
     for (const auto& kind : kinds) {
         RoomForm tab("lobby");
