@@ -68,8 +68,8 @@ public:
             if (kept && !IsKept(kept))
                 kept->removeEventFilter(this);
         }
-        // A deletion nothing holds any more is asked for again, from here:
-        // Qt carries it out once the code running now has returned.
+        // A deletion nothing holds any more is carried out once the code
+        // running now has returned.
         std::vector<QObject *> released;
         for (auto it = m_held.begin(); it != m_held.end();) {
             if (!*it) {
@@ -82,7 +82,17 @@ public:
             }
         }
         for (QObject *object : released)
-            object->deleteLater();
+            (new ReleasedDeletion(object))->deleteLater();
+    }
+
+    // The deletion a released one comes to: held again when a scope that
+    // began meanwhile keeps the object.
+    void Delete(QObject *object)
+    {
+        if (IsKept(object))
+            Hold(object);
+        else
+            delete object;
     }
 
 protected:
@@ -90,6 +100,32 @@ protected:
     {
         if (event->type() != QEvent::DeferredDelete || !IsKept(watched))
             return false;
+        Hold(watched);
+        return true;
+    }
+
+private:
+    // A released deletion is not asked of the object itself: Qt folds a
+    // second deferred deletion of an object into its first one (the one
+    // held here) while other events wait for the object, and the object
+    // would never go. A new object's deferred deletion stands alone and
+    // comes when the object's own would have come: once the loop that was
+    // running when it was asked for has had its turn.
+    class ReleasedDeletion : public QObject {
+    public:
+        explicit ReleasedDeletion(QObject *object) : m_object(object) {}
+        ~ReleasedDeletion() override
+        {
+            if (m_object)
+                ModalScopeRegistry::Get().Delete(m_object);
+        }
+
+    private:
+        QPointer<QObject> m_object;
+    };
+
+    void Hold(QObject *watched)
+    {
         if (!IsHeld(watched))
             m_held.emplace_back(watched);
         // Gone from the user's point of view now.
@@ -104,10 +140,8 @@ protected:
             scope->m_cancelled = true;
             EndLoop(scope->m_loop);
         }
-        return true;
     }
 
-private:
     static void EndLoop(QWidget *loop)
     {
         if (!loop)
