@@ -313,10 +313,11 @@ void CRecommendView::AddUser(const std::string &user, const QString &same)
 {
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
         m_trackedUsers.push_back(statuses->TrackUser(user));
-    // With no sort column the list puts each new user at the top.
     m_similar->AddUser(user);
-    if (QTreeWidgetItem *top = m_similar->topLevelItem(0))
-        top->setText(kSameColumn, same);
+    // Beside the user, wherever the list put the row: at the top while it
+    // has no sort column, in its place once a heading has been clicked.
+    if (QTreeWidgetItem *row = m_similar->RowItem(user))
+        row->setText(kSameColumn, same);
 }
 
 void CRecommendView::OnSimilarUsers(const RecommendManager::Scores &scores)

@@ -9,8 +9,11 @@
 #include "classic/views/userlistctrl.h"
 #include "classic/views/usermenu.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <map>
 
 using namespace chattest;
 
@@ -110,6 +113,45 @@ TEST_F(RecommendTest, SimilarUsersWithThreeOrMoreAreListedNewestFirstAndTracked)
     EXPECT_TRUE(Column(view->SimilarUsers(), 1).empty());
     EXPECT_EQ(m.driver.boxes, std::vector<std::string>{"No similar users!"});
     EXPECT_FALSE(m.statuses->IsTracked("ann")) << "a refill releases the earlier users";
+}
+
+// A click on a heading sorts the list; each score stays beside its user,
+// for the users listed then and for those of the next result.
+TEST_F(RecommendTest, SimilarUsersKeepTheirScoresHoweverTheListIsSorted)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> clicked; // headings, in order, before the result
+        std::vector<std::string> users;
+    };
+    const Case cases[] = {
+        {"unsorted", {}, {"cat", "bob", "ann"}},
+        {"byName", {CUserListCtrl::kUserColumn}, {"ann", "bob", "cat"}},
+        {"byNameDescending", {CUserListCtrl::kUserColumn, CUserListCtrl::kUserColumn}, {"cat", "bob", "ann"}},
+        {"byFilesThenName", {CUserListCtrl::kFilesColumn, CUserListCtrl::kUserColumn}, {"ann", "bob", "cat"}},
+        {"bySame", {4}, {"cat", "bob", "ann"}},
+    };
+    const std::map<std::string, std::string> scores{{"ann", "5"}, {"bob", "4"}, {"cat", "3"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecommendView shown;
+        shown.InitView();
+        CUserListCtrl *list = shown.SimilarUsers();
+        for (int column : c.clicked)
+            list->header()->sectionClicked(column);
+        m.recommendations->SimilarUsersReceived.Fire({{"ann", 5}, {"bob", 4}, {"cat", 3}});
+        ASSERT_EQ(Column(list, 1), c.users);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const std::string user = list->topLevelItem(row)->text(1).toStdString();
+            EXPECT_EQ(list->topLevelItem(row)->text(4).toStdString(), scores.at(user)) << user;
+        }
+        // Sorted again afterwards, the scores go with their rows.
+        list->header()->sectionClicked(CUserListCtrl::kUserColumn);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const std::string user = list->topLevelItem(row)->text(1).toStdString();
+            EXPECT_EQ(list->topLevelItem(row)->text(4).toStdString(), scores.at(user)) << user;
+        }
+    }
 }
 
 TEST_F(RecommendTest, SimilarUsersShowTheirStatusAndFiguresWithTheUserMenuAndChatOnADoubleClick)
