@@ -98,6 +98,8 @@ int TrackMenu(QMenu *menu, const QPoint &screenPoint, QWidget *owner)
 bool RecordingDriver::AnswerBox(BoxKind kind, const QString &text)
 {
     boxes.push_back(text.toStdString());
+    if (whileBoxOpen)
+        whileBoxOpen(text);
     if (kind != BoxKind::YesNo)
         return true;
     if (boxAnswers.empty())

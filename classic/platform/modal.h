@@ -80,6 +80,9 @@ public:
     std::deque<int> menuChoices;
     // Called with each dialog before its result is taken.
     std::vector<std::function<void(QDialog *)>> dialogFillers;
+    // Called with each box before it is answered: the work its loop serves
+    // while the user reads it (a server message that closes a window, say).
+    std::function<void(const QString &)> whileBoxOpen;
 };
 
 // For tests of loops that should end by themselves: once the time is up it

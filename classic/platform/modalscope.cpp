@@ -34,11 +34,7 @@ public:
                            [object](const ModalScope *scope) { return Keeps(scope, object); });
     }
 
-    bool IsHeld(const QObject *object) const
-    {
-        return std::any_of(m_held.begin(), m_held.end(),
-                           [object](const QPointer<QObject> &held) { return held.data() == object; });
-    }
+    bool IsHeld(const QObject *object) const { return Contains(m_held, object); }
 
     void Begin(ModalScope *scope, QWidget *owner)
     {
@@ -54,8 +50,9 @@ public:
         }
         for (const QPointer<QObject> &kept : scope->m_kept) {
             kept->installEventFilter(this);
-            // Its deletion already waits: nothing more is asked of it.
-            if (IsHeld(kept))
+            // Its deletion already waits, or comes at the next turn of the
+            // loop: nothing more is asked of it.
+            if (IsHeld(kept) || Contains(m_released, kept))
                 scope->m_cancelled = true;
         }
         m_scopes.push_back(scope);
@@ -81,14 +78,22 @@ public:
                 ++it;
             }
         }
-        for (QObject *object : released)
+        m_released.erase(std::remove(m_released.begin(), m_released.end(), QPointer<QObject>()), m_released.end());
+        for (QObject *object : released) {
+            m_released.emplace_back(object);
             (new ReleasedDeletion(object))->deleteLater();
+        }
     }
 
     // The deletion a released one comes to: held again when a scope that
     // began meanwhile keeps the object.
     void Delete(QObject *object)
     {
+        m_released.erase(std::remove_if(m_released.begin(), m_released.end(),
+                                        [object](const QPointer<QObject> &released) {
+                                            return !released || released.data() == object;
+                                        }),
+                         m_released.end());
         if (IsKept(object))
             Hold(object);
         else
@@ -142,6 +147,12 @@ private:
         }
     }
 
+    static bool Contains(const std::vector<QPointer<QObject>> &objects, const QObject *object)
+    {
+        return std::any_of(objects.begin(), objects.end(),
+                           [object](const QPointer<QObject> &listed) { return listed.data() == object; });
+    }
+
     static void EndLoop(QWidget *loop)
     {
         if (!loop)
@@ -154,6 +165,8 @@ private:
 
     std::vector<ModalScope *> m_scopes;
     std::vector<QPointer<QObject>> m_held;
+    // Released deletions not carried out yet.
+    std::vector<QPointer<QObject>> m_released;
 };
 
 ModalScope::ModalScope(QWidget *owner, Kind kind, QWidget *loop) : m_kind(kind), m_loop(loop)

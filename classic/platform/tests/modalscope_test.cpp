@@ -136,6 +136,22 @@ TEST_F(ClosedUnderItsLoop, LoopsTheWindowsCodeOpensBelongToItWhateverTheirParent
     EXPECT_TRUE(frame.isNull());
 }
 
+// Between the end of its last loop and its deletion, a window closed under
+// the loop asks nothing more either.
+TEST_F(ClosedUnderItsLoop, AWindowWhoseDeletionIsDueOpensNoFurtherLoop)
+{
+    QPointer<ui::ChildFrame> frame = window.frame;
+    RunWhileClosed([&] { return int(ui::MsgYesNo(QStringLiteral("Sure?"), window.view)); });
+    ASSERT_FALSE(frame.isNull());
+    ui::RecordingDriver driver;
+    ui::SetModalDriver(&driver);
+    EXPECT_FALSE(ui::MsgYesNo(QStringLiteral("And now?"), window.view));
+    ui::SetModalDriver(nullptr);
+    EXPECT_TRUE(driver.boxes.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+}
+
 // Qt folds a second deferred deletion of an object into its first one while
 // other events wait for the object; the first was the one held back.
 TEST_F(ClosedUnderItsLoop, TheWindowGoesAlsoWhenOtherEventsWaitForItAsItsLastLoopEnds)
