@@ -16,16 +16,17 @@ ModalDriver *g_driver = nullptr;
 
 // A box's answer, or -1 when its owner went while it was open (or before).
 int RunBox(QMessageBox::Icon icon, QMessageBox::StandardButtons buttons, BoxKind kind, const QString &text,
-           QWidget *owner)
+           QWidget *owner, const QString &name = QString())
 {
     ModalScope scope(owner, ModalScope::kLoop);
     if (scope.Cancelled())
         return -1;
-    if (g_driver) {
+    if (g_driver && !g_driver->ShowsBox(kind, text)) {
         const bool yes = g_driver->AnswerBox(kind, text);
         return scope.Cancelled() ? -1 : yes ? QMessageBox::Yes : QMessageBox::No;
     }
     QMessageBox box(icon, AppTitle(), text, buttons, owner);
+    box.setObjectName(name);
     box.setTextFormat(Qt::PlainText);
     scope.SetLoop(&box);
     const int answer = box.exec();
@@ -48,9 +49,9 @@ QString AppTitle()
     return QStringLiteral("MarlPine");
 }
 
-void MsgOk(const QString &text, QWidget *owner)
+void MsgOk(const QString &text, QWidget *owner, const QString &name)
 {
-    RunBox(QMessageBox::Warning, QMessageBox::Ok, BoxKind::Ok, text, owner);
+    RunBox(QMessageBox::Warning, QMessageBox::Ok, BoxKind::Ok, text, owner, name);
 }
 
 bool MsgYesNo(const QString &text, QWidget *owner)
@@ -98,6 +99,8 @@ int TrackMenu(QMenu *menu, const QPoint &screenPoint, QWidget *owner)
 bool RecordingDriver::AnswerBox(BoxKind kind, const QString &text)
 {
     boxes.push_back(text.toStdString());
+    if (whileBoxOpen)
+        whileBoxOpen(text);
     if (kind != BoxKind::YesNo)
         return true;
     if (boxAnswers.empty())

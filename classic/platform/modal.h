@@ -27,6 +27,9 @@ public:
     virtual ~ModalDriver() = default;
     // A message box with its text: true for Yes (always true for OK boxes).
     virtual bool AnswerBox(BoxKind kind, const QString &text) = 0;
+    // Whether the box is shown for real instead (AnswerBox is then not
+    // asked).
+    virtual bool ShowsBox(BoxKind, const QString &) { return false; }
     // A modal dialog, found by its object name: fill it in and return the
     // dialog's result code, or -1 to show it for real.
     virtual int AnswerDialog(QDialog *dialog) = 0;
@@ -48,8 +51,9 @@ QString AppTitle();
 // cancelled: an OK box, No, Rejected, no item. The same answer comes
 // without a loop when the window is already on its way out.
 
-// Texts are shown as plain text whatever they contain.
-void MsgOk(const QString &text, QWidget *owner = nullptr);
+// Texts are shown as plain text whatever they contain. name: the OK box's
+// object name, by which its owner finds it while it is open.
+void MsgOk(const QString &text, QWidget *owner = nullptr, const QString &name = QString());
 bool MsgYesNo(const QString &text, QWidget *owner = nullptr);
 void MsgInfo(const QString &text, QWidget *owner = nullptr);
 
@@ -80,6 +84,9 @@ public:
     std::deque<int> menuChoices;
     // Called with each dialog before its result is taken.
     std::vector<std::function<void(QDialog *)>> dialogFillers;
+    // Called with each box before it is answered: the work its loop serves
+    // while the user reads it (a server message that closes a window, say).
+    std::function<void(const QString &)> whileBoxOpen;
 };
 
 // For tests of loops that should end by themselves: once the time is up it

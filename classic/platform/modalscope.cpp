@@ -34,11 +34,7 @@ public:
                            [object](const ModalScope *scope) { return Keeps(scope, object); });
     }
 
-    bool IsHeld(const QObject *object) const
-    {
-        return std::any_of(m_held.begin(), m_held.end(),
-                           [object](const QPointer<QObject> &held) { return held.data() == object; });
-    }
+    bool IsHeld(const QObject *object) const { return Contains(m_held, object); }
 
     void Begin(ModalScope *scope, QWidget *owner)
     {
@@ -54,8 +50,9 @@ public:
         }
         for (const QPointer<QObject> &kept : scope->m_kept) {
             kept->installEventFilter(this);
-            // Its deletion already waits: nothing more is asked of it.
-            if (IsHeld(kept))
+            // Its deletion already waits, or comes at the next turn of the
+            // loop: nothing more is asked of it.
+            if (IsHeld(kept) || Contains(m_released, kept))
                 scope->m_cancelled = true;
         }
         m_scopes.push_back(scope);
@@ -68,8 +65,8 @@ public:
             if (kept && !IsKept(kept))
                 kept->removeEventFilter(this);
         }
-        // A deletion nothing holds any more is asked for again, from here:
-        // Qt carries it out once the code running now has returned.
+        // A deletion nothing holds any more is carried out once the code
+        // running now has returned.
         std::vector<QObject *> released;
         for (auto it = m_held.begin(); it != m_held.end();) {
             if (!*it) {
@@ -81,8 +78,26 @@ public:
                 ++it;
             }
         }
-        for (QObject *object : released)
-            object->deleteLater();
+        m_released.erase(std::remove(m_released.begin(), m_released.end(), QPointer<QObject>()), m_released.end());
+        for (QObject *object : released) {
+            m_released.emplace_back(object);
+            (new ReleasedDeletion(object))->deleteLater();
+        }
+    }
+
+    // The deletion a released one comes to: held again when a scope that
+    // began meanwhile keeps the object.
+    void Delete(QObject *object)
+    {
+        m_released.erase(std::remove_if(m_released.begin(), m_released.end(),
+                                        [object](const QPointer<QObject> &released) {
+                                            return !released || released.data() == object;
+                                        }),
+                         m_released.end());
+        if (IsKept(object))
+            Hold(object);
+        else
+            delete object;
     }
 
 protected:
@@ -90,6 +105,32 @@ protected:
     {
         if (event->type() != QEvent::DeferredDelete || !IsKept(watched))
             return false;
+        Hold(watched);
+        return true;
+    }
+
+private:
+    // A released deletion is not asked of the object itself: Qt folds a
+    // second deferred deletion of an object into its first one (the one
+    // held here) while other events wait for the object, and the object
+    // would never go. A new object's deferred deletion stands alone and
+    // comes when the object's own would have come: once the loop that was
+    // running when it was asked for has had its turn.
+    class ReleasedDeletion : public QObject {
+    public:
+        explicit ReleasedDeletion(QObject *object) : m_object(object) {}
+        ~ReleasedDeletion() override
+        {
+            if (m_object)
+                ModalScopeRegistry::Get().Delete(m_object);
+        }
+
+    private:
+        QPointer<QObject> m_object;
+    };
+
+    void Hold(QObject *watched)
+    {
         if (!IsHeld(watched))
             m_held.emplace_back(watched);
         // Gone from the user's point of view now.
@@ -104,10 +145,14 @@ protected:
             scope->m_cancelled = true;
             EndLoop(scope->m_loop);
         }
-        return true;
     }
 
-private:
+    static bool Contains(const std::vector<QPointer<QObject>> &objects, const QObject *object)
+    {
+        return std::any_of(objects.begin(), objects.end(),
+                           [object](const QPointer<QObject> &listed) { return listed.data() == object; });
+    }
+
     static void EndLoop(QWidget *loop)
     {
         if (!loop)
@@ -120,6 +165,8 @@ private:
 
     std::vector<ModalScope *> m_scopes;
     std::vector<QPointer<QObject>> m_held;
+    // Released deletions not carried out yet.
+    std::vector<QPointer<QObject>> m_released;
 };
 
 ModalScope::ModalScope(QWidget *owner, Kind kind, QWidget *loop) : m_kind(kind), m_loop(loop)

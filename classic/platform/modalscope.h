@@ -12,8 +12,8 @@
 // holds it, as kept. A deletion asked for while a window is kept waits: the
 // window is hidden at once and the loops of the scopes that keep it end as
 // if the user had cancelled them. Once the last scope that keeps it has
-// ended, the deletion is asked for again; Qt carries it out after the code
-// that opened the scope has returned to the loop further out.
+// ended, the deletion is carried out after the code that opened the scope
+// has returned to the loop further out, whatever else waits for the window.
 
 #include <QPointer>
 

@@ -33,6 +33,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -316,6 +317,14 @@ bool TestDrive::AnswerBox(ui::BoxKind kind, const QString &text)
     const bool answer = m_answers.front();
     m_answers.pop_front();
     return answer;
+}
+
+bool TestDrive::ShowsBox(ui::BoxKind, const QString &text)
+{
+    if (!m_realBoxes)
+        return false;
+    Say(QStringLiteral("box ") + text);
+    return true;
 }
 
 int TestDrive::AnswerDialog(QDialog *dialog)
@@ -616,6 +625,17 @@ void TestDrive::Command(const QString &line)
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, text->mapToGlobal(at));
         QApplication::sendEvent(text, &click);
         Say(QStringLiteral("roommenu ") + words[1] + QStringLiteral(" done"));
+    } else if (verb == QLatin1String("realboxes") && words.size() == 1) {
+        m_realBoxes = true;
+        Say(QStringLiteral("realboxes on"));
+    } else if (verb == QLatin1String("boxes") && words.size() == 1) {
+        QStringList texts;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible())
+                texts << box->text();
+        }
+        Say(QStringLiteral("boxes %1 %2").arg(texts.size()).arg(texts.join(QLatin1Char('|'))));
     } else if (verb == QLatin1String("hold") && words.size() == 1) {
         m_holdNextBox = true;
     } else if (verb == QLatin1String("release") && words.size() == 1) {

@@ -26,6 +26,7 @@
 //          | type <window> <field> <hex text> | press <window> <button>
 //          | later <seconds> | frame [<width> <height>] | hold | release
 //          | tick <seconds> | roommenu <room> [<hex item text>]
+//          | realboxes | boxes
 // type and press use a field or a button of a shown window, both found by
 // their object names; later moves the test clock on (as the time between
 // automatic logins and between wish searches sees it) and runs the wish
@@ -36,6 +37,11 @@
 // dblclick double-clicks the user's row in the user list bar.
 // hold keeps the next message box open, its loop running as a shown box's
 // does, until release answers it.
+// realboxes shows every message box from then on for real, as a person sees
+// it, until the person (or quit, or the end of the session) closes it; each
+// is still reported as it opens (box <text>). Answers: realboxes on
+// boxes reports the message boxes shown now, in no particular order:
+//          boxes <count> <text>|<text>...
 // roommenu <room> [<hex item text>] right-clicks the room window's chat
 // text: with an item text, the item of the menu is chosen as a person
 // chooses it; without, the menu is shown and stays open (reported as
@@ -82,6 +88,7 @@ public:
     void Start(CMainFrame *frame);
 
     bool AnswerBox(ui::BoxKind kind, const QString &text) override;
+    bool ShowsBox(ui::BoxKind kind, const QString &text) override;
     int AnswerDialog(QDialog *dialog) override;
     int AnswerMenu(QMenu *menu) override;
 
@@ -112,6 +119,7 @@ private:
     std::map<uint32_t, QWidget *> m_infoWindows;
     std::deque<bool> m_answers;
     bool m_holdNextBox = false;
+    bool m_realBoxes = false;
     QEventLoop *m_heldBox = nullptr;
     // The answers to the next tracked menus: the command chosen.
     std::deque<std::function<int(QMenu *)>> m_menuAnswers;

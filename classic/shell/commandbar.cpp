@@ -346,22 +346,25 @@ void CCommandDialog::OnDisconnect()
 void CCommandDialog::OnLoginAs()
 {
     CChangeLoginInfoDialog dialog(window());
+    // The refusals are the dialog's: while one is open, the dialog and the
+    // frame that holds it stay, and the dialog is asked for again only
+    // while they do.
     for (;;) {
         if (ui::ExecDialog(&dialog) != QDialog::Accepted)
             return;
         if (dialog.UserName().isEmpty()) {
-            ui::MsgOk(QStringLiteral("User name must not be empty. Please try again."));
+            ui::MsgOk(QStringLiteral("User name must not be empty. Please try again."), &dialog);
             continue;
         }
         if (ui::Wire(dialog.Password()) != ui::Wire(dialog.Verify())) {
-            ui::MsgOk(QStringLiteral("Passwords do not match. Please try again."));
+            ui::MsgOk(QStringLiteral("Passwords do not match. Please try again."), &dialog);
             continue;
         }
         LoginManager *login = LoginManager::GetInstance();
         if (!login)
             return;
         if (login->IsLoggedIn()) {
-            ui::MsgOk(QStringLiteral("You're already logged in."));
+            ui::MsgOk(QStringLiteral("You're already logged in."), &dialog);
             continue;
         }
         login->SetUserName(ui::Wire(dialog.UserName()));

@@ -401,7 +401,8 @@ void CMainFrame::ShowSearchNotice()
         return;
     ui::MsgInfo(QStringLiteral("Please note that since file searches are not coordinated by the server, there is no "
                                "way to know for certain when a search has ended. The results you get within a "
-                               "minute are usually all the results you're going to get."));
+                               "minute are usually all the results you're going to get."),
+                this);
     m_ui[kSearchNotice] = 1;
     SaveUi();
 }

@@ -3,6 +3,7 @@
 #include "classic/platform/mdiframe.h"
 #include "classic/platform/menutable.h"
 #include "classic/platform/modal.h"
+#include "classic/platform/modalscope.h"
 #include "classic/platform/uitext.h"
 #include "classic/uikit/splitterbar.h"
 #include "classic/uikit/textctrl.h"
@@ -443,6 +444,9 @@ void CChatroomView::ShowContextMenu(const QPoint &screenPoint)
     show->setData(ID_SHOW_TICKER);
     show->setEnabled(!m_tickerShown);
     menu.addAction(QStringLiteral("Set Personal &Ticker"))->setData(ID_SET_TICKER);
+    // The chosen command runs on in this window's code: the loops it opens
+    // (the first search window's notice, say) keep the window too.
+    ui::ModalScope inUse(this, ui::ModalScope::kCode);
     const int chosen = ui::TrackMenu(&menu, screenPoint);
     if (chosen != 0)
         OnCommand(chosen);

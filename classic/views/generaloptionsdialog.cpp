@@ -323,13 +323,13 @@ int CGeneralOptionsDialog::ReadPort(const QString &text)
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        // Anything this long is out of range whatever follows.
-        if (value < 1000000000LL)
-            value = value * 10 + (text[i].unicode() - '0');
-    }
-    return static_cast<int>(negative ? -value : value);
+    // Past this a number is out of every range the callers check, whatever
+    // digits follow; it stays there rather than wrapping into one.
+    constexpr int kTooLarge = 1000000000;
+    int value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i)
+        value = value >= kTooLarge / 10 ? kTooLarge : value * 10 + (text[i].unicode() - '0');
+    return negative ? -value : value;
 }
 
 void CGeneralOptionsDialog::OnTestFirewall()

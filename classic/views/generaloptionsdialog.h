@@ -61,7 +61,8 @@ public:
 
     void accept() override;
 
-    // The port text read as the C run-time's atoi reads it.
+    // The port text read as the C run-time's atoi reads it, except that a
+    // number too large for any port stays too large instead of wrapping.
     static int ReadPort(const QString &text);
 
 private:

@@ -9,8 +9,10 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -19,6 +21,7 @@ namespace {
 CRecommendView *s_current = nullptr;
 constexpr int kRankRole = Qt::UserRole;
 constexpr int kSameColumn = 4;
+const QString kRecommendNotice = QStringLiteral("recommendNotice");
 
 CListCtrlBase *MakeList(QWidget *parent, const char *name, const QStringList &columns, const QList<int> &widths)
 {
@@ -275,11 +278,10 @@ void CRecommendView::OnRecommendations(const RecommendManager::Scores &recommend
     FillRanks(m_recommendations, recommendations, false, true);
     FillRanks(m_unrecommendations, against, false, false);
     if (m_recommendations->topLevelItemCount() == 0 && m_unrecommendations->topLevelItemCount() == 0)
-        ui::MsgOk(QStringLiteral("No recommendations were returned. This is normal if you haven't entered any "
-                                 "personal recommendations, or if you've only entered personal recommendations "
-                                 "that aren't shared with any other Marlpine user. Please enter more personal "
-                                 "recommendations."),
-                  this);
+        ShowNotice(QStringLiteral("No recommendations were returned. This is normal if you haven't entered any "
+                                  "personal recommendations, or if you've only entered personal recommendations "
+                                  "that aren't shared with any other Marlpine user. Please enter more personal "
+                                  "recommendations."));
 }
 
 void CRecommendView::OnGlobalRankings(const RecommendManager::Scores &recommendations,
@@ -288,7 +290,7 @@ void CRecommendView::OnGlobalRankings(const RecommendManager::Scores &recommenda
     FillRanks(m_recommendations, recommendations, true, true);
     FillRanks(m_unrecommendations, against, false, false);
     if (m_recommendations->topLevelItemCount() == 0 && m_unrecommendations->topLevelItemCount() == 0)
-        ui::MsgOk(QStringLiteral("No recommendations were returned."), this);
+        ShowNotice(QStringLiteral("No recommendations were returned."));
 }
 
 void CRecommendView::OnItemRecommendations(const RecommendManager::Scores &counts)
@@ -300,7 +302,36 @@ void CRecommendView::OnItemRecommendations(const RecommendManager::Scores &count
     }
     FillRanks(m_recommendations, kept, true, true);
     if (m_recommendations->topLevelItemCount() == 0)
-        ui::MsgOk(QStringLiteral("No recommendations were returned for the item you've selected. Sooorry!"), this);
+        ShowNotice(QStringLiteral("No recommendations were returned for the item you've selected. Sooorry!"));
+}
+
+void CRecommendView::ShowNotice(const QString &text)
+{
+    // One notice at a time, whatever the server sends: an empty result that
+    // comes while it is open shows its text in it. A box for each would open
+    // inside the last one, as many deep as the server sends replies.
+    if (m_noticeOpen) {
+        // Laying the box out again for its text takes a while: a burst of
+        // results changes it once, when the loop next has a turn.
+        const bool pending = !m_noticeText.isNull();
+        m_noticeText = text;
+        if (!pending)
+            QTimer::singleShot(0, this, [this] { ShowNoticeText(); });
+        return;
+    }
+    m_noticeOpen = true;
+    ui::MsgOk(text, this, kRecommendNotice);
+    m_noticeOpen = false;
+    m_noticeText = QString();
+}
+
+void CRecommendView::ShowNoticeText()
+{
+    const QString text = m_noticeText;
+    m_noticeText = QString();
+    auto *box = findChild<QMessageBox *>(kRecommendNotice, Qt::FindDirectChildrenOnly);
+    if (box && !text.isNull() && box->text() != text)
+        box->setText(text);
 }
 
 void CRecommendView::ClearUsers()
@@ -313,10 +344,11 @@ void CRecommendView::AddUser(const std::string &user, const QString &same)
 {
     if (UserStatusManager *statuses = UserStatusManager::GetInstance())
         m_trackedUsers.push_back(statuses->TrackUser(user));
-    // With no sort column the list puts each new user at the top.
     m_similar->AddUser(user);
-    if (QTreeWidgetItem *top = m_similar->topLevelItem(0))
-        top->setText(kSameColumn, same);
+    // Beside the user, wherever the list put the row: at the top while it
+    // has no sort column, in its place once a heading has been clicked.
+    if (QTreeWidgetItem *row = m_similar->RowItem(user))
+        row->setText(kSameColumn, same);
 }
 
 void CRecommendView::OnSimilarUsers(const RecommendManager::Scores &scores)
@@ -327,7 +359,7 @@ void CRecommendView::OnSimilarUsers(const RecommendManager::Scores &scores)
             AddUser(entry.first, QString::number(entry.second));
     }
     if (m_similar->topLevelItemCount() == 0)
-        ui::MsgOk(QStringLiteral("No similar users!"), this);
+        ShowNotice(QStringLiteral("No similar users!"));
 }
 
 void CRecommendView::OnItemRecommendationUsers(const RecommendManager::Items &users)

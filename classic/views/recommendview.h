@@ -9,6 +9,8 @@
 #include "classic/social/recommendmanager.h"
 #include "classic/uikit/formviewbase.h"
 
+#include <QString>
+
 #include <list>
 #include <string>
 
@@ -66,6 +68,8 @@ private:
     void FillRanks(CListCtrlBase *list, const RecommendManager::Scores &scores, bool keepZero, bool descending);
     void ClearUsers();
     void AddUser(const std::string &user, const QString &same);
+    void ShowNotice(const QString &text);
+    void ShowNoticeText();
 
     std::string m_contextItem;
     std::list<TrackedUserRef> m_trackedUsers;
@@ -80,4 +84,8 @@ private:
     QPushButton *m_likeButton;
     QPushButton *m_similarButton;
     CUserListCtrl *m_similar;
+    // The notice of an empty result is open.
+    bool m_noticeOpen = false;
+    // The text it is to show next; null when it shows the latest.
+    QString m_noticeText;
 };

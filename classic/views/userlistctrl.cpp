@@ -270,6 +270,11 @@ int CUserListCtrl::FindRow(const std::string &name) const
     return row ? RowOf(row) : -1;
 }
 
+QTreeWidgetItem *CUserListCtrl::RowItem(const std::string &name) const
+{
+    return RowOfUser(name);
+}
+
 CUserListCtrl::UserRow *CUserListCtrl::RowOfUser(const std::string &name) const
 {
     const auto found = m_users.find(name);

@@ -61,6 +61,9 @@ public:
     // The names of the rows from the top.
     std::vector<std::string> RowNames() const;
     int FindRow(const std::string &name) const;
+    // The user's row wherever the list has put it (null for none): for an
+    // owner's columns of its own.
+    QTreeWidgetItem *RowItem(const std::string &name) const;
     // The tool tip of a row: the user's note, empty for none.
     QString NoteForRow(int row) const;
 

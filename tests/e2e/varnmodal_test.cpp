@@ -10,6 +10,10 @@
 // "Set Ticker" dialog is open closes with what it had open, and Varn goes
 // on answering.
 //
+// A server that sends thousands of empty recommendation results while two
+// recommendation windows are open gets one notice box per window, shown for
+// real, and Varn goes on answering and ends on SIGTERM.
+//
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #include "wiretestsupport.h"
 
@@ -33,14 +37,16 @@ constexpr quint32 SM_JOIN_ROOM = 14;
 constexpr quint32 SM_MESSAGE_USER = 22;
 constexpr quint32 SM_MESSAGE_ACKED = 23;
 constexpr quint32 SE_CANT_CREATE_ROOM = 1002;
+constexpr quint32 SM_GET_RECOMMENDATIONS = 54;
+constexpr quint32 SM_GET_GLOBAL_RECOMMENDATIONS = 56;
+constexpr quint32 SM_GET_RECOMMENDED_USERS = 110;
 
-// Stands between Varn and the local server and passes every byte on, except
-// that from the server's first refusal of a room on, what the server says
-// to Varn waits until the test releases it: the test chooses what Varn has
-// open on its screen when the refusal comes.
-class RefusalHold : public QObject {
+// Stands between Varn and the local server and passes every byte on, the
+// server's in whole frames; the test may put frames of its own between
+// them, as if the server sent those too.
+class ServerRelay : public QObject {
 public:
-    explicit RefusalHold(quint16 serverPort) : m_serverPort(serverPort)
+    explicit ServerRelay(quint16 serverPort) : m_serverPort(serverPort)
     {
         m_listener.listen(QHostAddress::LocalHost, 0);
         connect(&m_listener, &QTcpServer::newConnection, this, [this] { OnConnection(); });
@@ -48,28 +54,20 @@ public:
 
     quint16 Port() const { return m_listener.serverPort(); }
 
-    // Whether the refusal came and is held, waiting for it up to a step.
-    bool WaitForHeld()
+    // Frames to Varn, after the server's whole frames passed on so far.
+    void SendToVarn(const QByteArray &frames)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_holding && clock.elapsed() < e2e::kStepMs) {
-            if (m_server)
-                m_server->waitForReadyRead(50);
-            QCoreApplication::processEvents();
-        }
-        return m_holding;
+        if (m_client)
+            m_client->write(frames);
     }
 
-    // Passes on what was held; later refusals pass at once.
-    void Release()
-    {
-        m_holding = false;
-        m_armed = false;
-        if (m_client)
-            m_client->write(m_held);
-        m_held.clear();
-    }
+protected:
+    // Whether a whole frame from the server goes on to Varn now; the relay
+    // forgets a frame it does not pass.
+    virtual bool Pass(const QByteArray &) { return true; }
+
+    QPointer<QTcpSocket> m_client;
+    QPointer<QTcpSocket> m_server;
 
 private:
     void OnConnection()
@@ -91,7 +89,6 @@ private:
         connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
     }
 
-    // Whole frames only: a refusal is known by its code.
     void Forward(QTcpSocket *client)
     {
         while (m_fromServer.size() >= 8) {
@@ -100,20 +97,57 @@ private:
                 return;
             const QByteArray frame = m_fromServer.left(4 + length);
             m_fromServer.remove(0, 4 + length);
-            if (m_armed && e2e::ToU32(frame, 4) == SE_CANT_CREATE_ROOM)
-                m_holding = true;
-            if (m_holding)
-                m_held += frame;
-            else
+            if (Pass(frame))
                 client->write(frame);
         }
     }
 
     QTcpServer m_listener;
     quint16 m_serverPort;
-    QPointer<QTcpSocket> m_client;
-    QPointer<QTcpSocket> m_server;
     QByteArray m_fromServer;
+};
+
+// From the server's first refusal of a room on, what the server says to
+// Varn waits until the test releases it: the test chooses what Varn has
+// open on its screen when the refusal comes.
+class RefusalHold : public ServerRelay {
+public:
+    using ServerRelay::ServerRelay;
+
+    // Whether the refusal came and is held, waiting for it up to a step.
+    bool WaitForHeld()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_holding && clock.elapsed() < e2e::kStepMs) {
+            if (m_server)
+                m_server->waitForReadyRead(50);
+            QCoreApplication::processEvents();
+        }
+        return m_holding;
+    }
+
+    // Passes on what was held; later refusals pass at once.
+    void Release()
+    {
+        m_holding = false;
+        m_armed = false;
+        SendToVarn(m_held);
+        m_held.clear();
+    }
+
+protected:
+    // A refusal is known by its code.
+    bool Pass(const QByteArray &frame) override
+    {
+        if (m_armed && e2e::ToU32(frame, 4) == SE_CANT_CREATE_ROOM)
+            m_holding = true;
+        if (m_holding)
+            m_held += frame;
+        return !m_holding;
+    }
+
+private:
     QByteArray m_held;
     bool m_armed = true;
     bool m_holding = false;
@@ -292,5 +326,59 @@ INSTANTIATE_TEST_SUITE_P(UnderTheUser, VarnRoomRefusedTest,
                                            OpenInRoom{"TickerDialog", "Set Personal &Ticker",
                                                       "dialog setTickerDialog"}),
                          [](const ::testing::TestParamInfo<OpenInRoom> &info) { return std::string(info.param.name); });
+
+TEST_F(VarnModalTest, EmptyRecommendationResultsOpenOneNoticePerWindowAndVarnGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
+    ServerRelay relay(m_port);
+    ASSERT_NE(relay.Port(), 0);
+    Wire bob;
+    ASSERT_TRUE(bob.Connect(m_port));
+    ASSERT_TRUE(e2e::WireLogIn(bob, "bob", "bobpw")) << m_server.Transcript();
+
+    Child varn("Varn");
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, relay.Port()));
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+
+    // Two "Things I Like" windows; from now on the boxes are on the screen,
+    // as a person has them.
+    varn.Tell("menu 32834");
+    varn.Tell("menu 32834");
+    varn.Tell("views");
+    ASSERT_EQ(varn.WaitForPrefix("views ").mid(6).split('|').count("Things I Like"), 2) << varn.Transcript();
+    varn.Tell("realboxes");
+    ASSERT_TRUE(varn.WaitForExact("realboxes on")) << varn.Transcript();
+
+    // Empty results that nobody asked for, one after the other: each would
+    // be a notice in each window.
+    constexpr int kResults = 3000;
+    QByteArray flood;
+    for (int i = 0; i < kResults; ++i) {
+        switch (i % 3) {
+        case 0: flood += e2e::Framed(e2e::U32(SM_GET_RECOMMENDATIONS) + e2e::U32(0) + e2e::U32(0)); break;
+        case 1: flood += e2e::Framed(e2e::U32(SM_GET_GLOBAL_RECOMMENDATIONS) + e2e::U32(0) + e2e::U32(0)); break;
+        default: flood += e2e::Framed(e2e::U32(SM_GET_RECOMMENDED_USERS) + e2e::U32(0)); break;
+        }
+    }
+    relay.SendToVarn(flood);
+
+    // bob's private message, which the server passes on after them, is
+    // acknowledged and shown.
+    bob.Send(SM_MESSAGE_USER, Str("alice") + Str("still there"));
+    EXPECT_FALSE(m_server.WaitForPrefix("frame alice " + QByteArray::number(SM_MESSAGE_ACKED) + " ").isNull())
+        << varn.Transcript() << m_server.Transcript();
+    varn.Tell("chat bob");
+    EXPECT_TRUE(varn.WaitForPrefix("chat bob ").contains("still there")) << varn.Transcript();
+
+    // One notice for each window, showing the last result's text.
+    varn.Tell("boxes");
+    const QByteArray boxes = varn.WaitForPrefix("boxes ");
+    EXPECT_EQ(boxes, "boxes 2 No similar users!|No similar users!") << varn.Transcript();
+    EXPECT_EQ(varn.Count("box No "), 2) << varn.Transcript();
+
+    // The end of the desktop session closes the notices and ends Varn.
+    EXPECT_FALSE(varn.Showed("error ")) << varn.Transcript();
+    EXPECT_TRUE(varn.Terminate()) << varn.Transcript();
+}
 
 } // namespace

@@ -136,6 +136,86 @@ TEST_F(ClosedUnderItsLoop, LoopsTheWindowsCodeOpensBelongToItWhateverTheirParent
     EXPECT_TRUE(frame.isNull());
 }
 
+// Between the end of its last loop and its deletion, a window closed under
+// the loop asks nothing more either.
+TEST_F(ClosedUnderItsLoop, AWindowWhoseDeletionIsDueOpensNoFurtherLoop)
+{
+    QPointer<ui::ChildFrame> frame = window.frame;
+    RunWhileClosed([&] { return int(ui::MsgYesNo(QStringLiteral("Sure?"), window.view)); });
+    ASSERT_FALSE(frame.isNull());
+    ui::RecordingDriver driver;
+    ui::SetModalDriver(&driver);
+    EXPECT_FALSE(ui::MsgYesNo(QStringLiteral("And now?"), window.view));
+    ui::SetModalDriver(nullptr);
+    EXPECT_TRUE(driver.boxes.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+}
+
+// Qt folds a second deferred deletion of an object into its first one while
+// other events wait for the object; the first was the one held back.
+TEST_F(ClosedUnderItsLoop, TheWindowGoesAlsoWhenOtherEventsWaitForItAsItsLastLoopEnds)
+{
+    QPointer<ui::ChildFrame> frame = window.frame;
+    {
+        ui::ModalScope inUse(window.view, ui::ModalScope::kCode);
+        const int result = RunWhileClosed([&] {
+            QDialog dialog(window.view);
+            return ui::ExecDialog(&dialog);
+        });
+        EXPECT_EQ(result, int(QDialog::Rejected));
+        ASSERT_FALSE(frame.isNull());
+        // The window's code goes on and asks something more of the window.
+        QCoreApplication::postEvent(frame, new QEvent(QEvent::User));
+    }
+    EXPECT_FALSE(Rescued()) << "the dialog stayed open";
+    ASSERT_FALSE(frame.isNull()) << "deleted under the window's code";
+    EXPECT_FALSE(ui::ModalScope::IsDeletionHeld(frame));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull()) << "its deletion was lost";
+}
+
+// A menu of the window inside a dialog of the window, the window closed
+// while the menu is open: both end as cancelled, the window stays until the
+// dialog has returned too, and goes then, another event queued for it or not.
+TEST_F(ClosedUnderItsLoop, ALoopInsideALoopLetsTheWindowGoOnceTheOuterHasReturned)
+{
+    QPointer<ui::ChildFrame> frame = window.frame;
+    QPointer<QWidget> view = window.view;
+    rescue = std::make_unique<ui::LoopRescue>();
+    int menuResult = -1;
+    bool keptAfterTheMenu = false;
+    bool heldAfterTheMenu = false;
+    int dialogResult = -1;
+    {
+        QDialog dialog(view);
+        QTimer::singleShot(0, &dialog, [&] {
+            QTimer::singleShot(0, [frame] {
+                if (frame)
+                    frame->close();
+            });
+            QMenu menu(view);
+            menu.addAction(QStringLiteral("Item"))->setData(7);
+            menuResult = ui::TrackMenu(&menu, QPoint(0, 0));
+            keptAfterTheMenu = !frame.isNull();
+            heldAfterTheMenu = ui::ModalScope::IsDeletionHeld(frame);
+            if (frame)
+                QCoreApplication::postEvent(frame, new QEvent(QEvent::User));
+        });
+        dialogResult = ui::ExecDialog(&dialog);
+        EXPECT_FALSE(frame.isNull()) << "deleted under the code that opened the dialog";
+    }
+    EXPECT_FALSE(Rescued()) << "a loop stayed open";
+    EXPECT_EQ(menuResult, 0);
+    EXPECT_EQ(dialogResult, int(QDialog::Rejected));
+    EXPECT_TRUE(keptAfterTheMenu);
+    EXPECT_TRUE(heldAfterTheMenu) << "let go while the dialog still ran";
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_FALSE(frame->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull()) << "its deletion was lost";
+}
+
 TEST_F(ClosedUnderItsLoop, AWindowNotInvolvedKeepsItsLoopAndGoesAtOnce)
 {
     // The loop is another window's: the closed one goes inside it.

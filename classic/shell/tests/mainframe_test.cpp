@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -352,6 +353,74 @@ TEST_F(MainFrameTest, AFrameClosedUnderALoginNoticeGoesAfterwards)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(kept.isNull());
 }
+
+// The frame's own loops that have no other window: the frame, deleting
+// itself once closed as the program's does, closes while one of them waits
+// for the user; the loop ends, and the frame goes once the code that opened
+// it has returned, not under it.
+struct FrameLoop {
+    const char *name;
+    std::function<void(CMainFrame *, ui::RecordingDriver &)> run;
+    const char *box;
+};
+
+void PrintTo(const FrameLoop &loop, std::ostream *out)
+{
+    *out << loop.name;
+}
+
+class FrameClosedUnderItsLoop : public MainFrameTest, public ::testing::WithParamInterface<FrameLoop> {};
+
+TEST_P(FrameClosedUnderItsLoop, TheFrameGoesOnceTheLoopHasReturned)
+{
+    const FrameLoop &loop = GetParam();
+    MakeFrame();
+    CMainFrame *window = frame.release();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<CMainFrame> kept(window);
+    window->show();
+    ui::RecordingDriver closing;
+    closing.whileBoxOpen = [&](const QString &) {
+        if (kept)
+            kept->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    ui::SetModalDriver(&closing);
+    loop.run(window, closing);
+    ui::SetModalDriver(&driver);
+
+    ASSERT_EQ(closing.boxes.size(), 1u);
+    EXPECT_EQ(closing.boxes[0].rfind(loop.box, 0), 0u) << closing.boxes[0];
+    ASSERT_FALSE(kept.isNull()) << "deleted under the code that opened the loop";
+    EXPECT_FALSE(kept->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
+}
+
+// Login As with what its dialog takes, the dialog asked again after each
+// refusal as long as the frame stays.
+std::function<void(CMainFrame *, ui::RecordingDriver &)> LoginAs(const char *name, const char *password,
+                                                                 const char *verify)
+{
+    return [=](CMainFrame *window, ui::RecordingDriver &closing) {
+        closing.dialogFillers.push_back([=](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("userName"))->setText(QString::fromLatin1(name));
+            dialog->findChild<QLineEdit *>(QStringLiteral("password"))->setText(QString::fromLatin1(password));
+            dialog->findChild<QLineEdit *>(QStringLiteral("verifyPassword"))->setText(QString::fromLatin1(verify));
+        });
+        closing.dialogResults = {QDialog::Accepted, QDialog::Accepted};
+        window->OnCommand(CMainFrame::ID_LOGIN_AS);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfTheFrame, FrameClosedUnderItsLoop,
+    ::testing::Values(FrameLoop{"FirstSearchNotice",
+                                [](CMainFrame *window, ui::RecordingDriver &) { window->ShowSearchNotice(); },
+                                "Please note that since file searches"},
+                      FrameLoop{"LoginAsWithoutName", LoginAs("", "pw", "pw"), "User name must not be empty."},
+                      FrameLoop{"LoginAsPasswordsDiffer", LoginAs("bob", "pw", "wp"), "Passwords do not match."}),
+    [](const ::testing::TestParamInfo<FrameLoop> &info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, MinimisesIntoTheTrayOnlyWhereThereIsOne)
 {

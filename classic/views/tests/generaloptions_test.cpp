@@ -208,14 +208,28 @@ TEST_F(GeneralOptionsTest, CancelChangesNothingAndTheHiddenOptionSurvivesEveryOk
     EXPECT_TRUE(searches->GetSearchThroughServer());
 }
 
-TEST_F(GeneralOptionsTest, TheListeningPortIsReadLikeAtoiAndRefusedOutsideItsRange)
+TEST_F(GeneralOptionsTest, TheListeningPortIsReadLikeAtoiAndRefusedOutsideItsRangeWithoutWrapping)
 {
     struct Case {
         const char *typed;
         int stored; // 0: refused
     };
-    const Case cases[] = {{"20", 20}, {"60000", 60000}, {"  +2240x", 2240},   {"19", 0}, {"60001", 0}, {"", 0},
-                          {"abc", 0}, {"-300", 0},      {"99999999999999", 0}};
+    // Numbers beyond 32 bits are out of range too, not the port they
+    // wrap to: 2^32 + 30000, 2^32 + 20, -(2^32 - 60000), 2^64 + 2240.
+    const Case cases[] = {{"20", 20},
+                          {"60000", 60000},
+                          {"  +2240x", 2240},
+                          {"0002240", 2240},
+                          {"19", 0},
+                          {"60001", 0},
+                          {"", 0},
+                          {"abc", 0},
+                          {"-300", 0},
+                          {"99999999999999", 0},
+                          {"4294997296", 0},
+                          {"4294967316", 0},
+                          {"-4294907296", 0},
+                          {"18446744073709553856", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         peers->SetConfiguredListenPort(2234);

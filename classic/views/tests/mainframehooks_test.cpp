@@ -12,12 +12,14 @@
 #include "classic/views/privatechatview.h"
 #include "classic/views/privatechatviewmanager.h"
 #include "classic/views/roomlistctrl.h"
+#include "classic/views/searchview.h"
 #include "classic/views/userlistbar.h"
 #include "classic/views/wishlistdialog.h"
 
 #include <QDialog>
 #include <QFocusEvent>
 #include <QMdiArea>
+#include <QPointer>
 
 using namespace chattest;
 
@@ -100,6 +102,43 @@ TEST_F(MainFrameHooksTest, ThingsILikeExplainsItselfTheFirstTimeOnlyAndOpensAVie
         EXPECT_GE(window->widget()->height(), 500);
     }
     EXPECT_EQ(views, 2);
+}
+
+// The room menu's "Search for Files in Room" opens a search window, whose
+// first one tells the user about searches in a box; the room closes while
+// the box is open (the server's refusal, say). The room window stays until
+// its menu's command has returned, and goes then.
+TEST_F(MainFrameHooksTest, ARoomWindowClosedUnderWhatItsMenuOpenedGoesAfterwards)
+{
+    m.LogIn("");
+    m.rooms->JoinRoom("lobby");
+    QPointer<CChatroomView> room(CChatroomView::LastCreated());
+    ASSERT_FALSE(room.isNull());
+    QPointer<ui::ChildFrame> roomFrame(room->Frame());
+    ASSERT_EQ(frame->UiBytes()[CMainFrame::kSearchNotice], 0);
+    ui::RecordingDriver closing;
+    closing.menuChoices.push_back(CChatroomView::ID_SEARCH_ROOM);
+    bool keptWhileOpen = false;
+    closing.whileBoxOpen = [&](const QString &) {
+        if (roomFrame)
+            roomFrame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keptWhileOpen = !room.isNull();
+    };
+    ui::SetModalDriver(&closing);
+    room->ShowContextMenu(room->mapToGlobal(QPoint(10, 10)));
+    ui::SetModalDriver(&m.driver);
+
+    ASSERT_EQ(closing.boxes.size(), 1u);
+    EXPECT_EQ(closing.boxes[0].rfind("Please note that since file searches", 0), 0u);
+    EXPECT_TRUE(keptWhileOpen) << "deleted under its menu's command";
+    ASSERT_FALSE(room.isNull());
+    EXPECT_FALSE(roomFrame->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(room.isNull());
+    EXPECT_EQ(frame->UiBytes()[CMainFrame::kSearchNotice], 1);
+    if (CSearchView *search = CSearchView::GetNewest())
+        delete search->Frame();
 }
 
 TEST_F(MainFrameHooksTest, TheRoomListTakingTheFocusMakesItTheCommandBarsTarget)

@@ -9,8 +9,15 @@
 #include "classic/views/userlistctrl.h"
 #include "classic/views/usermenu.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <map>
 
 using namespace chattest;
 
@@ -110,6 +117,115 @@ TEST_F(RecommendTest, SimilarUsersWithThreeOrMoreAreListedNewestFirstAndTracked)
     EXPECT_TRUE(Column(view->SimilarUsers(), 1).empty());
     EXPECT_EQ(m.driver.boxes, std::vector<std::string>{"No similar users!"});
     EXPECT_FALSE(m.statuses->IsTracked("ann")) << "a refill releases the earlier users";
+}
+
+// Empty results that keep coming while a notice is open, as a server may
+// send them: one box per window at a time, showing the latest result's
+// text, never one box inside another for the same window.
+TEST_F(RecommendTest, EmptyResultsShowOneNoticePerWindowAtATime)
+{
+    CRecommendView second;
+    second.InitView();
+    ui::SetModalDriver(nullptr);
+    ui::LoopRescue rescue;
+    auto shownBoxes = [] {
+        std::vector<QMessageBox *> shown;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+                shown.push_back(box);
+        }
+        return shown;
+    };
+    const std::function<void()> replies[] = {
+        [this] { m.recommendations->SimilarUsersReceived.Fire({}); },
+        [this] { m.recommendations->RecommendationsReceived.Fire({}, {}); },
+        [this, &second] {
+            view->OnItemRecommendations({});
+            second.OnItemRecommendations({});
+        },
+        [this] { m.recommendations->GlobalRecommendationsReceived.Fire({}, {}); },
+    };
+    constexpr int kReplies = 40; // the last one a global ranking
+    int sent = 0;
+    size_t most = 0;
+    std::vector<std::string> lastTexts;
+    bool settled = false;
+    bool finished = false;
+    // Each reply comes as the next turn of whatever loop runs then; once
+    // all have come, the user closes the boxes, and any that open after.
+    std::function<void()> next = [&] {
+        const std::vector<QMessageBox *> shown = shownBoxes();
+        most = std::max(most, shown.size());
+        if (sent < kReplies && !rescue.Rescued()) {
+            const int reply = sent++;
+            QTimer::singleShot(0, next);
+            replies[reply % 4]();
+            return;
+        }
+        // What the boxes show once the loop has had its turn after the last.
+        if (!settled) {
+            settled = true;
+            QTimer::singleShot(0, next);
+            return;
+        }
+        if (lastTexts.empty()) {
+            for (QMessageBox *box : shown)
+                lastTexts.push_back(box->text().toStdString());
+        }
+        if (shown.empty()) {
+            finished = true;
+            return;
+        }
+        ui::CloseModalWindows();
+        QTimer::singleShot(0, next);
+    };
+    QTimer::singleShot(0, next);
+    while (!finished && !rescue.Rescued())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ui::SetModalDriver(&m.driver);
+
+    EXPECT_FALSE(rescue.Rescued()) << "a box stayed open";
+    EXPECT_EQ(most, 2u) << "one notice for each of the two windows";
+    EXPECT_EQ(lastTexts, (std::vector<std::string>{2, "No recommendations were returned."}));
+}
+
+// A click on a heading sorts the list; each score stays beside its user,
+// for the users listed then and for those of the next result.
+TEST_F(RecommendTest, SimilarUsersKeepTheirScoresHoweverTheListIsSorted)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> clicked; // headings, in order, before the result
+        std::vector<std::string> users;
+    };
+    const Case cases[] = {
+        {"unsorted", {}, {"cat", "bob", "ann"}},
+        {"byName", {CUserListCtrl::kUserColumn}, {"ann", "bob", "cat"}},
+        {"byNameDescending", {CUserListCtrl::kUserColumn, CUserListCtrl::kUserColumn}, {"cat", "bob", "ann"}},
+        {"byFilesThenName", {CUserListCtrl::kFilesColumn, CUserListCtrl::kUserColumn}, {"ann", "bob", "cat"}},
+        {"bySame", {4}, {"cat", "bob", "ann"}},
+    };
+    const std::map<std::string, std::string> scores{{"ann", "5"}, {"bob", "4"}, {"cat", "3"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecommendView shown;
+        shown.InitView();
+        CUserListCtrl *list = shown.SimilarUsers();
+        for (int column : c.clicked)
+            list->header()->sectionClicked(column);
+        m.recommendations->SimilarUsersReceived.Fire({{"ann", 5}, {"bob", 4}, {"cat", 3}});
+        ASSERT_EQ(Column(list, 1), c.users);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const std::string user = list->topLevelItem(row)->text(1).toStdString();
+            EXPECT_EQ(list->topLevelItem(row)->text(4).toStdString(), scores.at(user)) << user;
+        }
+        // Sorted again afterwards, the scores go with their rows.
+        list->header()->sectionClicked(CUserListCtrl::kUserColumn);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const std::string user = list->topLevelItem(row)->text(1).toStdString();
+            EXPECT_EQ(list->topLevelItem(row)->text(4).toStdString(), scores.at(user)) << user;
+        }
+    }
 }
 
 TEST_F(RecommendTest, SimilarUsersShowTheirStatusAndFiguresWithTheUserMenuAndChatOnADoubleClick)
