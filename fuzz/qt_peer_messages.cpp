@@ -15,12 +15,16 @@
 // not set-up: compressed lists are inflated up to the cap and repeated
 // records are read one by one, as the client does.
 //
+// Folder contents are read only as the answer to a request of ours: each
+// input finds one awaited from "bob" with token 7, as the seed answers it.
+//
 // Nothing here reaches another machine: the server connection never
 // connects, so no user's address is ever known and the messenger cannot open
 // a connection.
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/qtfuzzsupport.h"
 
+#include "qtclient/peer/folderrequests.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/peer/peersocket.h"
 #include "qtclient/shell/server.h"
@@ -78,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                               .CreateItem(ItemKey(static_cast<const void*>(socket.data())));
     if (data[0] & 1)
         accepted.Ensure("is_obfuscated");
+    FolderRequests::Expect("bob", 7);
 
     bool open = true;
     fuzz::ForEachFrame(data + 1, size - 1, [&](const uint8_t* body, size_t length) {

@@ -350,6 +350,10 @@
         <source>All files shown.</source>
         <translation>Alle bestanden worden getoond.</translation>
     </message>
+    <message>
+        <source>Only the first %1 files shown.</source>
+        <translation>Alleen de eerste %1 bestanden worden getoond.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadMenuOptions</name>

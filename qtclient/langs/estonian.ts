@@ -350,6 +350,10 @@
         <source>All files shown.</source>
         <translation>Näidatakse kõiki faile.</translation>
     </message>
+    <message>
+        <source>Only the first %1 files shown.</source>
+        <translation>Näidatakse ainult esimest %1 faili.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadMenuOptions</name>

@@ -350,6 +350,10 @@
         <source>All files shown.</source>
         <translation>Tous les fichiers sont affichés.</translation>
     </message>
+    <message>
+        <source>Only the first %1 files shown.</source>
+        <translation>Seuls les %1 premiers fichiers sont affichés.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadMenuOptions</name>

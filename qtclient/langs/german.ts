@@ -350,6 +350,10 @@
         <source>All files shown.</source>
         <translation>Alle Dateien werden angezeigt.</translation>
     </message>
+    <message>
+        <source>Only the first %1 files shown.</source>
+        <translation>Nur die ersten %1 Dateien werden angezeigt.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadMenuOptions</name>

@@ -350,6 +350,10 @@
         <source>All files shown.</source>
         <translation>Vengono mostrati tutti i file.</translation>
     </message>
+    <message>
+        <source>Only the first %1 files shown.</source>
+        <translation>Sono mostrati solo i primi %1 file.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadMenuOptions</name>

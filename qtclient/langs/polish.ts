@@ -350,6 +350,10 @@
         <source>All files shown.</source>
         <translation>Pokazano wszystkie pliki.</translation>
     </message>
+    <message>
+        <source>Only the first %1 files shown.</source>
+        <translation>Pokazano tylko pierwsze %1 plików.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadMenuOptions</name>

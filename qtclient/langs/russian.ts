@@ -350,6 +350,10 @@
         <source>All files shown.</source>
         <translation>Показаны все файлы.</translation>
     </message>
+    <message>
+        <source>Only the first %1 files shown.</source>
+        <translation>Показаны только первые %1 файлов.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadMenuOptions</name>

@@ -350,6 +350,10 @@
         <source>All files shown.</source>
         <translation>Se muestran todos los archivos.</translation>
     </message>
+    <message>
+        <source>Only the first %1 files shown.</source>
+        <translation>Solo se muestran los primeros %1 archivos.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadMenuOptions</name>

@@ -8,6 +8,7 @@
 // memory all the same drops the message and keeps the connection.
 #include "qtclient/peer/peermessagereader.h"
 
+#include "qtclient/peer/folderrequests.h"
 #include "qtclient/peer/peercodes.h"
 #include "qtclient/peer/peeritems.h"
 #include "qtclient/peer/peermessenger.h"
@@ -48,6 +49,12 @@ bool IsUnsharedUser(const QString& user)
 void LogDropped(const QString& what, const QString& user)
 {
     Log(PeerItems::kPeerMessengerArea, 2, QStringLiteral("%1 from user %2 is too large, dropped").arg(what, user));
+}
+
+void LogUnasked(const QString& user)
+{
+    Log(PeerItems::kPeerMessengerArea, 2,
+        QStringLiteral("Folder contents from user %1 answer no request of ours, dropped").arg(user));
 }
 
 } // namespace
@@ -248,16 +255,27 @@ bool PeerMessageReader::ReadSharedFileList(const QString& user, MemStream& messa
 
 bool PeerMessageReader::ReadSharedFilesInFolder(const QString& user, MemStream& message)
 {
+    // Folder contents are read only as the one answer to a request of ours:
+    // from a user we asked nothing, they are not even expanded.
+    if (!FolderRequests::AwaitsAnyFrom(user)) {
+        LogUnasked(user);
+        return true;
+    }
     try {
         MemStream expanded = ExpandRest(message);
         PeerPayload payload(expanded);
-        // Nothing here is required and the token and folder are not used;
-        // the map still has to be found after them.
+        // Nothing here is required; the folder is not used, but the map
+        // still has to be found after it.
         quint32 token = 0;
         std::string folder;
+        if (!expanded.readNumber(token) || !expanded.readStdString(folder))
+            return true;
+        if (!FolderRequests::Take(user, token)) {
+            LogUnasked(user);
+            return true;
+        }
         FileInfoMap folders;
-        if (expanded.readNumber(token) && expanded.readStdString(folder))
-            payload.ReadFileInfoMap(folders);
+        payload.ReadFileInfoMap(folders);
         if (payload.OverBudget()) {
             LogDropped(QStringLiteral("Folder contents"), user);
             return true;

@@ -22,5 +22,9 @@ public:
     Item CreateSearchResult(const FileInfo& record, const QString& user, const Item& request, const Item& wishListItem);
 
 private:
+    // A new search_result item holding the record's path, size and
+    // attributes.
+    static Item NewSearchResult(const FileInfo& record);
+
     std::function<void(const Item&)> m_stored;
 };

@@ -3,6 +3,7 @@
 // in, searches from the search window, gets a tab grouped by user and
 // folder, filters it, and downloads a file from it by a double-click.
 #include "drivertestsupport.h"
+#include "wiretestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +178,108 @@ TEST_F(MarlpineQtWishTest, AWishOfShortWordsShowsItsResults)
         [](const QString& answer) { return answer.contains("a tribe called quest - can i kick it.mp3"); }, &rows))
         << m_program.Transcript() << m_sharer.Transcript();
     EXPECT_TRUE(rows.startsWith("0:0:bob;")) << rows.toStdString();
+}
+
+// A stranger answers the program's searches with one reply of 131,072
+// records each, as a peer may (a record that repeats the one before it
+// costs a byte): the search keeps no more than its limit of 10,000 results,
+// and a private message sent right after the reply is answered.
+class MarlpineQtHostileReplyTest : public e2e::DriverTest {
+protected:
+    // Searches reach every other user straight from the server, which
+    // shows the acknowledgements of private messages.
+    QStringList ServerOptions() const override
+    {
+        return {"--direct-search", "--quiet", "--show-frames", QString::number(kMessageAcked)};
+    }
+    static constexpr quint32 kMessageAcked = 23;
+    static constexpr quint32 kMessageUser = 22;
+
+    e2e::ControlledProgram m_program;
+};
+
+// The reply after its code: the sender, the token, the records (full ones,
+// or one full one and copies of it), the free slot, speed and queue, no
+// attribute table and no locked records; compressed.
+QByteArray HostileReply(quint32 token, int records, bool copies)
+{
+    QByteArray body = e2e::Str("mallory") + e2e::U32(token) + e2e::U32(quint32(records));
+    for (int i = 0; i < records; ++i) {
+        if (copies && i > 0) {
+            body += '\0';
+            continue;
+        }
+        const QByteArray name =
+            copies ? QByteArray("@@abcde\\Flood\\cobalt copy.mp3")
+                   : "@@abcde\\Flood " + QByteArray::number(i / 100) + "\\cobalt " + QByteArray::number(i) + ".mp3";
+        body += QByteArray(1, '\1') + e2e::Str(name) + e2e::U64(quint64(i)) + e2e::Str("mp3") + e2e::U32(0);
+    }
+    body += QByteArray(1, '\1') + e2e::U32(1000) + e2e::U32(0) + e2e::U32(0) + e2e::U32(0);
+    // The zlib stream without the length qCompress puts before it.
+    return e2e::U32(e2e::PM_FILE_SEARCH_RESULT) + qCompress(body).mid(4);
+}
+
+TEST_F(MarlpineQtHostileReplyTest, OneReplyOfManyRecordsStaysWithinTheLimitAndMessagesAreAnswered)
+{
+    constexpr int kRecords = 131072;
+    constexpr int kLimit = 10000;
+    e2e::Wire mallory;
+    ASSERT_TRUE(mallory.Connect(m_serverPort));
+    ASSERT_TRUE(e2e::WireLogIn(mallory, "mallory", "mallorypw")) << m_server.Transcript();
+
+    ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
+    ASSERT_TRUE(m_program.Start(MARLPINE_QT_BINARY, m_environment));
+    ASSERT_NO_FATAL_FAILURE(m_program.FirstRunLogIn(m_serverPort, "alice", "alicepw"));
+    ASSERT_TRUE(m_program.AskUntil({"text", "MainWindow", "statusButton"},
+                                   [](const QString& text) { return text == "Available"; }));
+    const quint16 port = e2e::WirePeerPort(mallory, "alice");
+    ASSERT_NE(port, 0);
+    e2e::Wire peer;
+    ASSERT_TRUE(peer.Connect(port));
+    peer.SendRaw(e2e::Framed(e2e::PeerInit("mallory", "P")));
+    m_program.Result({"tab", "MainWindow", "tabControl", "searchTab"});
+    // Each wait may outlast a busy window thread's worst under the
+    // sanitisers; the reply's own work is a few seconds at most.
+    m_server.SetStepLimit(e2e::ControlledProgram::kPollLimitMs);
+
+    const struct {
+        const char* what;
+        const char* words;
+        bool copies;
+        const char* shown; // a file the tab shows once the reply is in
+    } cases[] = {
+        {"distinct paths", "cobalt flood", false, "cobalt 0.mp3"},
+        {"copies of one path", "cobalt copy", true, "cobalt copy.mp3"},
+    };
+    int message = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_program.Result({"set", "MainWindow", "searchEditLine", c.words});
+        m_program.Result({"click", "MainWindow", "searchButton"});
+        // The server hands the search over: from alice, its token, its text.
+        const QByteArray search = mallory.NextWithCode(e2e::SM_FILE_SEARCH);
+        ASSERT_GE(search.size(), 4 + 5 + 4) << m_server.Transcript();
+        ASSERT_EQ(search.mid(4, 5), "alice");
+        const quint32 token = e2e::ToU32(search, 9);
+
+        peer.Send(HostileReply(token, kRecords, c.copies));
+        const QByteArray text = "still there? " + QByteArray::number(++message);
+        mallory.Send(kMessageUser, e2e::Str("alice") + e2e::Str(text));
+        // The message is acknowledged: the window thread got to it.
+        EXPECT_FALSE(m_server.WaitForPrefix("frame alice " + QByteArray::number(kMessageAcked) + " ").isNull())
+            << m_program.Transcript();
+
+        // The tab shows the search's results: as many as its limit. (The
+        // message may have opened a chat page.)
+        m_program.Result({"tab", "MainWindow", "tabControl", "searchTab"});
+        QString rows;
+        ASSERT_TRUE(m_program.AskUntil({"treerows", "MainWindow", "searchResultsTreeWidget"},
+                                       e2e::Contains(QString::fromLatin1(c.shown)), &rows));
+        int files = 0;
+        for (const QString& row : rows.split('|'))
+            files += row.left(row.indexOf(':')).count('.') == 2 ? 1 : 0;
+        EXPECT_EQ(files, kLimit);
+    }
 }
 
 } // namespace

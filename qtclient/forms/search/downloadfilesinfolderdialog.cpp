@@ -1,5 +1,6 @@
 #include "qtclient/forms/search/downloadfilesinfolderdialog.h"
 
+#include "qtclient/peer/folderrequests.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/decodetext.h"
@@ -92,7 +93,10 @@ DownloadFilesInFolderDialog::DownloadFilesInFolderDialog(const QString& user, co
     PeerMessenger* messenger = PeerMessenger::Instance();
     if (messenger) {
         connect(messenger, &PeerMessenger::FilesInFolder, this, &DownloadFilesInFolderDialog::OnReceivedFilesInFolder);
-        messenger->SendGetSharedFilesInFolder(m_user, DecodeText(m_folder));
+        m_requestToken = messenger->SendGetSharedFilesInFolder(m_user, DecodeText(m_folder));
+        // Only the answer with this token is read, and only once.
+        FolderRequests::Expect(m_user, m_requestToken);
+        m_requested = true;
     }
     m_status->setReadOnly(true);
     m_status->setText(tr("Requesting list of files in folder..."));
@@ -104,11 +108,15 @@ DownloadFilesInFolderDialog::DownloadFilesInFolderDialog(const QString& user, co
     const Item userItem = users ? users->FindItem(m_user) : Item();
     if (folderItem && userItem) {
         const ItemSet replies = userItem.Related("search_results");
+        QList<QTreeWidgetItem*> rows;
         for (const Item& result : folderItem.Related("search_result")) {
             if (!replies.Contains(result.Get("search_results")))
                 continue;
-            AddRow(result.Get("search_result_file_name").toStdString(), result.Get("file_size").toLongLong(), true);
+            if (QTreeWidgetItem* row = NewRow(result.Get("search_result_file_name").toStdString(),
+                                              result.Get("file_size").toLongLong(), true))
+                rows.append(row);
         }
+        ShowRows(rows);
     }
     m_list->sortByColumn(1, Qt::AscendingOrder);
 
@@ -117,28 +125,47 @@ DownloadFilesInFolderDialog::DownloadFilesInFolderDialog(const QString& user, co
     m_download->setFocus();
 }
 
-DownloadFilesInFolderDialog::~DownloadFilesInFolderDialog() = default;
-
-// Files with an excluded extension start unchecked, whichever list they came
-// from: a folder download leaves them out unless the user picks them.
-void DownloadFilesInFolderDialog::AddRow(const std::string& name, qint64 size, bool inSearchResults)
+DownloadFilesInFolderDialog::~DownloadFilesInFolderDialog()
 {
-    if (m_listedNames.count(name))
-        return;
-    auto* row = new QTreeWidgetItem(m_list);
-    const QString shown = DecodeText(name);
-    row->setText(1, shown);
+    if (m_requested)
+        FolderRequests::Forget(m_user, m_requestToken);
+}
+
+QTreeWidgetItem* DownloadFilesInFolderDialog::NewRow(const std::string& name, qint64 size, bool inSearchResults)
+{
+    if (m_listedNames.count(name) || IsFull())
+        return nullptr;
+    auto* row = new QTreeWidgetItem();
+    row->setText(1, DecodeText(name));
     if (inSearchResults) {
         QFont font = row->font(1);
         font.setBold(true);
         row->setFont(1, font);
     }
     row->setTextAlignment(0, Qt::AlignLeft);
-    auto* box = new QCheckBox();
-    box->setChecked(!TransferQueueManager::IsExcludedDownloadExtension(shown));
-    m_list->setItemWidget(row, 0, box);
     m_rowFiles[row] = FolderFileRecord{name, size, inSearchResults};
     m_listedNames.insert(name);
+    return row;
+}
+
+// The rows join the list all at once, and only then get their check boxes:
+// a check box put on a row lays out the whole list first, so rows added one
+// by one with theirs would cost the square of their number. Files with an
+// excluded extension start unchecked, whichever list they came from: a
+// folder download leaves them out unless the user picks them.
+void DownloadFilesInFolderDialog::ShowRows(const QList<QTreeWidgetItem*>& rows)
+{
+    m_list->addTopLevelItems(rows);
+    for (QTreeWidgetItem* row : rows) {
+        auto* box = new QCheckBox();
+        box->setChecked(!TransferQueueManager::IsExcludedDownloadExtension(row->text(1)));
+        m_list->setItemWidget(row, 0, box);
+    }
+}
+
+bool DownloadFilesInFolderDialog::IsFull() const
+{
+    return int(m_rowFiles.size()) >= kMaxRows;
 }
 
 QCheckBox* DownloadFilesInFolderDialog::CheckBoxOf(QTreeWidgetItem* row) const
@@ -151,9 +178,22 @@ void DownloadFilesInFolderDialog::OnReceivedFilesInFolder(QString i_user, std::s
 {
     if (i_user != m_user || i_folder != m_folder)
         return;
-    m_status->setText(tr("All files shown."));
-    for (const FileInfo& file : i_files)
-        AddRow(NamePart(file.m_name), file.m_size, false);
+    // A listing cut at the bound says so: some of the folder's files are
+    // not there to pick.
+    bool cut = false;
+    QList<QTreeWidgetItem*> rows;
+    for (const FileInfo& file : i_files) {
+        const std::string name = NamePart(file.m_name);
+        if (m_listedNames.count(name))
+            continue;
+        if (IsFull()) {
+            cut = true;
+            break;
+        }
+        rows.append(NewRow(name, file.m_size, false));
+    }
+    ShowRows(rows);
+    m_status->setText(cut ? tr("Only the first %1 files shown.").arg(kMaxRows) : tr("All files shown."));
     m_list->sortByColumn(1, Qt::AscendingOrder);
 }
 

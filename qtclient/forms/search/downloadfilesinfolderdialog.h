@@ -3,11 +3,16 @@
 // bold), asks the user's client for the whole folder, adds what the answer
 // brings, and queues the checked files, optionally into a subfolder of the
 // user's choice and optionally paused. Deletes itself when closed.
+//
+// Only the answer to its own request is read (the peer layer checks the
+// token), and the list holds at most kMaxRows rows, each with a check box
+// widget, whatever the answer brings.
 #pragma once
 
 #include "qtclient/store/fileinfomap.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <map>
@@ -28,6 +33,9 @@ public:
         qint64 size = 0;
         bool inSearchResults = false;
     };
+
+    // The most rows the list holds.
+    static constexpr int kMaxRows = 5000;
 
     // folder: the remote folder exactly as the results give it.
     DownloadFilesInFolderDialog(const QString& user, const std::string& folder, const QString& searchText,
@@ -50,7 +58,12 @@ public slots:
     void OnCancelClicked();
 
 private:
-    void AddRow(const std::string& name, qint64 size, bool inSearchResults);
+    // A row for a name not yet listed, not yet in the list; null for a name
+    // listed already or when the list is full.
+    QTreeWidgetItem* NewRow(const std::string& name, qint64 size, bool inSearchResults);
+    // Puts the new rows into the list with their check boxes.
+    void ShowRows(const QList<QTreeWidgetItem*>& rows);
+    bool IsFull() const;
 
     QTreeWidget* m_list = nullptr;
     QLineEdit* m_status = nullptr;
@@ -62,4 +75,6 @@ private:
     std::map<QTreeWidgetItem*, FolderFileRecord> m_rowFiles;
     std::set<std::string> m_listedNames;
     QString m_searchText;
+    quint32 m_requestToken = 0;
+    bool m_requested = false;
 };

@@ -5,6 +5,7 @@
 // memory than the client can give.
 #include "qtclient/peer/tests/peertestsupport.h"
 
+#include "qtclient/peer/folderrequests.h"
 #include "qtclient/peer/peerpayload.h"
 
 #include <zlib.h>
@@ -316,8 +317,47 @@ TEST_F(BrowseTest, FolderContentsDeliverTheFirstFolderAndNeverEndTheConnection)
         {"folder corrupt", Compressed(37, Bytes().u32(7).u32(0x7FFFFFFF).raw(two)), true, ""},
         {"not a zlib stream", Bytes().u32(37).raw(head + two.bytes()), true, ""},
     };
+    // Each case answers a request of ours with token 7.
+    RunCases(
+        cases,
+        [this](const QByteArray& b) {
+            FolderRequests::Expect("bob", 7);
+            return Handle(b);
+        },
+        m_emitted);
+}
+
+// A peer may send folder contents unasked, with a guessed token, or again and
+// again: only the one answer to a request of ours is read.
+TEST_F(BrowseTest, FolderContentsAreReadOnlyAsTheOneAnswerToOurRequest)
+{
+    Bytes map;
+    map.u32(1).str("Alpha").u32(1);
+    Record(map, "Alpha\\1.mp3", 3);
+    const auto answer = [&](quint32 token) { return Compressed(37, Bytes().u32(token).str("Alpha").raw(map)); };
+    const QString listing = "FilesInFolder bob Alpha {Alpha\\1.mp3:3:mp3}";
+    FolderRequests::Expect("carol", 8);
+    const std::vector<BrowseCase> unasked = {
+        {"nothing asked of bob", answer(8), true, ""},
+    };
+    RunCases(
+        unasked, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
+    FolderRequests::Expect("bob", 9);
+    const std::vector<BrowseCase> cases = {
+        {"a token asked of another user", answer(8), true, ""},
+        {"a token never sent", answer(10), true, ""},
+        {"the answer", answer(9), true, listing},
+        {"the answer again", answer(9), true, ""},
+    };
     RunCases(
         cases, [this](const QByteArray& b) { return Handle(b); }, m_emitted);
+    EXPECT_EQ(m_log.lines.filter("Folder contents from user bob answer no request of ours, dropped").size(), 4);
+    // The asker may give up before the answer comes.
+    FolderRequests::Expect("bob", 11);
+    FolderRequests::Forget("bob", 11);
+    RunCases(
+        {{"an answer no longer wanted", answer(11), true, ""}}, [this](const QByteArray& b) { return Handle(b); },
+        m_emitted);
 }
 
 TEST_F(BrowseTest, SearchResultsAreReadWithTheirOptionalTail)

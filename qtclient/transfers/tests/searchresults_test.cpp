@@ -132,7 +132,7 @@ TEST_F(SearchResultsTest, MessagesThatAreThrownAwayWhole)
     EXPECT_TRUE(log.Has("Search: Discarding search results from ignored user troll"));
 }
 
-TEST_F(SearchResultsTest, ASearchStopsOnceItHasMoreThanTheLimit)
+TEST_F(SearchResultsTest, ASearchHoldsAtMostItsLimitAndStopsWhenMoreCome)
 {
     LogCapture log;
     SetGlobalSetting("max_results_per_search_enabled", "yes");
@@ -140,12 +140,65 @@ TEST_F(SearchResultsTest, ASearchStopsOnceItHasMoreThanTheLimit)
     const Item request = Request(7, "live");
     Receive("a", 7, {Rec("1\\live", 1), Rec("2\\live", 1)});
     EXPECT_FALSE(request.Has("search_stopped"));
-    Receive("b", 7, {Rec("1\\live", 1), Rec("2\\live", 1)}); // stored whole, then stopped
+    Receive("b", 7, {Rec("1\\live", 1), Rec("2\\live", 1)}); // one taken, then stopped
     EXPECT_TRUE(request.Has("search_stopped"));
-    EXPECT_TRUE(log.Has("Shared: Stopping search for live at 4 results."));
+    EXPECT_TRUE(log.Has("Shared: Stopping search for live at 3 results.")) << log.lines.join("\n").toStdString();
     Receive("c", 7, {Rec("1\\live", 1)});
-    EXPECT_EQ(Stored(request).size(), 4);
+    EXPECT_EQ(Stored(request), QStringList({"1|live", "2|live", "1|live"}));
     EXPECT_EQ(batches.size(), 2u);
+
+    // A search filled exactly goes on; the next new result stops it, and
+    // nothing of that message is kept or shown.
+    const Item exact = Request(8, "live");
+    Receive("a", 8, {Rec("1\\live", 1), Rec("2\\live", 1), Rec("3\\live", 1)});
+    EXPECT_FALSE(exact.Has("search_stopped"));
+    Receive("a", 8, {Rec("1\\live", 1), Rec("4\\live", 1)}); // a repeat, then one too many
+    EXPECT_TRUE(exact.Has("search_stopped"));
+    EXPECT_EQ(Stored(exact).size(), 3);
+    EXPECT_EQ(batches.size(), 3u);
+    EXPECT_EQ(m_store["search_results"].ItemCount(), 3);
+}
+
+// One message may carry any number of records, and a record that repeats the
+// one before it costs its sender a byte: whatever it holds, the search keeps
+// no more than its limit.
+TEST_F(SearchResultsTest, OneMessageOfManyRecordsIsCutAtTheLimit)
+{
+    LogCapture log;
+    SetGlobalSetting("max_results_per_search_enabled", "yes");
+    SetGlobalSetting("max_results_per_search", "50");
+    SetGlobalSetting("show_private_search_results", "yes");
+    const auto distinct = [](int count) {
+        std::list<FileInfo> records;
+        for (int i = 0; i < count; ++i)
+            records.push_back(Rec("@@abcde\\Live\\" + QByteArray::number(i) + " live.mp3", i));
+        return records;
+    };
+    const std::list<FileInfo> copies(1000, Rec("@@abcde\\Live\\one live.mp3", 1));
+    const struct {
+        const char* what;
+        std::list<FileInfo> open;
+        std::list<FileInfo> locked;
+        int openKept;
+    } cases[] = {
+        {"distinct paths", distinct(1000), {}, 50},
+        {"copies of one path", copies, {}, 50},
+        {"open and locked copies", copies, copies, 50},
+        {"few open, many locked", distinct(20), distinct(1000), 20},
+    };
+    quint32 token = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        batches.clear();
+        const Item request = Request(++token, "live");
+        Receive("bob", token, c.open, c.locked);
+        EXPECT_EQ(Stored(request).size(), 50);
+        ASSERT_EQ(batches.size(), 1u);
+        const ItemSet results = batches[0].Related("search_result");
+        EXPECT_EQ(ItemSet::HavingRelated(results, "is_private").Size(), 50 - c.openKept);
+        EXPECT_TRUE(request.Has("search_stopped"));
+        EXPECT_TRUE(log.Has(QStringLiteral("Shared: Stopping search for live at 50 results.")));
+    }
 }
 
 TEST_F(SearchResultsTest, AWishListSearchHearsEachUserOnce)
@@ -168,6 +221,30 @@ TEST_F(SearchResultsTest, AWishListSearchHearsEachUserOnce)
     second.Relate(wish);
     Receive("carol", 9, {Rec("x\\live dawn.mp3", 1), Rec("y\\live dawn.mp3", 1)});
     EXPECT_EQ(Stored(second), QStringList{"y|live dawn.mp3"});
+}
+
+// All runs of a wish show in one tab: their results count together against
+// the limit, until the tab is closed and they go.
+TEST_F(SearchResultsTest, TheRunsOfAWishHoldAtMostTheLimitTogether)
+{
+    SetGlobalSetting("max_results_per_search_enabled", "yes");
+    SetGlobalSetting("max_results_per_search", "4");
+    const Item wish = m_store["wish_list_item"]["live"];
+    const Item first = Request(8, "live");
+    first.Relate(wish);
+    Receive("bob", 8, {Rec("a\\live", 1), Rec("b\\live", 1), Rec("c\\live", 1)});
+    EXPECT_FALSE(first.Has("search_stopped"));
+    const Item second = Request(9, "live");
+    second.Relate(wish);
+    Receive("carol", 9, {Rec("a\\live", 1), Rec("b\\live", 1), Rec("c\\live", 1)});
+    EXPECT_EQ(Stored(second), QStringList{"a|live"});
+    EXPECT_TRUE(second.Has("search_stopped"));
+    const Item third = Request(10, "live");
+    third.Relate(wish);
+    Receive("dan", 10, {Rec("d\\live", 1)});
+    EXPECT_TRUE(Stored(third).isEmpty());
+    EXPECT_TRUE(third.Has("search_stopped"));
+    EXPECT_EQ(m_store["search_result"].ItemCount(), 4);
 }
 
 TEST_F(SearchResultsTest, PathsAreMatchedDecodedButStoredAsSent)

@@ -8,6 +8,8 @@
 #include "qtclient/forms/search/searchformlayout.h"
 #include "qtclient/forms/search/searchresultmenuoptions.h"
 #include "qtclient/forms/search/searchresultsform.h"
+#include "qtclient/peer/peerframe.h"
+#include "qtclient/peer/tests/listeningports.h"
 #include "qtclient/uikit/tabwidget.h"
 
 #include "searchtestsupport.h"
@@ -18,8 +20,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QtEndian>
 
 #include <memory>
 
@@ -134,6 +138,79 @@ TEST_F(SearchDialogsTest, FolderDialogListsResultsAndListingAndSkipsExcludedFrom
     EXPECT_TRUE(Download("ann", "@@abcde\\Music\\Album", "album.nfo"));
     EXPECT_FALSE(Download("ann", "@@abcde\\Music\\Album", "02 song.mp3"));
     EXPECT_EQ(intro.Get("search_request_text").toQString(), QStringLiteral("album"));
+}
+
+// The user asked plays the peer over a real connection: the dialog's
+// request carries a token, and only the one answer with that token is read,
+// cut at the dialog's bound on rows.
+TEST_F(SearchDialogsTest, FolderDialogTakesOnlyTheAnswerToItsOwnRequest)
+{
+    const quint16 port = peertest::UseFreeListeningPorts().first;
+    SetGlobalSetting("enable_listening_ports", "yes");
+    peer->OnDataLoaded();
+    QTcpSocket ann;
+    ann.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(ann.waitForConnected(10000));
+    const QByteArray hello = qttest::Bytes().u8(1).str("ann").str("P").u32(0);
+    ann.write(PeerFrame::Plain(hello.constData(), hello.size()));
+    ASSERT_TRUE(qttest::WaitUntil([this] { return store["user"].FindItem("ann").Has("peer_socket"); }));
+
+    // Reads the next folder request off the connection: its token.
+    QByteArray incoming;
+    const auto nextRequest = [&](quint32* token) {
+        return qttest::WaitUntil([&] {
+            incoming += ann.readAll();
+            while (incoming.size() >= 4) {
+                const int length = int(qFromLittleEndian<quint32>(incoming.constData()));
+                if (incoming.size() < 4 + length)
+                    return false;
+                const QByteArray body = incoming.mid(4, length);
+                incoming.remove(0, 4 + length);
+                if (body.size() >= 8 && qFromLittleEndian<quint32>(body.constData()) == 36) {
+                    *token = qFromLittleEndian<quint32>(body.constData() + 4);
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+    // An answer listing the names in the folder, under the token.
+    const auto answer = [&](quint32 token, const QByteArray& folder, const QStringList& names) {
+        qttest::Bytes listing;
+        listing.u32(token).str(folder).u32(1).str(folder).u32(quint32(names.size()));
+        for (const QString& name : names)
+            listing.u8(1).str(folder + "\\" + name.toUtf8()).u64(7).str("mp3").u32(0);
+        const QByteArray body = qttest::Bytes().u32(37).raw(qCompress(listing, 1).mid(4));
+        ann.write(PeerFrame::Plain(body.constData(), body.size()));
+    };
+
+    auto* album = new DownloadFilesInFolderDialog(QStringLiteral("ann"), "@@abcde\\Album", QStringLiteral("album"));
+    album->show();
+    quint32 albumToken = 0;
+    ASSERT_TRUE(nextRequest(&albumToken));
+    // Answers to no request of ours come first: they show nothing.
+    answer(albumToken + 100, "@@abcde\\Album", {"guessed.mp3"});
+    answer(albumToken, "@@abcde\\Album", {"01.mp3", "02.mp3"});
+    ASSERT_TRUE(qttest::WaitUntil([&] { return album->statusLine()->text() == QStringLiteral("All files shown."); }));
+    EXPECT_EQ(album->fileList()->topLevelItemCount(), 2);
+
+    // A second answer to the same request is not read either; the answer to
+    // a second dialog, sent after it, tells it has been dealt with. That one
+    // brings more names than a dialog holds rows.
+    auto* big = new DownloadFilesInFolderDialog(QStringLiteral("ann"), "@@abcde\\Big", QStringLiteral("big"));
+    big->show();
+    quint32 bigToken = 0;
+    ASSERT_TRUE(nextRequest(&bigToken));
+    answer(albumToken, "@@abcde\\Album", {"03.mp3", "04.mp3"});
+    QStringList many;
+    for (int i = 0; i < DownloadFilesInFolderDialog::kMaxRows + 50; ++i)
+        many << QStringLiteral("%1.mp3").arg(i, 5, 10, QLatin1Char('0'));
+    answer(bigToken, "@@abcde\\Big", many);
+    ASSERT_TRUE(qttest::WaitUntil([&] { return big->fileList()->topLevelItemCount() > 0; }, 60000));
+    EXPECT_EQ(big->fileList()->topLevelItemCount(), DownloadFilesInFolderDialog::kMaxRows);
+    EXPECT_EQ(big->statusLine()->text(),
+              QStringLiteral("Only the first %1 files shown.").arg(DownloadFilesInFolderDialog::kMaxRows));
+    EXPECT_EQ(album->fileList()->topLevelItemCount(), 2);
 }
 
 TEST_F(SearchDialogsTest, ResultMenuAndDoubleClicksQueueDownloads)

@@ -314,6 +314,47 @@ TEST_F(SearchFormTest, WishResultsOpenOneTabForAnEnabledWish)
               QStringLiteral("two"));
 }
 
+// A wish tab gathers every run of its wish while it is open: it holds no
+// more results than one search may, however many runs answer.
+TEST_F(SearchFormTest, AWishTabHoldsAtMostTheLimitOverAllItsRuns)
+{
+    SetGlobalSetting("max_results_per_search_enabled", "yes");
+    SetGlobalSetting("max_results_per_search", "5");
+    Wish(QStringLiteral("miles"), true);
+    const auto answer = [this](const QString& user, int from) {
+        std::list<FileInfo> files;
+        for (int i = from; i < from + 3; ++i) {
+            FileInfo record;
+            record.m_name = "@@abcde\\Jazz\\miles " + std::to_string(i) + ".mp3";
+            record.m_size = 5;
+            files.push_back(record);
+        }
+        shares->onReceivedSearchResults(user, Search(QStringLiteral("miles"), QStringLiteral("miles")), files, {}, true,
+                                        100, 0);
+    };
+    answer(QStringLiteral("ann"), 0);
+    answer(QStringLiteral("bob"), 10);
+    answer(QStringLiteral("cid"), 20);
+    // The file rows of the wish tab (under its user and folder rows).
+    const auto files = [this] {
+        EXPECT_EQ(ui()->wishListTabControl->count(), 1);
+        QTreeWidget* tree = qobject_cast<SearchResultsForm*>(ui()->wishListTabControl->widget(0))->ResultsTree();
+        int count = 0;
+        for (int user = 0; user < tree->topLevelItemCount(); ++user)
+            for (int folder = 0; folder < tree->topLevelItem(user)->childCount(); ++folder)
+                count += tree->topLevelItem(user)->child(folder)->childCount();
+        return count;
+    };
+    EXPECT_EQ(files(), 5);
+    EXPECT_EQ(store["search_result"].ItemCount(), 5);
+
+    // Closed, the tab takes its results along: the next run fills a new one.
+    form->onWishTabCloseRequested(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    answer(QStringLiteral("dan"), 30);
+    EXPECT_EQ(files(), 3);
+}
+
 TEST_F(SearchFormTest, AWishWhoseTextTheConnectionShortensFindsItsResults)
 {
     // The connection sends "tribe called quest": the request's text is no
