@@ -9,9 +9,6 @@
 #include "wiretestsupport.h"
 
 #include <QFile>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -40,66 +37,6 @@ constexpr int kRelayRequests = 3000;
 // threads that come and go.
 constexpr int kConnectThreads = 64;
 constexpr int kThreadMargin = 24;
-
-// Passes every byte between Varn and the local server, and writes the
-// frames the test adds to Varn, in order with what the server says.
-class ServerFloodRelay : public QObject {
-public:
-    explicit ServerFloodRelay(quint16 serverPort) : m_serverPort(serverPort)
-    {
-        m_listener.listen(QHostAddress::LocalHost, 0);
-        connect(&m_listener, &QTcpServer::newConnection, this, [this] { OnConnection(); });
-    }
-
-    quint16 Port() const { return m_listener.serverPort(); }
-
-    // Whole frames only, between two of the server's.
-    void Add(const QByteArray &frames)
-    {
-        m_added += frames;
-        Forward();
-    }
-
-private:
-    void OnConnection()
-    {
-        QTcpSocket *client = m_listener.nextPendingConnection();
-        auto *server = new QTcpSocket(this);
-        client->setParent(this);
-        m_client = client;
-        m_fromServer.clear();
-        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
-        connect(client, &QTcpSocket::readyRead, this, [client, server] { server->write(client->readAll()); });
-        connect(server, &QTcpSocket::readyRead, this, [this, server] {
-            m_fromServer += server->readAll();
-            Forward();
-        });
-        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
-        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-    }
-
-    void Forward()
-    {
-        if (!m_client)
-            return;
-        while (m_fromServer.size() >= 4) {
-            const int length = int(e2e::ToU32(m_fromServer));
-            if (m_fromServer.size() < 4 + length)
-                break;
-            m_client->write(m_fromServer.left(4 + length));
-            m_fromServer.remove(0, 4 + length);
-        }
-        // Between whole frames of the server's.
-        m_client->write(m_added);
-        m_added.clear();
-    }
-
-    QTcpServer m_listener;
-    quint16 m_serverPort;
-    QPointer<QTcpSocket> m_client;
-    QByteArray m_fromServer;
-    QByteArray m_added;
-};
 
 // A listening port whose connections never complete: its accept queue is
 // full and nobody accepts, so the system drops further attempts unanswered.
@@ -177,7 +114,7 @@ TEST_F(VarnConnectFloodTest, ThousandsOfProposedParentsAndRelayRequestsOpenABoun
     DeadEndPort deadEnd;
     ASSERT_TRUE(deadEnd.Full()) << "the accept queue never filled";
     ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
-    ServerFloodRelay relay(m_port);
+    e2e::ServerRelay relay(m_port);
     ASSERT_NE(relay.Port(), 0);
     Child varn("Varn");
     ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, relay.Port()));
@@ -193,7 +130,7 @@ TEST_F(VarnConnectFloodTest, ThousandsOfProposedParentsAndRelayRequestsOpenABoun
         added += e2e::Framed(U32(SM_CONNECT_TO_PEER) + Str("asker" + QByteArray::number(i)) + Str("P") +
                              U32(0x7F000001) + U32(deadEnd.Port()) + U32(quint32(1000 + i)) + QByteArray(1, '\0'));
     }
-    relay.Add(added);
+    relay.SendToVarn(added);
 
     // A private message after them is handled after them.
     Wire bob;

@@ -41,78 +41,12 @@ constexpr quint32 SM_GET_RECOMMENDATIONS = 54;
 constexpr quint32 SM_GET_GLOBAL_RECOMMENDATIONS = 56;
 constexpr quint32 SM_GET_RECOMMENDED_USERS = 110;
 
-// Stands between Varn and the local server and passes every byte on, the
-// server's in whole frames; the test may put frames of its own between
-// them, as if the server sent those too.
-class ServerRelay : public QObject {
-public:
-    explicit ServerRelay(quint16 serverPort) : m_serverPort(serverPort)
-    {
-        m_listener.listen(QHostAddress::LocalHost, 0);
-        connect(&m_listener, &QTcpServer::newConnection, this, [this] { OnConnection(); });
-    }
-
-    quint16 Port() const { return m_listener.serverPort(); }
-
-    // Frames to Varn, after the server's whole frames passed on so far.
-    void SendToVarn(const QByteArray &frames)
-    {
-        if (m_client)
-            m_client->write(frames);
-    }
-
-protected:
-    // Whether a whole frame from the server goes on to Varn now; the relay
-    // forgets a frame it does not pass.
-    virtual bool Pass(const QByteArray &) { return true; }
-
-    QPointer<QTcpSocket> m_client;
-    QPointer<QTcpSocket> m_server;
-
-private:
-    void OnConnection()
-    {
-        QTcpSocket *client = m_listener.nextPendingConnection();
-        auto *server = new QTcpSocket(this);
-        client->setParent(this);
-        m_client = client;
-        m_server = server;
-        m_fromServer.clear();
-        // Written before the connection is made, bytes wait in the socket.
-        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
-        connect(client, &QTcpSocket::readyRead, this, [client, server] { server->write(client->readAll()); });
-        connect(server, &QTcpSocket::readyRead, this, [this, client, server] {
-            m_fromServer += server->readAll();
-            Forward(client);
-        });
-        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
-        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-    }
-
-    void Forward(QTcpSocket *client)
-    {
-        while (m_fromServer.size() >= 8) {
-            const int length = int(e2e::ToU32(m_fromServer));
-            if (m_fromServer.size() < 4 + length)
-                return;
-            const QByteArray frame = m_fromServer.left(4 + length);
-            m_fromServer.remove(0, 4 + length);
-            if (Pass(frame))
-                client->write(frame);
-        }
-    }
-
-    QTcpServer m_listener;
-    quint16 m_serverPort;
-    QByteArray m_fromServer;
-};
-
 // From the server's first refusal of a room on, what the server says to
 // Varn waits until the test releases it: the test chooses what Varn has
 // open on its screen when the refusal comes.
-class RefusalHold : public ServerRelay {
+class RefusalHold : public e2e::ServerRelay {
 public:
-    using ServerRelay::ServerRelay;
+    using e2e::ServerRelay::ServerRelay;
 
     // Whether the refusal came and is held, waiting for it up to a step.
     bool WaitForHeld()
@@ -330,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(UnderTheUser, VarnRoomRefusedTest,
 TEST_F(VarnModalTest, EmptyRecommendationResultsOpenOneNoticePerWindowAndVarnGoesOn)
 {
     ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
-    ServerRelay relay(m_port);
+    e2e::ServerRelay relay(m_port);
     ASSERT_NE(relay.Port(), 0);
     Wire bob;
     ASSERT_TRUE(bob.Connect(m_port));

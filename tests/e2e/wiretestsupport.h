@@ -14,6 +14,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -182,5 +184,71 @@ inline QByteArray SearchReplyNaming(Wire& peer, const QByteArray& file)
     }
     return reply;
 }
+
+// Stands between Varn and the local server and passes every byte on, the
+// server's in whole frames; the test may put frames of its own between
+// them, as if the server sent those too.
+class ServerRelay : public QObject {
+public:
+    explicit ServerRelay(quint16 serverPort) : m_serverPort(serverPort)
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        connect(&m_listener, &QTcpServer::newConnection, this, [this] { OnConnection(); });
+    }
+
+    quint16 Port() const { return m_listener.serverPort(); }
+
+    // Frames to Varn, after the server's whole frames passed on so far.
+    void SendToVarn(const QByteArray& frames)
+    {
+        if (m_client)
+            m_client->write(frames);
+    }
+
+protected:
+    // Whether a whole frame from the server goes on to Varn now; the relay
+    // forgets a frame it does not pass.
+    virtual bool Pass(const QByteArray&) { return true; }
+
+    QPointer<QTcpSocket> m_client;
+    QPointer<QTcpSocket> m_server;
+
+private:
+    void OnConnection()
+    {
+        QTcpSocket* client = m_listener.nextPendingConnection();
+        auto* server = new QTcpSocket(this);
+        client->setParent(this);
+        m_client = client;
+        m_server = server;
+        m_fromServer.clear();
+        // Written before the connection is made, bytes wait in the socket.
+        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+        connect(client, &QTcpSocket::readyRead, this, [client, server] { server->write(client->readAll()); });
+        connect(server, &QTcpSocket::readyRead, this, [this, client, server] {
+            m_fromServer += server->readAll();
+            Forward(client);
+        });
+        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    }
+
+    void Forward(QTcpSocket* client)
+    {
+        while (m_fromServer.size() >= 8) {
+            const int length = int(ToU32(m_fromServer));
+            if (m_fromServer.size() < 4 + length)
+                return;
+            const QByteArray frame = m_fromServer.left(4 + length);
+            m_fromServer.remove(0, 4 + length);
+            if (Pass(frame))
+                client->write(frame);
+        }
+    }
+
+    QTcpServer m_listener;
+    quint16 m_serverPort;
+    QByteArray m_fromServer;
+};
 
 } // namespace e2e
