@@ -5,6 +5,7 @@
 #include "classic/core/persistencemanager.h"
 #include "classic/core/threadpump.h"
 #include "classic/platform/modal.h"
+#include "classic/platform/modalscope.h"
 #include "classic/platform/uitext.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/queuemanager.h"
@@ -444,8 +445,12 @@ void CTransfersView::OnFileExists(QueueEntry *, int &response)
         response = CFileExistsDialog::kResume;
         return;
     }
+    // The question is the window's: should the window go while it is open
+    // (the main frame closing under it), the question ends as closed, which
+    // aborts the download, and the window goes once this has returned.
+    ui::ModalScope inUse(this, ui::ModalScope::kCode);
     CFileExistsDialog dialog;
-    if (ui::ExecDialog(&dialog) != QDialog::Accepted) {
+    if (ui::ExecDialog(&dialog) != QDialog::Accepted || inUse.Cancelled()) {
         response = CFileExistsDialog::kAbort;
         return;
     }

@@ -12,11 +12,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace filetest;
@@ -206,6 +208,34 @@ TEST_F(TransfersViewTest, AnExistingFileIsAnsweredByTheDialog)
         EXPECT_EQ(view->GetAutoResume(), c.autoResume);
     }
     EXPECT_TRUE(view->findChild<QCheckBox *>("autoResume")->isChecked());
+}
+
+// The window may go while its file-exists question is open (the main frame
+// closing under it): the question ends as closed, which aborts the
+// download whatever was pressed meanwhile, and the window goes only once
+// its own code has returned.
+TEST_F(TransfersViewTest, AWindowClosedUnderItsFileExistsQuestionAbortsAndGoesAfter)
+{
+    view->Initialize();
+    view->SetAutoResume(false);
+    QueueEntry *entry = m.Entry(TD_DOWNLOAD, "ann", "a.mp3");
+    QPointer<CTransfersView> window = view.release();
+    // What the window has waiting is served first, as the program's loop
+    // would have done by then.
+    QCoreApplication::sendPostedEvents();
+    m.driver.dialogFillers.push_back([window](QDialog *dialog) {
+        dialog->findChild<QPushButton *>("alwaysResume")->click();
+        window->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    m.driver.dialogResults.push_back(QDialog::Accepted);
+    int response = -1;
+    window->OnFileExists(entry, response);
+    EXPECT_EQ(response, CFileExistsDialog::kAbort);
+    ASSERT_FALSE(window.isNull()) << "deleted under its own code";
+    EXPECT_FALSE(window->GetAutoResume());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(TransfersViewTest, TheFileExistsDialogCountsDownAndResumes)
