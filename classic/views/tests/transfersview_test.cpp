@@ -89,6 +89,36 @@ TEST_F(TransfersViewTest, RowsShowStatePlaceAndProgress)
     EXPECT_EQ(view->Totals()->text().toStdString(), "0 downloads from 0 users, 1 uploads to 1 users");
 }
 
+// Rows leave in any order: each entry left keeps finding its own row, and
+// the totals line follows every change.
+TEST_F(TransfersViewTest, RowsLeaveInAnyOrderAndTheOthersKeepTheirOwn)
+{
+    view->Initialize();
+    std::vector<QueueEntry *> entries;
+    for (int i = 0; i < 60; ++i)
+        entries.push_back(m.Entry(i % 3 ? TD_UPLOAD : TD_DOWNLOAD, "u" + std::to_string(i % 7),
+                                  "share\\f" + std::to_string(i) + ".mp3"));
+    EXPECT_EQ(view->Totals()->text().toStdString(), "20 downloads from 7 users, 40 uploads to 7 users");
+    std::vector<int> leaving{59, 0, 30};
+    for (int i = 56; i > 0; i -= 4)
+        leaving.push_back(i);
+    for (int i : leaving) {
+        delete entries[size_t(i)];
+        entries[size_t(i)] = nullptr;
+    }
+    int left = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i])
+            continue;
+        ++left;
+        entries[i]->SetState(QES_FAILED);
+        EXPECT_EQ(Cell(entries[i], CTransfersView::kName), "f" + std::to_string(i) + ".mp3");
+        EXPECT_EQ(Cell(entries[i], CTransfersView::kStatus), "Failed");
+    }
+    EXPECT_EQ(view->Downloads()->topLevelItemCount() + view->Uploads()->topLevelItemCount(), left);
+    EXPECT_EQ(view->Totals()->text().toStdString(), "0 downloads from 0 users, 0 uploads to 0 users");
+}
+
 TEST_F(TransfersViewTest, PercentagesNeverDivideByZero)
 {
     struct Case {
