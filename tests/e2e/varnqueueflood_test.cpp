@@ -19,17 +19,17 @@ using e2e::ToU32;
 using e2e::U32;
 using e2e::Wire;
 
-constexpr quint32 SM_MESSAGE_USER = 22;
-constexpr quint32 SM_MESSAGE_ACKED = 23;
-constexpr quint32 PM_QUEUE_UPLOAD = 43;
-constexpr quint32 PM_UPLOAD_DENIED = 50;
-constexpr int kFolders = 25;
-constexpr int kFilesPerFolder = 100;
-constexpr int kFiles = kFolders * kFilesPerFolder;
-constexpr int kKept = 1000; // the uploads one user may have queued
-
 class VarnQueueFloodTest : public e2e::VarnServerTest {
 protected:
+    static constexpr quint32 SM_MESSAGE_USER = 22;
+    static constexpr quint32 SM_MESSAGE_ACKED = 23;
+    static constexpr quint32 PM_QUEUE_UPLOAD = 43;
+    static constexpr quint32 PM_UPLOAD_DENIED = 50;
+    static constexpr int kFolders = 25;
+    static constexpr int kFilesPerFolder = 100;
+    static constexpr int kFiles = kFolders * kFilesPerFolder;
+    static constexpr int kKept = 1000; // the uploads one user may have queued
+
     // The server shows every acknowledgement of a private message.
     QStringList ServerOptions() const override
     {
