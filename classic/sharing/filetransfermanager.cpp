@@ -86,6 +86,11 @@ void FileTransferManager::Start(Transfer *transfer)
                       &reason))
         transfer->Deny(reason);
     WeakRef alive(transfer);
+    if (transfer->GetDirection() == TD_DOWNLOAD && m_saveFolder.empty()) {
+        NoSaveFolderEvent.Fire();
+        if (!alive.IsAlive())
+            return;
+    }
     NewTransferEvent.Fire(transfer);
     if (!alive.IsAlive())
         return;

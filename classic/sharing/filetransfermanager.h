@@ -110,6 +110,12 @@ public:
     // (direction, user, file, reason): a subscriber that writes a reason
     // denies the transfer.
     event4<int, std::string, std::string, std::string &> RequestVetoEvent;
+    // A download is about to start while no save folder is set: the user
+    // may be asked for one now, before the transfer is announced, and the
+    // question may stay open for minutes. No transfer goes with it: one
+    // that ends meanwhile (its own time limit runs on) is announced to
+    // nobody.
+    event0 NoSaveFolderEvent;
     event1<Transfer *> NewTransferEvent;
     event1<Transfer *> TransferReadyEvent;
     event1<FileTransferManager *> ShutdownEvent;

@@ -163,7 +163,7 @@ void QueueEntry::SetState(QueueEntryState state)
     m_lastStateChange = plat::TickCount();
     QueueManager *queue = m_queue;
     if (queue)
-        queue->MarkUploadCountStale();
+        queue->OnEntryStateChanged(this, old, state);
     WeakRef self(this);
     EntryStateChangedEvent.Fire(this, old, state);
     if (!self.IsAlive() || !queue)

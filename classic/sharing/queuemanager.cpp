@@ -27,6 +27,15 @@ struct DownloadSaveInfo {
     bool ReadFrom(InputStream &in) { return (in >> user) && (in >> file) && (in >> saveFolder); }
     bool WriteTo(OutputStream &out) const { return (out << user) && (out << file) && (out << saveFolder); }
 };
+
+// The states the totals count.
+bool IsCountedState(QueueEntryState s)
+{
+    return s != QES_FAILED && s != QES_LOCAL_REASON && s != QES_REMOTE_REASON && s != QES_FINISHED;
+}
+
+// An upload's serving key: its group first, then its arrival.
+constexpr int kGroupShift = 56;
 } // namespace
 
 QueueManager::QueueManager(Services services) : m_services(std::move(services))
@@ -163,26 +172,29 @@ bool QueueManager::HasFreeSlot(TransferDirection direction, const std::string &u
 
 void QueueManager::AddEntry(QueueEntry *entry)
 {
-    m_entries.insert(entry);
+    if (!m_entries.insert(entry).second)
+        return;
     entry->SetQueue(this);
     m_entryIndex[EntryKey(entry->GetDirection(), entry->GetUser(), entry->GetFileName())] = entry;
+    m_userEntries[entry->GetUser()].insert(entry);
+    Place place;
     if (entry->GetDirection() == TD_UPLOAD) {
-        auto position = m_uploadQueue.end();
         const std::string &user = entry->GetUser();
-        if (m_listUsersFirst && IsInUserList(user)) {
-            position = std::find_if(m_uploadQueue.begin(), m_uploadQueue.end(),
-                                    [this](QueueEntry *e) { return !IsInUserList(e->GetUser()); });
-        } else if (IsPrivileged(user)) {
-            position = std::find_if(m_uploadQueue.begin(), m_uploadQueue.end(), [this](QueueEntry *e) {
-                return !(m_listUsersFirst && IsInUserList(e->GetUser())) && !IsPrivileged(e->GetUser());
-            });
-        }
-        m_uploadQueue.insert(position, entry);
+        int group = 2;
+        if (m_listUsersFirst && IsInUserList(user))
+            group = 0;
+        else if (IsPrivileged(user))
+            group = 1;
+        std::list<QueueEntry *> &list = m_uploadGroups[group];
+        place.at = list.insert(list.end(), entry);
+        place.key = (uint64_t(group) << kGroupShift) | ++m_arrivals;
     } else {
-        m_downloadQueue.push_back(entry);
+        place.at = m_downloadQueue.insert(m_downloadQueue.end(), entry);
+        place.key = ++m_arrivals;
         ScheduleSave();
     }
-    m_uploadCountStale = true;
+    m_places[entry] = place;
+    Track(entry, entry->GetState(), 1);
     EntryAddedEvent.Fire(entry);
 }
 
@@ -190,21 +202,85 @@ void QueueManager::RemoveEntry(QueueEntry *entry)
 {
     if (m_entries.erase(entry) == 0)
         return;
+    Track(entry, entry->GetState(), -1);
     entry->SetQueue(nullptr);
     auto indexed = m_entryIndex.find(EntryKey(entry->GetDirection(), entry->GetUser(), entry->GetFileName()));
     if (indexed != m_entryIndex.end() && indexed->second == entry)
         m_entryIndex.erase(indexed);
+    auto mine = m_userEntries.find(entry->GetUser());
+    if (mine != m_userEntries.end()) {
+        mine->second.erase(entry);
+        if (mine->second.empty())
+            m_userEntries.erase(mine);
+    }
     auto &active = entry->GetDirection() == TD_UPLOAD ? m_activeUploadUsers : m_activeDownloadUsers;
     auto held = active.find(entry->GetUser());
     if (held != active.end() && held->second == entry)
         active.erase(held);
-    if (entry->GetDirection() == TD_UPLOAD) {
-        m_uploadQueue.remove(entry);
-    } else {
-        m_downloadQueue.remove(entry);
-        ScheduleSave();
+    auto place = m_places.find(entry);
+    if (place != m_places.end()) {
+        if (entry->GetDirection() == TD_UPLOAD)
+            m_uploadGroups[place->second.key >> kGroupShift].erase(place->second.at);
+        else
+            m_downloadQueue.erase(place->second.at);
+        m_places.erase(place);
     }
-    m_uploadCountStale = true;
+    if (entry->GetDirection() == TD_DOWNLOAD)
+        ScheduleSave();
+}
+
+void QueueManager::OnEntryStateChanged(QueueEntry *entry, QueueEntryState old, QueueEntryState state)
+{
+    if (m_entries.count(entry) == 0)
+        return;
+    Track(entry, old, -1);
+    Track(entry, state, 1);
+}
+
+void QueueManager::Track(QueueEntry *entry, QueueEntryState state, int delta)
+{
+    const std::string &user = entry->GetUser();
+    const bool upload = entry->GetDirection() == TD_UPLOAD;
+    if (IsCountedState(state)) {
+        Tally &tally = m_counted[upload ? TD_UPLOAD : TD_DOWNLOAD];
+        tally.entries += delta;
+        auto counted = tally.users.emplace(user, 0).first;
+        counted->second += delta;
+        if (counted->second <= 0)
+            tally.users.erase(counted);
+    }
+    if (!upload || state != QES_LOCALLY_QUEUED)
+        return;
+    auto place = m_places.find(entry);
+    if (place == m_places.end())
+        return;
+    std::map<uint64_t, QueueEntry *> &waiting = m_waitingUploads[user];
+    if (!waiting.empty())
+        m_waitingUsers.erase(waiting.begin()->first);
+    if (delta > 0) {
+        if (waiting.emplace(place->second.key, entry).second)
+            ++m_waitingUploadCount;
+    } else if (waiting.erase(place->second.key) != 0) {
+        --m_waitingUploadCount;
+    }
+    if (waiting.empty())
+        m_waitingUploads.erase(user);
+    else
+        m_waitingUsers[waiting.begin()->first] = user;
+}
+
+std::list<QueueEntry *> QueueManager::GetUploadQueue() const
+{
+    std::list<QueueEntry *> order;
+    ForEachUpload([&order](QueueEntry *entry) { order.push_back(entry); });
+    return order;
+}
+
+int32_t QueueManager::GetUploadCountOf(const std::string &user) const
+{
+    const auto &users = m_counted[TD_UPLOAD].users;
+    auto found = users.find(user);
+    return found == users.end() ? 0 : found->second;
 }
 
 QueueEntry *QueueManager::FindEntry(TransferDirection direction, const std::string &user, const std::string &file) const
@@ -230,12 +306,15 @@ void QueueManager::ProcessQueue(TransferDirection direction)
 {
     if (!m_processingEnabled)
         return;
-    const bool upload = direction == TD_UPLOAD;
-    const int64_t limit = upload ? int64_t(m_maxUploads) + m_extraListUserUploads : int64_t(m_maxDownloads);
-    const auto &active = upload ? m_activeUploadUsers : m_activeDownloadUsers;
+    if (direction == TD_UPLOAD) {
+        ProcessUploads();
+        return;
+    }
+    const int64_t limit = int64_t(m_maxDownloads);
+    const auto &active = m_activeDownloadUsers;
     // Starting an entry may add or remove entries: walk a copy and skip the
     // ones that left meanwhile.
-    const std::list<QueueEntry *> order = upload ? m_uploadQueue : m_downloadQueue;
+    const std::list<QueueEntry *> order = m_downloadQueue;
     for (QueueEntry *entry : order) {
         if (static_cast<int64_t>(active.size()) >= limit)
             break;
@@ -243,9 +322,31 @@ void QueueManager::ProcessQueue(TransferDirection direction)
             continue;
         if (!HasFreeSlot(direction, entry->GetUser()))
             continue;
-        if (!upload && IsSameFileDownloading(entry))
+        if (IsSameFileDownloading(entry))
             continue;
         RequestTransfer(entry);
+    }
+}
+
+void QueueManager::ProcessUploads()
+{
+    const int64_t limit = int64_t(m_maxUploads) + m_extraListUserUploads;
+    // The users in the serving order of their first waiting upload. Starting
+    // one changes the waiting uploads (and may add or remove entries): the
+    // walk goes on after the key it has reached, where a user whose start
+    // did not take is met again with their next upload.
+    uint64_t reached = 0;
+    bool begun = false;
+    while (static_cast<int64_t>(m_activeUploadUsers.size()) < limit) {
+        auto next = begun ? m_waitingUsers.upper_bound(reached) : m_waitingUsers.begin();
+        if (next == m_waitingUsers.end())
+            break;
+        begun = true;
+        reached = next->first;
+        const std::string user = next->second;
+        if (!HasFreeSlot(TD_UPLOAD, user))
+            continue;
+        RequestTransfer(m_waitingUploads[user].begin()->second);
     }
 }
 
@@ -266,6 +367,11 @@ void QueueManager::OnTransferReady(Transfer *transfer)
     const std::string name = direction == TD_UPLOAD ? transfer->GetLocalPath() : transfer->GetRemotePath();
     QueueEntry *entry = FindEntry(direction, user, name);
     if (!entry) {
+        // A peer's request for an upload it has not queued adds one too.
+        if (direction == TD_UPLOAD && !transfer->IsInitiatedLocally() && GetUploadCountOf(user) >= kMaxUploadsPerUser) {
+            transfer->Deny(kTooManyQueued);
+            return;
+        }
         std::string folder = transfer->GetRelativePath();
         if (direction == TD_DOWNLOAD && !transfer->IsInitiatedLocally()) {
             // A file pushed to us without our asking.
@@ -398,10 +504,10 @@ void QueueManager::UpdatePlacesInLine()
     m_placeUpdatePending = false;
     m_placeUpdateTick = 0;
     int32_t place = 1;
-    for (QueueEntry *entry : m_uploadQueue) {
+    ForEachUpload([this, &place](QueueEntry *entry) {
         if (entry->GetState() == QES_LOCALLY_QUEUED && IsOnline(entry->GetUser()))
             SetUploadPlaceInLine(entry, place++);
-    }
+    });
 }
 
 void QueueManager::SetUploadPlaceInLine(QueueEntry *entry, int32_t place)
@@ -410,55 +516,6 @@ void QueueManager::SetUploadPlaceInLine(QueueEntry *entry, int32_t place)
         return;
     entry->SetPlaceInLine(place);
     UploadPlaceChangedEvent.Fire(entry, place);
-}
-
-// ---- counts
-
-int32_t QueueManager::GetQueuedUploadCount() const
-{
-    return static_cast<int32_t>(std::count_if(m_uploadQueue.begin(), m_uploadQueue.end(),
-                                              [](QueueEntry *e) { return e->GetState() == QES_LOCALLY_QUEUED; }));
-}
-
-namespace {
-bool IsCounted(const QueueEntry *entry)
-{
-    const QueueEntryState s = entry->GetState();
-    return s != QES_FAILED && s != QES_LOCAL_REASON && s != QES_REMOTE_REASON && s != QES_FINISHED;
-}
-
-int32_t CountUsers(const std::list<QueueEntry *> &queue)
-{
-    std::set<std::string> users;
-    for (const QueueEntry *entry : queue)
-        if (IsCounted(entry))
-            users.insert(entry->GetUser());
-    return static_cast<int32_t>(users.size());
-}
-} // namespace
-
-int32_t QueueManager::GetDownloadCount() const
-{
-    return static_cast<int32_t>(std::count_if(m_downloadQueue.begin(), m_downloadQueue.end(), IsCounted));
-}
-
-int32_t QueueManager::GetDownloadUserCount() const
-{
-    return CountUsers(m_downloadQueue);
-}
-
-int32_t QueueManager::GetUploadCount()
-{
-    if (m_uploadCountStale) {
-        m_uploadCount = static_cast<int32_t>(std::count_if(m_uploadQueue.begin(), m_uploadQueue.end(), IsCounted));
-        m_uploadCountStale = false;
-    }
-    return m_uploadCount;
-}
-
-int32_t QueueManager::GetUploadUserCount() const
-{
-    return CountUsers(m_uploadQueue);
 }
 
 // ---- peers and users
@@ -493,9 +550,9 @@ void QueueManager::OnUserOnline(std::string user)
 {
     std::vector<QueueEntry *> uploads;
     bool downloadsWait = false;
-    for (QueueEntry *entry : m_entries) {
-        if (entry->GetUser() != user)
-            continue;
+    auto mine = m_userEntries.find(user);
+    const std::set<QueueEntry *> none;
+    for (QueueEntry *entry : mine == m_userEntries.end() ? none : mine->second) {
         const QueueEntryState s = entry->GetState();
         if (entry->GetDirection() == TD_UPLOAD && (s == QES_AWAITING_USER || s == QES_FAILED))
             uploads.push_back(entry);
@@ -557,9 +614,9 @@ void QueueManager::OnPrivilegesInformed(InformUserOfPrivilegesProcess *process, 
 void QueueManager::OnUserOffline(std::string user)
 {
     std::vector<QueueEntry *> matching;
-    for (QueueEntry *entry : m_entries)
-        if (entry->GetUser() == user)
-            matching.push_back(entry);
+    auto mine = m_userEntries.find(user);
+    if (mine != m_userEntries.end())
+        matching.assign(mine->second.begin(), mine->second.end());
     for (QueueEntry *entry : matching) {
         if (m_entries.count(entry) == 0)
             continue;
@@ -574,11 +631,11 @@ void QueueManager::OnTimer()
 {
     const uint32_t now = plat::TickCount();
     ThreadPump *pump = GetApplicationPump();
-    for (QueueEntry *entry : m_uploadQueue) {
+    ForEachUpload([now, pump](QueueEntry *entry) {
         if (entry->GetState() == QES_REMOTELY_QUEUED && !IsOnline(entry->GetUser()) &&
             static_cast<uint32_t>(now - entry->GetLastStateChange()) > kPlaceholderLifetimeMs && pump)
             pump->Post(new delete_call<QueueEntry>(entry));
-    }
+    });
 }
 
 // ---- saving
@@ -600,7 +657,7 @@ void QueueManager::SaveNow()
 
 bool QueueManager::WriteTo(OutputStream &out) const
 {
-    auto writeList = [&out](const std::list<QueueEntry *> &queue, bool withFolder) {
+    auto writeList = [&out](const auto &queue, bool withFolder) {
         std::list<DownloadSaveInfo> records;
         for (const QueueEntry *entry : queue)
             if (entry->GetState() != QES_FINISHED)
@@ -611,7 +668,7 @@ bool QueueManager::WriteTo(OutputStream &out) const
     return WriteValue(out, static_cast<uint32_t>(m_maxDownloads)) &&
            WriteValue(out, static_cast<uint32_t>(m_maxUploads)) && writeList(m_downloadQueue, true) &&
            WriteValue(out, static_cast<uint8_t>(m_listUsersFirst ? 1 : 0)) &&
-           WriteValue(out, static_cast<uint32_t>(m_extraListUserUploads)) && writeList(m_uploadQueue, false) &&
+           WriteValue(out, static_cast<uint32_t>(m_extraListUserUploads)) && writeList(GetUploadQueue(), false) &&
            (out << m_uploadPermittedUsers) && WriteValue(out, static_cast<uint32_t>(m_acceptUploadsFrom));
 }
 
@@ -687,7 +744,8 @@ bool QueueManager::MayUpload(const std::string &user, const std::string &file, s
 void QueueManager::OnPlaceholdUpload(std::string user, MemStream &body)
 {
     std::string file, reason;
-    if (!(body >> file) || !MayUpload(user, file, reason) || FindEntry(TD_UPLOAD, user, file))
+    if (!(body >> file) || FindEntry(TD_UPLOAD, user, file) || GetUploadCountOf(user) >= kMaxUploadsPerUser ||
+        !MayUpload(user, file, reason))
         return;
     QueueEntry *entry = new QueueEntry(TD_UPLOAD, user, file);
     entry->SetState(QES_REMOTELY_QUEUED);
@@ -699,11 +757,19 @@ void QueueManager::OnQueueUpload(std::string user, MemStream &body)
     std::string file, reason;
     if (!(body >> file))
         return;
+    QueueEntry *entry = FindEntry(TD_UPLOAD, user, file);
+    // Past the user's bound, nothing more is taken on; what is queued
+    // already may still be asked for.
+    const bool adds = !entry || entry->GetState() == QES_FAILED || entry->GetState() == QES_FINISHED;
+    if (adds && GetUploadCountOf(user) >= kMaxUploadsPerUser) {
+        reason = kTooManyQueued;
+        SendFileMessage(user, PM_UPLOAD_DENIED, file, &reason);
+        return;
+    }
     if (!MayUpload(user, file, reason)) {
         SendFileMessage(user, PM_UPLOAD_DENIED, file, &reason);
         return;
     }
-    QueueEntry *entry = FindEntry(TD_UPLOAD, user, file);
     if (!entry) {
         entry = new QueueEntry(TD_UPLOAD, user, file);
         AddEntry(entry);

@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 class InformUserOfPrivilegesProcess;
 class Transfer;
@@ -38,6 +40,14 @@ public:
     static constexpr uint32_t kPlaceUpdateMs = 3000;
     static constexpr uint32_t kSaveDelayMs = 60000;
     static constexpr uint32_t kPlaceholderLifetimeMs = 300000;
+    // The uploads one user may have waiting or running here at once. A
+    // person queues a folder or an album collection at a time, a few
+    // hundred files, which stay whole; a peer asking for every file we
+    // share would make a queue and a saved queue file of any size. A queue
+    // request past it is refused as the share rules refuse one, with this
+    // reason; a place-hold request is dropped.
+    static constexpr int32_t kMaxUploadsPerUser = 1000;
+    static constexpr const char *kTooManyQueued = "Too many files queued";
 
     using EntryKey = std::tuple<int32_t, std::string, std::string>;
     // Starts a transfer for an entry; by default the transfer engine's
@@ -100,13 +110,18 @@ public:
     bool IsSameFileDownloading(const QueueEntry *entry) const;
     QueueEntry *FindEntry(TransferDirection direction, const std::string &user, const std::string &file) const;
     void GetQueueEntries(std::set<QueueEntry *> &out) const { out = m_entries; }
-    const std::list<QueueEntry *> &GetUploadQueue() const { return m_uploadQueue; }
+    // The uploads in serving order.
+    std::list<QueueEntry *> GetUploadQueue() const;
     const std::list<QueueEntry *> &GetDownloadQueue() const { return m_downloadQueue; }
-    int32_t GetQueuedUploadCount() const;
-    int32_t GetDownloadCount() const;
-    int32_t GetDownloadUserCount() const;
-    int32_t GetUploadCount();
-    int32_t GetUploadUserCount() const;
+    // The counts are kept as entries come, change state and go: asking costs
+    // nothing, however long the queue.
+    int32_t GetQueuedUploadCount() const { return m_waitingUploadCount; }
+    int32_t GetDownloadCount() const { return m_counted[TD_DOWNLOAD].entries; }
+    int32_t GetDownloadUserCount() const { return static_cast<int32_t>(m_counted[TD_DOWNLOAD].users.size()); }
+    int32_t GetUploadCount() const { return m_counted[TD_UPLOAD].entries; }
+    int32_t GetUploadUserCount() const { return static_cast<int32_t>(m_counted[TD_UPLOAD].users.size()); }
+    // The user's uploads that the totals count (waiting or running).
+    int32_t GetUploadCountOf(const std::string &user) const;
     void ScheduleSave();
     bool IsSavePending() const { return m_savePending; }
     void SaveNow();
@@ -114,7 +129,8 @@ public:
     // ---- the entries' callbacks
     void OnEntryActivated(QueueEntry *entry);
     void OnEntryDeactivated(QueueEntry *entry);
-    void MarkUploadCountStale() { m_uploadCountStale = true; }
+    // An entry of the queue changes state (before its own event fires).
+    void OnEntryStateChanged(QueueEntry *entry, QueueEntryState old, QueueEntryState state);
     void RequestTransfer(QueueEntry *entry);
     // Sends {string file} (and the reason when given) to the user.
     void SendFileMessage(const std::string &user, int code, const std::string &file,
@@ -163,13 +179,55 @@ private:
     void ReportOwnFreeSlot(bool free);
     void SetUploadPlaceInLine(QueueEntry *entry, int32_t place);
     bool ReadEntries(InputStream &in, TransferDirection direction);
+    // Keeps the counts and the waiting uploads as an entry enters (delta 1)
+    // or leaves (delta -1) a state.
+    void Track(QueueEntry *entry, QueueEntryState state, int delta);
+    // Starts the first waiting upload of each user who may have one, in
+    // serving order, while slots are free.
+    void ProcessUploads();
+    // The uploads in serving order, each given to f.
+    template <class F>
+    void ForEachUpload(F f) const
+    {
+        for (const std::list<QueueEntry *> &group : m_uploadGroups)
+            for (QueueEntry *entry : group)
+                f(entry);
+    }
     // The engine's veto for an upload a peer asks for; the reason when refused.
     static bool MayUpload(const std::string &user, const std::string &file, std::string &reason);
 
     std::set<QueueEntry *> m_entries;
     std::map<EntryKey, QueueEntry *> m_entryIndex;
-    std::list<QueueEntry *> m_uploadQueue;
+    // The uploads in serving order, one list per group, each in order of
+    // arrival: the users in the user list (while they come first), the
+    // privileged users, the others. An entry's group is taken as it arrives.
+    static constexpr int kUploadGroups = 3;
+    std::list<QueueEntry *> m_uploadGroups[kUploadGroups];
     std::list<QueueEntry *> m_downloadQueue;
+    // Where each entry stands in its list, and its serving key (its group,
+    // then its arrival): found and left without walking the list.
+    struct Place {
+        std::list<QueueEntry *>::iterator at;
+        uint64_t key = 0;
+    };
+    std::unordered_map<const QueueEntry *, Place> m_places;
+    uint64_t m_arrivals = 0;
+    // Every entry by user (pointer order, as in m_entries).
+    std::map<std::string, std::set<QueueEntry *>> m_userEntries;
+    // By direction: the entries the totals count (none of states 5, 6, 7
+    // and 9) and how many of them each user has.
+    struct Tally {
+        int32_t entries = 0;
+        std::map<std::string, int32_t> users;
+    };
+    Tally m_counted[2];
+    // The uploads waiting in state 1: each user's by serving key, and each
+    // such user under the key of their first. One upload per user runs at a
+    // time, so only a user's first can start: a start looks at users, not
+    // at every waiting upload.
+    std::map<std::string, std::map<uint64_t, QueueEntry *>> m_waitingUploads;
+    std::map<uint64_t, std::string> m_waitingUsers;
+    int32_t m_waitingUploadCount = 0;
     std::map<std::string, QueueEntry *> m_activeUploadUsers;
     std::map<std::string, QueueEntry *> m_activeDownloadUsers;
     int32_t m_maxDownloads = 5;
@@ -182,8 +240,6 @@ private:
     bool m_processingEnabled = true;
     uint32_t m_placeUpdateTick = 0;
     bool m_placeUpdatePending = false;
-    int32_t m_uploadCount = 0;
-    bool m_uploadCountStale = true;
     bool m_savePending = false;
     // Users whose privileges are being told to the server: one process per
     // user however many of their downloads wait.

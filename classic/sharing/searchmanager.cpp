@@ -65,7 +65,7 @@ uint32_t SearchManager::TakeToken(uint32_t token)
     if (token == 0)
         token = m_nextSearchToken++;
     // A token used again starts its count again.
-    m_resultsDelivered[token] = 0;
+    m_resultsDelivered[token] = Tally();
     return token;
 }
 
@@ -182,7 +182,13 @@ uint32_t SearchManager::GetResultsDelivered(uint32_t token) const
 {
     if (!IsRunningSearch(token))
         return 0;
-    return m_resultsDelivered.at(token);
+    return m_resultsDelivered.at(token).delivered;
+}
+
+bool SearchManager::HasAnswered(uint32_t token, const std::string &user) const
+{
+    auto tally = m_resultsDelivered.find(token);
+    return tally != m_resultsDelivered.end() && tally->second.answered.count(user) != 0;
 }
 
 uint32_t SearchManager::ResultsRoom(uint32_t token) const
@@ -204,7 +210,7 @@ void SearchManager::OnSearchReply(std::string user, MemStream &body)
             return;
         std::string replier;
         uint32_t token = 0;
-        if ((head >> replier) && ReadValue(head, token) && ResultsRoom(token) == 0)
+        if ((head >> replier) && ReadValue(head, token) && (ResultsRoom(token) == 0 || HasAnswered(token, user)))
             return;
     }
     if (!DecompressStream(body))
@@ -214,7 +220,7 @@ void SearchManager::OnSearchReply(std::string user, MemStream &body)
     if (!(body >> replier) || !ReadValue(body, token) || !ReadValue(body, count))
         return;
     const uint32_t room = ResultsRoom(token);
-    if (room == 0)
+    if (room == 0 || HasAnswered(token, user))
         return;
     // Records of nothing repeat the record before them: the list may not
     // grow beyond what the reply's bytes can pay for. The records past the
@@ -243,10 +249,12 @@ void SearchManager::OnSearchReply(std::string user, MemStream &body)
     if (!files.empty()) {
         auto tally = m_resultsDelivered.find(token);
         if (tally != m_resultsDelivered.end()) {
-            if (IsRunningSearch(token))
-                tally->second += static_cast<uint32_t>(files.size());
-            else
+            if (IsRunningSearch(token)) {
+                tally->second.delivered += static_cast<uint32_t>(files.size());
+                tally->second.answered.insert(user);
+            } else {
                 m_resultsDelivered.erase(tally); // the search has ended
+            }
         }
     }
     SearchResults.Fire(token, token, user, files, freeSlot, static_cast<int>(speed), static_cast<int>(queue));

@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,8 @@ public:
     static constexpr size_t kMaxRepliesForDistributed = 10;
     // The results one search of ours takes in: the files of the replies
     // past it are dropped, and once a search has them all, its further
-    // replies are dropped having inflated no more than their head.
+    // replies are dropped having inflated no more than their head; so are
+    // the later answers of a user whose files it has taken.
     static constexpr uint32_t kMaxResultsPerSearch = 10000;
     // The head of a reply inflated to learn its token.
     static constexpr unsigned kReplyHeadBytes = 1024;
@@ -156,6 +158,8 @@ private:
     bool IsRunningSearch(uint32_t token) const;
     // How many more files the token's search takes.
     uint32_t ResultsRoom(uint32_t token) const;
+    // Whether the token's search has taken files of the user's.
+    bool HasAnswered(uint32_t token, const std::string &user) const;
     void SendToServer(uint32_t code, const MemStream &body);
     std::string OwnUserName() const;
     // One slice of the word index being built; true once it is whole.
@@ -166,10 +170,19 @@ private:
     size_t m_maxSearchHistory = 20;
     uint32_t m_nextSearchToken = 1;
     bool m_searchThroughServer = false;
-    // Files delivered by token, for this user's searches: an entry from a
-    // search's start until it ends. Peers' replies name any token they
-    // like; those of no search of ours are never counted.
-    std::unordered_map<uint32_t, uint32_t> m_resultsDelivered;
+    // What one search of this user's has taken in: the files, and the users
+    // whose answers with files they were. A user answers a search once (the
+    // windows drop a user's later answers): a later answer with files, as
+    // when the search reached the user both ways, is dropped here too and
+    // takes none of the search's room. The users are bounded by the files.
+    struct Tally {
+        uint32_t delivered = 0;
+        std::unordered_set<std::string> answered;
+    };
+    // By token, for this user's searches: an entry from a search's start
+    // until it ends. Peers' replies name any token they like; those of no
+    // search of ours are never counted.
+    std::unordered_map<uint32_t, Tally> m_resultsDelivered;
 
     // Every indexed file, in the order of the share index; the word index
     // names files by their place here, so each word's list is sorted as it

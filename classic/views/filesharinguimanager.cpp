@@ -66,7 +66,7 @@ FileSharingUIManager *FileSharingUIManager::GetInstance()
 void FileSharingUIManager::ConnectTransfers()
 {
     if (FileTransferManager *transfers = FileTransferManager::GetInstance())
-        transfers->NewTransferEvent.Connect(this, &FileSharingUIManager::OnNewTransfer);
+        transfers->NoSaveFolderEvent.Connect(this, &FileSharingUIManager::OnNoSaveFolder);
 }
 
 void FileSharingUIManager::DownloadFolder(const std::string &user, const std::string &folder)
@@ -170,10 +170,11 @@ void FileSharingUIManager::OnWishResults(std::string term, std::string user, std
     view->AddResults(user, files, freeSlot, speed, queue);
 }
 
-void FileSharingUIManager::OnNewTransfer(Transfer *transfer)
+void FileSharingUIManager::OnNoSaveFolder()
 {
-    if (transfer->GetDirection() != TD_DOWNLOAD)
-        return;
+    // The engine asks before it announces the transfer, and looks the
+    // transfer up again after: the question runs a loop of its own, in
+    // which the transfer may time out and go.
     FileTransferManager *transfers = FileTransferManager::GetInstance();
     if (!transfers || !transfers->GetSaveFolder().empty())
         return;
@@ -187,7 +188,9 @@ void FileSharingUIManager::OnNewTransfer(Transfer *transfer)
     std::string folder;
     CNoSaveFolderSet question(owner);
     if (ui::ExecDialog(&question) == QDialog::Accepted && self.IsAlive()) {
-        CFolderDialog picker(QString::fromStdString(plat::ToNativePath(transfers->GetSaveFolder())), 1, owner);
+        transfers = FileTransferManager::GetInstance();
+        CFolderDialog picker(QString::fromStdString(plat::ToNativePath(transfers ? transfers->GetSaveFolder() : "")), 1,
+                             owner);
         if (picker.DoModal() == QDialog::Accepted)
             folder = picker.m_folder.toStdString();
     }

@@ -21,7 +21,6 @@
 class CRemoteFileBrowseView;
 class CWishResultsView;
 class FolderDownload;
-class Transfer;
 class QWidget;
 
 class FileSharingUIManager : public Weakable {
@@ -46,7 +45,9 @@ public:
     void OnAllFilesIndexed(int32_t);
     void ShowIndexingStatus();
     void OnFileListRequested(uint32_t request, std::string user);
-    void OnNewTransfer(Transfer *transfer);
+    // A download starts while no save folder is set: asks the user for one
+    // before the transfer goes on.
+    void OnNoSaveFolder();
     void OnWishResults(std::string term, std::string user, std::list<FileInfo> &files, bool freeSlot, int speed,
                        int queue);
     // Follows the transfer engine once it exists.

@@ -155,10 +155,15 @@ bool CSearchResultsListCtrl::AddResults(const std::string &user, const std::list
 {
     if (m_answered.count(user))
         return false;
-    const size_t room = m_records.size() < kMaxRows ? kMaxRows - m_records.size() : 0;
-    if (room == 0 && !files.empty())
+    // Each user answered is tracked (a message to the server) and followed,
+    // rows or not: an answer without files takes a row's place.
+    const size_t places = m_records.size() + m_answeredWithoutRows;
+    const size_t room = places < kMaxRows ? kMaxRows - places : 0;
+    if (room == 0)
         return false;
     m_answered.insert(user);
+    if (files.empty())
+        ++m_answeredWithoutRows;
     UserStatusManager *statuses = UserStatusManager::GetInstance();
     if (statuses)
         m_tracked[user] = statuses->TrackUser(user);
@@ -243,6 +248,7 @@ void CSearchResultsListCtrl::Clear()
         }
     }
     m_answered.clear();
+    m_answeredWithoutRows = 0;
     m_tracked.clear();
 }
 

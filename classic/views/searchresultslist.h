@@ -33,7 +33,9 @@ public:
 
     // The rows a list holds at most (a search takes no more results, and a
     // wish window gathers the answers of many runs): files past it are not
-    // shown.
+    // shown. An answer without files, whose user is counted as answered and
+    // tracked all the same, takes the place of one row: the users a list
+    // tracks are bounded with its rows.
     static constexpr size_t kMaxRows = SearchManager::kMaxResultsPerSearch;
     // Rows shown at a time. A large answer is shown a slice per pass of the
     // window thread, so that the events waiting (a private message, a click)
@@ -59,7 +61,7 @@ public:
 
     void InsertColumns();
     // False when the user has answered since the last clear, or when the
-    // list is full and the answer holds files. The first slice of the
+    // list is full. The first slice of the
     // answer's rows is shown at once, the others in later passes.
     bool AddResults(const std::string &user, const std::list<FileInfo> &files, bool freeSlot, int speed, int queue);
     void Clear();
@@ -104,6 +106,8 @@ private:
     size_t m_shown = 0;
     bool m_sliceScheduled = false;
     std::set<std::string> m_answered;
+    // Of them, those whose answers held no files (each takes a row's place).
+    size_t m_answeredWithoutRows = 0;
     std::map<std::string, TrackedUserRef> m_tracked;
     int m_sortColumn = -1;
     bool m_sortFlag = true;

@@ -5,6 +5,7 @@
 #include "classic/core/persistencemanager.h"
 #include "classic/core/threadpump.h"
 #include "classic/platform/modal.h"
+#include "classic/platform/modalscope.h"
 #include "classic/platform/uitext.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/queuemanager.h"
@@ -285,9 +286,7 @@ QueueEntry *CTransfersView::EntryOf(const QTreeWidgetItem *row)
 QTreeWidgetItem *CTransfersView::Row(QueueEntry *entry) const
 {
     auto found = m_rows.find(entry);
-    if (found == m_rows.end())
-        return nullptr;
-    return found->second.first->topLevelItem(found->second.second);
+    return found == m_rows.end() ? nullptr : found->second.second;
 }
 
 void CTransfersView::AddEntry(QueueEntry *entry)
@@ -309,10 +308,14 @@ void CTransfersView::AddEntry(QueueEntry *entry)
         row->setText(kUploadFolder, ui::Ui(GetParentFolder(entry->GetFileName())));
     for (int column : {kStatus, kTimeLeft, kElapsed, kSpeed})
         row->setTextAlignment(column, Qt::AlignCenter);
-    m_rows[entry] = {list, list->topLevelItemCount()};
+    auto known = m_rows.find(entry);
+    if (known != m_rows.end())
+        delete known->second.second; // an entry shows in one row
+    m_rows[entry] = {list, row};
     list->addTopLevelItem(row);
     entry->EntryStateChangedEvent.Connect(this, &CTransfersView::OnEntryStateChanged);
     entry->EntryDestroyedEvent.Connect(this, &CTransfersView::OnEntryDestroyed);
+    entry->EntryProgressEvent.Connect(this, &CTransfersView::OnEntryTransferProgress);
     OnEntryStateChanged(entry, QES_NEW, entry->GetState());
 }
 
@@ -396,23 +399,12 @@ void CTransfersView::OnEntryProgress(QueueEntry *entry, const TransferProgress &
 
 void CTransfersView::OnNewTransfer(Transfer *transfer)
 {
-    transfer->ProgressEvent.Connect(this, &CTransfersView::OnTransferProgress);
     transfer->FileExistsEvent.Connect(this, &CTransfersView::OnTransferFileExists);
 }
 
-QueueEntry *CTransfersView::EntryOfTransfer(Transfer *transfer) const
+void CTransfersView::OnEntryTransferProgress(QueueEntry *entry, Transfer *transfer)
 {
-    for (const auto &row : m_rows) {
-        if (row.first->GetTransfer() == transfer)
-            return row.first;
-    }
-    return nullptr;
-}
-
-void CTransfersView::OnTransferProgress(Transfer *transfer)
-{
-    QueueEntry *entry = EntryOfTransfer(transfer);
-    if (!entry)
+    if (!transfer)
         return;
     TransferProgress progress;
     progress.bytesDone = transfer->GetBytesDone();
@@ -426,7 +418,10 @@ void CTransfersView::OnTransferProgress(Transfer *transfer)
 void CTransfersView::OnTransferFileExists(Transfer *transfer, FileExistsResponse &response)
 {
     int answer = response;
-    OnFileExists(EntryOfTransfer(transfer), answer);
+    QueueManager *queue = QueueManager::GetInstance();
+    OnFileExists(queue ? queue->FindEntry(transfer->GetDirection(), transfer->GetUser(), transfer->GetRemotePath())
+                       : nullptr,
+                 answer);
     response = static_cast<FileExistsResponse>(answer);
 }
 
@@ -444,8 +439,12 @@ void CTransfersView::OnFileExists(QueueEntry *, int &response)
         response = CFileExistsDialog::kResume;
         return;
     }
+    // The question is the window's: should the window go while it is open
+    // (the main frame closing under it), the question ends as closed, which
+    // aborts the download, and the window goes once this has returned.
+    ui::ModalScope inUse(this, ui::ModalScope::kCode);
     CFileExistsDialog dialog;
-    if (ui::ExecDialog(&dialog) != QDialog::Accepted) {
+    if (ui::ExecDialog(&dialog) != QDialog::Accepted || inUse.Cancelled()) {
         response = CFileExistsDialog::kAbort;
         return;
     }
@@ -463,18 +462,10 @@ void CTransfersView::OnFileExists(QueueEntry *, int &response)
 void CTransfersView::OnEntryDestroyed(QueueEntry *entry)
 {
     auto found = m_rows.find(entry);
-    if (found != m_rows.end())
-        delete found->second.first->takeTopLevelItem(found->second.second);
-    ReindexRows();
-}
-
-void CTransfersView::ReindexRows()
-{
-    m_rows.clear();
-    for (CTransfersList *list : {m_downloads, m_uploads}) {
-        for (int row = 0; row < list->topLevelItemCount(); ++row)
-            m_rows[EntryOf(list->topLevelItem(row))] = {list, row};
-    }
+    if (found == m_rows.end())
+        return;
+    delete found->second.second; // leaves its list
+    m_rows.erase(found);
 }
 
 void CTransfersView::UpdateTotals()

@@ -71,12 +71,12 @@ public:
     // 2 abort; never 3.
     void OnFileExists(QueueEntry *entry, int &response);
     void OnEntryDestroyed(QueueEntry *entry);
-    // The transfer engine's side: each new transfer's progress and its
-    // question about an earlier attempt reach the row of its entry.
+    // The transfer engine's side: each new transfer's question about an
+    // earlier attempt is answered here; an entry's transfer reports its
+    // progress through the entry.
     void OnNewTransfer(Transfer *transfer);
-    void OnTransferProgress(Transfer *transfer);
+    void OnEntryTransferProgress(QueueEntry *entry, Transfer *transfer);
     void OnTransferFileExists(Transfer *transfer, FileExistsResponse &response);
-    QueueEntry *EntryOfTransfer(Transfer *transfer) const;
     void OnSplitterDragged(QPoint point);
     void OnContextMenu(const QPoint &screenPoint);
     void OnDblClk(CTransfersList *list, int row);
@@ -109,7 +109,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void ReindexRows();
     QLineEdit *MakeLimit(const char *name, int low, int high, QLabel *label, const char *labelText);
 
     CTransfersList *m_downloads;
@@ -132,6 +131,8 @@ private:
     bool m_autoResume = true;
     bool m_autoClearFinished = false;
     float m_splitRatio = 0.5f;
-    std::map<QueueEntry *, std::pair<CTransfersList *, int>> m_rows;
+    // Each entry's list and row: a row is found and removed without
+    // looking at the others.
+    std::map<QueueEntry *, std::pair<CTransfersList *, QTreeWidgetItem *>> m_rows;
     bool m_initialized = false;
 };

@@ -160,6 +160,61 @@ TEST_F(QueueTest, WaitingUploadsStartWhenSlotsFree)
     EXPECT_EQ(queue.GetUploadCount(), 3);
 }
 
+// The totals are kept as entries come, change state and go, not counted
+// when asked: after every step of a long mixed run they are what counting
+// the entries gives, and every upload is in the serving order once.
+TEST_F(QueueTest, TheTotalsFollowEveryChange)
+{
+    startActivates = false;
+    uint32_t seed = 2024;
+    auto random = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    // A refused upload deletes itself on a later pass: left out here.
+    auto state = [&random](TransferDirection direction) {
+        QueueEntryState s = QueueEntryState(random(10));
+        return direction == TD_UPLOAD && s == QES_LOCAL_REASON ? QES_LOCALLY_QUEUED : s;
+    };
+    std::vector<QueueEntry *> live;
+    for (int step = 0; step < 1200; ++step) {
+        const uint32_t op = random(10);
+        if (op < 3 || live.empty()) {
+            const TransferDirection direction = random(2) ? TD_UPLOAD : TD_DOWNLOAD;
+            live.push_back(
+                Add(direction, "u" + std::to_string(random(8)), "f" + std::to_string(step), state(direction)));
+        } else if (op < 8) {
+            QueueEntry *entry = live[random(uint32_t(live.size()))];
+            entry->SetState(state(entry->GetDirection()));
+        } else {
+            const size_t at = random(uint32_t(live.size()));
+            delete live[at];
+            live.erase(live.begin() + long(at));
+        }
+        std::set<QueueEntry *> entries;
+        queue.GetQueueEntries(entries);
+        int32_t counted[2] = {0, 0}, waiting = 0, uploads = 0;
+        std::set<std::string> users[2];
+        for (QueueEntry *entry : entries) {
+            const QueueEntryState s = entry->GetState();
+            if (s != QES_FAILED && s != QES_LOCAL_REASON && s != QES_REMOTE_REASON && s != QES_FINISHED) {
+                ++counted[entry->GetDirection()];
+                users[entry->GetDirection()].insert(entry->GetUser());
+            }
+            waiting += entry->GetDirection() == TD_UPLOAD && s == QES_LOCALLY_QUEUED ? 1 : 0;
+            uploads += entry->GetDirection() == TD_UPLOAD ? 1 : 0;
+        }
+        ASSERT_EQ(queue.GetDownloadCount(), counted[TD_DOWNLOAD]) << "step " << step;
+        ASSERT_EQ(queue.GetDownloadUserCount(), int32_t(users[TD_DOWNLOAD].size())) << "step " << step;
+        ASSERT_EQ(queue.GetUploadCount(), counted[TD_UPLOAD]) << "step " << step;
+        ASSERT_EQ(queue.GetUploadUserCount(), int32_t(users[TD_UPLOAD].size())) << "step " << step;
+        ASSERT_EQ(queue.GetQueuedUploadCount(), waiting) << "step " << step;
+        const std::list<QueueEntry *> order = queue.GetUploadQueue();
+        ASSERT_EQ(int32_t(std::set<QueueEntry *>(order.begin(), order.end()).size()), uploads) << "step " << step;
+        ASSERT_EQ(int32_t(order.size()), uploads) << "step " << step;
+    }
+}
+
 TEST_F(QueueTest, SameFileIntoSameFolderNeverDownloadsTwice)
 {
     Add(TD_DOWNLOAD, "u1", "music\\Song.mp3", QES_LOCALLY_QUEUED, "Albums");

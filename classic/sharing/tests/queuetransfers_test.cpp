@@ -298,4 +298,71 @@ TEST_F(QueueTransfersTest, ARestoredUploadStartsOnceItsUserIsReportedOnline)
     }
 }
 
+// The refusals of queue requests, (user file reason).
+class Refusals : public Weakable {
+public:
+    void OnSent(std::string user, int code, MemStream body)
+    {
+        std::string file, reason;
+        if (code == QueueManager::PM_UPLOAD_DENIED && (body >> file) && (body >> reason))
+            refused.push_back(user + " " + GetFileName(file) + " " + reason);
+    }
+    std::vector<std::string> refused;
+};
+
+// One user may have so many uploads waiting or running here. Queue requests
+// past the bound are refused as the share rules refuse one (PM 50 with its
+// reason), place-hold and transfer requests past it add nothing, what is
+// queued already may still be asked for, and another user queues as before.
+TEST_F(QueueTransfersTest, OneUsersQueuedUploadsAreBounded)
+{
+    constexpr int kBound = 1000;
+    ASSERT_EQ(QueueManager::kMaxUploadsPerUser, kBound);
+    for (int i = 0; i < kBound + 4; ++i)
+        tree.File("many/f" + std::to_string(i) + ".bin", "x");
+    const int finished = recorder.finished;
+    ASSERT_TRUE(shares.ScanFolder(tree.Path("many"), 0, true));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.finished > finished; }));
+    auto file = [this](int i) { return NormalizePath(tree.Path("many")) + "\\f" + std::to_string(i) + ".bin"; };
+    // The readers of a message share its bytes: the refusals alone read
+    // the queue's.
+    Refusals refusals;
+    queue.PeerMessageSent.Disconnect(WeakRef(&wire));
+    queue.PeerMessageSent.Connect(&refusals, &Refusals::OnSent);
+    queue.SetMaxUploads(0); // nothing starts: every upload waits
+
+    for (int i = 0; i < kBound + 2; ++i) {
+        MemStream request = Body(file(i));
+        queue.OnQueueUpload("flood", request);
+    }
+    EXPECT_EQ(refusals.refused, (std::vector<std::string>{"flood f1000.bin Too many files queued",
+                                                          "flood f1001.bin Too many files queued"}));
+    EXPECT_NE(queue.FindEntry(TD_UPLOAD, "flood", file(kBound - 1)), nullptr);
+    EXPECT_EQ(queue.FindEntry(TD_UPLOAD, "flood", file(kBound)), nullptr);
+    EXPECT_EQ(queue.GetUploadCount(), kBound);
+
+    // Asked for again, a queued file is no new upload.
+    MemStream again = Body(file(0));
+    queue.OnQueueUpload("flood", again);
+    EXPECT_EQ(refusals.refused.size(), 2u);
+    // A place-hold adds nothing, a transfer request is refused.
+    MemStream hold = Body(file(kBound + 2));
+    queue.OnPlaceholdUpload("flood", hold);
+    EXPECT_EQ(queue.FindEntry(TD_UPLOAD, "flood", file(kBound + 2)), nullptr);
+    Request("flood", 0, 77, file(kBound + 3));
+    EXPECT_EQ(wire.sent.back(), "flood 41 Too many files queued");
+    EXPECT_EQ(queue.FindEntry(TD_UPLOAD, "flood", file(kBound + 3)), nullptr);
+    EXPECT_EQ(queue.GetUploadCount(), kBound);
+
+    // Another user is not held to the first one's uploads.
+    MemStream other = Body(file(kBound));
+    queue.OnQueueUpload("other", other);
+    QueueEntry *entry = queue.FindEntry(TD_UPLOAD, "other", file(kBound));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetState(), QES_LOCALLY_QUEUED);
+    EXPECT_EQ(queue.GetUploadCount(), kBound + 1);
+    EXPECT_EQ(queue.GetUploadUserCount(), 2);
+    EXPECT_EQ(queue.GetQueuedUploadCount(), kBound + 1);
+}
+
 } // namespace

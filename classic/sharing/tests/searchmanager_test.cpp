@@ -428,6 +428,37 @@ TEST_F(SearchManagerTest, ASearchTakesAtMostItsBoundOfResults)
     EXPECT_EQ(search.GetResultsDelivered(second), 4000u);
 }
 
+// A user answers a search once: a later answer with files (the search
+// reached the user both ways) is dropped, as the windows drop it, and takes
+// none of the search's room, so the users after it are taken whole. A user
+// whose first answer held no files may still answer with files.
+TEST_F(SearchManagerTest, AUsersRepeatedAnswerTakesNoneOfTheSearchsRoom)
+{
+    const uint32_t token = search.Search("song");
+    search.SearchResults.Connect(&collector, &ReplyCollector::OnResults, token);
+    struct Step {
+        const char *user;
+        uint32_t files;
+        int delivered; // -1: dropped
+    } steps[] = {
+        {"ann", 4000, 4000}, {"ann", 4000, -1}, {"eve", 0, 0},       {"bob", 4000, 4000},
+        {"ann", 0, -1},      {"eve", 3, 3},     {"cid", 1997, 1997}, {"dan", 1, -1},
+    };
+    for (const Step &step : steps) {
+        const size_t before = collector.tokens.size();
+        MemStream reply = FilesReply(step.user, token, step.files);
+        search.OnSearchReply(step.user, reply);
+        if (step.delivered < 0) {
+            EXPECT_EQ(collector.tokens.size(), before) << step.user;
+            continue;
+        }
+        ASSERT_EQ(collector.tokens.size(), before + 1) << step.user;
+        EXPECT_EQ(collector.users.back(), step.user);
+        EXPECT_EQ(collector.fileCounts.back(), size_t(step.delivered)) << step.user;
+    }
+    EXPECT_EQ(search.GetResultsDelivered(token), SearchManager::kMaxResultsPerSearch);
+}
+
 // The tally of results holds this user's running searches only: replies
 // that name tokens of no search of ours, or of one that has ended, leave
 // nothing behind, and a search's count goes when the search ends, however

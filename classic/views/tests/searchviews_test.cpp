@@ -310,6 +310,38 @@ TEST_F(SearchViewsTest, AListShowsItsBoundOfRowsSortedAndNoMore)
     EXPECT_EQ(list.topLevelItemCount(), 5);
 }
 
+// An answer without files counts its user as answered and tracked, as a
+// row's user is, and takes the place of a row: a flood of them under fresh
+// names tracks and follows no more users than the rows would, and the list
+// full of them takes no more answers.
+TEST_F(SearchViewsTest, AnswersWithoutFilesTakeTheirPlacesAmongTheRows)
+{
+    CSearchResultsView view;
+    view.Initialize("a.mp3", 42);
+    const size_t rows = CSearchResultsListCtrl::kMaxRows - 1000;
+    std::list<FileInfo> files = ManyFiles("ann", 1, int(rows));
+    m.searches->SearchResults.Fire(42, 42, "ann", files, true, 0, 0);
+    std::list<FileInfo> none;
+    for (int i = 0; i < 1500; ++i)
+        m.searches->SearchResults.Fire(42, 42, "fresh" + std::to_string(i), none, true, 0, 0);
+    for (const std::string user : {"ann", "fresh0", "fresh999"}) {
+        EXPECT_TRUE(m.statuses->IsTracked(user)) << user;
+        EXPECT_TRUE(m.statuses->UserStatusChanged.HasLiveSubscriber(user)) << user;
+    }
+    for (const std::string user : {"fresh1000", "fresh1499"}) {
+        EXPECT_FALSE(m.statuses->IsTracked(user)) << user;
+        EXPECT_FALSE(m.statuses->UserStatusChanged.HasLiveSubscriber(user)) << user;
+        EXPECT_FALSE(m.statuses->QueuedDownloadsChanged.HasLiveSubscriber(user)) << user;
+    }
+    std::list<FileInfo> late = Files({{"x\\a.mp3", 1}});
+    EXPECT_FALSE(view.List()->AddResults("late", late, true, 0, 0));
+    EXPECT_EQ(view.List()->TakenRows(), rows);
+
+    // A clear makes room again.
+    view.List()->Clear();
+    EXPECT_TRUE(view.List()->AddResults("late", late, true, 0, 0));
+}
+
 // A large answer is shown a slice at a time, each slice a pass of the
 // window thread of its own: what arrives meanwhile is served between
 // slices, not after the whole answer.

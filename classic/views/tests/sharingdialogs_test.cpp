@@ -13,6 +13,8 @@
 #include "classic/views/uploadbrowseview.h"
 #include "classic/views/usermenu.h"
 
+#include "classic/platform/tick.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -255,4 +257,95 @@ TEST_F(SharingDialogsTest, PushedDownloadsWithoutASaveFolderAskOneQuestionAtATim
     push();
     EXPECT_EQ(std::count(m.driver.dialogs.begin(), m.driver.dialogs.end(), "noSaveFolderDialog"), 2);
     EXPECT_EQ(m.engine->GetSaveFolder(), "");
+}
+
+namespace {
+
+// Follows the engine's new transfers after the file-sharing UI manager
+// (an event calls its subscribers in the order of their addresses): each
+// transfer it is handed is looked for among the engine's live ones, never
+// touched.
+struct FollowedAfterTheUIManager {
+    class Follower : public Weakable {
+    public:
+        void OnNewTransfer(Transfer *transfer)
+        {
+            ++handed;
+            if (FileTransferManager::GetInstance()->GetTransfers().count(transfer) == 0)
+                ++gone;
+        }
+        int handed = 0;
+        int gone = 0;
+    };
+    FileSharingUIManager manager;
+    Follower after;
+};
+
+// The engine's answers to transfer requests: (token, accepted).
+class Responses : public Weakable {
+public:
+    void OnSent(std::string, int code, MemStream body)
+    {
+        uint32_t token = 0;
+        uint8_t accepted = 0;
+        if (code == FileTransferManager::PM_TRANSFER_RESPONSE && ReadValue(body, token) && ReadValue(body, accepted))
+            answers.emplace_back(token, accepted != 0);
+    }
+    std::vector<std::pair<uint32_t, bool>> answers;
+};
+
+} // namespace
+
+// The "No Save Folder" question waits as long as the user takes, while the
+// window thread serves everything else, the time limit of the push that
+// raised it too. Answered within that limit, the push goes on into the
+// folder chosen; answered after it, the push has ended and nothing that
+// follows the engine's new transfers is handed it.
+TEST_F(SharingDialogsTest, APushWaitsForTheSaveFolderQuestionOrEndsUnannounced)
+{
+    plat::FakeTickClock clock{1000};
+    plat::ScopedTickClock installed{&clock};
+    m.queue->AddUploadPermittedUser("pusher");
+    tree.Folder("chosen");
+    const std::string chosen = tree.Native() + "/chosen";
+    Responses responses;
+    m.engine->PeerMessageSent.Connect(&responses, &Responses::OnSent);
+    struct Case {
+        const char *what;
+        uint32_t answeredAfterMs;
+        bool goesOn;
+    } cases[] = {{"answered within the time limit", Transfer::kRequestTimeoutMs / 2, true},
+                 {"answered after it", Transfer::kRequestTimeoutMs + 5000, false}};
+    uint32_t token = 700;
+    for (const Case &c : cases) {
+        auto followers = std::make_unique<FollowedAfterTheUIManager>();
+        m.engine->NewTransferEvent.Connect(&followers->after, &FollowedAfterTheUIManager::Follower::OnNewTransfer);
+        m.engine->SetSaveFolder("");
+        const uint32_t waited = c.answeredAfterMs;
+        m.driver.dialogFillers.push_back([this, &clock, waited](QDialog *) {
+            // The question's loop serves the pump meanwhile.
+            clock.Advance(waited);
+            m.pump.RunNestedPass();
+            m.pump.RunPostedCalls();
+        });
+        m.driver.dialogResults.push_back(QDialog::Accepted);
+        Pick(&chosen);
+        responses.answers.clear();
+        MemStream body;
+        WriteValue(body, uint32_t(1)); // the peer uploads
+        WriteValue(body, ++token);
+        body << "c:\\pushed\\song" + std::to_string(token) + ".mp3";
+        WriteValue(body, uint64_t(10));
+        m.engine->OnTransferRequest("pusher", body);
+
+        EXPECT_EQ(std::count(m.driver.dialogs.begin(), m.driver.dialogs.end(), "noSaveFolderDialog"), &c - cases + 1)
+            << c.what;
+        EXPECT_EQ(m.engine->GetSaveFolder(), chosen) << c.what;
+        EXPECT_EQ(followers->after.gone, 0) << c.what;
+        EXPECT_EQ(followers->after.handed, c.goesOn ? 1 : 0) << c.what;
+        EXPECT_EQ(m.engine->FindRemoteTransfer("pusher", token) != nullptr, c.goesOn) << c.what;
+        using Answers = std::vector<std::pair<uint32_t, bool>>;
+        const Answers expected = c.goesOn ? Answers{{token, true}} : Answers{};
+        EXPECT_EQ(responses.answers, expected) << c.what;
+    }
 }

@@ -12,11 +12,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace filetest;
@@ -85,6 +87,36 @@ TEST_F(TransfersViewTest, RowsShowStatePlaceAndProgress)
     EXPECT_EQ(Cell(down, CTransfersView::kStatus), "Finished");
     EXPECT_EQ(Cell(down, CTransfersView::kTimeLeft), "0");
     EXPECT_EQ(view->Totals()->text().toStdString(), "0 downloads from 0 users, 1 uploads to 1 users");
+}
+
+// Rows leave in any order: each entry left keeps finding its own row, and
+// the totals line follows every change.
+TEST_F(TransfersViewTest, RowsLeaveInAnyOrderAndTheOthersKeepTheirOwn)
+{
+    view->Initialize();
+    std::vector<QueueEntry *> entries;
+    for (int i = 0; i < 60; ++i)
+        entries.push_back(m.Entry(i % 3 ? TD_UPLOAD : TD_DOWNLOAD, "u" + std::to_string(i % 7),
+                                  "share\\f" + std::to_string(i) + ".mp3"));
+    EXPECT_EQ(view->Totals()->text().toStdString(), "20 downloads from 7 users, 40 uploads to 7 users");
+    std::vector<int> leaving{59, 0, 30};
+    for (int i = 56; i > 0; i -= 4)
+        leaving.push_back(i);
+    for (int i : leaving) {
+        delete entries[size_t(i)];
+        entries[size_t(i)] = nullptr;
+    }
+    int left = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i])
+            continue;
+        ++left;
+        entries[i]->SetState(QES_FAILED);
+        EXPECT_EQ(Cell(entries[i], CTransfersView::kName), "f" + std::to_string(i) + ".mp3");
+        EXPECT_EQ(Cell(entries[i], CTransfersView::kStatus), "Failed");
+    }
+    EXPECT_EQ(view->Downloads()->topLevelItemCount() + view->Uploads()->topLevelItemCount(), left);
+    EXPECT_EQ(view->Totals()->text().toStdString(), "0 downloads from 0 users, 0 uploads to 0 users");
 }
 
 TEST_F(TransfersViewTest, PercentagesNeverDivideByZero)
@@ -206,6 +238,34 @@ TEST_F(TransfersViewTest, AnExistingFileIsAnsweredByTheDialog)
         EXPECT_EQ(view->GetAutoResume(), c.autoResume);
     }
     EXPECT_TRUE(view->findChild<QCheckBox *>("autoResume")->isChecked());
+}
+
+// The window may go while its file-exists question is open (the main frame
+// closing under it): the question ends as closed, which aborts the
+// download whatever was pressed meanwhile, and the window goes only once
+// its own code has returned.
+TEST_F(TransfersViewTest, AWindowClosedUnderItsFileExistsQuestionAbortsAndGoesAfter)
+{
+    view->Initialize();
+    view->SetAutoResume(false);
+    QueueEntry *entry = m.Entry(TD_DOWNLOAD, "ann", "a.mp3");
+    QPointer<CTransfersView> window = view.release();
+    // What the window has waiting is served first, as the program's loop
+    // would have done by then.
+    QCoreApplication::sendPostedEvents();
+    m.driver.dialogFillers.push_back([window](QDialog *dialog) {
+        dialog->findChild<QPushButton *>("alwaysResume")->click();
+        window->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    m.driver.dialogResults.push_back(QDialog::Accepted);
+    int response = -1;
+    window->OnFileExists(entry, response);
+    EXPECT_EQ(response, CFileExistsDialog::kAbort);
+    ASSERT_FALSE(window.isNull()) << "deleted under its own code";
+    EXPECT_FALSE(window->GetAutoResume());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(TransfersViewTest, TheFileExistsDialogCountsDownAndResumes)
