@@ -86,8 +86,10 @@ size_t FileSharingManager::CurrentTableSize() const
 
 void FileSharingManager::OnShareListRequest(std::string user, MemStream &)
 {
-    // Who sees which set is decided at each request.
-    AnswerShareListRequest(SeesAllFolders(user), std::move(user));
+    // Who sees which set is decided at each request, before the name is
+    // handed on.
+    const bool allFolders = SeesAllFolders(user);
+    AnswerShareListRequest(allFolders, std::move(user));
 }
 
 void FileSharingManager::AnswerShareListRequest(bool allFolders, std::string user)
