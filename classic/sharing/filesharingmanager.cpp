@@ -531,8 +531,7 @@ int32_t FileSharingManager::GetFolderAccess(std::string folder) const
     return found == m_indexedFolders.end() ? kNotIndexed : found->second;
 }
 
-void FileSharingManager::FindFoldersUnder(const std::string &key,
-                                          std::vector<FolderIndex::const_iterator> &out) const
+void FileSharingManager::FindFoldersUnder(const std::string &key, std::vector<FolderIndex::const_iterator> &out) const
 {
     for (auto it = m_folderIndex.lower_bound(key); it != m_folderIndex.end(); ++it) {
         // Case-insensitive order: everything inside the folder follows it,

@@ -69,8 +69,8 @@ void FileSharingManager::AccessChanged()
     ++m_accessGeneration;
 }
 
-void FileSharingManager::SendShareList(const std::string &user, bool allFolders, uint64_t generation,
-                                       size_t tableSize, const MemStream &compressed)
+void FileSharingManager::SendShareList(const std::string &user, bool allFolders, uint64_t generation, size_t tableSize,
+                                       const MemStream &compressed)
 {
     // Every send of a list holds the one copy of its bytes: the peer layer
     // and the connection send every byte written to a body, whatever its

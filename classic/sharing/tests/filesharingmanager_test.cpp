@@ -564,12 +564,14 @@ TEST_F(FileSharingManagerTest, AWaitingAskerGetsWhatItMaySeeWhenAnswered)
         std::function<void()> change; // before the answer goes out
         std::set<std::string> expected;
     };
+    auto limit = [&](const char *folder) { return [this, folder] { shares.SetFolderAccess(tree.Path(folder), 1); }; };
+    auto unlist = [&] { listed.erase("asker"); };
+    auto list = [&] { listed.insert("asker"); };
     const std::vector<Case> cases = {
-        {"a folder limited while nothing else was", 0, 0, false,
-         [&] { shares.SetFolderAccess(tree.Path("friends"), 1); }, {pub, later}},
-        {"another folder limited", 1, 0, false, [&] { shares.SetFolderAccess(tree.Path("later"), 1); }, {pub}},
-        {"taken off the user list", 1, 0, true, [&] { listed.erase("asker"); }, {pub, later}},
-        {"put on the user list", 1, 1, false, [&] { listed.insert("asker"); }, {pub, friends, later}},
+        {"a folder limited while nothing else was", 0, 0, false, limit("friends"), {pub, later}},
+        {"another folder limited", 1, 0, false, limit("later"), {pub}},
+        {"taken off the user list", 1, 0, true, unlist, {pub, later}},
+        {"put on the user list", 1, 1, false, list, {pub, friends, later}},
     };
     for (const bool contents : {false, true}) {
         for (const Case &c : cases) {
