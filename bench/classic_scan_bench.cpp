@@ -9,14 +9,16 @@
 // resident memory of the two, which the requests should leave where it was;
 // and a stop a tenth of the way into that indexing, as a quit makes it,
 // timed until the indexing thread has ended and what it read is saved.
-// Then that indexing once more with the client's socket layer and peer
-// side in this process, while two peers connected over 127.0.0.1 each ask
-// for the shared-file list a thousand times at once: one leaves at once
-// (its answers wait in the peer side, which tries to reach it), the other
-// stays and reads: the resident memory, which should stay where the
-// indexing alone takes it. Last, a peer asking a thousand times for the
+// Then that indexing three times more with the client's socket layer and
+// peer side in this process: alone, while two peers connected over
+// 127.0.0.1 ask once each for the shared-file list, and while they ask a
+// thousand times each at once, one leaving at once (its answers wait in the
+// peer side, which tries to reach it), the other staying to read: the
+// resident memory, which the repeats should leave where one request of
+// each takes it. Last, a peer asking a thousand times at once for the
 // contents of the whole share (5,000 folders) of the indexed MP3 library:
-// how late the window thread runs, and what is answered.
+// what one request costs the window thread next to a request for the
+// shared-file list, how late the window thread runs, and what is answered.
 // Throughout the first runs, a probe thread posts
 // a call to the window thread's pump every 20 ms, as a socket completion
 // (a private message to acknowledge) would arrive: the latest any of them
@@ -93,6 +95,10 @@ constexpr int kListAsksPerSecond = 20;
 constexpr double kListsMemoryGoalMiB = 64;
 constexpr double kStopGoalS = 1;
 constexpr int kRepeatedAsks = 1000;
+// What a thousand requests of each peer may add to the memory that one
+// request of each takes: the repeats cost nothing more (one answer per user
+// and build), so the figure is flat in the requests.
+constexpr double kRepeatsMemoryGoalMiB = 16;
 constexpr int kContentsFlood = 1000;
 constexpr uint32_t kLoopback = 0x7F000001u;
 
@@ -600,8 +606,9 @@ struct RepeatFigures {
 // peer side on the window thread's pump, as in the program (the server's end
 // of its connection only drains what the client sends, so an attempt to
 // reach a user waits for an address that does not come); once the indexing
-// is under way, two peers each ask kRepeatedAsks times at once.
-RepeatFigures IndexFlatWhilePeersRepeatTheirAsk()
+// is under way, two peers each ask that many times at once (none: no
+// peers).
+RepeatFigures IndexFlatWithThePeerSide(int asksEach)
 {
     RepeatFigures figures;
     setenv("MARLPINE_NO_PORT_MAPPING", "1", 1);
@@ -674,18 +681,22 @@ RepeatFigures IndexFlatWhilePeersRepeatTheirAsk()
         runUntil([&] { return shares->GetFilesIndexed() >= g_library->files / 50; });
 
         std::string asks;
-        for (int i = 0; i < kRepeatedAsks; ++i) {
+        for (int i = 0; i < asksEach; ++i) {
             std::string ask;
             PutU32(ask, FileSharingManager::PM_GET_SHARED_FILE_LIST);
             asks += Frame(ask);
         }
-        const int leaver = bench::ConnectFrom(kLoopback + 1, port);
-        const int reader = bench::ConnectFrom(kLoopback + 2, port);
-        bench::SendAll(leaver, PeerGreeting("leaver") + asks);
-        ::shutdown(leaver, SHUT_WR); // leaves once all is read
-        bench::SendAll(reader, PeerGreeting("reader") + asks);
+        int leaver = -1, reader = -1;
+        std::unique_ptr<ListReader> lists;
+        if (asksEach > 0) {
+            leaver = bench::ConnectFrom(kLoopback + 1, port);
+            reader = bench::ConnectFrom(kLoopback + 2, port);
+            bench::SendAll(leaver, PeerGreeting("leaver") + asks);
+            ::shutdown(leaver, SHUT_WR); // leaves once all is read
+            bench::SendAll(reader, PeerGreeting("reader") + asks);
+            lists = std::make_unique<ListReader>(reader);
+        }
         figures.atAsksMiB = ResidentNowMiB();
-        std::unique_ptr<ListReader> lists = std::make_unique<ListReader>(reader);
         runUntil([&] { return follower.finished; });
         figures.indexedS = Seconds(Clock::now() - start);
         shares->WaitForBackgroundWork();
@@ -696,12 +707,14 @@ RepeatFigures IndexFlatWhilePeersRepeatTheirAsk()
         figures.mostQueuedBytes = queue.most;
         figures.toReader = sent.byUser["reader"];
         figures.toLeaver = sent.byUser["leaver"];
-        const auto readBy = Clock::now() + std::chrono::seconds(30);
-        runUntil([&] { return lists->Lists() >= figures.toReader || Clock::now() > readBy; });
-        figures.readerGot = lists->Lists();
-        lists.reset();
-        ::close(leaver);
-        ::close(reader);
+        if (lists) {
+            const auto readBy = Clock::now() + std::chrono::seconds(30);
+            runUntil([&] { return lists->Lists() >= figures.toReader || Clock::now() > readBy; });
+            figures.readerGot = lists->Lists();
+            lists.reset();
+            ::close(leaver);
+            ::close(reader);
+        }
     }
     draining = false;
     drain.join();
@@ -726,12 +739,30 @@ RepeatFigures IndexFlatWhilePeersRepeatTheirAsk()
     return figures;
 }
 
-RepeatFigures g_repeated;
+RepeatFigures g_peerSideQuiet, g_askedOnce, g_repeated;
+
+void BM_IndexFlatMp3WithThePeerSide(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_peerSideQuiet = IndexFlatWithThePeerSide(0);
+    state.counters["indexed_s"] = g_peerSideQuiet.indexedS;
+    state.counters["peak_MiB"] = g_peerSideQuiet.peakMiB;
+}
+BENCHMARK(BM_IndexFlatMp3WithThePeerSide)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_IndexFlatMp3WhilePeersAskOnce(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_askedOnce = IndexFlatWithThePeerSide(1);
+    state.counters["indexed_s"] = g_askedOnce.indexedS;
+    state.counters["peak_MiB"] = g_askedOnce.peakMiB;
+}
+BENCHMARK(BM_IndexFlatMp3WhilePeersAskOnce)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_IndexFlatMp3WhilePeersRepeatTheirAsk(benchmark::State &state)
 {
     for (auto _ : state)
-        g_repeated = IndexFlatWhilePeersRepeatTheirAsk();
+        g_repeated = IndexFlatWithThePeerSide(kRepeatedAsks);
     state.counters["indexed_s"] = g_repeated.indexedS;
     state.counters["peak_MiB"] = g_repeated.peakMiB;
     state.counters["to_reader"] = g_repeated.toReader;
@@ -779,7 +810,7 @@ private:
 
 struct ContentsFigures {
     int folders = 0, answered = 0;
-    double lateMs = 0, longestMs = 0, answeredS = 0, addedMiB = 0;
+    double lateMs = 0, longestMs = 0, answeredS = 0, addedMiB = 0, listRequestMs = 0;
     size_t maxJobs = 0;
 };
 ContentsFigures g_contents;
@@ -801,6 +832,13 @@ void BM_FolderContentsOfTheWholeShareAskedAThousandTimes(benchmark::State &state
         Client client(g_library->base);
         client.shares->ScanFolder(g_library->mp3Root, 0, true);
         client.RunUntil([&] { return client.follower.finished; });
+        // What one request for the shared-file list of the same share takes
+        // of the window thread, when no list is kept: the list is written.
+        MemStream empty;
+        const auto listAsked = Clock::now();
+        client.shares->OnShareListRequest("browser", empty);
+        g_contents.listRequestMs = Seconds(Clock::now() - listAsked) * 1000;
+        client.RunUntil([&] { return !client.follower.sentAt.empty(); });
         ContentsFollower follower;
         client.shares->PeerMessageSent.Connect(&follower, &ContentsFollower::OnSent);
         const double before = ResidentNowMiB();
@@ -901,27 +939,31 @@ int main(int argc, char **argv)
                     "indexing thread ended and what it read was saved (goal: under %.0f s, %s)\n",
                     g_stopIndexed, g_library->files, g_stopS, kStopGoalS, Verdict(g_stopS < kStopGoalS));
     }
-    if (g_repeated.peakMiB > 0 && g_flatQuiet.peakMiB > 0) {
-        const double added = g_repeated.peakMiB - g_flatQuiet.peakMiB;
-        std::printf("classic first indexing of %d MP3 files in one folder while two peers each ask for the "
-                    "shared-file list %d times at once (one leaves, one reads; the socket layer and peer side in "
-                    "the process): resident %.0f MiB when they asked, peak %.0f MiB, %.0f MiB at the end; %+.0f MiB "
-                    "over the indexing alone (goal: under %.0f MiB more, %s); lists sent to the reader %d (it read "
-                    "%d), to the one that left %d; at most %.1f MiB waiting for a connection in the peer side; window "
-                    "thread at most %.0f ms late (goal: under %.0f ms, %s); indexed after %.1f s\n",
-                    g_library->files, kRepeatedAsks, g_repeated.atAsksMiB, g_repeated.peakMiB, g_repeated.endMiB, added,
-                    kListsMemoryGoalMiB, Verdict(added < kListsMemoryGoalMiB), g_repeated.toReader,
-                    g_repeated.readerGot, g_repeated.toLeaver, double(g_repeated.mostQueuedBytes) / (1 << 20),
-                    g_repeated.lateMs, kLatenessGoalMs, Verdict(g_repeated.lateMs < kLatenessGoalMs),
-                    g_repeated.indexedS);
+    if (g_repeated.peakMiB > 0 && g_askedOnce.peakMiB > 0 && g_peerSideQuiet.peakMiB > 0) {
+        const double once = g_askedOnce.peakMiB - g_peerSideQuiet.peakMiB;
+        const double repeated = g_repeated.peakMiB - g_peerSideQuiet.peakMiB;
+        std::printf("classic first indexing of %d MP3 files in one folder with the socket layer and peer side in the "
+                    "process: peak resident %.0f MiB; while two peers ask for the shared-file list once each: peak "
+                    "%.0f MiB (%+.0f MiB); while they ask %d times each at once (one leaves, one reads): resident "
+                    "%.0f MiB when they asked, peak %.0f MiB (%+.0f MiB), %+.0f MiB over one request each (goal: "
+                    "under %.0f MiB, %s); lists sent to the reader %d (it read %d), to the one that left %d; at most "
+                    "%.1f MiB waiting for a connection in the peer side; window thread at most %.0f ms late (goal: "
+                    "under %.0f ms, %s); indexed after %.1f s\n",
+                    g_library->files, g_peerSideQuiet.peakMiB, g_askedOnce.peakMiB, once, kRepeatedAsks,
+                    g_repeated.atAsksMiB, g_repeated.peakMiB, repeated, repeated - once, kRepeatsMemoryGoalMiB,
+                    Verdict(repeated - once < kRepeatsMemoryGoalMiB), g_repeated.toReader, g_repeated.readerGot,
+                    g_repeated.toLeaver, double(g_repeated.mostQueuedBytes) / (1 << 20), g_repeated.lateMs,
+                    kLatenessGoalMs, Verdict(g_repeated.lateMs < kLatenessGoalMs), g_repeated.indexedS);
     }
     if (g_contents.folders > 0) {
         std::printf("classic contents of the whole share (%d folders) asked %d times at once by one peer: %d "
-                    "answered, all after %.2f s, at most %zu jobs on the sharing thread; the longest request took "
-                    "the window thread %.1f ms, which ran at most %.0f ms late (goal: under %.0f ms, %s); peak "
-                    "resident %+.0f MiB (goal: under %.0f MiB more, %s)\n",
+                    "answered, all after %.2f s, at most %zu jobs on the sharing thread; the longest request took the "
+                    "window thread %.1f ms (goal: no more than a shared-file list's request, %.1f ms, allowing for "
+                    "noise twice that, %s), which ran at most %.0f ms late (goal: under %.0f ms, %s); peak resident "
+                    "%+.0f MiB (goal: under %.0f MiB more, %s)\n",
                     g_contents.folders, kContentsFlood, g_contents.answered, g_contents.answeredS, g_contents.maxJobs,
-                    g_contents.longestMs, g_contents.lateMs, kLatenessGoalMs,
+                    g_contents.longestMs, g_contents.listRequestMs,
+                    Verdict(g_contents.longestMs <= 2 * g_contents.listRequestMs), g_contents.lateMs, kLatenessGoalMs,
                     Verdict(g_contents.lateMs < kLatenessGoalMs), g_contents.addedMiB, kListsMemoryGoalMiB,
                     Verdict(g_contents.addedMiB < kListsMemoryGoalMiB));
     }
