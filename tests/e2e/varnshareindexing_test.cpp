@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -208,6 +209,12 @@ TEST_F(VarnShareIndexingTest, PeersAskingForTheListDuringTheFirstIndexingShareIt
         return list;
     };
     for (int round = 0; round < kRounds; ++round) {
+        // Once the index has moved on from every list read so far: a list
+        // kept from before would be sent again, rightly, to a peer that
+        // asks after it came.
+        const int newest = *std::max_element(lastIndexed.begin(), lastIndexed.end());
+        if (round > 0 && newest < kFlatFiles)
+            ASSERT_GT(WaitForIndexing(newest + 1).first, newest) << m_varn.Transcript();
         const QByteArray asks = QByteArray(Framed(U32(PM_GET_SHARED_FILE_LIST))).repeated(kAsksAtOnce);
         for (auto& peer : peers)
             peer->SendRaw(asks);
