@@ -9,6 +9,16 @@
 // resident memory of the two, which the requests should leave where it was;
 // and a stop a tenth of the way into that indexing, as a quit makes it,
 // timed until the indexing thread has ended and what it read is saved.
+// Then that indexing three times more with the client's socket layer and
+// peer side in this process: alone, while two peers connected over
+// 127.0.0.1 ask once each for the shared-file list, and while they ask a
+// thousand times each at once, one leaving at once (its answers wait in the
+// peer side, which tries to reach it), the other staying to read: the
+// resident memory, which the repeats should leave where one request of
+// each takes it. Last, a peer asking a thousand times at once for the
+// contents of the whole share (5,000 folders) of the indexed MP3 library:
+// what one request costs the window thread next to a request for the
+// shared-file list, how late the window thread runs, and what is answered.
 // Throughout the first runs, a probe thread posts
 // a call to the window thread's pump every 20 ms, as a socket completion
 // (a private message to acknowledge) would arrive: the latest any of them
@@ -22,9 +32,22 @@
 #include "bench/classicbenchsupport.h"
 #include "bench/mp3library.h"
 
+#include "bench/loopbacksupport.h"
+
+#include "classic/core/connector.h"
+#include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
+#include "classic/core/messagesocket.h"
+#include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/core/servermessenger.h"
+#include "classic/core/sockethandle.h"
 #include "classic/core/threadpump.h"
+#include "classic/network/loginmanager.h"
+#include "classic/network/peerconnector.h"
+#include "classic/network/peerproxy.h"
+#include "classic/network/useraddressmanager.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/mp3attributeextractor.h"
@@ -35,6 +58,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +69,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +94,13 @@ constexpr int kListAsksPerSecond = 20;
 // compressed, the one kept, and the replies to the askers of one build.
 constexpr double kListsMemoryGoalMiB = 64;
 constexpr double kStopGoalS = 1;
+constexpr int kRepeatedAsks = 1000;
+// What a thousand requests of each peer may add to the memory that one
+// request of each takes: the repeats cost nothing more (one answer per user
+// and build), so the figure is flat in the requests.
+constexpr double kRepeatsMemoryGoalMiB = 16;
+constexpr int kContentsFlood = 1000;
+constexpr uint32_t kLoopback = 0x7F000001u;
 
 double Seconds(Clock::duration d)
 {
@@ -469,6 +502,382 @@ void BM_StopDuringFlatIndexing(benchmark::State &state)
 }
 BENCHMARK(BM_StopDuringFlatIndexing)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// A little-endian u32, as the wire has it.
+void PutU32(std::string &out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+std::string Frame(const std::string &body)
+{
+    std::string frame;
+    PutU32(frame, uint32_t(body.size()));
+    return frame + body;
+}
+
+// A peer's greeting on a "P" connection, framed.
+std::string PeerGreeting(const std::string &user)
+{
+    std::string body(1, '\1');
+    PutU32(body, uint32_t(user.size()));
+    body += user;
+    PutU32(body, 1);
+    body += "P";
+    PutU32(body, 0);
+    return Frame(body);
+}
+
+// Reads everything a peer connection brings, on a thread of its own, and
+// counts the shared-file lists among the frames.
+class ListReader {
+public:
+    explicit ListReader(int fd) : m_fd(fd), m_thread([this] { Run(); }) {}
+    ~ListReader()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int Lists() const { return m_lists.load(); }
+
+private:
+    void Run()
+    {
+        std::string pending;
+        std::vector<char> buffer(1 << 16);
+        while (!m_stop.load()) {
+            pollfd entry{m_fd, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::recv(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n <= 0)
+                return;
+            pending.append(buffer.data(), size_t(n));
+            size_t at = 0;
+            while (pending.size() - at >= 8) {
+                const auto byte = [&](size_t i) { return uint32_t(uint8_t(pending[at + i])); };
+                const uint32_t length = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+                if (pending.size() - at < 4 + size_t(length))
+                    break;
+                const uint32_t code = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+                if (code == FileSharingManager::PM_SHARED_FILE_LIST)
+                    ++m_lists;
+                at += 4 + size_t(length);
+            }
+            pending.erase(0, at);
+        }
+    }
+    int m_fd;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_lists{0};
+    std::thread m_thread;
+};
+
+// Watches the peer side while the scene runs: the most its messages for
+// users without a connection held.
+class QueueWatch : public Weakable {
+public:
+    explicit QueueWatch(PeerProxy &proxy) : m_proxy(proxy) {}
+    void Check() { most = std::max(most, m_proxy.GetQueuedBytes()); }
+    uint64_t most = 0;
+
+private:
+    PeerProxy &m_proxy;
+};
+
+// The shared-file lists sent, by user.
+class ListsSent : public Weakable {
+public:
+    void OnSent(std::string user, int code, MemStream)
+    {
+        if (code == FileSharingManager::PM_SHARED_FILE_LIST)
+            ++byUser[user];
+    }
+    std::map<std::string, int> byUser;
+};
+
+struct RepeatFigures {
+    double indexedS = 0, peakMiB = 0, atAsksMiB = 0, endMiB = 0, lateMs = 0;
+    int toReader = 0, readerGot = 0, toLeaver = 0;
+    uint64_t mostQueuedBytes = 0;
+};
+
+// The first indexing of the flat folder with the client's socket layer and
+// peer side on the window thread's pump, as in the program (the server's end
+// of its connection only drains what the client sends, so an attempt to
+// reach a user waits for an address that does not come); once the indexing
+// is under way, two peers each ask that many times at once (none: no
+// peers).
+RepeatFigures IndexFlatWithThePeerSide(int asksEach)
+{
+    RepeatFigures figures;
+    setenv("MARLPINE_NO_PORT_MAPPING", "1", 1);
+    malloc_trim(0); // what earlier runs freed is not this run's
+    std::string data = g_library->base + "/data-XXXXXX";
+    if (!mkdtemp(data.data()))
+        std::abort();
+    ThreadPump pump;
+    pump.SetRunPendingOnDestroy(true);
+    SetApplicationPump(&pump);
+    auto sockets = std::make_unique<OverlappedSocketManager>();
+    sockets->Initialize();
+    auto admission = std::make_unique<PeerAdmission>(PeerAdmission::LimitsFor(1024));
+    auto frames = std::make_unique<FrameBudget>();
+    auto connector = std::make_unique<Connector>(*admission, *frames);
+    auto messenger = std::make_unique<ServerMessenger>();
+    auto login = std::make_unique<LoginManager>();
+    login->SetUserName("sharer");
+    auto peers = std::make_unique<PeerConnector>();
+    peers->SetBindAddress(kLoopback);
+    Connector *listener = connector.get();
+    peers->SetListenFunction([listener](uint16_t) { return listener->Listen(0, kLoopback); });
+    auto proxy = std::make_unique<PeerProxy>();
+    auto addresses = std::make_unique<UserAddressManager>();
+    auto persistence = std::make_unique<PersistenceManager>(data);
+    auto registry = std::make_unique<FileAttributeManager>();
+    auto translator = std::make_unique<StringAttributeTranslator>();
+    auto mp3 = std::make_unique<MP3AttributeExtractor>();
+    auto shares = std::make_unique<FileSharingManager>([](const std::string &) { return false; });
+    persistence->LoadAll();
+    Follower follower;
+    shares->IndexingFinished.Connect(&follower, &Follower::OnFinished);
+    ListsSent sent;
+    shares->PeerMessageSent.Connect(&sent, &ListsSent::OnSent);
+    const auto runUntil = [&pump](std::function<bool()> done) {
+        Until until(pump, std::move(done));
+        pump.AddLoopCall(new member_call0<Until>(&until, &Until::Check));
+        pump.Run(false);
+    };
+
+    int pair[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+    messenger->SetSocket(new MessageSocket(new SocketHandle(pair[0])));
+    const int serverEnd = pair[1];
+    std::atomic<bool> draining{true};
+    std::thread drain([serverEnd, &draining] {
+        char buffer[65536];
+        while (draining.load()) {
+            pollfd entry{serverEnd, POLLIN, 0};
+            if (::poll(&entry, 1, 100) > 0 && ::recv(serverEnd, buffer, sizeof buffer, 0) <= 0)
+                break;
+        }
+    });
+    peers->Start();
+    runUntil([&] { return peers->GetListenPort() != 0; });
+    const uint16_t port = uint16_t(peers->GetListenPort());
+
+    {
+        MemorySampler memory;
+        Probe probe(pump);
+        QueueWatch queue(*proxy);
+        pump.Schedule(new member_call0<QueueWatch>(&queue, &QueueWatch::Check), 10, true);
+        const auto start = Clock::now();
+        struct Walk : Weakable {
+            std::function<void()> run;
+            void Run() { run(); }
+        } walk;
+        walk.run = [&] { shares->ScanFolder(g_flatRoot, 0, true); };
+        pump.Post(new member_call0<Walk>(&walk, &Walk::Run));
+        runUntil([&] { return shares->GetFilesIndexed() >= g_library->files / 50; });
+
+        std::string asks;
+        for (int i = 0; i < asksEach; ++i) {
+            std::string ask;
+            PutU32(ask, FileSharingManager::PM_GET_SHARED_FILE_LIST);
+            asks += Frame(ask);
+        }
+        int leaver = -1, reader = -1;
+        std::unique_ptr<ListReader> lists;
+        if (asksEach > 0) {
+            leaver = bench::ConnectFrom(kLoopback + 1, port);
+            reader = bench::ConnectFrom(kLoopback + 2, port);
+            bench::SendAll(leaver, PeerGreeting("leaver") + asks);
+            ::shutdown(leaver, SHUT_WR); // leaves once all is read
+            bench::SendAll(reader, PeerGreeting("reader") + asks);
+            lists = std::make_unique<ListReader>(reader);
+        }
+        figures.atAsksMiB = ResidentNowMiB();
+        runUntil([&] { return follower.finished; });
+        figures.indexedS = Seconds(Clock::now() - start);
+        shares->WaitForBackgroundWork();
+        runUntil([&] { return shares->GetBackgroundJobs() == 0; });
+        figures.lateMs = probe.maxLateMs;
+        figures.peakMiB = memory.PeakMiB();
+        figures.endMiB = ResidentNowMiB();
+        figures.mostQueuedBytes = queue.most;
+        figures.toReader = sent.byUser["reader"];
+        figures.toLeaver = sent.byUser["leaver"];
+        if (lists) {
+            const auto readBy = Clock::now() + std::chrono::seconds(30);
+            runUntil([&] { return lists->Lists() >= figures.toReader || Clock::now() > readBy; });
+            figures.readerGot = lists->Lists();
+            lists.reset();
+            ::close(leaver);
+            ::close(reader);
+        }
+    }
+    draining = false;
+    drain.join();
+    MessageSocket::DestroyAll(0);
+    shares->StopIndexing();
+    shares.reset();
+    mp3.reset();
+    translator.reset();
+    registry.reset();
+    addresses.reset();
+    proxy.reset();
+    peers.reset();
+    login.reset();
+    messenger.reset();
+    connector.reset();
+    pump.RunPostedCalls();
+    sockets.reset();
+    persistence.reset();
+    ::close(serverEnd);
+    SetApplicationPump(nullptr);
+    if (std::system(("rm -rf '" + data + "'").c_str()) != 0) {}
+    return figures;
+}
+
+RepeatFigures g_peerSideQuiet, g_askedOnce, g_repeated;
+
+void BM_IndexFlatMp3WithThePeerSide(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_peerSideQuiet = IndexFlatWithThePeerSide(0);
+    state.counters["indexed_s"] = g_peerSideQuiet.indexedS;
+    state.counters["peak_MiB"] = g_peerSideQuiet.peakMiB;
+}
+BENCHMARK(BM_IndexFlatMp3WithThePeerSide)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_IndexFlatMp3WhilePeersAskOnce(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_askedOnce = IndexFlatWithThePeerSide(1);
+    state.counters["indexed_s"] = g_askedOnce.indexedS;
+    state.counters["peak_MiB"] = g_askedOnce.peakMiB;
+}
+BENCHMARK(BM_IndexFlatMp3WhilePeersAskOnce)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_IndexFlatMp3WhilePeersRepeatTheirAsk(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_repeated = IndexFlatWithThePeerSide(kRepeatedAsks);
+    state.counters["indexed_s"] = g_repeated.indexedS;
+    state.counters["peak_MiB"] = g_repeated.peakMiB;
+    state.counters["to_reader"] = g_repeated.toReader;
+    state.counters["to_leaver"] = g_repeated.toLeaver;
+    state.counters["most_queued_MiB"] = double(g_repeated.mostQueuedBytes) / (1 << 20);
+}
+BENCHMARK(BM_IndexFlatMp3WhilePeersRepeatTheirAsk)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Posts a peer's folder-contents requests for the whole share to the window
+// thread's pump from a thread of its own, as fast as the socket layer would
+// hand over a burst of such small messages.
+class ContentsFlooder : public Weakable {
+public:
+    ContentsFlooder(ThreadPump &pump, FileSharingManager &shares) : m_pump(pump), m_shares(shares) {}
+    ~ContentsFlooder() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void Start()
+    {
+        m_thread = std::thread([this] {
+            for (uint32_t token = 1; token <= uint32_t(kContentsFlood); ++token)
+                m_pump.Post(new member_call1<ContentsFlooder, uint32_t>(this, &ContentsFlooder::Ask, token));
+        });
+    }
+    void Ask(uint32_t token)
+    {
+        MemStream request;
+        WriteValue(request, token);
+        request << std::string();
+        const auto start = Clock::now();
+        m_shares.OnFolderContentsRequest("flooder", request);
+        longestMs = std::max(longestMs, Seconds(Clock::now() - start) * 1000);
+        ++asked;
+    }
+    int asked = 0;
+    double longestMs = 0; // the longest one request kept the window thread
+
+private:
+    ThreadPump &m_pump;
+    FileSharingManager &m_shares;
+    std::thread m_thread;
+};
+
+struct ContentsFigures {
+    int folders = 0, answered = 0;
+    double lateMs = 0, longestMs = 0, answeredS = 0, addedMiB = 0, listRequestMs = 0;
+    size_t maxJobs = 0;
+};
+ContentsFigures g_contents;
+
+class ContentsFollower : public Weakable {
+public:
+    void OnSent(std::string, int code, MemStream)
+    {
+        if (code == FileSharingManager::PM_SHARED_FILES_IN_FOLDER)
+            ++answered;
+    }
+    int answered = 0;
+};
+
+void BM_FolderContentsOfTheWholeShareAskedAThousandTimes(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Client client(g_library->base);
+        client.shares->ScanFolder(g_library->mp3Root, 0, true);
+        client.RunUntil([&] { return client.follower.finished; });
+        // What one request for the shared-file list of the same share takes
+        // of the window thread, when no list is kept: the list is written.
+        MemStream empty;
+        const auto listAsked = Clock::now();
+        client.shares->OnShareListRequest("browser", empty);
+        g_contents.listRequestMs = Seconds(Clock::now() - listAsked) * 1000;
+        client.RunUntil([&] { return !client.follower.sentAt.empty(); });
+        ContentsFollower follower;
+        client.shares->PeerMessageSent.Connect(&follower, &ContentsFollower::OnSent);
+        const double before = ResidentNowMiB();
+        MemorySampler memory;
+        Probe probe(client.pump);
+        struct Jobs : Weakable {
+            FileSharingManager *shares;
+            size_t most = 0;
+            void Check() { most = std::max(most, shares->GetBackgroundJobs()); }
+        } jobs;
+        jobs.shares = client.shares.get();
+        client.pump.Schedule(new member_call0<Jobs>(&jobs, &Jobs::Check), 10, true);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        ContentsFlooder flooder(client.pump, *client.shares);
+        flooder.Start();
+        client.RunUntil([&] {
+            return flooder.asked == kContentsFlood && client.shares->GetWaitingContentsRequests() == 0 &&
+                   client.shares->GetBackgroundJobs() == 0;
+        });
+        client.shares->WaitForBackgroundWork();
+        client.RunUntil([&] { return client.shares->GetBackgroundJobs() == 0; });
+        g_contents.answeredS = Seconds(Clock::now() - start);
+        g_contents.folders = int(client.shares->GetFolderIndex().size());
+        g_contents.answered = follower.answered;
+        g_contents.lateMs = probe.maxLateMs;
+        g_contents.longestMs = flooder.longestMs;
+        g_contents.addedMiB = memory.PeakMiB() - before;
+        g_contents.maxJobs = jobs.most;
+    }
+    state.counters["answered"] = g_contents.answered;
+    state.counters["late_ms"] = g_contents.lateMs;
+    state.counters["longest_request_ms"] = g_contents.longestMs;
+}
+BENCHMARK(BM_FolderContentsOfTheWholeShareAskedAThousandTimes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
 const char *Verdict(bool met)
 {
     return met ? "met" : "NOT MET";
@@ -529,6 +938,34 @@ int main(int argc, char **argv)
         std::printf("classic stop %d files into the first indexing of %d MP3 files in one folder: %.2f s until the "
                     "indexing thread ended and what it read was saved (goal: under %.0f s, %s)\n",
                     g_stopIndexed, g_library->files, g_stopS, kStopGoalS, Verdict(g_stopS < kStopGoalS));
+    }
+    if (g_repeated.peakMiB > 0 && g_askedOnce.peakMiB > 0 && g_peerSideQuiet.peakMiB > 0) {
+        const double once = g_askedOnce.peakMiB - g_peerSideQuiet.peakMiB;
+        const double repeated = g_repeated.peakMiB - g_peerSideQuiet.peakMiB;
+        std::printf("classic first indexing of %d MP3 files in one folder with the socket layer and peer side in the "
+                    "process: peak resident %.0f MiB; while two peers ask for the shared-file list once each: peak "
+                    "%.0f MiB (%+.0f MiB); while they ask %d times each at once (one leaves, one reads): resident "
+                    "%.0f MiB when they asked, peak %.0f MiB (%+.0f MiB), %+.0f MiB over one request each (goal: "
+                    "under %.0f MiB, %s); lists sent to the reader %d (it read %d), to the one that left %d; at most "
+                    "%.1f MiB waiting for a connection in the peer side; window thread at most %.0f ms late (goal: "
+                    "under %.0f ms, %s); indexed after %.1f s\n",
+                    g_library->files, g_peerSideQuiet.peakMiB, g_askedOnce.peakMiB, once, kRepeatedAsks,
+                    g_repeated.atAsksMiB, g_repeated.peakMiB, repeated, repeated - once, kRepeatsMemoryGoalMiB,
+                    Verdict(repeated - once < kRepeatsMemoryGoalMiB), g_repeated.toReader, g_repeated.readerGot,
+                    g_repeated.toLeaver, double(g_repeated.mostQueuedBytes) / (1 << 20), g_repeated.lateMs,
+                    kLatenessGoalMs, Verdict(g_repeated.lateMs < kLatenessGoalMs), g_repeated.indexedS);
+    }
+    if (g_contents.folders > 0) {
+        std::printf("classic contents of the whole share (%d folders) asked %d times at once by one peer: %d "
+                    "answered, all after %.2f s, at most %zu jobs on the sharing thread; the longest request took the "
+                    "window thread %.1f ms (goal: no more than a shared-file list's request, %.1f ms, allowing for "
+                    "noise twice that, %s), which ran at most %.0f ms late (goal: under %.0f ms, %s); peak resident "
+                    "%+.0f MiB (goal: under %.0f MiB more, %s)\n",
+                    g_contents.folders, kContentsFlood, g_contents.answered, g_contents.answeredS, g_contents.maxJobs,
+                    g_contents.longestMs, g_contents.listRequestMs,
+                    Verdict(g_contents.longestMs <= 2 * g_contents.listRequestMs), g_contents.lateMs, kLatenessGoalMs,
+                    Verdict(g_contents.lateMs < kLatenessGoalMs), g_contents.addedMiB, kListsMemoryGoalMiB,
+                    Verdict(g_contents.addedMiB < kListsMemoryGoalMiB));
     }
     g_library.reset();
     return 0;

@@ -13,6 +13,10 @@ namespace {
 
 PeerProxy *g_peerProxy = nullptr;
 
+// Flushed to a new connection, more than it takes unsent would close it.
+static_assert(PeerProxy::kMaxQueuedBytesPerUser <= MessageSocket::kDefaultMaxUnsentBytes,
+              "a user's waiting messages fit what one connection holds");
+
 void PostToPump(func_call *call)
 {
     if (ThreadPump *pump = GetApplicationPump())
@@ -43,6 +47,8 @@ PeerProxy::~PeerProxy()
     Destroyed.Fire(this);
     m_connecting.clear();
     m_queue.clear();
+    m_queuedBytes.clear();
+    m_queuedBytesInAll = 0;
     // Nobody else keeps the connections: closed here, they still write what
     // they were handed and then delete themselves on the pump, instead of
     // being lost at quit. Their close reaches this object's handler, which
@@ -70,6 +76,15 @@ void PeerProxy::OnSendRequest(uint32_t id, std::string user, int code, MemStream
         SendOnConnection(id, found->second, code, body);
         return;
     }
+    const uint64_t cost = body.GetSize() + kQueuedMessageCost;
+    auto held = m_queuedBytes.find(user);
+    const uint64_t ofUser = held == m_queuedBytes.end() ? 0 : held->second;
+    if (ofUser + cost > kMaxQueuedBytesPerUser || m_queuedBytesInAll + cost > kMaxQueuedBytes) {
+        SendToUser.Complete(id, false);
+        return;
+    }
+    m_queuedBytes[user] = ofUser + cost;
+    m_queuedBytesInAll += cost;
     m_queue.emplace(user, id); // multimap: after the user's earlier entries
     PostToPump(new member_call1<PeerProxy, std::string>(this, &PeerProxy::ConnectToUser, user));
 }
@@ -130,6 +145,7 @@ void PeerProxy::FlushQueuedSends(std::string user, MessageSocket *connection, We
     for (auto it = range.first; it != range.second; ++it)
         ids.push_back(it->second);
     m_queue.erase(user);
+    ReleaseQueued(user);
     for (uint32_t id : ids) {
         if (failed) {
             SendToUser.Complete(id, false);
@@ -150,6 +166,22 @@ void PeerProxy::FailQueuedSends(std::string user)
 {
     SendToUser.CompleteMatching(user, false);
     m_queue.erase(user);
+    ReleaseQueued(user);
+}
+
+void PeerProxy::ReleaseQueued(const std::string &user)
+{
+    auto held = m_queuedBytes.find(user);
+    if (held == m_queuedBytes.end())
+        return;
+    m_queuedBytesInAll -= held->second;
+    m_queuedBytes.erase(held);
+}
+
+uint64_t PeerProxy::GetQueuedBytes(const std::string &user) const
+{
+    auto held = m_queuedBytes.find(user);
+    return held == m_queuedBytes.end() ? 0 : held->second;
 }
 
 void PeerProxy::SendOnConnection(uint32_t id, MessageSocket *connection, int code, MemStream body)

@@ -27,6 +27,14 @@ public:
     // Every completed read and write counts as traffic, and a close still
     // lets the writes already handed to the connection go out.
     static constexpr int kInactivitySeconds = 120;
+    // What messages waiting for a connection to one user may hold, and to
+    // all users together (bodies, each counted with kQueuedMessageCost for
+    // its record). A send past either fails at once: a user who left, or
+    // whose connection closed because it took too little, does not make us
+    // keep more than a connection would take unsent.
+    static constexpr uint64_t kMaxQueuedBytesPerUser = 32u << 20;
+    static constexpr uint64_t kMaxQueuedBytes = 4 * kMaxQueuedBytesPerUser;
+    static constexpr uint64_t kQueuedMessageCost = 256;
 
     // Subscribes to incoming "P" connections and becomes the provider of
     // SendToUser; becomes the instance.
@@ -51,8 +59,10 @@ public:
     MessageSocket *GetConnection(const std::string &user) const;
     size_t GetConnectionCount() const { return m_connections.size(); }
     bool IsConnecting(const std::string &user) const { return m_connecting.count(user) != 0; }
-    // Messages waiting for a connection to the user.
+    // Messages waiting for a connection to the user, and what they hold.
     size_t GetQueuedCount(const std::string &user) const { return m_queue.count(user); }
+    uint64_t GetQueuedBytes(const std::string &user) const;
+    uint64_t GetQueuedBytes() const { return m_queuedBytesInAll; }
 
     // ---- callbacks (bound weakly; not for other components)
     void OnSendRequest(uint32_t id, std::string user, int code, MemStream body);
@@ -90,8 +100,12 @@ private:
     void Enter(const std::string &user, MessageSocket *connection);
     // Message and close callbacks and the inactivity limit.
     void Watch(MessageSocket *connection);
+    // The user's queue was emptied.
+    void ReleaseQueued(const std::string &user);
 
     std::map<std::string, MessageSocket *> m_connections;
     std::multimap<std::string, uint32_t> m_queue;
+    std::map<std::string, uint64_t> m_queuedBytes; // by user
+    uint64_t m_queuedBytesInAll = 0;
     std::set<std::string> m_connecting;
 };

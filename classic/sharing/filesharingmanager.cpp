@@ -463,6 +463,7 @@ void FileSharingManager::OnScanFinished()
 void FileSharingManager::RemoveFromIndex(const std::string &key)
 {
     IndexChanged();
+    AccessChanged();
     m_folderIndex.erase(key);
     m_indexedFolders.erase(key);
     m_localPaths.erase(key);
@@ -498,6 +499,7 @@ void FileSharingManager::SetFolderAccess(std::string folder, int32_t access)
 {
     const std::string key = NormalizePath(FromNativePath(folder));
     IndexChanged();
+    AccessChanged();
     auto shared = m_sharedFolders.find(key);
     if (shared != m_sharedFolders.end())
         shared->second = access;
@@ -529,17 +531,24 @@ int32_t FileSharingManager::GetFolderAccess(std::string folder) const
     return found == m_indexedFolders.end() ? kNotIndexed : found->second;
 }
 
-void FileSharingManager::GetFolderInfosUnder(FolderIndex &out, std::string folder) const
+void FileSharingManager::FindFoldersUnder(const std::string &key, std::vector<FolderIndex::const_iterator> &out) const
 {
-    const std::string key = NormalizePath(folder);
     for (auto it = m_folderIndex.lower_bound(key); it != m_folderIndex.end(); ++it) {
         // Case-insensitive order: everything inside the folder follows it,
         // though not without siblings such as "music 2" in between.
         if (plat::CompareNoCase(it->first.substr(0, key.size()), key) != 0)
             break;
         if (IsFolderWithin(key, NormalizePath(it->first)))
-            out[it->first] = it->second;
+            out.push_back(it);
     }
+}
+
+void FileSharingManager::GetFolderInfosUnder(FolderIndex &out, std::string folder) const
+{
+    std::vector<FolderIndex::const_iterator> found;
+    FindFoldersUnder(NormalizePath(folder), found);
+    for (const auto &it : found)
+        out[it->first] = it->second;
 }
 
 std::string FileSharingManager::GetLocalPath(const std::string &sharedPath) const

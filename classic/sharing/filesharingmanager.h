@@ -62,6 +62,17 @@ public:
     // The walk of shared folders runs the calls posted to the window thread
     // this often.
     static constexpr uint32_t kWalkServeMs = 100;
+    // Users waiting for the build of one visible set's share list (each
+    // once, however often they ask): past this, askers are not answered.
+    static constexpr size_t kMaxListAskers = 256;
+    // Folder-contents requests waiting while a large reply is compressed:
+    // of one user, and of all. Past either, requests are not answered.
+    static constexpr size_t kMaxContentsAsksPerUser = 16;
+    static constexpr size_t kMaxContentsAsks = 256;
+    // A folder-contents reply up to this long is compressed on the window
+    // thread; a longer one (the contents of a large folder, or of the
+    // whole share) on the sharing thread, one at a time.
+    static constexpr unsigned kContentsOnWindowThreadBytes = 4096;
 
     // Whether a user is in the local user list, which lives with the social
     // side.
@@ -111,14 +122,17 @@ public:
     bool IsIndexingStopped() const { return m_indexPump == nullptr; }
     int32_t GetFilesFound() const { return m_filesFound; }
     int32_t GetFilesIndexed() const { return m_filesIndexed; }
-    // Waits until the attribute cache writes and list builds given to the
-    // sharing thread so far are done (their results may still wait on the
-    // window thread's pump).
+    // Waits until the attribute cache writes, list builds and replies given
+    // to the sharing thread so far are done (their results may still wait
+    // on the window thread's pump).
     void WaitForBackgroundWork();
     // Jobs given to the sharing thread and not done yet. Bounded: at most
-    // one share list build per visible set, one periodic write of the
-    // attribute cache, and the writes that end a batch or the indexing.
+    // one share list build per visible set, one folder-contents reply, one
+    // periodic write of the attribute cache, and the writes that end a
+    // batch or the indexing.
     size_t GetBackgroundJobs() const;
+    // Folder-contents requests waiting for their reply.
+    size_t GetWaitingContentsRequests() const { return m_contentsAskCount; }
 
     // ---- who may see what
     // The one access test of listings, searches and uploads: level 0 is for
@@ -167,7 +181,9 @@ public:
     // Keyed by token: (token, user, folder as echoed).
     keyed_event3<uint32_t, uint32_t, std::string, std::string> FolderContentsReceived;
     // Every peer message this manager sends, (user, code, body), fired just
-    // before it goes to the peer layer (diagnostics and tests).
+    // before it goes to the peer layer (diagnostics and tests). A body may
+    // share its bytes with other sends (every asker of one share list gets
+    // the same): read it through GetData and GetSize.
     event3<std::string, int, MemStream> PeerMessageSent;
 
     // ---- persistence ("shared")
@@ -199,6 +215,22 @@ public:
     // askers who came while it was built and the index had moved on get one
     // build more, begun now.
     void OnShareListBuilt(bool allFolders, uint64_t generation, size_t tableSize, bool ok, MemStream body);
+    // The completion of a share list's send: the user may be answered with
+    // that list again.
+    void OnShareListSendDone(uint32_t sendId, bool sent);
+    // A folder-contents request, and what its reply was written for.
+    struct ContentsAsk {
+        std::string user;
+        uint32_t token = 0;
+        std::string folder; // as received
+        bool inUserList = false;
+        uint64_t accessGeneration = 0;
+    };
+    // A folder-contents reply compressed on the sharing thread.
+    void OnContentsReplyBuilt(ContentsAsk ask, bool ok, MemStream reply);
+    // The posted continuation of the answers to waiting folder-contents
+    // requests.
+    void ServePostedContentsAsks();
     void ForgetSharedFolder(std::string key);
 
 private:
@@ -212,14 +244,27 @@ private:
     // extractor save the cache now and then.
     void MergeAttributes(SharedFolderInfo *folder, const std::string &path, const std::string &name, int64_t size,
                          const AttributeMap &attributes, bool fresh);
-    // Copies the folders of the index the user may see.
-    void CollectVisible(const FolderIndex &from, const std::string &user, FolderListing &out) const;
     // Whether every folder is visible to the user (the visible set of a
     // user outside the user list is every folder too when none is limited).
     bool SeesAllFolders(const std::string &user) const;
     // Writes the uncompressed shared-file list of the visible set.
     bool WriteShareList(MemStream &body, bool allFolders) const;
-    void SendShareList(const std::string &user, const MemStream &compressed);
+    // Sends a built list (its bytes shared with the other sends of it), and
+    // notes it on its way to the user until the send completes.
+    void SendShareList(const std::string &user, bool allFolders, uint64_t generation, size_t tableSize,
+                       const MemStream &compressed);
+    // Every indexed folder whose key is the normalized folder or lies inside
+    // it, in index order.
+    void FindFoldersUnder(const std::string &key, std::vector<FolderIndex::const_iterator> &out) const;
+    // Writes the uncompressed folder-contents reply as the index is now, for
+    // the user as the ask says.
+    bool WriteContentsReply(MemStream &reply, const ContentsAsk &ask) const;
+    // Takes the next waiting ask, one user after another.
+    bool TakeContentsAsk(ContentsAsk &ask);
+    // Answers waiting folder-contents requests for a slice of time, until a
+    // large reply goes to the sharing thread; what is left waits for a
+    // posted call or that reply.
+    void ServeContentsAsks();
     // Answers a request for the list of a visible set: from the kept list
     // when it is current, else from the build under way when the index has
     // not changed since it began, else from the next build.
@@ -231,6 +276,9 @@ private:
     // Every change of what is shared, of its files, their attributes or
     // their access, calls this: built share lists are stale.
     void IndexChanged();
+    // A folder's level changed or a folder left the index: a reply written
+    // before may show what is no longer to be seen.
+    void AccessChanged();
     // On a stop: merges what the indexing thread handed over and the window
     // thread has not merged yet, but for the ends of scans.
     void MergeHandedOverAtStop();
@@ -288,13 +336,37 @@ private:
     struct ListBuild {
         bool running = false;
         uint64_t generation = 0; // of the index it was written from
+        uint64_t accessGeneration = 0;
         size_t tableSize = 0;
+        // Each user at most once in each, and at most kMaxListAskers in all.
         std::vector<std::string> joined; // get this build
         std::vector<std::string> next;   // asked once the index had moved on
     };
     uint64_t m_generation = 1;
+    // Moves with every change of a folder's level and every folder that
+    // leaves the index.
+    uint64_t m_accessGeneration = 1;
     std::map<bool, BuiltList> m_builtLists;
     std::map<bool, ListBuild> m_listBuilds;
+    // The share list last sent to each user whose send has not completed:
+    // asked again meanwhile, the same list is not sent again.
+    struct ListOnItsWay {
+        uint32_t sendId = 0;
+        bool allFolders = false;
+        uint64_t generation = 0;
+        size_t tableSize = 0;
+    };
+    std::map<std::string, ListOnItsWay> m_listsOnTheirWay;
+    std::map<uint32_t, std::string> m_listSends; // send id -> user
+    bool m_listSendDoneAtOnce = false;
+    // Folder-contents requests waiting, by user, and how many in all; the
+    // user served last; whether a reply is on the sharing thread, and
+    // whether a serving call is posted.
+    std::map<std::string, std::deque<ContentsAsk>> m_contentsAsks;
+    size_t m_contentsAskCount = 0;
+    std::string m_contentsServed;
+    bool m_contentsCompressing = false;
+    bool m_contentsServePosted = false;
     std::string m_installFolderKey;
     std::map<uint32_t, uint32_t> m_pendingListSends;
     const FolderListing *m_receivedFileList = nullptr;

@@ -77,6 +77,14 @@ public:
         while (m_socket->bytesToWrite() > 0 && m_socket->waitForBytesWritten(kStepMs)) {}
     }
     void Send(const QByteArray& body) { SendRaw(Framed(body)); }
+    // Ends the connection as a peer that leaves does: what was written
+    // still goes out, then the far end sees the end of the stream.
+    void Close()
+    {
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->waitForDisconnected(kStepMs);
+    }
     void Send(quint32 code, const QByteArray& payload) { Send(U32(code) + payload); }
 
     // The next frame body; null when none came in time or the connection

@@ -113,6 +113,45 @@ TEST_F(PeerProxyTest, MessagesToAnUnreachableUserFailOnceAndALaterSendTriesAgain
     EXPECT_FALSE(proxy->IsConnecting("bob"));
 }
 
+// Messages for users without a connection wait while one is made: what
+// they hold is bounded for each user and for all, and a send past either
+// bound fails at once. The bodies share one buffer here, as the answers of
+// one shared-file list do; each send still counts whole.
+TEST_F(PeerProxyTest, MessagesWaitingForAConnectionAreBoundedPerUserAndInAll)
+{
+    const MemStream body = Body(std::string(1u << 20, 'l'));
+    const uint64_t cost = body.GetSize() + PeerProxy::kQueuedMessageCost;
+    const size_t fitOneUser = size_t(PeerProxy::kMaxQueuedBytesPerUser / cost);
+    const size_t fitAll = size_t(PeerProxy::kMaxQueuedBytes / cost);
+    std::vector<uint32_t> waiting, refused;
+    size_t queuedInAll = 0;
+    for (int user = 0; user < 6; ++user) {
+        const std::string name = "left" + std::to_string(user);
+        for (size_t i = 0; i < fitOneUser + 10; ++i) {
+            const uint32_t id = proxy->SendToUser.Start(name, 5, body, &completions, &Completions::OnDone, 7);
+            const bool fits = i < fitOneUser && queuedInAll < fitAll;
+            (fits ? waiting : refused).push_back(id);
+            queuedInAll += fits ? 1 : 0;
+        }
+        EXPECT_LE(proxy->GetQueuedBytes(name), PeerProxy::kMaxQueuedBytesPerUser) << name;
+    }
+    // Refused at once, before any attempt to connect has run.
+    completions.ExpectOnce(refused, false);
+    for (uint32_t id : waiting)
+        EXPECT_TRUE(completions.results[id].empty()) << id;
+    EXPECT_EQ(proxy->GetQueuedBytes(), queuedInAll * cost);
+    EXPECT_LE(proxy->GetQueuedBytes(), PeerProxy::kMaxQueuedBytes);
+
+    // The attempts fail (no address is known): what waited is let go, and
+    // a user's next message waits again.
+    ASSERT_TRUE(Pump([&] { return completions.AllDone(waiting); }));
+    completions.ExpectOnce(waiting, false);
+    EXPECT_EQ(proxy->GetQueuedBytes(), 0u);
+    const uint32_t later = Send("left0", 15, "again");
+    EXPECT_EQ(proxy->GetQueuedCount("left0"), 1u);
+    ASSERT_TRUE(Pump([&] { return completions.AllDone({later}); }));
+}
+
 TEST_F(PeerProxyTest, QueuedMessagesAreWrittenInOrderOverOneNewConnection)
 {
     uint16_t port = 0;

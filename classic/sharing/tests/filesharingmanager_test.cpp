@@ -4,6 +4,7 @@
 #include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/paths.h"
+#include "classic/network/peerproxy.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/mp3attributeextractor.h"
@@ -456,6 +457,214 @@ TEST_F(FileSharingManagerTest, AskersWhileTheIndexChangesShareOneNextBuild)
     }
     // The first asker's build, and the one after it for all the others.
     EXPECT_EQ(bodies.size(), 2u);
+}
+
+// Answers by user of the share lists sent so far, as their bodies.
+std::map<std::string, std::vector<std::string>> ListsByUser(const Recorder &recorder)
+{
+    std::map<std::string, std::vector<std::string>> lists;
+    for (const Recorder::Sent &sent : recorder.sent) {
+        if (sent.code == FileSharingManager::PM_SHARED_FILE_LIST)
+            lists[sent.user].push_back(sent.body);
+    }
+    return lists;
+}
+
+// Peers repeat their request while a list is built, as a flood of small
+// messages does: each gets one answer per build it waited for, and the
+// users waiting for a build are bounded, so that what the lists cost does
+// not grow with the requests.
+TEST_F(FileSharingManagerTest, RepeatedAsksWhileAListIsBuiltGetOneAnswerPerUserAndBuild)
+{
+    tree.File("public/p.txt", "public");
+    Share(tree.Path("public"), 0);
+    recorder.sent.clear();
+    auto ask = [&](const std::string &user) {
+        MemStream empty;
+        shares.OnShareListRequest(user, empty);
+    };
+    auto settle = [&](size_t answers) {
+        EXPECT_TRUE(PumpUntil([&] { return recorder.sent.size() >= answers && !shares.IsIndexing(); }));
+        shares.WaitForBackgroundWork();
+        RunPass();
+    };
+
+    // The first request begins a build; the index changes half-way through
+    // the repeats, so the later ones wait for the build after it.
+    constexpr int kRepeats = 1000;
+    for (int i = 0; i < kRepeats; ++i) {
+        if (i == kRepeats / 2) {
+            tree.File("more/m.txt");
+            ASSERT_TRUE(shares.ScanFolder(tree.Path("more"), 0, true));
+        }
+        ask("repeater");
+        ask("reader");
+    }
+    settle(4);
+    auto lists = ListsByUser(recorder);
+    for (const char *user : {"repeater", "reader"}) {
+        ASSERT_EQ(lists[user].size(), 2u) << user;
+        EXPECT_NE(lists[user][0], lists[user][1]) << user << " got one build twice";
+    }
+    EXPECT_EQ(lists["repeater"], lists["reader"]);
+
+    // Many users at once while a build runs: a bounded number wait for it.
+    recorder.sent.clear();
+    tree.File("third/t.txt");
+    Share(tree.Path("third"), 0);
+    const size_t kUsers = FileSharingManager::kMaxListAskers + 50;
+    for (size_t i = 0; i < kUsers; ++i)
+        ask("user" + std::to_string(i));
+    settle(FileSharingManager::kMaxListAskers);
+    EXPECT_EQ(recorder.sent.size(), FileSharingManager::kMaxListAskers);
+    // Once the list is kept, every user is answered at once.
+    recorder.sent.clear();
+    ask("user" + std::to_string(kUsers - 1));
+    EXPECT_EQ(recorder.sent.size(), 1u);
+
+    // The kept list on its way to a user (no connection to him yet, while
+    // the pump does not run) is not sent to him again until that send has
+    // completed; others still get it.
+    PeerProxy proxy;
+    recorder.sent.clear();
+    for (int i = 0; i < kRepeats; ++i)
+        ask("repeater");
+    ask("reader");
+    lists = ListsByUser(recorder);
+    EXPECT_EQ(lists["repeater"].size(), 1u);
+    EXPECT_EQ(lists["reader"].size(), 1u);
+    // Nobody can be reached: the sends fail, and a later request is answered.
+    ASSERT_TRUE(PumpUntil([&] { return proxy.SendToUser.GetPendingCount() == 0; }));
+    ask("repeater");
+    EXPECT_EQ(ListsByUser(recorder)["repeater"].size(), 2u);
+}
+
+// What a user may see is decided when the answer goes out, not when the
+// request came: a folder limited to the user list, or a user taken off the
+// list, while a list or a large folder-contents reply is built, keeps the
+// folder from that user; a user put on the list sees it.
+TEST_F(FileSharingManagerTest, AWaitingAskerGetsWhatItMaySeeWhenAnswered)
+{
+    // Long enough that the contents of the share go to the sharing thread.
+    for (int i = 0; i < 100; ++i)
+        tree.File("public/a public song with quite a long name number " + std::to_string(i) + ".txt");
+    tree.File("friends/f.txt");
+    tree.File("later/l.txt");
+    Share(tree.Path("public"), 0);
+    Share(tree.Path("friends"), 0);
+    Share(tree.Path("later"), 0);
+    shares.ShareListReceived.Connect(&recorder, &Recorder::OnListReceived, std::string("sharer"));
+    shares.FolderContentsReceived.Connect(&recorder, &Recorder::OnFolderContents, 5u);
+    const std::string pub = Key("public"), friends = Key("friends"), later = Key("later");
+
+    struct Case {
+        const char *what;
+        int32_t friendsLevel, laterLevel; // as the request comes
+        bool listedAtRequest;
+        std::function<void()> change; // before the answer goes out
+        std::set<std::string> expected;
+    };
+    auto limit = [&](const char *folder) { return [this, folder] { shares.SetFolderAccess(tree.Path(folder), 1); }; };
+    auto unlist = [&] { listed.erase("asker"); };
+    auto list = [&] { listed.insert("asker"); };
+    const std::vector<Case> cases = {
+        {"a folder limited while nothing else was", 0, 0, false, limit("friends"), {pub, later}},
+        {"another folder limited", 1, 0, false, limit("later"), {pub}},
+        {"taken off the user list", 1, 0, true, unlist, {pub, later}},
+        {"put on the user list", 1, 1, false, list, {pub, friends, later}},
+    };
+    for (const bool contents : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (contents ? ", folder contents" : ", share list"));
+            shares.SetFolderAccess(tree.Path("friends"), c.friendsLevel);
+            shares.SetFolderAccess(tree.Path("later"), c.laterLevel);
+            listed.clear();
+            if (c.listedAtRequest)
+                listed.insert("asker");
+            shares.WaitForBackgroundWork();
+            RunPass();
+            recorder.sent.clear();
+            MemStream request;
+            if (contents) {
+                WriteValue(request, uint32_t(5));
+                request << std::string();
+                shares.OnFolderContentsRequest("asker", request);
+            } else {
+                shares.OnShareListRequest("asker", request);
+            }
+            ASSERT_TRUE(recorder.sent.empty()) << "answered at once";
+            c.change();
+            ASSERT_TRUE(PumpUntil([&] { return !recorder.sent.empty(); }));
+            shares.WaitForBackgroundWork();
+            RunPass();
+            ASSERT_EQ(recorder.sent.size(), 1u);
+            MemStream body = StreamOf(recorder.sent[0].body);
+            recorder.listing.clear();
+            if (contents)
+                shares.OnFolderContents("sharer", body);
+            else
+                shares.OnShareList("sharer", body);
+            std::set<std::string> folders;
+            for (const auto &folder : recorder.listing)
+                folders.insert(folder.first);
+            EXPECT_EQ(folders, c.expected);
+        }
+    }
+}
+
+// A flood of small requests for the contents of the whole share: the
+// window thread compresses none of those replies, one is compressed at a
+// time on the sharing thread, a few of the flooding user's requests wait
+// and the rest are not answered, and another user's request is not kept
+// behind the flood.
+TEST_F(FileSharingManagerTest, AFloodOfRequestsForTheWholeShareIsAnsweredOffTheWindowThreadAndBounded)
+{
+    for (int i = 0; i < 100; ++i)
+        tree.File("public/a public song with quite a long name number " + std::to_string(i) + ".txt");
+    tree.File("public/small/s.txt");
+    Share(tree.Path("public"), 0);
+    recorder.sent.clear();
+    auto askRoot = [&](const std::string &user, uint32_t token) {
+        MemStream request;
+        WriteValue(request, token);
+        request << std::string();
+        shares.OnFolderContentsRequest(user, request);
+    };
+
+    constexpr uint32_t kFlood = 1000;
+    for (uint32_t token = 1; token <= kFlood; ++token)
+        askRoot("flooder", token);
+    askRoot("other", 5000);
+    EXPECT_TRUE(recorder.sent.empty()) << "compressed on the window thread";
+    EXPECT_EQ(shares.GetWaitingContentsRequests(), FileSharingManager::kMaxContentsAsksPerUser + 1);
+    EXPECT_LE(shares.GetBackgroundJobs(), 1u);
+
+    const size_t answers = 1 + FileSharingManager::kMaxContentsAsksPerUser + 1;
+    ASSERT_TRUE(PumpUntil([&] {
+        EXPECT_LE(shares.GetBackgroundJobs(), 1u);
+        return recorder.sent.size() >= answers;
+    }));
+    shares.WaitForBackgroundWork();
+    RunPass();
+    ASSERT_EQ(recorder.sent.size(), answers);
+    EXPECT_EQ(shares.GetWaitingContentsRequests(), 0u);
+    // The other user comes right after the reply that was being compressed.
+    EXPECT_EQ(recorder.sent[1].user, "other");
+    shares.FolderContentsReceived.Connect(&recorder, &Recorder::OnFolderContents, 1u);
+    MemStream reply = StreamOf(recorder.sent[0].body);
+    shares.OnFolderContents("sharer", reply);
+    EXPECT_EQ(recorder.contentsToken, 1u);
+    EXPECT_EQ(recorder.listing.size(), 2u);
+    ASSERT_EQ(recorder.listing.count(Key("public")), 1u);
+    EXPECT_EQ(recorder.listing.at(Key("public")).size(), 100u);
+
+    // With nothing being compressed, a small folder is answered at once.
+    recorder.sent.clear();
+    MemStream request;
+    WriteValue(request, uint32_t(9));
+    request << tree.Path("public/small");
+    shares.OnFolderContentsRequest("flooder", request);
+    EXPECT_EQ(recorder.sent.size(), 1u);
 }
 
 // A list built while the walk of a share serves the calls posted meanwhile
