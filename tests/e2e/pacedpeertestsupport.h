@@ -71,6 +71,8 @@ struct HolderSending {
     // Bytes per second holder i sends after that (null: a byte every ten
     // seconds).
     std::function<int(int)> bytesPerSecond;
+    // Bytes per second each sends its part at (0: at once).
+    int partBytesPerSecond = 0;
 };
 
 // Connections that hold part of a frame each: each sends its greeting, then
@@ -78,8 +80,8 @@ struct HolderSending {
 // every ten seconds: enough to keep the frame from counting as stalled, on a
 // machine slow enough for the test to outlast the program's minute, never
 // enough to make it move. Or, with a pace, the rest of the frame at that
-// pace, as frames on their way on slow lines do. More of them may keep
-// coming, as a flood does.
+// pace, as frames on their way on slow lines do; the part too may come at a
+// pace. More of them may keep coming, as a flood does.
 class PartialFrameHolders {
 public:
     ~PartialFrameHolders()
@@ -111,9 +113,10 @@ public:
     }
 
     // From now on one more connects every everyMs, up to count more, each
-    // as those Open made.
+    // as those Open made but sending its part at once.
     void KeepComing(int everyMs, int count)
     {
+        m_sending.partBytesPerSecond = 0;
         const int until = m_wanted + count;
         m_coming = std::make_unique<QTimer>();
         m_cameAtMs = m_clock.elapsed();
@@ -153,19 +156,21 @@ public:
 private:
     // How often paced holders send what is due.
     static constexpr int kPacedStepMs = 500;
-    // Connections on their way at a time: a burst of connections beyond the
-    // program's listen backlog would have their handshakes dropped and
-    // retried seconds later, more seconds each time.
+    // Connections on their way at a time (that have taken nothing yet): a
+    // burst of connections beyond the program's listen backlog would have
+    // their handshakes dropped and retried seconds later, more seconds each
+    // time.
     static constexpr int kOnTheirWay = 16;
 
     // Opens the connections wanted, a few on their way at a time, and lets
-    // each take what it can now of its start and part (a connection still on
-    // its way takes nothing yet); whether all wanted have taken all.
+    // each take what it can now of its start and what its part's pace allows
+    // (a connection still on its way takes nothing yet); whether all wanted
+    // have taken all.
     bool Step()
     {
         int onTheirWay = 0;
-        for (bool done : m_done)
-            onTheirWay += done ? 0 : 1;
+        for (size_t i = 0; i < m_fds.size(); ++i)
+            onTheirWay += m_taken[i] == 0 && !m_done[i] ? 1 : 0;
         while (int(m_fds.size()) < m_wanted && onTheirWay < kOnTheirWay) {
             const int i = int(m_fds.size());
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -193,6 +198,7 @@ private:
             if (m_body.size() < part)
                 m_body = QByteArray(part, 'h');
             m_taken.push_back(0);
+            m_openedAtMs.push_back(m_clock.elapsed());
             m_done.push_back(false);
             m_gone.push_back(false);
             m_doneAtMs.push_back(0);
@@ -202,14 +208,20 @@ private:
             ++onTheirWay;
         }
         bool all = int(m_fds.size()) == m_wanted;
+        const qint64 now = m_clock.elapsed();
         for (size_t i = 0; i < m_fds.size(); ++i) {
             const QByteArray& start = m_starts[i];
             const int total = start.size() + m_parts[i];
+            // What its part's pace allows by now.
+            const int due = m_sending.partBytesPerSecond == 0
+                                ? total
+                                : int(qMin<qint64>(total, start.size() + (now - m_openedAtMs[i]) *
+                                                                             m_sending.partBytesPerSecond / 1000));
             int& taken = m_taken[i];
-            while (taken < total) {
+            while (taken < due) {
                 const bool inStart = taken < start.size();
                 const char* from = inStart ? start.constData() + taken : m_body.constData() + (taken - start.size());
-                const int left = inStart ? start.size() - taken : total - taken;
+                const int left = inStart ? start.size() - taken : due - taken;
                 const ssize_t n = ::send(m_fds[i], from, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n > 0) {
                     taken += int(n);
@@ -265,6 +277,7 @@ private:
     std::vector<QByteArray> m_starts;
     std::vector<int> m_parts;
     std::vector<int> m_taken;
+    std::vector<qint64> m_openedAtMs;
     std::vector<bool> m_done;
     std::vector<qint64> m_doneAtMs;
     // Closed by the program, as a send found.

@@ -358,11 +358,11 @@ TEST_F(VarnFloodTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFilling
 }
 
 // 256 connections from eight addresses each sent part of a frame, up to
-// 1 MiB, and keep sending the rest at 24 to 30 KiB/s, as frames on slow
-// lines do: together they fill the 256 MiB of the frame budget, and room is
-// made from the slowest of them, also for more that keep coming. Carol then
-// answers with her user information at 48 KiB/s, faster than any of them
-// from her first bytes on, though slower than a part of a frame a second:
+// 1 MiB at 64 KiB/s, and keep sending the rest at 24 to 30 KiB/s, as frames
+// on slow lines do: together they fill the 256 MiB of the frame budget, and
+// room is made from the slowest of them, also for more that keep coming.
+// Carol then answers with her user information at 48 KiB/s, faster than any
+// of them from her first bytes on, though slower than a part of a frame a second:
 // it comes whole, over the connection it began on, while holders make way.
 TEST_F(VarnFloodTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
 {
@@ -383,6 +383,7 @@ TEST_F(VarnFloodTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
     sending.addresses = 8;
     sending.part = [](int i) { return (640 + i * 97 % 384) * kKiB; };
     sending.bytesPerSecond = [](int i) { return (24 + i % 7) * kKiB; };
+    sending.partBytesPerSecond = 64 * kKiB;
     ASSERT_TRUE(holders.Open(
         m_varnPort, kHolders, [](int i) { return PeerInit("holder" + QByteArray::number(i), "P"); }, 5 * 1024 * kKiB, 0,
         240000, sending))
@@ -391,11 +392,12 @@ TEST_F(VarnFloodTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
     ASSERT_TRUE(e2e::PumpUntil([&] { return e2e::StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
         << e2e::StatusKiB(pid, "VmRSS") - before << " KiB more";
     // The holders fill the budget as they go on, and room is made from the
-    // slowest. What they sent at once counts little towards their pace once
-    // each has sent 120 KiB more at it, in five seconds or less.
+    // slowest. Their parts count little towards their pace once each has
+    // sent 120 KiB more at it, in five seconds or less.
     ASSERT_TRUE(e2e::PumpUntil([&] { return holders.EachSentAfterItsPart(120 * kKiB); }, 120000));
-    // And more keep coming, five a second: each takes the room of another.
-    holders.KeepComing(200, 50);
+    // And more keep coming, about seven a second, each with its part at
+    // once: each takes the room of another.
+    holders.KeepComing(150, 60);
     const int closedBefore = holders.Closed();
 
     // Her address from the server and the answer wait behind all that work.
