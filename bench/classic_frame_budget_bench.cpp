@@ -8,7 +8,9 @@
 // 3 MiB at 0.4 MiB/s (the socket layer, which counts the frames, does not
 // read what they say). Reported beside their goals: when each answer was
 // whole, next to the time its own pace takes, and how many of the holders
-// were closed to make room.
+// were closed to make room. Then the same for a user-info answer of 1.5 MiB
+// at 48 KiB/s beside holders from eight addresses that fill the budget
+// while they trickle at 24-30 KiB/s, and more that come.
 #include "bench/classicpumpsupport.h"
 #include "bench/framebudgetloadsupport.h"
 
@@ -152,6 +154,71 @@ void BM_AnswersBesideIdleHolders(benchmark::State &state)
     bench::PrintHoldersClosed("Varn", closed, double(answers[0].body.size() + answers[1].body.size()) / kMiBBytes);
 }
 BENCHMARK(BM_AnswersBesideIdleHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// A friend on a slow line answers with 1.5 MiB of user information at
+// 48 KiB/s, slower than a part of a frame a second, while holders from a
+// few addresses fill the budget and trickle slower, and more keep coming:
+// room is made from them all along.
+void BM_SlowAnswerBesideTricklingHolders(benchmark::State &state)
+{
+    std::vector<bench::PacedAnswer> answers(1);
+    answers[0].user = "carol";
+    answers[0].body = AnswerBody(16, 1536 * 1024);
+    answers[0].bytesPerSecond = 48 * 1024;
+    answers[0].from = 0x7F00003Eu; // 127.0.0.62
+    double wholeS = -1;
+    int closed = 0;
+    for (auto _ : state) {
+        ThreadPump pump;
+        pump.SetRunPendingOnDestroy(true);
+        SetApplicationPump(&pump);
+        {
+            OverlappedSocketManager sockets;
+            sockets.Initialize();
+            const uint64_t descriptors = plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget);
+            PeerAdmission admission(PeerAdmission::LimitsFor(descriptors));
+            FrameBudget frames;
+            Receiver receiver;
+            // Go last: their threads end once the connections are closed.
+            bench::BudgetLoad answering;
+            bench::TricklingHolders holders;
+            Connector connector(admission, frames);
+            connector.Accepted.Connect(&receiver, &Receiver::OnAccepted);
+            const uint16_t port = connector.Listen(0, kLoopback);
+            holders.Start(port);
+            // What the first holders sent at once counts little towards
+            // their pace five seconds on.
+            const bool filled = bench::PumpUntil(
+                pump,
+                [&] {
+                    return holders.PartsSent() && frames.GetTotalClaimed() >= FrameBudget::kTotalBytes - (8u << 20) &&
+                           holders.SincePartsS() >= 5;
+                },
+                180);
+            if (filled) {
+                holders.KeepComing();
+                receiver.start = bench::SteadySeconds();
+                answering.StartAnswers(port, answers);
+                bench::PumpUntil(
+                    pump, [&] { return answering.AnswersSent() && (receiver.whole.count("carol") || answers[0].cut); },
+                    120);
+                state.SetIterationTime(bench::SteadySeconds() - receiver.start);
+                closed = holders.Closed();
+                const auto found = receiver.whole.find("carol");
+                wholeS = found == receiver.whole.end() ? -1 : found->second;
+            } else {
+                state.SkipWithError("the holders did not fill the budget");
+            }
+            connector.StopListening();
+            MessageSocket::DestroyAll(0);
+        }
+        SetApplicationPump(nullptr);
+    }
+    state.counters["info_s"] = wholeS;
+    state.counters["holders_closed"] = closed;
+    bench::PrintTricklingFigure("Varn", answers[0], wholeS, closed);
+}
+BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

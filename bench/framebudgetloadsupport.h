@@ -1,9 +1,14 @@
-// The load on a client's frame budget that the benchmarks of both clients
-// run: 256 connections from 256 loopback addresses that each send 1 MiB of
-// a frame of 1 MiB and a byte, then nothing, filling the 256 MiB budget;
-// then honest peers whose answers (one frame each) arrive at once, each at
-// its own steady pace. Plain sockets and threads of their own, so that the
-// figures are the client's alone.
+// The loads on a client's frame budget that the benchmarks of both clients
+// run, then honest peers whose answers (one frame each) arrive at once, each
+// at its own steady pace:
+//   - BudgetLoad: 256 connections from 256 loopback addresses that each send
+//     1 MiB of a frame of 1 MiB and a byte, then nothing, filling the
+//     256 MiB budget;
+//   - TricklingHolders: 256 connections from eight addresses that each send
+//     part of a frame (640 KiB to 1 MiB) and then the rest at 24-30 KiB/s,
+//     filling the budget while they trickle, and more that keep coming.
+// Plain sockets and threads of their own, so that the figures are the
+// client's alone.
 #pragma once
 
 #include "bench/benchsupport.h"
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,23 +179,155 @@ private:
     std::atomic<bool> m_answersDone{false};
 };
 
+// Holders that fill the budget while they trickle: kTricklingHolders
+// connections from kTricklingAddresses loopback addresses, each sending its
+// greeting, the length of a frame of 5 MiB and part of its body at once
+// (640 KiB to 1 MiB), then the rest at 24 to 30 KiB/s; from KeepComing on,
+// one more every 200 ms, sent as the first were. One thread sends for all.
+constexpr int kTricklingHolders = 256;
+constexpr int kTricklingAddresses = 8;
+constexpr uint32_t kTricklingFrameBytes = 5u << 20;
+
+class TricklingHolders {
+public:
+    ~TricklingHolders()
+    {
+        Stop();
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+
+    void Start(uint16_t port)
+    {
+        m_thread = std::thread([this, port] { Run(port); });
+    }
+    // Every first holder has sent its part.
+    bool PartsSent() const { return m_partsSent.load(); }
+    // Seconds since the last of those parts was sent (0 before).
+    double SincePartsS() const { return m_partsSent.load() ? SteadySeconds() - m_partsSentAt.load() : 0; }
+    void KeepComing() { m_coming = true; }
+    // How many connections the client has closed.
+    int Closed() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int closed = 0;
+        for (int fd : m_fds) {
+            char byte = 0;
+            const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            closed += got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE)) ? 1 : 0;
+        }
+        return closed;
+    }
+    // Ends the sending; a send that waits for the client ends too.
+    void Stop()
+    {
+        m_stop = true;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (int fd : m_fds)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static constexpr int kMaxComing = 400;
+
+    // Connects holder i and sends its start and part; false when the client
+    // closed it on the way.
+    bool Open(uint16_t port, int i)
+    {
+        const int fd = ConnectFrom(HolderAddress(i % kTricklingAddresses), port);
+        if (fd < 0)
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_fds.push_back(fd);
+        }
+        const size_t part = size_t(640 + i * 97 % 384) * 1024;
+        std::string frame = PeerInitFrame("holder" + std::to_string(i));
+        PutU32(frame, kTricklingFrameBytes);
+        const bool sent = SendAll(fd, frame + std::string(part, 'h'));
+        m_started.push_back(SteadySeconds());
+        m_trickled.push_back(0);
+        m_left.push_back(int64_t(kTricklingFrameBytes) - int64_t(part) - 1);
+        m_paces.push_back(double((24 + i % 7) * 1024));
+        return sent;
+    }
+
+    void Run(uint16_t port)
+    {
+        for (int i = 0; i < kTricklingHolders && !m_stop; ++i)
+            Open(port, i);
+        m_partsSentAt = SteadySeconds();
+        m_partsSent = true;
+        double cameAt = 0;
+        const std::string filler(64 * 1024, 'h');
+        while (!m_stop) {
+            const double now = SteadySeconds();
+            if (m_coming && now - cameAt >= 0.2 && int(m_started.size()) < kTricklingHolders + kMaxComing) {
+                Open(port, int(m_started.size()));
+                cameAt = now;
+            }
+            for (size_t i = 0; i < m_started.size(); ++i) {
+                const int64_t due = std::min(int64_t((now - m_started[i]) * m_paces[i]), m_left[i]);
+                const int64_t count = std::min<int64_t>(due - m_trickled[i], int64_t(filler.size()));
+                if (count <= 0)
+                    continue;
+                const ssize_t n = ::send(m_fds[i], filler.data(), size_t(count), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0)
+                    m_trickled[i] += n;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    mutable std::mutex m_mutex; // guards m_fds, which Closed reads
+    std::vector<int> m_fds;
+    // Per holder, of the sending thread: when its part was sent, what it has
+    // sent since, may send, and its pace.
+    std::vector<double> m_started;
+    std::vector<int64_t> m_trickled;
+    std::vector<int64_t> m_left;
+    std::vector<double> m_paces;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_coming{false};
+    std::atomic<bool> m_partsSent{false};
+    std::atomic<double> m_partsSentAt{0};
+};
+
 // The figures, one line each: an answer's completion beside the holders,
 // next to its own pace; then how many holders made way.
-inline void PrintAnswerFigure(const char* client, const char* what, const PacedAnswer& answer, double wholeS)
+inline void PrintAnswerFigure(const char* client, const char* what, const PacedAnswer& answer, double wholeS,
+                              const std::string& beside = std::to_string(kIdleHolders) +
+                                                          " idle holders filling the budget")
 {
     const double mib = double(answer.body.size()) / (1024.0 * 1024.0);
+    const double pace = answer.bytesPerSecond / (1024.0 * 1024.0);
+    const std::string rate = pace < 0.1 ? std::to_string(int(answer.bytesPerSecond / 1024)) + " KiB/s"
+                                        : std::to_string(pace).substr(0, 4) + " MiB/s";
     if (wholeS < 0) {
-        std::printf("%s: %s of %.1f MiB at %.2f MiB/s beside %d idle holders filling the budget: NOT whole "
-                    "(%.1f MiB sent%s; goal: whole, within %.1fx its pace of %.2f s)\n",
-                    client, what, mib, answer.bytesPerSecond / (1024.0 * 1024.0), kIdleHolders,
-                    double(answer.sent) / (1024.0 * 1024.0), answer.cut ? ", cut" : "", kHonestPaceGoal,
-                    answer.PaceS());
+        std::printf("%s: %s of %.1f MiB at %s beside %s: NOT whole (%.2f MiB sent%s; goal: whole, within %.1fx "
+                    "its pace of %.2f s)\n",
+                    client, what, mib, rate.c_str(), beside.c_str(), double(answer.sent) / (1024.0 * 1024.0),
+                    answer.cut ? ", cut" : "", kHonestPaceGoal, answer.PaceS());
         return;
     }
-    std::printf("%s: %s of %.1f MiB at %.2f MiB/s beside %d idle holders filling the budget: whole in %.2f s, "
-                "%.2fx its pace of %.2f s (goal: whole, within %.1fx)\n",
-                client, what, mib, answer.bytesPerSecond / (1024.0 * 1024.0), kIdleHolders, wholeS,
-                wholeS / answer.PaceS(), answer.PaceS(), kHonestPaceGoal);
+    std::printf("%s: %s of %.1f MiB at %s beside %s: whole in %.2f s, %.2fx its pace of %.2f s (goal: whole, "
+                "within %.1fx)\n",
+                client, what, mib, rate.c_str(), beside.c_str(), wholeS, wholeS / answer.PaceS(), answer.PaceS(),
+                kHonestPaceGoal);
+}
+
+// The figure of an answer beside trickling holders.
+inline void PrintTricklingFigure(const char* client, const PacedAnswer& answer, double wholeS, int closed)
+{
+    PrintAnswerFigure(client, "user-info answer", answer, wholeS,
+                      std::to_string(kTricklingHolders) + " holders from " + std::to_string(kTricklingAddresses) +
+                          " addresses trickling at 24-30 KiB/s and more coming (" + std::to_string(closed) +
+                          " closed to make room)");
 }
 
 inline void PrintHoldersClosed(const char* client, int closed, double answersMiB)

@@ -6,7 +6,9 @@
 // own steady pace: a shared-file list of 30 MiB at 5 MiB/s and a user-info
 // answer of 6 MiB at 0.75 MiB/s. Reported beside their goals: when each
 // answer was whole, next to the time its own pace takes, and how many of
-// the holders were closed to make room.
+// the holders were closed to make room. Then the same for a user-info
+// answer of 1.5 MiB at 48 KiB/s beside holders from eight addresses that
+// fill the budget while they trickle at 24-30 KiB/s, and more that come.
 #include "bench/framebudgetloadsupport.h"
 
 #include "bench/qtpeerbenchsupport.h"
@@ -88,6 +90,17 @@ struct Client : bench::PeerClient {
     Client() : bench::PeerClient(1024) {}
 };
 
+// The one client of the process (its item types are registered once), with
+// nothing held any more of what earlier benchmarks sent it.
+Client& TheClient()
+{
+    static Client* client = new Client;
+    const double start = bench::SteadySeconds();
+    while (client->frameBudget.TotalBytes() > 0 && bench::SteadySeconds() - start < 30)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return *client;
+}
+
 bool RunUntil(const std::function<bool()>& done, double limitS)
 {
     const double start = bench::SteadySeconds();
@@ -113,10 +126,9 @@ void BM_AnswersBesideIdleHolders(benchmark::State& state)
     double wholeS[2] = {-1, -1};
     int closed = 0;
     for (auto _ : state) {
-        // The load goes last: its threads end once the connections are
-        // closed.
+        // Its connections close with it.
         bench::BudgetLoad load;
-        Client client;
+        Client& client = TheClient();
         load.StartHolders(client.port);
         if (!RunUntil(
                 [&] {
@@ -128,16 +140,18 @@ void BM_AnswersBesideIdleHolders(benchmark::State& state)
             continue;
         }
         double start = 0;
-        QObject::connect(client.peer.get(), &PeerMessenger::UserShare,
-                         [&](const QString& user, FileInfoMapPtr, FileInfoMapPtr, const AttributeTranslationTable&) {
-                             if (user == QLatin1String("bob"))
-                                 wholeS[0] = bench::SteadySeconds() - start;
-                         });
-        QObject::connect(client.peer.get(), &PeerMessenger::UserInfoReceived,
-                         [&](const QString& user, const QString&, bool, char*, int, int, int, bool) {
-                             if (user == QLatin1String("carol"))
-                                 wholeS[1] = bench::SteadySeconds() - start;
-                         });
+        const QMetaObject::Connection share = QObject::connect(
+            client.peer.get(), &PeerMessenger::UserShare,
+            [&](const QString& user, FileInfoMapPtr, FileInfoMapPtr, const AttributeTranslationTable&) {
+                if (user == QLatin1String("bob"))
+                    wholeS[0] = bench::SteadySeconds() - start;
+            });
+        const QMetaObject::Connection info =
+            QObject::connect(client.peer.get(), &PeerMessenger::UserInfoReceived,
+                             [&](const QString& user, const QString&, bool, char*, int, int, int, bool) {
+                                 if (user == QLatin1String("carol"))
+                                     wholeS[1] = bench::SteadySeconds() - start;
+                             });
         start = bench::SteadySeconds();
         load.StartAnswers(client.port, answers);
         RunUntil(
@@ -147,6 +161,8 @@ void BM_AnswersBesideIdleHolders(benchmark::State& state)
             60);
         closed = load.HoldersClosed();
         state.SetIterationTime(bench::SteadySeconds() - start);
+        QObject::disconnect(share);
+        QObject::disconnect(info);
     }
     state.counters["list_s"] = wholeS[0];
     state.counters["info_s"] = wholeS[1];
@@ -157,6 +173,56 @@ void BM_AnswersBesideIdleHolders(benchmark::State& state)
                               double(answers[0].body.size() + answers[1].body.size()) / (1024.0 * 1024.0));
 }
 BENCHMARK(BM_AnswersBesideIdleHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// A friend on a slow line answers with 1.5 MiB of user information at
+// 48 KiB/s while holders from a few addresses fill the budget and trickle
+// slower, and more keep coming: room is made from them all along.
+void BM_SlowAnswerBesideTricklingHolders(benchmark::State& state)
+{
+    std::vector<bench::PacedAnswer> answers(1);
+    answers[0].user = "carol";
+    answers[0].body = UserInfoBody(1536 * 1024);
+    answers[0].bytesPerSecond = 48 * 1024;
+    answers[0].from = 0x7F00003Eu; // 127.0.0.62
+    double wholeS = -1;
+    int closed = 0;
+    for (auto _ : state) {
+        bench::BudgetLoad answering;
+        bench::TricklingHolders holders;
+        Client& client = TheClient();
+        holders.Start(client.port);
+        // What the first holders sent at once counts little towards their
+        // pace five seconds on.
+        if (!RunUntil(
+                [&] {
+                    return holders.PartsSent() &&
+                           client.frameBudget.TotalBytes() >= FrameBudget::kTotalBytes - 8 * kMiB &&
+                           holders.SincePartsS() >= 5;
+                },
+                180)) {
+            state.SkipWithError("the holders did not fill the budget");
+            continue;
+        }
+        holders.KeepComing();
+        double start = 0;
+        const QMetaObject::Connection info =
+            QObject::connect(client.peer.get(), &PeerMessenger::UserInfoReceived,
+                             [&](const QString& user, const QString&, bool, char*, int, int, int, bool) {
+                                 if (user == QLatin1String("carol"))
+                                     wholeS = bench::SteadySeconds() - start;
+                             });
+        start = bench::SteadySeconds();
+        answering.StartAnswers(client.port, answers);
+        RunUntil([&] { return answering.AnswersSent() && (wholeS >= 0 || answers[0].cut); }, 120);
+        closed = holders.Closed();
+        state.SetIterationTime(bench::SteadySeconds() - start);
+        QObject::disconnect(info);
+    }
+    state.counters["info_s"] = wholeS;
+    state.counters["holders_closed"] = closed;
+    bench::PrintTricklingFigure("MarlpineQt", answers[0], wholeS, closed);
+}
+BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "classic/platform/tick.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -13,6 +14,18 @@ double RecentBytes(double recent, uint32_t recentAt, uint32_t now)
 {
     const uint32_t age = now - recentAt;
     return age == 0 ? recent : recent * std::exp(-static_cast<double>(age) / FrameBudget::kPaceMs);
+}
+
+// The pace, in bytes per second, of a frame whose recent bytes come to that
+// at an age of ageMs: those bytes over the time they had to gather. Those of
+// a frame that came at a steady rate since it began come to the rate times
+// kPaceMs * (1 - e^(-age / kPaceMs)): about the age while it is short,
+// kPaceMs once it is long.
+double PaceOf(double recent, double ageMs)
+{
+    const double gathering =
+        -static_cast<double>(FrameBudget::kPaceMs) * std::expm1(-std::max(ageMs, 1.0) / FrameBudget::kPaceMs);
+    return recent * 1000.0 / gathering;
 }
 
 } // namespace
@@ -98,7 +111,8 @@ bool FrameBudget::MakeRoom(uint64_t growth, const Holder &keep, uint32_t now,
         Holder &other = entry.second;
         if (&other == &keep || other.closed || !other.close || other.bytes == 0)
             continue;
-        const double pace = RecentBytes(other.recent, other.recentAt, now) * 1000.0 / kPaceMs;
+        const double age = other.underWay ? static_cast<double>(now - other.frameStart) : 100.0 * kPaceMs;
+        const double pace = PaceOf(RecentBytes(other.recent, other.recentAt, now), age);
         Group group = kStill;
         if (other.underWay && now - other.frameStart < kYoungMs)
             group = kYoung;

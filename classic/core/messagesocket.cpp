@@ -209,17 +209,22 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
             budget->Progress(m_budgetHolder, static_cast<uint64_t>(result->length));
         m_awaitingBody = true;
         m_bodyLength = length;
+        m_partEnd = part;
         m_body.clear();
-        PostReceive(part);
+        PostReceive(NextBodyRead(0));
         return;
     }
 
     const uint32_t received = static_cast<uint32_t>(m_body.size()) + static_cast<uint32_t>(result->length);
     if (received < m_bodyLength) {
-        const uint32_t part = std::min(m_bodyLength - received, kBodyPart);
-        if (Budget() && !Budget()->Hold(m_budgetHolder, static_cast<uint64_t>(received) + part)) {
-            OnReceiveFailed();
-            return;
+        if (received == m_partEnd) {
+            // The part is whole: the next one is held before it is asked for.
+            const uint32_t part = std::min(m_bodyLength - received, kBodyPart);
+            if (Budget() && !Budget()->Hold(m_budgetHolder, static_cast<uint64_t>(received) + part)) {
+                OnReceiveFailed();
+                return;
+            }
+            m_partEnd = received + part;
         }
         if (FrameBudget *budget = Budget())
             budget->Progress(m_budgetHolder, static_cast<uint64_t>(result->length));
@@ -231,7 +236,7 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
         m_body.reserve(std::min<size_t>(m_bodyLength, std::max(needed, 2 * m_body.capacity())));
     m_body.insert(m_body.end(), bytes, bytes + result->length);
     if (received < m_bodyLength) {
-        PostReceive(std::min(m_bodyLength - received, kBodyPart));
+        PostReceive(NextBodyRead(received));
         return;
     }
     m_awaitingBody = false;
@@ -251,6 +256,26 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
     // the loop may run the posted delete; nothing is delivered after a close.
     AskForNextFrame();
     Deliver(body);
+}
+
+uint32_t MessageSocket::NextBodyRead(uint32_t received) const
+{
+    const uint32_t rest = m_partEnd - received;
+    if (!Budget())
+        return rest;
+    // What already waits in the system's buffer, or else the next byte to
+    // come: the budget learns of a slow frame's bytes as they come, not a
+    // part later. A receive that completes only once the whole part is
+    // here would show a frame slower than a part a second as standing
+    // still between its parts.
+    int available = 0;
+    if (SocketHandle *handle = GetSocketHandle()) {
+        handle->UseSocket([&available](plat::net::SOCKET sock) {
+            if (::ioctl(sock, FIONREAD, &available) != 0)
+                available = 0;
+        });
+    }
+    return std::min(rest, std::max(static_cast<uint32_t>(std::max(available, 0)), 1u));
 }
 
 void MessageSocket::AskForNextFrame()

@@ -44,9 +44,10 @@ public:
     // signed 32 bits) are refused: the connection is closed before anything
     // is allocated for them.
     static constexpr uint32_t kMaxFrameLength = 0xA00000;
-    // A body is received in parts of this size (the last one smaller): an
-    // announced length alone claims no more than one part, and every part
-    // that comes shows the frame is moving, also on a slow line.
+    // A body is held in parts of this size (the last one smaller): an
+    // announced length alone claims no more than one part. The bytes of a
+    // part are read as they come, and each shows the frame is moving, also
+    // on a slow line.
     static constexpr uint32_t kBodyPart = 32 * 1024;
     // How long a close waits for the frames already handed to the system
     // before it gives up on them.
@@ -186,6 +187,9 @@ private:
     bool TakeReadyFrame(std::vector<unsigned char> &body);
     int m_readyFramesInARow = 0;
     void PostReceive(uint32_t length);
+    // How much of the body to receive next, at most up to the end of the
+    // part held (see kBodyPart).
+    uint32_t NextBodyRead(uint32_t received) const;
     void OnReceiveDone(uint32_t id, OverlappedResult *result);
     void OnReceiveFailed();
     void Deliver(std::vector<unsigned char> &body);
@@ -207,6 +211,8 @@ private:
     // Receiving: one receive in flight at a time.
     bool m_awaitingBody = false;
     uint32_t m_bodyLength = 0;
+    // Where the part held for the body ends.
+    uint32_t m_partEnd = 0;
     std::vector<unsigned char> m_body; // the body bytes received so far
     // The budget while it lives (sockets that go late may outlive it).
     FrameBudget *Budget() const { return m_budgetLifetime.expired() ? nullptr : m_frameBudget; }

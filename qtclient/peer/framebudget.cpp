@@ -27,6 +27,18 @@ struct FrameBudget::Record {
     {
         return now <= recentAt ? recent : recent * std::exp(-double(now - recentAt) / double(kPaceMs));
     }
+
+    // The frame's pace at now, in bytes per second: its recent bytes over
+    // the time they had to gather. Those of a frame that came at a steady
+    // rate since it began, age ago, come to the rate times
+    // kPaceMs * (1 - e^(-age / kPaceMs)): about the age while it is short,
+    // kPaceMs once it is long.
+    double PaceAt(qint64 now) const
+    {
+        const double age = underWay ? double(qMax<qint64>(now - frameStart, 1)) : double(100 * kPaceMs);
+        const double gathering = -double(kPaceMs) * std::expm1(-age / double(kPaceMs));
+        return RecentAt(now) * 1000.0 / gathering;
+    }
 };
 
 FrameBudget::FrameBudget(qint64 perAddressBytes, qint64 totalBytes)
@@ -152,7 +164,7 @@ bool FrameBudget::MakeRoom(qint64 growth, const Record* keep)
     for (Record* record : m_records) {
         if (record == keep || record->closed || !record->close || record->bytes <= 0)
             continue;
-        const double pace = record->RecentAt(now) * 1000.0 / double(kPaceMs);
+        const double pace = record->PaceAt(now);
         Group group = kStill;
         if (record->underWay && now - record->frameStart < kYoungMs)
             group = kYoung;

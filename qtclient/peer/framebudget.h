@@ -13,10 +13,13 @@
 // arriving at a normal pace either.
 //
 // How a frame moves is told by the bytes of it that came lately, each
-// counted less the longer ago it came (halving about every 1.4 s): a frame
-// is moving while those, spread over kPaceMs, come to kMovingBytesPerSecond
-// or more. A byte now and then does not make a frame move, however fresh it
-// is. Room is taken, in this order, from
+// counted less the longer ago it came (halving about every 1.4 s): its pace
+// is those bytes spread over the time they count for, kPaceMs, or over the
+// less that a frame begun lately had to gather them, so that a steady frame
+// reads its own pace from its first second on (early, its mean rate since it
+// began) rather than a part of it. A frame is moving while its pace comes to
+// kMovingBytesPerSecond or more. A byte now and then does not make a frame
+// move, however fresh it is. Room is taken, in this order, from
 //   - frames that are not moving: those from the address that holds the
 //     most, then the one whose last byte came the longest ago, then the
 //     larger;

@@ -1,9 +1,9 @@
 // Load on a client's frame budget as the network brings it, for the tests
 // that hold memory in a client from many addresses and then see whether
 // honest peers still get through:
-//   - PartialFrameHolders: one connection from each of many loopback
-//     addresses, each having said who it is and sent part of a frame, then
-//     nothing;
+//   - PartialFrameHolders: connections from many loopback addresses (one
+//     each, or a few shared), each having said who it is and sent part of a
+//     frame, then next to nothing, or the rest at a slow pace;
 //   - PacedAnswerer: a user logged in at the local server from a loopback
 //     address of its own, listening there, who answers the first request
 //     of a kind with a large reply sent at a steady pace, as a peer on a
@@ -60,11 +60,28 @@ inline bool PumpUntil(const std::function<bool()>& condition, int deadlineMs)
     return true;
 }
 
-// Connections each from an address of its own, each sending its greeting,
-// then the length of a frame and part of the frame's body, then a byte of it
+// Where PartialFrameHolders come from and what they send after their part.
+struct HolderSending {
+    // The holders share this many addresses, ManyLoopbackAddress(0) and on;
+    // 0: one each.
+    int addresses = 0;
+    // Bytes of its frame's body holder i sends at once (null: `sent` of Open
+    // for each).
+    std::function<int(int)> part;
+    // Bytes per second holder i sends after that (null: a byte every ten
+    // seconds).
+    std::function<int(int)> bytesPerSecond;
+    // Bytes per second each sends its part at (0: at once).
+    int partBytesPerSecond = 0;
+};
+
+// Connections that hold part of a frame each: each sends its greeting, then
+// the length of a frame and part of the frame's body, then a byte of it
 // every ten seconds: enough to keep the frame from counting as stalled, on a
 // machine slow enough for the test to outlast the program's minute, never
-// enough to make it move.
+// enough to make it move. Or, with a pace, the rest of the frame at that
+// pace, as frames on their way on slow lines do; the part too may come at a
+// pace. More of them may keep coming, as a flood does.
 class PartialFrameHolders {
 public:
     ~PartialFrameHolders()
@@ -77,101 +94,202 @@ public:
     // ManyLoopbackAddress(i), and sends on each the greeting greeting(i),
     // the frame length and `sent` bytes of its body; false when that could
     // not be done within the deadline. A connection the program closes on
-    // the way counts as done. The bytes sent one at a time afterwards stop
-    // one short of the frame's end.
+    // the way counts as done. What each sends afterwards stops one byte
+    // short of the frame's end.
     bool Open(quint16 port, int count, const std::function<QByteArray(int)>& greeting, quint32 frameLength, int sent,
-              int deadlineMs)
+              int deadlineMs, const HolderSending& sending = HolderSending())
     {
-        // Each connection's own start, then the body all share.
-        std::vector<QByteArray> starts;
-        const QByteArray body(sent, 'h');
-        m_done.assign(size_t(count), false);
-        m_trickled.assign(size_t(count), 0);
-        m_trickleLimit = qint64(frameLength) - sent - 1;
+        m_port = port;
+        m_greeting = greeting;
+        m_frameLength = frameLength;
+        m_sent = sent;
+        m_sending = sending;
+        m_wanted = count;
+        m_clock.start();
         m_trickle = std::make_unique<QTimer>();
         QObject::connect(m_trickle.get(), &QTimer::timeout, [this] { Trickle(); });
-        m_trickle->start(10000);
-        // Each connection takes what it can now (a connection still on its
-        // way takes nothing yet), until every one has taken all. A few are
-        // on their way at a time: a burst of connections beyond the
-        // program's listen backlog would have their handshakes dropped and
-        // retried seconds later, more seconds each time.
-        constexpr int kOnTheirWay = 16;
-        std::vector<int> done(size_t(count), 0);
-        bool failed = false;
-        const bool all = PumpUntil(
-            [&] {
-                int onTheirWay = 0;
-                for (size_t i = 0; i < m_fds.size(); ++i)
-                    onTheirWay += done[i] == 0 ? 1 : 0;
-                while (int(m_fds.size()) < count && onTheirWay < kOnTheirWay) {
-                    const int i = int(m_fds.size());
-                    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-                    if (fd < 0) {
-                        failed = true;
-                        return true;
-                    }
-                    sockaddr_in source{};
-                    source.sin_family = AF_INET;
-                    source.sin_addr.s_addr = htonl(ManyLoopbackAddress(i));
-                    sockaddr_in address{};
-                    address.sin_family = AF_INET;
-                    address.sin_port = htons(port);
-                    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                    if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-                        (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-                         errno != EINPROGRESS)) {
-                        ::close(fd);
-                        failed = true;
-                        return true;
-                    }
-                    m_fds.push_back(fd);
-                    starts.push_back(Framed(greeting(i)) + U32(frameLength));
-                    ++onTheirWay;
-                }
-                bool all = int(m_fds.size()) == count;
-                for (size_t i = 0; i < m_fds.size(); ++i) {
-                    const int total = starts[i].size() + body.size();
-                    while (done[i] < total) {
-                        const bool inStart = done[i] < starts[i].size();
-                        const char* from =
-                            inStart ? starts[i].constData() + done[i] : body.constData() + (done[i] - starts[i].size());
-                        const int left = inStart ? starts[i].size() - done[i] : total - done[i];
-                        const ssize_t n = ::send(m_fds[i], from, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
-                        if (n > 0) {
-                            done[i] += int(n);
-                        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN)) {
-                            break;
-                        } else if (n < 0 && errno == EINTR) {
-                            continue;
-                        } else {
-                            done[i] = total; // closed by the program
-                        }
-                    }
-                    m_done[i] = done[i] == total;
-                    all = all && m_done[i];
-                }
-                return all;
-            },
-            deadlineMs);
-        return all && !failed;
+        m_trickle->start(sending.bytesPerSecond ? kPacedStepMs : 10000);
+        return PumpUntil([this] { return Step() || m_failed; }, deadlineMs) && !m_failed;
+    }
+
+    // From now on one more connects every everyMs, up to count more, each
+    // as those Open made but sending its part at once.
+    void KeepComing(int everyMs, int count)
+    {
+        m_sending.partBytesPerSecond = 0;
+        const int until = m_wanted + count;
+        m_coming = std::make_unique<QTimer>();
+        m_cameAtMs = m_clock.elapsed();
+        QObject::connect(m_coming.get(), &QTimer::timeout, [this, everyMs, until] {
+            if (m_wanted < until && m_clock.elapsed() - m_cameAtMs >= everyMs) {
+                ++m_wanted;
+                m_cameAtMs = m_clock.elapsed();
+            }
+            Step();
+        });
+        m_coming->start(10);
+    }
+
+    // Whether every connection still open has sent at least that many bytes
+    // after its part.
+    bool EachSentAfterItsPart(qint64 bytes) const
+    {
+        for (size_t i = 0; i < m_fds.size(); ++i) {
+            if (!m_gone[i] && (!m_done[i] || m_trickled[i] < bytes))
+                return false;
+        }
+        return int(m_fds.size()) == m_wanted;
+    }
+
+    // How many of the connections the program has closed.
+    int Closed() const
+    {
+        int closed = 0;
+        for (int fd : m_fds) {
+            char byte = 0;
+            const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+            closed += got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE)) ? 1 : 0;
+        }
+        return closed;
     }
 
 private:
+    // How often paced holders send what is due.
+    static constexpr int kPacedStepMs = 500;
+    // Connections on their way at a time (that have taken nothing yet): a
+    // burst of connections beyond the program's listen backlog would have
+    // their handshakes dropped and retried seconds later, more seconds each
+    // time.
+    static constexpr int kOnTheirWay = 16;
+
+    // Opens the connections wanted, a few on their way at a time, and lets
+    // each take what it can now of its start and what its part's pace allows
+    // (a connection still on its way takes nothing yet); whether all wanted
+    // have taken all.
+    bool Step()
+    {
+        int onTheirWay = 0;
+        for (size_t i = 0; i < m_fds.size(); ++i)
+            onTheirWay += m_taken[i] == 0 && !m_done[i] ? 1 : 0;
+        while (int(m_fds.size()) < m_wanted && onTheirWay < kOnTheirWay) {
+            const int i = int(m_fds.size());
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                m_failed = true;
+                return false;
+            }
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            source.sin_addr.s_addr = htonl(ManyLoopbackAddress(m_sending.addresses > 0 ? i % m_sending.addresses : i));
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(m_port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+                (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
+                ::close(fd);
+                m_failed = true;
+                return false;
+            }
+            m_fds.push_back(fd);
+            m_starts.push_back(Framed(m_greeting(i)) + U32(m_frameLength));
+            const int part = m_sending.part ? m_sending.part(i) : m_sent;
+            m_parts.push_back(part);
+            if (m_body.size() < part)
+                m_body = QByteArray(part, 'h');
+            m_taken.push_back(0);
+            m_openedAtMs.push_back(m_clock.elapsed());
+            m_done.push_back(false);
+            m_gone.push_back(false);
+            m_doneAtMs.push_back(0);
+            m_trickled.push_back(0);
+            m_limits.push_back(qint64(m_frameLength) - part - 1);
+            m_paces.push_back(m_sending.bytesPerSecond ? m_sending.bytesPerSecond(i) : 0);
+            ++onTheirWay;
+        }
+        bool all = int(m_fds.size()) == m_wanted;
+        const qint64 now = m_clock.elapsed();
+        for (size_t i = 0; i < m_fds.size(); ++i) {
+            const QByteArray& start = m_starts[i];
+            const int total = start.size() + m_parts[i];
+            // What its part's pace allows by now.
+            const int due = m_sending.partBytesPerSecond == 0
+                                ? total
+                                : int(qMin<qint64>(total, start.size() + (now - m_openedAtMs[i]) *
+                                                                             m_sending.partBytesPerSecond / 1000));
+            int& taken = m_taken[i];
+            while (taken < due) {
+                const bool inStart = taken < start.size();
+                const char* from = inStart ? start.constData() + taken : m_body.constData() + (taken - start.size());
+                const int left = inStart ? start.size() - taken : due - taken;
+                const ssize_t n = ::send(m_fds[i], from, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    taken += int(n);
+                } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN)) {
+                    break;
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    taken = total; // closed by the program
+                }
+            }
+            if (!m_done[i] && taken == total) {
+                m_done[i] = true;
+                m_doneAtMs[i] = m_clock.elapsed();
+            }
+            all = all && m_done[i];
+        }
+        return all;
+    }
+
     void Trickle()
     {
+        const qint64 now = m_clock.elapsed();
         for (size_t i = 0; i < m_fds.size(); ++i) {
-            if (m_done[i] && m_trickled[i] < m_trickleLimit &&
-                ::send(m_fds[i], "h", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
-                ++m_trickled[i];
+            if (!m_done[i] || m_gone[i])
+                continue;
+            // A byte, or what the pace has made due since its part was sent.
+            const qint64 due = m_paces[i] == 0 ? m_trickled[i] + 1 : (now - m_doneAtMs[i]) * m_paces[i] / 1000;
+            const qint64 count = qMin(due, m_limits[i]) - m_trickled[i];
+            if (count <= 0)
+                continue;
+            const QByteArray bytes(int(count), 'h');
+            const ssize_t n = ::send(m_fds[i], bytes.constData(), size_t(count), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                m_trickled[i] += n;
+            else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                m_gone[i] = true;
         }
     }
 
+    quint16 m_port = 0;
+    std::function<QByteArray(int)> m_greeting;
+    quint32 m_frameLength = 0;
+    int m_sent = 0;
+    HolderSending m_sending;
+    int m_wanted = 0;
+    bool m_failed = false;
+    // The body all parts are taken from.
+    QByteArray m_body;
+    // Per connection: its greeting and frame length, its part, how much of
+    // both it has taken, whether all, and when.
     std::vector<int> m_fds;
+    std::vector<QByteArray> m_starts;
+    std::vector<int> m_parts;
+    std::vector<int> m_taken;
+    std::vector<qint64> m_openedAtMs;
     std::vector<bool> m_done;
+    std::vector<qint64> m_doneAtMs;
+    // Closed by the program, as a send found.
+    std::vector<bool> m_gone;
+    // What it has sent after its part, and may.
     std::vector<qint64> m_trickled;
-    qint64 m_trickleLimit = 0;
+    std::vector<qint64> m_limits;
+    std::vector<int> m_paces;
+    QElapsedTimer m_clock;
     std::unique_ptr<QTimer> m_trickle;
+    std::unique_ptr<QTimer> m_coming;
+    qint64 m_cameAtMs = 0;
 };
 
 // A user at the local server, logged in from a loopback address of its own

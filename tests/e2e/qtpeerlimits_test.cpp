@@ -4,9 +4,10 @@
 // the largest size. It keeps answering searches, logs in again after the
 // server went away, keeps its memory bounded and answers a fresh peer; and
 // with its frame budget full of frames that stopped, two honest peers'
-// answers arriving at their pace still come whole. A peer that queues
-// uploads under one name after another is refused once strangers together
-// have queued their share.
+// answers arriving at their pace still come whole, and so does a slow
+// answer beside frames that fill the budget while they trickle slower. A
+// peer that queues uploads under one name after another is refused once
+// strangers together have queued their share.
 #include "tests/e2e/pacedpeertestsupport.h"
 #include "tests/e2e/wiretestsupport.h"
 
@@ -489,6 +490,66 @@ TEST_F(QtPeerLimitsTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFill
         EXPECT_FALSE(peer->Cut());
         EXPECT_EQ(peer->Requests(), 1);
     }
+}
+
+// 256 connections from eight addresses each sent part of a frame, up to
+// 1 MiB at 64 KiB/s, and keep sending the rest at 24 to 30 KiB/s, as frames
+// on slow lines do: together they fill the 256 MiB of the frame budget, and
+// room is made from the slowest of them, also for more that keep coming.
+// Carol then answers with her user information at 48 KiB/s, faster than any
+// of them from her first bytes on:
+// it comes whole, over the connection it began on, while holders make way.
+TEST_F(QtPeerLimitsTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
+{
+    constexpr int kHolders = 256;
+    constexpr int kKiB = 1024;
+    const quint16 port = StartAlice(0, e2e::WithFreedMemoryReturned(m_environment));
+    ASSERT_NE(port, 0);
+    const qint64 pid = m_alice.ProcessId();
+    const qint64 before = e2e::StatusKiB(pid, "VmRSS");
+    ASSERT_GT(before, 0);
+
+    // 192 KiB at 48 KiB/s: four seconds.
+    const QByteArray picture = e2e::BmpPicture(256, 256);
+    e2e::PacedAnswerer carol("carol", QHostAddress("127.0.0.62"), e2e::PM_USER_INFO_REQUEST,
+                             e2e::UserInfoReply("carol on a slow line", picture), 48 * kKiB);
+    ASSERT_TRUE(carol.Start(m_serverPort));
+
+    e2e::PartialFrameHolders holders;
+    e2e::HolderSending sending;
+    sending.addresses = 8;
+    sending.part = [](int i) { return (640 + i * 97 % 384) * kKiB; };
+    sending.bytesPerSecond = [](int i) { return (24 + i % 7) * kKiB; };
+    sending.partBytesPerSecond = 64 * kKiB;
+    ASSERT_TRUE(holders.Open(
+        port, kHolders, [](int i) { return e2e::PeerInit("holder" + QByteArray::number(i), "P"); }, 5 * 1024 * kKiB, 0,
+        240000, sending))
+        << m_alice.Transcript();
+    // She holds nearly 256 MiB more.
+    ASSERT_TRUE(e2e::PumpUntil([&] { return e2e::StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
+        << e2e::StatusKiB(pid, "VmRSS") - before << " KiB more";
+    // The holders fill the budget as they go on, and room is made from the
+    // slowest. Their parts count little towards their pace once each has
+    // sent 120 KiB more at it, in five seconds or less.
+    ASSERT_TRUE(e2e::PumpUntil([&] { return holders.EachSentAfterItsPart(120 * kKiB); }, 120000));
+    // And more keep coming, about seven a second, each with its part at
+    // once: each takes the room of another.
+    holders.KeepComing(150, 60);
+    const int closedBefore = holders.Closed();
+
+    // Her address from the server and the answer wait behind all that work.
+    m_alice.SetStepLimit(60000);
+    m_alice.Tell("user-info carol");
+    const QByteArray info =
+        m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-info carol "); });
+    const QList<QByteArray> words = info.split(' ');
+    ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; "
+                               << info.left(100).toStdString();
+    EXPECT_TRUE(words[3] == picture.toHex()) << "a picture of " << words[3].size() / 2 << " bytes";
+    EXPECT_FALSE(carol.Cut());
+    EXPECT_EQ(carol.Requests(), 1);
+    std::cout << "holders closed: " << closedBefore << " before the answer, " << holders.Closed() - closedBefore
+              << " while it came in " << carol.SendingMs() << " ms" << std::endl;
 }
 
 } // namespace

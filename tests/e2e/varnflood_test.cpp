@@ -7,7 +7,8 @@
 // address, each part-way through a frame of the largest size, leave Varn's
 // memory within 256 MiB of where it was, and a fresh peer is answered. With
 // its frame budget full of frames that stopped, two honest peers' answers
-// arriving at their pace still come whole.
+// arriving at their pace still come whole, and so does a slow answer beside
+// frames that fill the budget while they trickle slower.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #include "pacedpeertestsupport.h"
@@ -353,6 +354,64 @@ TEST_F(VarnFloodTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFilling
         EXPECT_FALSE(peer->Cut());
         EXPECT_EQ(peer->Requests(), 1);
     }
+    EXPECT_TRUE(m_varn.IsRunning());
+}
+
+// 256 connections from eight addresses each sent part of a frame, up to
+// 1 MiB at 64 KiB/s, and keep sending the rest at 24 to 30 KiB/s, as frames
+// on slow lines do: together they fill the 256 MiB of the frame budget, and
+// room is made from the slowest of them, also for more that keep coming.
+// Carol then answers with her user information at 48 KiB/s, faster than any
+// of them from her first bytes on, though slower than a part of a frame a second:
+// it comes whole, over the connection it began on, while holders make way.
+TEST_F(VarnFloodTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
+{
+    constexpr int kHolders = 256;
+    constexpr int kKiB = 1024;
+    const qint64 pid = m_varn.ProcessId();
+    ASSERT_GT(pid, 0);
+    const qint64 before = e2e::StatusKiB(pid, "VmRSS");
+    ASSERT_GT(before, 0);
+
+    // 192 KiB at 48 KiB/s: four seconds.
+    e2e::PacedAnswerer carol("carol", QHostAddress("127.0.0.62"), PM_USER_INFO_REQUEST,
+                             e2e::UserInfoReply("carol on a slow line", e2e::BmpPicture(256, 256)), 48 * kKiB);
+    ASSERT_TRUE(carol.Start(m_port));
+
+    e2e::PartialFrameHolders holders;
+    e2e::HolderSending sending;
+    sending.addresses = 8;
+    sending.part = [](int i) { return (640 + i * 97 % 384) * kKiB; };
+    sending.bytesPerSecond = [](int i) { return (24 + i % 7) * kKiB; };
+    sending.partBytesPerSecond = 64 * kKiB;
+    ASSERT_TRUE(holders.Open(
+        m_varnPort, kHolders, [](int i) { return PeerInit("holder" + QByteArray::number(i), "P"); }, 5 * 1024 * kKiB, 0,
+        240000, sending))
+        << Transcripts();
+    // Varn holds nearly 256 MiB more.
+    ASSERT_TRUE(e2e::PumpUntil([&] { return e2e::StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
+        << e2e::StatusKiB(pid, "VmRSS") - before << " KiB more";
+    // The holders fill the budget as they go on, and room is made from the
+    // slowest. Their parts count little towards their pace once each has
+    // sent 120 KiB more at it, in five seconds or less.
+    ASSERT_TRUE(e2e::PumpUntil([&] { return holders.EachSentAfterItsPart(120 * kKiB); }, 120000));
+    // And more keep coming, about seven a second, each with its part at
+    // once: each takes the room of another.
+    holders.KeepComing(150, 60);
+    const int closedBefore = holders.Closed();
+
+    // Her address from the server and the answer wait behind all that work.
+    m_varn.SetStepLimit(60000);
+    m_varn.Tell("userinfo carol");
+    const QByteArray info =
+        m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
+    EXPECT_TRUE(info.startsWith("userinfo carol description carol on a slow line|") &&
+                info.endsWith("|picture 256x256"))
+        << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; " << info.toStdString();
+    EXPECT_FALSE(carol.Cut());
+    EXPECT_EQ(carol.Requests(), 1);
+    std::cout << "holders closed: " << closedBefore << " before the answer, " << holders.Closed() - closedBefore
+              << " while it came in " << carol.SendingMs() << " ms" << std::endl;
     EXPECT_TRUE(m_varn.IsRunning());
 }
 

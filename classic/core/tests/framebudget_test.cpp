@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -181,7 +183,9 @@ TEST_F(FrameBudgetTest, FramesCountAsTheyArriveAndAFullTotalClosesTheStalestHold
         budget.SetClock([&now] { return now; });
         std::vector<BudgetedLink> links;
         for (size_t i = 0; i < c.links.size(); ++i) {
-            now += 1000;
+            // Long enough for the bytes sent at once to stop counting as
+            // moving: 64 KiB in a frame's first seconds could be its pace.
+            now += 3000;
             links.push_back(Open(budget, c.links[i].host));
             const Link &l = c.links[i];
             WriteAll(links[i].far, U32(l.length) + Pattern(l.sent, static_cast<unsigned>(i)));
@@ -265,6 +269,45 @@ TEST_F(FrameBudgetTest, AFrameWithoutProgressForAMinuteIsClosed)
     EXPECT_TRUE(moving.socket->IsOpen());
     EXPECT_TRUE(between.socket->IsOpen());
     EXPECT_EQ(budget.GetTotalClaimed(), 3u * part);
+}
+
+// The bytes of a part count as they come, not once the part is whole: a
+// frame that gets less than a part in a minute has not stopped.
+TEST_F(FrameBudgetTest, BytesWithinAPartCountAsTheyCome)
+{
+    const uint32_t part = MessageSocket::kBodyPart;
+    uint32_t now = 5000;
+    FrameBudget &budget = NewBudget(FrameBudget::kPerAddressBytes, FrameBudget::kTotalBytes);
+    budget.SetClock([&now] { return now; });
+    const BudgetedLink slow = Open(budget, 1);
+    // Nothing of what came waits in the system any more. A byte that came
+    // while a receive waited for the next one is taken alone, and the rest
+    // only once that receive's completion has been handled: then the bytes
+    // that came have been counted.
+    auto allRead = [&slow] {
+        int waiting = -1;
+        slow.socket->GetSocketHandle()->UseSocket([&waiting](plat::net::SOCKET sock) {
+            if (ioctl(sock, FIONREAD, &waiting) != 0)
+                waiting = -1;
+        });
+        return waiting == 0;
+    };
+    WriteAll(slow.far, U32(4 * part) + Pattern(KiB));
+    ASSERT_TRUE(m_env.PollUntil([&] { return slow.socket->GetClaimedFrameBytes() == part && allRead(); }));
+
+    now += FrameBudget::kStallMs - 1000;
+    WriteAll(slow.far, Pattern(KiB, 2));
+    ASSERT_TRUE(m_env.PollUntil(allRead));
+    now += 1000;
+    EXPECT_EQ(budget.CloseStalled(), 0u);
+    EXPECT_TRUE(slow.socket->IsOpen());
+    EXPECT_EQ(slow.socket->GetClaimedFrameBytes(), part);
+
+    // Nothing more for a minute: it has stopped.
+    now += FrameBudget::kStallMs - 1000;
+    EXPECT_EQ(budget.CloseStalled(), 1u);
+    ASSERT_TRUE(m_env.PumpUntil([&] { return m_watch.IsClosed(slow.socket); }));
+    EXPECT_EQ(budget.GetTotalClaimed(), 0u);
 }
 
 TEST_F(FrameBudgetTest, ASocketThatLeftTheBudgetClaimsNothing)
@@ -469,6 +512,58 @@ TEST(FrameBudgetCountsTest, RoomComesFromFramesThatAreNotMoving)
         EXPECT_EQ(budget.Hold(grower, budget.GetHeld(grower) + c.growth), c.granted);
         EXPECT_EQ(closed, c.closed);
         EXPECT_LE(budget.GetTotalClaimed(), 8 * MiB);
+    }
+}
+
+// Eight holders from four addresses, 1 MiB each that came at once long
+// ago, now trickle at 24 to 30 KiB/s; then a frame comes at a steady
+// 48 KiB/s. At each of these moments of its first seconds a newcomer needs a
+// byte more than is free: the room comes from the slowest holder, never from
+// the faster frame, whose pace tells from its first second on (counted over
+// all the time the bytes count for, it would read 19 KiB/s at 1 s and
+// 30 KiB/s at 2 s).
+TEST(FrameBudgetCountsTest, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVictim)
+{
+    constexpr int kHolders = 8;
+    constexpr uint32_t kBeginsMs = 20000;
+    const uint32_t moments[] = {500, 1000, 1250, 1500, 2000, 3000, 6000};
+    for (uint32_t moment : moments) {
+        SCOPED_TRACE(std::to_string(moment) + " ms after the frame began");
+        const uint32_t start = 0xFFFFC000u; // the clock wraps on the way
+        uint32_t now = start;
+        FrameBudget budget(4 * MiB, 16 * MiB);
+        budget.SetClock([&now] { return now; });
+        std::vector<int> closed;
+        std::vector<FrameBudget::HolderId> h;
+        for (int i = 0; i < kHolders; ++i)
+            h.push_back(
+                budget.Join(LoopbackHost(1 + static_cast<uint32_t>(i / 2)), [&closed, i] { closed.push_back(i); }));
+        const int answer = static_cast<int>(h.size());
+        h.push_back(budget.Join(LoopbackHost(9), [&closed, answer] { closed.push_back(answer); }));
+        auto arrive = [&](int index, uint64_t bytes) {
+            const FrameBudget::HolderId holder = h[static_cast<size_t>(index)];
+            ASSERT_TRUE(budget.Hold(holder, budget.GetHeld(holder) + bytes)) << "at " << now - start << " ms";
+            budget.Progress(holder, bytes);
+        };
+        // Holder i trickles 24 + 6i/7 KiB/s, a tenth of it every 100 ms; the
+        // frame 48 KiB/s, a twentieth every 50 ms.
+        for (int i = 0; i < kHolders; ++i) {
+            now = start + static_cast<uint32_t>(i);
+            arrive(i, MiB);
+        }
+        for (uint32_t at = 50; at <= kBeginsMs + moment; at += 50) {
+            now = start + at;
+            if (at % 100 == 0) {
+                for (int i = 0; i < kHolders; ++i)
+                    arrive(i, (24 * KiB + 6 * KiB * static_cast<uint64_t>(i) / 7) / 10);
+            }
+            if (at >= kBeginsMs)
+                arrive(answer, 48 * KiB / 20);
+        }
+        ASSERT_TRUE(closed.empty());
+        const FrameBudget::HolderId newcomer = budget.Join(LoopbackHost(99), [] {});
+        EXPECT_TRUE(budget.Hold(newcomer, 16 * MiB - budget.GetTotalClaimed() + 1));
+        EXPECT_EQ(closed, std::vector<int>{0});
     }
 }
 

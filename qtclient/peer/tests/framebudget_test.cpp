@@ -289,6 +289,58 @@ TEST(FrameBudgetCounts, RoomComesFromFramesThatAreNotMoving)
     }
 }
 
+// Eight holders from four addresses, 1 MiB each that came at once long
+// ago, now trickle at 24 to 30 KiB/s; then a frame comes at a steady
+// 48 KiB/s. At each of these moments of its first seconds a newcomer needs a
+// byte more than is free: the room comes from the slowest holder, never from
+// the faster frame, whose pace tells from its first second on (counted over
+// all the time the bytes count for, it would read 19 KiB/s at 1 s and
+// 30 KiB/s at 2 s).
+TEST(FrameBudgetCounts, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVictim)
+{
+    constexpr int kHolders = 8;
+    constexpr int kBeginsMs = 20000;
+    const int moments[] = {500, 1000, 1250, 1500, 2000, 3000, 6000};
+    for (int moment : moments) {
+        SCOPED_TRACE(QStringLiteral("%1 ms after the frame began").arg(moment).toStdString());
+        qint64 now = 0;
+        FrameBudget budget(4 * kPaceMiB, 16 * kPaceMiB);
+        budget.SetClock([&now] { return now; });
+        std::vector<int> closed;
+        std::vector<FrameBudget::Holding> h;
+        for (int i = 0; i < kHolders; ++i) {
+            h.push_back(budget.Hold(QHostAddress(QStringLiteral("10.0.0.%1").arg(1 + i / 2)),
+                                    [&closed, i] { closed.push_back(i); }));
+        }
+        const int answer = int(h.size());
+        h.push_back(budget.Hold(QHostAddress("10.0.1.1"), [&closed, answer] { closed.push_back(answer); }));
+        auto arrive = [&](int index, qint64 bytes) {
+            FrameBudget::Holding& holding = h[size_t(index)];
+            ASSERT_TRUE(holding.Resize(holding.Bytes() + bytes)) << "at " << now << " ms";
+            holding.Progress(bytes);
+        };
+        // Holder i trickles 24 + 6i/7 KiB/s, a tenth of it every 100 ms; the
+        // frame 48 KiB/s, a twentieth every 50 ms.
+        for (int i = 0; i < kHolders; ++i) {
+            now = i;
+            arrive(i, kPaceMiB);
+        }
+        for (now = 50; now <= kBeginsMs + moment; now += 50) {
+            if (now % 100 == 0) {
+                for (int i = 0; i < kHolders; ++i)
+                    arrive(i, (24 * kPaceKiB + 6 * kPaceKiB * i / 7) / 10);
+            }
+            if (now >= kBeginsMs)
+                arrive(answer, 48 * kPaceKiB / 20);
+        }
+        now = kBeginsMs + moment;
+        ASSERT_TRUE(closed.empty());
+        FrameBudget::Holding newcomer = budget.Hold(QHostAddress("10.0.9.9"), [] {});
+        EXPECT_TRUE(newcomer.Resize(budget.TotalLimit() - budget.TotalBytes() + 1));
+        EXPECT_EQ(closed, std::vector<int>{0});
+    }
+}
+
 TEST(FrameBudgetCounts, FramesWithoutProgressForAMinuteAreClosed)
 {
     qint64 now = 1000;
