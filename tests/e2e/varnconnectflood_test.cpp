@@ -23,13 +23,13 @@
 namespace {
 
 using e2e::Child;
+using e2e::SM_MESSAGE_ACKED;
+using e2e::SM_MESSAGE_USER;
 using e2e::Str;
 using e2e::U32;
 using e2e::Wire;
 
 constexpr quint32 SM_CONNECT_TO_PEER = 18;
-constexpr quint32 SM_MESSAGE_USER = 22;
-constexpr quint32 SM_MESSAGE_ACKED = 23;
 constexpr quint32 SM_POSSIBLE_PARENTS = 102;
 constexpr int kProposedParents = 10000;
 constexpr int kRelayRequests = 3000;

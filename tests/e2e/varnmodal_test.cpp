@@ -30,12 +30,12 @@ using e2e::Child;
 using e2e::PeerInit;
 using e2e::PM_USER_INFO_REPLY;
 using e2e::PM_USER_INFO_REQUEST;
+using e2e::SM_MESSAGE_ACKED;
+using e2e::SM_MESSAGE_USER;
 using e2e::Str;
 using e2e::Wire;
 
 constexpr quint32 SM_JOIN_ROOM = 14;
-constexpr quint32 SM_MESSAGE_USER = 22;
-constexpr quint32 SM_MESSAGE_ACKED = 23;
 constexpr quint32 SE_CANT_CREATE_ROOM = 1002;
 constexpr quint32 SM_GET_RECOMMENDATIONS = 54;
 constexpr quint32 SM_GET_GLOBAL_RECOMMENDATIONS = 56;

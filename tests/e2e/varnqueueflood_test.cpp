@@ -14,6 +14,8 @@ namespace {
 
 using e2e::PM_USER_INFO_REPLY;
 using e2e::PM_USER_INFO_REQUEST;
+using e2e::SM_MESSAGE_ACKED;
+using e2e::SM_MESSAGE_USER;
 using e2e::Str;
 using e2e::ToU32;
 using e2e::U32;
@@ -21,8 +23,6 @@ using e2e::Wire;
 
 class VarnQueueFloodTest : public e2e::VarnServerTest {
 protected:
-    static constexpr quint32 SM_MESSAGE_USER = 22;
-    static constexpr quint32 SM_MESSAGE_ACKED = 23;
     static constexpr quint32 PM_QUEUE_UPLOAD = 43;
     static constexpr quint32 PM_UPLOAD_DENIED = 50;
     static constexpr int kFolders = 25;
