@@ -19,19 +19,10 @@
 #include "bench/classicpumpsupport.h"
 #include "bench/dnetfloodsupport.h"
 
-#include "classic/core/connector.h"
-#include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
-#include "classic/core/messagesocket.h"
-#include "classic/core/overlappedsocketmanager.h"
 #include "classic/core/peeradmission.h"
-#include "classic/core/servermessenger.h"
-#include "classic/core/sockethandle.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/distributionmanager.h"
-#include "classic/network/loginmanager.h"
-#include "classic/network/peerconnector.h"
-#include "classic/network/peerproxy.h"
 #include "classic/network/useraddressmanager.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/sharing/fileattributemanager.h"
@@ -60,13 +51,12 @@
 namespace {
 
 using bench::FloodingParent;
+using bench::kLoopback;
 using bench::PumpUntil;
 using bench::PutString;
 using bench::PutU32;
 using bench::ResidentMiB;
 using bench::SteadySeconds;
-
-constexpr uint32_t kLoopback = 0x7F000001u;
 
 bool Readable(int fd)
 {
@@ -133,23 +123,8 @@ void BM_ClassicDNetFlood(benchmark::State &state, const bench::FloodScene &scene
                 << "x";
         }
 
-        ThreadPump pump;
-        pump.SetRunPendingOnDestroy(true);
-        SetApplicationPump(&pump);
-        auto sockets = std::make_unique<OverlappedSocketManager>();
-        sockets->Initialize();
-        const uint64_t descriptors = plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget);
-        auto admission = std::make_unique<PeerAdmission>(PeerAdmission::LimitsFor(descriptors));
-        auto frames = std::make_unique<FrameBudget>();
-        auto connector = std::make_unique<Connector>(*admission, *frames);
-        auto messenger = std::make_unique<ServerMessenger>();
-        auto login = std::make_unique<LoginManager>();
-        login->SetUserName("node");
-        auto peers = std::make_unique<PeerConnector>();
-        peers->SetBindAddress(kLoopback);
-        Connector *listener = connector.get();
-        peers->SetListenFunction([listener](uint16_t) { return listener->Listen(0, kLoopback); });
-        auto proxy = std::make_unique<PeerProxy>();
+        bench::ClassicNetworkSide side("node", plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget));
+        ThreadPump &pump = side.pump;
         auto statuses = std::make_unique<UserStatusManager>();
         auto addresses = std::make_unique<UserAddressManager>();
         auto attributes = std::make_unique<FileAttributeManager>();
@@ -160,45 +135,29 @@ void BM_ClassicDNetFlood(benchmark::State &state, const bench::FloodScene &scene
         auto search = std::make_unique<SearchManager>(QuietSearchServices());
 
         // The server connection; what the client sends it is drained.
-        int pair[2];
-        ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
-        messenger->SetSocket(new MessageSocket(new SocketHandle(pair[0])));
-        const int serverEnd = pair[1];
-        std::atomic<bool> draining{true};
-        std::thread drain([serverEnd, &draining] {
-            char buffer[65536];
-            while (draining.load()) {
-                pollfd entry{serverEnd, POLLIN, 0};
-                if (::poll(&entry, 1, 100) > 0 && ::recv(serverEnd, buffer, sizeof buffer, 0) <= 0)
-                    break;
-            }
-        });
+        side.ConnectDrainedServer();
+        const int serverEnd = side.ServerEnd();
         const auto fromServer = [serverEnd](uint32_t code, const std::string &payload) {
             std::string body;
             PutU32(body, code);
             bench::SendAll(serverEnd, bench::FrameOf(body + payload));
         };
 
-        peers->Start();
+        side.peers->Start();
         // Children come from addresses below the own one, which a login
         // would have set; the capacity takes them all.
         dist->SetLocalAddress(kLoopback + 0x100);
         dist->SetCapacity(100);
-        bool indexed = false;
         Answers answers;
         Reads reads;
         dist->DistributedMessageReceived.Connect(&reads, &Reads::OnSearch, 49u);
         search->SearchResultsReturned.Connect(&answers, &Answers::OnReturned);
-        struct Indexed : public Weakable {
-            bool *flag;
-            void On(int32_t) { *flag = true; }
-        } indexedFlag;
-        indexedFlag.flag = &indexed;
-        shares->IndexingFinished.Connect(&indexedFlag, &Indexed::On);
+        bench::IndexingDone indexed;
+        shares->IndexingFinished.Connect(&indexed, &bench::IndexingDone::OnFinished);
         shares->ScanFolder(folder, 0, true);
         PumpUntil(
-            pump, [&] { return indexed && peers->GetListenPort() != 0; }, 30);
-        const uint16_t port = static_cast<uint16_t>(peers->GetListenPort());
+            pump, [&] { return indexed.done && side.peers->GetListenPort() != 0; }, 30);
+        const uint16_t port = static_cast<uint16_t>(side.peers->GetListenPort());
 
         // The children: a "D" peer init each; the reading ones first, then
         // those that never read anything.
@@ -208,11 +167,7 @@ void BM_ClassicDNetFlood(benchmark::State &state, const bench::FloodScene &scene
         for (int i = 0; i < childCount; ++i) {
             const bool reading = i < scene.readingChildren;
             const int fd = bench::ConnectFrom(kLoopback + 1 + uint32_t(i), port, !reading, !reading && scene.slowLines);
-            std::string init(1, '\1');
-            PutString(init, "child" + std::to_string(i));
-            PutString(init, "D");
-            PutU32(init, 0);
-            bench::SendAll(fd, bench::FrameOf(init));
+            bench::SendAll(fd, bench::FramedPeerInit("child" + std::to_string(i), "D"));
             children.push_back(fd);
             if (reading)
                 readers.Add(fd);
@@ -284,9 +239,7 @@ void BM_ClassicDNetFlood(benchmark::State &state, const bench::FloodScene &scene
         ::close(parentFd);
         for (int fd : children)
             ::close(fd);
-        draining = false;
-        drain.join();
-        MessageSocket::DestroyAll(0);
+        side.CloseConnections();
         shares->StopIndexing();
         search.reset();
         dist.reset();
@@ -296,15 +249,6 @@ void BM_ClassicDNetFlood(benchmark::State &state, const bench::FloodScene &scene
         attributes.reset();
         addresses.reset();
         statuses.reset();
-        proxy.reset();
-        peers.reset();
-        login.reset();
-        messenger.reset();
-        connector.reset();
-        pump.RunPostedCalls();
-        sockets.reset();
-        ::close(serverEnd);
-        SetApplicationPump(nullptr);
         std::filesystem::remove_all(folder);
     }
 }

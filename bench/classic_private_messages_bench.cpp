@@ -4,13 +4,10 @@
 // Reported: the growth of the resident memory and of the "pchat" file over
 // the flood, each next to its goal (at most 64 MiB).
 #include "bench/benchsupport.h"
+#include "bench/classicfloodsupport.h"
 #include "classic/core/memstream.h"
 #include "classic/core/persistencemanager.h"
-#include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
-#include "classic/network/loginmanager.h"
-#include "classic/network/userstatusmanager.h"
-#include "classic/social/ignoremanager.h"
 #include "classic/social/messagingmanager.h"
 #include "classic/uikit/statusiconmap.h"
 #include "classic/views/privatechatview.h"
@@ -51,20 +48,14 @@ void BM_ClassicPrivateMessageFlood(benchmark::State& state)
         pump.SetRunPendingOnDestroy(true);
         SetApplicationPump(&pump);
         {
-            auto persistence = std::make_unique<PersistenceManager>(path);
-            auto messenger = std::make_unique<ServerMessenger>();
-            auto login = std::make_unique<LoginManager>();
-            auto statuses = std::make_unique<UserStatusManager>();
-            auto messaging = std::make_unique<MessagingManager>();
-            auto ignores = std::make_unique<IgnoreManager>();
+            bench::ClassicMessagingCore core(path);
             auto alerts = std::make_unique<AlertManager>();
             auto chats = std::make_unique<PrivateChatViewManager>();
-            login->SetUserName("alice");
-            persistence->LoadAll();
+            core.LoadAs("alice");
             QApplication::processEvents();
 
             const double residentBefore = ResidentMiB();
-            const double savedBefore = PchatMiB(*persistence, *chats, path);
+            const double savedBefore = PchatMiB(*core.persistence, *chats, path);
             std::string text(kMessageBytes, 'x');
             for (uint32_t i = 0; i < uint32_t(kMessages); ++i) {
                 const std::string number = std::to_string(i);
@@ -76,7 +67,7 @@ void BM_ClassicPrivateMessageFlood(benchmark::State& state)
                 PutString(body, text);
                 body += '\1';
                 MemStream stream(body.data(), static_cast<unsigned>(body.size()));
-                messenger->MessageReceived.Fire(MessagingManager::SM_MESSAGE_USER, stream);
+                core.messenger->MessageReceived.Fire(MessagingManager::SM_MESSAGE_USER, stream);
                 if (i % 100 == 0) {
                     pump.RunPostedCalls();
                     QApplication::processEvents();
@@ -85,7 +76,7 @@ void BM_ClassicPrivateMessageFlood(benchmark::State& state)
             pump.RunPostedCalls();
             QApplication::processEvents();
             const double residentGrowth = ResidentMiB() - residentBefore;
-            const double savedGrowth = PchatMiB(*persistence, *chats, path) - savedBefore;
+            const double savedGrowth = PchatMiB(*core.persistence, *chats, path) - savedBefore;
             state.counters["rss_growth_MiB"] = residentGrowth;
             state.counters["saved_growth_MiB"] = savedGrowth;
             std::printf("Varn, %d private messages of %d KiB from one user: memory grew by %.1f MiB (goal: at most "
@@ -96,12 +87,6 @@ void BM_ClassicPrivateMessageFlood(benchmark::State& state)
                 delete view->Frame();
             chats.reset();
             alerts.reset();
-            ignores.reset();
-            messaging.reset();
-            statuses.reset();
-            login.reset();
-            messenger.reset();
-            persistence.reset();
         }
         SetApplicationPump(nullptr);
     }

@@ -11,23 +11,18 @@
 // thread was not free, how late the private messages were acknowledged,
 // and how many uploads the peer holds in the queue.
 #include "bench/benchsupport.h"
+#include "bench/classicbenchsupport.h"
+#include "bench/classicfloodsupport.h"
+#include "bench/classicpumpsupport.h"
 #include "classic/core/functor.h"
 #include "classic/core/memstream.h"
 #include "classic/core/paths.h"
-#include "classic/core/persistencemanager.h"
-#include "classic/core/pumpapp.h"
-#include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
-#include "classic/network/userstatusmanager.h"
-#include "classic/platform/qteventsource.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/folderlister.h"
 #include "classic/sharing/queuemanager.h"
-#include "classic/social/ignoremanager.h"
-#include "classic/social/messagingmanager.h"
-#include "classic/social/serverlink.h"
 #include "classic/views/transfersview.h"
 
 #include <QApplication>
@@ -38,7 +33,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +46,7 @@
 
 namespace {
 
+using bench::MsBetween;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFolders = 200;
@@ -67,18 +62,6 @@ constexpr double kGoalRequestMs = 0.5;
 // The cost of a request does not grow with the queue: with 20,000 uploads
 // waiting, at most this many times what it is with none.
 constexpr double kGoalGrowth = 2.0;
-
-double MsBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 // The shared files: empty, in folders of a hundred.
 struct Share {
@@ -106,19 +89,6 @@ struct Share {
     ~Share() { std::system(("rm -rf '" + root.substr(0, root.rfind('/')) + "'").c_str()); }
 };
 
-MemStream PrivateMessage(uint32_t id)
-{
-    MemStream body;
-    WriteValue(body, id);
-    WriteValue(body, uint32_t(1700000000));
-    body << std::string("friend");
-    body << std::string("are you there?");
-    WriteValue(body, uint8_t(1));
-    return body;
-}
-
-Clock::time_point g_lastAck;
-
 // Median, 99th percentile and longest of the times.
 struct Spread {
     double median = 0;
@@ -144,67 +114,44 @@ struct Figures {
     Spread queued;  // requests that added an upload
     Spread refused; // the others
     double totalMs = 0;
-    double longestStretchMs = 0;
-    double maxAckMs = -1;
-    int acks = 0;
-    int messages = 0;
+    bench::WindowThreadFigures window;
     size_t queuedForPeer = 0;
     int refusals = 0;
     size_t queueBefore = 0;
 };
 
-// Counts the queue's refusals (PM 50) as they go out.
-class Refusals : public Weakable {
+// The queue requests, posted to the window thread's pump when they fall due
+// with the private messages among them, and what the thread did with them.
+class Flood : public bench::WindowThreadFlood {
 public:
-    void OnSent(std::string, int code, MemStream)
-    {
-        if (code == QueueManager::PM_UPLOAD_DENIED)
-            ++count;
-    }
-    int count = 0;
-};
-
-// The arrivals, posted to the window thread's pump when they fall due, and
-// what the thread did with them.
-class Flood : public Weakable {
-public:
-    Flood(ThreadPump &pump, QueueManager &queue, ServerMessenger &messenger, const std::vector<std::string> &paths,
-          std::string peer, std::function<void()> done)
-        : m_pump(pump), m_queue(queue), m_messenger(messenger), m_paths(paths), m_peer(std::move(peer)),
-          m_done(std::move(done))
+    Flood(ThreadPump &pump, QueueManager &queue, ServerMessenger &messenger, bench::AckClock &acks,
+          const std::vector<std::string> &paths, std::string peer, std::function<void()> done)
+        : WindowThreadFlood(pump, messenger, acks, kTickMs, kMessageSpacingMs), m_queue(queue), m_paths(paths),
+          m_peer(std::move(peer)), m_done(std::move(done))
     {}
 
-    void Start()
-    {
-        m_start = Clock::now();
-        m_lastTick = m_start;
-        m_cpuStart = ThreadCpuMs();
-        m_pump.Schedule(new member_call0<Flood>(this, &Flood::OnTick), kTickMs, true);
-    }
+    Figures figures;
 
-    void OnTick()
+private:
+    bool PostDue(double elapsedMs) override
     {
-        const Clock::time_point now = Clock::now();
-        figures.longestStretchMs = std::max(figures.longestStretchMs, MsBetween(m_lastTick, now));
-        const double elapsed = MsBetween(m_start, now);
         const int total = int(m_paths.size());
-        while (m_nextRequest < total && elapsed >= double(m_nextRequest) / kRequestsPerMs) {
-            m_pump.Post(new member_call1<Flood, int>(this, &Flood::OnRequest, m_nextRequest));
+        while (m_nextRequest < total && elapsedMs >= double(m_nextRequest) / kRequestsPerMs) {
+            Pump().Post(new member_call1<Flood, int>(this, &Flood::OnRequest, m_nextRequest));
             ++m_nextRequest;
         }
-        while (elapsed >= double(m_nextMessage * kMessageSpacingMs) && m_nextRequest < total) {
-            m_pump.Post(new member_call2<Flood, uint32_t, Clock::time_point>(this, &Flood::OnMessage,
-                                                                             uint32_t(m_nextMessage), Clock::now()));
-            ++m_nextMessage;
-        }
-        if (m_requestsDone == total && m_messagesDone == m_nextMessage && !m_finished) {
-            m_finished = true;
-            figures.totalMs = ThreadCpuMs() - m_cpuStart;
-            Finish();
-            m_done();
-            return;
-        }
-        m_lastTick = Clock::now();
+        return m_nextRequest < total;
+    }
+
+    bool AllHandled() const override { return m_requestsDone == int(m_paths.size()); }
+
+    void Finished(double cpuMs) override
+    {
+        figures.totalMs = cpuMs;
+        figures.queued = Spread::Of(m_queuedMs);
+        figures.refused = Spread::Of(m_refusedMs);
+        figures.window = Window();
+        m_done();
     }
 
     // A queue request read from the peer's connection.
@@ -220,63 +167,14 @@ public:
         ++m_requestsDone;
     }
 
-    // A private message from the server: acknowledged at once when the
-    // thread gets to it.
-    void OnMessage(uint32_t id, Clock::time_point arrived)
-    {
-        g_lastAck = Clock::time_point();
-        MemStream body = PrivateMessage(id);
-        m_messenger.MessageReceived.Fire(MessagingManager::SM_MESSAGE_USER, body);
-        ++m_messagesDone;
-        ++figures.messages;
-        if (g_lastAck != Clock::time_point()) {
-            ++figures.acks;
-            figures.maxAckMs = std::max(figures.maxAckMs, MsBetween(arrived, g_lastAck));
-        }
-    }
-
-    void Finish()
-    {
-        figures.queued = Spread::Of(m_queuedMs);
-        figures.refused = Spread::Of(m_refusedMs);
-    }
-
-    Figures figures;
-
-private:
-    ThreadPump &m_pump;
     QueueManager &m_queue;
-    ServerMessenger &m_messenger;
     const std::vector<std::string> &m_paths;
     std::string m_peer;
     std::function<void()> m_done;
-    bool m_finished = false;
-    Clock::time_point m_start;
-    Clock::time_point m_lastTick;
-    double m_cpuStart = 0;
     int m_nextRequest = 0;
-    int m_nextMessage = 0;
     int m_requestsDone = 0;
-    int m_messagesDone = 0;
     std::vector<double> m_queuedMs;
     std::vector<double> m_refusedMs;
-};
-
-// A step of the run, posted to the window thread's pump.
-class Step : public Weakable {
-public:
-    explicit Step(std::function<void()> run) : m_run(std::move(run)) {}
-    void Run() { m_run(); }
-
-private:
-    std::function<void()> m_run;
-};
-
-// Notes that indexing has finished.
-class Indexed : public Weakable {
-public:
-    void OnFinished(int32_t) { done = true; }
-    bool done = false;
 };
 
 void Report(const char *what, const Figures &f)
@@ -288,10 +186,8 @@ void Report(const char *what, const Figures &f)
                     kind.first, kind.second->count, kind.second->median, kind.second->p99, kind.second->longest,
                     kGoalRequestMs);
     std::printf("    window thread in all: %.0f ms of CPU for %d requests\n", f.totalMs, kFiles);
-    std::printf("    longest the window thread was not free: %.1f ms (goal: at most %.0f ms)\n", f.longestStretchMs,
-                kGoalStretchMs);
-    std::printf("    private messages acknowledged: %d of %d, the latest after %.1f ms (goal: within %.0f ms)\n",
-                f.acks, f.messages, f.maxAckMs, kGoalAckMs);
+    bench::PrintLongestBusy("    ", f.window, kGoalStretchMs);
+    bench::PrintAcknowledgements("    ", f.window, kGoalAckMs);
     std::printf("    the peer's uploads in the queue: %zu, requests refused: %d (goal: bounded, not %d)\n",
                 f.queuedForPeer, f.refusals, kFiles);
 }
@@ -301,38 +197,25 @@ void BM_ClassicQueueFlood(benchmark::State &state)
     for (auto _ : state) {
         Share share;
         QTemporaryDir folder;
-        ui::QtEventSource events;
-        CPumpApp app(&events);
-        events.SetNestedWork([&app] { app.GetPump()->RunNestedPass(); },
-                             [&app] { return app.GetPump()->TimeUntilNestedWork(); });
-        ThreadPump &pump = *app.GetPump();
-        SetApplicationPump(&pump);
-        social::ServerSendHook previous = social::SetServerSendHook([](uint32_t code, const MemStream &) {
-            if (code == MessagingManager::SM_MESSAGE_ACKED)
-                g_lastAck = Clock::now();
-            return true;
-        });
+        bench::ClassicAppLoop loop;
+        CPumpApp &app = loop.App();
+        ThreadPump &pump = loop.Pump();
+        bench::AckClock acks;
         Figures empty, full;
         {
-            auto persistence = std::make_unique<PersistenceManager>(folder.path().toStdString());
-            auto messenger = std::make_unique<ServerMessenger>();
-            auto login = std::make_unique<LoginManager>();
-            auto statuses = std::make_unique<UserStatusManager>();
-            auto messaging = std::make_unique<MessagingManager>();
-            auto ignores = std::make_unique<IgnoreManager>();
+            bench::ClassicMessagingCore core(folder.path().toStdString());
             auto shares = std::make_unique<FileSharingManager>([](const std::string &) { return false; });
             auto engine = std::make_unique<FileTransferManager>();
             QueueManager::Services services;
             services.isInUserList = [](const std::string &) { return false; };
             services.sendPrivateMessage = [](const std::string &, const std::string &) { return true; };
             auto queue = std::make_unique<QueueManager>(services);
-            login->SetUserName("alice");
-            persistence->LoadAll();
-            login->SetState(LS_LOGGED_IN);
+            core.LoadAs("alice");
+            core.login->SetState(LS_LOGGED_IN);
             engine->SetSaveFolder(folder.path().toStdString() + "/downloads");
 
-            Indexed indexed;
-            shares->IndexingFinished.Connect(&indexed, &Indexed::OnFinished);
+            bench::IndexingDone indexed;
+            shares->IndexingFinished.Connect(&indexed, &bench::IndexingDone::OnFinished);
             shares->ScanFolder(FromNativePath(share.root), 0, true);
             while (!indexed.done) {
                 pump.RunNestedPass();
@@ -350,8 +233,9 @@ void BM_ClassicQueueFlood(benchmark::State &state)
             view->Initialize();
             view->resize(1200, 700);
             view->show();
-            Refusals refusals;
-            queue->PeerMessageSent.Connect(&refusals, &Refusals::OnSent);
+            // The queue's refusals (PM 50) as they go out.
+            bench::SentCount refusals(QueueManager::PM_UPLOAD_DENIED);
+            queue->PeerMessageSent.Connect(&refusals, &bench::SentCount::OnSent);
             pump.RunPostedCalls();
             QApplication::processEvents();
 
@@ -380,16 +264,16 @@ void BM_ClassicQueueFlood(benchmark::State &state)
                     }
                 }
                 beforeSecond = queue->GetUploadQueue().size();
-                second = std::make_unique<Flood>(pump, *queue, *messenger, paths, "trudy", [&] {
+                second = std::make_unique<Flood>(pump, *queue, *core.messenger, acks, paths, "trudy", [&] {
                     take(*second, "trudy", full, beforeSecond);
                     app.RequestQuit();
                 });
                 second->Start();
             };
-            Step next(startSecond);
-            first = std::make_unique<Flood>(pump, *queue, *messenger, paths, "mallory", [&] {
+            bench::PostedStep next(startSecond);
+            first = std::make_unique<Flood>(pump, *queue, *core.messenger, acks, paths, "mallory", [&] {
                 // Not inside the first run's own timed call.
-                pump.Post(new member_call0<Step>(&next, &Step::Run));
+                next.PostTo(pump);
             });
             first->Start();
             app.Run();
@@ -400,19 +284,11 @@ void BM_ClassicQueueFlood(benchmark::State &state)
             queue.reset();
             engine.reset();
             shares.reset();
-            ignores.reset();
-            messaging.reset();
-            statuses.reset();
-            login.reset();
-            messenger.reset();
-            persistence.reset();
         }
-        social::SetServerSendHook(previous);
-        SetApplicationPump(nullptr);
 
         state.counters["median_queued_ms"] = empty.queued.median;
         state.counters["median_queued_ms_full"] = full.queued.median;
-        state.counters["max_ack_ms"] = std::max(empty.maxAckMs, full.maxAckMs);
+        state.counters["max_ack_ms"] = std::max(empty.window.maxAckMs, full.window.maxAckMs);
         std::printf("Varn, one peer asking to be queued for each of %d shared files over %.0f s:\n", kFiles,
                     double(kFiles) / kRequestsPerMs / 1000.0);
         Report("the queue empty at the start", empty);

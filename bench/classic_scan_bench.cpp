@@ -30,22 +30,14 @@
 // default).
 #include "bench/benchsupport.h"
 #include "bench/classicbenchsupport.h"
+#include "bench/classicpumpsupport.h"
 #include "bench/mp3library.h"
 
 #include "bench/loopbacksupport.h"
 
-#include "classic/core/connector.h"
-#include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
-#include "classic/core/messagesocket.h"
-#include "classic/core/overlappedsocketmanager.h"
-#include "classic/core/peeradmission.h"
 #include "classic/core/persistencemanager.h"
-#include "classic/core/servermessenger.h"
-#include "classic/core/sockethandle.h"
 #include "classic/core/threadpump.h"
-#include "classic/network/loginmanager.h"
-#include "classic/network/peerconnector.h"
 #include "classic/network/peerproxy.h"
 #include "classic/network/useraddressmanager.h"
 #include "classic/sharing/fileattributemanager.h"
@@ -67,7 +59,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,7 +70,11 @@
 namespace {
 
 using bench::kFilesPerAlbum;
+using bench::kLoopback;
 using bench::Library;
+using bench::MemorySampler;
+using bench::PostedStep;
+using bench::ResidentNowMiB;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kSearchableGoalS = 60;
@@ -100,19 +95,10 @@ constexpr int kRepeatedAsks = 1000;
 // and build), so the figure is flat in the requests.
 constexpr double kRepeatsMemoryGoalMiB = 16;
 constexpr int kContentsFlood = 1000;
-constexpr uint32_t kLoopback = 0x7F000001u;
 
 double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
-}
-
-double ResidentNowMiB()
-{
-    long pages = 0, resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // The latest that a call posted to the window thread's pump ran, posted
@@ -155,30 +141,6 @@ private:
     std::thread m_thread;
 };
 
-// The resident memory's highest sample.
-class MemorySampler {
-public:
-    MemorySampler() : m_thread([this] { Loop(); }) {}
-    ~MemorySampler()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    double PeakMiB() const { return m_peak.load(); }
-
-private:
-    void Loop()
-    {
-        while (!m_stop) {
-            m_peak = std::max(m_peak.load(), ResidentNowMiB());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    std::atomic<bool> m_stop{false};
-    std::atomic<double> m_peak{0};
-    std::thread m_thread;
-};
-
 // Ends the pump's run once a condition holds.
 class Until : public Weakable {
 public:
@@ -193,6 +155,14 @@ private:
     ThreadPump &m_pump;
     std::function<bool()> m_done;
 };
+
+// Runs the pump until the condition holds (at least one pass).
+void RunUntil(ThreadPump &pump, std::function<bool()> done)
+{
+    Until until(pump, std::move(done));
+    pump.AddLoopCall(new member_call0<Until>(&until, &Until::Check));
+    pump.Run(false);
+}
 
 // Records when the shares end a batch and send a list.
 class Follower : public Weakable {
@@ -244,12 +214,7 @@ struct Client {
         SetApplicationPump(nullptr);
         if (std::system(("rm -rf '" + data + "'").c_str()) != 0) {}
     }
-    void RunUntil(std::function<bool()> done)
-    {
-        Until until(pump, std::move(done));
-        pump.AddLoopCall(new member_call0<Until>(&until, &Until::Check));
-        pump.Run(false);
-    }
+    void RunUntil(std::function<bool()> done) { ::RunUntil(pump, std::move(done)); }
 };
 
 struct ScanFigures {
@@ -268,16 +233,12 @@ ScanFigures Scan(const Library &library, const std::string &root)
     const auto start = Clock::now();
     // Shared while the program runs, as from the sharing dialog.
     bool walked = false;
-    struct Walk : Weakable {
-        std::function<void()> run;
-        void Run() { run(); }
-    } walk;
-    walk.run = [&] {
+    PostedStep walk([&] {
         client.shares->ScanFolder(root, 0, true);
         figures.walkS = Seconds(Clock::now() - start);
         walked = true;
-    };
-    client.pump.Post(new member_call0<Walk>(&walk, &Walk::Run));
+    });
+    walk.PostTo(client.pump);
     bool answered = false;
     uint32_t token = 0;
     // One track of the last album: answered only once all is indexed.
@@ -432,12 +393,8 @@ FlatFigures IndexFlat(bool withAskers)
     if (withAskers)
         askers = std::make_unique<ListAskers>(client.pump, *client.shares);
     const auto start = Clock::now();
-    struct Walk : Weakable {
-        std::function<void()> run;
-        void Run() { run(); }
-    } walk;
-    walk.run = [&] { client.shares->ScanFolder(g_flatRoot, 0, true); };
-    client.pump.Post(new member_call0<Walk>(&walk, &Walk::Run));
+    PostedStep walk([&] { client.shares->ScanFolder(g_flatRoot, 0, true); });
+    walk.PostTo(client.pump);
     client.RunUntil([&] { return client.follower.finished; });
     figures.indexedS = Seconds(Clock::now() - start);
     if (askers) {
@@ -484,12 +441,8 @@ void BM_StopDuringFlatIndexing(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         Client client(g_library->base);
-        struct Walk : Weakable {
-            std::function<void()> run;
-            void Run() { run(); }
-        } walk;
-        walk.run = [&] { client.shares->ScanFolder(g_flatRoot, 0, true); };
-        client.pump.Post(new member_call0<Walk>(&walk, &Walk::Run));
+        PostedStep walk([&] { client.shares->ScanFolder(g_flatRoot, 0, true); });
+        walk.PostTo(client.pump);
         client.RunUntil([&] { return client.shares->GetFilesIndexed() >= g_library->files / 10; });
         state.ResumeTiming();
         const auto start = Clock::now();
@@ -501,32 +454,6 @@ void BM_StopDuringFlatIndexing(benchmark::State &state)
     state.counters["indexed"] = g_stopIndexed;
 }
 BENCHMARK(BM_StopDuringFlatIndexing)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-// A little-endian u32, as the wire has it.
-void PutU32(std::string &out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-std::string Frame(const std::string &body)
-{
-    std::string frame;
-    PutU32(frame, uint32_t(body.size()));
-    return frame + body;
-}
-
-// A peer's greeting on a "P" connection, framed.
-std::string PeerGreeting(const std::string &user)
-{
-    std::string body(1, '\1');
-    PutU32(body, uint32_t(user.size()));
-    body += user;
-    PutU32(body, 1);
-    body += "P";
-    PutU32(body, 0);
-    return Frame(body);
-}
 
 // Reads everything a peer connection brings, on a thread of its own, and
 // counts the shared-file lists among the frames.
@@ -616,22 +543,8 @@ RepeatFigures IndexFlatWithThePeerSide(int asksEach)
     std::string data = g_library->base + "/data-XXXXXX";
     if (!mkdtemp(data.data()))
         std::abort();
-    ThreadPump pump;
-    pump.SetRunPendingOnDestroy(true);
-    SetApplicationPump(&pump);
-    auto sockets = std::make_unique<OverlappedSocketManager>();
-    sockets->Initialize();
-    auto admission = std::make_unique<PeerAdmission>(PeerAdmission::LimitsFor(1024));
-    auto frames = std::make_unique<FrameBudget>();
-    auto connector = std::make_unique<Connector>(*admission, *frames);
-    auto messenger = std::make_unique<ServerMessenger>();
-    auto login = std::make_unique<LoginManager>();
-    login->SetUserName("sharer");
-    auto peers = std::make_unique<PeerConnector>();
-    peers->SetBindAddress(kLoopback);
-    Connector *listener = connector.get();
-    peers->SetListenFunction([listener](uint16_t) { return listener->Listen(0, kLoopback); });
-    auto proxy = std::make_unique<PeerProxy>();
+    bench::ClassicNetworkSide side("sharer", 1024);
+    ThreadPump &pump = side.pump;
     auto addresses = std::make_unique<UserAddressManager>();
     auto persistence = std::make_unique<PersistenceManager>(data);
     auto registry = std::make_unique<FileAttributeManager>();
@@ -643,64 +556,43 @@ RepeatFigures IndexFlatWithThePeerSide(int asksEach)
     shares->IndexingFinished.Connect(&follower, &Follower::OnFinished);
     ListsSent sent;
     shares->PeerMessageSent.Connect(&sent, &ListsSent::OnSent);
-    const auto runUntil = [&pump](std::function<bool()> done) {
-        Until until(pump, std::move(done));
-        pump.AddLoopCall(new member_call0<Until>(&until, &Until::Check));
-        pump.Run(false);
-    };
 
-    int pair[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
-    messenger->SetSocket(new MessageSocket(new SocketHandle(pair[0])));
-    const int serverEnd = pair[1];
-    std::atomic<bool> draining{true};
-    std::thread drain([serverEnd, &draining] {
-        char buffer[65536];
-        while (draining.load()) {
-            pollfd entry{serverEnd, POLLIN, 0};
-            if (::poll(&entry, 1, 100) > 0 && ::recv(serverEnd, buffer, sizeof buffer, 0) <= 0)
-                break;
-        }
-    });
-    peers->Start();
-    runUntil([&] { return peers->GetListenPort() != 0; });
-    const uint16_t port = uint16_t(peers->GetListenPort());
+    side.ConnectDrainedServer();
+    side.peers->Start();
+    RunUntil(pump, [&] { return side.peers->GetListenPort() != 0; });
+    const uint16_t port = uint16_t(side.peers->GetListenPort());
 
     {
         MemorySampler memory;
         Probe probe(pump);
-        QueueWatch queue(*proxy);
+        QueueWatch queue(*side.proxy);
         pump.Schedule(new member_call0<QueueWatch>(&queue, &QueueWatch::Check), 10, true);
         const auto start = Clock::now();
-        struct Walk : Weakable {
-            std::function<void()> run;
-            void Run() { run(); }
-        } walk;
-        walk.run = [&] { shares->ScanFolder(g_flatRoot, 0, true); };
-        pump.Post(new member_call0<Walk>(&walk, &Walk::Run));
-        runUntil([&] { return shares->GetFilesIndexed() >= g_library->files / 50; });
+        PostedStep walk([&] { shares->ScanFolder(g_flatRoot, 0, true); });
+        walk.PostTo(pump);
+        RunUntil(pump, [&] { return shares->GetFilesIndexed() >= g_library->files / 50; });
 
         std::string asks;
         for (int i = 0; i < asksEach; ++i) {
             std::string ask;
-            PutU32(ask, FileSharingManager::PM_GET_SHARED_FILE_LIST);
-            asks += Frame(ask);
+            bench::PutU32(ask, FileSharingManager::PM_GET_SHARED_FILE_LIST);
+            asks += bench::FrameOf(ask);
         }
         int leaver = -1, reader = -1;
         std::unique_ptr<ListReader> lists;
         if (asksEach > 0) {
             leaver = bench::ConnectFrom(kLoopback + 1, port);
             reader = bench::ConnectFrom(kLoopback + 2, port);
-            bench::SendAll(leaver, PeerGreeting("leaver") + asks);
+            bench::SendAll(leaver, bench::FramedPeerInit("leaver", "P") + asks);
             ::shutdown(leaver, SHUT_WR); // leaves once all is read
-            bench::SendAll(reader, PeerGreeting("reader") + asks);
+            bench::SendAll(reader, bench::FramedPeerInit("reader", "P") + asks);
             lists = std::make_unique<ListReader>(reader);
         }
         figures.atAsksMiB = ResidentNowMiB();
-        runUntil([&] { return follower.finished; });
+        RunUntil(pump, [&] { return follower.finished; });
         figures.indexedS = Seconds(Clock::now() - start);
         shares->WaitForBackgroundWork();
-        runUntil([&] { return shares->GetBackgroundJobs() == 0; });
+        RunUntil(pump, [&] { return shares->GetBackgroundJobs() == 0; });
         figures.lateMs = probe.maxLateMs;
         figures.peakMiB = memory.PeakMiB();
         figures.endMiB = ResidentNowMiB();
@@ -709,32 +601,21 @@ RepeatFigures IndexFlatWithThePeerSide(int asksEach)
         figures.toLeaver = sent.byUser["leaver"];
         if (lists) {
             const auto readBy = Clock::now() + std::chrono::seconds(30);
-            runUntil([&] { return lists->Lists() >= figures.toReader || Clock::now() > readBy; });
+            RunUntil(pump, [&] { return lists->Lists() >= figures.toReader || Clock::now() > readBy; });
             figures.readerGot = lists->Lists();
             lists.reset();
             ::close(leaver);
             ::close(reader);
         }
     }
-    draining = false;
-    drain.join();
-    MessageSocket::DestroyAll(0);
+    side.CloseConnections();
     shares->StopIndexing();
     shares.reset();
     mp3.reset();
     translator.reset();
     registry.reset();
     addresses.reset();
-    proxy.reset();
-    peers.reset();
-    login.reset();
-    messenger.reset();
-    connector.reset();
-    pump.RunPostedCalls();
-    sockets.reset();
     persistence.reset();
-    ::close(serverEnd);
-    SetApplicationPump(nullptr);
     if (std::system(("rm -rf '" + data + "'").c_str()) != 0) {}
     return figures;
 }
@@ -815,16 +696,6 @@ struct ContentsFigures {
 };
 ContentsFigures g_contents;
 
-class ContentsFollower : public Weakable {
-public:
-    void OnSent(std::string, int code, MemStream)
-    {
-        if (code == FileSharingManager::PM_SHARED_FILES_IN_FOLDER)
-            ++answered;
-    }
-    int answered = 0;
-};
-
 void BM_FolderContentsOfTheWholeShareAskedAThousandTimes(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -839,8 +710,8 @@ void BM_FolderContentsOfTheWholeShareAskedAThousandTimes(benchmark::State &state
         client.shares->OnShareListRequest("browser", empty);
         g_contents.listRequestMs = Seconds(Clock::now() - listAsked) * 1000;
         client.RunUntil([&] { return !client.follower.sentAt.empty(); });
-        ContentsFollower follower;
-        client.shares->PeerMessageSent.Connect(&follower, &ContentsFollower::OnSent);
+        bench::SentCount follower(FileSharingManager::PM_SHARED_FILES_IN_FOLDER);
+        client.shares->PeerMessageSent.Connect(&follower, &bench::SentCount::OnSent);
         const double before = ResidentNowMiB();
         MemorySampler memory;
         Probe probe(client.pump);
@@ -863,7 +734,7 @@ void BM_FolderContentsOfTheWholeShareAskedAThousandTimes(benchmark::State &state
         client.RunUntil([&] { return client.shares->GetBackgroundJobs() == 0; });
         g_contents.answeredS = Seconds(Clock::now() - start);
         g_contents.folders = int(client.shares->GetFolderIndex().size());
-        g_contents.answered = follower.answered;
+        g_contents.answered = follower.count;
         g_contents.lateMs = probe.maxLateMs;
         g_contents.longestMs = flooder.longestMs;
         g_contents.addedMiB = memory.PeakMiB() - before;

@@ -11,23 +11,17 @@
 // the application pump with Qt's events served by its loop call.
 #include "bench/benchsupport.h"
 #include "bench/classicbenchsupport.h"
+#include "bench/classicfloodsupport.h"
 #include "classic/core/functor.h"
 #include "classic/core/memstream.h"
-#include "classic/core/persistencemanager.h"
 #include "classic/core/pumpapp.h"
-#include "classic/core/servermessenger.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
-#include "classic/network/userstatusmanager.h"
-#include "classic/platform/qteventsource.h"
 #include "classic/sharing/fileattributemanager.h"
 #include "classic/sharing/fileinfo.h"
 #include "classic/sharing/mp3attributeextractor.h"
 #include "classic/sharing/searchmanager.h"
 #include "classic/sharing/stringattributetranslator.h"
-#include "classic/social/ignoremanager.h"
-#include "classic/social/messagingmanager.h"
-#include "classic/social/serverlink.h"
 #include "classic/views/searchresultslist.h"
 #include "classic/views/searchview.h"
 
@@ -36,18 +30,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using bench::MsBetween;
+using bench::ResidentNowMiB;
+using bench::ThreadCpuMs;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kUsers = 200;
@@ -61,29 +55,6 @@ constexpr double kGoalAckMs = 2000;
 constexpr double kGoalReplyMs = 50;
 constexpr double kGoalStretchMs = 100;
 constexpr double kGoalTotalMs = 800; // what the Qt client takes for the same flood
-
-double MsBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
-// The resident memory without giving freed blocks back first: cheap enough
-// to sample while the flood runs.
-double ResidentNowMiB()
-{
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Files per user, 1,400 to 5,000, pairs summing to 6,400: 640,000 in all.
 int FilesOf(int user)
@@ -139,77 +110,65 @@ std::string Reply(int user, uint32_t token)
     return std::string(reinterpret_cast<const char *>(body.GetData()), body.GetSize());
 }
 
-MemStream PrivateMessage(uint32_t id)
-{
-    MemStream body;
-    WriteValue(body, id);
-    WriteValue(body, uint32_t(1700000000));
-    body << std::string("friend");
-    body << std::string("are you there?");
-    WriteValue(body, uint8_t(1));
-    return body;
-}
-
 struct Figures {
     double peakGrowthMiB = 0;
     double endGrowthMiB = 0;
     double medianReplyMs = 0;
     double maxReplyMs = 0;
     double totalMs = 0;
-    double longestStretchMs = 0;
-    double maxAckMs = -1;
-    int acks = 0;
-    int messages = 0;
+    bench::WindowThreadFigures window;
     int rows = 0;
     double compressedMiB = 0;
 };
 
-Clock::time_point g_lastAck;
-
-// The arrivals, posted to the window thread's pump when they fall due, and
-// what the thread did with them.
-class Flood : public Weakable {
+// The replies, posted to the window thread's pump when they fall due with
+// the private messages among them, and what the thread did with them.
+class Flood : public bench::WindowThreadFlood {
 public:
-    Flood(CPumpApp &app, SearchManager &searches, ServerMessenger &messenger, CSearchResultsListCtrl &list,
-          std::vector<std::string> replies, double residentBefore)
-        : m_app(app), m_pump(*app.GetPump()), m_searches(searches), m_messenger(messenger), m_list(list),
-          m_replies(std::move(replies)), m_residentBefore(residentBefore)
+    Flood(CPumpApp &app, SearchManager &searches, ServerMessenger &messenger, bench::AckClock &acks,
+          CSearchResultsListCtrl &list, std::vector<std::string> replies, double residentBefore)
+        : WindowThreadFlood(*app.GetPump(), messenger, acks, kTickMs, kMessageSpacingMs), m_app(app),
+          m_searches(searches), m_list(list), m_replies(std::move(replies)), m_residentBefore(residentBefore)
     {}
 
-    void Start()
+    void Finish()
     {
-        m_start = Clock::now();
-        m_lastTick = m_start;
-        m_cpuStart = ThreadCpuMs();
-        m_pump.Schedule(new member_call0<Flood>(this, &Flood::OnTick), kTickMs, true);
+        std::vector<double> sorted = m_replyMs;
+        std::sort(sorted.begin(), sorted.end());
+        figures.medianReplyMs = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+        figures.maxReplyMs = sorted.empty() ? 0 : sorted.back();
+        figures.window = Window();
     }
 
-    // Every few milliseconds: how late this tick came (the thread was
-    // busy meanwhile), now and then the memory, and whatever falls due.
-    void OnTick()
+    Figures figures;
+
+private:
+    // Now and then the memory, its sampling not counted in the thread's
+    // time.
+    void OnTickStart() override
     {
-        const Clock::time_point now = Clock::now();
-        figures.longestStretchMs = std::max(figures.longestStretchMs, MsBetween(m_lastTick, now));
         if (m_ticks++ % 10 == 0) {
             const double cpu = ThreadCpuMs();
             figures.peakGrowthMiB = std::max(figures.peakGrowthMiB, ResidentNowMiB() - m_residentBefore);
             m_samplingMs += ThreadCpuMs() - cpu;
         }
-        const double elapsed = MsBetween(m_start, Clock::now());
-        while (m_nextReply < int(m_replies.size()) && elapsed >= double(m_nextReply * kReplySpacingMs)) {
-            m_pump.Post(new member_call1<Flood, int>(this, &Flood::OnReply, m_nextReply));
+    }
+
+    bool PostDue(double elapsedMs) override
+    {
+        while (m_nextReply < int(m_replies.size()) && elapsedMs >= double(m_nextReply * kReplySpacingMs)) {
+            Pump().Post(new member_call1<Flood, int>(this, &Flood::OnReply, m_nextReply));
             ++m_nextReply;
         }
-        while (elapsed >= double(m_nextMessage * kMessageSpacingMs) && m_nextReply < int(m_replies.size())) {
-            m_pump.Post(new member_call2<Flood, uint32_t, Clock::time_point>(this, &Flood::OnMessage,
-                                                                             uint32_t(m_nextMessage), Clock::now()));
-            ++m_nextMessage;
-        }
-        if (m_repliesDone == int(m_replies.size()) && m_messagesDone == m_nextMessage && m_list.PendingRows() == 0) {
-            figures.totalMs = ThreadCpuMs() - m_cpuStart - m_samplingMs;
-            m_app.RequestQuit();
-        }
-        m_lastTick = Clock::now();
+        return m_nextReply < int(m_replies.size());
+    }
+
+    bool AllHandled() const override { return m_repliesDone == int(m_replies.size()) && m_list.PendingRows() == 0; }
+
+    void Finished(double cpuMs) override
+    {
+        figures.totalMs = cpuMs - m_samplingMs;
+        m_app.RequestQuit();
     }
 
     // A reply read from a peer's connection: decoded, delivered, shown.
@@ -222,48 +181,15 @@ public:
         ++m_repliesDone;
     }
 
-    // A private message from the server: acknowledged at once when the
-    // thread gets to it.
-    void OnMessage(uint32_t id, Clock::time_point arrived)
-    {
-        g_lastAck = Clock::time_point();
-        MemStream body = PrivateMessage(id);
-        m_messenger.MessageReceived.Fire(MessagingManager::SM_MESSAGE_USER, body);
-        ++m_messagesDone;
-        ++figures.messages;
-        if (g_lastAck != Clock::time_point()) {
-            ++figures.acks;
-            figures.maxAckMs = std::max(figures.maxAckMs, MsBetween(arrived, g_lastAck));
-        }
-    }
-
-    void Finish()
-    {
-        std::vector<double> sorted = m_replyMs;
-        std::sort(sorted.begin(), sorted.end());
-        figures.medianReplyMs = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-        figures.maxReplyMs = sorted.empty() ? 0 : sorted.back();
-    }
-
-    Figures figures;
-
-private:
     CPumpApp &m_app;
-    ThreadPump &m_pump;
     SearchManager &m_searches;
-    ServerMessenger &m_messenger;
     CSearchResultsListCtrl &m_list;
     std::vector<std::string> m_replies;
     double m_residentBefore;
-    Clock::time_point m_start;
-    Clock::time_point m_lastTick;
-    double m_cpuStart = 0;
     double m_samplingMs = 0;
     int m_ticks = 0;
     int m_nextReply = 0;
-    int m_nextMessage = 0;
     int m_repliesDone = 0;
-    int m_messagesDone = 0;
     std::vector<double> m_replyMs;
 };
 
@@ -271,32 +197,19 @@ void BM_ClassicPopularSearch(benchmark::State &state)
 {
     for (auto _ : state) {
         QTemporaryDir folder;
-        ui::QtEventSource events;
-        CPumpApp app(&events);
-        events.SetNestedWork([&app] { app.GetPump()->RunNestedPass(); },
-                             [&app] { return app.GetPump()->TimeUntilNestedWork(); });
-        ThreadPump &pump = *app.GetPump();
-        SetApplicationPump(&pump);
-        social::ServerSendHook previous = social::SetServerSendHook([](uint32_t code, const MemStream &) {
-            if (code == MessagingManager::SM_MESSAGE_ACKED)
-                g_lastAck = Clock::now();
-            return true;
-        });
+        bench::ClassicAppLoop loop;
+        CPumpApp &app = loop.App();
+        ThreadPump &pump = loop.Pump();
+        bench::AckClock acks;
         Figures figures;
         {
-            auto persistence = std::make_unique<PersistenceManager>(folder.path().toStdString());
-            auto messenger = std::make_unique<ServerMessenger>();
-            auto login = std::make_unique<LoginManager>();
-            auto statuses = std::make_unique<UserStatusManager>();
-            auto messaging = std::make_unique<MessagingManager>();
-            auto ignores = std::make_unique<IgnoreManager>();
+            bench::ClassicMessagingCore core(folder.path().toStdString());
             auto registry = std::make_unique<FileAttributeManager>();
             auto texts = std::make_unique<StringAttributeTranslator>();
             auto mp3 = std::make_unique<MP3AttributeExtractor>();
             auto searches = std::make_unique<SearchManager>(QuietSearchServices());
-            login->SetUserName("alice");
-            persistence->LoadAll();
-            login->SetState(LS_LOGGED_IN);
+            core.LoadAs("alice");
+            core.login->SetState(LS_LOGGED_IN);
 
             auto view = std::make_unique<CSearchView>();
             view->Initialize(CSearchView::kFileSearch, "");
@@ -319,7 +232,7 @@ void BM_ClassicPopularSearch(benchmark::State &state)
             QApplication::processEvents();
 
             const double before = bench::ResidentMiB();
-            Flood flood(app, *searches, *messenger, *view->List(), std::move(replies), before);
+            Flood flood(app, *searches, *core.messenger, acks, *view->List(), std::move(replies), before);
             flood.Start();
             app.Run();
             flood.Finish();
@@ -334,20 +247,12 @@ void BM_ClassicPopularSearch(benchmark::State &state)
             mp3.reset();
             texts.reset();
             registry.reset();
-            ignores.reset();
-            messaging.reset();
-            statuses.reset();
-            login.reset();
-            messenger.reset();
-            persistence.reset();
         }
-        social::SetServerSendHook(previous);
-        SetApplicationPump(nullptr);
 
         state.counters["peak_growth_MiB"] = figures.peakGrowthMiB;
         state.counters["end_growth_MiB"] = figures.endGrowthMiB;
         state.counters["max_reply_ms"] = figures.maxReplyMs;
-        state.counters["max_ack_ms"] = figures.maxAckMs;
+        state.counters["max_ack_ms"] = figures.window.maxAckMs;
         state.counters["rows"] = figures.rows;
         std::printf("Varn, %d replies to one search, 640,000 results (%.1f MiB compressed) over %.0f s:\n", kUsers,
                     figures.compressedMiB, kUsers * kReplySpacingMs / 1000.0);
@@ -355,11 +260,9 @@ void BM_ClassicPopularSearch(benchmark::State &state)
                     figures.peakGrowthMiB, figures.endGrowthMiB, kGoalGrowthMiB);
         std::printf("  window thread per reply: median %.2f ms, longest %.2f ms (goal: at most %.0f ms)\n",
                     figures.medianReplyMs, figures.maxReplyMs, kGoalReplyMs);
-        std::printf("  longest the window thread was not free: %.1f ms (goal: at most %.0f ms)\n",
-                    figures.longestStretchMs, kGoalStretchMs);
+        bench::PrintLongestBusy("  ", figures.window, kGoalStretchMs);
         std::printf("  window thread in all: %.0f ms of CPU (goal: at most %.0f ms)\n", figures.totalMs, kGoalTotalMs);
-        std::printf("  private messages acknowledged: %d of %d, the latest after %.1f ms (goal: within %.0f ms)\n",
-                    figures.acks, figures.messages, figures.maxAckMs, kGoalAckMs);
+        bench::PrintAcknowledgements("  ", figures.window, kGoalAckMs);
         std::printf("  rows shown: %d (goal: %zu, the bound)\n", figures.rows, CSearchResultsListCtrl::kMaxRows);
     }
 }

@@ -1,5 +1,5 @@
 // Runs the classic client's window-thread pump in a benchmark until what it
-// waits for has happened.
+// waits for has happened, and posts a benchmark's own steps to it.
 #pragma once
 
 #include "bench/loopbacksupport.h"
@@ -44,5 +44,17 @@ inline bool PumpUntil(ThreadPump &pump, const std::function<bool()> &done, doubl
     pump.Run(false);
     return done();
 }
+
+// A step of a benchmark posted to the pump, as the program's own work
+// arrives there; it runs unless this has gone by then.
+class PostedStep : public Weakable {
+public:
+    explicit PostedStep(std::function<void()> run) : m_run(std::move(run)) {}
+    void PostTo(ThreadPump &pump) { pump.Post(new member_call0<PostedStep>(this, &PostedStep::Run)); }
+
+private:
+    void Run() { m_run(); }
+    std::function<void()> m_run;
+};
 
 } // namespace bench

@@ -77,13 +77,6 @@ inline std::string DNetSearchBody(const std::string& user, uint32_t token, const
     return body;
 }
 
-inline std::string FrameOf(const std::string& body)
-{
-    std::string frame;
-    PutU32(frame, static_cast<uint32_t>(body.size()));
-    return frame + body;
-}
-
 // The parent's side: on its own thread, sends the flood at the set rate in
 // batches every 10 ms (a send blocks while the node does not read), then
 // waits to be told to send the ordinary search.

@@ -3,6 +3,7 @@
 // until the share totals can be reported, and the resident memory's highest
 // sample meanwhile; beside the same files named .dat. For comparison with
 // bench_classic_scan, which prints Varn's figures.
+#include "bench/benchsupport.h"
 #include "bench/mp3library.h"
 
 #include "qtclient/transfers/sharedfoldersmanager.h"
@@ -20,50 +21,16 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <thread>
 
 namespace {
 
+using bench::MemorySampler;
 using Clock = std::chrono::steady_clock;
-
-double ResidentNowMiB()
-{
-    long pages = 0, resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-class MemorySampler {
-public:
-    MemorySampler() : m_thread([this] { Loop(); }) {}
-    ~MemorySampler()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    double PeakMiB() const { return m_peak.load(); }
-
-private:
-    void Loop()
-    {
-        while (!m_stop) {
-            m_peak = std::max(m_peak.load(), ResidentNowMiB());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    std::atomic<bool> m_stop{false};
-    std::atomic<double> m_peak{0};
-    std::thread m_thread;
-};
 
 std::unique_ptr<bench::Library> g_library;
 

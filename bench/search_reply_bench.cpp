@@ -27,7 +27,6 @@
 #include <QHostAddress>
 #include <QtEndian>
 
-#include <time.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -38,6 +37,8 @@
 
 namespace {
 
+using bench::ThreadCpuMs;
+
 constexpr int kLimit = 10000;
 constexpr int kLargest = 131072;
 // The window thread's time of the largest reply beside that of one half its
@@ -47,13 +48,6 @@ constexpr double kGoalGrowth = 2.5;
 // exactly the limit's results.
 constexpr double kGoalKeptRatio = 1.25;
 constexpr double kGoalKeptSlackMiB = 4;
-
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 // The peak resident memory since the last reset, in MiB.
 double PeakMiB()
