@@ -28,6 +28,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -291,6 +292,37 @@ private:
     std::unique_ptr<QTimer> m_coming;
     qint64 m_cameAtMs = 0;
 };
+
+// 256 connections from eight addresses, each sending part of a frame (640
+// KiB to 1 MiB at 64 KiB/s) and then the rest at 24 to 30 KiB/s, as frames
+// on slow lines do, until together they fill the frame budget of the client
+// `pid` (its resident memory `before` and nearly 256 MiB more) and room is
+// made from the slowest of them; once each has sent 120 KiB after its part,
+// which then counts little towards its pace, more keep coming, about seven
+// a second, each with its part at once. `closedBefore` is how many holders
+// were closed by then.
+inline std::string FillWithTricklingHolders(PartialFrameHolders& holders, quint16 port, qint64 pid, qint64 before,
+                                            int* closedBefore)
+{
+    constexpr int kHolders = 256;
+    constexpr int kKiB = 1024;
+    HolderSending sending;
+    sending.addresses = 8;
+    sending.part = [](int i) { return (640 + i * 97 % 384) * kKiB; };
+    sending.bytesPerSecond = [](int i) { return (24 + i % 7) * kKiB; };
+    sending.partBytesPerSecond = 64 * kKiB;
+    if (!holders.Open(
+            port, kHolders, [](int i) { return PeerInit("holder" + QByteArray::number(i), "P"); }, 5 * 1024 * kKiB, 0,
+            240000, sending))
+        return "the holders could not be opened";
+    if (!PumpUntil([&] { return StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
+        return std::to_string(StatusKiB(pid, "VmRSS") - before) + " KiB more, short of the budget";
+    if (!PumpUntil([&] { return holders.EachSentAfterItsPart(120 * kKiB); }, 120000))
+        return "the holders did not each send 120 KiB after their parts";
+    holders.KeepComing(150, 60);
+    *closedBefore = holders.Closed();
+    return std::string();
+}
 
 // A user at the local server, logged in from a loopback address of its own
 // and listening there for peers. The first request with the awaited code

@@ -501,7 +501,6 @@ TEST_F(QtPeerLimitsTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFill
 // it comes whole, over the connection it began on, while holders make way.
 TEST_F(QtPeerLimitsTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
 {
-    constexpr int kHolders = 256;
     constexpr int kKiB = 1024;
     const quint16 port = StartAlice(0, e2e::WithFreedMemoryReturned(m_environment));
     ASSERT_NE(port, 0);
@@ -516,26 +515,9 @@ TEST_F(QtPeerLimitsTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
     ASSERT_TRUE(carol.Start(m_serverPort));
 
     e2e::PartialFrameHolders holders;
-    e2e::HolderSending sending;
-    sending.addresses = 8;
-    sending.part = [](int i) { return (640 + i * 97 % 384) * kKiB; };
-    sending.bytesPerSecond = [](int i) { return (24 + i % 7) * kKiB; };
-    sending.partBytesPerSecond = 64 * kKiB;
-    ASSERT_TRUE(holders.Open(
-        port, kHolders, [](int i) { return e2e::PeerInit("holder" + QByteArray::number(i), "P"); }, 5 * 1024 * kKiB, 0,
-        240000, sending))
-        << m_alice.Transcript();
-    // She holds nearly 256 MiB more.
-    ASSERT_TRUE(e2e::PumpUntil([&] { return e2e::StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
-        << e2e::StatusKiB(pid, "VmRSS") - before << " KiB more";
-    // The holders fill the budget as they go on, and room is made from the
-    // slowest. Their parts count little towards their pace once each has
-    // sent 120 KiB more at it, in five seconds or less.
-    ASSERT_TRUE(e2e::PumpUntil([&] { return holders.EachSentAfterItsPart(120 * kKiB); }, 120000));
-    // And more keep coming, about seven a second, each with its part at
-    // once: each takes the room of another.
-    holders.KeepComing(150, 60);
-    const int closedBefore = holders.Closed();
+    int closedBefore = 0;
+    const std::string unset = e2e::FillWithTricklingHolders(holders, port, pid, before, &closedBefore);
+    ASSERT_TRUE(unset.empty()) << unset << "\n" << m_alice.Transcript();
 
     // Her address from the server and the answer wait behind all that work.
     m_alice.SetStepLimit(60000);
