@@ -267,7 +267,16 @@ TEST(ConnectorBoundsTest, ConnectThreadsAreBoundedAndRequestsPastTheWaitingRoomF
     const size_t beyond = 50;
     const size_t requests = Connector::kMaxConnectThreads + Connector::kMaxWaitingConnects + beyond;
     std::vector<uint32_t> ids;
-    for (size_t i = 0; i < requests; ++i)
+    const auto threadsWaiting = [] {
+        std::lock_guard<std::mutex> lock(g_gate.mutex);
+        return g_gate.waiting;
+    };
+    // Each thread has taken its request before more come: the waiting room
+    // holds exactly what no thread took.
+    for (int i = 0; i < Connector::kMaxConnectThreads; ++i)
+        ids.push_back(requester.Request(connector, kLoopback, 9));
+    ASSERT_TRUE(env.PollUntil([&] { return threadsWaiting() == Connector::kMaxConnectThreads; }));
+    while (ids.size() < requests)
         ids.push_back(requester.Request(connector, kLoopback, 9));
 
     // While every thread waits in its connect, those with no room fail.
