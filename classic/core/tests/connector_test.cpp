@@ -260,6 +260,11 @@ SocketHandle *GatedConnect(uint32_t, uint16_t, uint32_t)
 
 TEST(ConnectorBoundsTest, ConnectThreadsAreBoundedAndRequestsPastTheWaitingRoomFailAtOnce)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_gate.mutex);
+        g_gate.open = false;
+        g_gate.mostWaiting = 0;
+    }
     PumpEnv env;
     sockettest::ConnectorGuards guards;
     Connector connector(guards.admission, guards.frames, &plat::net::Accept, &GatedConnect);
