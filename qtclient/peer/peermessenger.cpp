@@ -876,7 +876,7 @@ void PeerMessenger::OnIndirectResponseSocketConnected()
 
 // --- sending ------------------------------------------------------------------------
 
-QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStream& message)
+QTcpSocket* PeerMessenger::Deliver(const QString& user, const MemStream& message, UnsentMessageQueue::Origin origin)
 {
     DataStore& store = Store();
     const int code = message.size() >= 4 ? int(qFromLittleEndian<quint32>(message.data())) : 0;
@@ -926,7 +926,7 @@ QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStrea
 
     Log(kPeerMessengerArea, 2, QStringLiteral("Did not find messaging connection to user, queueing unsent message"),
         userItem);
-    const MemStream* key = m_unsent.Add(user, message, MonotonicNow());
+    const MemStream* key = m_unsent.Add(user, message, MonotonicNow(), origin);
     if (!key) {
         Log(kPeerMessengerArea, 1,
             QStringLiteral("Too much waiting to be sent to user %1 or to everyone, %2 message dropped")

@@ -118,7 +118,16 @@ public:
     // messaging connection and returns that connection's socket, or queues
     // it, opens a messaging connection and returns null (also null when the
     // write failed).
-    QTcpSocket* SendMessageToUser(const QString& user, const MemStream& message);
+    QTcpSocket* SendMessageToUser(const QString& user, const MemStream& message)
+    {
+        return Deliver(user, message, UnsentMessageQueue::Origin::Peer);
+    }
+    // The same for the user's own requests, which wait for the connection
+    // outside the bounds on what peers make us send.
+    QTcpSocket* SendOwnRequestToUser(const QString& user, const MemStream& message)
+    {
+        return Deliver(user, message, UnsentMessageQueue::Origin::OwnRequest);
+    }
     // Writes the user's queued messages, in the order queued, on the user's
     // first messaging connection; stops at a failed write.
     void FlushUnsentMessages(const QString& user);
@@ -290,6 +299,7 @@ private:
         qint64 monotonicMs = 0;
     };
 
+    QTcpSocket* Deliver(const QString& user, const MemStream& message, UnsentMessageQueue::Origin origin);
     void RegisterTypes();
     void Subscribe();
     // A connection the listener accepted: admitted (perhaps pushing out an

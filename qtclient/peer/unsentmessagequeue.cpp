@@ -1,22 +1,29 @@
 #include "qtclient/peer/unsentmessagequeue.h"
 
-const MemStream* UnsentMessageQueue::Add(const QString& user, const MemStream& message, qint64 nowMs)
+const MemStream* UnsentMessageQueue::Add(const QString& user, const MemStream& message, qint64 nowMs, Origin origin)
 {
     const qint64 size = message.size();
-    const Share held = m_shares.value(user);
-    if (held.messages >= kMaxMessagesPerUser || held.bytes + size > kMaxBytesPerUser || Count() >= kMaxMessages ||
-        m_bytes + size > kMaxBytes)
-        return nullptr;
+    const bool bounded = origin == Origin::Peer;
+    if (bounded) {
+        const Share held = m_shares.value(user);
+        if (held.messages >= kMaxMessagesPerUser || held.bytes + size > kMaxBytesPerUser ||
+            m_bounded.messages >= kMaxMessages || m_bounded.bytes + size > kMaxBytes)
+            return nullptr;
+    }
     auto queued = std::make_unique<QueuedMessage>();
     queued->user = user;
     queued->message = message;
     queued->queuedAtMs = nowMs;
+    queued->bounded = bounded;
     const MemStream* key = &queued->message;
     m_unsent.emplace(key, std::move(queued));
-    Share& share = m_shares[user];
-    ++share.messages;
-    share.bytes += size;
-    m_bytes += size;
+    if (bounded) {
+        Share& share = m_shares[user];
+        ++share.messages;
+        share.bytes += size;
+        ++m_bounded.messages;
+        m_bounded.bytes += size;
+    }
     return key;
 }
 
@@ -31,13 +38,16 @@ void UnsentMessageQueue::Erase(const void* name)
     const auto it = m_unsent.find(static_cast<const MemStream*>(name));
     if (it == m_unsent.end())
         return;
-    const qint64 size = it->second->message.size();
-    m_bytes -= size;
-    const auto share = m_shares.find(it->second->user);
-    if (share != m_shares.end()) {
-        share->bytes -= size;
-        if (--share->messages <= 0)
-            m_shares.erase(share);
+    if (it->second->bounded) {
+        const qint64 size = it->second->message.size();
+        --m_bounded.messages;
+        m_bounded.bytes -= size;
+        const auto share = m_shares.find(it->second->user);
+        if (share != m_shares.end()) {
+            share->bytes -= size;
+            if (--share->messages <= 0)
+                m_shares.erase(share);
+        }
     }
     m_unsent.erase(it);
 }

@@ -3,10 +3,13 @@
 // address names the unsent_message item that records the user and the order
 // in the item store, so the store can list and remove them like any item.
 //
-// What waits is bounded for each user and for all users together, in
-// messages and in bytes: anyone on the network can make the client answer a
-// search of theirs, under any name, and each answer waits here until the
-// searcher's client is reached or five minutes have passed.
+// What peers make the client send is bounded for each user and for all users
+// together, in messages and in bytes: anyone on the network can make the
+// client answer a search of theirs, under any name, and each answer waits
+// here until the searcher's client is reached or five minutes have passed.
+// The user's own requests (the download queue's queue requests) wait outside
+// these bounds: the user's own queue bounds them, and a folder of thousands
+// of files from a user not yet connected must not lose its overflow.
 #pragma once
 
 #include "qtclient/store/memstream.h"
@@ -27,10 +30,15 @@ public:
     static constexpr int kMaxMessages = 10000;
     static constexpr qint64 kMaxBytes = 32 << 20;
 
+    // Who made the client send a message: a peer (answers, search results
+    // and the like) or the user's own download queue.
+    enum class Origin { Peer, OwnRequest };
+
     // Queues a copy of the message for the user, stamped with the monotonic
-    // time; returns the address that names it, or nullptr when the user's
-    // share of the queue or the whole queue has no room for it.
-    const MemStream* Add(const QString& user, const MemStream& message, qint64 nowMs);
+    // time; returns the address that names it, or nullptr when a peer's
+    // message finds no room in the user's share of the queue or in the
+    // whole queue.
+    const MemStream* Add(const QString& user, const MemStream& message, qint64 nowMs, Origin origin);
     // The queued message of that name, or nullptr.
     const MemStream* Find(const void* name) const;
     void Erase(const void* name);
@@ -38,15 +46,16 @@ public:
     std::vector<const MemStream*> Expired(const std::function<qint64()>& nowMs, qint64 lifetimeMs) const;
     // The next number of the order in which messages were queued.
     int NextSendOrder() { return m_sendOrderCounter++; }
-    // Messages and bytes queued, for everyone.
-    int Count() const { return int(m_unsent.size()); }
-    qint64 Bytes() const { return m_bytes; }
+    // Messages and bytes queued that count toward the bounds, for everyone.
+    int Count() const { return m_bounded.messages; }
+    qint64 Bytes() const { return m_bounded.bytes; }
 
 private:
     struct QueuedMessage {
         QString user;
         MemStream message;
         qint64 queuedAtMs = 0;
+        bool bounded = true;
     };
     struct Share {
         int messages = 0;
@@ -55,7 +64,8 @@ private:
 
     int m_sendOrderCounter = 0;
     std::unordered_map<const MemStream*, std::unique_ptr<QueuedMessage>> m_unsent;
-    qint64 m_bytes = 0;
-    // What each user with queued messages has queued.
+    // What counts toward the bounds: for everyone, and for each user with
+    // such messages queued.
+    Share m_bounded;
     QHash<QString, Share> m_shares;
 };
