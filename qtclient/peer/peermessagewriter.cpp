@@ -50,7 +50,9 @@ void PeerMessageWriter::SendQueueUpload(const QString& user, const std::string& 
 {
     MemStream message = Start(kQueueUpload);
     message.writeStdString(file);
-    m_messenger.SendMessageToUser(user, message);
+    // A folder of thousands of files is queued at once: its requests wait
+    // for the connection however many they are.
+    m_messenger.SendOwnRequestToUser(user, message);
 }
 
 void PeerMessageWriter::SendTransferDenied(const QString& user, quint32 request, const QString& reason)

@@ -21,7 +21,8 @@ public:
     // from the setting transfer_req_counter and returns it.
     quint32 SendTransferRequest(const QString& user, const QString& file, qint64 size);
     void SendGetSharedFileList(const QString& user);
-    // The file name as the other user sent it, byte for byte.
+    // The file name as the other user sent it, byte for byte. One of the
+    // user's own requests: it waits outside the bounds on unsent messages.
     void SendQueueUpload(const QString& user, const std::string& file);
     void SendTransferDenied(const QString& user, quint32 request, const QString& reason);
     // The size follows only when hasSize is set.

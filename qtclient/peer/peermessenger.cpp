@@ -1,11 +1,9 @@
 // The messenger's own jobs: the life cycle of its sockets, the identification
 // of accepted connections by their first message, the reading of frames, the
-// delivery to users and the housekeeping pass. Above the usual size because
-// these share one set of per-socket records (receive state, opening times,
-// activity times, the store items named by each socket) that no other class
-// may change; the listening ports, outgoing connections, the queue of unsent
-// messages and the building and reading of peer messages are classes of
-// their own.
+// delivery to users and the housekeeping pass. The listening ports, outgoing
+// connections, messages waiting for a connection, strangers' user items, list
+// replies in flight and the building and reading of peer messages are classes
+// of their own.
 #include "qtclient/peer/peermessenger.h"
 
 #include "qtclient/peer/peercodes.h"
@@ -309,9 +307,7 @@ bool PeerMessenger::WriteMessage(QIODevice* socket, const MemStream& message, bo
                 OnSocketGone(tcp);
             return false;
         }
-        const auto after = m_listReplies.find(tcp);
-        if (after != m_listReplies.end())
-            after->bytesAfter += frame.size();
+        m_listReplies.CountWrite(tcp, frame.size());
     }
     if (socket->write(frame) < 0) {
         Log(kPeerMessengerArea, 1, QStringLiteral("Error writing message to socket: %1").arg(socket->errorString()));
@@ -523,10 +519,10 @@ bool PeerMessenger::HandleFirstMessage(QTcpSocket* socket, MemStream& message)
             return fail(Item());
         // Anyone can send any name: only a messaging connection needs the
         // user's item, and one made for it alone goes again once nothing
-        // holds it (CollectStrangers).
+        // holds it (StrangerUsers).
         Item userItem = Store().GetType("user").FindItem(user);
         if (!userItem && (type == QLatin1String("P") || type == QLatin1String("D")))
-            m_strangers.insert(user);
+            m_strangers.Note(user);
         if (!userItem && type == QLatin1String("P"))
             userItem = Store().GetType("user").GetItem(user);
         bool known = true;
@@ -792,7 +788,7 @@ void PeerMessenger::RemoveSocketItems(QObject* socket)
     }
     m_readStates.erase(socket);
     m_socketSince.remove(socket);
-    ForgetListReply(socket);
+    m_listReplies.Forget(socket);
     m_admission.Release(socket);
 }
 
@@ -817,7 +813,7 @@ void PeerMessenger::OnPeerSocketRemoved(const Item& peerSocket)
 
 void PeerMessenger::OnUnsentMessageRemoved(const Item& unsentMessage)
 {
-    m_unsent.Erase(unsentMessage.toPointer());
+    m_unsent.OnItemRemoved(unsentMessage);
 }
 
 void PeerMessenger::OnIndirectRequestRemoved(const Item& indirectRequest)
@@ -876,7 +872,7 @@ void PeerMessenger::OnIndirectResponseSocketConnected()
 
 // --- sending ------------------------------------------------------------------------
 
-QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStream& message)
+QTcpSocket* PeerMessenger::Deliver(const QString& user, const MemStream& message, UnsentMessageQueue::Origin origin)
 {
     DataStore& store = Store();
     const int code = message.size() >= 4 ? int(qFromLittleEndian<quint32>(message.data())) : 0;
@@ -884,9 +880,9 @@ QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStrea
     if (!userItem) {
         // Searches come under any name, from the server and the distributed
         // network: a user made for an answer alone goes again once nothing
-        // holds it (CollectStrangers).
+        // holds it (StrangerUsers).
         if (code == PeerCodes::kFileSearchResult)
-            m_strangers.insert(user);
+            m_strangers.Note(user);
         userItem = store.GetType("user").GetItem(user);
     }
     const ItemSet sockets = userItem.Related("peer_socket");
@@ -926,63 +922,21 @@ QTcpSocket* PeerMessenger::SendMessageToUser(const QString& user, const MemStrea
 
     Log(kPeerMessengerArea, 2, QStringLiteral("Did not find messaging connection to user, queueing unsent message"),
         userItem);
-    const MemStream* key = m_unsent.Add(user, message, MonotonicNow());
-    if (!key) {
+    if (!m_unsent.Queue(userItem, message, origin, MonotonicNow(), NowText())) {
         Log(kPeerMessengerArea, 1,
             QStringLiteral("Too much waiting to be sent to user %1 or to everyone, %2 message dropped")
                 .arg(user, MessageCodeName(code)),
             userItem);
         return nullptr;
     }
-    const Item item = store.GetType("unsent_message").CreateItem(Key(key));
-    item.Relate(userItem);
-    SetValue(item, "send_order", m_unsent.NextSendOrder());
-    SetValue(item, "send_time", NowText());
     ConnectToUser(user, QStringLiteral("P"));
     return nullptr;
 }
 
 void PeerMessenger::SendListReply(const QString& user, const MemStream& list)
 {
-    QTcpSocket* socket = SendMessageToUser(user, list);
-    if (!socket)
-        return;
-    // A list noted earlier on another socket of the user is no longer the
-    // last one.
-    if (QTcpSocket* earlier = m_listReplySockets.value(user))
-        m_listReplies.remove(earlier);
-    m_listReplySockets.insert(user, socket);
-    m_listReplies.insert(socket, ListReply{user, 0});
-}
-
-bool PeerMessenger::ListReplyInFlight(const QString& user)
-{
-    const auto noted = m_listReplySockets.find(user);
-    if (noted == m_listReplySockets.end())
-        return false;
-    const QPointer<QTcpSocket> socket = noted.value();
-    const auto after = socket ? m_listReplies.find(socket.data()) : m_listReplies.end();
-    // Writes leave in order: while more is waiting than was written after
-    // the list, part of the list is still here.
-    if (after != m_listReplies.end() && socket->bytesToWrite() > after->bytesAfter)
-        return true;
-    if (after != m_listReplies.end())
-        m_listReplies.erase(after);
-    m_listReplySockets.erase(noted);
-    return false;
-}
-
-void PeerMessenger::ForgetListReply(const QObject* socket)
-{
-    const auto reply = m_listReplies.find(socket);
-    if (reply == m_listReplies.end())
-        return;
-    // Names come from peers and may be long: none is kept past its
-    // connection.
-    const auto noted = m_listReplySockets.find(reply->user);
-    if (noted != m_listReplySockets.end() && (noted.value().isNull() || noted.value().data() == socket))
-        m_listReplySockets.erase(noted);
-    m_listReplies.erase(reply);
+    if (QTcpSocket* socket = SendMessageToUser(user, list))
+        m_listReplies.Note(user, socket);
 }
 
 void PeerMessenger::FlushUnsentMessages(const QString& user)
@@ -993,73 +947,17 @@ void PeerMessenger::FlushUnsentMessages(const QString& user)
         return;
     QTcpSocket* socket = SocketOf(peerSocket);
     const bool obfuscated = peerSocket.Has("is_obfuscated");
-    const ItemSet queued = userItem.Related("unsent_message");
-    if (queued.IsEmpty())
-        return;
-    const ItemList ordered = ItemSet::SortedByNumber(queued, "send_order", true);
-    Log(kPeerMessengerArea, 1,
-        QStringLiteral("Sending %1 pending peer messages to user %2").arg(ordered.size()).arg(user), userItem);
-    for (const Item& item : ordered) {
-        const MemStream* queued = m_unsent.Find(item.toPointer());
-        if (queued && !WriteMessage(socket, *queued, obfuscated))
-            return;
-        item.Remove();
-    }
+    m_unsent.Flush(userItem, [&](const MemStream& message) { return WriteMessage(socket, message, obfuscated); });
 }
 
 // --- housekeeping ----------------------------------------------------------------------
-
-void PeerMessenger::CollectStrangers()
-{
-    // What holds a stranger's item while it is under way: its connections,
-    // messages waiting for one, attempts to open one and the server's
-    // answer to the address asked for them.
-    static const QSet<QByteArray> underWay{"peer_socket",
-                                           "dnet_child",
-                                           "unsent_message",
-                                           "connect_to_peer_request",
-                                           "connect_to_peer_request_socket",
-                                           "indirect_connect_to_peer_request",
-                                           "peer_connection_request",
-                                           "user_address_request"};
-    // What the attempts leave behind and nothing needs once they are over.
-    static const QSet<QByteArray> leftOver{"user_address", "user_port", "user_obfuscated_port"};
-    for (auto it = m_strangers.begin(); it != m_strangers.end();) {
-        const Item user = Store().GetType("user").FindItem(*it);
-        // Gone, or held by something besides its connections: no longer ours.
-        bool forget = !user;
-        bool held = false;
-        if (user) {
-            RelatedMap related;
-            user.GetAllRelated(related);
-            for (const auto& entry : related) {
-                const QByteArray& type = entry.first->Name();
-                held = held || underWay.contains(type);
-                forget = forget || (!underWay.contains(type) && !leftOver.contains(type));
-            }
-            if (!forget && !held) {
-                user.Remove();
-                forget = true;
-            }
-        }
-        if (forget)
-            it = m_strangers.erase(it);
-        else
-            ++it;
-    }
-}
 
 void PeerMessenger::everyFiveSeconds()
 {
     DataStore& store = Store();
 
     // 1. Queued messages nobody could deliver.
-    for (const MemStream* message : m_unsent.Expired(m_monotonicMs, kUnsentMessageLifetimeMs)) {
-        if (const Item item = store.GetType("unsent_message").FindItem(Key(message)))
-            item.Remove();
-        else
-            m_unsent.Erase(message);
-    }
+    m_unsent.Expire(MonotonicNow(), kUnsentMessageLifetimeMs);
 
     // 2. Relayed halves the server never answered, and 3. direct attempts
     // that take too long.
@@ -1119,5 +1017,5 @@ void PeerMessenger::everyFiveSeconds()
 
     // 8. Users known only from the connections they opened or the searches
     // answered, now closed or given up.
-    CollectStrangers();
+    m_strangers.Collect();
 }

@@ -24,12 +24,14 @@
 #pragma once
 
 #include "qtclient/peer/framebudget.h"
+#include "qtclient/peer/listreplytracker.h"
 #include "qtclient/peer/peeradmission.h"
 #include "qtclient/peer/peerconnector.h"
 #include "qtclient/peer/peerlistener.h"
 #include "qtclient/peer/peermessagereader.h"
 #include "qtclient/peer/peermessagewriter.h"
 #include "qtclient/peer/socketreadstate.h"
+#include "qtclient/peer/strangerusers.h"
 #include "qtclient/peer/unsentmessagequeue.h"
 #include "qtclient/store/datahandler.h"
 #include "qtclient/store/fileinfo.h"
@@ -118,7 +120,16 @@ public:
     // messaging connection and returns that connection's socket, or queues
     // it, opens a messaging connection and returns null (also null when the
     // write failed).
-    QTcpSocket* SendMessageToUser(const QString& user, const MemStream& message);
+    QTcpSocket* SendMessageToUser(const QString& user, const MemStream& message)
+    {
+        return Deliver(user, message, UnsentMessageQueue::Origin::Peer);
+    }
+    // The same for the user's own requests, which wait for the connection
+    // outside the bounds on what peers make us send.
+    QTcpSocket* SendOwnRequestToUser(const QString& user, const MemStream& message)
+    {
+        return Deliver(user, message, UnsentMessageQueue::Origin::OwnRequest);
+    }
     // Writes the user's queued messages, in the order queued, on the user's
     // first messaging connection; stops at a failed write.
     void FlushUnsentMessages(const QString& user);
@@ -222,7 +233,7 @@ public:
     // Receive records held (diagnostics and tests).
     bool HasReadState(const QObject* socket) const { return m_readStates.count(socket) != 0; }
     // Users whose last shared-file list may still be on its way.
-    int ListRepliesNoted() const { return m_listReplySockets.size(); }
+    int ListRepliesNoted() const { return m_listReplies.Count(); }
     int ReadBufferCapacity(const QObject* socket) const;
 
 signals:
@@ -290,6 +301,7 @@ private:
         qint64 monotonicMs = 0;
     };
 
+    QTcpSocket* Deliver(const QString& user, const MemStream& message, UnsentMessageQueue::Origin origin);
     void RegisterTypes();
     void Subscribe();
     // A connection the listener accepted: admitted (perhaps pushing out an
@@ -302,10 +314,6 @@ private:
     // Whether the connection comes from the address the server gave for the
     // user (true when none was given, or from the local network).
     static bool ComesFromUserAddress(const QTcpSocket* socket, const Item& user);
-    // Removes the user items made for peers' connections or search answers
-    // alone once nothing holds them but what their attempts to reach the
-    // user left (housekeeping).
-    void CollectStrangers();
     // Messages on a messaging connection once it is identified.
     bool HandlePeerMessage(QTcpSocket* socket, MemStream& message);
     // The messaging connection is up: the peer_socket item, then the queue.
@@ -318,12 +326,10 @@ private:
     // --- list replies (PeerMessageReader::ListReplies) ---
     bool CanListShares() const override { return bool(m_services.sharedFileList); }
     MemStream SharedFileList(const QString& user) override { return m_services.sharedFileList(user); }
-    bool ListReplyInFlight(const QString& user) override;
+    bool ListReplyInFlight(const QString& user) override { return m_listReplies.InFlight(user); }
     // Written to the user's messaging connection, the list is the one in
     // flight until the bytes written after it are all that wait.
     void SendListReply(const QString& user, const MemStream& list) override;
-    // The socket is gone: so is its list, and its user's note of it.
-    void ForgetListReply(const QObject* socket);
 
     qint64 MonotonicNow() const final { return m_monotonicMs(); }
     QString NowText() const final;
@@ -350,18 +356,10 @@ private:
 
     std::unordered_map<const ActivityTime*, std::unique_ptr<ActivityTime>> m_activities;
     QHash<const QObject*, qint64> m_socketSince;
-    // The socket of each user's last shared-file list, and for each such
-    // socket the user and the bytes written on it after the list. Both go
-    // with the socket.
-    struct ListReply {
-        QString user;
-        qint64 bytesAfter = 0;
-    };
-    QHash<QString, QPointer<QTcpSocket>> m_listReplySockets;
-    QHash<const QObject*, ListReply> m_listReplies;
-    // Names whose user item was made for a peer's messaging connection or
-    // for an answer to a search of theirs.
-    QSet<QString> m_strangers;
+    ListReplyTracker m_listReplies;
+    // Names whose user item was made for a peer's messaging or distributed
+    // connection or for an answer to a search of theirs.
+    StrangerUsers m_strangers;
 
     std::function<qint64()> m_monotonicMs;
     std::function<QDateTime()> m_now;

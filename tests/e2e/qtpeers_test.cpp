@@ -1,7 +1,9 @@
 // Two Qt clients, each in a driver program of its own, logged in at the local
 // central server: a peer message queued while no connection exists reaches
 // the other user byte for byte, over whichever way the connection came
-// about, and the answer comes back on that connection.
+// about, and the answer comes back on that connection. A folder of thousands
+// of files queued for download while its user is offline reaches the user
+// whole once he logs in.
 //
 // Which way carries the connection is made certain rather than left to a
 // race: the server hands out, for the user whose way must not succeed, a
@@ -9,6 +11,7 @@
 #include "tests/e2e/drivertestsupport.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -181,5 +184,60 @@ TEST_P(QtPeersTest, QueuedMessagesArriveIntactOverTheOnlyWayThatConnects)
 
 INSTANTIATE_TEST_SUITE_P(Routes, QtPeersTest, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+class QtPeersQueueTest : public e2e::DriverTest {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(m_alice.Quit()) << m_alice.Transcript();
+        EXPECT_TRUE(m_bob.Quit()) << m_bob.Transcript();
+    }
+
+    Child m_alice{"qt-peer-driver alice"};
+    Child m_bob{"qt-peer-driver bob"};
+};
+
+// When bob logs in, alice's client asks him for every file of the folder at
+// once, before any connection to him can open: more queue requests than the
+// bounds on what peers make a client send let wait. Bob shares nothing, so
+// he refuses each file he is asked for, and alice shows each refusal.
+TEST_F(QtPeersQueueTest, AFolderOfThousandsOfFilesQueuedWhileItsUserIsOfflineReachesHimWhole)
+{
+    // Bob's account exists, and he is offline.
+    {
+        Child firstRun{"qt-peer-driver bob (first run)"};
+        StartQtDriver(firstRun, "bob");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(firstRun.Quit()) << firstRun.Transcript();
+    }
+    StartQtDriver(m_alice, "alice");
+    ASSERT_FALSE(HasFatalFailure());
+
+    constexpr int kFiles = 2500;
+    const QByteArray folder = "music\\box set";
+    QList<QByteArray> downloads;
+    QSet<QByteArray> unanswered;
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray name = "disc " + QByteArray::number(i / 20) + " track " + QByteArray::number(i) + ".flac";
+        downloads.append("download bob " + folder.toHex() + " " + name.toHex() + " 1000");
+        unanswered.insert(name.toHex());
+    }
+    m_alice.Tell(downloads.join('\n'));
+    // The driver takes its commands in order: this answer comes once every
+    // download is queued.
+    m_alice.Tell("setting username");
+    ASSERT_TRUE(m_alice.WaitForExact("setting username alice"));
+
+    StartQtDriver(m_bob, "bob");
+    ASSERT_FALSE(HasFatalFailure());
+    m_alice.SetStepLimit(3 * e2e::kStepMs);
+    const QByteArray last = m_alice.WaitForLine([&](const QByteArray& line) {
+        if (line.startsWith("denied "))
+            unanswered.remove(line.split(' ').value(1));
+        return unanswered.isEmpty();
+    });
+    EXPECT_FALSE(last.isNull()) << unanswered.size() << " of " << kFiles << " files never reached bob; "
+                                << m_alice.Count("message dropped") << " messages dropped unsent";
+}
 
 } // namespace

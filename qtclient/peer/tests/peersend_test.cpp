@@ -182,6 +182,57 @@ TEST_F(SendTest, UnsentMessagesAreBoundedForEachUserAndForEveryone)
     }
 }
 
+// A folder of thousands of files queued from a user not yet connected: the
+// user's own queue requests are not what the bounds on unsent messages are
+// for. They all wait and go out, in order, once the connection opens, and
+// they leave the user's share of the bounds to what peers make us send.
+TEST_F(SendTest, QueueRequestsPastTheUnsentBoundsAllGoOutWhenTheConnectionOpens)
+{
+    using Queue = UnsentMessageQueue;
+    Listen();
+    const struct {
+        const char* name;
+        int files;
+        int nameBytes;
+    } cases[] = {
+        {"more files than a user's share", Queue::kMaxMessagesPerUser + 500, 40},
+        {"more bytes than a user's share", int(Queue::kMaxBytesPerUser / 8192) + 100, 8192},
+        {"more files than everyone's share", Queue::kMaxMessages + 500, 40},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString user = QString("downloaded%1").arg(++n);
+        QList<QByteArray> expected;
+        // Thousands of messages: without their log lines.
+        SetGlobalSetting("show_diagnostics", "no");
+        for (int i = 0; i < c.files; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            const QByteArray file =
+                "music\\album\\" + QByteArray(c.nameBytes - 16 - number.size(), 'f') + number + ".flac";
+            m_messenger->SendQueueUpload(user, file.toStdString());
+            expected.append(MessageBody(43, Bytes().str(file)));
+        }
+        SetGlobalSetting("show_diagnostics", "yes");
+        EXPECT_EQ(Unsent(user), c.files);
+        // What peers make us send still finds room beside them.
+        m_messenger->SendMessageToUser(user, Message(15));
+        EXPECT_EQ(Unsent(user), c.files + 1);
+        expected.append(MessageBody(15));
+
+        auto peer = Connect(false);
+        peer->Write(PlainFrame(PeerInitBody(user.toUtf8(), "P")));
+        const QList<QByteArray> sent = SentBeforeMarker(*peer, user);
+        EXPECT_EQ(sent.size(), expected.size());
+        int firstDifferent = 0;
+        while (firstDifferent < std::min(sent.size(), expected.size()) &&
+               sent[firstDifferent] == expected[firstDifferent])
+            ++firstDifferent;
+        EXPECT_EQ(firstDifferent, expected.size());
+        EXPECT_EQ(Unsent(user), 0);
+    }
+}
+
 // Searches come under any name, and each answer waits for its user: a user
 // made only for an answer goes once it is given up and the attempts to reach
 // the user are over, as one known only from his connection does. A user made
