@@ -434,14 +434,22 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("config"));
     if (!bench::RunBenchmarks(&argc, argv))
         return 1;
-    // Twice the list, about twice the time: the work per answer and per
-    // status change does not grow with the list.
+    // The goals hold for 10,000 members; twice the list should take about
+    // twice the time, as the work per answer and per status change does not
+    // grow with the list.
+    const Figures& base = g_figures[kMemberCounts[0]];
     for (const auto& entry : g_figures) {
         const Figures& figures = entry.second;
-        if (figures.logInMs >= 0)
+        const bool first = entry.first == kMemberCounts[0];
+        const double factor = double(entry.first) / kMemberCounts[0];
+        if (figures.logInMs >= 0 && first)
             std::printf("log-in with %d members in the user list: the server's answers hold the window thread %.0f ms "
                         "(goal: under 1000 ms)\n",
                         entry.first, figures.logInMs);
+        else if (figures.logInMs >= 0 && base.logInMs > 0)
+            std::printf("log-in with %d members in the user list: %.0f ms, %.1f times the figure for %d (goal: about "
+                        "%.0f, growing linearly)\n",
+                        entry.first, figures.logInMs, figures.logInMs / base.logInMs, kMemberCounts[0], factor);
         if (figures.stormWorstMs >= 0)
             std::printf("2,500 status changes and 2,500 statistics updates a second for members of a list of %d: "
                         "private messages handled after at most %.0f ms, median %.0f ms (goal: each under 500 ms); "
