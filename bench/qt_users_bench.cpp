@@ -1,5 +1,5 @@
 // MarlpineQt's user list at the size an imported list reaches: 10,000
-// members. The whole program runs, main window and all, with the Users page
+// members, and 20,000 to show how the cost grows. The whole program runs, main window and all, with the Users page
 // in front; the list comes in through the import of the classic client's
 // file, and every server message comes from a central server of the
 // benchmark's own on 127.0.0.1 over the client's own connection.
@@ -45,13 +45,14 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kMembers = 10000;
+constexpr int kMemberCounts[] = {10000, 20000};
 // Longest a single delivery may take before the run gives up on it.
 constexpr qint64 kGiveUpMs = 600000;
 
@@ -297,12 +298,16 @@ private:
     std::map<quint32, qint64> m_handledWallAt;
 };
 
-double g_logInMs = -1;
-double g_stormWorstMs = -1;
-double g_stormMedianMs = -1;
-// The window thread's time per second of the storm: at 1,000 ms or more it
-// falls further behind with every second the storm lasts.
-double g_stormBusyMsPerSecond = -1;
+// The figures of each list size.
+struct Figures {
+    double logInMs = -1;
+    double stormWorstMs = -1;
+    double stormMedianMs = -1;
+    // The window thread's time per second of the storm: at 1,000 ms or more
+    // it falls further behind with every second the storm lasts.
+    double stormBusyMsPerSecond = -1;
+};
+std::map<int, Figures> g_figures;
 
 // The row of a member, read back from the list.
 QTreeWidgetItem* RowOf(QTreeWidget* list, const QByteArray& name)
@@ -313,28 +318,37 @@ QTreeWidgetItem* RowOf(QTreeWidget* list, const QByteArray& name)
 
 void BM_LogInAnswers(benchmark::State& state)
 {
-    const std::vector<QByteArray> names = MemberNames(kMembers);
+    const int members = int(state.range(0));
+    Figures& figures = g_figures[members];
+    const std::vector<QByteArray> names = MemberNames(members);
     const QByteArray frames = LogInAnswers(names) + PrivateMessageFrame(7);
     for (auto _ : state) {
         Session session(names);
         session.LogIn();
         const qint64 ns = session.Deliver(frames, 7);
         QTreeWidgetItem* last = RowOf(session.List(), names.back());
-        if (ns < 0 || session.List()->topLevelItemCount() != kMembers || !last || last->text(1).isEmpty()) {
+        if (ns < 0 || session.List()->topLevelItemCount() != members || !last || last->text(1).isEmpty()) {
             state.SkipWithError("the answers were not shown or the message not handled");
             return;
         }
         state.SetIterationTime(double(ns) / 1e9);
-        g_logInMs = std::max(g_logInMs, Ms(ns));
+        figures.logInMs = std::max(figures.logInMs, Ms(ns));
     }
 }
-BENCHMARK(BM_LogInAnswers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_LogInAnswers)
+    ->Arg(kMemberCounts[0])
+    ->Arg(kMemberCounts[1])
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 void BM_StatusStorm(benchmark::State& state)
 {
     constexpr int kSeconds = 10;
     constexpr int kPerSecond = 2500;
-    const std::vector<QByteArray> names = MemberNames(kMembers);
+    const int members = int(state.range(0));
+    Figures& figures = g_figures[members];
+    const std::vector<QByteArray> names = MemberNames(members);
     Session session(names);
     session.LogIn();
     if (session.Deliver(LogInAnswers(names) + PrivateMessageFrame(1), 1) < 0) {
@@ -371,15 +385,15 @@ void BM_StatusStorm(benchmark::State& state)
         }
         const qint64 busyFrom = ThreadNs();
         const std::vector<qint64> waits = session.Stream(frames, messages);
-        g_stormBusyMsPerSecond = Ms(ThreadNs() - busyFrom) / kSeconds;
+        figures.stormBusyMsPerSecond = Ms(ThreadNs() - busyFrom) / kSeconds;
         if (std::find(waits.begin(), waits.end(), -1) != waits.end()) {
             state.SkipWithError("a private message was not handled");
             return;
         }
         std::vector<qint64> sorted = waits;
         std::sort(sorted.begin(), sorted.end());
-        g_stormWorstMs = std::max(g_stormWorstMs, Ms(sorted.back()));
-        g_stormMedianMs = Ms(sorted[sorted.size() / 2]);
+        figures.stormWorstMs = std::max(figures.stormWorstMs, Ms(sorted.back()));
+        figures.stormMedianMs = Ms(sorted[sorted.size() / 2]);
         state.SetIterationTime(double(sorted.back()) / 1e9);
     }
     // Every change the storm made is in the list: once the window thread
@@ -397,7 +411,12 @@ void BM_StatusStorm(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_StatusStorm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StatusStorm)
+    ->Arg(kMemberCounts[0])
+    ->Arg(kMemberCounts[1])
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 
@@ -415,14 +434,27 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("config"));
     if (!bench::RunBenchmarks(&argc, argv))
         return 1;
-    if (g_logInMs >= 0)
-        std::printf("log-in with %d members in the user list: the server's answers hold the window thread %.0f ms "
-                    "(goal: under 3000 ms)\n",
-                    kMembers, g_logInMs);
-    if (g_stormWorstMs >= 0)
-        std::printf("2,500 status changes and 2,500 statistics updates a second for members of a list of %d: "
-                    "private messages handled after at most %.0f ms, median %.0f ms (goal: under 2000 ms); the window "
-                    "thread busy %.0f ms per second of it (at 1000 ms it would fall behind)\n",
-                    kMembers, g_stormWorstMs, g_stormMedianMs, g_stormBusyMsPerSecond);
+    // The goals hold for 10,000 members; twice the list should take about
+    // twice the time, as the work per answer and per status change does not
+    // grow with the list.
+    const Figures& base = g_figures[kMemberCounts[0]];
+    for (const auto& entry : g_figures) {
+        const Figures& figures = entry.second;
+        const bool first = entry.first == kMemberCounts[0];
+        const double factor = double(entry.first) / kMemberCounts[0];
+        if (figures.logInMs >= 0 && first)
+            std::printf("log-in with %d members in the user list: the server's answers hold the window thread %.0f ms "
+                        "(goal: under 1000 ms)\n",
+                        entry.first, figures.logInMs);
+        else if (figures.logInMs >= 0 && base.logInMs > 0)
+            std::printf("log-in with %d members in the user list: %.0f ms, %.1f times the figure for %d (goal: about "
+                        "%.0f, growing linearly)\n",
+                        entry.first, figures.logInMs, figures.logInMs / base.logInMs, kMemberCounts[0], factor);
+        if (figures.stormWorstMs >= 0)
+            std::printf("2,500 status changes and 2,500 statistics updates a second for members of a list of %d: "
+                        "private messages handled after at most %.0f ms, median %.0f ms (goal: each under 500 ms); "
+                        "the window thread busy %.0f ms per second of it (at 1000 ms it would fall behind)\n",
+                        entry.first, figures.stormWorstMs, figures.stormMedianMs, figures.stormBusyMsPerSecond);
+    }
     return 0;
 }

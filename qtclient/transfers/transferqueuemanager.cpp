@@ -672,6 +672,7 @@ void TransferQueueManager::SetUploadOutput(std::unique_ptr<UploadOutput> output)
 
 void TransferQueueManager::ConnectUploadQueue()
 {
+    m_uploadQueue->FollowStore();
     QueueStore()["upload_entry"].itemRemovedHandlers.Insert(
         new EventHandler<TransferQueueManager, Item>(this, &TransferQueueManager::OnUploadEntryRemoved));
 

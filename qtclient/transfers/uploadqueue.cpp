@@ -14,6 +14,7 @@
 #include "qtclient/store/log.h"
 #include "qtclient/store/type.h"
 #include "qtclient/transfers/sharedfoldersmanager.h"
+#include "qtclient/transfers/uploadqueueindex.h"
 #include "qtclient/transfers/uploadtask.h"
 
 #include <QFile>
@@ -53,12 +54,6 @@ Item FindUser(const QString& name)
 bool IsActiveUpload(const Item& upload)
 {
     return TransferQueueManager::IsActiveStatus(upload.Get("upload_entry_status"));
-}
-
-ItemSet ActiveUploads()
-{
-    const ItemSet active = ItemSet::HavingRelated(UploadStore()["upload_entry_status"].AllItems(), "is_active");
-    return ItemSet::Related(active, "upload_entry");
 }
 
 ItemSet QueuedUploads(const ItemSet& uploads)
@@ -152,6 +147,21 @@ void TransferQueueManager::UploadOutput::SendMessageUser(const QString& user, co
 
 UploadQueue::UploadQueue(std::function<QDateTime()> now) : m_now(std::move(now)) {}
 
+UploadQueue::~UploadQueue() = default;
+
+void UploadQueue::FollowStore()
+{
+    if (!m_index)
+        m_index = std::make_unique<UploadQueueIndex>();
+}
+
+const UploadQueueIndex& UploadQueue::Index() const
+{
+    // The manager follows the store once its types exist.
+    Q_ASSERT(m_index);
+    return *m_index;
+}
+
 void UploadQueue::SetUploadOutput(std::unique_ptr<TransferQueueManager::UploadOutput> output)
 {
     m_output = std::move(output);
@@ -213,7 +223,7 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
     // The limits above hold for each name; names cost nothing, so those who
     // are not on the user list share one bound. They are told to ask again
     // later, as when their own queue is full.
-    if (!HasAttribute(user, "in_user_list") && QueuedUploadsOfStrangers() >= kMaxQueuedUploadsOfStrangers) {
+    if (!HasAttribute(user, "in_user_list") && !MakeRoomForStranger()) {
         Log(kUploadQueueArea, 2, QStringLiteral("Denied, too many files already queued by users not on the user list"),
             user);
         Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Too many files"));
@@ -468,24 +478,34 @@ bool UploadQueue::HasFreeUploadSlot() const
 
 int UploadQueue::QueuedUploadCount() const
 {
-    return QueuedUploads(UploadStore()["upload_entry"].AllItems()).Size();
+    return Index().QueuedCount();
 }
 
 int UploadQueue::QueuedUploadsOfStrangers() const
 {
-    const Item queued = UploadStore()["upload_entry_status"].FindItem(ItemKey("queued"));
-    int count = queued ? queued.CountRelated("upload_entry") : 0;
-    // The user list is short; the strangers' entries may be many.
-    if (UploadStore().FindType("in_user_list")) {
-        for (const Item& member : UploadStore()["in_user_list"].AllItems())
-            count -= QueuedUploads(member.Get("user").Related("upload_entry")).Size();
-    }
-    return count;
+    return Index().QueuedOfStrangers();
+}
+
+bool UploadQueue::MakeRoomForStranger()
+{
+    if (QueuedUploadsOfStrangers() < kMaxQueuedUploadsOfStrangers)
+        return true;
+    // What waits for users who are not online must not keep out those who
+    // are; a user who returns is asked again by his own client.
+    const Item absent = Index().OldestOfAbsentStranger();
+    if (!absent)
+        return false;
+    Log(kUploadQueueArea, 2,
+        QStringLiteral("Removed the oldest queued upload of %1, who is not online, to make room for a new one")
+            .arg(absent.Get("user").toQString()),
+        absent.Get("user"));
+    DiscardUpload(absent);
+    return true;
 }
 
 int UploadQueue::CountActiveUploads() const
 {
-    return ActiveUploads().Size();
+    return Index().ActiveCount();
 }
 
 bool UploadQueue::AcceptsUploadsFrom(const QString& userName) const
@@ -500,50 +520,35 @@ bool UploadQueue::AcceptsUploadsFrom(const QString& userName) const
 
 // --- starting uploads ---------------------------------------------------------------
 
-bool UploadQueue::HasActiveUpload(const Item& user)
-{
-    for (const Item& upload : user.Related("upload_entry")) {
-        if (IsActiveUpload(upload))
-            return true;
-    }
-    return false;
-}
-
 void UploadQueue::StartNewUploads()
 {
-    const Type* online = UploadStore().FindType("is_online");
-    if (!online)
+    if (!UploadStore().FindType("is_online"))
         return; // no server connection: nobody is online
-    // From the users who are online: most of a long queue may be waiting
-    // for users who are not.
-    ItemSet candidates;
-    for (const Item& flag : online->AllItems()) {
-        for (const Item& user : flag.Related("user")) {
-            for (const Item& upload : QueuedUploads(user.Related("upload_entry")))
-                candidates.Insert(upload);
-        }
-    }
-    if (candidates.IsEmpty())
-        return;
-    const int ordinaryActive = ItemSet::LackingRelated(ActiveUploads(), "immediate_upload").Size();
-    // Both lists are taken now: a refused entry leaves the store on the way.
-    const ItemList small =
-        ItemSet::SortedByNumber(ItemSet::HavingRelated(candidates, "immediate_upload"), "effective_upload_order", true);
-    const ItemList ordinary = ItemSet::SortedByNumber(ItemSet::LackingRelated(candidates, "immediate_upload"),
-                                                      "effective_upload_order", true);
+    // The index offers, in serving order, the first queued upload of each
+    // user who is online and has none active: each start makes its user
+    // active, each refusal removes its entry, so the next one offered is
+    // always new. A long queue waiting for users who are not online, and
+    // the users online with nothing to start, cost nothing here.
+    const UploadQueueIndex& index = Index();
+    const int ordinaryActive = index.ActiveOrdinaryCount();
 
     // Small files go outside the slots; still one active upload per user.
-    for (const Item& upload : small) {
-        if (!HasActiveUpload(upload.Get("user")))
-            StartUpload(upload);
+    for (Item upload = index.FirstStartable(true); upload;) {
+        StartUpload(upload);
+        const Item next = index.FirstStartable(true);
+        if (next == upload)
+            break;
+        upload = next;
     }
 
     int freeSlots = GlobalSetting("upload_slots").toInt() - ordinaryActive;
-    for (const Item& upload : ordinary) {
-        if (freeSlots <= 0)
-            break;
-        if (!HasActiveUpload(upload.Get("user")) && StartUpload(upload))
+    for (Item upload = index.FirstStartable(false); upload && freeSlots > 0;) {
+        if (StartUpload(upload))
             --freeSlots;
+        const Item next = index.FirstStartable(false);
+        if (next == upload)
+            break;
+        upload = next;
     }
 }
 

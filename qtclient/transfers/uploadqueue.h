@@ -10,17 +10,27 @@
 #include "qtclient/transfers/transferqueuemanager.h"
 
 #include <functional>
+#include <memory>
+
+class UploadQueueIndex;
 
 class UploadQueue {
 public:
     // Queued uploads of users who are not on the user list, all together:
     // a peer can ask under any number of names, each with a user's limits.
+    // At the bound, the oldest queued upload of such a user who is not
+    // online makes room; only when there is none is the request refused.
     static constexpr int kMaxQueuedUploadsOfStrangers = 5000;
 
     // now: the local date and time the queue goes by.
     explicit UploadQueue(std::function<QDateTime()> now);
     UploadQueue(const UploadQueue&) = delete;
     UploadQueue& operator=(const UploadQueue&) = delete;
+    ~UploadQueue();
+
+    // Starts following the queue's entries and users in the store; the
+    // queue's types must exist by then.
+    void FollowStore();
 
     void SetUploadOutput(std::unique_ptr<TransferQueueManager::UploadOutput> output);
     void OnUploadEntryRemoved(const Item& upload);
@@ -68,7 +78,6 @@ private:
     // RemoveUpload without starting the next uploads.
     void DiscardUpload(const Item& upload);
     void StopUploadTask(const Item& upload);
-    static bool HasActiveUpload(const Item& user);
     // The upload's file is still in a shared root and visible to its user.
     bool IsStillSharedWithUser(const Item& upload) const;
     // Refuses the upload with "File not shared." and removes it.
@@ -77,8 +86,13 @@ private:
     // with the user (the entry is then refused and removed).
     bool StartUpload(const Item& upload);
     void SendUploadFailedNotice(const Item& upload);
+    // Whether a stranger's request finds room in the strangers' share,
+    // making it when a stranger who is not online holds some.
+    bool MakeRoomForStranger();
+    const UploadQueueIndex& Index() const;
 
     std::function<QDateTime()> m_now;
+    std::unique_ptr<UploadQueueIndex> m_index;
     std::unique_ptr<TransferQueueManager::UploadOutput> m_output;
     TransferPacing m_pacing;
     int m_limit = 0;

@@ -5,9 +5,9 @@
 // server went away, keeps its memory bounded and answers a fresh peer; and
 // with its frame budget full of frames that stopped, two honest peers'
 // answers arriving at their pace still come whole, and so does a slow
-// answer beside frames that fill the budget while they trickle slower. A
-// peer that queues uploads under one name after another is refused once
-// strangers together have queued their share.
+// answer beside frames that fill the budget while they trickle slower.
+// Names a peer made up to fill the strangers' share of the upload queue,
+// once gone, make room for a stranger who is online.
 #include "tests/e2e/pacedpeertestsupport.h"
 #include "tests/e2e/wiretestsupport.h"
 
@@ -370,10 +370,13 @@ TEST_F(QtPeerLimitsTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFre
 }
 
 // A peer that asks to queue her files under one name after another, each
-// name as many files as one user may queue: once the users who are not on
-// her user list have 5,000 uploads queued together, the next name is told
-// "Too many files" instead of growing her queue.
-TEST_F(QtPeerLimitsTest, APeerCyclingUserNamesIsRefusedOnceStrangersFillTheirShareOfTheQueue)
+// name as many files as one user may queue, until the users who are not on
+// her user list have their 5,000 uploads queued together, and then leaves:
+// the names were made up, and the server never knows them online. A
+// stranger who is online then asks for a file: it is queued, not refused,
+// and the oldest upload of a name that left made room for it, so the share
+// stays at its bound.
+TEST_F(QtPeerLimitsTest, NamesThatLeftMakeRoomInTheStrangersShareForAStrangerOnline)
 {
     constexpr int kFiles = 200; // what one user may queue
     constexpr int kNames = 5000 / kFiles;
@@ -429,9 +432,30 @@ TEST_F(QtPeerLimitsTest, APeerCyclingUserNamesIsRefusedOnceStrangersFillTheirSha
     };
     for (int n = 0; n < kNames; ++n)
         ASSERT_TRUE(ask("cycler" + QByteArray::number(n), kFiles).isEmpty()) << n << m_alice.Transcript();
-    EXPECT_EQ(ask("cycler" + QByteArray::number(kNames), 1),
-              QList<QByteArray>{e2e::Str(prefix + "tune 0.mp3") + e2e::Str("Too many files")})
-        << m_alice.Transcript();
+    // mallory, logged in at the server, asks for a file.
+    EXPECT_EQ(ask("mallory", 1), QList<QByteArray>()) << m_alice.Transcript();
+
+    // The places she answers for the files asked under a name, read up to
+    // her answer to a request for her information.
+    const auto places = [&](const QByteArray& user, const QList<int>& files) {
+        e2e::Wire peer;
+        EXPECT_TRUE(peer.Connect(port));
+        peer.Send(e2e::PeerInit(user, "P"));
+        for (int i : files)
+            peer.Send(51, e2e::Str(prefix + "tune " + QByteArray::number(i) + ".mp3"));
+        peer.Send(e2e::PM_USER_INFO_REQUEST, QByteArray());
+        QList<QByteArray> answered;
+        for (QByteArray body = peer.Next(); !body.isNull(); body = peer.Next()) {
+            if (e2e::ToU32(body) == e2e::PM_USER_INFO_REPLY)
+                return answered;
+            if (e2e::ToU32(body) == 44)
+                answered.append(body.mid(4, 4 + int(e2e::ToU32(body, 4))));
+        }
+        answered.append("no answer");
+        return answered;
+    };
+    EXPECT_EQ(places("mallory", {0}), QList<QByteArray>{e2e::Str(prefix + "tune 0.mp3")}) << m_alice.Transcript();
+    EXPECT_EQ(places("cycler0", {0, 1}), QList<QByteArray>{e2e::Str(prefix + "tune 1.mp3")}) << m_alice.Transcript();
 }
 
 // 256 connections from 256 addresses each sent 1 MiB of a frame of 1 MiB

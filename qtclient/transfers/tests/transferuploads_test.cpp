@@ -14,7 +14,12 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 
 using namespace sharestest;
 
@@ -295,44 +300,107 @@ TEST_F(UploadQueueTest, PerUserLimitsCountOnlyQueuedUploads)
 
 // A peer can ask under any number of names, each with a user's limits: the
 // users who are not on the user list share one bound on what they have
-// queued, and are told to ask again later as when their own queue is full.
-// A user on the list is held to his own limits alone.
+// queued. While it is full of the uploads of users who are online, the next
+// name is told to ask again later, as when its own queue is full; what waits
+// for users who are not online (gone, or names nobody ever used) makes room
+// instead, the oldest first, without a word to its absent user. A user on
+// the list is held to his own limits alone, online or not.
 TEST_F(UploadQueueTest, UsersNotOnTheUserListShareOneBoundOnTheirQueuedUploads)
 {
     const int kPerUser = 10;
+    const int kNames = UploadQueue::kMaxQueuedUploadsOfStrangers / kPerUser;
     SetGlobalSetting("max_queued_uploads_per_user", QString::number(kPerUser));
+    // No upload starts: every entry stays queued.
+    SetGlobalSetting("upload_slots", "1");
+    SetGlobalSetting("immediately_upload_small_files_enabled", "no");
     QStringList files;
     for (int i = 0; i <= kPerUser; ++i)
         files << Share(QString("f%1.bin").arg(i), 1000);
     Member("friend");
+    Online("busy");
+    m_manager->OnQueueUploadRequested("busy", files[kPerUser]);
+    ASSERT_EQ(Status(Entry("busy", files[kPerUser])), "requesting");
+    const auto name = [](int n) { return QString("name%1").arg(n); };
     // Thousands of requests: without their log lines.
     SetGlobalSetting("show_diagnostics", "no");
-    int names = 0;
-    for (; names < UploadQueue::kMaxQueuedUploadsOfStrangers / kPerUser; ++names) {
+    for (int n = 0; n < kNames; ++n) {
+        Online(name(n));
         for (int i = 0; i < kPerUser; ++i)
-            m_manager->OnQueueUploadRequested(QString("name%1").arg(names), files[i]);
+            m_manager->OnQueueUploadRequested(name(n), files[i]);
     }
     ASSERT_TRUE(Take("denied").isEmpty());
+    ASSERT_EQ(m_manager->QueuedUploadCount(), UploadQueue::kMaxQueuedUploadsOfStrangers);
     SetGlobalSetting("show_diagnostics", "yes");
 
-    const QString next = QString("name%1").arg(names);
+    // Full of the uploads of users who are online.
+    const QString next = name(kNames);
+    Online(next);
     m_manager->OnQueueUploadRequested(next, files[0]);
     EXPECT_EQ(Take("denied"), QStringList({"denied|" + next + "|" + files[0] + "|Too many files"}));
     EXPECT_FALSE(Entry(next, files[0]));
     EXPECT_TRUE(Logged("Denied, too many files already queued by users not on the user list"));
 
-    // The friend's own limit, and only that, holds for him.
+    // The friend's own limit, and only that, holds for him; his uploads
+    // never make room, online or not.
     for (int i = 0; i <= kPerUser; ++i)
         m_manager->OnQueueUploadRequested("friend", files[i]);
     EXPECT_EQ(Take("denied"), QStringList({"denied|friend|" + files[kPerUser] + "|Too many files"}));
     EXPECT_EQ(Status(Entry("friend", files[0])), "queued");
     EXPECT_TRUE(Logged("Denied, too many files already queued by user"));
+    m_manager->OnQueueUploadRequested(next, files[0]);
+    EXPECT_EQ(Take("denied").size(), 1);
 
     // A stranger's upload that is no longer queued makes room for another.
-    m_manager->SetUploadStatus(Entry("name0", files[0]), "complete");
+    m_manager->SetUploadStatus(Entry(name(0), files[0]), "complete");
     m_manager->OnQueueUploadRequested(next, files[0]);
     EXPECT_TRUE(Take("denied").isEmpty());
     EXPECT_EQ(Status(Entry(next, files[0])), "queued");
+
+    // Two names leave; a name that never came online asks, then an online
+    // one: the oldest uploads of those who left go, one for each, and
+    // nobody is told.
+    Offline(name(7));
+    Offline(name(3));
+    m_manager->OnQueueUploadRequested("ghost", files[0]);
+    m_manager->OnQueueUploadRequested(next, files[1]);
+    for (const QString& line : out)
+        EXPECT_NE(line.section('|', 0, 0), "denied") << line.toStdString();
+    out.clear();
+    EXPECT_FALSE(Entry(name(3), files[0]));
+    EXPECT_FALSE(Entry(name(3), files[1]));
+    EXPECT_EQ(Status(Entry(name(3), files[2])), "queued");
+    EXPECT_EQ(Status(Entry(name(7), files[0])), "queued");
+    EXPECT_EQ(Status(Entry("ghost", files[0])), "queued");
+    EXPECT_EQ(Status(Entry(next, files[1])), "queued");
+    // The friend's beside the strangers'.
+    EXPECT_EQ(m_manager->QueuedUploadCount(), UploadQueue::kMaxQueuedUploadsOfStrangers + kPerUser);
+    EXPECT_TRUE(
+        Logged("Removed the oldest queued upload of " + name(3) + ", who is not online, to make room for a new one"));
+
+    // Those who left go oldest first, name3 before name7, then the ghost.
+    for (int i = 2; i < kPerUser; ++i)
+        m_manager->OnQueueUploadRequested(next, files[i]);
+    EXPECT_FALSE(Entry(name(3), files[kPerUser - 1]));
+    EXPECT_EQ(Status(Entry(name(7), files[0])), "queued");
+    Online("other");
+    for (int i = 0; i < kPerUser; ++i)
+        m_manager->OnQueueUploadRequested("other", files[i]);
+    EXPECT_FALSE(Entry(name(7), files[kPerUser - 1]));
+    EXPECT_EQ(Status(Entry("ghost", files[0])), "queued");
+    Online("third");
+    m_manager->OnQueueUploadRequested("third", files[0]);
+    EXPECT_FALSE(Entry("ghost", files[0]));
+    EXPECT_EQ(Status(Entry("third", files[0])), "queued");
+    EXPECT_TRUE(Take("denied").isEmpty());
+
+    // With no stranger left who is not online the share is closed again;
+    // the friend offline keeps his uploads.
+    Offline("friend");
+    const QString late = name(kNames + 1);
+    m_manager->OnQueueUploadRequested(late, files[0]);
+    EXPECT_EQ(Take("denied"), QStringList({"denied|" + late + "|" + files[0] + "|Too many files"}));
+    EXPECT_EQ(Status(Entry("friend", files[0])), "queued");
+    EXPECT_EQ(m_manager->QueuedUploadCount(), UploadQueue::kMaxQueuedUploadsOfStrangers + kPerUser);
 }
 
 TEST_F(UploadQueueTest, ExistingEntryIsKeptOrRequeuedWithItsOrder)
@@ -587,6 +655,154 @@ TEST_F(UploadQueueTest, StartNewUploadsServesOnlineUsersOneAtATimeWithinTheSlots
     Online("off");
     m_manager->SetUploadSlots(3);
     EXPECT_EQ(Take("request"), QStringList({"request|off|" + b1 + "|5000|11"}));
+}
+
+// The queue keeps its counts and the uploads that may start as the store
+// changes, instead of walking the queue and the users online each time:
+// after every kind of change, made by the queue or by anyone else (the
+// server's online flags, the user list, the transfers window removing an
+// entry, privileges and a new serving order), they agree with a walk of the
+// whole store, and a start serves exactly the uploads a walk in serving
+// order picks.
+TEST_F(UploadQueueTest, CountsAndStartsFollowEveryChangeOfTheStoreAsAWalkFindsIt)
+{
+    SetGlobalSetting("upload_slots", "2");
+    SetGlobalSetting("max_queued_uploads_per_user", "6");
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files << Share(QString("g%1.bin").arg(i), i % 3 == 0 ? 10 : 1000000);
+    const QStringList users = {"u0", "u1", "u2", "u3"};
+    const auto entries = [&] { return m_store["upload_entry"].AllItems().ToVector(); };
+    const auto queued = [](const Item& upload) { return Status(upload) == "queued"; };
+    const auto active = [](const Item& upload) { return upload.Get("upload_entry_status").Has("is_active"); };
+    const auto check = [&](int step) {
+        int all = 0, running = 0;
+        for (const Item& upload : entries()) {
+            all += queued(upload) ? 1 : 0;
+            running += active(upload) ? 1 : 0;
+        }
+        EXPECT_EQ(m_manager->QueuedUploadCount(), all) << step;
+        EXPECT_EQ(m_manager->CountActiveUploads(), running) << step;
+    };
+    // The requests a start sends, found by walking the store in serving order.
+    const auto walk = [&] {
+        std::multimap<int, Item> small, ordinary;
+        std::set<Item> busy;
+        int ordinaryActive = 0;
+        for (const Item& upload : entries()) {
+            if (active(upload)) {
+                busy.insert(upload.Get("user"));
+                ordinaryActive += upload.Has("immediate_upload") ? 0 : 1;
+            } else if (queued(upload) && upload.Get("user").Has("is_online") && upload.Has("effective_upload_order")) {
+                (upload.Has("immediate_upload") ? small : ordinary).emplace(Place(upload), upload);
+            }
+        }
+        QStringList requests;
+        const auto start = [&](const Item& upload) {
+            busy.insert(upload.Get("user"));
+            requests << upload.Get("user").toQString() + "|" + upload.Get("filename_as_requested").toQString();
+        };
+        for (const auto& upload : small) {
+            if (!busy.count(upload.second.Get("user")))
+                start(upload.second);
+        }
+        int free = GlobalSetting("upload_slots").toInt() - ordinaryActive;
+        for (const auto& upload : ordinary) {
+            if (free > 0 && !busy.count(upload.second.Get("user"))) {
+                start(upload.second);
+                --free;
+            }
+        }
+        return requests;
+    };
+    const auto requested = [&] {
+        QStringList requests;
+        for (const QString& line : Take("request"))
+            requests << line.section('|', 1, 2);
+        return requests;
+    };
+
+    int starts = 0;
+    std::mt19937 random(5);
+    const auto any = [&](const QStringList& list) { return list[int(random() % unsigned(list.size()))]; };
+    SetGlobalSetting("show_diagnostics", "no");
+    for (int step = 0; step < 3000; ++step) {
+        const QString user = any(users);
+        bool started = false; // the change starts what may start by itself
+        switch (random() % 10) {
+        case 0:
+        case 1:
+            m_manager->OnQueueUploadRequested(user, any(files));
+            started = true;
+            break;
+        case 2:
+            started = !User(user).Has("is_online");
+            if (started)
+                Online(user);
+            else
+                Offline(user);
+            break;
+        case 3:
+            if (User(user).Has("in_user_list"))
+                User(user).ClearRelated("in_user_list");
+            else
+                Member(user);
+            break;
+        case 4: {
+            // Mostly an upload that ends, which frees its user and maybe a slot.
+            std::vector<Item> running, all = entries();
+            std::copy_if(all.begin(), all.end(), std::back_inserter(running), active);
+            const char* ends[] = {"complete", "aborted", "denied"};
+            const char* others[] = {"queued", "uploading"};
+            if (!running.empty() && random() % 4 != 0)
+                m_manager->SetUploadStatus(running[random() % running.size()], ends[random() % 3]);
+            else if (!all.empty())
+                m_manager->SetUploadStatus(all[random() % all.size()], others[random() % 2]);
+            break;
+        }
+        case 5: {
+            const std::vector<Item> all = entries();
+            if (!all.empty())
+                all[random() % all.size()].Remove();
+            break;
+        }
+        case 6:
+            if (User(user).Has("is_privileged"))
+                User(user).ClearRelated("is_privileged");
+            else
+                Flag(User(user), "is_privileged");
+            m_manager->DetermineUploadsEffectiveOrder();
+            break;
+        case 7: {
+            const int count = int(1 + random() % 3);
+            started = count > GlobalSetting("upload_slots").toInt();
+            m_manager->SetUploadSlots(count);
+            break;
+        }
+        default:
+            m_manager->StartNewUploads();
+            started = true;
+            break;
+        }
+        check(step);
+        // What the change started went to users online, and left nothing
+        // that may start.
+        for (const QString& request : requested()) {
+            EXPECT_TRUE(started) << step;
+            EXPECT_TRUE(User(request.section('|', 0, 0)).Has("is_online")) << step << request.toStdString();
+            ++starts;
+        }
+        if (started)
+            EXPECT_EQ(walk(), QStringList()) << step;
+        const QStringList expected = walk();
+        m_manager->StartNewUploads();
+        const QStringList made = requested();
+        EXPECT_EQ(made, expected) << step;
+        starts += made.size();
+        check(step);
+    }
+    // The walk found uploads to start often enough to say something.
+    EXPECT_GT(starts, 100);
 }
 
 TEST_F(UploadQueueTest, SpeedShareDividesTheLimitAmongActiveUploads)
