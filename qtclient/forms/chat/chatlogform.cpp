@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -109,10 +110,14 @@ constexpr int kLogChunkCharacters = 1 << 20;
 } // namespace
 
 void ChatLogForm::ReadLogTail(const std::shared_ptr<Loading>& loading, const QString& path, const QString& notice,
-                              QThread* windowThread)
+                              const QFont& font, QThread* windowThread)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
+    // Laid out as the view lays out plain text, in its font: the view only
+    // takes the document over.
+    document->setDefaultFont(font);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
     // A cursor is known to its document: none outlives the hand-over.
     const auto append = [&document](const QString& paragraphs) {
         QTextCursor end(document.get());
@@ -203,8 +208,9 @@ void ChatLogForm::Load(const QString& path)
     const QString notice =
         tr("The start of this log is not shown: only its newest %1 MiB are.").arg(kMaxShownBytes >> 20);
     QThread* windowThread = thread();
+    const QFont font = m_view->font();
     QThreadPool::globalInstance()->start(
-        [loading, path, notice, windowThread] { ReadLogTail(loading, path, notice, windowThread); });
+        [loading, path, notice, font, windowThread] { ReadLogTail(loading, path, notice, font, windowThread); });
 }
 
 void ChatLogForm::CancelLoading()
@@ -233,8 +239,6 @@ void ChatLogForm::ShowLoadedLog()
     m_loading.reset();
     if (!document)
         return;
-    document->setDefaultFont(m_view->font());
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
     document->setParent(m_view);
     m_view->setDocument(document.release());
     emit logShown();

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QFont;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -57,7 +58,7 @@ private:
     // paragraphs the viewer shows, into a document for the window thread;
     // notice is the first paragraph where the start of the log is left out.
     static void ReadLogTail(const std::shared_ptr<Loading>& loading, const QString& path, const QString& notice,
-                            QThread* windowThread);
+                            const QFont& font, QThread* windowThread);
     void ShowLoadedLog();
     // Drops a read still under way: its lines never reach the view.
     void CancelLoading();
