@@ -241,7 +241,6 @@ void ChatLogForm::ShowLoadedLog()
         return;
     document->setParent(m_view);
     m_view->setDocument(document.release());
-    emit logShown();
     // What was typed into the search line while the log was read.
     if (!m_search->text().isEmpty())
         OnSearchTextChanged(m_search->text());

@@ -20,7 +20,7 @@ class QThread;
 class ChatLogForm : public QWidget {
     Q_OBJECT
 public:
-    // The most of a log's end that is read and shown: years of a busy room.
+    // The most of a log's end that is read and shown: months of a busy room.
     static constexpr qint64 kMaxShownBytes = qint64(32) << 20;
 
     // Opens only files that lie directly in a chat log folder.
@@ -45,10 +45,6 @@ public slots:
     void OnSearchBack();
     void OnSearchForward();
     void onActionTriggered(QWidget* ip_widget, QString i_actionId);
-
-signals:
-    // The view holds the log read in the background.
-    void logShown();
 
 private:
     struct Loading;
