@@ -20,12 +20,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -109,13 +112,22 @@ void BM_RoomViewAfterFlood(benchmark::State& state)
 }
 BENCHMARK(BM_RoomViewAfterFlood)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The viewer opened on a room log of range(0) MiB of which the newest 2 MiB
-// are lines and the rest a hole of the file system.
-std::map<int, double> g_openMs;
+// The viewer opened on a room log of range(0) MiB of which the newest
+// range(1) MiB are lines and the rest a hole of the file system: how long
+// until the view holds it, and the longest the window thread was held at
+// once meanwhile (the viewer reads the log on another thread).
+struct Opened {
+    double shownMs = 0;
+    double heldMs = 0;
+    double missMs = 0;
+    int blocks = 0;
+};
+std::map<std::pair<int, int>, Opened> g_opened;
 
 void BM_OpenRoomLog(benchmark::State& state)
 {
     const qint64 mib = state.range(0);
+    const qint64 linesMib = state.range(1);
     ScopedDataStore store;
     DeclareSettingTypes(store);
     const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, QStringLiteral("busy room"));
@@ -123,27 +135,48 @@ void BM_OpenRoomLog(benchmark::State& state)
     {
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.resize((mib - 2) << 20);
-        file.seek((mib - 2) << 20);
+        file.resize((mib - linesMib) << 20);
+        file.seek((mib - linesMib) << 20);
         QByteArray lines;
-        for (int i = 0; lines.size() < (2 << 20); ++i)
+        for (int i = 0; lines.size() < (linesMib << 20); ++i)
             lines += "\n[Dec 3 4:05:09 pm][bob] a fairly ordinary line of room chat " + QByteArray::number(i);
         file.write(lines);
     }
-    double total = 0;
+    Opened total;
     int opened = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         ChatLogForm viewer(path);
-        benchmark::DoNotOptimize(viewer.LogView()->document()->blockCount());
-        total += double(timer.nsecsElapsed()) / 1e6;
+        double held = double(timer.nsecsElapsed()) / 1e6;
+        while (!viewer.IsLoaded()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            held = std::max(held, double(turn.nsecsElapsed()) / 1e6);
+        }
+        total.shownMs += double(timer.nsecsElapsed()) / 1e6;
+        total.heldMs = std::max(total.heldMs, held);
+        total.blocks = viewer.LogView()->document()->blockCount();
+        // A search text the log does not hold: the whole view is looked
+        // through at the keystroke.
+        QElapsedTimer search;
+        search.start();
+        viewer.SearchEdit()->setText(QStringLiteral("no such words"));
+        total.missMs = std::max(total.missMs, double(search.nsecsElapsed()) / 1e6);
         ++opened;
     }
-    g_openMs[int(mib)] = total / opened;
+    total.shownMs /= opened;
+    g_opened[{int(mib), int(linesMib)}] = total;
     QFile::remove(path);
 }
-BENCHMARK(BM_OpenRoomLog)->Arg(3)->Arg(4096)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRoomLog)
+    ->Args({3, 2})
+    ->Args({5, 5})
+    ->Args({40, 34})
+    ->Args({4096, 2})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -168,9 +201,11 @@ int main(int argc, char** argv)
                         ChatRenderer::kMaxHistoryCharacters);
         std::printf("\n");
     }
-    for (const auto& open : g_openMs)
-        std::printf("chat log viewer opened on a room log of %d MiB: %.0f ms (goal: under 500 ms, and no more at "
-                    "4 GiB than at 3 MiB)\n",
-                    open.first, open.second);
+    for (const auto& open : g_opened)
+        std::printf("chat log viewer opened on a room log of %d MiB (the newest %d MiB lines): shown whole or up to "
+                    "its bound after %.0f ms, %d lines, the window thread held at most %.0f ms at once (goal: under "
+                    "0.5 s held at once at every size); a search for a text it does not hold: %.0f ms\n",
+                    open.first.first, open.first.second, open.second.shownMs, open.second.blocks, open.second.heldMs,
+                    open.second.missMs);
     return 0;
 }

@@ -188,6 +188,10 @@
         <source>Are you sure you want to erase the contents of this log?</source>
         <translation>Weet je zeker dat je de inhoud van dit logboek wilt wissen?</translation>
     </message>
+    <message>
+        <source>The start of this log is not shown: only its newest %1 MiB are.</source>
+        <translation>Het begin van dit logboek wordt niet getoond: alleen de nieuwste %1 MiB.</translation>
+    </message>
 </context>
 <context>
     <name>ChatsForm</name>

@@ -188,6 +188,10 @@
         <source>Are you sure you want to erase the contents of this log?</source>
         <translation>Kas soovid kindlasti selle logi sisu kustutada?</translation>
     </message>
+    <message>
+        <source>The start of this log is not shown: only its newest %1 MiB are.</source>
+        <translation>Selle logi algust ei näidata: ainult viimased %1 MiB.</translation>
+    </message>
 </context>
 <context>
     <name>ChatsForm</name>

@@ -178,7 +178,7 @@
     </message>
     <message>
         <source>The log could not be erased: %1</source>
-        <translation>Le journal n'a pas pu être effacé : %1</translation>
+        <translation>Le journal n&apos;a pas pu être effacé : %1</translation>
     </message>
     <message>
         <source>Clear log?</source>
@@ -187,6 +187,10 @@
     <message>
         <source>Are you sure you want to erase the contents of this log?</source>
         <translation>Voulez-vous vraiment effacer le contenu de ce journal ?</translation>
+    </message>
+    <message>
+        <source>The start of this log is not shown: only its newest %1 MiB are.</source>
+        <translation>Le début de ce journal n&apos;est pas affiché : seuls ses %1 Mio les plus récents le sont.</translation>
     </message>
 </context>
 <context>

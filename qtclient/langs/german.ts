@@ -188,6 +188,10 @@
         <source>Are you sure you want to erase the contents of this log?</source>
         <translation>Willst du den Inhalt dieses Protokolls wirklich löschen?</translation>
     </message>
+    <message>
+        <source>The start of this log is not shown: only its newest %1 MiB are.</source>
+        <translation>Der Anfang dieses Protokolls wird nicht angezeigt: nur die neuesten %1 MiB.</translation>
+    </message>
 </context>
 <context>
     <name>ChatsForm</name>

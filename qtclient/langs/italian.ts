@@ -188,6 +188,10 @@
         <source>Are you sure you want to erase the contents of this log?</source>
         <translation>Vuoi davvero cancellare il contenuto di questo registro?</translation>
     </message>
+    <message>
+        <source>The start of this log is not shown: only its newest %1 MiB are.</source>
+        <translation>L&apos;inizio di questo registro non è mostrato: solo gli ultimi %1 MiB.</translation>
+    </message>
 </context>
 <context>
     <name>ChatsForm</name>

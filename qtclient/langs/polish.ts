@@ -188,6 +188,10 @@
         <source>Are you sure you want to erase the contents of this log?</source>
         <translation>Czy na pewno wymazać zawartość tego dziennika?</translation>
     </message>
+    <message>
+        <source>The start of this log is not shown: only its newest %1 MiB are.</source>
+        <translation>Początek tego dziennika nie jest wyświetlany: tylko najnowsze %1 MiB.</translation>
+    </message>
 </context>
 <context>
     <name>ChatsForm</name>

@@ -188,6 +188,10 @@
         <source>Are you sure you want to erase the contents of this log?</source>
         <translation>Стереть содержимое этого журнала?</translation>
     </message>
+    <message>
+        <source>The start of this log is not shown: only its newest %1 MiB are.</source>
+        <translation>Начало этого журнала не показано: только последние %1 МиБ.</translation>
+    </message>
 </context>
 <context>
     <name>ChatsForm</name>

@@ -188,6 +188,10 @@
         <source>Are you sure you want to erase the contents of this log?</source>
         <translation>¿Seguro que quieres borrar el contenido de este registro?</translation>
     </message>
+    <message>
+        <source>The start of this log is not shown: only its newest %1 MiB are.</source>
+        <translation>El principio de este registro no se muestra: solo sus %1 MiB más recientes.</translation>
+    </message>
 </context>
 <context>
     <name>ChatsForm</name>

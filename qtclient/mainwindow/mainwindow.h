@@ -78,8 +78,8 @@ public:
     // Hides the window into the tray; explains it once per client data.
     void MinimizeToTray();
     // Closing and minimising go to the tray only when the setting asks for it
-    // and a system tray exists to bring the window back.
-    static bool CanMinimizeToTray();
+    // and the window's own icon is in a system tray to bring it back.
+    bool CanMinimizeToTray() const;
     QSystemTrayIcon* trayIcon() { return &m_trayIcon; }
     UpdateChecker* updateChecker() { return &m_updateChecker; }
 
@@ -222,6 +222,8 @@ private:
     Client m_client{this};
     SizeProxy m_sizeProxy;
     QSystemTrayIcon m_trayIcon;
+    // Asks now and then, while the icon waits for a tray to appear.
+    QTimer m_trayWait;
     UpdateChecker m_updateChecker;
     QMenu* m_trayMenu = nullptr;
     EventToolBar* m_eventToolBar = nullptr;

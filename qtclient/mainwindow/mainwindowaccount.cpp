@@ -42,6 +42,8 @@ namespace {
 const char* const kOfflineIcon = ":/icons/offline_icon";
 const char* const kOnlineIcon = ":/icons/online_icon";
 const char* const kAwayIcon = ":/icons/away_icon";
+// How often a window started without a system tray asks whether one came.
+constexpr int kTrayWaitMs = 2000;
 
 void Information(QWidget* parent, const QString& title, const QString& text)
 {
@@ -140,8 +142,21 @@ void MainWindow::CreateTray()
     QAction* quit = m_trayMenu->addAction(QStringLiteral("Quit"));
     connect(quit, &QAction::triggered, this, &MainWindow::onQuit);
     m_trayIcon.setContextMenu(m_trayMenu);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_trayIcon.show();
+        return;
+    }
+    // A desktop panel started after the program brings its tray later: the
+    // icon is shown once there is one (after that, Qt moves it into whichever
+    // tray the desktop has). One question to the display every few seconds.
+    m_trayWait.setInterval(kTrayWaitMs);
+    connect(&m_trayWait, &QTimer::timeout, this, [this] {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        m_trayWait.stop();
+        m_trayIcon.show();
+    });
+    m_trayWait.start();
 }
 
 void MainWindow::ConnectTrayActivation()
@@ -279,8 +294,8 @@ void MainWindow::SetApplicationIcon(const QString& iconPath)
     const QIcon icon(iconPath);
     QApplication::setWindowIcon(icon);
     setWindowIcon(icon);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_trayIcon.setIcon(icon);
+    // Also while no tray exists: one that comes later shows the status.
+    m_trayIcon.setIcon(icon);
 }
 
 void MainWindow::UpdateStatusIcon()
@@ -394,9 +409,11 @@ void MainWindow::SetDownloadFolder()
 
 // --- tray --------------------------------------------------------------------
 
-bool MainWindow::CanMinimizeToTray()
+bool MainWindow::CanMinimizeToTray() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // A tray now, not the one there was at start: the icon is in whichever
+    // tray exists, and nowhere when there is none.
+    return m_trayIcon.isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void MainWindow::onTrayIconActivated(QSystemTrayIcon::ActivationReason i_reason)

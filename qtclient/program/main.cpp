@@ -7,6 +7,7 @@
 
 #include <QSettings>
 
+#include <limits>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -18,7 +19,10 @@ int main(int argc, char* argv[])
     if (application->isRunning())
         return 0;
 
-    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(-1));
+    // The network bearers are not to be polled: a poll stalls the network on
+    // some systems. Qt refuses a negative interval with a warning at every
+    // start, so the longest interval it takes stands for "never".
+    qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(std::numeric_limits<int>::max()));
 
     auto settings = std::make_unique<QSettings>(QStringLiteral("MarlpineQt"), QStringLiteral("MarlpineQt"));
     const QString language = settings->value(QStringLiteral("Language")).toString();

@@ -224,10 +224,13 @@ bool TestControlChannel::RunChatCommand(const QString& verb, QWidget* child, con
     }
     if (verb == QLatin1String("found")) {
         auto* edit = qobject_cast<QTextEdit*>(child);
-        const QList<QTextEdit::ExtraSelection> marks =
-            edit ? edit->extraSelections() : QList<QTextEdit::ExtraSelection>();
-        Write(edit ? QStringLiteral("ok\t") + (marks.isEmpty() ? QString() : marks.first().cursor.selectedText())
-                   : QStringLiteral("error\tnot a text edit"));
+        auto* plainEdit = qobject_cast<QPlainTextEdit*>(child);
+        const QList<QTextEdit::ExtraSelection> marks = edit        ? edit->extraSelections()
+                                                       : plainEdit ? plainEdit->extraSelections()
+                                                                   : QList<QTextEdit::ExtraSelection>();
+        Write(edit || plainEdit
+                  ? QStringLiteral("ok\t") + (marks.isEmpty() ? QString() : marks.first().cursor.selectedText())
+                  : QStringLiteral("error\tnot a text edit"));
         return true;
     }
     if (verb == QLatin1String("enter")) {
@@ -656,6 +659,8 @@ void TestControlChannel::Run(const QStringList& command)
             text = label->text();
         else if (auto* textEdit = qobject_cast<QTextEdit*>(child))
             text = textEdit->toPlainText();
+        else if (auto* plainEdit = qobject_cast<QPlainTextEdit*>(child))
+            text = plainEdit->toPlainText();
         Write(QStringLiteral("ok\t") + text);
     } else if (verb == QLatin1String("set")) {
         auto* edit = qobject_cast<QLineEdit*>(child);

@@ -1,7 +1,8 @@
 // MarlpineQt as a new user meets it, on a private X display and against the
 // local central server: the first-run log-in, the connection commands of the
-// tool bar, a refused password, a server that goes away and comes back, and
-// the window closed into a system tray while notices come and go.
+// tool bar, a refused password, a server that goes away and comes back, the
+// window closed into a system tray while notices come and go, and a tray that
+// appears after the window.
 //
 // The program is driven through its control channel (MARLPINE_TEST_CONTROL):
 // it reports each window it shows, and answers questions about its widgets.
@@ -75,7 +76,9 @@ public:
         m_process.start(QStringLiteral(MARLPINE_TRAY_HOST), {"--edge", "top", "--SetPartialStrut", "false"});
         return m_process.waitForStarted(10000);
     }
-    ~TrayHost()
+    ~TrayHost() { Stop(); }
+    // The panel quits, and its tray with it.
+    void Stop()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
@@ -186,6 +189,9 @@ TEST_F(MarlpineQtAccountTest, FirstRunLogInConnectionCommandsRefusedPasswordAndR
     EXPECT_TRUE(client.Terminate()) << client.Transcript();
     // The password is never written where others can read it.
     EXPECT_EQ(client.Transcript().find("s3cret"), std::string::npos) << client.Transcript();
+    // Every timer the start-up set has an interval Qt takes.
+    EXPECT_EQ(client.Transcript().find("Timers cannot have negative intervals"), std::string::npos)
+        << client.Transcript();
 }
 
 #ifdef MARLPINE_TRAY_HOST
@@ -247,6 +253,58 @@ TEST_F(MarlpineQtAccountTest, NoticesClosedWhileTheWindowSitsInTheTrayLeaveTheCl
     // "Quit" ends it, through the normal shut-down.
     client.Result({"traymenu", "Quit"});
     EXPECT_TRUE(client.WaitForExit()) << client.Transcript();
+}
+
+// A desktop panel started after the program (or started again): its tray
+// gets the program's icon, the window closes into it and comes back from it.
+// Once no tray is left, a close ends the program instead of hiding the
+// window with nothing to bring it back.
+TEST_F(MarlpineQtAccountTest, ATrayThatAppearsAfterTheWindowGetsItsIcon)
+{
+    // An account on the local server: the start-up asks nothing.
+    QList<QPair<QByteArray, QByteArray>> settings = {{"username", "alice"},
+                                                     {"password", "s3cret"},
+                                                     {"server_port", QByteArray::number(m_port)},
+                                                     {"use_upnp", "no"},
+                                                     {"use_natpmp", "no"}};
+    settings += e2e::OwnListeningPorts();
+    ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), settings));
+    e2e::ControlledProgram client;
+    ASSERT_TRUE(client.Start(MARLPINE_QT_BINARY, m_environment));
+    ASSERT_FALSE(client.WaitShown("MainWindow").isNull()) << client.Transcript();
+    ShowLoginCommands(client);
+    ASSERT_TRUE(client.AskUntil({"toolbar"}, Shows("Disconnect")));
+    EXPECT_EQ(client.Result({"tray"}), "no");
+    // The icon is a small window of its own while it sits in a tray.
+    const auto shows = [](const char* name) {
+        return [name](const QString& open) { return open.split(',').contains(name); };
+    };
+    const auto lacks = [](const char* name) {
+        return [name](const QString& open) { return !open.split(',').contains(name); };
+    };
+    EXPECT_TRUE(lacks("QSystemTrayIconSys")(client.Result({"windows"})));
+
+    TrayHost tray;
+    ASSERT_TRUE(tray.Start(m_display.Name()));
+    ASSERT_TRUE(client.AskUntil({"windows"}, shows("QSystemTrayIconSys"))) << client.Transcript();
+
+    // Closed into the tray, and back through the icon's menu.
+    client.Result({"close", "MainWindow"});
+    ASSERT_TRUE(client.AskUntil({"windows"}, lacks("MainWindow")));
+    EXPECT_TRUE(client.IsRunning());
+    const QStringList entries = client.Result({"traymenu"}).split('|');
+    ASSERT_EQ(entries.size(), 2);
+    client.Result({"traymenu", entries[0]});
+    ASSERT_TRUE(client.AskUntil({"windows"}, shows("MainWindow")));
+
+    // The panel goes: closing now ends the program through its normal
+    // shut-down.
+    tray.Stop();
+    ASSERT_TRUE(client.AskUntil({"tray"}, [](const QString& answer) { return answer == "no"; }));
+    client.Result({"close", "MainWindow"});
+    EXPECT_TRUE(client.WaitForExit()) << client.Transcript();
+    EXPECT_EQ(client.Transcript().find("Timers cannot have negative intervals"), std::string::npos)
+        << client.Transcript();
 }
 #endif
 

@@ -2,7 +2,7 @@
 // Qt client (qt-peer-driver): both in a room joined from the room list, lines
 // both ways with the chosen time stamps, the room's user list following joins
 // and leaves, a wall entry, a private chat both ways in both sides' logs, and
-// the log viewer.
+// the log viewers of the chat and of the room's long log.
 //
 // The program is steered through its control channel (MARLPINE_TEST_CONTROL).
 #include "drivertestsupport.h"
@@ -69,6 +69,17 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
     ASSERT_FALSE(bob.WaitForPrefix("room-user-joined lobby bob").isNull()) << bob.Transcript();
 
     ASSERT_NO_FATAL_FAILURE(e2e::SeedProgramData(m_root.filePath("data"), e2e::OwnListeningPorts()));
+    // Some weeks of the room's talk in its log already: 5 MiB.
+    {
+        const QString rooms = m_root.filePath("data") + "/MarlpineQt/MarlpineQt/Marlpine Chat Logs/Rooms";
+        ASSERT_TRUE(QDir().mkpath(rooms));
+        QFile log(rooms + "/lobby.log");
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        QByteArray lines = "[Dec 3 4:05:09 pm][bob] aardvarks at dawn\n";
+        while (lines.size() < (5 << 20))
+            lines += "[Dec 3 4:05:09 pm][bob] a fairly ordinary line of room chat\n";
+        ASSERT_EQ(log.write(lines), lines.size());
+    }
     e2e::ControlledProgram alice;
     ASSERT_TRUE(alice.Start(MARLPINE_QT_BINARY, m_environment));
     ASSERT_NO_FATAL_FAILURE(
@@ -144,6 +155,19 @@ TEST_F(MarlpineQtChatTest, RoomWallPrivateChatAndLogs)
     alice.Result({"set", "MainWindow", "ChatLogForm/searchEdit", "PLANS"});
     EXPECT_EQ(alice.Result({"text", "MainWindow", "ChatLogForm/logView"}).count("plans"), 1);
     ASSERT_TRUE(alice.AskUntil({"found", "MainWindow", "ChatLogForm/logView"}, Contains("plans")));
+
+    // The room's log viewer, from the room tab's tool bar beside the room
+    // and its wall, shows the room's log of 5 MiB whole: the search finds
+    // its first line.
+    alice.Result({"tab", "MainWindow", "tabControl", "roomsTab"});
+    alice.Result({"tab", "MainWindow", "roomTabs", "RoomForm"});
+    alice.Result({"focus", "MainWindow", "RoomForm/chatEdit"});
+    ASSERT_TRUE(alice.AskUntil({"toolbar"}, Contains("Chat Log")));
+    alice.Result({"action", "Chat Log"});
+    ASSERT_TRUE(alice.AskUntil({"tabs", "MainWindow", "roomTabs"},
+                               [](const QString& tabs) { return tabs.split('|').size() == 3; }));
+    alice.Result({"set", "MainWindow", "ChatLogForm/searchEdit", "Aardvarks"});
+    ASSERT_TRUE(alice.AskUntil({"found", "MainWindow", "ChatLogForm/logView"}, Contains("aardvarks")));
 
     EXPECT_TRUE(cid.Quit()) << cid.Transcript();
     EXPECT_TRUE(bob.Quit()) << bob.Transcript();

@@ -10,19 +10,27 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutex>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -61,11 +69,12 @@ ChatLogForm::ChatLogForm(const QString& logPath, QWidget* parent) : QWidget(pare
     m_forward->setEnabled(false);
     row->addWidget(m_forward);
     column->addLayout(row);
-    m_view = new QTextEdit(this);
+    // Plain text, laid out only where it is seen: what peers wrote is shown
+    // as written, never as markup, and a log of many MiB opens and scrolls
+    // at once.
+    m_view = new QPlainTextEdit(this);
     m_view->setObjectName(QStringLiteral("logView"));
     m_view->setReadOnly(true);
-    // What peers wrote is shown as written, never as markup.
-    m_view->setAcceptRichText(false);
     column->addWidget(m_view);
     SetFocusPriority(m_search, 1);
 
@@ -77,27 +86,57 @@ ChatLogForm::ChatLogForm(const QString& logPath, QWidget* parent) : QWidget(pare
 
 ChatLogForm::~ChatLogForm()
 {
+    CancelLoading();
     if (Type* forms = DataStore::Instance().FindType("chat_log_form"))
         forms->FindItem(ItemKey::FromPointer(this)).Remove();
 }
 
-void ChatLogForm::Load(const QString& path)
+// What the window thread and the reader share. The reader hands its document
+// over only while a viewer wants it (under the lock), so a viewer that goes
+// never receives it and the document is freed where it was made.
+struct ChatLogForm::Loading {
+    QMutex mutex;
+    ChatLogForm* viewer = nullptr;
+    std::unique_ptr<QTextDocument> document;
+    std::atomic<bool> cancelled{false};
+};
+
+namespace {
+
+// The paragraphs go into the document in pieces of about this many
+// characters: a viewer closed meanwhile stops the reader between two.
+constexpr int kLogChunkCharacters = 1 << 20;
+
+} // namespace
+
+void ChatLogForm::ReadLogTail(const std::shared_ptr<Loading>& loading, const QString& path, const QString& notice,
+                              const QFont& font, QThread* windowThread)
 {
-    // A path built from a hostile name could point anywhere; only the log
-    // folders' own files are shown (and so can be erased).
-    if (!ChatLogger::IsLogFilePath(path))
-        return;
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    // Laid out as the view lays out plain text, in its font: the view only
+    // takes the document over.
+    document->setDefaultFont(font);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    // A cursor is known to its document: none outlives the hand-over.
+    const auto append = [&document](const QString& paragraphs) {
+        QTextCursor end(document.get());
+        end.movePosition(QTextCursor::End);
+        end.insertText(paragraphs);
+    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // Everyone in a room lengthens its log, without a limit: only the newest
-    // kMaxShownBytes are read, from the end, so a log of any size opens at
-    // once. Read with the byte before them, so that a line they start inside
-    // of is left out and one they start with is kept.
-    const qint64 from = std::max<qint64>(0, file.size() - kMaxShownBytes - 1);
     QByteArray pending;
-    if (file.seek(from))
-        pending = file.read(kMaxShownBytes + 1);
+    qint64 from = 0;
+    if (file.open(QIODevice::ReadOnly)) {
+        // Everyone in a room lengthens its log, without a limit: only the
+        // newest kMaxShownBytes are read, from the end. Read with the byte
+        // before them, so that a line they start inside of is left out and
+        // one they start with is kept.
+        from = std::max<qint64>(0, file.size() - ChatLogForm::kMaxShownBytes - 1);
+        if (file.seek(from))
+            pending = file.read(ChatLogForm::kMaxShownBytes + 1);
+    }
+    QString text;
     if (from > 0) {
         const int newline = pending.indexOf('\n');
         int skip = newline + 1;
@@ -108,12 +147,11 @@ void ChatLogForm::Load(const QString& path)
                 ++skip;
         }
         pending.remove(0, skip);
+        text = notice;
     }
-    m_view->setUpdatesEnabled(false);
     // Each line is a paragraph; a line longer than kMaxReadBytes shows as
     // several, one per that many bytes.
-    QString text;
-    bool first = true;
+    bool first = from == 0;
     const auto addPiece = [&](const char* bytes, int size) {
         QByteArray piece(bytes, size);
         const int nul = piece.indexOf('\0');
@@ -131,14 +169,81 @@ void ChatLogForm::Load(const QString& path)
                                                                       : std::min(pending.size() - at, kMaxReadBytes);
         addPiece(pending.constData() + at, size);
         at += size;
+        if (text.size() >= kLogChunkCharacters) {
+            if (loading->cancelled)
+                return;
+            append(text);
+            text.clear();
+        }
     }
-    m_view->setPlainText(text);
-    m_view->setUpdatesEnabled(true);
+    append(text);
+    QMutexLocker lock(&loading->mutex);
+    if (!loading->viewer)
+        return;
+    document->moveToThread(windowThread);
+    loading->document = std::move(document);
+    ChatLogForm* viewer = loading->viewer;
+    QMetaObject::invokeMethod(
+        viewer, [viewer] { viewer->ShowLoadedLog(); }, Qt::QueuedConnection);
+}
+
+void ChatLogForm::Load(const QString& path)
+{
+    // A path built from a hostile name could point anywhere; only the log
+    // folders' own files are shown (and so can be erased).
+    if (!ChatLogger::IsLogFilePath(path))
+        return;
+    if (!QFile(path).open(QIODevice::ReadOnly))
+        return;
     m_logPath = path;
     if (ActionSetToolBar* toolBar = ActionSetToolBar::Instance()) {
         toolBar->AttachActionSet(this, QStringLiteral("chat_log"));
         connect(toolBar, &ActionSetToolBar::actionTriggered, this, &ChatLogForm::onActionTriggered);
     }
+    // A long log takes seconds to read and lay out: the window goes on
+    // meanwhile.
+    auto loading = std::make_shared<Loading>();
+    loading->viewer = this;
+    m_loading = loading;
+    const QString notice =
+        tr("The start of this log is not shown: only its newest %1 MiB are.").arg(kMaxShownBytes >> 20);
+    QThread* windowThread = thread();
+    const QFont font = m_view->font();
+    QThreadPool::globalInstance()->start(
+        [loading, path, notice, font, windowThread] { ReadLogTail(loading, path, notice, font, windowThread); });
+}
+
+void ChatLogForm::CancelLoading()
+{
+    if (!m_loading)
+        return;
+    m_loading->cancelled = true;
+    std::unique_ptr<QTextDocument> unwanted;
+    {
+        QMutexLocker lock(&m_loading->mutex);
+        m_loading->viewer = nullptr;
+        unwanted = std::move(m_loading->document);
+    }
+    m_loading.reset();
+}
+
+void ChatLogForm::ShowLoadedLog()
+{
+    if (!m_loading)
+        return;
+    std::unique_ptr<QTextDocument> document;
+    {
+        QMutexLocker lock(&m_loading->mutex);
+        document = std::move(m_loading->document);
+    }
+    m_loading.reset();
+    if (!document)
+        return;
+    document->setParent(m_view);
+    m_view->setDocument(document.release());
+    // What was typed into the search line while the log was read.
+    if (!m_search->text().isEmpty())
+        OnSearchTextChanged(m_search->text());
 }
 
 // --- search -------------------------------------------------------------------
@@ -226,6 +331,8 @@ void ChatLogForm::ClearLog()
             return;
         }
     }
+    // The lines a read still under way would bring are erased too.
+    CancelLoading();
     m_view->clear();
 }
 

@@ -416,6 +416,11 @@ void RoomsForm::OnToolBarActionTriggered(QWidget*, QString i_actionId)
             AskAboutRoom(tr("Give up membership?"),
                          tr("Are you SURE you want to give up your ownership of the %1 private room?").arg(room)) &&
             AskAboutRoom(tr("REALLY?"), tr("REALLY?")) && server) {
+            // Offline the request would be dropped: the room stays, tab and
+            // all, as the server still has it, like a membership given up
+            // offline.
+            if (!server->IsLoggedIn())
+                return;
             server->SendGiveUpRoom(room);
             server->LeaveRoom(room);
         }

@@ -1,11 +1,14 @@
 // The main window: its layout, and its windows over the client's start-up
 // from a stored client data file, the import of client data and the final
 // save (the steps themselves are the composition root's, tested with it).
+#include "qtclient/app/chatlogger.h"
 #include "qtclient/forms/account/loginasdialog.h"
 #include "qtclient/forms/browse/shareform.h"
 #include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/forms/browse/uploadform.h"
+#include "qtclient/forms/chat/chatlogform.h"
 #include "qtclient/forms/chat/chatsform.h"
+#include "qtclient/forms/chat/roomform.h"
 #include "qtclient/forms/chat/roomsform.h"
 #include "qtclient/forms/search/searchform.h"
 #include "qtclient/forms/search/searchresultsform.h"
@@ -39,6 +42,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -451,6 +455,35 @@ protected:
                 titles.append(window->windowTitle());
         return titles;
     }
+    // The tab of a room the client is in, with its commands on the tool bar
+    // as when its input line has the focus.
+    RoomForm* EnterRoom(const QString& name)
+    {
+        Item::FromKey("room", name).Ensure("in_room");
+        RoomForm* tab = nullptr;
+        for (RoomForm* room : m_window->findChildren<RoomForm*>())
+            if (room->RoomName() == name)
+                tab = room;
+        if (tab) {
+            m_window->show();
+            tab->ChatEdit()->setFocus();
+            m_window->form()->mainToolBar->onApplicationFocusChanged(nullptr, tab->ChatEdit());
+        }
+        return tab;
+    }
+    // Clicks the tool bar's button of that caption; false when it shows none.
+    bool ClickToolBarButton(const QString& caption)
+    {
+        ActionSetToolBar* toolBar = m_window->form()->mainToolBar;
+        for (QAction* action : toolBar->actions()) {
+            QWidget* button = toolBar->widgetForAction(action);
+            if (action->isVisible() && action->text() == caption && button) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        }
+        return false;
+    }
     static QStringList VisibleWindowTitles(const char* objectName)
     {
         QStringList titles;
@@ -606,7 +639,7 @@ TEST_F(MainWindowAccountTest, CloseGoesToTheTrayOnlyWhereATrayExists)
     m_window->show();
     SetGlobalSetting("minimize_on_close", "yes");
     const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
-    EXPECT_EQ(MainWindow::CanMinimizeToTray(), tray);
+    EXPECT_EQ(m_window->CanMinimizeToTray(), tray);
     // Without a tray the window closes (and with it the client): nothing
     // could bring a hidden window back.
     QSignalSpy closedForGood(m_window.get(), &MainWindow::closedForGood);
@@ -892,4 +925,62 @@ TEST_F(MainWindowAccountTest, BrowsingAUserAgainAsksForAFreshList)
     EXPECT_NE(shares->FindShareForm("carol"), nullptr);
     EXPECT_NE(shares->FindShareForm("carol"), first);
     EXPECT_EQ(shares->tabControl()->count(), 1);
+}
+
+// --- the rooms page: a room's chat log and giving up a room ---
+
+// A room's log of 5 MiB, some weeks of a busy room, opened with the room's
+// "Chat Log" button: the view holds all of it and the search finds a word of
+// its first line.
+TEST_F(MainWindowAccountTest, TheRoomsChatLogShowsAWholeLogOfFiveMiB)
+{
+    QByteArray log = "[Dec 3 4:05:09 pm][bob] aardvarks at dawn\n";
+    int lines = 1;
+    for (; log.size() < (5 << 20); ++lines)
+        log += "[Dec 3 4:05:09 pm][bob] a fairly ordinary line of room chat\n";
+    WriteFile(ChatLogger::LogFilePath(ChatLogger::Rooms, "lobby"), log);
+    ASSERT_NE(EnterRoom("lobby"), nullptr);
+    ASSERT_TRUE(ClickToolBarButton("Chat Log"));
+    auto* viewer = m_window->findChild<ChatLogForm*>();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(qttest::WaitUntil([viewer] { return viewer->IsLoaded(); }, 120000));
+    EXPECT_EQ(viewer->LogView()->document()->blockCount(), lines);
+    QTest::keyClicks(viewer->SearchEdit(), "Aardvark");
+    const QList<QTextEdit::ExtraSelection> found = viewer->LogView()->extraSelections();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().cursor.selectedText(), "aardvark");
+    EXPECT_EQ(found.first().cursor.blockNumber(), 0);
+    EXPECT_FALSE(viewer->ForwardButton()->isEnabled());
+}
+
+// Offline, "Give Up Room" can send nothing: the room stays entered and its
+// tab open, as after "Give Up Membership".
+TEST_F(MainWindowAccountTest, GivingUpARoomWhileOfflineKeepsItsTab)
+{
+    ASSERT_FALSE(Server::Instance()->IsLoggedIn());
+    const Item den = Item::FromKey("room", "den");
+    den.Ensure("is_owner");
+    ASSERT_NE(EnterRoom("den"), nullptr);
+    // Both questions answered Yes.
+    QStringList asked;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&asked] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked.append(box->text());
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answerer.start(0);
+    ASSERT_TRUE(ClickToolBarButton("Give Up Room"));
+    answerer.stop();
+    ASSERT_EQ(asked.size(), 2);
+    // What a leave would have done comes from the event queue.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(den.Has("in_room"));
+    EXPECT_TRUE(den.Has("is_owner"));
+    bool tabOpen = false;
+    for (RoomForm* room : m_window->findChildren<RoomForm*>())
+        tabOpen = tabOpen || room->RoomName() == "den";
+    EXPECT_TRUE(tabOpen);
 }

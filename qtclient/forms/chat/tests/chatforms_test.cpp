@@ -20,14 +20,17 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -78,6 +81,11 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+    // The viewer, once its view holds what it read.
+    static void WaitForLog(const ChatLogForm& viewer)
+    {
+        ASSERT_TRUE(qttest::WaitUntil([&] { return viewer.IsLoaded(); }, 120000));
     }
 };
 
@@ -164,6 +172,7 @@ TEST_F(ChatFormsTest, LogViewerShowsPlainTextAndSearches)
     WriteFile(path, "[Dec 3 4:05:09 pm][bob] <b>x</b> word\n  a&lt;b  \n\nWORD again\n" + QByteArray(100000, 'z') +
                         "\nlast word\n");
     ChatLogForm viewer(path);
+    ASSERT_NO_FATAL_FAILURE(WaitForLog(viewer));
     const QStringList lines = viewer.LogView()->toPlainText().split(QChar::ParagraphSeparator).join("\n").split("\n");
     ASSERT_GE(lines.size(), 6);
     EXPECT_EQ(lines[0], "[Dec 3 4:05:09 pm][bob] <b>x</b> word");
@@ -191,51 +200,94 @@ TEST_F(ChatFormsTest, LogViewerShowsPlainTextAndSearches)
 
 // A log grows as long as its room talks: the viewer reads and shows only its
 // newest kMaxShownBytes, from the first whole line in them on, the last line
-// (without a line end) included.
+// (without a line end) included, under a first line that says the start of
+// the log is not shown.
 TEST_F(ChatFormsTest, LogViewerShowsTheNewestPartOfALongLog)
 {
-    // Lines of 32 bytes: the shown part of a log of whole lines starts with
-    // a line.
-    const auto lines = [](int count) {
+    // Lines of 1 KiB: the shown part of a log of whole lines starts with a
+    // line.
+    const auto line = [](int i) {
+        return "[Dec 3 4:05:09 pm][bob] " + QString::number(i).rightJustified(7, '0') + QString(992, 'w');
+    };
+    const auto lines = [&line](int count) {
         QByteArray bytes;
+        bytes.reserve(count * 1024);
         for (int i = 0; i < count; ++i)
-            bytes += "[Dec 3 4:05:09 pm][bob] " + QByteArray::number(i).rightJustified(7, '0') + "\n";
+            bytes += line(i).toLatin1() + "\n";
         return bytes;
     };
-    const auto line = [](int i) { return "[Dec 3 4:05:09 pm][bob] " + QString::number(i).rightJustified(7, '0'); };
-    const int perPart = int(ChatLogForm::kMaxShownBytes / 32);
-    const QString euros = QString(400000, QChar(0x20ac));
+    const int perPart = int(ChatLogForm::kMaxShownBytes / 1024);
+    const QString notice = QStringLiteral("The start of this log is not shown: only its newest 32 MiB are.");
+    const QString euros = QString(11200000, QChar(0x20ac));
+    // Each log is made when its case runs: together they would hold 160 MiB.
     const struct {
         const char* name;
-        QByteArray bytes;
+        std::function<QByteArray()> bytes;
+        bool noticed;
         QString firstLine;
         QString lastLine;
         int paragraphs;
     } cases[] = {
-        {"within the bound", lines(perPart), line(0), line(perPart - 1), perPart},
-        {"starting with a line", lines(40000), line(40000 - perPart), line(39999), perPart},
+        {"within the bound", [&] { return lines(perPart); }, false, line(0), line(perPart - 1), perPart},
+        {"starting with a line", [&] { return lines(perPart + 100); }, true, line(100), line(perPart + 99),
+         1 + perPart},
         // The line the part starts inside of is left out.
-        {"starting inside a line", lines(40000) + "tail", line(40000 - perPart + 1), "tail", perPart},
-        // A long last line, cut short by a crash, in reads of 65535 bytes.
-        {"ending in a long line", lines(200000) + QByteArray(70000, 'q'), line(200000 - (perPart - 2188)),
-         QString(70000 - 65535, 'q'), perPart - 2188 + 2},
+        {"starting inside a line", [&] { return lines(perPart + 100) + "tail"; }, true, line(101), "tail", 1 + perPart},
+        // A long last line, cut short by a crash, in reads of 65535 bytes;
+        // the part starts inside line 168.
+        {"ending in a long line", [&] { return lines(perPart + 100) + QByteArray(70000, 'q'); }, true, line(169),
+         QString(70000 - 65535, 'q'), 1 + (perPart + 100 - 169) + 2},
         // One line of three-byte characters, begun inside one: it shows from
         // the next whole character, in reads of whole characters.
-        {"inside one long line", euros.toUtf8(), euros.left(65535 / 3), euros.left(349525 % 21845),
-         (349525 + 21844) / 21845},
+        {"inside one long line", [&] { return euros.toUtf8(); }, true, euros.left(65535 / 3),
+         euros.left(11184810 % 21845), 1 + (11184810 + 21844) / 21845},
     };
     for (const auto& c : cases) {
         const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, "busy room");
-        WriteFile(path, c.bytes);
+        WriteFile(path, c.bytes());
         ChatLogForm viewer(path);
+        ASSERT_NO_FATAL_FAILURE(WaitForLog(viewer));
         const QTextDocument* document = viewer.LogView()->document();
-        EXPECT_EQ(document->firstBlock().text(), c.firstLine) << c.name;
+        EXPECT_EQ(document->firstBlock().text(), c.noticed ? notice : c.firstLine) << c.name;
+        if (c.noticed)
+            EXPECT_EQ(document->firstBlock().next().text(), c.firstLine) << c.name;
         EXPECT_EQ(document->lastBlock().text(), c.lastLine) << c.name;
         EXPECT_EQ(document->blockCount(), c.paragraphs) << c.name;
-        EXPECT_LE(document->characterCount(), ChatLogForm::kMaxShownBytes + c.paragraphs) << c.name;
+        EXPECT_LE(document->characterCount(), ChatLogForm::kMaxShownBytes + notice.size() + c.paragraphs) << c.name;
         EXPECT_FALSE(viewer.LogView()->toPlainText().contains(QChar(0xfffd))) << c.name;
         EXPECT_EQ(viewer.LogPath(), path) << c.name;
     }
+}
+
+// The log is read off the window thread: a viewer closed, or its log
+// cleared, before the lines came never shows them, and the search typed
+// meanwhile is run on them when they come.
+TEST_F(ChatFormsTest, LogViewerReadsInTheBackground)
+{
+    const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, "busy room");
+    QByteArray bytes = "[Dec 3 4:05:09 pm][bob] the first line\n";
+    while (bytes.size() < (8 << 20))
+        bytes += "[Dec 3 4:05:09 pm][bob] a fairly ordinary line of room chat\n";
+    WriteFile(path, bytes);
+    {
+        ChatLogForm closed(path);
+    }
+    {
+        ChatLogForm cleared(path);
+        cleared.ClearLog();
+        EXPECT_TRUE(cleared.IsLoaded());
+        EXPECT_FALSE(QFile::exists(path));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(cleared.LogView()->toPlainText().isEmpty());
+    }
+    WriteFile(path, bytes);
+    ChatLogForm viewer(path);
+    viewer.SearchEdit()->setText("FIRST");
+    ASSERT_NO_FATAL_FAILURE(WaitForLog(viewer));
+    ASSERT_EQ(viewer.LogView()->extraSelections().size(), 1);
+    EXPECT_EQ(viewer.LogView()->extraSelections().first().cursor.selectedText(), "first");
+    EXPECT_EQ(viewer.LogView()->textCursor().blockNumber(), 0);
 }
 
 // A log that could not be erased is reported, and its lines stay in view.
@@ -244,6 +296,7 @@ TEST_F(ChatFormsTest, ClearLogReportsALogThatCouldNotBeErased)
     const QString path = ChatLogger::LogFilePath(ChatLogger::Users, "bob");
     WriteFile(path, "[Dec 3 4:05:09 pm][bob] keep me\n");
     ChatLogForm viewer(path);
+    ASSERT_NO_FATAL_FAILURE(WaitForLog(viewer));
     // A folder in its place: as the owner of every file here (the tests may
     // run as root), nothing else makes a removal fail.
     ASSERT_TRUE(QFile::remove(path));
