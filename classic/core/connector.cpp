@@ -5,6 +5,7 @@
 #include "classic/core/peeradmission.h"
 #include "classic/core/threadpump.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,7 +24,8 @@ std::atomic<Connector *> g_theConnector{nullptr};
 } // namespace
 
 Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept)
-    : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept)
+    : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept),
+      m_connectBound(std::min<size_t>(kMaxConnectsUnderWay, admission.GetLimits().admitted / 2))
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
     m_serverConnectQueue.Started().Connect(this, &Connector::OnServerConnectRequest);
@@ -160,7 +162,7 @@ void Connector::OnConnectRequest(uint32_t id, unsigned int address, unsigned sho
     bool refused = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_peerConnectsUnderWay >= kMaxConnectsUnderWay)
+        if (m_peerConnectsUnderWay >= m_connectBound)
             refused = true;
         else
             ++m_peerConnectsUnderWay;

@@ -117,9 +117,11 @@ public:
     // to a search). Only the server or a distributed parent asking for
     // thousands (proposed parents, relayed requests) reaches this: past it
     // a request fails at once, as a connect that found nobody would. Each
-    // holds a descriptor, within the thousands the client asks the system
-    // for. The server's own connection does not count and is never refused.
-    static constexpr size_t kMaxConnectsUnderWay = 4096;
+    // holds a descriptor: under a small descriptor limit the bound is half
+    // the peer connections the admission takes, so that connects and
+    // admitted peers together leave the client's reserve alone. The
+    // server's own connection does not count and is never refused.
+    static constexpr size_t kMaxConnectsUnderWay = 2048;
 
     // Takes one waiting connection from the listening socket, as
     // plat::net::Accept does (errno tells why it failed).
@@ -156,6 +158,9 @@ public:
 
     // The wait of the connects that requests start (tests shorten it).
     void SetConnectTimeout(uint32_t timeoutMs) { m_connectTimeoutMs = timeoutMs; }
+
+    // The bound on connects to peers under way in force.
+    size_t GetConnectBound() const { return m_connectBound; }
 
     // Connections to peers.
     ConnectQueue &GetConnectQueue() { return m_connectQueue; }
@@ -234,6 +239,7 @@ private:
     int m_wakeFd = -1;
     PollingThread *m_thread = nullptr;
     uint32_t m_connectTimeoutMs = plat::net::kConnectTimeoutMs;
+    const size_t m_connectBound;
 
     std::thread m_connectThread; // started by the first request
     int m_connectWakeFd = -1;    // written to wake the connecting thread

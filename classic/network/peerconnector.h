@@ -49,7 +49,7 @@ public:
     // real network's hundreds (a firewalled user's search answered by
     // peers behind firewalls) stay far below; half the connector's bound,
     // so that a flood of them leaves room for the user's own connects.
-    static constexpr size_t kMaxIndirectConnects = 2048;
+    static constexpr size_t kMaxIndirectConnects = 1024;
 
     // The key of the persisted record.
     static const char *const kPersistenceKey; // "port"

@@ -271,6 +271,11 @@ int ThreadCount()
     return threads;
 }
 
+// One thread waits for all the connects; the margin is for threads that
+// earlier tests' objects end or sanitizers start meanwhile, far below the
+// hundreds that a thread per connect would add.
+constexpr int kThreadMargin = 4;
+
 // Takes the server's connects, as the login does.
 class ServerConnectRequester : public ConnectRequester {
 public:
@@ -351,12 +356,12 @@ TEST_F(ConnectorBoundsTest, UnreachablePeersHoldUpNeitherALivePeerNorTheServer)
     EXPECT_NE(ResultFor(m_serverRequester, server)->second, nullptr);
     EXPECT_EQ(DeadEndResults(), 0u) << "the unreachable ones are still under way";
     EXPECT_EQ(m_connector->GetConnectQueue().GetPendingCount(), 300u);
-    EXPECT_LE(ThreadCount(), m_threadsBefore + 1) << "one thread waits for all of them";
+    EXPECT_LE(ThreadCount(), m_threadsBefore + kThreadMargin) << "the threads grow with the connects";
 }
 
 TEST_F(ConnectorBoundsTest, PeerConnectsPastTheBoundFailAtOnceAndTheServersStillConnects)
 {
-    const size_t bound = Connector::kMaxConnectsUnderWay;
+    const size_t bound = m_connector->GetConnectBound();
     const size_t beyond = 50;
     const uint64_t needed = static_cast<uint64_t>(m_descriptorsBefore) + bound + beyond + 64;
     ASSERT_GE(plat::net::RaiseDescriptorLimit(needed), needed) << "the system allows too few descriptors";
@@ -375,7 +380,7 @@ TEST_F(ConnectorBoundsTest, PeerConnectsPastTheBoundFailAtOnceAndTheServersStill
         EXPECT_EQ(result.second, nullptr);
     EXPECT_NE(ResultFor(m_serverRequester, server)->second, nullptr);
     EXPECT_EQ(m_connector->GetConnectQueue().GetPendingCount(), bound);
-    EXPECT_LE(ThreadCount(), m_threadsBefore + 1);
+    EXPECT_LE(ThreadCount(), m_threadsBefore + kThreadMargin) << "the threads grow with the connects";
 }
 
 TEST_F(ConnectorTest, HandlesThatReachNobodyAreClosed)
