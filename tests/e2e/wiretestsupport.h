@@ -278,14 +278,14 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(m_listening, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(m_listening, 0) != 0 ||
-            getsockname(m_listening, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        if (bind(m_listening, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_listening, 0) != 0 ||
+            getsockname(m_listening, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
         for (int i = 0; i < 8; ++i) {
             const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             m_queued.push_back(fd);
-            if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
                 continue;
             pollfd wait{fd, POLLOUT, 0};
             if (errno != EINPROGRESS || poll(&wait, 1, 200) == 0) {
