@@ -4,9 +4,9 @@
 // the peer port and accepts on a polling thread of its own, and it opens
 // outgoing connections on request, all of them under way at once on one
 // connecting thread, so that the window thread never blocks in accept or
-// connect. Every socket is handed to
-// the window thread wrapped in a new SocketHandle: accepted ones through
-// Accepted, connected ones as the result of a connect request.
+// connect. Every socket is handed to the window thread wrapped in a new
+// SocketHandle: accepted ones through Accepted, connected ones as the
+// result of a connect request.
 
 #include "classic/core/event.h"
 #include "classic/core/request.h"
