@@ -5,38 +5,48 @@
 #include "classic/core/peeradmission.h"
 #include "classic/core/threadpump.h"
 
-#include "classic/platform/threads.h"
-
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 std::atomic<Connector *> g_theConnector{nullptr};
 } // namespace
 
-Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept, ConnectFunction connect)
-    : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept), m_connect(connect)
+Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept)
+    : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept),
+      m_connectBound(std::min<size_t>(kMaxConnectsUnderWay, admission.GetLimits().admitted / 2))
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
+    m_serverConnectQueue.Started().Connect(this, &Connector::OnServerConnectRequest);
     g_theConnector.store(this, std::memory_order_release);
 }
 
 Connector::~Connector()
 {
     StopListening();
-    {
-        // The connect threads use this object until they have posted their
-        // result; each ends within its bounded connect. Requests still
-        // waiting are dropped: nobody would take their results.
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_waitingConnects.clear();
-        m_threadsDone.wait(lock, [this] { return m_connectThreads == 0; });
+    if (m_connectThread.joinable()) {
+        // The connects still under way end with the thread: nobody would
+        // take their results.
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopConnecting = true;
+        }
+        Wake();
+        m_connectThread.join();
     }
+    if (m_connectWakeFd >= 0)
+        close(m_connectWakeFd);
     // Results posted but not yet run are dropped with this object: their
     // handles would reach nobody.
     std::set<SocketHandle *> orphans;
@@ -150,38 +160,54 @@ SocketHandle *Connector::Connect(uint32_t address, uint16_t port, uint32_t timeo
 void Connector::OnConnectRequest(uint32_t id, unsigned int address, unsigned short port)
 {
     bool refused = false;
-    bool startThread = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_waitingConnects.size() >= kMaxWaitingConnects) {
+        if (m_peerConnectsUnderWay >= m_connectBound)
             refused = true;
-        } else {
-            m_waitingConnects.push_back(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs});
-            // A thread that finds the queue empty ends, so one more is
-            // started while there is room for it.
-            if (m_connectThreads < kMaxConnectThreads) {
-                ++m_connectThreads;
-                startThread = true;
-            }
-        }
+        else
+            ++m_peerConnectsUnderWay;
     }
-    if (startThread && !plat::StartDetachedThread(&Connector::ConnectThreadEntry, this)) {
-        std::deque<ConnectWork> stranded;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            --m_connectThreads;
-            // With no thread left to take them, the waiting requests fail.
-            if (m_connectThreads == 0)
-                stranded.swap(m_waitingConnects);
-        }
-        for (const ConnectWork &work : stranded)
-            PostConnected(work.id, nullptr);
+    if (!refused) {
+        Enqueue(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs, false});
+        return;
     }
     // Posted, as every result is: the requester is still starting.
-    if (refused) {
-        if (ThreadPump *pump = GetApplicationPump())
-            pump->Post(new member_call1<Connector, uint32_t>(this, &Connector::OnConnectRefused, id));
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Post(new member_call1<Connector, uint32_t>(this, &Connector::OnConnectRefused, id));
+}
+
+void Connector::OnServerConnectRequest(uint32_t id, unsigned int address, unsigned short port)
+{
+    Enqueue(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs, true});
+}
+
+void Connector::Enqueue(const ConnectWork &work)
+{
+    if (!m_connectThread.joinable()) {
+        if (m_connectWakeFd < 0)
+            m_connectWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_connectWakeFd >= 0) {
+            try {
+                m_connectThread = std::thread(&Connector::ConnectLoop, this);
+            } catch (const std::system_error &) {}
+        }
+        if (!m_connectThread.joinable()) {
+            PostConnected(work, nullptr); // no thread to connect on: it fails
+            return;
+        }
     }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_newConnects.push_back(work);
+    }
+    Wake();
+}
+
+void Connector::Wake()
+{
+    const uint64_t one = 1;
+    const ssize_t written = write(m_connectWakeFd, &one, sizeof one);
+    (void)written;
 }
 
 void Connector::OnConnectRefused(uint32_t id)
@@ -189,32 +215,113 @@ void Connector::OnConnectRefused(uint32_t id)
     m_connectQueue.CompleteAndReport(id, nullptr);
 }
 
-void Connector::ConnectThreadEntry(void *argument)
+void Connector::ConnectLoop()
 {
-    auto *connector = static_cast<Connector *>(argument);
-    for (;;) {
-        ConnectWork work{};
-        {
-            std::lock_guard<std::mutex> lock(connector->m_mutex);
-            if (connector->m_waitingConnects.empty()) {
-                --connector->m_connectThreads;
-                // Notified under the lock: the destructor may free the
-                // connector as soon as it sees the count at 0.
-                connector->m_threadsDone.notify_all();
-                return;
-            }
-            work = connector->m_waitingConnects.front();
-            connector->m_waitingConnects.pop_front();
+    using Clock = std::chrono::steady_clock;
+    struct Attempt {
+        ConnectWork work;
+        std::multimap<Clock::time_point, plat::net::SOCKET>::iterator deadline;
+    };
+    std::unordered_map<plat::net::SOCKET, Attempt> attempts;
+    std::multimap<Clock::time_point, plat::net::SOCKET> deadlines;
+    std::vector<ConnectWork> started;
+    std::vector<epoll_event> events(256);
+
+    const int poller = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = m_connectWakeFd;
+    const bool polling = poller >= 0 && epoll_ctl(poller, EPOLL_CTL_ADD, m_connectWakeFd, &wake) == 0;
+
+    // A connected socket is handed over blocking, as every other handle.
+    const auto finish = [&](plat::net::SOCKET s, bool connected) {
+        const auto found = attempts.find(s);
+        if (found == attempts.end())
+            return;
+        const ConnectWork work = found->second.work;
+        deadlines.erase(found->second.deadline);
+        attempts.erase(found);
+        SocketHandle *handle = nullptr;
+        if (connected && plat::net::SetNonBlocking(s, false)) {
+            handle = new SocketHandle(s);
+            handle->SetFrameBudget(&m_frameBudget);
+        } else {
+            plat::net::CloseSocket(s); // also leaves the poller
         }
-        SocketHandle *handle = connector->m_connect(work.address, work.port, work.timeoutMs);
-        if (handle)
-            handle->SetFrameBudget(&connector->m_frameBudget);
-        connector->PostConnected(work.id, handle);
+        PostConnected(work, handle);
+    };
+    const auto start = [&](const ConnectWork &work) {
+        const plat::net::SOCKET s = plat::net::CreateTcpSocket();
+        if (s == plat::net::INVALID_SOCKET) {
+            PostConnected(work, nullptr);
+            return;
+        }
+        plat::net::SetReuseAddress(s, true);
+        plat::net::SetKeepAlive(s, true);
+        int begun = -1;
+        if (polling && plat::net::Bind(s, 0, 0) && plat::net::SetNonBlocking(s, true))
+            begun = plat::net::StartConnect(s, work.address, work.port);
+        epoll_event watch{};
+        watch.events = EPOLLOUT;
+        watch.data.fd = s;
+        if (begun < 0 || (begun == 0 && epoll_ctl(poller, EPOLL_CTL_ADD, s, &watch) != 0)) {
+            plat::net::CloseSocket(s);
+            PostConnected(work, nullptr);
+            return;
+        }
+        const auto deadline = deadlines.emplace(Clock::now() + std::chrono::milliseconds(work.timeoutMs), s);
+        attempts.emplace(s, Attempt{work, deadline});
+        if (begun == 1)
+            finish(s, true);
+    };
+
+    for (;;) {
+        int timeoutMs = -1;
+        if (!deadlines.empty()) {
+            const auto left = deadlines.begin()->first - Clock::now();
+            // Rounded up, so that a wait never ends just short of a deadline.
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+            timeoutMs = ms < 0 ? 0 : static_cast<int>(ms);
+        }
+        const int ready = polling ? epoll_wait(poller, events.data(), static_cast<int>(events.size()), timeoutMs) : 0;
+        for (int i = 0; i < ready; ++i) {
+            const int fd = events[static_cast<size_t>(i)].data.fd;
+            if (fd == m_connectWakeFd) {
+                uint64_t count = 0;
+                const ssize_t got = read(m_connectWakeFd, &count, sizeof count);
+                (void)got;
+                continue;
+            }
+            const bool failed = (events[static_cast<size_t>(i)].events & (EPOLLERR | EPOLLHUP)) != 0;
+            finish(fd, !failed && plat::net::ConnectError(fd) == 0);
+        }
+        bool stop = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            stop = m_stopConnecting;
+            started.swap(m_newConnects);
+        }
+        if (stop)
+            break;
+        for (const ConnectWork &work : started)
+            start(work);
+        started.clear();
+        const Clock::time_point now = Clock::now();
+        while (!deadlines.empty() && deadlines.begin()->first <= now)
+            finish(deadlines.begin()->second, false);
     }
+    for (const auto &attempt : attempts)
+        plat::net::CloseSocket(attempt.first);
+    if (poller >= 0)
+        close(poller);
 }
 
-void Connector::PostConnected(uint32_t id, SocketHandle *handle)
+void Connector::PostConnected(const ConnectWork &work, SocketHandle *handle)
 {
+    if (!work.server) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_peerConnectsUnderWay;
+    }
     ThreadPump *pump = GetApplicationPump();
     if (!pump) {
         delete handle;
@@ -224,7 +331,8 @@ void Connector::PostConnected(uint32_t id, SocketHandle *handle)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_inFlight.insert(handle);
     }
-    pump->Post(new member_call2<Connector, uint32_t, SocketHandle *>(this, &Connector::OnConnected, id, handle));
+    pump->Post(new member_call2<Connector, uint32_t, SocketHandle *>(
+        this, work.server ? &Connector::OnServerConnected : &Connector::OnConnected, work.id, handle));
 }
 
 void Connector::PostAccepted(SocketHandle *handle)
@@ -264,6 +372,14 @@ void Connector::OnConnected(uint32_t id, SocketHandle *handle)
         return;
     if (!m_connectQueue.CompleteAndReport(id, handle))
         delete handle; // the requester is gone: nothing else would close it
+}
+
+void Connector::OnServerConnected(uint32_t id, SocketHandle *handle)
+{
+    if (handle && !TakeInFlight(handle))
+        return;
+    if (!m_serverConnectQueue.CompleteAndReport(id, handle))
+        delete handle;
 }
 
 void Connector::PollingThread::Run()

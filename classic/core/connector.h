@@ -2,10 +2,11 @@
 
 // The one place where the classic client makes TCP sockets. It listens on
 // the peer port and accepts on a polling thread of its own, and it opens
-// outgoing connections on request, each on a short-lived thread, so that the
-// window thread never blocks in accept or connect. Every socket is handed to
-// the window thread wrapped in a new SocketHandle: accepted ones through
-// Accepted, connected ones as the result of a connect request.
+// outgoing connections on request, all of them under way at once on one
+// connecting thread, so that the window thread never blocks in accept or
+// connect. Every socket is handed to the window thread wrapped in a new
+// SocketHandle: accepted ones through Accepted, connected ones as the
+// result of a connect request.
 
 #include "classic/core/event.h"
 #include "classic/core/request.h"
@@ -15,12 +16,12 @@
 
 #include "classic/platform/net.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 class Connector;
 class FrameBudget;
@@ -109,29 +110,28 @@ public:
     // Connections taken from the listen queue at one wake of the polling
     // thread, at most.
     static constexpr int kAcceptBurst = 32;
-    // Connect threads at once, at most. Each connect waits up to its
-    // time-out, and the server or a distributed parent can ask for any
-    // number of connections (proposed parents, relayed requests): past this
-    // the requests wait their turn, taken by the threads as they finish,
-    // and past kMaxWaitingConnects more they fail at once, as a connect
-    // that found nobody would.
-    static constexpr int kMaxConnectThreads = 64;
-    static constexpr size_t kMaxWaitingConnects = 1024;
+    // Connects to peers under way at once, at most. Every connect starts
+    // when it is asked for and ends on its own within its time-out, so an
+    // address that never answers holds up nobody else; hundreds under way
+    // are usual (peers behind firewalls, a relayed request for each answer
+    // to a search). Only the server or a distributed parent asking for
+    // thousands (proposed parents, relayed requests) reaches this: past it
+    // a request fails at once, as a connect that found nobody would. Each
+    // holds a descriptor: under a small descriptor limit the bound is half
+    // the peer connections the admission takes, so that connects and
+    // admitted peers together leave the client's reserve alone. The
+    // server's own connection does not count and is never refused.
+    static constexpr size_t kMaxConnectsUnderWay = 2048;
 
     // Takes one waiting connection from the listening socket, as
     // plat::net::Accept does (errno tells why it failed).
     using AcceptFunction = plat::net::SOCKET (*)(plat::net::SOCKET listening);
-    // Makes one outgoing connection, as Connect does.
-    using ConnectFunction = SocketHandle *(*)(uint32_t address, uint16_t port, uint32_t timeoutMs);
-
     // Not yet listening; becomes the instance. Both outlive the connector
     // and every handle it makes. The accept is the system's unless a test
     // stands in for a system out of descriptors.
-    Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept = &plat::net::Accept,
-              ConnectFunction connect = &Connector::Connect);
-    // Stops listening, waits for the connect threads still running (each
-    // ends within its bounded connect) and closes every handle that never
-    // reached the window thread.
+    Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept = &plat::net::Accept);
+    // Stops listening, ends the connects still under way and closes every
+    // handle that never reached the window thread.
     ~Connector() override;
 
     Connector(const Connector &) = delete;
@@ -159,7 +159,14 @@ public:
     // The wait of the connects that requests start (tests shorten it).
     void SetConnectTimeout(uint32_t timeoutMs) { m_connectTimeoutMs = timeoutMs; }
 
+    // The bound on connects to peers under way in force.
+    size_t GetConnectBound() const { return m_connectBound; }
+
+    // Connections to peers.
     ConnectQueue &GetConnectQueue() { return m_connectQueue; }
+    // The connection to the server: its own lane, never refused for the
+    // peers' bound.
+    ConnectQueue &GetServerConnectQueue() { return m_serverConnectQueue; }
 
     // Fired on the window thread once per accepted connection; the
     // subscriber takes ownership of the handle. Without subscribers the
@@ -194,43 +201,52 @@ public:
     };
 
 private:
-    // One connect request, waiting for a thread.
+    // One connect request, not yet started by the connecting thread.
     struct ConnectWork {
         uint32_t id;
         uint32_t address;
         uint16_t port;
         uint32_t timeoutMs;
+        bool server;
     };
 
-    // A connect thread: takes the waiting requests one after another and
-    // ends when none is left.
-    static void ConnectThreadEntry(void *connector);
+    // The connecting thread: starts each request as it comes and waits for
+    // all of them at once, each until its own time-out.
+    void ConnectLoop();
     void OnConnectRequest(uint32_t id, unsigned int address, unsigned short port);
+    void OnServerConnectRequest(uint32_t id, unsigned int address, unsigned short port);
+    void Enqueue(const ConnectWork &work);
     // A request that found no room: it fails as a connect would.
     void OnConnectRefused(uint32_t id);
     // On a worker thread: remembers the handle until the window thread has
     // it, and posts it there.
     void PostAccepted(SocketHandle *handle);
-    void PostConnected(uint32_t id, SocketHandle *handle);
+    void PostConnected(const ConnectWork &work, SocketHandle *handle);
+    void Wake();
     // On the window thread.
     void OnAccepted(SocketHandle *handle);
     void OnConnected(uint32_t id, SocketHandle *handle);
+    void OnServerConnected(uint32_t id, SocketHandle *handle);
     bool TakeInFlight(SocketHandle *handle);
     void CloseListenSocket();
 
     PeerAdmission &m_admission;
     FrameBudget &m_frameBudget;
     const AcceptFunction m_accept;
-    const ConnectFunction m_connect;
     ConnectQueue m_connectQueue;
+    ConnectQueue m_serverConnectQueue;
     plat::net::SOCKET m_listenSocket = plat::net::INVALID_SOCKET;
     int m_wakeFd = -1;
     PollingThread *m_thread = nullptr;
     uint32_t m_connectTimeoutMs = plat::net::kConnectTimeoutMs;
+    const size_t m_connectBound;
 
-    std::mutex m_mutex;                        // guards what follows
-    std::condition_variable m_threadsDone;     // a connect thread ended
-    int m_connectThreads = 0;                  // connect threads still running
-    std::deque<ConnectWork> m_waitingConnects; // not yet taken by a thread, oldest first
-    std::set<SocketHandle *> m_inFlight;       // posted to the window thread, not yet taken
+    std::thread m_connectThread; // started by the first request
+    int m_connectWakeFd = -1;    // written to wake the connecting thread
+
+    std::mutex m_mutex;                     // guards what follows
+    bool m_stopConnecting = false;          // the connecting thread ends
+    size_t m_peerConnectsUnderWay = 0;      // asked for and not yet posted back
+    std::vector<ConnectWork> m_newConnects; // not yet started by the connecting thread
+    std::set<SocketHandle *> m_inFlight;    // posted to the window thread, not yet taken
 };

@@ -298,6 +298,12 @@ void DistributionManager::StartAttempt(const std::string &user)
 
 void DistributionManager::StartWaitingAttempts()
 {
+    // An attempt that fails at once finishes within StartAttempt and comes
+    // back here: the loop below goes on with the next node instead, so the
+    // nesting stays one deep however many fail in a row.
+    if (m_startingWaitingAttempts)
+        return;
+    m_startingWaitingAttempts = true;
     while (!mp_parentSocket && !m_waitingAttempts.empty() &&
            m_attemptsUnderWay + m_candidateSockets.size() < kMaxParentAttempts) {
         const std::string user = m_waitingAttempts.front();
@@ -308,6 +314,7 @@ void DistributionManager::StartWaitingAttempts()
         if (found != m_nodeInfoMap.end() && found->second.failures < 1)
             StartAttempt(user);
     }
+    m_startingWaitingAttempts = false;
 }
 
 void DistributionManager::OnConnectionAttemptFinished(bool success, Process *process)
@@ -341,7 +348,7 @@ void DistributionManager::OnConnectionAttemptFinished(bool success, Process *pro
     }
     auto *candidate = new MessageSocket(handle);
     (*candidate)["user"] = user;
-    m_candidateSockets.insert(candidate);
+    m_candidateSockets.emplace(candidate, plat::TickCount());
     // A candidate that closes leaves the set at once: it is never closed
     // again, nor adopted, once it is gone.
     candidate->Closed.Connect(this, &DistributionManager::OnCandidateClosed);
@@ -374,9 +381,10 @@ void DistributionManager::OnParentCandidateMessage(MessageSocket *connection, Me
         return;
 
     Log("potential parent sent message, closing all other potential parent connection.");
-    std::set<MessageSocket *> others;
-    others.swap(m_candidateSockets);
-    for (MessageSocket *other : others) {
+    std::map<MessageSocket *, uint32_t> candidates;
+    candidates.swap(m_candidateSockets);
+    for (const auto &candidate : candidates) {
+        MessageSocket *other = candidate.first;
         if (other == connection)
             continue;
         other->Closed.Disconnect(WeakRef(this));
@@ -655,6 +663,8 @@ void DistributionManager::CheckStillConnectedToServer()
         m_lastPingTime = now;
     }
 
+    CloseSilentCandidates(now);
+
     const std::map<std::string, NodeInfo> nodes = m_nodeInfoMap;
     for (const auto &node : nodes) {
         if (node.second.failures == 0 && now - node.second.lastSeen > kNodeForgetMs) {
@@ -670,6 +680,24 @@ void DistributionManager::CheckStillConnectedToServer()
             Log("parent connection expired, closing");
             mp_parentSocket->Close();
         }
+    }
+}
+
+void DistributionManager::CloseSilentCandidates(uint32_t now)
+{
+    std::vector<MessageSocket *> silent;
+    for (const auto &candidate : m_candidateSockets) {
+        if (now - candidate.second >= kCandidateSilenceMs)
+            silent.push_back(candidate.first);
+    }
+    for (MessageSocket *candidate : silent) {
+        const std::string user = candidate->GetAttribute("user").ToString();
+        Log("potential parent " + user + " stayed silent, closing");
+        auto found = m_nodeInfoMap.find(user);
+        if (found != m_nodeInfoMap.end())
+            CountFailure(found->second, user);
+        // Its closing frees the place for the next node waiting.
+        candidate->Close();
     }
 }
 

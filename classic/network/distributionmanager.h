@@ -103,10 +103,16 @@ public:
     // that failed first, and with none failed it is not kept.
     static constexpr size_t kMaxNodes = 1000;
     // Parent attempts under way and candidates connected but not yet heard
-    // from, together, at most; each is a connection (and a connect thread
-    // while it connects). Nodes proposed beyond this are tried as places
-    // free up, while no parent has been found.
+    // from, together, at most; each is a connection. Nodes proposed beyond
+    // this are tried as places free up, while no parent has been found.
     static constexpr size_t kMaxParentAttempts = 16;
+    // A candidate that has passed on no distributed message this long after
+    // its connection gives its place up, counted as a failed node. A parent
+    // passes on the searches of the whole tree below the server, many a
+    // second; one silent for half a minute is no parent worth waiting for,
+    // and it would otherwise hold its place for as long as it stays
+    // connected. Checked at each 10 s check, so a place frees within 40 s.
+    static constexpr uint32_t kCandidateSilenceMs = 30000;
 
     DistributionManager();
     ~DistributionManager() override;
@@ -176,6 +182,8 @@ public:
     void OnChildMessage(MessageSocket *connection, MemStream &message);
     void PingChildren();
     void CheckStillConnectedToServer();
+    // Closes the candidates silent for kCandidateSilenceMs.
+    void CloseSilentCandidates(uint32_t now);
     void FindParent();
     void OnChildParentMap(MemStream &body);
     void OnSetParentMinSpeed(MemStream &body);
@@ -243,5 +251,7 @@ private:
     bool m_serverIsParent = true;
     std::string m_parentUser;
     bool m_stopShort = false;
-    std::set<MessageSocket *> m_candidateSockets;
+    // Candidates, with the tick of their connection.
+    std::map<MessageSocket *, uint32_t> m_candidateSockets;
+    bool m_startingWaitingAttempts = false;
 };

@@ -198,9 +198,9 @@ void LoginManager::StartConnect()
     }
     m_connectRequest = 0;
     const uint32_t id =
-        connector->GetConnectQueue().Start(m_serverAddress, m_serverPort, this, &LoginManager::OnConnectDone);
+        connector->GetServerConnectQueue().Start(m_serverAddress, m_serverPort, this, &LoginManager::OnConnectDone);
     // The result may in principle have come back already.
-    if (connector->GetConnectQueue().IsPending(id))
+    if (connector->GetServerConnectQueue().IsPending(id))
         m_connectRequest = id;
 }
 

@@ -45,8 +45,11 @@ public:
     static constexpr int kFirstRandomPort = 1025;
     static constexpr int kRandomPortSpan = 58975;
     // Relayed connection requests under way at once, at most: the server
-    // sends one per message, and each waits up to a connect's time-out.
-    static constexpr size_t kMaxIndirectConnects = 256;
+    // sends one per message, and each lasts up to a connect's time-out. A
+    // real network's hundreds (a firewalled user's search answered by
+    // peers behind firewalls) stay far below; half the connector's bound,
+    // so that a flood of them leaves room for the user's own connects.
+    static constexpr size_t kMaxIndirectConnects = 1024;
 
     // The key of the persisted record.
     static const char *const kPersistenceKey; // "port"

@@ -172,6 +172,24 @@ bool Connect(SOCKET s, uint32_t address, uint16_t port, uint32_t timeoutMs)
     return connected;
 }
 
+int StartConnect(SOCKET s, uint32_t address, uint16_t port)
+{
+    const sockaddr_in sa = MakeAddress(address, port);
+    if (connect(s, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0)
+        return 1;
+    // Interrupted, the connect goes on by itself, as one that is under way.
+    return errno == EINPROGRESS || errno == EINTR ? 0 : -1;
+}
+
+int ConnectError(SOCKET s)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return errno;
+    return error;
+}
+
 int Send(SOCKET s, const void *data, size_t length, int flags)
 {
     ssize_t rc;

@@ -54,6 +54,14 @@ SOCKET Accept(SOCKET listening);
 // after timeoutMs; the socket's blocking mode is what it was before.
 bool Connect(SOCKET s, uint32_t address, uint16_t port, uint32_t timeoutMs = kConnectTimeoutMs);
 
+// Starts connecting a non-blocking socket to address:port and returns at
+// once: 1 when already connected, 0 while under way (the socket becomes
+// writable when it ends, and ConnectError then tells how), -1 on failure.
+int StartConnect(SOCKET s, uint32_t address, uint16_t port);
+// How a connect that was under way ended: 0 when connected, else the
+// errno value of the failure.
+int ConnectError(SOCKET s);
+
 // send and recv; EINTR is retried, send never raises SIGPIPE. The results
 // are those of the POSIX calls (bytes moved, 0 from recv when the peer
 // closed, -1 on error).

@@ -1,8 +1,8 @@
 // The real Varn program, logged in through a relay that passes on everything
 // the local server says and adds what a server may say in numbers: 10,000
 // proposed parents in one message and 3,000 requests to connect to a peer,
-// all at an address whose connections never complete. Varn opens only a
-// bounded number of connections at once (its thread count tells), still
+// all at an address whose connections never complete. Varn keeps a bounded
+// number of threads however many connects are under way, still
 // acknowledges a private message that arrives after them, and quits.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
@@ -23,6 +23,7 @@
 namespace {
 
 using e2e::Child;
+using e2e::DeadEndPort;
 using e2e::SM_MESSAGE_ACKED;
 using e2e::SM_MESSAGE_USER;
 using e2e::Str;
@@ -33,59 +34,10 @@ constexpr quint32 SM_CONNECT_TO_PEER = 18;
 constexpr quint32 SM_POSSIBLE_PARENTS = 102;
 constexpr int kProposedParents = 10000;
 constexpr int kRelayRequests = 3000;
-// Varn's connect threads at once, at most, and a margin for its other
-// threads that come and go.
-constexpr int kConnectThreads = 64;
+// Varn's one connecting thread, which waits for all its connects at once,
+// and a margin for its other threads that come and go.
+constexpr int kConnectThreads = 1;
 constexpr int kThreadMargin = 24;
-
-// A listening port whose connections never complete: its accept queue is
-// full and nobody accepts, so the system drops further attempts unanswered.
-class DeadEndPort {
-public:
-    DeadEndPort()
-    {
-        m_listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_listening, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(m_listening, 0) != 0 ||
-            getsockname(m_listening, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        for (int i = 0; i < 8; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            m_queued.push_back(fd);
-            if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
-                continue;
-            pollfd wait{fd, POLLOUT, 0};
-            if (errno != EINPROGRESS || poll(&wait, 1, 200) == 0) {
-                m_full = true;
-                break;
-            }
-        }
-    }
-    ~DeadEndPort() { Close(); }
-
-    quint16 Port() const { return m_port; }
-    bool Full() const { return m_full; }
-    // Connections still trying are refused at their next try.
-    void Close()
-    {
-        for (int fd : m_queued)
-            close(fd);
-        m_queued.clear();
-        if (m_listening >= 0)
-            close(m_listening);
-        m_listening = -1;
-    }
-
-private:
-    int m_listening = -1;
-    quint16 m_port = 0;
-    bool m_full = false;
-    std::vector<int> m_queued;
-};
 
 // The threads of a process, as the system counts them; -1 when unknown.
 int ThreadsOf(qint64 pid)

@@ -19,7 +19,13 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <cerrno>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace e2e {
 
@@ -259,6 +265,55 @@ private:
     QTcpServer m_listener;
     quint16 m_serverPort;
     QByteArray m_fromServer;
+};
+
+// A listening port whose connections never complete: its accept queue is
+// full and nobody accepts, so the system drops further attempts unanswered.
+class DeadEndPort {
+public:
+    DeadEndPort()
+    {
+        m_listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listening, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_listening, 0) != 0 ||
+            getsockname(m_listening, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 8; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            m_queued.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                continue;
+            pollfd wait{fd, POLLOUT, 0};
+            if (errno != EINPROGRESS || poll(&wait, 1, 200) == 0) {
+                m_full = true;
+                break;
+            }
+        }
+    }
+    ~DeadEndPort() { Close(); }
+
+    quint16 Port() const { return m_port; }
+    bool Full() const { return m_full; }
+    // Connections still trying are refused at their next try.
+    void Close()
+    {
+        for (int fd : m_queued)
+            close(fd);
+        m_queued.clear();
+        if (m_listening >= 0)
+            close(m_listening);
+        m_listening = -1;
+    }
+
+private:
+    int m_listening = -1;
+    quint16 m_port = 0;
+    bool m_full = false;
+    std::vector<int> m_queued;
 };
 
 } // namespace e2e

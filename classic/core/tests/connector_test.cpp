@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
@@ -206,105 +208,179 @@ TEST_F(ConnectorTest, ConnectRequestsCompleteIndependentlyOnTheWindowThread)
     plat::net::CloseSocket(listening);
 }
 
-TEST_F(ConnectorTest, ConnectGivesUpAfterItsTimeLimit)
-{
-    // A listener whose accept queue is full drops further connection
-    // attempts without an answer: the connect would otherwise wait for
-    // the system's retries.
-    uint16_t port = 0;
-    const plat::net::SOCKET listening = testnet::ListenAny(port, 0);
-    std::vector<plat::net::SOCKET> queued;
-    bool full = false;
-    for (int i = 0; i < 8 && !full; ++i) {
-        const plat::net::SOCKET s = plat::net::CreateTcpSocket();
-        if (plat::net::Connect(s, kLoopback, port, 100)) {
-            queued.push_back(s);
-        } else {
-            full = true;
-            plat::net::CloseSocket(s);
+// A listener whose accept queue is full and who never accepts: the system
+// drops further connection attempts without an answer, as a host behind a
+// firewall that drops packets does, and a connect to it lasts until its
+// time-out.
+class DeadEndListener {
+public:
+    DeadEndListener() : m_listening(testnet::ListenAny(m_port, 0))
+    {
+        for (int i = 0; i < 8 && !m_full; ++i) {
+            const plat::net::SOCKET s = plat::net::CreateTcpSocket();
+            if (plat::net::Connect(s, kLoopback, m_port, 100)) {
+                m_queued.push_back(s);
+            } else {
+                m_full = true;
+                plat::net::CloseSocket(s);
+            }
         }
     }
-    ASSERT_TRUE(full) << "the accept queue never filled";
+    ~DeadEndListener()
+    {
+        for (plat::net::SOCKET s : m_queued)
+            plat::net::CloseSocket(s);
+        plat::net::CloseSocket(m_listening);
+    }
+    uint16_t Port() const { return m_port; }
+    bool Full() const { return m_full; }
+
+private:
+    uint16_t m_port = 0;
+    plat::net::SOCKET m_listening;
+    std::vector<plat::net::SOCKET> m_queued;
+    bool m_full = false;
+};
+
+TEST_F(ConnectorTest, ConnectGivesUpAfterItsTimeLimit)
+{
+    DeadEndListener deadEnd;
+    ASSERT_TRUE(deadEnd.Full()) << "the accept queue never filled";
 
     m_connector->SetConnectTimeout(200);
     ConnectRequester requester(m_env);
-    requester.Request(*m_connector, kLoopback, port);
+    requester.Request(*m_connector, kLoopback, deadEnd.Port());
     // Without the limit the attempt would outlast this wait.
     ASSERT_TRUE(m_env.PumpUntil([&] { return requester.results.size() == 1; }, 10000));
     EXPECT_EQ(requester.results[0].second, nullptr);
-
-    for (plat::net::SOCKET s : queued)
-        plat::net::CloseSocket(s);
-    plat::net::CloseSocket(listening);
 }
 
-// A connect that waits until the test lets it go, and counts how many wait
-// at once.
-struct ConnectGate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    int waiting = 0;
-    int mostWaiting = 0;
+// The threads of this process, as the system counts them.
+int ThreadCount()
+{
+    FILE *status = fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    int threads = -1;
+    while (fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "Threads:", 8) == 0)
+            threads = std::atoi(line + 8);
+    }
+    fclose(status);
+    return threads;
+}
+
+// One thread waits for all the connects; the margin is for threads that
+// earlier tests' objects end or sanitizers start meanwhile, far below the
+// hundreds that a thread per connect would add.
+constexpr int kThreadMargin = 4;
+
+// Takes the server's connects, as the login does.
+class ServerConnectRequester : public ConnectRequester {
+public:
+    using ConnectRequester::ConnectRequester;
+    uint32_t Request(Connector &connector, uint32_t address, uint16_t port)
+    {
+        return connector.GetServerConnectQueue().Start(address, port, this, &ConnectRequester::OnConnectDone);
+    }
 };
-ConnectGate g_gate;
 
-SocketHandle *GatedConnect(uint32_t, uint16_t, uint32_t)
+class ConnectorBoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_deadEnd.Full()) << "the accept queue never filled";
+        m_live = testnet::ListenAny(m_livePort);
+        m_descriptorsBefore = OpenDescriptorCount();
+        m_threadsBefore = ThreadCount();
+    }
+    void TearDown() override
+    {
+        // Ending the connector ends its connects under way, at once.
+        m_connector.reset();
+        m_env.RunPass();
+        for (ConnectRequester *requester : {&m_requester, static_cast<ConnectRequester *>(&m_serverRequester)}) {
+            for (auto &result : requester->results)
+                delete result.second;
+            requester->results.clear();
+        }
+        EXPECT_EQ(OpenDescriptorCount(), m_descriptorsBefore) << "a connect under way kept its socket";
+        plat::net::CloseSocket(m_live);
+    }
+
+    // Asks for count connects to the dead end.
+    void RequestDeadEnds(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            m_deadEndIds.insert(m_requester.Request(*m_connector, kLoopback, m_deadEnd.Port()));
+    }
+    // The result for id, once it came (null when it failed).
+    static const std::pair<uint32_t, SocketHandle *> *ResultFor(const ConnectRequester &requester, uint32_t id)
+    {
+        for (const auto &result : requester.results) {
+            if (result.first == id)
+                return &result;
+        }
+        return nullptr;
+    }
+    size_t DeadEndResults() const
+    {
+        size_t count = 0;
+        for (const auto &result : m_requester.results)
+            count += m_deadEndIds.count(result.first);
+        return count;
+    }
+
+    PumpEnv m_env;
+    DeadEndListener m_deadEnd;
+    uint16_t m_livePort = 0;
+    plat::net::SOCKET m_live = plat::net::INVALID_SOCKET;
+    int m_descriptorsBefore = 0;
+    int m_threadsBefore = 0;
+    std::unique_ptr<Connector> m_connector{new TestConnector};
+    ConnectRequester m_requester{m_env};
+    ServerConnectRequester m_serverRequester{m_env};
+    std::set<uint32_t> m_deadEndIds;
+};
+
+TEST_F(ConnectorBoundsTest, UnreachablePeersHoldUpNeitherALivePeerNorTheServer)
 {
-    std::unique_lock<std::mutex> lock(g_gate.mutex);
-    g_gate.mostWaiting = std::max(g_gate.mostWaiting, ++g_gate.waiting);
-    g_gate.opened.wait(lock, [] { return g_gate.open; });
-    --g_gate.waiting;
-    return nullptr;
+    // Hundreds under way, as peers behind firewalls give a real network.
+    RequestDeadEnds(300);
+    const uint32_t peer = m_requester.Request(*m_connector, kLoopback, m_livePort);
+    const uint32_t server = m_serverRequester.Request(*m_connector, kLoopback, m_livePort);
+    ASSERT_TRUE(m_env.PumpUntil([&] { return ResultFor(m_requester, peer) && ResultFor(m_serverRequester, server); }))
+        << "behind the unreachable ones";
+    EXPECT_NE(ResultFor(m_requester, peer)->second, nullptr);
+    EXPECT_NE(ResultFor(m_serverRequester, server)->second, nullptr);
+    EXPECT_EQ(DeadEndResults(), 0u) << "the unreachable ones are still under way";
+    EXPECT_EQ(m_connector->GetConnectQueue().GetPendingCount(), 300u);
+    EXPECT_LE(ThreadCount(), m_threadsBefore + kThreadMargin) << "the threads grow with the connects";
 }
 
-TEST(ConnectorBoundsTest, ConnectThreadsAreBoundedAndRequestsPastTheWaitingRoomFailAtOnce)
+TEST_F(ConnectorBoundsTest, PeerConnectsPastTheBoundFailAtOnceAndTheServersStillConnects)
 {
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mutex);
-        g_gate.open = false;
-        g_gate.mostWaiting = 0;
-    }
-    PumpEnv env;
-    sockettest::ConnectorGuards guards;
-    Connector connector(guards.admission, guards.frames, &plat::net::Accept, &GatedConnect);
-    ConnectRequester requester(env);
+    const size_t bound = m_connector->GetConnectBound();
     const size_t beyond = 50;
-    const size_t requests = Connector::kMaxConnectThreads + Connector::kMaxWaitingConnects + beyond;
-    std::vector<uint32_t> ids;
-    const auto threadsWaiting = [] {
-        std::lock_guard<std::mutex> lock(g_gate.mutex);
-        return g_gate.waiting;
-    };
-    // Each thread has taken its request before more come: the waiting room
-    // holds exactly what no thread took.
-    for (int i = 0; i < Connector::kMaxConnectThreads; ++i)
-        ids.push_back(requester.Request(connector, kLoopback, 9));
-    ASSERT_TRUE(env.PollUntil([&] { return threadsWaiting() == Connector::kMaxConnectThreads; }));
-    while (ids.size() < requests)
-        ids.push_back(requester.Request(connector, kLoopback, 9));
+    const uint64_t needed = static_cast<uint64_t>(m_descriptorsBefore) + bound + beyond + 64;
+    ASSERT_GE(plat::net::RaiseDescriptorLimit(needed), needed) << "the system allows too few descriptors";
+    RequestDeadEnds(bound + beyond);
+    const uint32_t peer = m_requester.Request(*m_connector, kLoopback, m_livePort);
+    const uint32_t server = m_serverRequester.Request(*m_connector, kLoopback, m_livePort);
 
-    // While every thread waits in its connect, those with no room fail.
-    ASSERT_TRUE(env.PumpUntil([&] { return requester.results.size() == beyond; }));
-    for (size_t i = 0; i < beyond; ++i) {
-        EXPECT_EQ(requester.results[i].first, ids[requests - beyond + i]);
-        EXPECT_EQ(requester.results[i].second, nullptr);
-    }
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mutex);
-        EXPECT_EQ(g_gate.waiting, Connector::kMaxConnectThreads);
-        g_gate.open = true;
-    }
-    g_gate.opened.notify_all();
-
-    // The threads take the waiting requests in turn, never more at once.
-    ASSERT_TRUE(env.PumpUntil([&] { return requester.results.size() == requests; }, 60000));
-    std::set<uint32_t> answered;
-    for (const auto &result : requester.results)
-        answered.insert(result.first);
-    EXPECT_EQ(answered, std::set<uint32_t>(ids.begin(), ids.end())) << "each request is answered once";
-    std::lock_guard<std::mutex> lock(g_gate.mutex);
-    EXPECT_EQ(g_gate.mostWaiting, Connector::kMaxConnectThreads);
+    // Those with no room fail while the others are still under way; the
+    // server's connection is made all the same.
+    ASSERT_TRUE(m_env.PumpUntil(
+        [&] {
+            return DeadEndResults() == beyond && ResultFor(m_requester, peer) && ResultFor(m_serverRequester, server);
+        },
+        60000));
+    for (const auto &result : m_requester.results)
+        EXPECT_EQ(result.second, nullptr);
+    EXPECT_NE(ResultFor(m_serverRequester, server)->second, nullptr);
+    EXPECT_EQ(m_connector->GetConnectQueue().GetPendingCount(), bound);
+    EXPECT_LE(ThreadCount(), m_threadsBefore + kThreadMargin) << "the threads grow with the connects";
 }
 
 TEST_F(ConnectorTest, HandlesThatReachNobodyAreClosed)

@@ -10,9 +10,11 @@
 #include "classic/core/peeradmission.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 using namespace peertest;
@@ -233,6 +235,118 @@ TEST_F(DNetTest, ProposedParentsAreTriedAFewAtATimeAndTheCacheKeepsItsBound)
     ASSERT_TRUE(Pump([&] { return dist->GetNodeInfoMap().count("newcomer") == 1; }));
     EXPECT_EQ(dist->GetNodeInfoMap().count(parent), 0u);
     EXPECT_EQ(dist->GetNodeInfoMap().size(), DistributionManager::kMaxNodes);
+}
+
+TEST_F(DNetTest, CandidatesThatNeverSpeakGiveTheirPlacesUpToTheNextNode)
+{
+    // Every place is held by a node that takes the connection and says
+    // nothing, as one that is no parent does.
+    uint16_t silentPort = 0;
+    Keep(testnet::ListenAny(silentPort, 64));
+    std::string list = U32(static_cast<uint32_t>(DistributionManager::kMaxParentAttempts));
+    for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
+        list += Str("mute" + std::to_string(i)) + U32(kLoopback) + U32(silentPort);
+    SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+
+    uint16_t realPort = 0;
+    const plat::net::SOCKET real = Keep(testnet::ListenAny(realPort));
+    SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, U32(1) + Str("papa") + U32(kLoopback) + U32(realPort));
+    ASSERT_TRUE(Pump([&] { return dist->GetWaitingAttemptCount() == 1; }));
+
+    // Not before their time: a parent may take a while to pass on its
+    // first search.
+    clock.Advance(DistributionManager::kCandidateSilenceMs - 1);
+    dist->CheckStillConnectedToServer();
+    RunPostedAndDueCalls();
+    EXPECT_EQ(dist->GetCandidateCount(), DistributionManager::kMaxParentAttempts);
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
+
+    clock.Advance(1);
+    dist->CheckStillConnectedToServer();
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(real, 0); })) << "the waiting node was never tried";
+    const plat::net::SOCKET parent = Keep(plat::net::Accept(real));
+    EXPECT_EQ(NextFrame(parent), std::string(1, '\1') + Str("alice") + Str("D") + U32(0));
+    for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
+        EXPECT_EQ(dist->GetNodeInfoMap().at("mute" + std::to_string(i)).failures, 1) << i;
+
+    WriteAll(parent, Frame(kSearch));
+    ASSERT_TRUE(Pump([&] { return dist->GetParentSocket() != nullptr; }));
+    EXPECT_EQ(dist->GetParentUser(), "papa");
+    EXPECT_EQ(dist->GetCandidateCount(), 0u);
+}
+
+// Runs body on a thread with a small stack, and waits for it.
+void OnSmallStack(size_t bytes, const std::function<void()> &body)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    auto *call = new std::function<void()>(body);
+    const int started = pthread_create(
+        &thread, &attributes,
+        [](void *argument) -> void * {
+            auto *run = static_cast<std::function<void()> *>(argument);
+            (*run)();
+            delete run;
+            return nullptr;
+        },
+        call);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(started, 0);
+    pthread_join(thread, nullptr);
+}
+
+// Without a listening port of our own, a node that gives none cannot be
+// reached at all: its attempt fails within its start.
+class DNetUnreachableNodesTest : public PeerTest {
+protected:
+    DNetUnreachableNodesTest()
+    {
+        AttachServer();
+        dist.reset(new DistributionManager);
+    }
+    ~DNetUnreachableNodesTest() override
+    {
+        dist.reset();
+        const std::set<MessageSocket *> open = MessageSocket::GetRegistry();
+        for (MessageSocket *socket : open)
+            if (socket != messenger->GetSocket())
+                socket->Close();
+        env.RunPass();
+    }
+    std::unique_ptr<DistributionManager> dist;
+};
+
+TEST_F(DNetUnreachableNodesTest, NodesWaitingForAPlaceThatFailAtOnceAreTriedInALoopNotByRecursion)
+{
+    uint16_t silentPort = 0;
+    Keep(testnet::ListenAny(silentPort, 64));
+    std::string list = U32(static_cast<uint32_t>(DistributionManager::kMaxParentAttempts));
+    for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
+        list += Str("mute" + std::to_string(i)) + U32(kLoopback) + U32(silentPort);
+    SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+
+    // The rest of the cache: nodes with no port, waiting for a place.
+    const size_t unreachable = DistributionManager::kMaxNodes - DistributionManager::kMaxParentAttempts;
+    list = U32(static_cast<uint32_t>(unreachable));
+    for (size_t i = 0; i < unreachable; ++i)
+        list += Str("far" + std::to_string(i)) + U32(kLoopback) + U32(0);
+    SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
+    ASSERT_TRUE(Pump([&] { return dist->GetWaitingAttemptCount() == unreachable; }));
+
+    // The places free up on a stack that one level per node would overflow
+    // many times over.
+    OnSmallStack(256 << 10, [&] {
+        clock.Advance(DistributionManager::kCandidateSilenceMs);
+        dist->CheckStillConnectedToServer();
+        EXPECT_TRUE(Pump([&] { return dist->GetWaitingAttemptCount() == 0 && dist->GetCandidateCount() == 0; }));
+    });
+    EXPECT_EQ(dist->GetAttemptsUnderWay(), 0u);
+    for (size_t i = 0; i < unreachable; ++i)
+        ASSERT_EQ(dist->GetNodeInfoMap().at("far" + std::to_string(i)).failures, 1) << i;
 }
 
 TEST_F(DNetTest, SilentParentExpiresByTheServerSetLimit)

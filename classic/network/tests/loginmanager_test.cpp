@@ -80,7 +80,7 @@ protected:
         m_login.reset(new LoginManager);
         m_login->StateChanged.Connect(&m_recorder, &StateRecorder::OnState);
         m_login->GreetingReceived.Connect(&m_recorder, &StateRecorder::OnGreeting);
-        m_client.connector.GetConnectQueue().Started().Connect(&m_connects, &ConnectCounter::OnStarted);
+        m_client.connector.GetServerConnectQueue().Started().Connect(&m_connects, &ConnectCounter::OnStarted);
         m_client.messenger.MessageReceived.Connect(&m_replies, &ReplySeen::OnReply, LoginManager::SM_LOGIN);
     }
     ~LoginTest() override { m_login.reset(); }
