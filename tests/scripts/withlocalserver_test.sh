@@ -278,6 +278,34 @@ ln -s "$work/target" "$linked/port-$port.runs"
 status=0
 MARLPINE_RUN_STATE="$linked" "$with" "$server" "$port" touch "$work/client-ran" 2>/dev/null || status=$?
 [ "$status" -ne 0 ] && [ ! -e "$work/client-ran" ] || fail "a state folder with a link for the runs' records was used"
+# The runtime folder holds the state only when it is the user's own and
+# closed to others; else the state goes to /tmp, as a run as root that kept
+# another user's runtime folder (su, sudo -E) finds it.
+# name | mode | owner | used
+runtime_cases=("private|700|self|yes" "open|755|self|no")
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  runtime_cases+=("another-users|700|nobody|no")
+fi
+for entry in "${runtime_cases[@]}"; do
+  IFS='|' read -r name mode owner used <<<"$entry"
+  runtime="$work/runtime-$name"
+  mkdir -m "$mode" "$runtime"
+  [ "$owner" = self ] || chown "$owner" "$runtime"
+  rm -f "$work/client-ran"
+  (unset MARLPINE_RUN_STATE && XDG_RUNTIME_DIR="$runtime" "$with" "$server" "$port" touch "$work/client-ran") ||
+    fail "a run with the runtime folder $name failed"
+  [ -e "$work/client-ran" ] || fail "a run with the runtime folder $name did not start its client"
+  within_a_second "the last run stops the server" not listening
+  if [ "$used" = yes ]; then
+    [ -d "$runtime/marlpine-run-$(id -u)" ] || fail "the user's own private runtime folder was not used"
+  else
+    [ -z "$(ls -A "$runtime")" ] || fail "the runtime folder $name was used"
+    # What the run left in the folder of /tmp: this test's port alone.
+    rm -rf "/tmp/marlpine-run-$(id -u)/port-$port".*
+  fi
+done
+rm -f "$work/client-ran"
+
 # Only the records the script makes are removed from it.
 mkdir -p "$MARLPINE_RUN_STATE/port-$port.runs"
 touch "$MARLPINE_RUN_STATE/port-$port.runs/notes" "$MARLPINE_RUN_STATE/port-$port.runs/99999999"
