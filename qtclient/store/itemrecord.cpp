@@ -441,6 +441,15 @@ void RecordPool::Free(void* room)
 #endif
 }
 
+bool RecordPool::ReusesRooms()
+{
+#ifdef MARLPINE_POOL_CHECKED
+    return false;
+#else
+    return true;
+#endif
+}
+
 IndexList::~IndexList()
 {
     clear();
