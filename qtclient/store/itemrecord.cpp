@@ -7,8 +7,14 @@
 #include <cstddef>
 
 // Under the address checker a freed room stays poisoned and is never handed
-// out again, so that a record read after its removal is still reported.
-#if defined(__SANITIZE_ADDRESS__)
+// out again, so that a record read after its removal is still reported. GCC
+// names the checker with a macro, clang only through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARLPINE_POOL_ADDRESS_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(MARLPINE_POOL_ADDRESS_CHECKED)
 #include <sanitizer/asan_interface.h>
 #define MARLPINE_POOL_CHECKED 1
 #else
@@ -432,6 +438,15 @@ void RecordPool::Free(void* room)
 #else
     *static_cast<void**>(room) = m_free;
     m_free = room;
+#endif
+}
+
+bool RecordPool::ReusesRooms()
+{
+#ifdef MARLPINE_POOL_CHECKED
+    return false;
+#else
+    return true;
 #endif
 }
 

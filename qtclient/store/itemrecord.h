@@ -240,6 +240,9 @@ public:
     void* Allocate();
     // Takes back the room of a destroyed record.
     void Free(void* room);
+    // Whether a room taken back is handed out again: not under the address
+    // checker, where it stays poisoned so that a stale read is reported.
+    static bool ReusesRooms();
 
 private:
     static constexpr size_t kPerSlab = 1024;

@@ -10,6 +10,7 @@
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
 #include "qtclient/store/globalsettings.h"
+#include "qtclient/store/itemrecord.h"
 #include "qtclient/store/type.h"
 
 #include <QApplication>
@@ -196,7 +197,9 @@ TEST_F(SharesStoreTest, PermissionsOfAFolderUnsharedMeanwhileAreWrittenNowhere)
     dialog->everyoneCheckBox->setChecked(true);
 
     // While the dialog is open the folder is unshared, and other folders are
-    // shared; the store hands the unshared folder's record to one of them.
+    // shared; the store hands the unshared folder's record to one of them
+    // (under the address checker it never does, and a read through the
+    // unshared folder's record is reported instead).
     const ItemRecord* freed = shows.record();
     m_tree->setCurrentItem(m_tree->topLevelItem(0));
     m_list->onUnshareFolder();
@@ -206,7 +209,7 @@ TEST_F(SharesStoreTest, PermissionsOfAFolderUnsharedMeanwhileAreWrittenNowhere)
         if (folder.record() == freed)
             reused = folder;
     }
-    ASSERT_TRUE(reused) << "the fixture needs the freed record to be used again";
+    ASSERT_TRUE(reused || !RecordPool::ReusesRooms()) << "the fixture needs the freed record to be used again";
 
     dialog->buttonBox->button(QDialogButtonBox::Ok)->click();
     for (const Item& folder : m_store->FindType("shared_folder")->AllItems()) {

@@ -4,6 +4,7 @@
 #include "qtclient/forms/transfers/transfersform.h"
 #include "qtclient/forms/transfers/transfersformlayout.h"
 #include "qtclient/forms/transfers/uploadmenuoptions.h"
+#include "qtclient/store/itemrecord.h"
 #include "qtclient/transfers/tests/transferdownloadfixture.h"
 #include "qtclient/uikit/eventtoolbar.h"
 #include "qtclient/uikit/tabwidget.h"
@@ -410,11 +411,12 @@ TEST_F(TransfersFormTest, AFolderAlertChosenAfterTheFolderWentIsSetOnlyWhereTheF
         store.CollectGarbage();
         ASSERT_FALSE(store["remote_folder"].FindItem("Music\\Album")) << "the folder went with its last download";
         // Other folders come meanwhile; the store hands the gone folder's
-        // record to one of them.
+        // record to one of them (under the address checker it never does,
+        // and a read through the gone folder's record is reported instead).
         bool reused = false;
         for (int i = 0; i < 64 && !reused; ++i)
             reused = Add("ann", "Films\\" + std::to_string(i), "a.mp3").Get("remote_folder").record() == freed;
-        ASSERT_TRUE(reused) << "the fixture needs the freed record to be used again";
+        ASSERT_TRUE(reused || !RecordPool::ReusesRooms()) << "the fixture needs the freed record to be used again";
         if (c.folderBack)
             Add("ann", "Music\\Album", "b.mp3");
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The formatting check fails when a file is not formatted, and never passes
+# having checked nothing: not in a clone, in a clone without C++ files, or
+# in a clone another user owns (as a clone is when root runs the tests).
+#   checkformat_test.sh <source tree>
+set -euo pipefail
+source_tree=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Standard input for the check: open and silent, so that a check that read
+# it would wait.
+mkfifo "$work/silent"
+exec 3<>"$work/silent"
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+formatted=$'int f()\n{\n    return 1;\n}\n'
+unformatted=$'int f() {   return 1; }\n'
+
+# tree <name> <git|plain> <formatted|unformatted|none>: a tree with the
+# script and the style, as a clone (files added) or a plain folder, with
+# one C++ file or none.
+tree() {
+  local dir="$work/$1"
+  mkdir -p "$dir/scripts"
+  cp "$source_tree/scripts/check-format" "$dir/scripts/"
+  cp "$source_tree/.clang-format" "$dir/"
+  if [ "$3" != none ]; then
+    printf '%s' "${!3}" >"$dir/a.cpp"
+  fi
+  if [ "$2" = git ]; then
+    git -C "$dir" init -q
+    git -C "$dir" add -A
+  fi
+  echo "$dir"
+}
+
+# name | kind | file | passes
+cases=(
+  "formatted|git|formatted|yes"
+  "unformatted|git|unformatted|no"
+  "not-a-clone|plain|formatted|no"
+  "no-files|git|none|no"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name kind file passes <<<"$entry"
+  dir=$(tree "$name" "$kind" "$file")
+  status=0
+  timeout 60 bash "$dir/scripts/check-format" <&3 >"$work/$name.out" 2>&1 || status=$?
+  [ "$status" -ne 124 ] || fail "$name: the check waited on its standard input"
+  if [ "$passes" = yes ]; then
+    [ "$status" -eq 0 ] || fail "$name: the check failed: $(cat "$work/$name.out")"
+  else
+    [ "$status" -ne 0 ] || fail "$name: the check passed"
+  fi
+done
+grep -q "not formatted: a.cpp" "$work/unformatted.out" || fail "the file not formatted was not named"
+
+# A clone another user owns, checked by root.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  dir=$(tree foreign git unformatted)
+  chown -R nobody "$dir"
+  status=0
+  timeout 60 bash "$dir/scripts/check-format" <&3 >"$work/foreign.out" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "a clone of another user's passed unchecked"
+  grep -q "not formatted: a.cpp" "$work/foreign.out" || fail "a clone of another user's was not checked: $(cat "$work/foreign.out")"
+fi
+echo "passed"
