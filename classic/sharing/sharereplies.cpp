@@ -298,11 +298,12 @@ void FileSharingManager::OnFolderContentsRequestStarted(uint32_t id, std::string
 void FileSharingManager::OnFolderContentsRequest(std::string user, MemStream &body)
 {
     ContentsAsk ask;
-    if (!ReadValue(body, ask.token) || !(body >> ask.folder))
+    if (!ReadValue(body, ask.token) || !(body >> ask.folder) || ask.folder.size() > kMaxContentsFolderBytes)
         return;
     // A request costs its reply's writing, and the compression of a large
     // one, only once its turn comes: those that come while a large reply is
-    // compressed wait, a few of each user; past that they are not answered.
+    // compressed wait, far more of each user than a person asks for at
+    // once; past that they are not answered.
     auto waiting = m_contentsAsks.find(user);
     const size_t ofUser = waiting == m_contentsAsks.end() ? 0 : waiting->second.size();
     if (ofUser >= kMaxContentsAsksPerUser || m_contentsAskCount >= kMaxContentsAsks)
