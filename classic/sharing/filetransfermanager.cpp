@@ -78,7 +78,7 @@ std::string FileTransferManager::ResolveUploadSource(const std::string &user, co
     return shares ? shares->ResolveUpload(user, localPath) : std::string();
 }
 
-void FileTransferManager::Start(Transfer *transfer)
+Transfer *FileTransferManager::Start(Transfer *transfer)
 {
     std::string reason;
     if (!CheckRequest(transfer->GetDirection(), transfer->GetUser(),
@@ -89,27 +89,38 @@ void FileTransferManager::Start(Transfer *transfer)
     if (transfer->GetDirection() == TD_DOWNLOAD && m_saveFolder.empty()) {
         NoSaveFolderEvent.Fire();
         if (!alive.IsAlive())
-            return;
+            return nullptr;
+        if (transfer->IsInitiatedLocally() && transfer->IsClosed()) {
+            // The question stayed open past the download's time limit, which
+            // runs from its making: the user asked for the file and has now
+            // answered, so it is made again as a fresh request. The one
+            // that timed out is announced to nobody and goes on its own.
+            transfer = new Transfer(this, true, TD_DOWNLOAD, TakeToken(), transfer->GetUser(),
+                                    transfer->GetRemotePath(), transfer->GetRelativePath(), 0);
+            alive = WeakRef(transfer);
+            if (!CheckRequest(TD_DOWNLOAD, transfer->GetUser(), transfer->GetRemotePath(), &reason))
+                transfer->Deny(reason);
+            if (!alive.IsAlive())
+                return nullptr;
+        }
     }
     NewTransferEvent.Fire(transfer);
     if (!alive.IsAlive())
-        return;
+        return nullptr;
     TransferReadyEvent.Fire(transfer);
     if (!alive.IsAlive())
-        return;
+        return nullptr;
     if (!transfer->IsDenied())
         transfer->SetState(TS_REQUESTED);
     if (alive.IsAlive())
         transfer->Initiate();
+    return alive.IsAlive() ? transfer : nullptr;
 }
 
 Transfer *FileTransferManager::CreateTransfer(TransferDirection direction, const std::string &user,
                                               const std::string &file, const std::string &relativePath)
 {
-    Transfer *transfer = new Transfer(this, true, direction, TakeToken(), user, file, relativePath, 0);
-    WeakRef alive(transfer);
-    Start(transfer);
-    return alive.IsAlive() ? transfer : nullptr;
+    return Start(new Transfer(this, true, direction, TakeToken(), user, file, relativePath, 0));
 }
 
 Transfer *FileTransferManager::FindRemoteTransfer(const std::string &user, uint32_t token) const
