@@ -693,7 +693,7 @@ TEST_F(FileSharingManagerTest, ABurstOfRequestsForLargeFoldersFromOneUserIsAnswe
     for (int f = 0; f < kFolders; ++f) {
         ask(uint32_t(f + 1), tree.Path("albums/album " + std::to_string(f)));
         if (f == 0)
-            ASSERT_EQ(shares.GetBackgroundJobs(), 1u) << "a reply small enough for the window thread";
+            ASSERT_TRUE(recorder.sent.empty()) << "a reply small enough for the window thread";
     }
     ask(999, std::string(FileSharingManager::kMaxContentsFolderBytes + 1, 'x'));
     EXPECT_EQ(shares.GetWaitingContentsRequests(), size_t(kFolders - 1));
