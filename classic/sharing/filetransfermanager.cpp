@@ -87,22 +87,27 @@ Transfer *FileTransferManager::Start(Transfer *transfer)
         transfer->Deny(reason);
     WeakRef alive(transfer);
     if (transfer->GetDirection() == TD_DOWNLOAD && m_saveFolder.empty()) {
+        // The question runs a loop of its own, in which the download's time
+        // limit, which runs from its making, may end it and the loop delete
+        // it: what the user asked for is kept aside.
+        const bool asked = transfer->IsInitiatedLocally();
+        const std::string user = transfer->GetUser();
+        const std::string file = transfer->GetRemotePath();
+        const std::string relativePath = transfer->GetRelativePath();
+        WeakRef self(this);
         NoSaveFolderEvent.Fire();
+        if (!self.IsAlive())
+            return nullptr;
+        if (asked && (!alive.IsAlive() || transfer->IsClosed())) {
+            // The user has now answered: the download is made again as a
+            // fresh request. The one that ended is announced to nobody.
+            transfer = new Transfer(this, true, TD_DOWNLOAD, TakeToken(), user, file, relativePath, 0);
+            alive = WeakRef(transfer);
+            if (!CheckRequest(TD_DOWNLOAD, user, file, &reason))
+                transfer->Deny(reason);
+        }
         if (!alive.IsAlive())
             return nullptr;
-        if (transfer->IsInitiatedLocally() && transfer->IsClosed()) {
-            // The question stayed open past the download's time limit, which
-            // runs from its making: the user asked for the file and has now
-            // answered, so it is made again as a fresh request. The one
-            // that timed out is announced to nobody and goes on its own.
-            transfer = new Transfer(this, true, TD_DOWNLOAD, TakeToken(), transfer->GetUser(),
-                                    transfer->GetRemotePath(), transfer->GetRelativePath(), 0);
-            alive = WeakRef(transfer);
-            if (!CheckRequest(TD_DOWNLOAD, transfer->GetUser(), transfer->GetRemotePath(), &reason))
-                transfer->Deny(reason);
-            if (!alive.IsAlive())
-                return nullptr;
-        }
     }
     NewTransferEvent.Fire(transfer);
     if (!alive.IsAlive())

@@ -345,6 +345,9 @@ TEST_F(TransferEngineTest, TheUsersDownloadOutlivesASlowAnswerToTheSaveFolderQue
         question.asked = 0;
         question.answer = [&] {
             clock.Advance(c.openMs);
+            // Passes of the question's loop: the calls that fell due, then
+            // those they posted.
+            m_pump.RunNestedPass();
             m_pump.RunNestedPass();
             if (c.folderChosen)
                 engine.SetSaveFolder(tree.Path("dl"));
