@@ -100,8 +100,8 @@ protected:
             }
         }
         ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
-        ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(m_root.filePath("config") + "/MarlPine/shared.cfg",
-                                               e2e::VarnSharedFolders({{albums, 0}})));
+        ASSERT_NO_FATAL_FAILURE(
+            e2e::WriteFile(m_root.filePath("config") + "/MarlPine/shared.cfg", e2e::VarnSharedFolders({{albums, 0}})));
         ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(m_varn, MARLPINE_VARN, m_environment, m_port));
     }
 
@@ -116,11 +116,11 @@ protected:
 
 TEST_F(VarnFolderBurstTest, APeerAskingForFortyLargeFoldersAtOnceGetsFortyAnswers)
 {
-    ASSERT_FALSE(m_varn.WaitForEvent([](const QByteArray& line) { return line == "status Logged in as alice"; })
-                     .isNull())
+    ASSERT_FALSE(
+        m_varn.WaitForEvent([](const QByteArray& line) { return line == "status Logged in as alice"; }).isNull())
         << m_varn.Transcript();
-    ASSERT_FALSE(m_varn.WaitForEvent([](const QByteArray& line) { return line == "status All files indexed."; })
-                     .isNull())
+    ASSERT_FALSE(
+        m_varn.WaitForEvent([](const QByteArray& line) { return line == "status All files indexed."; }).isNull())
         << m_varn.Transcript();
 
     // The friend finds Varn's port through the server, as a stranger does,
