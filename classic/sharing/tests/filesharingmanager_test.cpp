@@ -614,7 +614,7 @@ TEST_F(FileSharingManagerTest, AWaitingAskerGetsWhatItMaySeeWhenAnswered)
 
 // A flood of small requests for the contents of the whole share: the
 // window thread compresses none of those replies, one is compressed at a
-// time on the sharing thread, a few of the flooding user's requests wait
+// time on the sharing thread, the flooding user's bound of requests wait
 // and the rest are not answered, and another user's request is not kept
 // behind the flood.
 TEST_F(FileSharingManagerTest, AFloodOfRequestsForTheWholeShareIsAnsweredOffTheWindowThreadAndBounded)
