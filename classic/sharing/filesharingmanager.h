@@ -66,9 +66,15 @@ public:
     // once, however often they ask): past this, askers are not answered.
     static constexpr size_t kMaxListAskers = 256;
     // Folder-contents requests waiting while a large reply is compressed:
-    // of one user, and of all. Past either, requests are not answered.
-    static constexpr size_t kMaxContentsAsksPerUser = 16;
-    static constexpr size_t kMaxContentsAsks = 256;
+    // of one user, and of all. A person asks for tens of folders at once
+    // (and a peer's connection hands them over faster than large replies
+    // are compressed); past either bound, requests are not answered.
+    static constexpr size_t kMaxContentsAsksPerUser = 500;
+    static constexpr size_t kMaxContentsAsks = 5000;
+    // The longest folder name a request may carry: no shared folder's
+    // path is longer. A request naming a longer one is not answered, so
+    // that a waiting request holds little however large its message was.
+    static constexpr size_t kMaxContentsFolderBytes = 4096;
     // A folder-contents reply up to this long is compressed on the window
     // thread; a longer one (the contents of a large folder, or of the
     // whole share) on the sharing thread, one at a time.

@@ -78,7 +78,7 @@ std::string FileTransferManager::ResolveUploadSource(const std::string &user, co
     return shares ? shares->ResolveUpload(user, localPath) : std::string();
 }
 
-void FileTransferManager::Start(Transfer *transfer)
+Transfer *FileTransferManager::Start(Transfer *transfer)
 {
     std::string reason;
     if (!CheckRequest(transfer->GetDirection(), transfer->GetUser(),
@@ -87,29 +87,45 @@ void FileTransferManager::Start(Transfer *transfer)
         transfer->Deny(reason);
     WeakRef alive(transfer);
     if (transfer->GetDirection() == TD_DOWNLOAD && m_saveFolder.empty()) {
+        // The question runs a loop of its own, in which the download's time
+        // limit, which runs from its making, may end it and the loop delete
+        // it: what the user asked for is kept aside.
+        const bool asked = transfer->IsInitiatedLocally();
+        const std::string user = transfer->GetUser();
+        const std::string file = transfer->GetRemotePath();
+        const std::string relativePath = transfer->GetRelativePath();
+        WeakRef self(this);
         NoSaveFolderEvent.Fire();
+        if (!self.IsAlive())
+            return nullptr;
+        if (asked && (!alive.IsAlive() || transfer->IsClosed())) {
+            // The user has now answered: the download is made again as a
+            // fresh request. The one that ended is announced to nobody.
+            transfer = new Transfer(this, true, TD_DOWNLOAD, TakeToken(), user, file, relativePath, 0);
+            alive = WeakRef(transfer);
+            if (!CheckRequest(TD_DOWNLOAD, user, file, &reason))
+                transfer->Deny(reason);
+        }
         if (!alive.IsAlive())
-            return;
+            return nullptr;
     }
     NewTransferEvent.Fire(transfer);
     if (!alive.IsAlive())
-        return;
+        return nullptr;
     TransferReadyEvent.Fire(transfer);
     if (!alive.IsAlive())
-        return;
+        return nullptr;
     if (!transfer->IsDenied())
         transfer->SetState(TS_REQUESTED);
     if (alive.IsAlive())
         transfer->Initiate();
+    return alive.IsAlive() ? transfer : nullptr;
 }
 
 Transfer *FileTransferManager::CreateTransfer(TransferDirection direction, const std::string &user,
                                               const std::string &file, const std::string &relativePath)
 {
-    Transfer *transfer = new Transfer(this, true, direction, TakeToken(), user, file, relativePath, 0);
-    WeakRef alive(transfer);
-    Start(transfer);
-    return alive.IsAlive() ? transfer : nullptr;
+    return Start(new Transfer(this, true, direction, TakeToken(), user, file, relativePath, 0));
 }
 
 Transfer *FileTransferManager::FindRemoteTransfer(const std::string &user, uint32_t token) const

@@ -114,7 +114,7 @@ public:
     // may be asked for one now, before the transfer is announced, and the
     // question may stay open for minutes. No transfer goes with it: one
     // that ends meanwhile (its own time limit runs on) is announced to
-    // nobody.
+    // nobody; a download of the user's own is then made again.
     event0 NoSaveFolderEvent;
     event1<Transfer *> NewTransferEvent;
     event1<Transfer *> TransferReadyEvent;
@@ -127,7 +127,10 @@ public:
 
 private:
     uint32_t TakeToken();
-    void Start(Transfer *transfer);
+    // Vetoes, announces and starts the transfer; the one that goes on (a
+    // download of the user's made again when the save-folder question
+    // outlasted its time limit), or null when none does.
+    Transfer *Start(Transfer *transfer);
 
     uint32_t m_nextRequestNumber = 1;
     std::string m_saveFolder;

@@ -180,11 +180,13 @@ void FileSharingManager::StartListBuild(bool allFolders, std::vector<std::string
     }
     // Level 9 over a large share takes long: it runs on the sharing thread.
     FileSharingManager *self = this;
-    m_worker->Post([self, window, allFolders, generation, tableSize, body = std::move(body)]() mutable {
-        const bool ok = CompressStream(body);
-        window->Post(new member_call5<FileSharingManager, bool, uint64_t, size_t, bool, MemStream>(
-            self, &FileSharingManager::OnShareListBuilt, allFolders, generation, tableSize, ok, std::move(body)));
-    });
+    m_worker->PostWithResult(
+        [self, allFolders, generation, tableSize, body = std::move(body)]() mutable -> func_call * {
+            const bool ok = CompressStream(body);
+            return new member_call5<FileSharingManager, bool, uint64_t, size_t, bool, MemStream>(
+                self, &FileSharingManager::OnShareListBuilt, allFolders, generation, tableSize, ok, std::move(body));
+        },
+        window);
 }
 
 void FileSharingManager::OnShareListBuilt(bool allFolders, uint64_t generation, size_t tableSize, bool ok,
@@ -298,11 +300,12 @@ void FileSharingManager::OnFolderContentsRequestStarted(uint32_t id, std::string
 void FileSharingManager::OnFolderContentsRequest(std::string user, MemStream &body)
 {
     ContentsAsk ask;
-    if (!ReadValue(body, ask.token) || !(body >> ask.folder))
+    if (!ReadValue(body, ask.token) || !(body >> ask.folder) || ask.folder.size() > kMaxContentsFolderBytes)
         return;
     // A request costs its reply's writing, and the compression of a large
     // one, only once its turn comes: those that come while a large reply is
-    // compressed wait, a few of each user; past that they are not answered.
+    // compressed wait, far more of each user than a person asks for at
+    // once; past that they are not answered.
     auto waiting = m_contentsAsks.find(user);
     const size_t ofUser = waiting == m_contentsAsks.end() ? 0 : waiting->second.size();
     if (ofUser >= kMaxContentsAsksPerUser || m_contentsAskCount >= kMaxContentsAsks)
@@ -378,11 +381,13 @@ void FileSharingManager::ServeContentsAsks()
         // at a time, while the requests behind it wait.
         m_contentsCompressing = true;
         FileSharingManager *self = this;
-        m_worker->Post([self, window, ask = std::move(ask), reply = std::move(reply)]() mutable {
-            const bool ok = CompressStream(reply);
-            window->Post(new member_call3<FileSharingManager, ContentsAsk, bool, MemStream>(
-                self, &FileSharingManager::OnContentsReplyBuilt, std::move(ask), ok, std::move(reply)));
-        });
+        m_worker->PostWithResult(
+            [self, ask = std::move(ask), reply = std::move(reply)]() mutable -> func_call * {
+                const bool ok = CompressStream(reply);
+                return new member_call3<FileSharingManager, ContentsAsk, bool, MemStream>(
+                    self, &FileSharingManager::OnContentsReplyBuilt, std::move(ask), ok, std::move(reply));
+            },
+            window);
     }
     if (!m_contentsCompressing && m_contentsAskCount > 0 && !m_contentsServePosted) {
         // The rest comes behind what was posted meanwhile (socket completions).

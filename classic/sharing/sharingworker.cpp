@@ -1,5 +1,8 @@
 #include "classic/sharing/sharingworker.h"
 
+#include "classic/core/functor.h"
+#include "classic/core/threadpump.h"
+
 SharingWorker::SharingWorker() : m_thread(&SharingWorker::Loop, this) {}
 
 SharingWorker::~SharingWorker()
@@ -14,9 +17,19 @@ SharingWorker::~SharingWorker()
 
 void SharingWorker::Post(std::function<void()> job)
 {
+    PostWithResult(
+        [job = std::move(job)]() -> func_call * {
+            job();
+            return nullptr;
+        },
+        nullptr);
+}
+
+void SharingWorker::PostWithResult(std::function<func_call *()> job, ThreadPump *resultsTo)
+{
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_jobs.push_back(std::move(job));
+        m_jobs.push_back(Job{std::move(job), resultsTo});
     }
     m_changed.notify_all();
 }
@@ -40,14 +53,21 @@ void SharingWorker::Loop()
         m_changed.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
         if (m_jobs.empty())
             return; // stopping, and every job has run
-        std::function<void()> job = std::move(m_jobs.front());
+        Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_busy = true;
         lock.unlock();
-        job();
-        job = nullptr; // what it held goes before the next wait
+        func_call *result = job.run();
+        job.run = nullptr; // what it held goes before the next wait
         lock.lock();
         m_busy = false;
+        // Posted under the lock: nobody sees the job pending once its result
+        // can have been run, nor idle before the result is posted. The pump
+        // takes no lock of ours.
+        if (result && job.resultsTo)
+            job.resultsTo->Post(result);
+        else
+            delete result;
         m_changed.notify_all();
     }
 }

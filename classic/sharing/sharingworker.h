@@ -16,6 +16,9 @@
 #include <mutex>
 #include <thread>
 
+class ThreadPump;
+class func_call;
+
 class SharingWorker {
 public:
     SharingWorker();
@@ -25,6 +28,12 @@ public:
 
     // Any thread.
     void Post(std::function<void()> job);
+    // As Post, for a job whose result goes back to a pump: the call the job
+    // returns (null: none) is posted there once the job counts as done, so
+    // that whoever the call reaches, and whoever gives the next job in
+    // answer, finds this one gone from GetPendingJobs; WaitIdle returns
+    // only once the call is posted.
+    void PostWithResult(std::function<func_call *()> job, ThreadPump *resultsTo);
     // Waits until every job given so far has run.
     void WaitIdle();
     // Jobs given and not done yet (the one running included).
@@ -35,7 +44,11 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_jobs;
+    struct Job {
+        std::function<func_call *()> run;
+        ThreadPump *resultsTo = nullptr;
+    };
+    std::deque<Job> m_jobs;
     bool m_busy = false;
     bool m_stopping = false;
     std::thread m_thread;

@@ -14,9 +14,16 @@
 // recommendation windows are open gets one notice box per window, shown for
 // real, and Varn goes on answering and ends on SIGTERM.
 //
+// A fresh Varn, which has no save folder, asks for one when the user opens a
+// search result; the user answers only after the download's time limit has
+// passed (the program's clock moved on through its test hook), and the
+// download is still made and finishes.
+//
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #include "wiretestsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -314,5 +321,55 @@ TEST_F(VarnModalTest, EmptyRecommendationResultsOpenOneNoticePerWindowAndVarnGoe
     EXPECT_FALSE(varn.Showed("error ")) << varn.Transcript();
     EXPECT_TRUE(varn.Terminate()) << varn.Transcript();
 }
+
+#ifdef MARLPINE_CLASSIC_PEER_DRIVER
+TEST_F(VarnModalTest, TheUsersDownloadIsMadeWhenTheSaveFolderQuestionIsAnsweredPastItsTimeLimit)
+{
+    // dave shares a file and lets it be downloaded.
+    const QString offered = m_root.filePath("dave");
+    const QByteArray content = e2e::Content(5000, 7);
+    ASSERT_NO_FATAL_FAILURE(e2e::WriteFile(offered + "/Harbour Lights.bin", content));
+    QProcessEnvironment daveEnvironment = m_environment;
+    daveEnvironment.insert("MARLPINE_SERVER_PORT", QString::number(m_port));
+    Child dave("classic-peer-driver dave");
+    ASSERT_TRUE(dave.Start(MARLPINE_CLASSIC_PEER_DRIVER, {"dave", "davepw"}, daveEnvironment));
+    ASSERT_TRUE(dave.WaitForExact("connected")) << dave.Transcript();
+    dave.Tell("share " + offered.toUtf8());
+    ASSERT_TRUE(dave.WaitForExact("shared 1")) << dave.Transcript();
+
+    // A fresh Varn: no save folder yet.
+    ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
+    Child varn("Varn");
+    ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(varn, MARLPINE_VARN, m_environment, m_port));
+    ASSERT_TRUE(varn.WaitForExact("status Logged in as alice")) << varn.Transcript();
+    const QByteArray name = QByteArray("Harbour Lights.bin").toHex();
+    varn.Tell("searchview " + QByteArray("harbour").toHex());
+    ASSERT_FALSE(varn.WaitForPrefix("result dave ").isNull()) << varn.Transcript() << dave.Transcript();
+
+    // The user opens the result and is asked for a save folder, and takes
+    // longer than the download's time limit to make one and choose it.
+    varn.Tell("getresult " + name);
+    ASSERT_TRUE(varn.WaitForExact("dialog noSaveFolderDialog")) << varn.Transcript();
+    varn.Tell("tick 125");
+    ASSERT_TRUE(varn.WaitForExact("tick 125")) << varn.Transcript();
+    const QString downloads = m_root.filePath("chosen downloads");
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    varn.Tell("fill noSaveFolderDialog - -");
+    ASSERT_TRUE(varn.WaitForExact("dialog folderDialog")) << varn.Transcript();
+    varn.Tell("type folderDialog fileNameEdit " + downloads.toUtf8().toHex());
+    varn.Tell("fill folderDialog - -");
+
+    // The download gets its row, dave is asked for the file, and it comes.
+    EXPECT_FALSE(varn.WaitForPrefix("transfersrow down " + name + " ").isNull()) << varn.Transcript();
+    EXPECT_FALSE(varn.WaitForPrefix("downloaded ").isNull()) << varn.Transcript() << dave.Transcript();
+    QFile received(downloads + "/Harbour Lights.bin");
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly)) << varn.Transcript();
+    EXPECT_EQ(received.readAll(), content);
+
+    EXPECT_FALSE(varn.Showed("error ")) << varn.Transcript();
+    EXPECT_TRUE(varn.Quit()) << varn.Transcript();
+    EXPECT_TRUE(dave.Quit()) << dave.Transcript();
+}
+#endif
 
 } // namespace

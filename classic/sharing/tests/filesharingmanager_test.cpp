@@ -614,7 +614,7 @@ TEST_F(FileSharingManagerTest, AWaitingAskerGetsWhatItMaySeeWhenAnswered)
 
 // A flood of small requests for the contents of the whole share: the
 // window thread compresses none of those replies, one is compressed at a
-// time on the sharing thread, a few of the flooding user's requests wait
+// time on the sharing thread, the flooding user's bound of requests wait
 // and the rest are not answered, and another user's request is not kept
 // behind the flood.
 TEST_F(FileSharingManagerTest, AFloodOfRequestsForTheWholeShareIsAnsweredOffTheWindowThreadAndBounded)
@@ -665,6 +665,62 @@ TEST_F(FileSharingManagerTest, AFloodOfRequestsForTheWholeShareIsAnsweredOffTheW
     request << tree.Path("public/small");
     shares.OnFolderContentsRequest("flooder", request);
     EXPECT_EQ(recorder.sent.size(), 1u);
+}
+
+// A user who asks for many large folders at once, as a friend's browse
+// window does for each folder chosen: the connection hands the requests
+// over faster than their replies are compressed, and every one is answered
+// with its own folder. A request naming a folder longer than any path is
+// not kept.
+TEST_F(FileSharingManagerTest, ABurstOfRequestsForLargeFoldersFromOneUserIsAnsweredWhole)
+{
+    constexpr int kFolders = 40;
+    constexpr int kFilesEach = 60;
+    for (int f = 0; f < kFolders; ++f) {
+        for (int i = 0; i < kFilesEach; ++i)
+            tree.File("albums/album " + std::to_string(f) + "/a track with a rather long title, take number " +
+                      std::to_string(i) + ".txt");
+    }
+    Share(tree.Path("albums"), 0);
+    recorder.sent.clear();
+    auto ask = [&](uint32_t token, const std::string &folder) {
+        MemStream request;
+        WriteValue(request, token);
+        request << folder;
+        shares.OnFolderContentsRequest("friend", request);
+    };
+
+    for (int f = 0; f < kFolders; ++f) {
+        ask(uint32_t(f + 1), tree.Path("albums/album " + std::to_string(f)));
+        if (f == 0)
+            ASSERT_TRUE(recorder.sent.empty()) << "a reply small enough for the window thread";
+    }
+    ask(999, std::string(FileSharingManager::kMaxContentsFolderBytes + 1, 'x'));
+    EXPECT_EQ(shares.GetWaitingContentsRequests(), size_t(kFolders - 1));
+
+    ASSERT_TRUE(PumpUntil([&] { return recorder.sent.size() >= size_t(kFolders); }));
+    shares.WaitForBackgroundWork();
+    RunPass();
+    ASSERT_EQ(recorder.sent.size(), size_t(kFolders));
+    EXPECT_EQ(shares.GetWaitingContentsRequests(), 0u);
+    for (uint32_t token = 1; token <= uint32_t(kFolders); ++token)
+        shares.FolderContentsReceived.Connect(&recorder, &Recorder::OnFolderContents, token);
+    std::set<uint32_t> tokens;
+    for (const auto &sent : recorder.sent) {
+        ASSERT_EQ(sent.code, FileSharingManager::PM_SHARED_FILES_IN_FOLDER);
+        MemStream reply = StreamOf(sent.body);
+        recorder.contentsToken = 0;
+        recorder.listing.clear();
+        shares.OnFolderContents("sharer", reply);
+        const uint32_t token = recorder.contentsToken;
+        ASSERT_NE(token, 0u) << "a reply to no request of the burst";
+        tokens.insert(token);
+        const std::string folder = Key("albums/album " + std::to_string(token - 1));
+        ASSERT_EQ(recorder.listing.size(), 1u) << "token " << token;
+        ASSERT_EQ(recorder.listing.count(folder), 1u) << "token " << token;
+        EXPECT_EQ(recorder.listing.at(folder).size(), size_t(kFilesEach));
+    }
+    EXPECT_EQ(tokens.size(), size_t(kFolders));
 }
 
 // A list built while the walk of a share serves the calls posted meanwhile

@@ -1,7 +1,8 @@
 // The transfer engine and the negotiation: tokens and the "save" record,
 // the peer's requests as a table, refusals with their reasons (outside the
-// shares, banned, filtered), a duplicate token, and the responses to this
-// client's own requests.
+// shares, banned, filtered), a duplicate token, the responses to this
+// client's own requests, and downloads that wait for the user to choose a
+// save folder.
 #include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/memstream.h"
@@ -12,8 +13,14 @@
 #include "classic/sharing/filetransfermanager.h"
 #include "classic/sharing/transfer.h"
 
+#include "classic/platform/tick.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -250,6 +257,148 @@ TEST_F(TransferEngineTest, RequestTimeoutAndSaveRecord)
     EXPECT_EQ(loaded.GetNextRequestNumber(), 0xFFFFFFFFu);
     loaded.CreateTransfer(TD_UPLOAD, "bob", "nothing", "");
     EXPECT_EQ(loaded.GetNextRequestNumber(), 1u) << "0 is never handed out after the wrap";
+}
+
+// The question a download asks while no save folder is set, answered as
+// the window layer's loop answers it: the time it stayed open passes, the
+// calls that fell due meanwhile run, then the user's choice is made.
+class SaveFolderQuestion : public Weakable {
+public:
+    void OnAsked()
+    {
+        ++asked;
+        answer();
+    }
+    std::function<void()> answer;
+    int asked = 0;
+};
+
+// What the user's click, or a peer's message, starts: run by the window
+// thread's loop, as the question's own loop is opened from inside it.
+class OnTheWindowThread : public Weakable {
+public:
+    void Run()
+    {
+        action();
+        done = true;
+    }
+    std::function<void()> action;
+    bool done = false;
+};
+
+// The transfers announced to the windows (by remote path, and whether the
+// transfer had already ended when announced), and the reasons of those
+// that failed.
+class Announcements : public Weakable {
+public:
+    void OnNew(Transfer *transfer)
+    {
+        announced.push_back(transfer->GetRemotePath() + (transfer->IsClosed() ? " (ended)" : ""));
+        transfer->StateChangedEvent.Connect(this, &Announcements::OnState);
+    }
+    void OnState(Transfer *transfer, TransferState state, TransferState)
+    {
+        if (state == TS_REQUEST_ABORTED)
+            failures[transfer->GetRemotePath()] = transfer->GetAbortReason();
+    }
+    std::vector<std::string> announced;
+    std::map<std::string, AbortReason> failures;
+};
+
+// A fresh client has no save folder: the user who opens a result is asked
+// for one, and may take minutes to choose or make it. The user's download
+// is requested once the question is answered with a folder, whenever that
+// is, and fails for want of one when it is not; a peer's push still ends
+// with its own time limit.
+TEST_F(TransferEngineTest, TheUsersDownloadOutlivesASlowAnswerToTheSaveFolderQuestion)
+{
+    plat::FakeTickClock clock(plat::TickCount());
+    plat::ScopedTickClock useClock(&clock);
+    SaveFolderQuestion question;
+    engine.NoSaveFolderEvent.Connect(&question, &SaveFolderQuestion::OnAsked);
+    Announcements windows;
+    engine.NewTransferEvent.Connect(&windows, &Announcements::OnNew);
+
+    enum Outcome { kRequested, kNoSaveFolder, kEnded };
+    struct Case {
+        const char *what;
+        bool pushed;
+        uint32_t openMs;
+        bool folderChosen;
+        Outcome outcome;
+    };
+    const uint32_t limit = Transfer::kRequestTimeoutMs;
+    const std::vector<Case> cases = {
+        {"the user's download, answered within the limit", false, limit - 5000, true, kRequested},
+        {"the user's download, answered past the limit", false, limit + 5000, true, kRequested},
+        {"the user's download, answered past the limit many times over", false, 10 * limit, true, kRequested},
+        {"the user's download, the question cancelled past the limit", false, limit + 5000, false, kNoSaveFolder},
+        {"a peer's push, answered past the limit", true, limit + 5000, true, kEnded},
+    };
+    uint32_t pushToken = 500;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string file = "x\\song " + std::to_string(i) + ".mp3";
+        engine.SetSaveFolder("");
+        wire.sent.clear();
+        question.asked = 0;
+        question.answer = [&] {
+            clock.Advance(c.openMs);
+            // Passes of the question's loop: the calls that fell due, then
+            // those they posted.
+            m_pump.RunNestedPass();
+            m_pump.RunNestedPass();
+            if (c.folderChosen)
+                engine.SetSaveFolder(tree.Path("dl"));
+        };
+        OnTheWindowThread start;
+        start.action = [&] {
+            if (c.pushed)
+                Request("bob", 1, ++pushToken, file, true, 10);
+            else
+                engine.CreateTransfer(TD_DOWNLOAD, "bob", file, "");
+        };
+        m_pump.Post(new member_call0<OnTheWindowThread>(&start, &OnTheWindowThread::Run));
+        ASSERT_TRUE(PumpUntil([&] { return start.done; }));
+        RunPass();
+        EXPECT_EQ(question.asked, 1);
+
+        const std::set<Transfer *> &all = engine.GetTransfers();
+        auto live = std::find_if(all.begin(), all.end(), [&](Transfer *transfer) {
+            return transfer->GetRemotePath() == file && !transfer->IsClosed();
+        });
+        std::vector<uint32_t> requested;
+        for (Message message : wire.sent) {
+            uint32_t direction = 0, token = 0;
+            std::string path;
+            if (message.code == FileTransferManager::PM_TRANSFER_REQUEST && ReadValue(message.body, direction) &&
+                ReadValue(message.body, token) && message.body >> path && path == file)
+                requested.push_back(token);
+        }
+        switch (c.outcome) {
+        case kRequested:
+            EXPECT_NE(live, all.end()) << "the download is gone";
+            if (live == all.end())
+                continue;
+            EXPECT_EQ((*live)->GetState(), TS_REQUESTED);
+            EXPECT_EQ(requested, std::vector<uint32_t>{(*live)->GetToken()}) << "the seeder is asked once";
+            EXPECT_EQ(std::count(windows.announced.begin(), windows.announced.end(), file), 1)
+                << "a row for the download";
+            break;
+        case kNoSaveFolder:
+            EXPECT_EQ(live, all.end());
+            EXPECT_TRUE(requested.empty());
+            EXPECT_EQ(std::count(windows.announced.begin(), windows.announced.end(), file), 1)
+                << "a row for the download";
+            EXPECT_EQ(windows.failures.count(file) ? windows.failures.at(file) : AR_COMM_ERROR, AR_NO_SAVE_FOLDER);
+            break;
+        case kEnded:
+            EXPECT_EQ(live, all.end());
+            EXPECT_TRUE(wire.sent.empty()) << "the push is answered";
+            break;
+        }
+    }
 }
 
 } // namespace
