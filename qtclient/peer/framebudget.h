@@ -23,9 +23,18 @@
 //   - frames that are not moving: those from the address that holds the
 //     most, then the one whose last byte came the longest ago, then the
 //     larger;
-//   - moving frames, the slowest first;
-//   - frames begun less than kYoungMs ago, whose pace cannot be told yet
-//     (they hold little): as the first.
+//   - the others, moving or begun less than kYoungMs ago: the one that
+//     would keep the most memory for the longest first, what it holds
+//     times the time its bytes still to come (its length as its header
+//     announces it, less what came) take at the pace it has kept: over its
+//     last kPaceMs, quarter second by quarter second, leaving out its
+//     busiest quarter. A frame that opened with a burst and then slowed
+//     down does not keep the pace of its burst, nor does one that stopped
+//     a byte short of its end, so neither outlasts a small frame that will
+//     be whole in a few seconds. A frame begun less than kYoungMs ago has
+//     not kept a pace long enough to tell: its bytes lately, spread over
+//     all of kPaceMs, stand for it, at least kMovingBytesPerSecond. A frame
+//     whose length the budget was not told counts as half-way.
 //
 // A frame that makes no progress for kStallMs is closed too: nothing an
 // honest peer sends stops for that long in the middle of a frame, and such
@@ -106,6 +115,9 @@ public:
         // A frame is under way and that many of its bytes came now (none:
         // it began).
         void Progress(qint64 arrived = 0);
+        // The frame under way is that many bytes long in all, as its header
+        // announces: what it is still to bring. Never counted as held.
+        void Expect(qint64 frameBytes);
         // The budget closed this holding's connection.
         bool Closed() const;
 
