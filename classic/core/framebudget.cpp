@@ -168,7 +168,7 @@ bool FrameBudget::MakeRoom(uint64_t growth, const Holder &keep, uint32_t now,
         const double age = other.underWay ? static_cast<double>(now - other.frameStart) : 100.0 * kPaceMs;
         const double recent = RecentBytes(other.recent, other.recentAt, now);
         const bool young = other.underWay && now - other.frameStart < kYoungMs;
-        if (young || PaceOf(recent, age) >= kMovingBytesPerSecond) {
+        if (young || (PaceOf(recent, age) >= kMovingBytesPerSecond && now - other.lastProgress < kQuietMs)) {
             candidates.push_back({&other, kMoving, KeepingCost(other, now)});
         } else {
             candidates.push_back({&other, kStill, 0});

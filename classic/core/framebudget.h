@@ -17,8 +17,9 @@
 // less that a frame begun lately had to gather them, so that a steady frame
 // reads its own pace from its first second on (early, its mean rate since it
 // began) rather than a part of it. A frame is moving while its pace comes to
-// kMovingBytesPerSecond or more. A byte now and then does not make a frame
-// move, however fresh it is. Room is taken, in this order, from
+// kMovingBytesPerSecond or more and a byte of it came in the last
+// kQuietMs. A byte now and then does not make a frame move, however fresh
+// it is, nor does a burst that stopped. Room is taken, in this order, from
 //   - frames that are not moving: the holders from the address that holds
 //     the most, then the one whose frame moved last the longest ago, then
 //     the larger;
@@ -66,6 +67,9 @@ public:
     static constexpr uint32_t kPaceMs = 2 * 1000;
     // How long a frame is too young for its pace to tell.
     static constexpr uint32_t kYoungMs = 1000;
+    // How long a moving frame may go without a byte: far longer than
+    // between the bytes of a frame at kMovingBytesPerSecond.
+    static constexpr uint32_t kQuietMs = 1000;
 
     using HolderId = uint64_t;
 

@@ -226,7 +226,7 @@ bool FrameBudget::MakeRoom(qint64 growth, const Record* keep)
         if (record == keep || record->closed || !record->close || record->bytes <= 0)
             continue;
         const bool young = record->underWay && now - record->frameStart < kYoungMs;
-        if (young || record->PaceAt(now) >= kMovingBytesPerSecond)
+        if (young || (record->PaceAt(now) >= kMovingBytesPerSecond && now - record->lastProgress < kQuietMs))
             candidates.push_back({record, kMoving, record->KeepingCostAt(now)});
         else
             candidates.push_back({record, kStill, 0});

@@ -449,17 +449,17 @@ TEST(FrameBudgetCountsTest, RoomComesFromFramesThatAreNotMoving)
          MiB / 2,
          true,
          {0}},
-        // Frames of 1 MiB and a byte whose 1 MiB came at once, two seconds
-        // ago: the pace of their bytes lately makes them move, yet they have
-        // kept none since, and will not be whole however little they lack.
+        // Frames of 1 MiB and a byte whose 1 MiB came within 0.6 s, ending
+        // 1.4 s ago: the pace of their bytes lately would make them move and
+        // lets them lack little, yet they stopped.
         {"frames that stopped a byte short of their end make way for an answer at its pace",
          {
-             {1, {{0, 1, 1, MiB}}, true, MiB + 1},
-             {2, {{1, 2, 1, MiB}}, true, MiB + 1},
-             {3, {{2, 3, 1, MiB}}, true, MiB + 1},
-             {4, {{3, 4, 1, MiB}}, true, MiB + 1},
-             {5, {{4, 5, 1, MiB}}, true, MiB + 1},
-             {6, {{5, 6, 1, MiB}}, true, MiB + 1},
+             {1, {{0, 601, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {2, {{1, 602, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {3, {{2, 603, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {4, {{3, 604, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {5, {{4, 605, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {6, {{5, 606, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
              // 0.75 MiB/s for 1.5 s of its 6 MiB.
              {7, {{500, 2000, 50, 39322}}, true, 6 * MiB},
          },

@@ -220,17 +220,17 @@ TEST(FrameBudgetCounts, RoomComesFromFramesThatAreNotMoving)
          kPaceMiB / 2,
          true,
          {0}},
-        // Frames of 1 MiB and a byte whose 1 MiB came at once, two seconds
-        // ago: the pace of their bytes lately makes them move, yet they have
-        // kept none since, and will not be whole however little they lack.
+        // Frames of 1 MiB and a byte whose 1 MiB came within 0.6 s, ending
+        // 1.4 s ago: the pace of their bytes lately would make them move and
+        // lets them lack little, yet they stopped.
         {"frames that stopped a byte short of their end make way for an answer at its pace",
          {
-             {"10.0.0.1", {{0, 1, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
-             {"10.0.0.2", {{1, 2, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
-             {"10.0.0.3", {{2, 3, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
-             {"10.0.0.4", {{3, 4, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
-             {"10.0.0.5", {{4, 5, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
-             {"10.0.0.6", {{5, 6, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.1", {{0, 601, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.2", {{1, 602, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.3", {{2, 603, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.4", {{3, 604, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.5", {{4, 605, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.6", {{5, 606, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
              // 0.75 MiB/s for 1.5 s of its 6 MiB.
              {"10.0.1.1", {{500, 2000, 50, 39322}}, true, FrameBudget::Kind::Storage, 6 * kPaceMiB},
          },
