@@ -54,12 +54,12 @@ double KeptPace(const Holder &holder, uint32_t now)
 
 } // namespace
 
-// The bytes the frame holds times the seconds its bytes still to come take at
-// the pace it has kept (none: for ever). A frame begun less than kYoungMs
-// ago has not kept a pace long enough to tell: its bytes lately spread over
-// all of kPaceMs, as if none came before it began, or kMovingBytesPerSecond
-// when more, stand for it; a burst then reads as much slower than it came.
-double FrameBudget::KeepingCost(const Holder &holder, uint32_t now)
+// The seconds the frame's bytes still to come take at the pace it has kept
+// (for ever: none kept). A frame begun less than kYoungMs ago has not kept a
+// pace long enough to tell: its bytes lately spread over all of kPaceMs, as
+// if none came before it began, or kMovingBytesPerSecond when more, stand
+// for it; a burst then reads as much slower than it came.
+double FrameBudget::SecondsToFinish(const Holder &holder, uint32_t now)
 {
     const double toCome = holder.lengthTold ? static_cast<double>(holder.length - std::min(holder.came, holder.length))
                                             : static_cast<double>(holder.bytes);
@@ -69,7 +69,7 @@ double FrameBudget::KeepingCost(const Holder &holder, uint32_t now)
                             ? std::max(RecentBytes(holder.recent, holder.recentAt, now) * 1000.0 / kPaceMs,
                                        static_cast<double>(kMovingBytesPerSecond))
                             : KeptPace(holder, now);
-    return kept > 0 ? static_cast<double>(holder.bytes) * toCome / kept : std::numeric_limits<double>::infinity();
+    return kept > 0 ? toCome / kept : std::numeric_limits<double>::infinity();
 }
 
 FrameBudget::FrameBudget(uint64_t perAddressBytes, uint64_t totalBytes)
@@ -168,8 +168,14 @@ bool FrameBudget::MakeRoom(uint64_t growth, const Holder &keep, uint32_t now,
         const double age = other.underWay ? static_cast<double>(now - other.frameStart) : 100.0 * kPaceMs;
         const double recent = RecentBytes(other.recent, other.recentAt, now);
         const bool young = other.underWay && now - other.frameStart < kYoungMs;
-        if (young || (PaceOf(recent, age) >= kMovingBytesPerSecond && now - other.lastProgress < kQuietMs)) {
-            candidates.push_back({&other, kMoving, KeepingCost(other, now)});
+        const double toFinish = SecondsToFinish(other, now);
+        // It stopped when no byte came for kQuietMs, or for longer than
+        // what it lacks takes at its pace, and kLateMs more.
+        const uint32_t quiet = now - other.lastProgress;
+        const bool stopped = quiet >= kQuietMs || quiet > toFinish * 1000.0 + kLateMs;
+        // What keeping it until it is whole costs: what it holds, for as long.
+        if (!stopped && (young || PaceOf(recent, age) >= kMovingBytesPerSecond)) {
+            candidates.push_back({&other, kMoving, static_cast<double>(other.bytes) * toFinish});
         } else {
             candidates.push_back({&other, kStill, 0});
         }

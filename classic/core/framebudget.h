@@ -17,9 +17,11 @@
 // less that a frame begun lately had to gather them, so that a steady frame
 // reads its own pace from its first second on (early, its mean rate since it
 // began) rather than a part of it. A frame is moving while its pace comes to
-// kMovingBytesPerSecond or more and a byte of it came in the last
-// kQuietMs. A byte now and then does not make a frame move, however fresh
-// it is, nor does a burst that stopped. Room is taken, in this order, from
+// kMovingBytesPerSecond or more (or it began less than kYoungMs ago),
+// unless it stopped: no byte of it came for kQuietMs, or for kLateMs longer
+// than its bytes still to come take at the pace it has kept (see below). A
+// byte now and then does not make a frame move, however fresh it is, nor
+// does a burst that stopped short of its end. Room is taken, in this order, from
 //   - frames that are not moving: the holders from the address that holds
 //     the most, then the one whose frame moved last the longest ago, then
 //     the larger;
@@ -29,9 +31,8 @@
 //     announces it, less what came) take at the pace it has kept: over its
 //     last kPaceMs, quarter second by quarter second, leaving out its
 //     busiest quarter. A frame that opened with a burst and then slowed
-//     down does not keep the pace of its burst, nor does one that stopped
-//     a byte short of its end, so neither outlasts a small frame that will
-//     be whole in a few seconds. A frame begun less than kYoungMs ago has
+//     down does not keep the pace of its burst, so it cannot outlast a
+//     small frame that will be whole in a few seconds. A frame begun less than kYoungMs ago has
 //     not kept a pace long enough to tell: its bytes lately, spread over
 //     all of kPaceMs, stand for it, at least kMovingBytesPerSecond. A frame
 //     whose length the budget was not told counts as half-way.
@@ -68,8 +69,10 @@ public:
     // How long a frame is too young for its pace to tell.
     static constexpr uint32_t kYoungMs = 1000;
     // How long a moving frame may go without a byte: far longer than
-    // between the bytes of a frame at kMovingBytesPerSecond.
+    // between the bytes of a frame at kMovingBytesPerSecond; and how much
+    // longer than its bytes still to come take at its pace.
     static constexpr uint32_t kQuietMs = 1000;
+    static constexpr uint32_t kLateMs = 100;
 
     using HolderId = uint64_t;
 
@@ -143,9 +146,9 @@ private:
         bool closed = false;
         std::function<void()> close;
     };
-    // What keeping the holder's frame until it is whole costs at now (see
-    // above).
-    static double KeepingCost(const Holder &holder, uint32_t now);
+    // The seconds the holder's frame takes to be whole at the pace it has
+    // kept, at now (see above).
+    static double SecondsToFinish(const Holder &holder, uint32_t now);
 
     uint32_t Now() const;
     // Under the lock.

@@ -73,14 +73,13 @@ struct FrameBudget::Record {
         return double(sum - most) * 1000.0 / double((current - first - 1) * kSlotMs);
     }
 
-    // What keeping the frame until it is whole costs: the bytes it holds
-    // times the seconds its bytes still to come take at the pace it has
-    // kept (none: for ever). A frame begun less than kYoungMs ago has not
-    // kept a pace long enough to tell: its bytes lately spread over all of
-    // kPaceMs, as if none came before it began, or kMovingBytesPerSecond
+    // The seconds the frame's bytes still to come take at the pace it has
+    // kept (for ever: none kept). A frame begun less than kYoungMs ago has
+    // not kept a pace long enough to tell: its bytes lately spread over all
+    // of kPaceMs, as if none came before it began, or kMovingBytesPerSecond
     // when more, stand for it; a burst then reads as much slower than it
     // came.
-    double KeepingCostAt(qint64 now) const
+    double SecondsToFinishAt(qint64 now) const
     {
         const double toCome = length >= 0 ? double(qMax<qint64>(length - came, 0)) : double(bytes);
         if (toCome <= 0)
@@ -88,7 +87,7 @@ struct FrameBudget::Record {
         const double kept = now - frameStart < kYoungMs
                                 ? qMax(RecentAt(now) * 1000.0 / double(kPaceMs), kMovingBytesPerSecond)
                                 : KeptPaceAt(now);
-        return kept > 0 ? double(bytes) * toCome / kept : std::numeric_limits<double>::infinity();
+        return kept > 0 ? toCome / kept : std::numeric_limits<double>::infinity();
     }
 };
 
@@ -226,8 +225,14 @@ bool FrameBudget::MakeRoom(qint64 growth, const Record* keep)
         if (record == keep || record->closed || !record->close || record->bytes <= 0)
             continue;
         const bool young = record->underWay && now - record->frameStart < kYoungMs;
-        if (young || (record->PaceAt(now) >= kMovingBytesPerSecond && now - record->lastProgress < kQuietMs))
-            candidates.push_back({record, kMoving, record->KeepingCostAt(now)});
+        const double toFinish = record->SecondsToFinishAt(now);
+        // It stopped when no byte came for kQuietMs, or for longer than
+        // what it lacks takes at its pace, and kLateMs more.
+        const qint64 quiet = now - record->lastProgress;
+        const bool stopped = quiet >= kQuietMs || double(quiet) > toFinish * 1000.0 + double(kLateMs);
+        // What keeping it until it is whole costs: what it holds, for as long.
+        if (!stopped && (young || record->PaceAt(now) >= kMovingBytesPerSecond))
+            candidates.push_back({record, kMoving, double(record->bytes) * toFinish});
         else
             candidates.push_back({record, kStill, 0});
     }

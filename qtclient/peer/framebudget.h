@@ -18,9 +18,11 @@
 // less that a frame begun lately had to gather them, so that a steady frame
 // reads its own pace from its first second on (early, its mean rate since it
 // began) rather than a part of it. A frame is moving while its pace comes to
-// kMovingBytesPerSecond or more and a byte of it came in the last
-// kQuietMs. A byte now and then does not make a frame move, however fresh
-// it is, nor does a burst that stopped. Room is taken, in this order, from
+// kMovingBytesPerSecond or more (or it began less than kYoungMs ago),
+// unless it stopped: no byte of it came for kQuietMs, or for kLateMs longer
+// than its bytes still to come take at the pace it has kept (see below). A
+// byte now and then does not make a frame move, however fresh it is, nor
+// does a burst that stopped short of its end. Room is taken, in this order, from
 //   - frames that are not moving: those from the address that holds the
 //     most, then the one whose last byte came the longest ago, then the
 //     larger;
@@ -30,9 +32,8 @@
 //     announces it, less what came) take at the pace it has kept: over its
 //     last kPaceMs, quarter second by quarter second, leaving out its
 //     busiest quarter. A frame that opened with a burst and then slowed
-//     down does not keep the pace of its burst, nor does one that stopped
-//     a byte short of its end, so neither outlasts a small frame that will
-//     be whole in a few seconds. A frame begun less than kYoungMs ago has
+//     down does not keep the pace of its burst, so it cannot outlast a
+//     small frame that will be whole in a few seconds. A frame begun less than kYoungMs ago has
 //     not kept a pace long enough to tell: its bytes lately, spread over
 //     all of kPaceMs, stand for it, at least kMovingBytesPerSecond. A frame
 //     whose length the budget was not told counts as half-way.
@@ -74,8 +75,10 @@ public:
     // How long a frame is too young for its pace to tell.
     static constexpr qint64 kYoungMs = 1000;
     // How long a moving frame may go without a byte: far longer than
-    // between the bytes of a frame at kMovingBytesPerSecond.
+    // between the bytes of a frame at kMovingBytesPerSecond; and how much
+    // longer than its bytes still to come take at its pace.
     static constexpr qint64 kQuietMs = 1000;
+    static constexpr qint64 kLateMs = 100;
 
     using Clock = std::function<qint64()>;
 

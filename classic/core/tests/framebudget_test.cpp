@@ -468,6 +468,24 @@ TEST(FrameBudgetCountsTest, RoomComesFromFramesThatAreNotMoving)
          MiB,
          true,
          {0}},
+        // The same, their 1 MiB all at once 0.6 s ago: too young for their
+        // pace to tell, yet lacking a byte for longer than it would take.
+        {"frames begun lately that stopped a byte short of their end make way for an answer begun later",
+         {
+             {1, {{0, 1, 1, MiB}}, true, MiB + 1},
+             {2, {{1, 2, 1, MiB}}, true, MiB + 1},
+             {3, {{2, 3, 1, MiB}}, true, MiB + 1},
+             {4, {{3, 4, 1, MiB}}, true, MiB + 1},
+             {5, {{4, 5, 1, MiB}}, true, MiB + 1},
+             {6, {{5, 6, 1, MiB}}, true, MiB + 1},
+             // 0.75 MiB/s for 0.3 s of its 6 MiB.
+             {7, {{300, 600, 50, 39322}}, true, 6 * MiB},
+         },
+         600,
+         -1,
+         2 * MiB,
+         true,
+         {0}},
         {"an address's share refuses a moving frame all the same",
          {
              {1, {{0, 3900, 100, 100 * KiB}}},

@@ -239,6 +239,24 @@ TEST(FrameBudgetCounts, RoomComesFromFramesThatAreNotMoving)
          kPaceMiB,
          true,
          {0}},
+        // The same, their 1 MiB all at once 0.6 s ago: too young for their
+        // pace to tell, yet lacking a byte for longer than it would take.
+        {"frames begun lately that stopped a byte short of their end make way for an answer begun later",
+         {
+             {"10.0.0.1", {{0, 1, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.2", {{1, 2, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.3", {{2, 3, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.4", {{3, 4, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.5", {{4, 5, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.6", {{5, 6, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             // 0.75 MiB/s for 0.3 s of its 6 MiB.
+             {"10.0.1.1", {{300, 600, 50, 39322}}, true, FrameBudget::Kind::Storage, 6 * kPaceMiB},
+         },
+         600,
+         -1,
+         2 * kPaceMiB,
+         true,
+         {0}},
         {"an address's share refuses a moving frame all the same",
          {
              {"10.0.0.1", {{0, 3900, 100, 100 * kPaceKiB}}},
