@@ -22,7 +22,8 @@
 // unless it stopped: no byte of it came for kQuietMs, or for kLateMs longer
 // than its bytes still to come take at the pace it has kept (see below). A
 // byte now and then does not make a frame move, however fresh it is, nor
-// does a burst that stopped short of its end. Room is taken, in this order, from
+// does a burst that stopped short of its end. Room is taken, in this order,
+// from
 //   - frames that are not moving: those from the address that holds the
 //     most, then the one whose last byte came the longest ago, then the
 //     larger;
@@ -31,12 +32,14 @@
 //     times the time its bytes still to come (its length as its header
 //     announces it, less what came) take at the pace it has kept: over its
 //     last kPaceMs, quarter second by quarter second, leaving out its
-//     busiest quarter. A frame that opened with a burst and then slowed
-//     down does not keep the pace of its burst, so it cannot outlast a
-//     small frame that will be whole in a few seconds. A frame begun less than kYoungMs ago has
-//     not kept a pace long enough to tell: its bytes lately, spread over
-//     all of kPaceMs, stand for it, at least kMovingBytesPerSecond. A frame
-//     whose length the budget was not told counts as half-way.
+//     busiest quarter (none kept: for ever; frames that cost as much go as
+//     those that are not moving). A frame that opened with a burst and then
+//     slowed down does not keep the pace of its burst, so it cannot outlast
+//     a small frame that will be whole in a few seconds. A frame begun less
+//     than kYoungMs ago has not kept a pace long enough to tell: its bytes
+//     lately, spread over all of kPaceMs, stand for it, at least
+//     kMovingBytesPerSecond. A frame whose length the budget was not told
+//     counts as half-way.
 //
 // A frame that makes no progress for kStallMs is closed too: nothing an
 // honest peer sends stops for that long in the middle of a frame, and such
