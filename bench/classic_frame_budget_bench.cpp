@@ -10,7 +10,9 @@
 // whole, next to the time its own pace takes, and how many of the holders
 // were closed to make room. Then the same for a user-info answer of 1.5 MiB
 // at 48 KiB/s beside holders from eight addresses that fill the budget
-// while they trickle at 24-30 KiB/s, and more that come.
+// while they trickle at 24-30 KiB/s, and more that come; and beside holders
+// from twelve addresses whose frames of 9.5 MiB open with 3 MiB at once and
+// then trickle at 30 KiB/s, which return when closed.
 #include "bench/classicpumpsupport.h"
 #include "bench/framebudgetloadsupport.h"
 
@@ -219,6 +221,68 @@ void BM_SlowAnswerBesideTricklingHolders(benchmark::State &state)
     bench::PrintTricklingFigure("Varn", answers[0], wholeS, closed);
 }
 BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same answer while holders whose frames open with a burst fill the
+// budget, and return 1.2 s after each is closed: room is made from them all
+// along, each fresh from its burst.
+void BM_SlowAnswerBesideBurstingHolders(benchmark::State &state)
+{
+    std::vector<bench::PacedAnswer> answers(1);
+    answers[0].user = "carol";
+    answers[0].body = AnswerBody(16, 1536 * 1024);
+    answers[0].bytesPerSecond = 48 * 1024;
+    answers[0].from = 0x7F00003Eu; // 127.0.0.62
+    double wholeS = -1;
+    int closed = 0;
+    for (auto _ : state) {
+        ThreadPump pump;
+        pump.SetRunPendingOnDestroy(true);
+        SetApplicationPump(&pump);
+        {
+            OverlappedSocketManager sockets;
+            sockets.Initialize();
+            const uint64_t descriptors = plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget);
+            PeerAdmission admission(PeerAdmission::LimitsFor(descriptors));
+            FrameBudget frames;
+            Receiver receiver;
+            // Go last: their threads end once the connections are closed.
+            bench::BudgetLoad answering;
+            bench::BurstingHolders holders(bench::kSmallerBursts);
+            Connector connector(admission, frames);
+            connector.Accepted.Connect(&receiver, &Receiver::OnAccepted);
+            const uint16_t port = connector.Listen(0, kLoopback);
+            holders.Start(port);
+            const bool filled = bench::PumpUntil(
+                pump,
+                [&] {
+                    return holders.BurstsSent() && frames.GetTotalClaimed() >= FrameBudget::kTotalBytes - (64u << 20);
+                },
+                180);
+            if (filled) {
+                const int closedBefore = holders.Closed();
+                receiver.start = bench::SteadySeconds();
+                answering.StartAnswers(port, answers);
+                bench::PumpUntil(
+                    pump, [&] { return answering.AnswersSent() && (receiver.whole.count("carol") || answers[0].cut); },
+                    120);
+                state.SetIterationTime(bench::SteadySeconds() - receiver.start);
+                closed = holders.Closed() - closedBefore;
+                const auto found = receiver.whole.find("carol");
+                wholeS = found == receiver.whole.end() ? -1 : found->second;
+            } else {
+                state.SkipWithError("the holders did not fill the budget");
+            }
+            holders.Stop();
+            connector.StopListening();
+            MessageSocket::DestroyAll(0);
+        }
+        SetApplicationPump(nullptr);
+    }
+    state.counters["info_s"] = wholeS;
+    state.counters["holders_closed"] = closed;
+    bench::PrintBurstingFigure("Varn", answers[0], bench::kSmallerBursts, wholeS, closed);
+}
+BENCHMARK(BM_SlowAnswerBesideBurstingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

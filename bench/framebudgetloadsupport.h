@@ -6,7 +6,10 @@
 //     256 MiB budget;
 //   - TricklingHolders: 256 connections from eight addresses that each send
 //     part of a frame (640 KiB to 1 MiB) and then the rest at 24-30 KiB/s,
-//     filling the budget while they trickle, and more that keep coming.
+//     filling the budget while they trickle, and more that keep coming;
+//   - BurstingHolders: connections from twelve addresses that each announce
+//     a frame (48 MiB, or 9.5 MiB for Varn), send a third of it at once and
+//     then 30 KiB/s, and connect again 1.2 s after the client closes them.
 // Plain sockets and threads of their own, so that the figures are the
 // client's alone.
 #pragma once
@@ -298,6 +301,147 @@ private:
     std::atomic<double> m_partsSentAt{0};
 };
 
+// Holders whose frame opens with a burst: connections from
+// kBurstingAddresses loopback addresses, each sending its greeting, the
+// length of its frame and part of its body at once, then the rest at
+// 30 KiB/s. One the client closes connects again kBurstingReturnS later and
+// starts over, so the client always has fresh bursts among its frames. One
+// thread sends for all.
+constexpr int kBurstingAddresses = 12;
+constexpr double kBurstingPace = 30 * 1024;
+constexpr double kBurstingReturnS = 1.2;
+
+struct Bursts {
+    int holders;
+    uint32_t frameBytes;
+    size_t burstBytes;
+};
+// Frames of 48 MiB, 16 MiB of each at once, two from each address.
+constexpr Bursts kLargeBursts{24, 48u << 20, size_t(16) << 20};
+// Frames of 9.5 MiB, 3 MiB at once, eight from each address: Varn takes
+// no frame of 10 MiB or more.
+constexpr Bursts kSmallerBursts{96, 9728u << 10, size_t(3) << 20};
+
+class BurstingHolders {
+public:
+    explicit BurstingHolders(const Bursts& bursts) : m_bursts(bursts) {}
+    ~BurstingHolders()
+    {
+        Stop();
+        for (const Holder& holder : m_holders) {
+            if (holder.fd >= 0)
+                ::close(holder.fd);
+        }
+    }
+
+    void Start(uint16_t port)
+    {
+        m_thread = std::thread([this, port] { Run(port); });
+    }
+    // Every holder has sent its burst at least once.
+    bool BurstsSent() const { return m_burstsSent.load(); }
+    // How many times the client closed a holder.
+    int Closed() const { return m_closed.load(); }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct Holder {
+        int fd = -1;
+        // Its greeting and frame length, then the burst.
+        std::string start;
+        size_t sent = 0;
+        double burstAt = 0;
+        int64_t trickled = 0;
+        double returnAt = 0;
+        bool burst = false;
+    };
+
+    static bool ClosedByPeer(int fd)
+    {
+        char byte = 0;
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE));
+    }
+
+    // Sends what is due on the holder; false when the client closed it.
+    bool Send(Holder& holder, const std::string& filler, double now)
+    {
+        const size_t total = holder.start.size() + m_bursts.burstBytes;
+        while (holder.sent < total) {
+            const bool inStart = holder.sent < holder.start.size();
+            const char* from = inStart ? holder.start.data() + holder.sent : filler.data();
+            const size_t left = inStart ? holder.start.size() - holder.sent : total - holder.sent;
+            const ssize_t n = ::send(holder.fd, from, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                holder.sent += size_t(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                return true;
+            } else {
+                return false;
+            }
+        }
+        if (holder.burstAt == 0) {
+            holder.burstAt = now;
+            holder.burst = true;
+        }
+        const int64_t left = int64_t(m_bursts.frameBytes) - int64_t(m_bursts.burstBytes) - 1;
+        const int64_t due = std::min(int64_t((now - holder.burstAt) * kBurstingPace), left);
+        const int64_t count = std::min<int64_t>(due - holder.trickled, 64 * 1024);
+        if (count <= 0)
+            return true;
+        const ssize_t n = ::send(holder.fd, filler.data(), size_t(count), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            holder.trickled += n;
+        return n > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+
+    void Run(uint16_t port)
+    {
+        const std::string filler(m_bursts.burstBytes, 'h');
+        m_holders.resize(size_t(m_bursts.holders));
+        while (!m_stop) {
+            const double now = SteadySeconds();
+            bool allBurst = true;
+            for (size_t i = 0; i < m_holders.size(); ++i) {
+                Holder& holder = m_holders[i];
+                if (holder.fd < 0 && now >= holder.returnAt) {
+                    holder.fd = ConnectFrom(HolderAddress(int(i) % kBurstingAddresses), port);
+                    if (holder.fd >= 0) {
+                        ::fcntl(holder.fd, F_SETFL, ::fcntl(holder.fd, F_GETFL, 0) | O_NONBLOCK);
+                        holder.start = PeerInitFrame("burst" + std::to_string(i));
+                        PutU32(holder.start, m_bursts.frameBytes);
+                        holder.sent = 0;
+                        holder.burstAt = 0;
+                        holder.trickled = 0;
+                    }
+                }
+                if (holder.fd >= 0 && (ClosedByPeer(holder.fd) || !Send(holder, filler, now))) {
+                    ::close(holder.fd);
+                    holder.fd = -1;
+                    holder.returnAt = now + kBurstingReturnS;
+                    ++m_closed;
+                }
+                allBurst = allBurst && holder.burst;
+            }
+            if (allBurst)
+                m_burstsSent = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    const Bursts m_bursts;
+    std::vector<Holder> m_holders;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_burstsSent{false};
+    std::atomic<int> m_closed{0};
+};
+
 // The figures, one line each: an answer's completion beside the holders,
 // next to its own pace; then how many holders made way.
 inline void PrintAnswerFigure(const char* client, const char* what, const PacedAnswer& answer, double wholeS,
@@ -328,6 +472,21 @@ inline void PrintTricklingFigure(const char* client, const PacedAnswer& answer, 
                       std::to_string(kTricklingHolders) + " holders from " + std::to_string(kTricklingAddresses) +
                           " addresses trickling at 24-30 KiB/s and more coming (" + std::to_string(closed) +
                           " closed to make room)");
+}
+
+// The figure of an answer beside bursting holders.
+inline void PrintBurstingFigure(const char* client, const PacedAnswer& answer, const Bursts& bursts, double wholeS,
+                                int closed)
+{
+    auto mib = [](double bytes) {
+        const std::string text = std::to_string(bytes / (1024.0 * 1024.0));
+        return text.substr(0, text.find('.') + 2);
+    };
+    PrintAnswerFigure(client, "user-info answer", answer, wholeS,
+                      std::to_string(bursts.holders) + " holders from " + std::to_string(kBurstingAddresses) +
+                          " addresses sending " + mib(double(bursts.burstBytes)) + " MiB of " +
+                          mib(double(bursts.frameBytes)) + " at once, then 30 KiB/s, and returning (" +
+                          std::to_string(closed) + " closed to make room)");
 }
 
 inline void PrintHoldersClosed(const char* client, int closed, double answersMiB)

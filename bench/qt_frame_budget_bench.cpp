@@ -8,7 +8,9 @@
 // answer was whole, next to the time its own pace takes, and how many of
 // the holders were closed to make room. Then the same for a user-info
 // answer of 1.5 MiB at 48 KiB/s beside holders from eight addresses that
-// fill the budget while they trickle at 24-30 KiB/s, and more that come.
+// fill the budget while they trickle at 24-30 KiB/s, and more that come;
+// and beside holders from twelve addresses whose frames of 48 MiB open with
+// 16 MiB at once and then trickle at 30 KiB/s, which return when closed.
 #include "bench/framebudgetloadsupport.h"
 
 #include "bench/qtpeerbenchsupport.h"
@@ -223,6 +225,54 @@ void BM_SlowAnswerBesideTricklingHolders(benchmark::State& state)
     bench::PrintTricklingFigure("MarlpineQt", answers[0], wholeS, closed);
 }
 BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same answer while holders whose frames open with a burst fill the
+// budget, and return 1.2 s after each is closed: room is made from them all
+// along, each fresh from its burst.
+void BM_SlowAnswerBesideBurstingHolders(benchmark::State& state)
+{
+    std::vector<bench::PacedAnswer> answers(1);
+    answers[0].user = "carol";
+    answers[0].body = UserInfoBody(1536 * 1024);
+    answers[0].bytesPerSecond = 48 * 1024;
+    answers[0].from = 0x7F00003Eu; // 127.0.0.62
+    double wholeS = -1;
+    int closed = 0;
+    for (auto _ : state) {
+        bench::BudgetLoad answering;
+        bench::BurstingHolders holders(bench::kLargeBursts);
+        Client& client = TheClient();
+        holders.Start(client.port);
+        if (!RunUntil(
+                [&] {
+                    return holders.BurstsSent() &&
+                           client.frameBudget.TotalBytes() >= FrameBudget::kTotalBytes - 64 * kMiB;
+                },
+                180)) {
+            state.SkipWithError("the holders did not fill the budget");
+            continue;
+        }
+        const int closedBefore = holders.Closed();
+        double start = 0;
+        const QMetaObject::Connection info =
+            QObject::connect(client.peer.get(), &PeerMessenger::UserInfoReceived,
+                             [&](const QString& user, const QString&, bool, char*, int, int, int, bool) {
+                                 if (user == QLatin1String("carol"))
+                                     wholeS = bench::SteadySeconds() - start;
+                             });
+        start = bench::SteadySeconds();
+        answering.StartAnswers(client.port, answers);
+        RunUntil([&] { return answering.AnswersSent() && (wholeS >= 0 || answers[0].cut); }, 120);
+        closed = holders.Closed() - closedBefore;
+        state.SetIterationTime(bench::SteadySeconds() - start);
+        QObject::disconnect(info);
+        holders.Stop();
+    }
+    state.counters["info_s"] = wholeS;
+    state.counters["holders_closed"] = closed;
+    bench::PrintBurstingFigure("MarlpineQt", answers[0], bench::kLargeBursts, wholeS, closed);
+}
+BENCHMARK(BM_SlowAnswerBesideBurstingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,48 @@ double PaceOf(double recent, double ageMs)
     return recent * 1000.0 / gathering;
 }
 
+// The pace a frame has kept over its last kPaceMs (or since it began): the
+// bytes of those of its quarter seconds that are over, leaving out the
+// quarter that had the most, over the time of the others. A burst fills a
+// quarter or two and says nothing of the pace kept after it; a frame that
+// stopped has kept none.
+template <typename Holder>
+double KeptPace(const Holder &holder, uint32_t now)
+{
+    const uint32_t current = (now - holder.frameStart) / Holder::kSlotMs;
+    const uint32_t first = current > Holder::kSlots ? current - Holder::kSlots : 0;
+    if (current - first < 2)
+        return 0;
+    uint64_t sum = 0;
+    uint64_t most = 0;
+    for (uint32_t k = first; k < current; ++k) {
+        const uint64_t inQuarter =
+            k <= holder.quarter && k + Holder::kSlots > holder.quarter ? holder.byQuarter[k % Holder::kSlots] : 0;
+        sum += inQuarter;
+        most = std::max(most, inQuarter);
+    }
+    return static_cast<double>(sum - most) * 1000.0 / (static_cast<double>(current - first - 1) * Holder::kSlotMs);
+}
+
 } // namespace
+
+// The seconds the frame's bytes still to come take at the pace it has kept
+// (for ever: none kept). A frame begun less than kYoungMs ago has not kept a
+// pace long enough to tell: its bytes lately spread over all of kPaceMs, as
+// if none came before it began, or kMovingBytesPerSecond when more, stand
+// for it; a burst then reads as much slower than it came.
+double FrameBudget::SecondsToFinish(const Holder &holder, uint32_t now)
+{
+    const double toCome = holder.lengthTold ? static_cast<double>(holder.length - std::min(holder.came, holder.length))
+                                            : static_cast<double>(holder.bytes);
+    if (toCome <= 0)
+        return 0;
+    const double kept = now - holder.frameStart < kYoungMs
+                            ? std::max(RecentBytes(holder.recent, holder.recentAt, now) * 1000.0 / kPaceMs,
+                                       static_cast<double>(kMovingBytesPerSecond))
+                            : KeptPace(holder, now);
+    return kept > 0 ? toCome / kept : std::numeric_limits<double>::infinity();
+}
 
 FrameBudget::FrameBudget(uint64_t perAddressBytes, uint64_t totalBytes)
     : m_perAddress(perAddressBytes), m_total(totalBytes)
@@ -85,9 +127,21 @@ void FrameBudget::Moved(Holder &holder, uint32_t now, uint64_t arrived)
         holder.underWay = true;
         holder.frameStart = now;
         holder.recent = 0;
+        holder.lengthTold = false;
+        holder.came = 0;
+        holder.byQuarter.fill(0);
+        holder.quarter = 0;
     }
     holder.lastProgress = now;
     if (arrived > 0) {
+        holder.came += arrived;
+        const uint32_t quarter = (now - holder.frameStart) / Holder::kSlotMs;
+        if (quarter > holder.quarter) {
+            for (uint32_t k = holder.quarter + 1; k <= std::min(quarter, holder.quarter + Holder::kSlots); ++k)
+                holder.byQuarter[k % Holder::kSlots] = 0;
+            holder.quarter = quarter;
+        }
+        holder.byQuarter[holder.quarter % Holder::kSlots] += arrived;
         holder.recent = RecentBytes(holder.recent, holder.recentAt, now) + static_cast<double>(arrived);
         holder.recentAt = now;
     }
@@ -99,12 +153,12 @@ bool FrameBudget::MakeRoom(uint64_t growth, const Holder &keep, uint32_t now,
     if (growth <= m_total - m_totalClaimed)
         return true;
     // The holders that may make room, each with its place in the order the
-    // header gives: not moving, moving (by pace), too young to tell.
-    enum Group { kStill, kMoving, kYoung };
+    // header gives: not moving, then the others by what keeping them costs.
+    enum Group { kStill, kMoving };
     struct Candidate {
         Holder *holder;
         Group group;
-        double pace;
+        double cost;
     };
     std::vector<Candidate> candidates;
     for (auto &entry : m_holders) {
@@ -112,22 +166,29 @@ bool FrameBudget::MakeRoom(uint64_t growth, const Holder &keep, uint32_t now,
         if (&other == &keep || other.closed || !other.close || other.bytes == 0)
             continue;
         const double age = other.underWay ? static_cast<double>(now - other.frameStart) : 100.0 * kPaceMs;
-        const double pace = PaceOf(RecentBytes(other.recent, other.recentAt, now), age);
-        Group group = kStill;
-        if (other.underWay && now - other.frameStart < kYoungMs)
-            group = kYoung;
-        else if (pace >= kMovingBytesPerSecond)
-            group = kMoving;
-        candidates.push_back({&other, group, pace});
+        const double recent = RecentBytes(other.recent, other.recentAt, now);
+        const bool young = other.underWay && now - other.frameStart < kYoungMs;
+        const double toFinish = SecondsToFinish(other, now);
+        // It stopped when no byte came for kQuietMs, or for longer than
+        // what it lacks takes at its pace, and kLateMs more.
+        const uint32_t quiet = now - other.lastProgress;
+        const bool stopped = quiet >= kQuietMs || quiet > toFinish * 1000.0 + kLateMs;
+        // What keeping it until it is whole costs: what it holds, for as long.
+        if (!stopped && (young || PaceOf(recent, age) >= kMovingBytesPerSecond)) {
+            candidates.push_back({&other, kMoving, static_cast<double>(other.bytes) * toFinish});
+        } else {
+            candidates.push_back({&other, kStill, 0});
+        }
     }
-    // Whether a goes before b. Within a group: the address that holds the
-    // most (which changes as its holders go), then the holder whose frame
-    // moved last the longest ago, then the larger.
+    // Whether a goes before b. Among frames that are not moving, or cost as
+    // much: the address that holds the most (which changes as its holders
+    // go), then the holder whose frame moved last the longest ago, then the
+    // larger.
     auto before = [this, now](const Candidate &a, const Candidate &b) {
         if (a.group != b.group)
             return a.group < b.group;
-        if (a.group == kMoving && a.pace != b.pace)
-            return a.pace < b.pace;
+        if (a.cost != b.cost)
+            return a.cost > b.cost;
         const uint64_t fromA = ClaimedLocked(a.holder->address);
         const uint64_t fromB = ClaimedLocked(b.holder->address);
         if (fromA != fromB)
@@ -208,6 +269,18 @@ void FrameBudget::Progress(HolderId id, uint64_t arrived)
     if (found == m_holders.end() || found->second.closed)
         return;
     Moved(found->second, Now(), arrived);
+}
+
+void FrameBudget::Expect(HolderId id, uint64_t frameBytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_holders.find(id);
+    if (found == m_holders.end() || found->second.closed)
+        return;
+    Holder &holder = found->second;
+    Moved(holder, Now(), 0);
+    holder.length = frameBytes;
+    holder.lengthTold = true;
 }
 
 size_t FrameBudget::CloseStalled()

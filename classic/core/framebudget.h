@@ -17,14 +17,28 @@
 // less that a frame begun lately had to gather them, so that a steady frame
 // reads its own pace from its first second on (early, its mean rate since it
 // began) rather than a part of it. A frame is moving while its pace comes to
-// kMovingBytesPerSecond or more. A byte now and then does not make a frame
-// move, however fresh it is. Room is taken, in this order, from
-//   - frames that are not moving: the holders from the address that holds
-//     the most, then the one whose frame moved last the longest ago, then
-//     the larger;
-//   - moving frames, the slowest first;
-//   - frames begun less than kYoungMs ago, whose pace cannot be told yet
-//     (they hold little): as the first.
+// kMovingBytesPerSecond or more (or it began less than kYoungMs ago),
+// unless it stopped: no byte of it came for kQuietMs, or for kLateMs longer
+// than its bytes still to come take at the pace it has kept (see below). A
+// byte now and then does not make a frame move, however fresh it is, nor
+// does a burst that stopped short of its end. Room is taken, in this order,
+// from
+//   - frames that are not moving: those from the address that holds the
+//     most, then the one whose last byte came the longest ago, then the
+//     larger;
+//   - the others, moving or begun less than kYoungMs ago: the one that
+//     would keep the most memory for the longest first, what it holds
+//     times the time its bytes still to come (its length as its header
+//     announces it, less what came) take at the pace it has kept: over its
+//     last kPaceMs, quarter second by quarter second, leaving out its
+//     busiest quarter (none kept: for ever; frames that cost as much go as
+//     those that are not moving). A frame that opened with a burst and then
+//     slowed down does not keep the pace of its burst, so it cannot outlast
+//     a small frame that will be whole in a few seconds. A frame begun less
+//     than kYoungMs ago has not kept a pace long enough to tell: its bytes
+//     lately, spread over all of kPaceMs, stand for it, at least
+//     kMovingBytesPerSecond. A frame whose length the budget was not told
+//     counts as half-way.
 //
 // An unfinished frame that gets no byte for kStallMs is closed as well:
 // nothing an honest peer sends stops that long in the middle of a frame.
@@ -33,6 +47,7 @@
 // is locked all the same, so that nothing else can see it half changed.
 // The close functions run outside the lock.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +71,11 @@ public:
     static constexpr uint32_t kPaceMs = 2 * 1000;
     // How long a frame is too young for its pace to tell.
     static constexpr uint32_t kYoungMs = 1000;
+    // How long a moving frame may go without a byte: far longer than
+    // between the bytes of a frame at kMovingBytesPerSecond; and how much
+    // longer than its bytes still to come take at its pace.
+    static constexpr uint32_t kQuietMs = 1000;
+    static constexpr uint32_t kLateMs = 100;
 
     using HolderId = uint64_t;
 
@@ -85,6 +105,9 @@ public:
     // now (none: it began). What Hold grows by is storage for bytes still
     // to come, so only this tells the pace.
     void Progress(HolderId holder, uint64_t arrived = 0);
+    // The holder's frame under way is that many bytes long in all, as its
+    // header announces: what it is still to bring. Never counted as held.
+    void Expect(HolderId holder, uint64_t frameBytes);
     // Closes the holders whose unfinished frame got no byte for kStallMs
     // by the clock; how many.
     size_t CloseStalled();
@@ -104,16 +127,31 @@ private:
         uint32_t address = 0;
         uint64_t bytes = 0;
         uint32_t lastProgress = 0;
-        // When the frame under way began.
+        // When the frame under way began, how long it is in all (whether
+        // told) and how many of its bytes came.
         uint32_t frameStart = 0;
+        uint64_t length = 0;
+        bool lengthTold = false;
+        uint64_t came = 0;
         // The frame's bytes that came lately, each counted less the longer
         // ago it came, as they stood at recentAt.
         double recent = 0;
         uint32_t recentAt = 0;
+        // The bytes of the frame that came in each of its last kSlots
+        // quarter seconds: quarter k of the frame, from frameStart +
+        // k * kSlotMs on, in byQuarter[k % kSlots]; the latest that had bytes is
+        // quarter `quarter`.
+        static constexpr uint32_t kSlotMs = 250;
+        static constexpr uint32_t kSlots = kPaceMs / kSlotMs;
+        std::array<uint64_t, kSlots> byQuarter{};
+        uint32_t quarter = 0;
         bool underWay = false;
         bool closed = false;
         std::function<void()> close;
     };
+    // The seconds the holder's frame takes to be whole at the pace it has
+    // kept, at now (see above).
+    static double SecondsToFinish(const Holder &holder, uint32_t now);
 
     uint32_t Now() const;
     // Under the lock.

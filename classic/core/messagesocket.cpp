@@ -205,8 +205,12 @@ void MessageSocket::OnReceiveDone(uint32_t, OverlappedResult *result)
             OnReceiveFailed();
             return;
         }
-        if (FrameBudget *budget = Budget())
+        if (FrameBudget *budget = Budget()) {
             budget->Progress(m_budgetHolder, static_cast<uint64_t>(result->length));
+            // What it is still to bring tells the budget how long it would
+            // still hold its bytes.
+            budget->Expect(m_budgetHolder, static_cast<uint64_t>(result->length) + length);
+        }
         m_awaitingBody = true;
         m_bodyLength = length;
         m_partEnd = part;

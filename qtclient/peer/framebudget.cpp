@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -12,12 +14,22 @@ struct FrameBudget::Record {
     Kind kind = Kind::Arrived;
     qint64 bytes = 0;
     qint64 lastProgress = 0;
-    // When the frame under way began.
+    // When the frame under way began, how long it is in all (-1: not told)
+    // and how many of its bytes came.
     qint64 frameStart = 0;
+    qint64 length = -1;
+    qint64 came = 0;
     // The frame's bytes that came lately, each counted less the longer ago
     // it came, as they stood at recentAt.
     double recent = 0;
     qint64 recentAt = 0;
+    // The bytes of the frame that came in each of its last kSlots quarter
+    // seconds: quarter k of the frame, from frameStart + k * kSlotMs on, in
+    // byQuarter[k % kSlots]; the latest that had bytes is quarter `quarter`.
+    static constexpr qint64 kSlotMs = 250;
+    static constexpr int kSlots = int(kPaceMs / kSlotMs);
+    std::array<qint64, kSlots> byQuarter{};
+    qint64 quarter = 0;
     bool underWay = false;
     bool closed = false;
     std::function<void()> close;
@@ -38,6 +50,44 @@ struct FrameBudget::Record {
         const double age = underWay ? double(qMax<qint64>(now - frameStart, 1)) : double(100 * kPaceMs);
         const double gathering = -double(kPaceMs) * std::expm1(-age / double(kPaceMs));
         return RecentAt(now) * 1000.0 / gathering;
+    }
+
+    // The pace the frame has kept over its last kPaceMs (or since it began):
+    // the bytes of those of its quarter seconds that are over, leaving out
+    // the quarter that had the most, over the time of the others. A burst
+    // fills a quarter or two and says nothing of the pace kept after it; a
+    // frame that stopped has kept none.
+    double KeptPaceAt(qint64 now) const
+    {
+        const qint64 current = (now - frameStart) / kSlotMs;
+        const qint64 first = qMax<qint64>(current - kSlots, 0);
+        if (current - first < 2)
+            return 0;
+        qint64 sum = 0;
+        qint64 most = 0;
+        for (qint64 k = first; k < current; ++k) {
+            const qint64 inQuarter = k <= quarter && k > quarter - kSlots ? byQuarter[size_t(k % kSlots)] : 0;
+            sum += inQuarter;
+            most = qMax(most, inQuarter);
+        }
+        return double(sum - most) * 1000.0 / double((current - first - 1) * kSlotMs);
+    }
+
+    // The seconds the frame's bytes still to come take at the pace it has
+    // kept (for ever: none kept). A frame begun less than kYoungMs ago has
+    // not kept a pace long enough to tell: its bytes lately spread over all
+    // of kPaceMs, as if none came before it began, or kMovingBytesPerSecond
+    // when more, stand for it; a burst then reads as much slower than it
+    // came.
+    double SecondsToFinishAt(qint64 now) const
+    {
+        const double toCome = length >= 0 ? double(qMax<qint64>(length - came, 0)) : double(bytes);
+        if (toCome <= 0)
+            return 0;
+        const double kept = now - frameStart < kYoungMs
+                                ? qMax(RecentAt(now) * 1000.0 / double(kPaceMs), kMovingBytesPerSecond)
+                                : KeptPaceAt(now);
+        return kept > 0 ? toCome / kept : std::numeric_limits<double>::infinity();
     }
 };
 
@@ -128,9 +178,19 @@ void FrameBudget::Moved(Record& record, qint64 arrived)
         record.underWay = true;
         record.frameStart = now;
         record.recent = 0;
+        record.length = -1;
+        record.came = 0;
+        record.byQuarter.fill(0);
+        record.quarter = 0;
     }
     record.lastProgress = now;
     if (arrived > 0) {
+        record.came += arrived;
+        const qint64 quarter = (now - record.frameStart) / Record::kSlotMs;
+        for (qint64 k = record.quarter + 1; k <= qMin(quarter, record.quarter + Record::kSlots); ++k)
+            record.byQuarter[size_t(k % Record::kSlots)] = 0;
+        record.quarter = qMax(record.quarter, quarter);
+        record.byQuarter[size_t(record.quarter % Record::kSlots)] += arrived;
         record.recent = record.RecentAt(now) + double(arrived);
         record.recentAt = qMax(now, record.recentAt);
     }
@@ -152,34 +212,39 @@ bool FrameBudget::MakeRoom(qint64 growth, const Record* keep)
     if (m_total + growth <= m_totalLimit)
         return true;
     // The frames that may make room, each with its place in the order the
-    // header gives: not moving, moving (by pace), too young to tell.
-    enum Group { kStill, kMoving, kYoung };
+    // header gives: not moving, then the others by what keeping them costs.
+    enum Group { kStill, kMoving };
     struct Candidate {
         Record* record;
         Group group;
-        double pace;
+        double cost;
     };
     const qint64 now = Now();
     std::vector<Candidate> candidates;
     for (Record* record : m_records) {
         if (record == keep || record->closed || !record->close || record->bytes <= 0)
             continue;
-        const double pace = record->PaceAt(now);
-        Group group = kStill;
-        if (record->underWay && now - record->frameStart < kYoungMs)
-            group = kYoung;
-        else if (pace >= kMovingBytesPerSecond)
-            group = kMoving;
-        candidates.push_back({record, group, pace});
+        const bool young = record->underWay && now - record->frameStart < kYoungMs;
+        const double toFinish = record->SecondsToFinishAt(now);
+        // It stopped when no byte came for kQuietMs, or for longer than
+        // what it lacks takes at its pace, and kLateMs more.
+        const qint64 quiet = now - record->lastProgress;
+        const bool stopped = quiet >= kQuietMs || double(quiet) > toFinish * 1000.0 + double(kLateMs);
+        // What keeping it until it is whole costs: what it holds, for as long.
+        if (!stopped && (young || record->PaceAt(now) >= kMovingBytesPerSecond))
+            candidates.push_back({record, kMoving, double(record->bytes) * toFinish});
+        else
+            candidates.push_back({record, kStill, 0});
     }
-    // Whether a goes before b. Within a group: the address that holds the
-    // most (which changes as its connections go), then the frame whose last
-    // byte came the longest ago, then the larger.
+    // Whether a goes before b. Among frames that are not moving, or cost as
+    // much: the address that holds the most (which changes as its
+    // connections go), then the frame whose last byte came the longest ago,
+    // then the larger.
     auto before = [this](const Candidate& a, const Candidate& b) {
         if (a.group != b.group)
             return a.group < b.group;
-        if (a.group == kMoving && a.pace != b.pace)
-            return a.pace < b.pace;
+        if (a.cost != b.cost)
+            return a.cost > b.cost;
         const qint64 fromA = m_byAddress.value(a.record->address);
         const qint64 fromB = m_byAddress.value(b.record->address);
         if (fromA != fromB)
@@ -260,6 +325,14 @@ void FrameBudget::Holding::Progress(qint64 arrived)
     if (!m_record || !m_record->budget || m_record->closed)
         return;
     m_record->budget->Moved(*m_record, arrived);
+}
+
+void FrameBudget::Holding::Expect(qint64 frameBytes)
+{
+    if (!m_record || !m_record->budget || m_record->closed)
+        return;
+    m_record->budget->Moved(*m_record, 0);
+    m_record->length = qMax<qint64>(frameBytes, 0);
 }
 
 bool FrameBudget::Holding::Resize(qint64 bytes)

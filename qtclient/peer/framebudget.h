@@ -18,14 +18,28 @@
 // less that a frame begun lately had to gather them, so that a steady frame
 // reads its own pace from its first second on (early, its mean rate since it
 // began) rather than a part of it. A frame is moving while its pace comes to
-// kMovingBytesPerSecond or more. A byte now and then does not make a frame
-// move, however fresh it is. Room is taken, in this order, from
+// kMovingBytesPerSecond or more (or it began less than kYoungMs ago),
+// unless it stopped: no byte of it came for kQuietMs, or for kLateMs longer
+// than its bytes still to come take at the pace it has kept (see below). A
+// byte now and then does not make a frame move, however fresh it is, nor
+// does a burst that stopped short of its end. Room is taken, in this order,
+// from
 //   - frames that are not moving: those from the address that holds the
 //     most, then the one whose last byte came the longest ago, then the
 //     larger;
-//   - moving frames, the slowest first;
-//   - frames begun less than kYoungMs ago, whose pace cannot be told yet
-//     (they hold little): as the first.
+//   - the others, moving or begun less than kYoungMs ago: the one that
+//     would keep the most memory for the longest first, what it holds
+//     times the time its bytes still to come (its length as its header
+//     announces it, less what came) take at the pace it has kept: over its
+//     last kPaceMs, quarter second by quarter second, leaving out its
+//     busiest quarter (none kept: for ever; frames that cost as much go as
+//     those that are not moving). A frame that opened with a burst and then
+//     slowed down does not keep the pace of its burst, so it cannot outlast
+//     a small frame that will be whole in a few seconds. A frame begun less
+//     than kYoungMs ago has not kept a pace long enough to tell: its bytes
+//     lately, spread over all of kPaceMs, stand for it, at least
+//     kMovingBytesPerSecond. A frame whose length the budget was not told
+//     counts as half-way.
 //
 // A frame that makes no progress for kStallMs is closed too: nothing an
 // honest peer sends stops for that long in the middle of a frame, and such
@@ -63,6 +77,11 @@ public:
     static constexpr qint64 kPaceMs = 2 * 1000;
     // How long a frame is too young for its pace to tell.
     static constexpr qint64 kYoungMs = 1000;
+    // How long a moving frame may go without a byte: far longer than
+    // between the bytes of a frame at kMovingBytesPerSecond; and how much
+    // longer than its bytes still to come take at its pace.
+    static constexpr qint64 kQuietMs = 1000;
+    static constexpr qint64 kLateMs = 100;
 
     using Clock = std::function<qint64()>;
 
@@ -106,6 +125,9 @@ public:
         // A frame is under way and that many of its bytes came now (none:
         // it began).
         void Progress(qint64 arrived = 0);
+        // The frame under way is that many bytes long in all, as its header
+        // announces: what it is still to bring. Never counted as held.
+        void Expect(qint64 frameBytes);
         // The budget closed this holding's connection.
         bool Closed() const;
 

@@ -15,7 +15,7 @@ bool SocketReadState::StartFrame(quint32 length)
     headerRead = true;
     if (!held.Resize(body.capacity()))
         return false;
-    held.Progress();
+    held.Expect(length);
     return true;
 }
 

@@ -4,6 +4,9 @@
 //   - PartialFrameHolders: connections from many loopback addresses (one
 //     each, or a few shared), each having said who it is and sent part of a
 //     frame, then next to nothing, or the rest at a slow pace;
+//   - BurstingHolders: connections from a dozen loopback addresses, each
+//     sending part of a frame at once and the rest at a slow pace, and
+//     connecting again soon after the program closes them;
 //   - PacedAnswerer: a user logged in at the local server from a loopback
 //     address of its own, listening there, who answers the first request
 //     of a kind with a large reply sent at a steady pace, as a peer on a
@@ -291,6 +294,147 @@ private:
     std::unique_ptr<QTimer> m_trickle;
     std::unique_ptr<QTimer> m_coming;
     qint64 m_cameAtMs = 0;
+};
+
+// Holders whose frame opens with a burst: `count` connections from
+// kAddresses loopback addresses (ManyLoopbackAddress(0) and on), each
+// sending its greeting, the length of a frame and `burst` bytes of its body
+// at once, then the rest at 30 KiB/s. One the program closes connects again
+// 1.2 s later and starts over, as a peer that retries does: the program
+// always has fresh bursts among its frames.
+class BurstingHolders {
+public:
+    static constexpr int kAddresses = 12;
+    static constexpr int kBytesPerSecond = 30 * 1024;
+    static constexpr int kReturnMs = 1200;
+
+    BurstingHolders(quint16 port, int count, quint32 frameLength, int burst)
+        : m_port(port), m_frameLength(frameLength), m_burst(burst), m_holders(size_t(count)), m_filler(burst, 'h')
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
+        m_timer.start(10);
+        Step();
+    }
+    ~BurstingHolders()
+    {
+        for (const Holder& holder : m_holders) {
+            if (holder.fd >= 0)
+                ::close(holder.fd);
+        }
+    }
+
+    // Every holder has sent its burst at least once.
+    bool BurstsSent() const
+    {
+        for (const Holder& holder : m_holders) {
+            if (!holder.burst)
+                return false;
+        }
+        return true;
+    }
+    // How many times the program closed a holder.
+    int Closed() const { return m_closed; }
+
+private:
+    struct Holder {
+        int fd = -1;
+        QByteArray start;
+        int sent = 0;
+        qint64 burstAtMs = -1;
+        qint64 trickled = 0;
+        qint64 returnAtMs = 0;
+        bool burst = false;
+    };
+
+    static bool ClosedByPeer(int fd)
+    {
+        char byte = 0;
+        const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ENOTCONN);
+    }
+
+    bool Open(Holder& holder, int i)
+    {
+        holder.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (holder.fd < 0)
+            return false;
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(ManyLoopbackAddress(i % kAddresses));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(holder.fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+            (::connect(holder.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+             errno != EINPROGRESS)) {
+            ::close(holder.fd);
+            holder.fd = -1;
+            return false;
+        }
+        holder.start = Framed(PeerInit("burst" + QByteArray::number(i), "P")) + U32(m_frameLength);
+        holder.sent = 0;
+        holder.burstAtMs = -1;
+        holder.trickled = 0;
+        return true;
+    }
+
+    // Sends what is due; false when the program closed the connection.
+    bool Send(Holder& holder, qint64 now)
+    {
+        const int total = holder.start.size() + m_burst;
+        while (holder.sent < total) {
+            const bool inStart = holder.sent < holder.start.size();
+            const char* from = inStart ? holder.start.constData() + holder.sent : m_filler.constData();
+            const int left = inStart ? holder.start.size() - holder.sent : total - holder.sent;
+            const ssize_t n = ::send(holder.fd, from, size_t(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                holder.sent += int(n);
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ENOTCONN))
+                return true;
+            else
+                return false;
+        }
+        if (holder.burstAtMs < 0) {
+            holder.burstAtMs = now;
+            holder.burst = true;
+        }
+        const qint64 due =
+            qMin<qint64>((now - holder.burstAtMs) * kBytesPerSecond / 1000, qint64(m_frameLength) - m_burst - 1);
+        const qint64 count = qMin<qint64>(due - holder.trickled, m_filler.size());
+        if (count <= 0)
+            return true;
+        const ssize_t n = ::send(holder.fd, m_filler.constData(), size_t(count), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            holder.trickled += n;
+        return n > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+
+    void Step()
+    {
+        const qint64 now = m_clock.elapsed();
+        for (size_t i = 0; i < m_holders.size(); ++i) {
+            Holder& holder = m_holders[i];
+            if (holder.fd < 0 && now >= holder.returnAtMs && !Open(holder, int(i)))
+                holder.returnAtMs = now + kReturnMs;
+            if (holder.fd >= 0 && (ClosedByPeer(holder.fd) || !Send(holder, now))) {
+                ::close(holder.fd);
+                holder.fd = -1;
+                holder.returnAtMs = now + kReturnMs;
+                ++m_closed;
+            }
+        }
+    }
+
+    quint16 m_port;
+    quint32 m_frameLength;
+    int m_burst;
+    std::vector<Holder> m_holders;
+    QByteArray m_filler;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    int m_closed = 0;
 };
 
 // 256 connections from eight addresses, each sending part of a frame (640

@@ -5,9 +5,10 @@
 // server went away, keeps its memory bounded and answers a fresh peer; and
 // with its frame budget full of frames that stopped, two honest peers'
 // answers arriving at their pace still come whole, and so does a slow
-// answer beside frames that fill the budget while they trickle slower.
-// Names a peer made up to fill the strangers' share of the upload queue,
-// once gone, make room for a stranger who is online.
+// answer beside frames that fill the budget while they trickle slower, or
+// that open with a burst and return each time they are closed. Names a peer
+// made up to fill the strangers' share of the upload queue, once gone, make
+// room for a stranger who is online.
 #include "tests/e2e/pacedpeertestsupport.h"
 #include "tests/e2e/wiretestsupport.h"
 
@@ -544,6 +545,47 @@ TEST_F(QtPeerLimitsTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
     ASSERT_TRUE(unset.empty()) << unset << "\n" << m_alice.Transcript();
 
     // Her address from the server and the answer wait behind all that work.
+    m_alice.SetStepLimit(60000);
+    m_alice.Tell("user-info carol");
+    const QByteArray info =
+        m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-info carol "); });
+    const QList<QByteArray> words = info.split(' ');
+    ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; "
+                               << info.left(100).toStdString();
+    EXPECT_TRUE(words[3] == picture.toHex()) << "a picture of " << words[3].size() / 2 << " bytes";
+    EXPECT_FALSE(carol.Cut());
+    EXPECT_EQ(carol.Requests(), 1);
+    std::cout << "holders closed: " << closedBefore << " before the answer, " << holders.Closed() - closedBefore
+              << " while it came in " << carol.SendingMs() << " ms" << std::endl;
+}
+
+// Holders from a dozen addresses, two from each, announce a frame of 48 MiB,
+// send 16 MiB of it at once and then 30 KiB/s, and connect again 1.2 s
+// after they are closed: they keep the 256 MiB of the frame budget full of
+// frames fresh from their bursts. Carol then answers with her user
+// information at 48 KiB/s: it comes whole, over the connection it began on,
+// while the holders make way.
+TEST_F(QtPeerLimitsTest, AnAnswerComesWholeBesideHoldersWhoseFramesOpenWithABurst)
+{
+    constexpr int kKiB = 1024;
+    constexpr int kMiB = 1024 * kKiB;
+    constexpr int kHolders = 24;
+    const quint16 port = StartAlice(0, e2e::WithFreedMemoryReturned(m_environment));
+    ASSERT_NE(port, 0);
+
+    // 384 KiB at 48 KiB/s: eight seconds.
+    const QByteArray picture = e2e::BmpPicture(256, 512);
+    e2e::PacedAnswerer carol("carol", QHostAddress("127.0.0.62"), e2e::PM_USER_INFO_REQUEST,
+                             e2e::UserInfoReply("carol on a slow line", picture), 48 * kKiB);
+    ASSERT_TRUE(carol.Start(m_serverPort));
+
+    e2e::BurstingHolders holders(port, kHolders, 48 * kMiB, 16 * kMiB);
+    // Each has sent its burst, and she has closed as many to make room.
+    ASSERT_TRUE(e2e::PumpUntil([&] { return holders.BurstsSent() && holders.Closed() >= kHolders; }, 180000))
+        << holders.Closed() << " closed\n"
+        << m_alice.Transcript();
+    const int closedBefore = holders.Closed();
+
     m_alice.SetStepLimit(60000);
     m_alice.Tell("user-info carol");
     const QByteArray info =

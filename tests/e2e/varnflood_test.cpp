@@ -8,7 +8,8 @@
 // memory within 256 MiB of where it was, and a fresh peer is answered. With
 // its frame budget full of frames that stopped, two honest peers' answers
 // arriving at their pace still come whole, and so does a slow answer beside
-// frames that fill the budget while they trickle slower.
+// frames that fill the budget while they trickle slower, or that open with a
+// burst and return each time they are closed.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #include "pacedpeertestsupport.h"
@@ -389,6 +390,45 @@ TEST_F(VarnFloodTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
         m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
     EXPECT_TRUE(info.startsWith("userinfo carol description carol on a slow line|") &&
                 info.endsWith("|picture 256x256"))
+        << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; " << info.toStdString();
+    EXPECT_FALSE(carol.Cut());
+    EXPECT_EQ(carol.Requests(), 1);
+    std::cout << "holders closed: " << closedBefore << " before the answer, " << holders.Closed() - closedBefore
+              << " while it came in " << carol.SendingMs() << " ms" << std::endl;
+    EXPECT_TRUE(m_varn.IsRunning());
+}
+
+// Holders from a dozen addresses, eight from each, announce a frame of
+// 9.5 MiB (Varn takes none of 10 MiB), send 3 MiB of it at once and then
+// 30 KiB/s, and connect again 1.2 s after they are closed: they keep the
+// 256 MiB of the frame budget full of frames fresh from their bursts. Carol
+// then answers with her user information at 48 KiB/s: it comes whole, over
+// the connection it began on, while the holders make way.
+TEST_F(VarnFloodTest, AnAnswerComesWholeBesideHoldersWhoseFramesOpenWithABurst)
+{
+    constexpr int kKiB = 1024;
+    constexpr int kHolders = 96;
+    ASSERT_GT(m_varn.ProcessId(), 0);
+
+    // 384 KiB at 48 KiB/s: eight seconds.
+    e2e::PacedAnswerer carol("carol", QHostAddress("127.0.0.62"), PM_USER_INFO_REQUEST,
+                             e2e::UserInfoReply("carol on a slow line", e2e::BmpPicture(256, 512)), 48 * kKiB);
+    ASSERT_TRUE(carol.Start(m_port));
+
+    e2e::BurstingHolders holders(m_varnPort, kHolders, 9728 * kKiB, 3 * 1024 * kKiB);
+    // Each has sent its burst, and Varn has closed a quarter as many to make
+    // room.
+    ASSERT_TRUE(e2e::PumpUntil([&] { return holders.BurstsSent() && holders.Closed() >= kHolders / 4; }, 180000))
+        << holders.Closed() << " closed\n"
+        << Transcripts();
+    const int closedBefore = holders.Closed();
+
+    m_varn.SetStepLimit(60000);
+    m_varn.Tell("userinfo carol");
+    const QByteArray info =
+        m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
+    EXPECT_TRUE(info.startsWith("userinfo carol description carol on a slow line|") &&
+                info.endsWith("|picture 256x512"))
         << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; " << info.toStdString();
     EXPECT_FALSE(carol.Cut());
     EXPECT_EQ(carol.Requests(), 1);

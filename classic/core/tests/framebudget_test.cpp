@@ -363,7 +363,9 @@ TEST(FrameBudgetCountsTest, AFullTotalClosesTheLargestStalestHoldersNotTheNewcom
     };
     for (const HoldStep &step : steps) {
         SCOPED_TRACE(step.what);
-        now += 10;
+        // A second apart: past the first second of each frame, when its
+        // pace tells that it does not move.
+        now += 1000;
         EXPECT_EQ(budget.Hold(h[static_cast<size_t>(step.holder)], step.bytes), step.granted);
         EXPECT_EQ(closed, step.closed);
         EXPECT_LE(budget.GetTotalClaimed(), 250u);
@@ -404,6 +406,8 @@ struct PacedHolder {
     uint32_t address;
     std::vector<Arrivals> arrivals;
     bool closable = true;
+    // The length its frame announces (0: not told).
+    uint64_t length = 0;
 };
 
 struct PaceCase {
@@ -445,6 +449,43 @@ TEST(FrameBudgetCountsTest, RoomComesFromFramesThatAreNotMoving)
          MiB / 2,
          true,
          {0}},
+        // Frames of 1 MiB and a byte whose 1 MiB came within 0.6 s, ending
+        // 1.4 s ago: the pace of their bytes lately would make them move and
+        // lets them lack little, yet they stopped.
+        {"frames that stopped a byte short of their end make way for an answer at its pace",
+         {
+             {1, {{0, 601, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {2, {{1, 602, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {3, {{2, 603, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {4, {{3, 604, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {5, {{4, 605, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             {6, {{5, 606, 150, MiB / 5}}, true, MiB / 5 * 5 + 1},
+             // 0.75 MiB/s for 1.5 s of its 6 MiB.
+             {7, {{500, 2000, 50, 39322}}, true, 6 * MiB},
+         },
+         2000,
+         -1,
+         MiB,
+         true,
+         {0}},
+        // The same, their 1 MiB all at once 0.6 s ago: too young for their
+        // pace to tell, yet lacking a byte for longer than it would take.
+        {"frames begun lately that stopped a byte short of their end make way for an answer begun later",
+         {
+             {1, {{0, 1, 1, MiB}}, true, MiB + 1},
+             {2, {{1, 2, 1, MiB}}, true, MiB + 1},
+             {3, {{2, 3, 1, MiB}}, true, MiB + 1},
+             {4, {{3, 4, 1, MiB}}, true, MiB + 1},
+             {5, {{4, 5, 1, MiB}}, true, MiB + 1},
+             {6, {{5, 6, 1, MiB}}, true, MiB + 1},
+             // 0.75 MiB/s for 0.3 s of its 6 MiB.
+             {7, {{300, 600, 50, 39322}}, true, 6 * MiB},
+         },
+         600,
+         -1,
+         2 * MiB,
+         true,
+         {0}},
         {"an address's share refuses a moving frame all the same",
          {
              {1, {{0, 3900, 100, 100 * KiB}}},
@@ -455,13 +496,14 @@ TEST(FrameBudgetCountsTest, RoomComesFromFramesThatAreNotMoving)
          MiB / 2,
          false,
          {}},
-        // Every frame that can go moves: the slowest goes, not the one that
-        // holds the most, nor the one too young to tell.
+        // Every frame that can go moves: the one that would hold the most
+        // for the longest goes, not the one that holds the most but is
+        // nearly whole, nor the one too young to tell.
         {"a fresh peer is answered among moving frames",
          {
-             {1, {{0, 10000, 500, 32 * KiB}}},    // 64 KiB/s
-             {2, {{4000, 10000, 100, 64 * KiB}}}, // 640 KiB/s
-             {3, {{9800, 9801, 1, 32 * KiB}}},    // begun 200 ms ago
+             {1, {{0, 10000, 500, 32 * KiB}}, true, 8 * MiB},    // 64 KiB/s, 7.4 MiB to come
+             {2, {{4000, 10000, 100, 64 * KiB}}, true, 4 * MiB}, // 640 KiB/s, 0.25 MiB to come
+             {3, {{9800, 9801, 1, 32 * KiB}}},                   // begun 200 ms ago
              {4, {{0, 1, 1, 3584 * KiB}}, false},
          },
          10000,
@@ -503,6 +545,8 @@ TEST(FrameBudgetCountsTest, RoomComesFromFramesThatAreNotMoving)
             const FrameBudget::HolderId holder = h[arrival.holder];
             if (budget.IsClosed(holder))
                 continue;
+            if (budget.GetHeld(holder) == 0 && c.holders[arrival.holder].length > 0)
+                budget.Expect(holder, c.holders[arrival.holder].length);
             ASSERT_TRUE(budget.Hold(holder, budget.GetHeld(holder) + arrival.bytes)) << "at " << arrival.atMs;
             budget.Progress(holder, arrival.bytes);
         }
@@ -545,18 +589,16 @@ TEST(FrameBudgetCountsTest, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVi
             ASSERT_TRUE(budget.Hold(holder, budget.GetHeld(holder) + bytes)) << "at " << now - start << " ms";
             budget.Progress(holder, bytes);
         };
-        // Holder i trickles 24 + 6i/7 KiB/s, a tenth of it every 100 ms; the
-        // frame 48 KiB/s, a twentieth every 50 ms.
+        // Holder i trickles 24 + 6i/7 KiB/s and the frame 48 KiB/s, a
+        // twentieth of it every 50 ms: each quarter second has as many.
         for (int i = 0; i < kHolders; ++i) {
             now = start + static_cast<uint32_t>(i);
             arrive(i, MiB);
         }
         for (uint32_t at = 50; at <= kBeginsMs + moment; at += 50) {
             now = start + at;
-            if (at % 100 == 0) {
-                for (int i = 0; i < kHolders; ++i)
-                    arrive(i, (24 * KiB + 6 * KiB * static_cast<uint64_t>(i) / 7) / 10);
-            }
+            for (int i = 0; i < kHolders; ++i)
+                arrive(i, (24 * KiB + 6 * KiB * static_cast<uint64_t>(i) / 7) / 20);
             if (at >= kBeginsMs)
                 arrive(answer, 48 * KiB / 20);
         }
@@ -564,6 +606,128 @@ TEST(FrameBudgetCountsTest, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVi
         const FrameBudget::HolderId newcomer = budget.Join(LoopbackHost(99), [] {});
         EXPECT_TRUE(budget.Hold(newcomer, 16 * MiB - budget.GetTotalClaimed() + 1));
         EXPECT_EQ(closed, std::vector<int>{0});
+    }
+}
+
+// Holders from a dozen addresses whose frames open with a burst and then
+// trickle, each connecting again 1.2 s after it is closed, keep the total
+// full with fresh bursts; a friend's answer then arrives at a steady pace
+// among them. Each holds what came of its frame and the part it waits for,
+// as a message socket does.
+struct BurstScene {
+    const char *what;
+    int perAddress;
+    uint64_t holderFrame;
+    uint64_t burst;
+    uint64_t holderPerSecond;
+    uint64_t answer;
+    uint64_t answerPerSecond;
+};
+
+TEST(FrameBudgetCountsTest, AnOpeningBurstBuysNoTimeOverASteadyAnswer)
+{
+    constexpr uint32_t kAddresses = 12;
+    constexpr uint32_t kStepMs = 10;
+    // What a message socket reads of a burst at a time.
+    constexpr uint64_t kRead = MiB;
+    constexpr uint32_t kReturnMs = 1200;
+    constexpr uint32_t kAnswerBeginsMs = 15000;
+    // Frames of 9.5 MiB: a message socket takes none of 10 MiB or more.
+    const BurstScene scenes[] = {
+        {"3 MiB of 9.5 at once, then 30 KiB/s, beside 1.5 MiB at 48 KiB/s", 8, 9728 * KiB, 3 * MiB, 30 * KiB,
+         1536 * KiB, 48 * KiB},
+        {"a short answer", 8, 9728 * KiB, 3 * MiB, 30 * KiB, 192 * KiB, 48 * KiB},
+        {"a larger answer at a faster pace", 8, 9728 * KiB, 3 * MiB, 30 * KiB, 3 * MiB, 400 * KiB},
+        {"smaller bursts from more holders", 12, 9728 * KiB, 2 * MiB, 30 * KiB, 1536 * KiB, 48 * KiB},
+    };
+    for (const BurstScene &scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        const uint32_t start = 0xFFFFC000u; // the clock wraps on the way
+        uint32_t now = start;
+        FrameBudget budget;
+        budget.SetClock([&now] { return now; });
+        struct Stream {
+            FrameBudget::HolderId id = 0;
+            bool closed = false;
+            uint64_t length = 0;
+            uint64_t partEnd = 0;
+            uint64_t came = 0;
+            uint32_t began = 0;
+            uint32_t returnAt = 0;
+        };
+        const size_t holders = kAddresses * static_cast<size_t>(scene.perAddress);
+        std::vector<Stream> streams(holders + 1);
+        Stream &answer = streams.back();
+        int closures = 0;
+        // A frame of that length begins: its header came, and the first part
+        // is held for it.
+        auto begin = [&](size_t index, uint32_t from, uint64_t length) {
+            Stream &stream = streams[index];
+            stream = Stream();
+            stream.id = budget.Join(from, [&streams, index] { streams[index].closed = true; });
+            stream.length = length;
+            stream.began = now - start;
+            stream.partEnd = std::min<uint64_t>(length, MessageSocket::kBodyPart);
+            if (!budget.Hold(stream.id, stream.partEnd))
+                return false;
+            budget.Progress(stream.id, 4);
+            budget.Expect(stream.id, 4 + length);
+            return true;
+        };
+        // Its bytes that are due by now came; false when the budget refused
+        // them.
+        auto arrive = [&](Stream &stream, uint64_t due) {
+            due = std::min(due, stream.length);
+            while (stream.came < due && !stream.closed) {
+                const uint64_t bytes = std::min(due, stream.partEnd) - stream.came;
+                budget.Progress(stream.id, bytes);
+                stream.came += bytes;
+                if (stream.came == stream.partEnd && stream.came < stream.length) {
+                    stream.partEnd += std::min<uint64_t>(stream.length - stream.came, MessageSocket::kBodyPart);
+                    if (!budget.Hold(stream.id, stream.partEnd))
+                        return false;
+                }
+            }
+            return true;
+        };
+        bool whole = false;
+        for (uint32_t at = 0; at < kAnswerBeginsMs + 60000 && !whole; at += kStepMs) {
+            now = start + at;
+            for (size_t i = 0; i < holders; ++i) {
+                Stream &stream = streams[i];
+                if (stream.id != 0 && stream.closed) {
+                    budget.Leave(stream.id);
+                    stream.id = 0;
+                    stream.returnAt = at + kReturnMs;
+                    ++closures;
+                }
+                if (stream.id == 0 && at >= stream.returnAt &&
+                    !begin(i, LoopbackHost(1 + static_cast<uint32_t>(i) % kAddresses), scene.holderFrame))
+                    stream.closed = true;
+                if (stream.closed)
+                    continue;
+                const uint64_t trickled =
+                    static_cast<uint64_t>(at - stream.began > kStepMs ? at - stream.began - kStepMs : 0) *
+                    scene.holderPerSecond / 1000;
+                // The connection is closed when its address has no room left.
+                if (!arrive(stream, std::min(scene.burst, stream.came + kRead) + trickled))
+                    stream.closed = true;
+            }
+            if (at == kAnswerBeginsMs)
+                ASSERT_TRUE(begin(holders, LoopbackHost(200), scene.answer));
+            if (at >= kAnswerBeginsMs) {
+                ASSERT_FALSE(answer.closed)
+                    << "after " << answer.came << " bytes, " << at - kAnswerBeginsMs << " ms after it began";
+                ASSERT_TRUE(arrive(answer, (at - kAnswerBeginsMs) * scene.answerPerSecond / 1000))
+                    << "after " << answer.came << " bytes";
+                whole = answer.came == scene.answer;
+            }
+            ASSERT_LE(budget.GetTotalClaimed(), FrameBudget::kTotalBytes);
+        }
+        EXPECT_TRUE(whole);
+        EXPECT_FALSE(answer.closed);
+        // The holders did fill the total: room was made from them.
+        EXPECT_GT(closures, static_cast<int>(holders));
     }
 }
 

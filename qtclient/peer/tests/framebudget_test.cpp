@@ -117,7 +117,9 @@ TEST(FrameBudgetCounts, AFullTotalClosesTheLargestStalestHoldersNotTheNewcomer)
     };
     for (const ClosingStep& step : steps) {
         SCOPED_TRACE(step.what);
-        now += 10;
+        // A second apart: past the first second of each frame, when its
+        // pace tells that it does not move.
+        now += 1000;
         EXPECT_EQ(h[size_t(step.holding)].Resize(step.bytes), step.granted);
         EXPECT_EQ(closed, step.closed);
         EXPECT_LE(budget.TotalBytes(), 250);
@@ -155,7 +157,8 @@ struct PacedHolding {
     bool closable = true;
     // What its bytes are: storage, whose arrivals Progress tells (a message
     // body), or the bytes that came (a distributed connection's).
-    FrameBudget::Kind kind = FrameBudget::Kind::Storage;
+    FrameBudget::Kind kind = FrameBudget::Kind::Storage; // The length its frame announces (0: not told).
+    qint64 length = 0;
 };
 
 struct PaceCase {
@@ -217,6 +220,43 @@ TEST(FrameBudgetCounts, RoomComesFromFramesThatAreNotMoving)
          kPaceMiB / 2,
          true,
          {0}},
+        // Frames of 1 MiB and a byte whose 1 MiB came within 0.6 s, ending
+        // 1.4 s ago: the pace of their bytes lately would make them move and
+        // lets them lack little, yet they stopped.
+        {"frames that stopped a byte short of their end make way for an answer at its pace",
+         {
+             {"10.0.0.1", {{0, 601, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.2", {{1, 602, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.3", {{2, 603, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.4", {{3, 604, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.5", {{4, 605, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             {"10.0.0.6", {{5, 606, 150, kPaceMiB / 5}}, true, FrameBudget::Kind::Storage, kPaceMiB / 5 * 5 + 1},
+             // 0.75 MiB/s for 1.5 s of its 6 MiB.
+             {"10.0.1.1", {{500, 2000, 50, 39322}}, true, FrameBudget::Kind::Storage, 6 * kPaceMiB},
+         },
+         2000,
+         -1,
+         kPaceMiB,
+         true,
+         {0}},
+        // The same, their 1 MiB all at once 0.6 s ago: too young for their
+        // pace to tell, yet lacking a byte for longer than it would take.
+        {"frames begun lately that stopped a byte short of their end make way for an answer begun later",
+         {
+             {"10.0.0.1", {{0, 1, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.2", {{1, 2, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.3", {{2, 3, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.4", {{3, 4, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.5", {{4, 5, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             {"10.0.0.6", {{5, 6, 1, kPaceMiB}}, true, FrameBudget::Kind::Storage, kPaceMiB + 1},
+             // 0.75 MiB/s for 0.3 s of its 6 MiB.
+             {"10.0.1.1", {{300, 600, 50, 39322}}, true, FrameBudget::Kind::Storage, 6 * kPaceMiB},
+         },
+         600,
+         -1,
+         2 * kPaceMiB,
+         true,
+         {0}},
         {"an address's share refuses a moving frame all the same",
          {
              {"10.0.0.1", {{0, 3900, 100, 100 * kPaceKiB}}},
@@ -227,13 +267,16 @@ TEST(FrameBudgetCounts, RoomComesFromFramesThatAreNotMoving)
          kPaceMiB / 2,
          false,
          {}},
-        // Every frame that can go moves: the slowest goes, not the one that
-        // holds the most, nor the one too young to tell.
+        // Every frame that can go moves: the one that would hold the most
+        // for the longest goes, not the one that holds the most but is
+        // nearly whole, nor the one too young to tell.
         {"a fresh peer is answered among moving frames",
          {
-             {"10.0.0.1", {{0, 10000, 500, 32 * kPaceKiB}}},    // 64 KiB/s
-             {"10.0.0.2", {{4000, 10000, 100, 64 * kPaceKiB}}}, // 640 KiB/s
-             {"10.0.0.3", {{9800, 9801, 1, 32 * kPaceKiB}}},    // begun 200 ms ago
+             // 64 KiB/s, 7.4 MiB to come.
+             {"10.0.0.1", {{0, 10000, 500, 32 * kPaceKiB}}, true, FrameBudget::Kind::Storage, 8 * kPaceMiB},
+             // 640 KiB/s, 0.25 MiB to come.
+             {"10.0.0.2", {{4000, 10000, 100, 64 * kPaceKiB}}, true, FrameBudget::Kind::Storage, 4 * kPaceMiB},
+             {"10.0.0.3", {{9800, 9801, 1, 32 * kPaceKiB}}}, // begun 200 ms ago
              {"10.0.0.4", {{0, 1, 1, 3584 * kPaceKiB}}, false},
          },
          10000,
@@ -276,6 +319,8 @@ TEST(FrameBudgetCounts, RoomComesFromFramesThatAreNotMoving)
             FrameBudget::Holding& holding = h[size_t(arrival.holding)];
             if (holding.Closed())
                 continue;
+            if (holding.Bytes() == 0 && c.holdings[size_t(arrival.holding)].length > 0)
+                holding.Expect(c.holdings[size_t(arrival.holding)].length);
             ASSERT_TRUE(holding.Resize(holding.Bytes() + arrival.bytes)) << "at " << now << " ms";
             if (c.holdings[size_t(arrival.holding)].kind == FrameBudget::Kind::Storage)
                 holding.Progress(arrival.bytes);
@@ -319,17 +364,15 @@ TEST(FrameBudgetCounts, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVictim
             ASSERT_TRUE(holding.Resize(holding.Bytes() + bytes)) << "at " << now << " ms";
             holding.Progress(bytes);
         };
-        // Holder i trickles 24 + 6i/7 KiB/s, a tenth of it every 100 ms; the
-        // frame 48 KiB/s, a twentieth every 50 ms.
+        // Holder i trickles 24 + 6i/7 KiB/s and the frame 48 KiB/s, a
+        // twentieth of it every 50 ms: each quarter second has as many.
         for (int i = 0; i < kHolders; ++i) {
             now = i;
             arrive(i, kPaceMiB);
         }
         for (now = 50; now <= kBeginsMs + moment; now += 50) {
-            if (now % 100 == 0) {
-                for (int i = 0; i < kHolders; ++i)
-                    arrive(i, (24 * kPaceKiB + 6 * kPaceKiB * i / 7) / 10);
-            }
+            for (int i = 0; i < kHolders; ++i)
+                arrive(i, (24 * kPaceKiB + 6 * kPaceKiB * i / 7) / 20);
             if (now >= kBeginsMs)
                 arrive(answer, 48 * kPaceKiB / 20);
         }
@@ -338,6 +381,120 @@ TEST(FrameBudgetCounts, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVictim
         FrameBudget::Holding newcomer = budget.Hold(QHostAddress("10.0.9.9"), [] {});
         EXPECT_TRUE(newcomer.Resize(budget.TotalLimit() - budget.TotalBytes() + 1));
         EXPECT_EQ(closed, std::vector<int>{0});
+    }
+}
+
+// Holders from a dozen addresses whose frames open with a burst and then
+// trickle, each connecting again 1.2 s after it is closed, keep the total
+// full with fresh bursts; a friend's answer then arrives at a steady pace
+// among them. Each connection's storage grows as a message body's does: by
+// doubling, never past its frame's length.
+struct BurstScene {
+    const char* what;
+    int perAddress;
+    qint64 holderFrame;
+    qint64 burst;
+    qint64 holderPerSecond;
+    qint64 answer;
+    qint64 answerPerSecond;
+};
+
+TEST(FrameBudgetCounts, AnOpeningBurstBuysNoTimeOverASteadyAnswer)
+{
+    constexpr int kAddresses = 12;
+    constexpr qint64 kStepMs = 10;
+    // What the messenger reads of a burst at a time.
+    constexpr qint64 kRead = 4 * kPaceMiB;
+    constexpr qint64 kReturnMs = 1200;
+    constexpr qint64 kAnswerBeginsMs = 15000;
+    const BurstScene scenes[] = {
+        {"16 MiB of 48 at once, then 30 KiB/s, beside 1.5 MiB at 48 KiB/s", 1, 48 * kPaceMiB, 16 * kPaceMiB,
+         30 * kPaceKiB, 1536 * kPaceKiB, 48 * kPaceKiB},
+        {"two such holders from each address", 2, 48 * kPaceMiB, 16 * kPaceMiB, 30 * kPaceKiB, 1536 * kPaceKiB,
+         48 * kPaceKiB},
+        {"a short answer", 2, 48 * kPaceMiB, 16 * kPaceMiB, 30 * kPaceKiB, 192 * kPaceKiB, 48 * kPaceKiB},
+        {"a larger answer at a faster pace", 2, 48 * kPaceMiB, 16 * kPaceMiB, 30 * kPaceKiB, 6 * kPaceMiB,
+         768 * kPaceKiB},
+        {"smaller bursts of larger frames", 2, 50 * kPaceMiB, 8 * kPaceMiB, 30 * kPaceKiB, 1536 * kPaceKiB,
+         48 * kPaceKiB},
+    };
+    for (const BurstScene& scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        qint64 now = 0;
+        FrameBudget budget;
+        budget.SetClock([&now] { return now; });
+        struct Stream {
+            FrameBudget::Holding held;
+            bool closed = false;
+            qint64 length = 0;
+            qint64 capacity = 0;
+            qint64 came = 0;
+            qint64 began = 0;
+            qint64 returnAt = 0;
+        };
+        const int holders = kAddresses * scene.perAddress;
+        std::vector<Stream> streams(size_t(holders) + 1);
+        Stream& answer = streams.back();
+        int closures = 0;
+        auto begin = [&](size_t index, const QHostAddress& from, qint64 length) {
+            Stream& stream = streams[index];
+            stream = Stream();
+            stream.held = budget.Hold(
+                from, [&streams, index] { streams[index].closed = true; }, FrameBudget::Kind::Storage);
+            stream.length = length;
+            stream.began = now;
+            stream.held.Expect(length);
+        };
+        // Its bytes that are due by now came; false when the budget refused
+        // them.
+        auto arrive = [&](Stream& stream, qint64 due, qint64 most) {
+            due = qMin(due, stream.length);
+            while (stream.came < due && !stream.closed) {
+                const qint64 bytes = qMin(due - stream.came, most);
+                const qint64 needed = stream.came + bytes;
+                if (needed > stream.capacity) {
+                    const qint64 capacity = qMin(qMax(needed, 2 * stream.capacity), qMax(needed, stream.length));
+                    if (!stream.held.Resize(capacity))
+                        return false;
+                    stream.capacity = capacity;
+                }
+                stream.held.Progress(bytes);
+                stream.came += bytes;
+            }
+            return true;
+        };
+        bool whole = false;
+        for (now = 0; now < kAnswerBeginsMs + 60000 && !whole; now += kStepMs) {
+            for (int i = 0; i < holders; ++i) {
+                Stream& stream = streams[size_t(i)];
+                if (stream.held && stream.closed) {
+                    stream.held = FrameBudget::Holding();
+                    stream.returnAt = now + kReturnMs;
+                    ++closures;
+                }
+                if (!stream.held && now >= stream.returnAt)
+                    begin(size_t(i), QHostAddress(QStringLiteral("10.1.0.%1").arg(1 + i % kAddresses)),
+                          scene.holderFrame);
+                const qint64 trickled = qMax<qint64>(now - stream.began - kStepMs, 0) * scene.holderPerSecond / 1000;
+                // The connection is closed when its address has no room left.
+                if (!arrive(stream, qMin(scene.burst, stream.came + kRead) + trickled, kRead))
+                    stream.closed = true;
+            }
+            if (now == kAnswerBeginsMs)
+                begin(streams.size() - 1, QHostAddress("10.2.0.1"), scene.answer);
+            if (now >= kAnswerBeginsMs) {
+                ASSERT_FALSE(answer.closed)
+                    << "after " << answer.came << " bytes, " << now - kAnswerBeginsMs << " ms after it began";
+                ASSERT_TRUE(arrive(answer, (now - kAnswerBeginsMs) * scene.answerPerSecond / 1000, scene.answer))
+                    << "after " << answer.came << " bytes";
+                whole = answer.came == scene.answer;
+            }
+            ASSERT_LE(budget.TotalBytes(), budget.TotalLimit());
+        }
+        EXPECT_TRUE(whole);
+        EXPECT_FALSE(answer.closed);
+        // The holders did fill the total: room was made from them.
+        EXPECT_GT(closures, holders);
     }
 }
 
