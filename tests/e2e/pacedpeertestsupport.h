@@ -38,9 +38,6 @@
 
 namespace e2e {
 
-constexpr quint32 PM_GET_SHARED_FILE_LIST = 4;
-constexpr quint32 PM_SHARED_FILE_LIST = 5;
-
 // The loopback address (host order) of the i-th of many connections, one
 // address each: 127.10.x.y, apart from 127.0.0.0/16 where the programs and
 // the other tests' peers are.

@@ -19,6 +19,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -184,6 +185,27 @@ protected:
         EXPECT_EQ(ports.size(), 3) << m_alice.Transcript();
         EXPECT_TRUE(m_alice.WaitForExact("connected")) << m_alice.Transcript();
         return ports.value(1).toUShort();
+    }
+
+    // Asks alice for carol's user information, which carol sends at her slow
+    // pace while holders keep the frame budget full: it comes whole, over the
+    // connection it began on. Her address from the server and the answer wait
+    // behind all that work. closedNow() counts the holders closed so far.
+    void ExpectSlowAnswerWhole(e2e::PacedAnswerer& carol, const QByteArray& picture, int closedBefore,
+                               const std::function<int()>& closedNow)
+    {
+        m_alice.SetStepLimit(60000);
+        m_alice.Tell("user-info carol");
+        const QByteArray info =
+            m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-info carol "); });
+        const QList<QByteArray> words = info.split(' ');
+        ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; "
+                                   << info.left(100).toStdString();
+        EXPECT_TRUE(words[3] == picture.toHex()) << "a picture of " << words[3].size() / 2 << " bytes";
+        EXPECT_FALSE(carol.Cut());
+        EXPECT_EQ(carol.Requests(), 1);
+        std::cout << "holders closed: " << closedBefore << " before the answer, " << closedNow() - closedBefore
+                  << " while it came in " << carol.SendingMs() << " ms" << std::endl;
     }
 
     rlimit m_limit{};
@@ -544,19 +566,7 @@ TEST_F(QtPeerLimitsTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
     const std::string unset = e2e::FillWithTricklingHolders(holders, port, pid, before, &closedBefore);
     ASSERT_TRUE(unset.empty()) << unset << "\n" << m_alice.Transcript();
 
-    // Her address from the server and the answer wait behind all that work.
-    m_alice.SetStepLimit(60000);
-    m_alice.Tell("user-info carol");
-    const QByteArray info =
-        m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-info carol "); });
-    const QList<QByteArray> words = info.split(' ');
-    ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; "
-                               << info.left(100).toStdString();
-    EXPECT_TRUE(words[3] == picture.toHex()) << "a picture of " << words[3].size() / 2 << " bytes";
-    EXPECT_FALSE(carol.Cut());
-    EXPECT_EQ(carol.Requests(), 1);
-    std::cout << "holders closed: " << closedBefore << " before the answer, " << holders.Closed() - closedBefore
-              << " while it came in " << carol.SendingMs() << " ms" << std::endl;
+    ExpectSlowAnswerWhole(carol, picture, closedBefore, [&] { return holders.Closed(); });
 }
 
 // Holders from a dozen addresses, two from each, announce a frame of 48 MiB,
@@ -585,19 +595,7 @@ TEST_F(QtPeerLimitsTest, AnAnswerComesWholeBesideHoldersWhoseFramesOpenWithABurs
         << holders.Closed() << " closed\n"
         << m_alice.Transcript();
     const int closedBefore = holders.Closed();
-
-    m_alice.SetStepLimit(60000);
-    m_alice.Tell("user-info carol");
-    const QByteArray info =
-        m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-info carol "); });
-    const QList<QByteArray> words = info.split(' ');
-    ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; "
-                               << info.left(100).toStdString();
-    EXPECT_TRUE(words[3] == picture.toHex()) << "a picture of " << words[3].size() / 2 << " bytes";
-    EXPECT_FALSE(carol.Cut());
-    EXPECT_EQ(carol.Requests(), 1);
-    std::cout << "holders closed: " << closedBefore << " before the answer, " << holders.Closed() - closedBefore
-              << " while it came in " << carol.SendingMs() << " ms" << std::endl;
+    ExpectSlowAnswerWhole(carol, picture, closedBefore, [&] { return holders.Closed(); });
 }
 
 } // namespace

@@ -198,6 +198,28 @@ protected:
 
     std::string Transcripts() { return m_varn.Transcript() + m_server.Transcript(); }
 
+    // Asks Varn for carol's user information, which carol sends at her slow
+    // pace while holders keep the frame budget full: it comes whole, with its
+    // picture of that size, over the connection it began on. Her address from
+    // the server and the answer wait behind all that work. closedNow() counts
+    // the holders closed so far.
+    void ExpectSlowAnswerWhole(e2e::PacedAnswerer &carol, const char *pictureSize, int closedBefore,
+                               const std::function<int()> &closedNow)
+    {
+        m_varn.SetStepLimit(60000);
+        m_varn.Tell("userinfo carol");
+        const QByteArray info =
+            m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
+        EXPECT_TRUE(info.startsWith("userinfo carol description carol on a slow line|") &&
+                    info.endsWith(QByteArray("|picture ") + pictureSize))
+            << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; " << info.toStdString();
+        EXPECT_FALSE(carol.Cut());
+        EXPECT_EQ(carol.Requests(), 1);
+        std::cout << "holders closed: " << closedBefore << " before the answer, " << closedNow() - closedBefore
+                  << " while it came in " << carol.SendingMs() << " ms" << std::endl;
+        EXPECT_TRUE(m_varn.IsRunning());
+    }
+
     e2e::Child m_varn{"Varn"};
     quint16 m_varnPort = 0;
     QTcpServer m_listener;
@@ -383,19 +405,7 @@ TEST_F(VarnFloodTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
     const std::string unset = e2e::FillWithTricklingHolders(holders, m_varnPort, pid, before, &closedBefore);
     ASSERT_TRUE(unset.empty()) << unset << "\n" << Transcripts();
 
-    // Her address from the server and the answer wait behind all that work.
-    m_varn.SetStepLimit(60000);
-    m_varn.Tell("userinfo carol");
-    const QByteArray info =
-        m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
-    EXPECT_TRUE(info.startsWith("userinfo carol description carol on a slow line|") &&
-                info.endsWith("|picture 256x256"))
-        << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; " << info.toStdString();
-    EXPECT_FALSE(carol.Cut());
-    EXPECT_EQ(carol.Requests(), 1);
-    std::cout << "holders closed: " << closedBefore << " before the answer, " << holders.Closed() - closedBefore
-              << " while it came in " << carol.SendingMs() << " ms" << std::endl;
-    EXPECT_TRUE(m_varn.IsRunning());
+    ExpectSlowAnswerWhole(carol, "256x256", closedBefore, [&] { return holders.Closed(); });
 }
 
 // Holders from a dozen addresses, eight from each, announce a frame of
@@ -422,19 +432,7 @@ TEST_F(VarnFloodTest, AnAnswerComesWholeBesideHoldersWhoseFramesOpenWithABurst)
         << holders.Closed() << " closed\n"
         << Transcripts();
     const int closedBefore = holders.Closed();
-
-    m_varn.SetStepLimit(60000);
-    m_varn.Tell("userinfo carol");
-    const QByteArray info =
-        m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
-    EXPECT_TRUE(info.startsWith("userinfo carol description carol on a slow line|") &&
-                info.endsWith("|picture 256x512"))
-        << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; " << info.toStdString();
-    EXPECT_FALSE(carol.Cut());
-    EXPECT_EQ(carol.Requests(), 1);
-    std::cout << "holders closed: " << closedBefore << " before the answer, " << holders.Closed() - closedBefore
-              << " while it came in " << carol.SendingMs() << " ms" << std::endl;
-    EXPECT_TRUE(m_varn.IsRunning());
+    ExpectSlowAnswerWhole(carol, "256x512", closedBefore, [&] { return holders.Closed(); });
 }
 
 } // namespace

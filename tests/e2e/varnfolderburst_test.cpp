@@ -22,14 +22,14 @@ namespace {
 
 using e2e::Framed;
 using e2e::PeerInit;
+using e2e::PM_GET_SHARED_FILE_LIST;
+using e2e::PM_SHARED_FILE_LIST;
 using e2e::Str;
 using e2e::U32;
 using e2e::Wire;
 
 constexpr int kAlbums = 40;
 constexpr int kTracksEach = 300;
-constexpr quint32 PM_GET_SHARED_FILE_LIST = 4;
-constexpr quint32 PM_SHARED_FILE_LIST = 5;
 constexpr quint32 PM_GET_SHARED_FILES_IN_FOLDER = 36;
 constexpr quint32 PM_SHARED_FILES_IN_FOLDER = 37;
 

@@ -34,13 +34,13 @@ namespace {
 
 using e2e::Framed;
 using e2e::PeerInit;
+using e2e::PM_GET_SHARED_FILE_LIST;
+using e2e::PM_SHARED_FILE_LIST;
 using e2e::SM_SET_WAIT_PORT;
 using e2e::U32;
 using e2e::Wire;
 
 constexpr int kFlatFiles = 100000;
-constexpr quint32 PM_GET_SHARED_FILE_LIST = 4;
-constexpr quint32 PM_SHARED_FILE_LIST = 5;
 
 // What a shared-file list holds: its folders, its files, and how many of
 // them carry attributes (were indexed when the list was written). Folders
