@@ -47,17 +47,10 @@ MemStream Body(const std::string &bytes)
     return MemStream(bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
-class DNetTest : public PeerTest {
+// A distribution manager over the server's link, whatever else a test adds.
+class DistributionTest : public PeerTest {
 protected:
-    DNetTest()
-    {
-        AttachServer();
-        peers->Start();
-        dist.reset(new DistributionManager);
-        // Children must come from an address below ours.
-        dist->SetLocalAddress(kLoopback + 0x100);
-    }
-    ~DNetTest() override
+    ~DistributionTest() override
     {
         dist.reset();
         // Connections own themselves: close those still open so that they
@@ -67,6 +60,33 @@ protected:
             if (socket != messenger->GetSocket())
                 socket->Close();
         env.RunPass();
+    }
+
+    // Every place for a parent candidate is held by a node that takes the
+    // connection and says nothing, as one that is no parent does.
+    void FillCandidatesWithSilentNodes()
+    {
+        uint16_t silentPort = 0;
+        Keep(testnet::ListenAny(silentPort, 64));
+        std::string list = U32(static_cast<uint32_t>(DistributionManager::kMaxParentAttempts));
+        for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
+            list += Str("mute" + std::to_string(i)) + U32(kLoopback) + U32(silentPort);
+        SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
+        ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    }
+
+    std::unique_ptr<DistributionManager> dist;
+};
+
+class DNetTest : public DistributionTest {
+protected:
+    DNetTest()
+    {
+        AttachServer();
+        peers->Start();
+        dist.reset(new DistributionManager);
+        // Children must come from an address below ours.
+        dist->SetLocalAddress(kLoopback + 0x100);
     }
 
     // A peer connects to our listening port from `from` as a "D" child.
@@ -117,8 +137,6 @@ protected:
         EXPECT_TRUE(Pump([&] { return sockettest::WaitReadable(s, 0); }));
         return ReadFrame(s);
     }
-
-    std::unique_ptr<DistributionManager> dist;
 };
 
 const std::string kSearch = std::string(1, '\3') + U32(49) + Str("seeker") + U32(77) + Str("blue train");
@@ -239,15 +257,7 @@ TEST_F(DNetTest, ProposedParentsAreTriedAFewAtATimeAndTheCacheKeepsItsBound)
 
 TEST_F(DNetTest, CandidatesThatNeverSpeakGiveTheirPlacesUpToTheNextNode)
 {
-    // Every place is held by a node that takes the connection and says
-    // nothing, as one that is no parent does.
-    uint16_t silentPort = 0;
-    Keep(testnet::ListenAny(silentPort, 64));
-    std::string list = U32(static_cast<uint32_t>(DistributionManager::kMaxParentAttempts));
-    for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
-        list += Str("mute" + std::to_string(i)) + U32(kLoopback) + U32(silentPort);
-    SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
-    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    ASSERT_NO_FATAL_FAILURE(FillCandidatesWithSilentNodes());
 
     uint16_t realPort = 0;
     const plat::net::SOCKET real = Keep(testnet::ListenAny(realPort));
@@ -300,38 +310,22 @@ void OnSmallStack(size_t bytes, const std::function<void()> &body)
 
 // Without a listening port of our own, a node that gives none cannot be
 // reached at all: its attempt fails within its start.
-class DNetUnreachableNodesTest : public PeerTest {
+class DNetUnreachableNodesTest : public DistributionTest {
 protected:
     DNetUnreachableNodesTest()
     {
         AttachServer();
         dist.reset(new DistributionManager);
     }
-    ~DNetUnreachableNodesTest() override
-    {
-        dist.reset();
-        const std::set<MessageSocket *> open = MessageSocket::GetRegistry();
-        for (MessageSocket *socket : open)
-            if (socket != messenger->GetSocket())
-                socket->Close();
-        env.RunPass();
-    }
-    std::unique_ptr<DistributionManager> dist;
 };
 
 TEST_F(DNetUnreachableNodesTest, NodesWaitingForAPlaceThatFailAtOnceAreTriedInALoopNotByRecursion)
 {
-    uint16_t silentPort = 0;
-    Keep(testnet::ListenAny(silentPort, 64));
-    std::string list = U32(static_cast<uint32_t>(DistributionManager::kMaxParentAttempts));
-    for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
-        list += Str("mute" + std::to_string(i)) + U32(kLoopback) + U32(silentPort);
-    SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
-    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    ASSERT_NO_FATAL_FAILURE(FillCandidatesWithSilentNodes());
 
     // The rest of the cache: nodes with no port, waiting for a place.
     const size_t unreachable = DistributionManager::kMaxNodes - DistributionManager::kMaxParentAttempts;
-    list = U32(static_cast<uint32_t>(unreachable));
+    std::string list = U32(static_cast<uint32_t>(unreachable));
     for (size_t i = 0; i < unreachable; ++i)
         list += Str("far" + std::to_string(i)) + U32(kLoopback) + U32(0);
     SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
