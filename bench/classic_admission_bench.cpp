@@ -14,6 +14,8 @@
 //     (goal: under a tenth).
 // MARLPINE_BENCH_IDLE_SECONDS sets how long the idle connections are held
 // (default 5).
+#include "bench/classicpumpsupport.h"
+
 #include "classic/core/connector.h"
 #include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
@@ -134,19 +136,7 @@ public:
     // Runs the pump until the condition (tested on another thread) holds.
     void RunUntil(const std::function<bool()> &done)
     {
-        std::atomic<bool> finished{false};
-        std::thread watcher([&] {
-            while (!finished.load()) {
-                if (done()) {
-                    m_pump.RequestStop();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-        m_pump.Run(false);
-        finished = true;
-        watcher.join();
+        bench::RunPumpWhileWatching(m_pump, done, std::chrono::milliseconds(2));
     }
 
 private:

@@ -19,6 +19,7 @@
 #include "classic/platform/net.h"
 
 #include "bench/benchsupport.h"
+#include "bench/classicpumpsupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,19 +110,7 @@ public:
     // Runs the pump until the condition (tested on another thread) holds.
     void RunUntil(const std::function<bool()> &done)
     {
-        std::atomic<bool> finished{false};
-        std::thread watcher([&] {
-            while (!finished.load()) {
-                if (done()) {
-                    m_pump.RequestStop();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        m_pump.Run(false);
-        finished = true;
-        watcher.join();
+        bench::RunPumpWhileWatching(m_pump, done, std::chrono::milliseconds(1));
     }
 
 private:

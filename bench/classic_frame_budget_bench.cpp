@@ -157,83 +157,56 @@ void BM_AnswersBesideIdleHolders(benchmark::State &state)
 }
 BENCHMARK(BM_AnswersBesideIdleHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// A friend on a slow line answers with 1.5 MiB of user information at
-// 48 KiB/s, slower than a part of a frame a second, while holders from a
-// few addresses fill the budget and trickle slower, and more keep coming:
-// room is made from them all along.
-void BM_SlowAnswerBesideTricklingHolders(benchmark::State &state)
+// A friend on a slow line: 1.5 MiB of user information at 48 KiB/s, slower
+// than a part of a frame a second.
+std::vector<bench::PacedAnswer> SlowUserInfoAnswer()
 {
     std::vector<bench::PacedAnswer> answers(1);
     answers[0].user = "carol";
     answers[0].body = AnswerBody(16, 1536 * 1024);
     answers[0].bytesPerSecond = 48 * 1024;
     answers[0].from = 0x7F00003Eu; // 127.0.0.62
-    double wholeS = -1;
-    int closed = 0;
-    for (auto _ : state) {
-        ThreadPump pump;
-        pump.SetRunPendingOnDestroy(true);
-        SetApplicationPump(&pump);
-        {
-            OverlappedSocketManager sockets;
-            sockets.Initialize();
-            const uint64_t descriptors = plat::net::RaiseDescriptorLimit(PeerAdmission::kDescriptorTarget);
-            PeerAdmission admission(PeerAdmission::LimitsFor(descriptors));
-            FrameBudget frames;
-            Receiver receiver;
-            // Go last: their threads end once the connections are closed.
-            bench::BudgetLoad answering;
-            bench::TricklingHolders holders;
-            Connector connector(admission, frames);
-            connector.Accepted.Connect(&receiver, &Receiver::OnAccepted);
-            const uint16_t port = connector.Listen(0, kLoopback);
-            holders.Start(port);
-            // What the first holders sent at once counts little towards
-            // their pace five seconds on.
-            const bool filled = bench::PumpUntil(
-                pump,
-                [&] {
-                    return holders.PartsSent() && frames.GetTotalClaimed() >= FrameBudget::kTotalBytes - (8u << 20) &&
-                           holders.SincePartsS() >= 5;
-                },
-                180);
-            if (filled) {
-                holders.KeepComing();
-                receiver.start = bench::SteadySeconds();
-                answering.StartAnswers(port, answers);
-                bench::PumpUntil(
-                    pump, [&] { return answering.AnswersSent() && (receiver.whole.count("carol") || answers[0].cut); },
-                    120);
-                state.SetIterationTime(bench::SteadySeconds() - receiver.start);
-                closed = holders.Closed();
-                const auto found = receiver.whole.find("carol");
-                wholeS = found == receiver.whole.end() ? -1 : found->second;
-            } else {
-                state.SkipWithError("the holders did not fill the budget");
-            }
-            connector.StopListening();
-            MessageSocket::DestroyAll(0);
-        }
-        SetApplicationPump(nullptr);
-    }
-    state.counters["info_s"] = wholeS;
-    state.counters["holders_closed"] = closed;
-    bench::PrintTricklingFigure("Varn", answers[0], wholeS, closed);
+    return answers;
 }
-BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// The same answer while holders whose frames open with a burst fill the
-// budget, and return 1.2 s after each is closed: room is made from them all
-// along, each fresh from its burst.
-void BM_SlowAnswerBesideBurstingHolders(benchmark::State &state)
+// When holders have filled the budget, before carol answers.
+bool FilledTheBudget(const bench::TricklingHolders &holders, const FrameBudget &frames)
 {
-    std::vector<bench::PacedAnswer> answers(1);
-    answers[0].user = "carol";
-    answers[0].body = AnswerBody(16, 1536 * 1024);
-    answers[0].bytesPerSecond = 48 * 1024;
-    answers[0].from = 0x7F00003Eu; // 127.0.0.62
-    double wholeS = -1;
-    int closed = 0;
+    // What the first holders sent at once counts little towards their pace
+    // five seconds on.
+    return holders.PartsSent() && frames.GetTotalClaimed() >= FrameBudget::kTotalBytes - (8u << 20) &&
+           holders.SincePartsS() >= 5;
+}
+bool FilledTheBudget(const bench::BurstingHolders &holders, const FrameBudget &frames)
+{
+    return holders.BurstsSent() && frames.GetTotalClaimed() >= FrameBudget::kTotalBytes - (64u << 20);
+}
+
+// What the holders do as carol begins; how many were closed before.
+int StartAnswering(bench::TricklingHolders &holders)
+{
+    holders.KeepComing();
+    return 0;
+}
+int StartAnswering(const bench::BurstingHolders &holders)
+{
+    return holders.Closed();
+}
+
+// Trickling holders end with their connections; bursting ones stop coming
+// back first.
+void StopHolders(const bench::TricklingHolders &) {}
+void StopHolders(bench::BurstingHolders &holders)
+{
+    holders.Stop();
+}
+
+// Carol's slow answer while holders made from holderArgs fill the budget:
+// when it was whole, and how many holders were closed while it came in.
+template <typename Holders, typename... HolderArgs>
+void RunSlowAnswerBesideHolders(benchmark::State &state, std::vector<bench::PacedAnswer> &answers, double &wholeS,
+                                int &closed, const HolderArgs &...holderArgs)
+{
     for (auto _ : state) {
         ThreadPump pump;
         pump.SetRunPendingOnDestroy(true);
@@ -247,19 +220,15 @@ void BM_SlowAnswerBesideBurstingHolders(benchmark::State &state)
             Receiver receiver;
             // Go last: their threads end once the connections are closed.
             bench::BudgetLoad answering;
-            bench::BurstingHolders holders(bench::kSmallerBursts);
+            Holders holders(holderArgs...);
             Connector connector(admission, frames);
             connector.Accepted.Connect(&receiver, &Receiver::OnAccepted);
             const uint16_t port = connector.Listen(0, kLoopback);
             holders.Start(port);
             const bool filled = bench::PumpUntil(
-                pump,
-                [&] {
-                    return holders.BurstsSent() && frames.GetTotalClaimed() >= FrameBudget::kTotalBytes - (64u << 20);
-                },
-                180);
+                pump, [&] { return FilledTheBudget(holders, frames); }, 180);
             if (filled) {
-                const int closedBefore = holders.Closed();
+                const int closedBefore = StartAnswering(holders);
                 receiver.start = bench::SteadySeconds();
                 answering.StartAnswers(port, answers);
                 bench::PumpUntil(
@@ -272,7 +241,7 @@ void BM_SlowAnswerBesideBurstingHolders(benchmark::State &state)
             } else {
                 state.SkipWithError("the holders did not fill the budget");
             }
-            holders.Stop();
+            StopHolders(holders);
             connector.StopListening();
             MessageSocket::DestroyAll(0);
         }
@@ -280,6 +249,29 @@ void BM_SlowAnswerBesideBurstingHolders(benchmark::State &state)
     }
     state.counters["info_s"] = wholeS;
     state.counters["holders_closed"] = closed;
+}
+
+// Carol's slow answer while holders from a few addresses fill the budget and
+// trickle slower, and more keep coming: room is made from them all along.
+void BM_SlowAnswerBesideTricklingHolders(benchmark::State &state)
+{
+    std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
+    double wholeS = -1;
+    int closed = 0;
+    RunSlowAnswerBesideHolders<bench::TricklingHolders>(state, answers, wholeS, closed);
+    bench::PrintTricklingFigure("Varn", answers[0], wholeS, closed);
+}
+BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same answer while holders whose frames open with a burst fill the
+// budget, and return 1.2 s after each is closed: room is made from them all
+// along, each fresh from its burst.
+void BM_SlowAnswerBesideBurstingHolders(benchmark::State &state)
+{
+    std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
+    double wholeS = -1;
+    int closed = 0;
+    RunSlowAnswerBesideHolders<bench::BurstingHolders>(state, answers, wholeS, closed, bench::kSmallerBursts);
     bench::PrintBurstingFigure("Varn", answers[0], bench::kSmallerBursts, wholeS, closed);
 }
 BENCHMARK(BM_SlowAnswerBesideBurstingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -8,6 +8,8 @@
 #include "classic/core/threadpump.h"
 #include "classic/core/weakref.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -43,6 +45,24 @@ inline bool PumpUntil(ThreadPump &pump, const std::function<bool()> &done, doubl
     pump.AddLoopCall(new member_call0<PumpUntilCheck>(&check, &PumpUntilCheck::Check));
     pump.Run(false);
     return done();
+}
+
+// Runs the pump until done(), tested on another thread every `poll`, holds.
+inline void RunPumpWhileWatching(ThreadPump &pump, const std::function<bool()> &done, std::chrono::milliseconds poll)
+{
+    std::atomic<bool> finished{false};
+    std::thread watcher([&] {
+        while (!finished.load()) {
+            if (done()) {
+                pump.RequestStop();
+                return;
+            }
+            std::this_thread::sleep_for(poll);
+        }
+    });
+    pump.Run(false);
+    finished = true;
+    watcher.join();
 }
 
 // A step of a benchmark posted to the pump, as the program's own work

@@ -176,83 +176,65 @@ void BM_AnswersBesideIdleHolders(benchmark::State& state)
 }
 BENCHMARK(BM_AnswersBesideIdleHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// A friend on a slow line answers with 1.5 MiB of user information at
-// 48 KiB/s while holders from a few addresses fill the budget and trickle
-// slower, and more keep coming: room is made from them all along.
-void BM_SlowAnswerBesideTricklingHolders(benchmark::State& state)
+// A friend on a slow line: 1.5 MiB of user information at 48 KiB/s.
+std::vector<bench::PacedAnswer> SlowUserInfoAnswer()
 {
     std::vector<bench::PacedAnswer> answers(1);
     answers[0].user = "carol";
     answers[0].body = UserInfoBody(1536 * 1024);
     answers[0].bytesPerSecond = 48 * 1024;
     answers[0].from = 0x7F00003Eu; // 127.0.0.62
-    double wholeS = -1;
-    int closed = 0;
-    for (auto _ : state) {
-        bench::BudgetLoad answering;
-        bench::TricklingHolders holders;
-        Client& client = TheClient();
-        holders.Start(client.port);
-        // What the first holders sent at once counts little towards their
-        // pace five seconds on.
-        if (!RunUntil(
-                [&] {
-                    return holders.PartsSent() &&
-                           client.frameBudget.TotalBytes() >= FrameBudget::kTotalBytes - 8 * kMiB &&
-                           holders.SincePartsS() >= 5;
-                },
-                180)) {
-            state.SkipWithError("the holders did not fill the budget");
-            continue;
-        }
-        holders.KeepComing();
-        double start = 0;
-        const QMetaObject::Connection info =
-            QObject::connect(client.peer.get(), &PeerMessenger::UserInfoReceived,
-                             [&](const QString& user, const QString&, bool, char*, int, int, int, bool) {
-                                 if (user == QLatin1String("carol"))
-                                     wholeS = bench::SteadySeconds() - start;
-                             });
-        start = bench::SteadySeconds();
-        answering.StartAnswers(client.port, answers);
-        RunUntil([&] { return answering.AnswersSent() && (wholeS >= 0 || answers[0].cut); }, 120);
-        closed = holders.Closed();
-        state.SetIterationTime(bench::SteadySeconds() - start);
-        QObject::disconnect(info);
-    }
-    state.counters["info_s"] = wholeS;
-    state.counters["holders_closed"] = closed;
-    bench::PrintTricklingFigure("MarlpineQt", answers[0], wholeS, closed);
+    return answers;
 }
-BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// The same answer while holders whose frames open with a burst fill the
-// budget, and return 1.2 s after each is closed: room is made from them all
-// along, each fresh from its burst.
-void BM_SlowAnswerBesideBurstingHolders(benchmark::State& state)
+// When holders have filled the budget, before carol answers.
+bool FilledTheBudget(const bench::TricklingHolders& holders, const Client& client)
 {
-    std::vector<bench::PacedAnswer> answers(1);
-    answers[0].user = "carol";
-    answers[0].body = UserInfoBody(1536 * 1024);
-    answers[0].bytesPerSecond = 48 * 1024;
-    answers[0].from = 0x7F00003Eu; // 127.0.0.62
-    double wholeS = -1;
-    int closed = 0;
+    // What the first holders sent at once counts little towards their pace
+    // five seconds on.
+    return holders.PartsSent() && client.frameBudget.TotalBytes() >= FrameBudget::kTotalBytes - 8 * kMiB &&
+           holders.SincePartsS() >= 5;
+}
+bool FilledTheBudget(const bench::BurstingHolders& holders, const Client& client)
+{
+    return holders.BurstsSent() && client.frameBudget.TotalBytes() >= FrameBudget::kTotalBytes - 64 * kMiB;
+}
+
+// What the holders do as carol begins; how many were closed before.
+int StartAnswering(bench::TricklingHolders& holders)
+{
+    holders.KeepComing();
+    return 0;
+}
+int StartAnswering(const bench::BurstingHolders& holders)
+{
+    return holders.Closed();
+}
+
+// Trickling holders end with their connections; bursting ones stop coming
+// back first.
+void StopHolders(const bench::TricklingHolders&) {}
+void StopHolders(bench::BurstingHolders& holders)
+{
+    holders.Stop();
+}
+
+// Carol's slow answer while holders made from holderArgs fill the budget:
+// when it was whole, and how many holders were closed while it came in.
+template <typename Holders, typename... HolderArgs>
+void RunSlowAnswerBesideHolders(benchmark::State& state, std::vector<bench::PacedAnswer>& answers, double& wholeS,
+                                int& closed, const HolderArgs&... holderArgs)
+{
     for (auto _ : state) {
         bench::BudgetLoad answering;
-        bench::BurstingHolders holders(bench::kLargeBursts);
+        Holders holders(holderArgs...);
         Client& client = TheClient();
         holders.Start(client.port);
-        if (!RunUntil(
-                [&] {
-                    return holders.BurstsSent() &&
-                           client.frameBudget.TotalBytes() >= FrameBudget::kTotalBytes - 64 * kMiB;
-                },
-                180)) {
+        if (!RunUntil([&] { return FilledTheBudget(holders, client); }, 180)) {
             state.SkipWithError("the holders did not fill the budget");
             continue;
         }
-        const int closedBefore = holders.Closed();
+        const int closedBefore = StartAnswering(holders);
         double start = 0;
         const QMetaObject::Connection info =
             QObject::connect(client.peer.get(), &PeerMessenger::UserInfoReceived,
@@ -266,10 +248,34 @@ void BM_SlowAnswerBesideBurstingHolders(benchmark::State& state)
         closed = holders.Closed() - closedBefore;
         state.SetIterationTime(bench::SteadySeconds() - start);
         QObject::disconnect(info);
-        holders.Stop();
+        StopHolders(holders);
     }
     state.counters["info_s"] = wholeS;
     state.counters["holders_closed"] = closed;
+}
+
+// A friend on a slow line answers with 1.5 MiB of user information at
+// 48 KiB/s while holders from a few addresses fill the budget and trickle
+// slower, and more keep coming: room is made from them all along.
+void BM_SlowAnswerBesideTricklingHolders(benchmark::State& state)
+{
+    std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
+    double wholeS = -1;
+    int closed = 0;
+    RunSlowAnswerBesideHolders<bench::TricklingHolders>(state, answers, wholeS, closed);
+    bench::PrintTricklingFigure("MarlpineQt", answers[0], wholeS, closed);
+}
+BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same answer while holders whose frames open with a burst fill the
+// budget, and return 1.2 s after each is closed: room is made from them all
+// along, each fresh from its burst.
+void BM_SlowAnswerBesideBurstingHolders(benchmark::State& state)
+{
+    std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
+    double wholeS = -1;
+    int closed = 0;
+    RunSlowAnswerBesideHolders<bench::BurstingHolders>(state, answers, wholeS, closed, bench::kLargeBursts);
     bench::PrintBurstingFigure("MarlpineQt", answers[0], bench::kLargeBursts, wholeS, closed);
 }
 BENCHMARK(BM_SlowAnswerBesideBurstingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
