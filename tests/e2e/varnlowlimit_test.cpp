@@ -4,7 +4,7 @@
 // one kilobyte a second for well over a minute and a half, and every one
 // keeps going to its end, byte-identical, none cut by the stall check (the
 // transfers window never shows one "Failed").
-// Long by nature: it runs in an executable of its own, labelled "long".
+// Long by nature: it runs in an executable of its own, started first.
 #include "drivertestsupport.h"
 
 #include <QDir>
