@@ -51,12 +51,12 @@ inline bool PumpUntil(ThreadPump &pump, const std::function<bool()> &done, doubl
 inline void RunPumpWhileWatching(ThreadPump &pump, const std::function<bool()> &done, std::chrono::milliseconds poll)
 {
     std::atomic<bool> finished{false};
+    // A stop asked for before the loop has started is forgotten when it
+    // starts, so the watcher asks again until the run is over.
     std::thread watcher([&] {
         while (!finished.load()) {
-            if (done()) {
+            if (done())
                 pump.RequestStop();
-                return;
-            }
             std::this_thread::sleep_for(poll);
         }
     });
