@@ -15,6 +15,7 @@
 #include "qtclient/forms/browse/sharesform.h"
 #include "qtclient/forms/chat/chatform.h"
 #include "qtclient/forms/chat/chatsform.h"
+#include "qtclient/forms/options/optionscontroller.h"
 #include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/awaymanager.h"
 #include "qtclient/shell/server.h"
@@ -155,6 +156,8 @@ void MainWindow::CreateTray()
             return;
         m_trayWait.stop();
         m_trayIcon.show();
+        if (m_options)
+            m_options->ShowTrayAvailable(true);
     });
     m_trayWait.start();
 }

@@ -673,6 +673,8 @@ void TestControlChannel::Run(const QStringList& command)
         // After the reply: the click may open a window that waits for the user.
         if (button)
             QTimer::singleShot(0, button, [button] { button->click(); });
+    } else if (verb == QLatin1String("enabled")) {
+        Write(child->isEnabled() ? QStringLiteral("ok\tyes") : QStringLiteral("ok\tno"));
     } else if (verb == QLatin1String("focus")) {
         child->activateWindow();
         child->setFocus(Qt::OtherFocusReason);

@@ -13,6 +13,7 @@
 //   text <window> <child>            a field's, button's or label's text
 //   set <window> <child> <text>      a line edit's text
 //   click <window> <child>           presses a button after the reply
+//   enabled <window> <child>         "yes" where the user can use it, else "no"
 //   press <window> <caption>         the same, for a button named by its text
 //   focus <window> <child>           gives the child the keyboard focus
 //   tab <window> <tab widget> <page> shows a tab page

@@ -5,6 +5,7 @@
 // sharing. Both go through the local central server; every wait is for
 // real traffic on 127.0.0.1 and bounded in time.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "tests/e2e/drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 #include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>
@@ -283,10 +284,14 @@ TEST_F(MarlpineQtAccountTest, ATrayThatAppearsAfterTheWindowGetsItsIcon)
         return [name](const QString& open) { return !open.split(',').contains(name); };
     };
     EXPECT_TRUE(lacks("QSystemTrayIconSys")(client.Result({"windows"})));
+    const QStringList trayChoice = {"enabled", "MainWindow", "minimizeToTrayOnCloseCheckBox"};
+    EXPECT_EQ(client.Result(trayChoice), "no");
 
     TrayHost tray;
     ASSERT_TRUE(tray.Start(m_display.Name()));
     ASSERT_TRUE(client.AskUntil({"windows"}, shows("QSystemTrayIconSys"))) << client.Transcript();
+    // The options page lets the user choose the close into it from now on.
+    EXPECT_EQ(client.Result(trayChoice), "yes");
 
     // Closed into the tray, and back through the icon's menu.
     client.Result({"close", "MainWindow"});

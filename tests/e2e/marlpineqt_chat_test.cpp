@@ -6,6 +6,7 @@
 //
 // The program is steered through its control channel (MARLPINE_TEST_CONTROL).
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>

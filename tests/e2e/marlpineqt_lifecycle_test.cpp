@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 #include "tests/e2e/drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 #include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>

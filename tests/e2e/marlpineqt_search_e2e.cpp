@@ -3,6 +3,7 @@
 // in, searches from the search window, gets a tab grouped by user and
 // folder, filters it, and downloads a file from it by a double-click.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
 #include <QDir>

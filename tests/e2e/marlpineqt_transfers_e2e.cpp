@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include "tests/e2e/drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 #include "tests/support/qttestsupport.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #include "tests/e2e/drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

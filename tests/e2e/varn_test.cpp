@@ -5,6 +5,7 @@
 // and followed by a new login unless the user chose Disconnect, and quitting
 // saves the state from which a second start logs in without asking.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -6,6 +6,7 @@
 // acknowledges a private message that arrives after them, and quits.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
+#include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
 #include <QFile>

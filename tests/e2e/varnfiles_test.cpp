@@ -4,6 +4,7 @@
 // client's folders. Every wait is for real traffic on 127.0.0.1 and bounded
 // in time.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,6 +13,7 @@
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #include "pacedpeertestsupport.h"
+#include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
 #include <QTcpServer>

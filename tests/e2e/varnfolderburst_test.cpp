@@ -6,6 +6,7 @@
 //
 // Every wait is for real socket traffic on 127.0.0.1 or the program's
 // output, and bounded in time.
+#include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
 #include <QByteArray>

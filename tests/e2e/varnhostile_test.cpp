@@ -9,6 +9,7 @@
 // was, and Varn still answers.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
+#include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
 #include <QFile>

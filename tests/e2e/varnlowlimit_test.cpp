@@ -6,6 +6,7 @@
 // transfers window never shows one "Failed").
 // Long by nature: it runs in an executable of its own, started first.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

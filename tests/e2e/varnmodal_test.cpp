@@ -20,6 +20,7 @@
 // download is still made and finishes.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
+#include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
 #include <QDir>

@@ -10,6 +10,7 @@
 // Every wait is for real socket traffic on 127.0.0.1 or the program's
 // output, and bounded in time.
 #include "bench/mp3library.h"
+#include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
 #include <QDataStream>

@@ -2,6 +2,7 @@
 // local central server: it finds the file by searching, queues it, and the
 // file arrives byte-identical in the save folder.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QDir>
 #include <QFile>

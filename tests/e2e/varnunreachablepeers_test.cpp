@@ -7,6 +7,7 @@
 // those are still under way.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
+#include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
 #include <gtest/gtest.h>

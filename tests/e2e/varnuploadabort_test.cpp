@@ -5,6 +5,7 @@
 // goes to the upload that waited in the queue. Varn shares its folder through its File Sharing
 // dialog, as a person does.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QElapsedTimer>
 

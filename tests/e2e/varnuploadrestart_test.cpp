@@ -5,6 +5,7 @@
 // again by itself, with nothing done on the downloader's side, and goes on
 // from where the downloader's file stands.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <gtest/gtest.h>
 

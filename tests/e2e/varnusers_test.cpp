@@ -3,6 +3,7 @@
 // the online picture while connected and offline with the offline picture
 // once gone, and the row's tool tip is the note kept for the user.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 // reaches each once, and a termination signal ends it with status 0 in the
 // middle of its uploads.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

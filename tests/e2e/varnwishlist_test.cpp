@@ -2,6 +2,7 @@
 // the wish list window is searched at the server once the wish list's
 // interval has passed.
 #include "drivertestsupport.h"
+#include "tests/e2e/programpaths.h"
 
 #include <gtest/gtest.h>
 

@@ -173,6 +173,14 @@ void OptionsController::FollowSettings()
 
 // --- after the load -----------------------------------------------------------
 
+void OptionsController::ShowTrayAvailable(bool available)
+{
+    // Closing into the tray needs a tray to come back from.
+    ui->minimizeToTrayOnCloseCheckBox->setEnabled(available);
+    ui->minimizeToTrayOnCloseCheckBox->setToolTip(
+        available ? QString() : QCoreApplication::translate("MainWindow", "This desktop has no system tray."));
+}
+
 void OptionsController::FillAndConnect()
 {
     QWidget* page = ui->loginOptionsTab->parentWidget();
@@ -183,12 +191,7 @@ void OptionsController::FillAndConnect()
     }
     if (AwayManager* away = AwayManager::Instance())
         ui->autoAwayOnIdleCheckBox->setChecked(away->IsAutoAwayOnIdle());
-    // Closing into the tray needs a tray to come back from.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        ui->minimizeToTrayOnCloseCheckBox->setEnabled(false);
-        ui->minimizeToTrayOnCloseCheckBox->setToolTip(
-            QCoreApplication::translate("MainWindow", "This desktop has no system tray."));
-    }
+    ShowTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable());
 
     for (const SpinSetting& setting : SpinSettings()) {
         QSpinBox* spin = Find<QSpinBox>(page, setting.object);

@@ -42,6 +42,9 @@ public:
     void FollowSettings();
     // After the load: every control shows its setting, then writes it.
     void FillAndConnect();
+    // Whether "Minimize to tray on close" can be chosen: a desktop panel
+    // started after the program brings its tray later.
+    void ShowTrayAvailable(bool available);
 
     // The value the index of an enumeration box stands for.
     static QString FirstOpenTabValue(int index);
