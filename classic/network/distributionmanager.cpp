@@ -317,6 +317,17 @@ void DistributionManager::StartWaitingAttempts()
     m_startingWaitingAttempts = false;
 }
 
+size_t DistributionManager::NodesWaitingForAPlace() const
+{
+    size_t waiting = 0;
+    for (const std::string &user : m_waitingAttempts) {
+        auto found = m_nodeInfoMap.find(user);
+        if (found != m_nodeInfoMap.end() && found->second.failures < 1)
+            ++waiting;
+    }
+    return waiting;
+}
+
 void DistributionManager::OnConnectionAttemptFinished(bool success, Process *process)
 {
     auto *connect = static_cast<PeerConnectProcess *>(process);
@@ -348,7 +359,9 @@ void DistributionManager::OnConnectionAttemptFinished(bool success, Process *pro
     }
     auto *candidate = new MessageSocket(handle);
     (*candidate)["user"] = user;
-    m_candidateSockets.emplace(candidate, plat::TickCount());
+    Candidate entry;
+    entry.connected = plat::TickCount();
+    m_candidateSockets.emplace(candidate, entry);
     // A candidate that closes leaves the set at once: it is never closed
     // again, nor adopted, once it is gone.
     candidate->Closed.Connect(this, &DistributionManager::OnCandidateClosed);
@@ -375,13 +388,18 @@ void DistributionManager::OnParentCandidateMessage(MessageSocket *connection, Me
             ProcessDNetMessage(code, message);
         return;
     }
-    if (code == kKeepAlive)
-        return; // a keep-alive never makes a parent
-    if (!m_candidateSockets.count(connection))
+    auto found = m_candidateSockets.find(connection);
+    if (found == m_candidateSockets.end())
         return;
+    if (code == kKeepAlive) {
+        // A keep-alive never makes a parent, but it shows a node that keeps
+        // its connection alive, as a parent does on a quiet network.
+        found->second.keptAlive = true;
+        return;
+    }
 
     Log("potential parent sent message, closing all other potential parent connection.");
-    std::map<MessageSocket *, uint32_t> candidates;
+    std::map<MessageSocket *, Candidate> candidates;
     candidates.swap(m_candidateSockets);
     for (const auto &candidate : candidates) {
         MessageSocket *other = candidate.first;
@@ -683,20 +701,59 @@ void DistributionManager::CheckStillConnectedToServer()
     }
 }
 
+uint32_t DistributionManager::CandidateAllowanceMs() const
+{
+    return std::max(kCandidateSilenceMs, SecondsToMs(m_secondsServerInactivityBeforeDisconnect));
+}
+
 void DistributionManager::CloseSilentCandidates(uint32_t now)
 {
+    if (m_candidateSockets.empty())
+        return;
+    size_t waiting = NodesWaitingForAPlace();
+    if (waiting == 0)
+        return;
+    const uint32_t allowance = CandidateAllowanceMs();
     std::vector<MessageSocket *> silent;
-    for (const auto &candidate : m_candidateSockets) {
-        if (now - candidate.second >= kCandidateSilenceMs)
-            silent.push_back(candidate.first);
+    // Those kept alive past their allowance, by how long they have been
+    // connected.
+    std::vector<std::pair<uint32_t, MessageSocket *>> quiet;
+    for (const auto &entry : m_candidateSockets) {
+        const uint32_t connectedFor = now - entry.second.connected;
+        if (!entry.second.keptAlive && connectedFor >= kCandidateSilenceMs)
+            silent.push_back(entry.first);
+        else if (entry.second.keptAlive && connectedFor > allowance)
+            quiet.emplace_back(connectedFor, entry.first);
     }
     for (MessageSocket *candidate : silent) {
+        if (!m_candidateSockets.count(candidate))
+            continue;
         const std::string user = candidate->GetAttribute("user").ToString();
         Log("potential parent " + user + " stayed silent, closing");
         auto found = m_nodeInfoMap.find(user);
         if (found != m_nodeInfoMap.end())
             CountFailure(found->second, user);
         // Its closing frees the place for the next node waiting.
+        candidate->Close();
+    }
+    // The places the silent ones freed went to nodes waiting; those kept
+    // alive make room only for the nodes still waiting, the longest
+    // connected first, and go to the back of the queue themselves.
+    waiting = NodesWaitingForAPlace();
+    std::stable_sort(quiet.begin(), quiet.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &entry : quiet) {
+        if (waiting == 0)
+            break;
+        MessageSocket *candidate = entry.second;
+        if (!m_candidateSockets.count(candidate))
+            continue;
+        --waiting;
+        const std::string user = candidate->GetAttribute("user").ToString();
+        Log("potential parent " + user + " relayed nothing in its time, giving its place up");
+        auto found = m_nodeInfoMap.find(user);
+        if (found != m_nodeInfoMap.end() && found->second.failures < 1 && m_waitingUsers.insert(user).second)
+            m_waitingAttempts.push_back(user);
+        // The node at the front of the queue takes the place it frees.
         candidate->Close();
     }
 }
