@@ -304,10 +304,12 @@ void DistributionManager::StartWaitingAttempts()
     if (m_startingWaitingAttempts)
         return;
     m_startingWaitingAttempts = true;
-    while (!mp_parentSocket && !m_waitingAttempts.empty() &&
+    while (!mp_parentSocket && (!m_waitingAttempts.empty() || !m_yieldedAttempts.empty()) &&
            m_attemptsUnderWay + m_candidateSockets.size() < kMaxParentAttempts) {
-        const std::string user = m_waitingAttempts.front();
-        m_waitingAttempts.pop_front();
+        // The nodes not tried yet before those that gave a place up.
+        std::deque<std::string> &queue = m_waitingAttempts.empty() ? m_yieldedAttempts : m_waitingAttempts;
+        const std::string user = queue.front();
+        queue.pop_front();
         m_waitingUsers.erase(user);
         // Only a node still cached and not failed is worth its attempt.
         auto found = m_nodeInfoMap.find(user);
@@ -412,6 +414,7 @@ void DistributionManager::OnParentCandidateMessage(MessageSocket *connection, Me
     // With a parent found, the nodes still waiting for a place are not
     // tried; a later search for a parent walks the cache again.
     m_waitingAttempts.clear();
+    m_yieldedAttempts.clear();
     m_waitingUsers.clear();
     uint32_t address = 0;
     uint16_t port = 0;
@@ -714,45 +717,42 @@ void DistributionManager::CloseSilentCandidates(uint32_t now)
     if (waiting == 0)
         return;
     const uint32_t allowance = CandidateAllowanceMs();
-    std::vector<MessageSocket *> silent;
-    // Those kept alive past their allowance, by how long they have been
-    // connected.
-    std::vector<std::pair<uint32_t, MessageSocket *>> quiet;
+    // Those past their time: the ones that have said nothing at all first
+    // (the least likely parents), then those kept alive; each kind the
+    // longest connected first.
+    struct Due {
+        bool keptAlive;
+        uint32_t connectedFor;
+        MessageSocket *socket;
+    };
+    std::vector<Due> due;
     for (const auto &entry : m_candidateSockets) {
         const uint32_t connectedFor = now - entry.second.connected;
-        if (!entry.second.keptAlive && connectedFor >= kCandidateSilenceMs)
-            silent.push_back(entry.first);
-        else if (entry.second.keptAlive && connectedFor > allowance)
-            quiet.emplace_back(connectedFor, entry.first);
+        if (connectedFor >= (entry.second.keptAlive ? allowance + 1 : kCandidateSilenceMs))
+            due.push_back({entry.second.keptAlive, connectedFor, entry.first});
     }
-    for (MessageSocket *candidate : silent) {
-        if (!m_candidateSockets.count(candidate))
-            continue;
-        const std::string user = candidate->GetAttribute("user").ToString();
-        Log("potential parent " + user + " stayed silent, closing");
-        auto found = m_nodeInfoMap.find(user);
-        if (found != m_nodeInfoMap.end())
-            CountFailure(found->second, user);
-        // Its closing frees the place for the next node waiting.
-        candidate->Close();
-    }
-    // The places the silent ones freed went to nodes waiting; those kept
-    // alive make room only for the nodes still waiting, the longest
-    // connected first, and go to the back of the queue themselves.
-    waiting = NodesWaitingForAPlace();
-    std::stable_sort(quiet.begin(), quiet.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (const auto &entry : quiet) {
+    std::sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
+        if (a.keptAlive != b.keptAlive)
+            return !a.keptAlive;
+        return a.connectedFor > b.connectedFor;
+    });
+    // One place for each node waiting. A candidate closed for want of a
+    // place has not failed: it may still be the parent (a parent's first
+    // keep-alive may come a minute after the connection), so it waits for
+    // a place again, behind the nodes not tried yet.
+    for (const Due &entry : due) {
         if (waiting == 0)
             break;
-        MessageSocket *candidate = entry.second;
+        MessageSocket *candidate = entry.socket;
         if (!m_candidateSockets.count(candidate))
             continue;
         --waiting;
         const std::string user = candidate->GetAttribute("user").ToString();
-        Log("potential parent " + user + " relayed nothing in its time, giving its place up");
+        Log("potential parent " + user + (entry.keptAlive ? " relayed nothing" : " stayed silent") +
+            " in its time, giving its place up");
         auto found = m_nodeInfoMap.find(user);
         if (found != m_nodeInfoMap.end() && found->second.failures < 1 && m_waitingUsers.insert(user).second)
-            m_waitingAttempts.push_back(user);
+            m_yieldedAttempts.push_back(user);
         // The node at the front of the queue takes the place it frees.
         candidate->Close();
     }

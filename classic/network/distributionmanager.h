@@ -106,19 +106,18 @@ public:
     // from, together, at most; each is a connection. Nodes proposed beyond
     // this are tried as places free up, while no parent has been found.
     static constexpr size_t kMaxParentAttempts = 16;
-    // Candidates give their places up to nodes that wait for one, and only
-    // then: with nobody waiting, a candidate slow to relay costs one
-    // connection and may still be the parent of a quiet network. A
-    // candidate that has said nothing at all, not even a keep-alive, this
-    // long after its connection gives its place up and counts as a failed
-    // node: it does not speak the distributed protocol, and it would
-    // otherwise hold its place for as long as it stays connected. One that
-    // keeps its connection alive but has relayed nothing gets what a
+    // Candidates give their places up to nodes not tried yet that wait for
+    // one, one place for each, and only then: with nobody waiting, a
+    // candidate slow to relay costs one connection and may still be the
+    // parent of a quiet network. A candidate that has said nothing at all,
+    // not even a keep-alive, is due this long after its connection: it
+    // would otherwise hold its place for as long as it stays connected. One
+    // that keeps its connection alive but has relayed nothing gets what a
     // parent that relays nothing gets, the server's inactivity setting (and
-    // never less than this); past that, it gives its place up to a node
-    // that waits, one node for one place, and waits for a place again
-    // itself, not failed: on a quiet network a parent may relay nothing
-    // for minutes. Checked at each 10 s check.
+    // never less than this). A candidate that gives its place up has not
+    // failed (a parent's first keep-alive may come a minute after the
+    // connection): it waits for a place again, behind the nodes not tried
+    // yet, and takes one only when one frees. Checked at each 10 s check.
     static constexpr uint32_t kCandidateSilenceMs = 30000;
 
     DistributionManager();
@@ -155,7 +154,7 @@ public:
     uint64_t GetLostChildMessages() const { return m_lostChildMessages; }
     size_t GetCandidateCount() const { return m_candidateSockets.size(); }
     size_t GetAttemptsUnderWay() const { return m_attemptsUnderWay; }
-    size_t GetWaitingAttemptCount() const { return m_waitingAttempts.size(); }
+    size_t GetWaitingAttemptCount() const { return m_waitingAttempts.size() + m_yieldedAttempts.size(); }
     int32_t GetCapacity() const { return m_capacity; }
     bool IsAcceptingChildren() const { return m_acceptingChildren; }
     bool IsAtCapacity() const;
@@ -242,7 +241,10 @@ private:
     // Cached nodes in the order of their first failure (a name may have
     // left the cache since), and nodes waiting for a place to be tried.
     std::deque<std::string> m_failedNodes;
+    // Nodes waiting for a place: those not tried yet, and behind them those
+    // that gave their place up to one of them.
     std::deque<std::string> m_waitingAttempts;
+    std::deque<std::string> m_yieldedAttempts;
     std::set<std::string> m_waitingUsers;
     size_t m_attemptsUnderWay = 0;
     int32_t m_capacity = 0;

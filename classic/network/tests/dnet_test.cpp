@@ -349,13 +349,27 @@ TEST_F(DNetTest, CandidatesThatNeverSpeakGiveTheirPlacesUpToTheNextNode)
     EXPECT_EQ(dist->GetCandidateCount(), DistributionManager::kMaxParentAttempts);
     EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
 
+    // One of them makes room for the one node waiting, and waits for a
+    // place again itself, behind it: it has not failed.
     clock.Advance(1);
     dist->CheckStillConnectedToServer();
     ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(real, 0); })) << "the waiting node was never tried";
     const plat::net::SOCKET parent = Keep(plat::net::Accept(real));
     EXPECT_EQ(NextFrame(parent), std::string(1, '\1') + Str("alice") + Str("D") + U32(0));
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
     for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
-        EXPECT_EQ(dist->GetNodeInfoMap().at("mute" + std::to_string(i)).failures, 1) << i;
+        EXPECT_EQ(dist->GetNodeInfoMap().at("mute" + std::to_string(i)).failures, 0) << i;
+
+    // The one that gave its place up pushes no other out: it takes a place
+    // only when one frees.
+    for (int i = 0; i < 12; ++i) {
+        clock.Advance(DistributionManager::kCheckIntervalMs);
+        dist->CheckStillConnectedToServer();
+        RunPostedAndDueCalls();
+    }
+    EXPECT_EQ(dist->GetCandidateCount(), DistributionManager::kMaxParentAttempts);
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
 
     WriteAll(parent, Frame(kSearch));
     ASSERT_TRUE(Pump([&] { return dist->GetParentSocket() != nullptr; }));
@@ -383,8 +397,8 @@ TEST_F(DNetTest, SilentCandidatesHoldTheirPlacesWhileNobodyWaitsAndGiveThemUpToA
     clock.Advance(DistributionManager::kCheckIntervalMs);
     dist->CheckStillConnectedToServer();
     ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(real, 0); })) << "the waiting node was never tried";
-    for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
-        EXPECT_EQ(dist->GetNodeInfoMap().at("mute" + std::to_string(i)).failures, 1) << i;
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
 }
 
 struct AllowanceCase {
@@ -512,9 +526,13 @@ TEST_F(DNetUnreachableNodesTest, NodesWaitingForAPlaceThatFailAtOnceAreTriedInAL
     OnSmallStack(256 << 10, [&] {
         clock.Advance(DistributionManager::kCandidateSilenceMs);
         dist->CheckStillConnectedToServer();
-        EXPECT_TRUE(Pump([&] { return dist->GetWaitingAttemptCount() == 0 && dist->GetCandidateCount() == 0; }));
+        // The silent ones gave their places up and, once every node not
+        // tried yet had failed, took them again.
+        EXPECT_TRUE(Pump([&] {
+            return dist->GetWaitingAttemptCount() == 0 && dist->GetAttemptsUnderWay() == 0 &&
+                   dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts;
+        }));
     });
-    EXPECT_EQ(dist->GetAttemptsUnderWay(), 0u);
     for (size_t i = 0; i < unreachable; ++i)
         ASSERT_EQ(dist->GetNodeInfoMap().at("far" + std::to_string(i)).failures, 1) << i;
 }
