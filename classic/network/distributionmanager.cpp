@@ -304,10 +304,12 @@ void DistributionManager::StartWaitingAttempts()
     if (m_startingWaitingAttempts)
         return;
     m_startingWaitingAttempts = true;
-    while (!mp_parentSocket && !m_waitingAttempts.empty() &&
+    while (!mp_parentSocket && (!m_waitingAttempts.empty() || !m_yieldedAttempts.empty()) &&
            m_attemptsUnderWay + m_candidateSockets.size() < kMaxParentAttempts) {
-        const std::string user = m_waitingAttempts.front();
-        m_waitingAttempts.pop_front();
+        // The nodes not tried yet before those that gave a place up.
+        std::deque<std::string> &queue = m_waitingAttempts.empty() ? m_yieldedAttempts : m_waitingAttempts;
+        const std::string user = queue.front();
+        queue.pop_front();
         m_waitingUsers.erase(user);
         // Only a node still cached and not failed is worth its attempt.
         auto found = m_nodeInfoMap.find(user);
@@ -315,6 +317,17 @@ void DistributionManager::StartWaitingAttempts()
             StartAttempt(user);
     }
     m_startingWaitingAttempts = false;
+}
+
+size_t DistributionManager::NodesWaitingForAPlace() const
+{
+    size_t waiting = 0;
+    for (const std::string &user : m_waitingAttempts) {
+        auto found = m_nodeInfoMap.find(user);
+        if (found != m_nodeInfoMap.end() && found->second.failures < 1)
+            ++waiting;
+    }
+    return waiting;
 }
 
 void DistributionManager::OnConnectionAttemptFinished(bool success, Process *process)
@@ -348,7 +361,9 @@ void DistributionManager::OnConnectionAttemptFinished(bool success, Process *pro
     }
     auto *candidate = new MessageSocket(handle);
     (*candidate)["user"] = user;
-    m_candidateSockets.emplace(candidate, plat::TickCount());
+    Candidate entry;
+    entry.connected = plat::TickCount();
+    m_candidateSockets.emplace(candidate, entry);
     // A candidate that closes leaves the set at once: it is never closed
     // again, nor adopted, once it is gone.
     candidate->Closed.Connect(this, &DistributionManager::OnCandidateClosed);
@@ -375,13 +390,18 @@ void DistributionManager::OnParentCandidateMessage(MessageSocket *connection, Me
             ProcessDNetMessage(code, message);
         return;
     }
-    if (code == kKeepAlive)
-        return; // a keep-alive never makes a parent
-    if (!m_candidateSockets.count(connection))
+    auto found = m_candidateSockets.find(connection);
+    if (found == m_candidateSockets.end())
         return;
+    if (code == kKeepAlive) {
+        // A keep-alive never makes a parent, but it shows a node that keeps
+        // its connection alive, as a parent does on a quiet network.
+        found->second.keptAlive = true;
+        return;
+    }
 
     Log("potential parent sent message, closing all other potential parent connection.");
-    std::map<MessageSocket *, uint32_t> candidates;
+    std::map<MessageSocket *, Candidate> candidates;
     candidates.swap(m_candidateSockets);
     for (const auto &candidate : candidates) {
         MessageSocket *other = candidate.first;
@@ -394,6 +414,7 @@ void DistributionManager::OnParentCandidateMessage(MessageSocket *connection, Me
     // With a parent found, the nodes still waiting for a place are not
     // tried; a later search for a parent walks the cache again.
     m_waitingAttempts.clear();
+    m_yieldedAttempts.clear();
     m_waitingUsers.clear();
     uint32_t address = 0;
     uint16_t port = 0;
@@ -683,20 +704,56 @@ void DistributionManager::CheckStillConnectedToServer()
     }
 }
 
+uint32_t DistributionManager::CandidateAllowanceMs() const
+{
+    return std::max(kCandidateSilenceMs, SecondsToMs(m_secondsServerInactivityBeforeDisconnect));
+}
+
 void DistributionManager::CloseSilentCandidates(uint32_t now)
 {
-    std::vector<MessageSocket *> silent;
-    for (const auto &candidate : m_candidateSockets) {
-        if (now - candidate.second >= kCandidateSilenceMs)
-            silent.push_back(candidate.first);
+    if (m_candidateSockets.empty())
+        return;
+    size_t waiting = NodesWaitingForAPlace();
+    if (waiting == 0)
+        return;
+    const uint32_t allowance = CandidateAllowanceMs();
+    // Those past their time: the ones that have said nothing at all first
+    // (the least likely parents), then those kept alive; each kind the
+    // longest connected first.
+    struct Due {
+        bool keptAlive;
+        uint32_t connectedFor;
+        MessageSocket *socket;
+    };
+    std::vector<Due> due;
+    for (const auto &entry : m_candidateSockets) {
+        const uint32_t connectedFor = now - entry.second.connected;
+        if (connectedFor >= (entry.second.keptAlive ? allowance + 1 : kCandidateSilenceMs))
+            due.push_back({entry.second.keptAlive, connectedFor, entry.first});
     }
-    for (MessageSocket *candidate : silent) {
+    std::sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
+        if (a.keptAlive != b.keptAlive)
+            return !a.keptAlive;
+        return a.connectedFor > b.connectedFor;
+    });
+    // One place for each node waiting. A candidate closed for want of a
+    // place has not failed: it may still be the parent (a parent's first
+    // keep-alive may come a minute after the connection), so it waits for
+    // a place again, behind the nodes not tried yet.
+    for (const Due &entry : due) {
+        if (waiting == 0)
+            break;
+        MessageSocket *candidate = entry.socket;
+        if (!m_candidateSockets.count(candidate))
+            continue;
+        --waiting;
         const std::string user = candidate->GetAttribute("user").ToString();
-        Log("potential parent " + user + " stayed silent, closing");
+        Log("potential parent " + user + (entry.keptAlive ? " relayed nothing" : " stayed silent") +
+            " in its time, giving its place up");
         auto found = m_nodeInfoMap.find(user);
-        if (found != m_nodeInfoMap.end())
-            CountFailure(found->second, user);
-        // Its closing frees the place for the next node waiting.
+        if (found != m_nodeInfoMap.end() && found->second.failures < 1 && m_waitingUsers.insert(user).second)
+            m_yieldedAttempts.push_back(user);
+        // The node at the front of the queue takes the place it frees.
         candidate->Close();
     }
 }

@@ -106,12 +106,18 @@ public:
     // from, together, at most; each is a connection. Nodes proposed beyond
     // this are tried as places free up, while no parent has been found.
     static constexpr size_t kMaxParentAttempts = 16;
-    // A candidate that has passed on no distributed message this long after
-    // its connection gives its place up, counted as a failed node. A parent
-    // passes on the searches of the whole tree below the server, many a
-    // second; one silent for half a minute is no parent worth waiting for,
-    // and it would otherwise hold its place for as long as it stays
-    // connected. Checked at each 10 s check, so a place frees within 40 s.
+    // Candidates give their places up to nodes not tried yet that wait for
+    // one, one place for each, and only then: with nobody waiting, a
+    // candidate slow to relay costs one connection and may still be the
+    // parent of a quiet network. A candidate that has said nothing at all,
+    // not even a keep-alive, is due this long after its connection: it
+    // would otherwise hold its place for as long as it stays connected. One
+    // that keeps its connection alive but has relayed nothing gets what a
+    // parent that relays nothing gets, the server's inactivity setting (and
+    // never less than this). A candidate that gives its place up has not
+    // failed (a parent's first keep-alive may come a minute after the
+    // connection): it waits for a place again, behind the nodes not tried
+    // yet, and takes one only when one frees. Checked at each 10 s check.
     static constexpr uint32_t kCandidateSilenceMs = 30000;
 
     DistributionManager();
@@ -148,7 +154,7 @@ public:
     uint64_t GetLostChildMessages() const { return m_lostChildMessages; }
     size_t GetCandidateCount() const { return m_candidateSockets.size(); }
     size_t GetAttemptsUnderWay() const { return m_attemptsUnderWay; }
-    size_t GetWaitingAttemptCount() const { return m_waitingAttempts.size(); }
+    size_t GetWaitingAttemptCount() const { return m_waitingAttempts.size() + m_yieldedAttempts.size(); }
     int32_t GetCapacity() const { return m_capacity; }
     bool IsAcceptingChildren() const { return m_acceptingChildren; }
     bool IsAtCapacity() const;
@@ -182,8 +188,11 @@ public:
     void OnChildMessage(MessageSocket *connection, MemStream &message);
     void PingChildren();
     void CheckStillConnectedToServer();
-    // Closes the candidates silent for kCandidateSilenceMs.
+    // Makes the candidates that relayed nothing in their time give their
+    // places up to the nodes waiting, as kCandidateSilenceMs says.
     void CloseSilentCandidates(uint32_t now);
+    // How long a candidate that keeps its connection alive is waited for.
+    uint32_t CandidateAllowanceMs() const;
     void FindParent();
     void OnChildParentMap(MemStream &body);
     void OnSetParentMinSpeed(MemStream &body);
@@ -202,6 +211,8 @@ private:
     void StartAttempt(const std::string &user);
     // Starts the attempts that waited for a place, oldest first.
     void StartWaitingAttempts();
+    // Nodes waiting for a place that are still worth their attempt.
+    size_t NodesWaitingForAPlace() const;
     // Caches a node the server proposed; false when the cache has no room.
     bool CacheNode(const std::string &user, uint32_t address, uint32_t now);
     void CountFailure(NodeInfo &node, const std::string &user);
@@ -230,7 +241,10 @@ private:
     // Cached nodes in the order of their first failure (a name may have
     // left the cache since), and nodes waiting for a place to be tried.
     std::deque<std::string> m_failedNodes;
+    // Nodes waiting for a place: those not tried yet, and behind them those
+    // that gave their place up to one of them.
     std::deque<std::string> m_waitingAttempts;
+    std::deque<std::string> m_yieldedAttempts;
     std::set<std::string> m_waitingUsers;
     size_t m_attemptsUnderWay = 0;
     int32_t m_capacity = 0;
@@ -251,7 +265,12 @@ private:
     bool m_serverIsParent = true;
     std::string m_parentUser;
     bool m_stopShort = false;
-    // Candidates, with the tick of their connection.
-    std::map<MessageSocket *, uint32_t> m_candidateSockets;
+    // Candidates, with the tick of their connection and whether they have
+    // sent anything (a keep-alive) since.
+    struct Candidate {
+        uint32_t connected = 0;
+        bool keptAlive = false;
+    };
+    std::map<MessageSocket *, Candidate> m_candidateSockets;
     bool m_startingWaitingAttempts = false;
 };

@@ -4,9 +4,11 @@
 // (each such connect lasts until Varn's 21 s time-out), or proposed parents
 // that take the connection and never speak. A reachable peer is connected,
 // a lost server connection is made again and a real parent is taken while
-// those are still under way.
+// those are still under way. On a quiet network, a proposed parent that only
+// keeps its connection alive for a while is still taken at its first search.
 //
-// Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
+// Every wait is for real socket traffic on 127.0.0.1 and bounded in time;
+// where Varn's time must pass, its clock is moved on with the tick verb.
 #include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
@@ -22,6 +24,8 @@ using e2e::Wire;
 
 constexpr quint32 kConnectToPeer = 18;
 constexpr quint32 kPossibleParents = 102;
+constexpr quint32 kSetParentInactivityBeforeDisconnect = 86;
+constexpr quint32 kSetServerInactivityBeforeDisconnect = 87;
 constexpr quint32 kSendDistributions = 71;
 constexpr quint32 kLoopbackAddress = 0x7F000001;
 // Relayed requests to addresses that never answer: what a firewalled user's
@@ -149,6 +153,37 @@ TEST_F(VarnUnreachablePeersTest, SilentProposedParentsGiveTheirPlacesUpToARealOn
         << m_varn.Transcript() << m_server.Transcript();
     for (const std::unique_ptr<Wire> &candidate : mute)
         EXPECT_TRUE(candidate->WaitForEnd()) << "a silent parent kept its place";
+    EXPECT_TRUE(m_varn.Quit()) << m_varn.Transcript();
+}
+
+TEST_F(VarnUnreachablePeersTest, AParentOnAQuietNetworkIsTakenAtItsFirstSearch)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLoggedIn());
+    // The server lets a parent stay five minutes without relaying.
+    m_relay->SendToVarn(e2e::Framed(U32(kSetParentInactivityBeforeDisconnect) + U32(300)) +
+                        e2e::Framed(U32(kSetServerInactivityBeforeDisconnect) + U32(300)));
+    // The one parent proposed sends its children only keep-alives and what
+    // it relays, and nobody searches for a while.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    m_relay->SendToVarn(
+        e2e::Framed(U32(kPossibleParents) + U32(1) + Str("papa") + U32(kLoopbackAddress) + U32(listener.serverPort())));
+    std::unique_ptr<Wire> parent = Accept(listener, e2e::kStepMs);
+    ASSERT_NE(parent, nullptr) << "the parent was never tried" << m_varn.Transcript();
+    EXPECT_EQ(parent->Next(), e2e::PeerInit("alice", "D"));
+
+    // A keep-alive every 15 s, and the first search 45 s after the
+    // connection.
+    for (int second = 15; second <= 45; second += 15) {
+        m_varn.Tell("tick 15");
+        ASSERT_TRUE(m_varn.WaitForExact("tick 15")) << m_varn.Transcript();
+        if (second < 45)
+            parent->Send(QByteArray(1, '\0'));
+    }
+    parent->Send(QByteArray(1, '\3') + U32(49) + Str("seeker") + U32(78) + Str("quiet hour"));
+    EXPECT_TRUE(m_server.WaitForExact("frame alice " + QByteArray::number(kSendDistributions) + " 00"))
+        << "the parent was not taken\n"
+        << m_varn.Transcript() << m_server.Transcript();
     EXPECT_TRUE(m_varn.Quit()) << m_varn.Transcript();
 }
 

@@ -137,6 +137,83 @@ protected:
         EXPECT_TRUE(Pump([&] { return sockettest::WaitReadable(s, 0); }));
         return ReadFrame(s);
     }
+
+    // Every place for a parent candidate is held by a node that keeps its
+    // connection alive and relays nothing, as the parent of a quiet network
+    // does. Returns the far ends of the connections, their greetings read.
+    std::vector<plat::net::SOCKET> FillCandidatesWithQuietNodes()
+    {
+        uint16_t port = 0;
+        quietListener = Keep(testnet::ListenAny(port, 64));
+        std::string list = U32(static_cast<uint32_t>(DistributionManager::kMaxParentAttempts));
+        for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
+            list += Str("quiet" + std::to_string(i)) + U32(kLoopback) + U32(port);
+        SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, list);
+        std::vector<plat::net::SOCKET> ends;
+        while (ends.size() < DistributionManager::kMaxParentAttempts &&
+               Pump([&] { return sockettest::WaitReadable(quietListener, 0); }))
+            ends.push_back(Keep(plat::net::Accept(quietListener)));
+        EXPECT_EQ(ends.size(), DistributionManager::kMaxParentAttempts);
+        for (plat::net::SOCKET end : ends)
+            EXPECT_EQ(NextFrame(end), std::string(1, '\1') + Str("alice") + Str("D") + U32(0));
+        EXPECT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+        KeepAlive(ends);
+        return ends;
+    }
+
+    // Nothing is ever sent to a candidate: a far end that can be read
+    // from has seen its connection closed.
+    static bool ClosedByUs(plat::net::SOCKET end) { return sockettest::WaitReadable(end, 0); }
+    static size_t ClosedByUs(const std::vector<plat::net::SOCKET> &ends)
+    {
+        return static_cast<size_t>(
+            std::count_if(ends.begin(), ends.end(), [](plat::net::SOCKET end) { return ClosedByUs(end); }));
+    }
+
+    // Each quiet node still connected sends a keep-alive; returns once
+    // every one has been read.
+    void KeepAlive(const std::vector<plat::net::SOCKET> &ends)
+    {
+        MessageTap tap;
+        for (MessageSocket *socket : MessageSocket::GetRegistry())
+            if (socket != messenger->GetSocket() && socket->GetAttribute("user").ToString().rfind("quiet", 0) == 0)
+                socket->MessageReceived.Connect(&tap, &MessageTap::OnMessage);
+        int sent = 0;
+        for (plat::net::SOCKET end : ends) {
+            if (ClosedByUs(end))
+                continue;
+            WriteAll(end, Frame(std::string(1, '\0')));
+            ++sent;
+        }
+        EXPECT_TRUE(Pump([&] { return tap.count == sent; }));
+    }
+
+    // The clock runs on by `ms`, the quiet nodes sending a keep-alive every
+    // 15 s, and the 10 s check running at every step.
+    void PassKeepingAlive(const std::vector<plat::net::SOCKET> &ends, uint32_t ms)
+    {
+        while (ms > 0) {
+            const uint32_t step = std::min<uint32_t>(ms, 15000);
+            clock.Advance(step);
+            ms -= step;
+            KeepAlive(ends);
+            dist->CheckStillConnectedToServer();
+            RunPostedAndDueCalls();
+        }
+    }
+
+    // The server proposes `user` while every place is taken; returns its
+    // listening socket.
+    plat::net::SOCKET ProposeWaitingNode(const std::string &user)
+    {
+        uint16_t port = 0;
+        const plat::net::SOCKET listening = Keep(testnet::ListenAny(port));
+        SendFromServer(DistributionManager::SM_POSSIBLE_PARENTS, U32(1) + Str(user) + U32(kLoopback) + U32(port));
+        EXPECT_TRUE(Pump([&] { return dist->GetWaitingAttemptCount() == 1; }));
+        return listening;
+    }
+
+    plat::net::SOCKET quietListener = -1;
 };
 
 const std::string kSearch = std::string(1, '\3') + U32(49) + Str("seeker") + U32(77) + Str("blue train");
@@ -272,18 +349,131 @@ TEST_F(DNetTest, CandidatesThatNeverSpeakGiveTheirPlacesUpToTheNextNode)
     EXPECT_EQ(dist->GetCandidateCount(), DistributionManager::kMaxParentAttempts);
     EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
 
+    // One of them makes room for the one node waiting, and waits for a
+    // place again itself, behind it: it has not failed.
     clock.Advance(1);
     dist->CheckStillConnectedToServer();
     ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(real, 0); })) << "the waiting node was never tried";
     const plat::net::SOCKET parent = Keep(plat::net::Accept(real));
     EXPECT_EQ(NextFrame(parent), std::string(1, '\1') + Str("alice") + Str("D") + U32(0));
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
     for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
-        EXPECT_EQ(dist->GetNodeInfoMap().at("mute" + std::to_string(i)).failures, 1) << i;
+        EXPECT_EQ(dist->GetNodeInfoMap().at("mute" + std::to_string(i)).failures, 0) << i;
+
+    // The one that gave its place up pushes no other out: it takes a place
+    // only when one frees.
+    for (int i = 0; i < 12; ++i) {
+        clock.Advance(DistributionManager::kCheckIntervalMs);
+        dist->CheckStillConnectedToServer();
+        RunPostedAndDueCalls();
+    }
+    EXPECT_EQ(dist->GetCandidateCount(), DistributionManager::kMaxParentAttempts);
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
 
     WriteAll(parent, Frame(kSearch));
     ASSERT_TRUE(Pump([&] { return dist->GetParentSocket() != nullptr; }));
     EXPECT_EQ(dist->GetParentUser(), "papa");
     EXPECT_EQ(dist->GetCandidateCount(), 0u);
+}
+
+TEST_F(DNetTest, SilentCandidatesHoldTheirPlacesWhileNobodyWaitsAndGiveThemUpToANodeThatDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(FillCandidatesWithSilentNodes());
+
+    // Five minutes without a word, and no other node to try: a slow parent
+    // is still better than none.
+    for (int i = 0; i < 30; ++i) {
+        clock.Advance(DistributionManager::kCheckIntervalMs);
+        dist->CheckStillConnectedToServer();
+        RunPostedAndDueCalls();
+    }
+    EXPECT_EQ(dist->GetCandidateCount(), DistributionManager::kMaxParentAttempts);
+    for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
+        EXPECT_EQ(dist->GetNodeInfoMap().at("mute" + std::to_string(i)).failures, 0) << i;
+
+    // A node comes that waits for a place: the silent ones give theirs up.
+    const plat::net::SOCKET real = ProposeWaitingNode("papa");
+    clock.Advance(DistributionManager::kCheckIntervalMs);
+    dist->CheckStillConnectedToServer();
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(real, 0); })) << "the waiting node was never tried";
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
+}
+
+struct AllowanceCase {
+    const char *name;
+    int32_t setting; // below 0: the server sets nothing
+    uint32_t allowanceMs;
+};
+
+void PrintTo(const AllowanceCase &given, std::ostream *out)
+{
+    *out << given.name;
+}
+
+class DNetCandidateAllowanceTest : public DNetTest, public ::testing::WithParamInterface<AllowanceCase> {};
+
+TEST_P(DNetCandidateAllowanceTest, ACandidateKeptAliveIsWaitedForAsLongAsAParentThatRelaysNothing)
+{
+    const AllowanceCase &given = GetParam();
+    if (given.setting >= 0) {
+        SendFromServer(DistributionManager::SM_SET_SERVER_INACTIVITY_BEFORE_DISCONNECT,
+                       U32(static_cast<uint32_t>(given.setting)));
+        ASSERT_TRUE(Pump([&] { return dist->GetSecondsServerInactivityBeforeDisconnect() == given.setting; }));
+    }
+    const std::vector<plat::net::SOCKET> ends = FillCandidatesWithQuietNodes();
+    const plat::net::SOCKET real = ProposeWaitingNode("papa");
+
+    PassKeepingAlive(ends, given.allowanceMs);
+    EXPECT_EQ(ClosedByUs(ends), 0u);
+    EXPECT_EQ(dist->GetCandidateCount(), DistributionManager::kMaxParentAttempts);
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
+    EXPECT_FALSE(sockettest::WaitReadable(real, 0));
+
+    // Past it, one of them makes room for the one node waiting, and is not
+    // counted as failed.
+    clock.Advance(1);
+    dist->CheckStillConnectedToServer();
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(real, 0); })) << "the waiting node was never tried";
+    ASSERT_TRUE(Pump([&] { return ClosedByUs(ends) >= 1; }));
+    RunPostedAndDueCalls();
+    EXPECT_EQ(ClosedByUs(ends), 1u);
+    for (size_t i = 0; i < DistributionManager::kMaxParentAttempts; ++i)
+        EXPECT_EQ(dist->GetNodeInfoMap().at("quiet" + std::to_string(i)).failures, 0) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerSettings, DNetCandidateAllowanceTest,
+                         ::testing::Values(AllowanceCase{"NoneSet", -1, 60000}, AllowanceCase{"Set300", 300, 300000},
+                                           // Never less than what a candidate that says nothing gets.
+                                           AllowanceCase{"Set10", 10, DistributionManager::kCandidateSilenceMs}),
+                         [](const ::testing::TestParamInfo<AllowanceCase> &info) { return info.param.name; });
+
+TEST_F(DNetTest, ACandidateThatGaveItsPlaceUpToAWaitingNodeIsTriedAgain)
+{
+    const std::vector<plat::net::SOCKET> ends = FillCandidatesWithQuietNodes();
+    const plat::net::SOCKET real = ProposeWaitingNode("papa");
+    PassKeepingAlive(ends, 60000 + 1);
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(real, 0); })) << "the waiting node was never tried";
+    Keep(plat::net::Accept(real));
+    ASSERT_TRUE(Pump([&] { return ClosedByUs(ends) == 1; }));
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 1u);
+
+    // Another quiet node goes: the one that gave its place up takes it.
+    const auto other = std::find_if(ends.begin(), ends.end(), [](plat::net::SOCKET end) { return !ClosedByUs(end); });
+    ASSERT_NE(other, ends.end());
+    shutdown(*other, SHUT_RDWR);
+    ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(quietListener, 0); })) << "never tried again";
+    const plat::net::SOCKET again = Keep(plat::net::Accept(quietListener));
+    EXPECT_EQ(NextFrame(again), std::string(1, '\1') + Str("alice") + Str("D") + U32(0));
+    ASSERT_TRUE(Pump([&] { return dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts; }));
+    EXPECT_EQ(dist->GetWaitingAttemptCount(), 0u);
+
+    // And it is taken at its first search.
+    WriteAll(again, Frame(kSearch));
+    ASSERT_TRUE(Pump([&] { return dist->GetParentSocket() != nullptr; }));
+    EXPECT_EQ(dist->GetParentUser().rfind("quiet", 0), 0u) << dist->GetParentUser();
 }
 
 // Runs body on a thread with a small stack, and waits for it.
@@ -336,9 +526,13 @@ TEST_F(DNetUnreachableNodesTest, NodesWaitingForAPlaceThatFailAtOnceAreTriedInAL
     OnSmallStack(256 << 10, [&] {
         clock.Advance(DistributionManager::kCandidateSilenceMs);
         dist->CheckStillConnectedToServer();
-        EXPECT_TRUE(Pump([&] { return dist->GetWaitingAttemptCount() == 0 && dist->GetCandidateCount() == 0; }));
+        // The silent ones gave their places up and, once every node not
+        // tried yet had failed, took them again.
+        EXPECT_TRUE(Pump([&] {
+            return dist->GetWaitingAttemptCount() == 0 && dist->GetAttemptsUnderWay() == 0 &&
+                   dist->GetCandidateCount() == DistributionManager::kMaxParentAttempts;
+        }));
     });
-    EXPECT_EQ(dist->GetAttemptsUnderWay(), 0u);
     for (size_t i = 0; i < unreachable; ++i)
         ASSERT_EQ(dist->GetNodeInfoMap().at("far" + std::to_string(i)).failures, 1) << i;
 }
