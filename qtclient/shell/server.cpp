@@ -157,6 +157,12 @@ void Server::RegisterItemTypes()
     } types[] = {
         {"user", TypeKind::Entity},
         {"is_online", TypeKind::Value},
+        // Present while the server's last word on the user, on this
+        // connection, is that he is offline (or that nobody has that name).
+        // A user with neither flag is one whose status is not known: not
+        // asked yet, not answered yet, or the connection was lost since. Not
+        // saved: a new connection asks again.
+        {"is_offline", TypeKind::Value},
         {"last_online_status_change", TypeKind::Value},
         {"is_tracked", TypeKind::Value},
         {"is_privileged", TypeKind::Value},
@@ -198,6 +204,7 @@ void Server::RegisterItemTypes()
         int manyB;
     } relations[] = {
         {"user", "is_online", 1, 0},
+        {"user", "is_offline", 1, 0},
         {"user", "last_online_status_change", 1, 0},
         {"user", "is_tracked", 1, 0},
         {"user", "is_privileged", 1, 0},
@@ -440,8 +447,12 @@ void Server::RunDisconnection()
 {
     m_state = StateDisconnected;
     emit Disconnected();
+    // Without the connection nobody's status is known, offline no more
+    // than online.
     if (HasType("user") && HasType("is_online"))
         ItemSet::ClearRelated(ItemSet::AllOfType("user"), "is_online");
+    if (HasType("user") && HasType("is_offline"))
+        ItemSet::ClearRelated(ItemSet::AllOfType("user"), "is_offline");
 }
 
 void Server::AttemptReconnect()

@@ -119,12 +119,20 @@ void ServerIncoming::HandleAddUser(MemStream& body)
     }
 
     emit m_server.AddUserResponse(user, exists != 0);
-    if (!exists)
+    if (!exists) {
+        // Nobody has the name, so nobody by that name is online; an item is
+        // not made for it.
+        const Item known = Find("user", user);
+        if (known && !known.Has("is_online"))
+            SetFlag(known, "is_offline");
         return;
+    }
     const Item userItem = Named("user", user);
     if (status <= 0) {
         ClearFlag(userItem, "is_online");
+        SetFlag(userItem, "is_offline");
     } else {
+        ClearFlag(userItem, "is_offline");
         SetFlag(userItem, "is_online");
         SetValue(userItem, "country_code", country);
     }
@@ -146,9 +154,14 @@ void ServerIncoming::HandleGetUserStatus(MemStream& body)
         ClearFlag(userItem, "is_online");
         SetValue(userItem, "last_online_status_change", NowText());
     } else if (status > 0 && !wasOnline) {
+        ClearFlag(userItem, "is_offline");
         SetFlag(userItem, "is_online");
         SetValue(userItem, "last_online_status_change", NowText());
     }
+    // Also when nothing changed: a user first reported offline is now known
+    // to be offline.
+    if (status <= 0)
+        SetFlag(userItem, "is_offline");
     if (status == 1)
         SetFlag(userItem, "is_away");
     else

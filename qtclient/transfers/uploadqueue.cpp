@@ -223,7 +223,7 @@ void UploadQueue::OnQueueUploadRequested(QString i_user, QString i_file)
     // The limits above hold for each name; names cost nothing, so those who
     // are not on the user list share one bound. They are told to ask again
     // later, as when their own queue is full.
-    if (!HasAttribute(user, "in_user_list") && !MakeRoomForStranger()) {
+    if (!HasAttribute(user, "in_user_list") && !MakeRoomForStranger(user)) {
         Log(kUploadQueueArea, 2, QStringLiteral("Denied, too many files already queued by users not on the user list"),
             user);
         Uploads().SendUploadDenied(i_user, i_file, QStringLiteral("Too many files"));
@@ -486,17 +486,21 @@ int UploadQueue::QueuedUploadsOfStrangers() const
     return Index().QueuedOfStrangers();
 }
 
-bool UploadQueue::MakeRoomForStranger()
+bool UploadQueue::MakeRoomForStranger(const Item& asker)
 {
     if (QueuedUploadsOfStrangers() < kMaxQueuedUploadsOfStrangers)
         return true;
-    // What waits for users who are not online must not keep out those who
-    // are; a user who returns is asked again by his own client.
-    const Item absent = Index().OldestOfAbsentStranger();
+    // What waits for users who are offline must not keep out those who are
+    // not; a user who returns is asked again by his own client. Only the
+    // server's word makes a user offline: the asker's own earlier requests,
+    // and those of users whose status is not known yet (or no longer, with
+    // the server connection down), are never taken without a word, nor for
+    // his later ones.
+    const Item absent = Index().OldestOfOfflineStranger(asker);
     if (!absent)
         return false;
     Log(kUploadQueueArea, 2,
-        QStringLiteral("Removed the oldest queued upload of %1, who is not online, to make room for a new one")
+        QStringLiteral("Removed the oldest queued upload of %1, who is offline, to make room for a new one")
             .arg(absent.Get("user").toQString()),
         absent.Get("user"));
     DiscardUpload(absent);

@@ -18,8 +18,9 @@ class UploadQueue {
 public:
     // Queued uploads of users who are not on the user list, all together:
     // a peer can ask under any number of names, each with a user's limits.
-    // At the bound, the oldest queued upload of such a user who is not
-    // online makes room; only when there is none is the request refused.
+    // At the bound, the oldest queued upload of such a user whom the server
+    // has said is offline makes room, never one of the user asking; only
+    // when there is none is the request refused.
     static constexpr int kMaxQueuedUploadsOfStrangers = 5000;
 
     // now: the local date and time the queue goes by.
@@ -86,9 +87,10 @@ private:
     // with the user (the entry is then refused and removed).
     bool StartUpload(const Item& upload);
     void SendUploadFailedNotice(const Item& upload);
-    // Whether a stranger's request finds room in the strangers' share,
-    // making it when a stranger who is not online holds some.
-    bool MakeRoomForStranger();
+    // Whether the stranger's request finds room in the strangers' share,
+    // making it when another stranger whom the server has said is offline
+    // holds some.
+    bool MakeRoomForStranger(const Item& asker);
     const UploadQueueIndex& Index() const;
 
     std::function<QDateTime()> m_now;

@@ -19,6 +19,9 @@ bool HasFlag(const Item& item, const Type* type)
     return type && item.HasRelatedOfType(*type);
 }
 
+// The flags of users the index follows.
+const char* const kUserFlags[] = {"is_online", "is_offline", "in_user_list"};
+
 } // namespace
 
 bool UploadQueueIndex::Entry::operator==(const Entry& other) const
@@ -44,11 +47,11 @@ UploadQueueIndex::UploadQueueIndex()
         new EventHandler<UploadQueueIndex, ConnectionInfo>(this, &UploadQueueIndex::OnEntryRelation));
     m_entryType->itemRemovedHandlers.Insert(
         new EventHandler<UploadQueueIndex, Item>(this, &UploadQueueIndex::OnEntryRemoved));
-    // The online flag belongs to the server connection and the user list to
-    // the user windows' model: they may come after the queue.
+    // The online and offline flags belong to the server connection and the
+    // user list to the user windows' model: they may come after the queue.
     store.typeAddedHandlers.Insert(new EventHandler<UploadQueueIndex, Type*>(this, &UploadQueueIndex::OnTypeAdded));
-    WatchUserFlag(store.FindType("is_online"));
-    WatchUserFlag(store.FindType("in_user_list"));
+    for (const char* flag : kUserFlags)
+        WatchUserFlag(store.FindType(flag));
 
     for (const Item& entry : m_entryType->AllItems())
         Refresh(entry);
@@ -58,7 +61,7 @@ UploadQueueIndex::~UploadQueueIndex() = default;
 
 void UploadQueueIndex::OnTypeAdded(Type* const& type)
 {
-    if (!type || (type->Name() != "is_online" && type->Name() != "in_user_list"))
+    if (!type || !HeldFlag(type))
         return;
     WatchUserFlag(type);
     // Once: the users already queued now have (or lack) the flag.
@@ -70,14 +73,23 @@ void UploadQueueIndex::OnTypeAdded(Type* const& type)
         Settle(user);
 }
 
+Type** UploadQueueIndex::HeldFlag(const Type* type)
+{
+    if (type->Name() == "is_online")
+        return &m_onlineType;
+    if (type->Name() == "is_offline")
+        return &m_offlineType;
+    if (type->Name() == "in_user_list")
+        return &m_listedType;
+    return nullptr;
+}
+
 void UploadQueueIndex::WatchUserFlag(Type* type)
 {
-    if (!type)
+    Type** held = type ? HeldFlag(type) : nullptr;
+    if (!held || *held)
         return;
-    Type*& held = type->Name() == "is_online" ? m_onlineType : m_listedType;
-    if (held)
-        return;
-    held = type;
+    *held = type;
     type->relatedHandlers.Insert(
         new EventHandler<UploadQueueIndex, ConnectionInfo>(this, &UploadQueueIndex::OnUserRelation));
     type->unrelatedHandlers.Insert(
@@ -193,15 +205,19 @@ void UploadQueueIndex::Settle(const Item& user)
         return;
     UserUploads& uploads = found->second;
     const bool online = HasFlag(user, m_onlineType);
+    const bool offline = !online && HasFlag(user, m_offlineType);
     const bool listed = HasFlag(user, m_listedType);
     const bool idle = online && uploads.active == 0;
 
     Place(m_ordinaryHeads, uploads.ordinaryHead,
           idle && !uploads.ordinary.empty() ? *uploads.ordinary.begin() : Placed());
     Place(m_smallHeads, uploads.smallHead, idle && !uploads.small.empty() ? *uploads.small.begin() : Placed());
-    const bool absentStranger = !listed && !online && !uploads.byArrival.empty();
-    Place(m_absentStrangers, uploads.absentKey,
-          absentStranger ? Placed(uploads.byArrival.begin()->first, user) : Placed());
+    // Only the server's word makes a user offline: one not answered for yet
+    // may be online (a new downloader whose first requests are still
+    // coming), and so may everyone while the server connection is down.
+    const bool offlineStranger = !listed && offline && !uploads.byArrival.empty();
+    Place(m_offlineStrangers, uploads.offlineKey,
+          offlineStranger ? Placed(uploads.byArrival.begin()->first, user) : Placed());
 
     const int listedCount = listed ? int(uploads.byArrival.size()) : 0;
     m_queuedOfListed += listedCount - uploads.countedAsListed;
@@ -219,10 +235,14 @@ Item UploadQueueIndex::FirstStartable(bool small) const
     return heads.empty() ? Item() : heads.begin()->second;
 }
 
-Item UploadQueueIndex::OldestOfAbsentStranger() const
+Item UploadQueueIndex::OldestOfOfflineStranger(const Item& except) const
 {
-    if (m_absentStrangers.empty())
+    // The user excepted holds at most one place: the second one is another's.
+    auto oldest = m_offlineStrangers.begin();
+    if (oldest != m_offlineStrangers.end() && oldest->second == except)
+        ++oldest;
+    if (oldest == m_offlineStrangers.end())
         return Item();
-    const auto user = m_users.find(m_absentStrangers.begin()->second);
+    const auto user = m_users.find(oldest->second);
     return user == m_users.end() || user->second.byArrival.empty() ? Item() : user->second.byArrival.begin()->second;
 }

@@ -6,12 +6,12 @@
 //   file, in serving order;
 // - how many uploads are queued, by everyone and by users not on the user
 //   list, and how many are active;
-// - the oldest queued upload of a user not on the user list who is not
-//   online.
+// - the oldest queued upload of a user not on the user list whom the server
+//   has said is offline.
 //
 // It follows the entries' user, status, arrival, place and small-file flag,
-// the users' online flag and their membership of the user list through the
-// store's relation events, whoever makes the change.
+// the users' online and offline flags and their membership of the user list
+// through the store's relation events, whoever makes the change.
 #pragma once
 
 #include "qtclient/store/datahandler.h"
@@ -44,9 +44,12 @@ public:
     int ActiveCount() const { return m_active; }
     // Active uploads without the small-file flag.
     int ActiveOrdinaryCount() const { return m_activeOrdinary; }
-    // The queued upload that arrived first among those of users who are
-    // neither on the user list nor online; null when there is none.
-    Item OldestOfAbsentStranger() const;
+    // The queued upload that arrived first among those of users who are not
+    // on the user list and whom the server has said are offline, other than
+    // the given user; null when there is none. A user whose status is not
+    // known (not answered yet, or the server connection was lost since) is
+    // not among them.
+    Item OldestOfOfflineStranger(const Item& except) const;
 
 private:
     // An entry's place in the serving order, the entry breaking ties.
@@ -71,7 +74,7 @@ private:
         int active = 0;
         Placed ordinaryHead;     // in m_ordinaryHeads when its item is not null
         Placed smallHead;        // in m_smallHeads likewise
-        Placed absentKey;        // in m_absentStrangers likewise
+        Placed offlineKey;       // in m_offlineStrangers likewise
         int countedAsListed = 0; // queued uploads counted in m_queuedOfListed
     };
 
@@ -79,6 +82,8 @@ private:
     void OnEntryRemoved(const Item& entry);
     void OnUserRelation(const ConnectionInfo& info);
     void OnTypeAdded(Type* const& type);
+    // Where the index holds the flag's type, or null for another type.
+    Type** HeldFlag(const Type* type);
     void WatchUserFlag(Type* type);
 
     Entry Read(const Item& entry) const;
@@ -98,14 +103,16 @@ private:
     Type* m_smallType = nullptr;
     Type* m_activeType = nullptr;
     Type* m_onlineType = nullptr;
+    Type* m_offlineType = nullptr;
     Type* m_listedType = nullptr;
 
     std::unordered_map<Item, Entry> m_entries;
     std::unordered_map<Item, UserUploads> m_users;
     std::set<Placed> m_ordinaryHeads;
     std::set<Placed> m_smallHeads;
-    // Users neither listed nor online, by the arrival of their oldest queued upload.
-    std::set<Placed> m_absentStrangers;
+    // Users not listed whom the server has said are offline, by the arrival
+    // of their oldest queued upload.
+    std::set<Placed> m_offlineStrangers;
     int m_queued = 0;
     int m_queuedOfListed = 0;
     int m_active = 0;

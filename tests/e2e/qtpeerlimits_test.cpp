@@ -8,11 +8,17 @@
 // answer beside frames that fill the budget while they trickle slower, or
 // that open with a burst and return each time they are closed. Names a peer
 // made up to fill the strangers' share of the upload queue, once gone, make
-// room for a stranger who is online.
+// room for a stranger who is online; near that share's bound, every queue
+// request of a new downloader is either queued or refused with its reason,
+// and strangers online keep their uploads also while her server connection
+// is down.
 #include "tests/e2e/pacedpeertestsupport.h"
 #include "tests/e2e/wiretestsupport.h"
 
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <list>
 
 #include <gtest/gtest.h>
 
@@ -208,9 +214,123 @@ protected:
                   << " while it came in " << carol.SendingMs() << " ms" << std::endl;
     }
 
+    // --- the strangers' share of her upload queue ---------------------------
+
+    // What one user may queue, and what users not on her user list may
+    // queue together.
+    static constexpr int kTunes = 200;
+    static constexpr int kStrangersBound = 5000;
+
+    // Starts alice sharing kTunes small files, "tune <i>.mp3", with one
+    // upload slot and no small file let past the slots, so that at most one
+    // upload is under way and the rest stays queued; learns, from her answer
+    // to a search of the user logged in over server, the folder part of the
+    // names peers ask for them by.
+    void StartAliceSharingTunes(e2e::Wire& server, const QByteArray& user)
+    {
+        m_port = StartAlice(0, m_environment);
+        ASSERT_NE(m_port, 0);
+        for (const QByteArray& setting :
+             {QByteArray("upload_slots 1"), QByteArray("immediately_upload_small_files_enabled no")}) {
+            m_alice.Tell("set " + setting);
+            ASSERT_TRUE(m_alice.WaitForExact("set " + setting)) << m_alice.Transcript();
+        }
+        const QString folder = m_root.filePath("tunes");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < kTunes; ++i) {
+            QFile file(folder + QString("/tune %1.mp3").arg(i));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(e2e::Content(64, i));
+        }
+        m_alice.Tell("share " + folder.toUtf8());
+        ASSERT_TRUE(m_alice.WaitForExact("shared " + QByteArray::number(kTunes))) << m_alice.Transcript();
+
+        e2e::Wire asker;
+        ASSERT_TRUE(asker.Connect(m_port));
+        asker.Send(e2e::PeerInit(user, "P"));
+        server.Send(e2e::SM_FILE_SEARCH, U32(77) + e2e::Str("tune"));
+        const QByteArray reply = e2e::SearchReplyNaming(asker, "tune 0.mp3");
+        // The user, the token, the count, then the first record: a code and
+        // its name.
+        const int at = 4 + int(e2e::ToU32(reply)) + 4 + 4 + 1;
+        ASSERT_GT(reply.size(), at + 4) << m_alice.Transcript();
+        const QByteArray first = reply.mid(at + 4, int(e2e::ToU32(reply, at)));
+        m_prefix = first.left(first.lastIndexOf('\\') + 1);
+        ASSERT_FALSE(m_prefix.isEmpty()) << first.toStdString();
+    }
+
+    // A tune's name as peers ask for it, as a string of the wire.
+    QByteArray Tune(int i) const { return e2e::Str(m_prefix + "tune " + QByteArray::number(i) + ".mp3"); }
+    // Messages of the code naming the tunes first to last - 1, one after
+    // the other, to be written at once.
+    QByteArray ForTunes(quint32 code, int first, int last) const
+    {
+        QByteArray frames;
+        for (int i = first; i < last; ++i)
+            frames += e2e::Framed(U32(code) + Tune(i));
+        return frames;
+    }
+
+    // What she answered to messages written at once under a user's name,
+    // read up to her answer to a request for her information, which she
+    // sends once she has handled them.
+    struct Answers {
+        QList<QByteArray> refusals; // the file and the reason, as sent
+        QList<QByteArray> places;   // the file of each place answered
+        int queued = -1;            // her queued uploads, as her information says
+    };
+    Answers AskAlice(const QByteArray& user, const QByteArray& frames)
+    {
+        e2e::Wire peer;
+        EXPECT_TRUE(peer.Connect(m_port));
+        peer.Send(e2e::PeerInit(user, "P"));
+        peer.SendRaw(frames);
+        peer.Send(e2e::PM_USER_INFO_REQUEST, QByteArray());
+        Answers answers;
+        for (QByteArray body = peer.Next(); !body.isNull(); body = peer.Next()) {
+            const quint32 code = e2e::ToU32(body);
+            if (code == 50)
+                answers.refusals.append(body.mid(4));
+            else if (code == 44)
+                answers.places.append(body.mid(4, 4 + int(e2e::ToU32(body, 4))));
+            if (code != e2e::PM_USER_INFO_REPLY)
+                continue;
+            // The description, no picture, the slots, then the queue.
+            const int at = 4 + 4 + int(e2e::ToU32(body, 4)) + 1 + 4;
+            EXPECT_EQ(body.at(at - 5), '\0');
+            answers.queued = body.size() >= at + 4 ? int(e2e::ToU32(body, at)) : -1;
+            return answers;
+        }
+        ADD_FAILURE() << user.toStdString() << ": no answer to the request for her information";
+        return answers;
+    }
+
+    // Users logged in at the server, one after the other, each asking her
+    // for as many tunes as he may, until her queue holds count uploads of
+    // theirs; they stay logged in, so the server answers that they are
+    // online when she asks. Returns the uploads queued, or -1 when any
+    // request was refused.
+    int FillWithStrangersOnline(std::list<e2e::Wire>& online, int count)
+    {
+        int queued = 0;
+        for (int n = 0; queued < count; ++n) {
+            const QByteArray fan = "fan" + QByteArray::number(n);
+            online.emplace_back();
+            if (!online.back().Connect(m_serverPort) || !e2e::WireLogIn(online.back(), fan, fan + "pw"))
+                return -1;
+            const Answers answers = AskAlice(fan, ForTunes(43, 0, std::min(kTunes, count - queued)));
+            if (!answers.refusals.isEmpty() || answers.queued < 0)
+                return -1;
+            queued = answers.queued;
+        }
+        return queued;
+    }
+
     rlimit m_limit{};
     Child m_alice{"qt-peer-driver alice"};
     Child m_bob{"qt-peer-driver bob"};
+    quint16 m_port = 0;
+    QByteArray m_prefix;
 };
 
 TEST_F(QtPeerLimitsTest, IdleConnectionsBeyondTheOpenFileLimitLeaveSearchesAndLogInWorking)
@@ -395,90 +515,79 @@ TEST_F(QtPeerLimitsTest, PartialFramesFromFiveAddressesFillingTheBudgetLeaveAFre
 // A peer that asks to queue her files under one name after another, each
 // name as many files as one user may queue, until the users who are not on
 // her user list have their 5,000 uploads queued together, and then leaves:
-// the names were made up, and the server never knows them online. A
-// stranger who is online then asks for a file: it is queued, not refused,
-// and the oldest upload of a name that left made room for it, so the share
-// stays at its bound.
+// the names were made up, and the server knows nobody by them. A stranger
+// who is online then asks for a file: it is queued, not refused, and the
+// oldest upload of a name that left made room for it, so the share stays at
+// its bound.
 TEST_F(QtPeerLimitsTest, NamesThatLeftMakeRoomInTheStrangersShareForAStrangerOnline)
 {
-    constexpr int kFiles = 200; // what one user may queue
-    constexpr int kNames = 5000 / kFiles;
-    const quint16 port = StartAlice(0, m_environment);
-    ASSERT_NE(port, 0);
-    const QString folder = m_root.filePath("tunes");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (int i = 0; i < kFiles; ++i) {
-        QFile file(folder + QString("/tune %1.mp3").arg(i));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(e2e::Content(64, i));
-    }
-    m_alice.Tell("share " + folder.toUtf8());
-    ASSERT_TRUE(m_alice.WaitForExact("shared " + QByteArray::number(kFiles))) << m_alice.Transcript();
-
-    // The names she gives her files, from her answer to a search.
+    constexpr int kNames = kStrangersBound / kTunes;
+    // mallory, logged in at the server.
     e2e::Wire server;
     ASSERT_TRUE(server.Connect(m_serverPort));
     ASSERT_TRUE(e2e::WireLogIn(server, "mallory", "pw")) << m_server.Transcript();
-    e2e::Wire asker;
-    ASSERT_TRUE(asker.Connect(port));
-    asker.Send(e2e::PeerInit("mallory", "P"));
-    server.Send(e2e::SM_FILE_SEARCH, U32(77) + e2e::Str("tune"));
-    const QByteArray reply = e2e::SearchReplyNaming(asker, "tune 0.mp3");
-    // The user, the token, the count, then the first record: a code and
-    // its name.
-    const int at = 4 + int(e2e::ToU32(reply)) + 4 + 4 + 1;
-    ASSERT_GT(reply.size(), at + 4) << m_alice.Transcript();
-    const QByteArray first = reply.mid(at + 4, int(e2e::ToU32(reply, at)));
-    const QByteArray prefix = first.left(first.lastIndexOf('\\') + 1);
-    ASSERT_FALSE(prefix.isEmpty()) << first.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartAliceSharingTunes(server, "mallory"));
 
-    // Each name queues as many files as it may, then asks for her
-    // information: she has handled its requests once she answers.
-    const auto ask = [&](const QByteArray& user, int files) {
-        e2e::Wire peer;
-        EXPECT_TRUE(peer.Connect(port));
-        peer.Send(e2e::PeerInit(user, "P"));
-        QByteArray requests;
-        for (int i = 0; i < files; ++i)
-            requests += e2e::Framed(U32(43) + e2e::Str(prefix + "tune " + QByteArray::number(i) + ".mp3"));
-        peer.SendRaw(requests);
-        peer.Send(e2e::PM_USER_INFO_REQUEST, QByteArray());
-        QList<QByteArray> refusals;
-        for (QByteArray body = peer.Next(); !body.isNull(); body = peer.Next()) {
-            if (e2e::ToU32(body) == e2e::PM_USER_INFO_REPLY)
-                return refusals;
-            if (e2e::ToU32(body) == 50)
-                refusals.append(body.mid(4));
-        }
-        refusals.append("no answer");
-        return refusals;
-    };
-    for (int n = 0; n < kNames; ++n)
-        ASSERT_TRUE(ask("cycler" + QByteArray::number(n), kFiles).isEmpty()) << n << m_alice.Transcript();
-    // mallory, logged in at the server, asks for a file.
-    EXPECT_EQ(ask("mallory", 1), QList<QByteArray>()) << m_alice.Transcript();
+    for (int n = 0; n < kNames; ++n) {
+        const Answers answers = AskAlice("cycler" + QByteArray::number(n), ForTunes(43, 0, kTunes));
+        ASSERT_TRUE(answers.refusals.isEmpty()) << n << m_alice.Transcript();
+    }
+    EXPECT_EQ(AskAlice("mallory", ForTunes(43, 0, 1)).refusals, QList<QByteArray>()) << m_alice.Transcript();
 
-    // The places she answers for the files asked under a name, read up to
-    // her answer to a request for her information.
-    const auto places = [&](const QByteArray& user, const QList<int>& files) {
-        e2e::Wire peer;
-        EXPECT_TRUE(peer.Connect(port));
-        peer.Send(e2e::PeerInit(user, "P"));
-        for (int i : files)
-            peer.Send(51, e2e::Str(prefix + "tune " + QByteArray::number(i) + ".mp3"));
-        peer.Send(e2e::PM_USER_INFO_REQUEST, QByteArray());
-        QList<QByteArray> answered;
-        for (QByteArray body = peer.Next(); !body.isNull(); body = peer.Next()) {
-            if (e2e::ToU32(body) == e2e::PM_USER_INFO_REPLY)
-                return answered;
-            if (e2e::ToU32(body) == 44)
-                answered.append(body.mid(4, 4 + int(e2e::ToU32(body, 4))));
-        }
-        answered.append("no answer");
-        return answered;
-    };
-    EXPECT_EQ(places("mallory", {0}), QList<QByteArray>{e2e::Str(prefix + "tune 0.mp3")}) << m_alice.Transcript();
-    EXPECT_EQ(places("cycler0", {0, 1}), QList<QByteArray>{e2e::Str(prefix + "tune 1.mp3")}) << m_alice.Transcript();
+    EXPECT_EQ(AskAlice("mallory", ForTunes(51, 0, 1)).places, QList<QByteArray>{Tune(0)}) << m_alice.Transcript();
+    EXPECT_EQ(AskAlice("cycler0", ForTunes(51, 0, 2)).places, QList<QByteArray>{Tune(1)}) << m_alice.Transcript();
+}
+
+// Strangers online hold all but six places of the strangers' share. A
+// downloader she has not seen before asks for twelve tunes in one write, as
+// a folder download does, while she does not know yet whether he is online:
+// each request is either queued, and its place answered when asked, or
+// refused with its reason; none is lost, neither his earlier requests to his
+// later ones nor the strangers' uploads. Then her server connection is
+// lost, and she no longer knows whether anybody is online: a stranger who
+// asks for a tune meanwhile is refused with its reason, and everyone's
+// uploads stay, since not being known to be online is not being offline.
+TEST_F(QtPeerLimitsTest, AtTheStrangersBoundEachRequestIsQueuedOrRefusedAndOnlyUsersSaidOfflineMakeRoom)
+{
+    constexpr int kShort = 6;
+    constexpr int kAsked = 12;
+    std::list<e2e::Wire> online(1);
+    ASSERT_TRUE(online.back().Connect(m_serverPort));
+    ASSERT_TRUE(e2e::WireLogIn(online.back(), "seeker", "pw")) << m_server.Transcript();
+    ASSERT_NO_FATAL_FAILURE(StartAliceSharingTunes(online.back(), "seeker"));
+    const int filled = FillWithStrangersOnline(online, kStrangersBound - kShort);
+    ASSERT_EQ(filled, kStrangersBound - kShort) << m_alice.Transcript();
+
+    // He is online, but she has not asked the server about him yet.
+    online.emplace_back();
+    ASSERT_TRUE(online.back().Connect(m_serverPort));
+    ASSERT_TRUE(e2e::WireLogIn(online.back(), "newcomer", "pw")) << m_server.Transcript();
+    const Answers asked = AskAlice("newcomer", ForTunes(43, 0, kAsked));
+    const Answers placed = AskAlice("newcomer", ForTunes(51, 0, kAsked));
+    int queued = 0;
+    for (int i = 0; i < kAsked; ++i) {
+        const bool refused = asked.refusals.contains(Tune(i) + e2e::Str("Too many files"));
+        const bool hasPlace = placed.places.contains(Tune(i));
+        EXPECT_TRUE(refused != hasPlace) << "tune " << i << (refused ? " refused and queued" : " lost");
+        queued += hasPlace ? 1 : 0;
+    }
+    EXPECT_EQ(asked.refusals.size() + placed.places.size(), kAsked) << m_alice.Transcript();
+    // The share was full before his last requests (an upload that started
+    // meanwhile may have left one more place).
+    EXPECT_GE(queued, kShort);
+    EXPECT_LT(queued, kAsked);
+    std::cout << queued << " of " << kAsked << " queued, " << asked.refusals.size() << " refused" << std::endl;
+    // The oldest stranger online keeps every upload.
+    EXPECT_EQ(AskAlice("fan0", ForTunes(51, 0, kTunes)).places.size(), kTunes) << m_alice.Transcript();
+
+    // Her server connection is lost.
+    m_server.Terminate();
+    ASSERT_TRUE(m_alice.WaitForExact("disconnected")) << m_alice.Transcript();
+    const Answers late = AskAlice("latecomer", ForTunes(43, 0, 1));
+    EXPECT_EQ(late.refusals, QList<QByteArray>{Tune(0) + e2e::Str("Too many files")}) << m_alice.Transcript();
+    EXPECT_EQ(AskAlice("latecomer", ForTunes(51, 0, 1)).places, QList<QByteArray>());
+    EXPECT_EQ(AskAlice("fan0", ForTunes(51, 0, kTunes)).places.size(), kTunes) << m_alice.Transcript();
+    EXPECT_EQ(AskAlice("newcomer", ForTunes(51, 0, kAsked)).places.size(), queued) << m_alice.Transcript();
 }
 
 // 256 connections from 256 addresses each sent 1 MiB of a frame of 1 MiB

@@ -98,11 +98,16 @@ TEST_F(ServerConnectionTest, ALostConnectionShowsEveryoneOfflineAndIsReestablish
     LogIn();
     m_store["user"]["ann"].Ensure("is_online");
     m_store["user"]["bob"].Ensure("is_online");
+    m_store["user"]["cid"].Ensure("is_offline");
     m_events.clear();
     m_scripted.CloseClient();
     ASSERT_TRUE(WaitUntil([this] { return m_events.contains("Disconnected"); }));
-    EXPECT_FALSE(m_store["user"]["ann"].Has("is_online"));
-    EXPECT_FALSE(m_store["user"]["bob"].Has("is_online"));
+    // Nobody's status is known without the connection, offline no more
+    // than online.
+    for (const char* name : {"ann", "bob", "cid"}) {
+        EXPECT_FALSE(m_store["user"][name].Has("is_online")) << name;
+        EXPECT_FALSE(m_store["user"][name].Has("is_offline")) << name;
+    }
     EXPECT_TRUE(m_server->IsAutoReconnectEnabled());
 
     // The new attempt ends the old socket for good: the error and the close

@@ -298,29 +298,36 @@ TEST_F(ServerLogInReplyTest, SupporterStandingFollowsTheLogInReply)
 
 TEST_F(ServerIncomingTest, StatusMessagesFollowOnlineAwayAndPrivileges)
 {
-    // Each step: the message, then the user's online, away and privileged
-    // flags, whether the status change was recorded anew, and the country.
+    // Each step: the message, then the user's online, offline (as the
+    // server said), away and privileged flags, whether the status change was
+    // recorded anew, and the country.
     const struct {
         const char* what;
         Body message;
-        bool online, away, privileged, changeRecorded;
+        bool online, offline, away, privileged, changeRecorded;
         const char* country;
     } steps[] = {
+        {"status 0 first: known offline, no change recorded", Body(SM_GET_USER_STATUS).str("u").u32(0).u8(0), false,
+         true, false, false, false, "-"},
         {"add: online", Body(SM_ADD_USER).str("u").u8(1).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).str("DE"), true,
-         false, false, true, "DE"},
+         false, false, false, true, "DE"},
         {"add again: still online, recorded anyway",
-         Body(SM_ADD_USER).str("u").u8(1).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).str("DE"), true, false, false, true,
-         "DE"},
-        {"status 1: away", Body(SM_GET_USER_STATUS).str("u").u32(1).u8(0), true, true, false, false, "DE"},
-        {"status 2: back, no change recorded", Body(SM_GET_USER_STATUS).str("u").u32(2).u8(1), true, false, true, false,
-         "DE"},
-        {"privileged 0 keeps the flag", Body(SM_GET_USER_STATUS).str("u").u32(2).u8(0), true, false, true, false, "DE"},
-        {"top bit set: offline", Body(SM_GET_USER_STATUS).str("u").u32(0x80000000u).u8(0), false, false, true, true,
-         "DE"},
-        {"status 0 while offline: nothing recorded", Body(SM_GET_USER_STATUS).str("u").u32(0).u8(0), false, false, true,
+         Body(SM_ADD_USER).str("u").u8(1).u32(2).u32(1).u32(0).u32(0).u32(0).u32(0).str("DE"), true, false, false,
+         false, true, "DE"},
+        {"status 1: away", Body(SM_GET_USER_STATUS).str("u").u32(1).u8(0), true, false, true, false, false, "DE"},
+        {"status 2: back, no change recorded", Body(SM_GET_USER_STATUS).str("u").u32(2).u8(1), true, false, false, true,
          false, "DE"},
+        {"privileged 0 keeps the flag", Body(SM_GET_USER_STATUS).str("u").u32(2).u8(0), true, false, false, true, false,
+         "DE"},
+        {"top bit set: offline", Body(SM_GET_USER_STATUS).str("u").u32(0x80000000u).u8(0), false, true, false, true,
+         true, "DE"},
+        {"status 0 while offline: nothing recorded", Body(SM_GET_USER_STATUS).str("u").u32(0).u8(0), false, true, false,
+         true, false, "DE"},
         {"add while offline: recorded, no country read",
-         Body(SM_ADD_USER).str("u").u8(1).u32(0).u32(1).u32(0).u32(0).u32(0).u32(0), false, false, true, true, "DE"},
+         Body(SM_ADD_USER).str("u").u8(1).u32(0).u32(1).u32(0).u32(0).u32(0).u32(0), false, true, false, true, true,
+         "DE"},
+        {"status 1 while offline: online and away", Body(SM_GET_USER_STATUS).str("u").u32(1).u8(0), true, false, true,
+         true, true, "DE"},
     };
     for (const auto& step : steps) {
         const Item before = m_store["user"]["u"];
@@ -328,6 +335,7 @@ TEST_F(ServerIncomingTest, StatusMessagesFollowOnlineAwayAndPrivileges)
         Feed(step.message);
         const Item user = User("u");
         EXPECT_EQ(user.Has("is_online"), step.online) << step.what;
+        EXPECT_EQ(user.Has("is_offline"), step.offline) << step.what;
         EXPECT_EQ(user.Has("is_away"), step.away) << step.what;
         EXPECT_EQ(user.Has("is_privileged"), step.privileged) << step.what;
         EXPECT_EQ(Value(user, "last_online_status_change") != kOldChange, step.changeRecorded) << step.what;
@@ -343,6 +351,13 @@ TEST_F(ServerIncomingTest, AnUnknownUserIsAnsweredWithoutCreatingAnItem)
     Feed(Body(SM_ADD_USER).str("ghost").u8(0).u32(2));
     EXPECT_EQ(m_signals, QStringList{"AddUserResponse ghost 0"});
     EXPECT_TRUE(User("ghost").IsNull());
+
+    // A name this client holds (a peer's, say) that nobody has: known to be
+    // offline.
+    m_store["user"]["made-up"];
+    Feed(Body(SM_ADD_USER).str("made-up").u8(0));
+    EXPECT_TRUE(User("made-up").Has("is_offline"));
+    EXPECT_FALSE(User("made-up").Has("is_online"));
 }
 
 TEST_F(ServerIncomingTest, StatisticsPrivilegesAndPasswordAreStoredAndAnnounced)

@@ -101,8 +101,24 @@ protected:
     }
 
     Item User(const QString& name) { return m_store["user"][name]; }
-    void Online(const QString& name) { User(name).Ensure("is_online"); }
-    void Offline(const QString& name) { User(name).ClearRelated("is_online"); }
+    // The user's status as the server connection keeps it: online, offline
+    // as the server said, or not known (not answered yet, or the connection
+    // was lost since).
+    void Online(const QString& name)
+    {
+        User(name).ClearRelated("is_offline");
+        User(name).Ensure("is_online");
+    }
+    void Offline(const QString& name)
+    {
+        User(name).ClearRelated("is_online");
+        User(name).Ensure("is_offline");
+    }
+    void Unknown(const QString& name)
+    {
+        User(name).ClearRelated("is_online");
+        User(name).ClearRelated("is_offline");
+    }
 
     // The user's entry for the file, or null.
     Item Entry(const QString& user, const QString& path)
@@ -302,9 +318,9 @@ TEST_F(UploadQueueTest, PerUserLimitsCountOnlyQueuedUploads)
 // users who are not on the user list share one bound on what they have
 // queued. While it is full of the uploads of users who are online, the next
 // name is told to ask again later, as when its own queue is full; what waits
-// for users who are not online (gone, or names nobody ever used) makes room
-// instead, the oldest first, without a word to its absent user. A user on
-// the list is held to his own limits alone, online or not.
+// for users the server has said are offline (gone, or names nobody ever
+// used) makes room instead, the oldest first, without a word to its absent
+// user. A user on the list is held to his own limits alone, online or not.
 TEST_F(UploadQueueTest, UsersNotOnTheUserListShareOneBoundOnTheirQueuedUploads)
 {
     const int kPerUser = 10;
@@ -358,10 +374,11 @@ TEST_F(UploadQueueTest, UsersNotOnTheUserListShareOneBoundOnTheirQueuedUploads)
 
     // Two names leave; a name that never came online asks, then an online
     // one: the oldest uploads of those who left go, one for each, and
-    // nobody is told.
+    // nobody is told. The server knows nobody by the ghost's name.
     Offline(name(7));
     Offline(name(3));
     m_manager->OnQueueUploadRequested("ghost", files[0]);
+    Offline("ghost");
     m_manager->OnQueueUploadRequested(next, files[1]);
     for (const QString& line : out)
         EXPECT_NE(line.section('|', 0, 0), "denied") << line.toStdString();
@@ -375,7 +392,7 @@ TEST_F(UploadQueueTest, UsersNotOnTheUserListShareOneBoundOnTheirQueuedUploads)
     // The friend's beside the strangers'.
     EXPECT_EQ(m_manager->QueuedUploadCount(), UploadQueue::kMaxQueuedUploadsOfStrangers + kPerUser);
     EXPECT_TRUE(
-        Logged("Removed the oldest queued upload of " + name(3) + ", who is not online, to make room for a new one"));
+        Logged("Removed the oldest queued upload of " + name(3) + ", who is offline, to make room for a new one"));
 
     // Those who left go oldest first, name3 before name7, then the ghost.
     for (int i = 2; i < kPerUser; ++i)
@@ -393,14 +410,116 @@ TEST_F(UploadQueueTest, UsersNotOnTheUserListShareOneBoundOnTheirQueuedUploads)
     EXPECT_EQ(Status(Entry("third", files[0])), "queued");
     EXPECT_TRUE(Take("denied").isEmpty());
 
-    // With no stranger left who is not online the share is closed again;
-    // the friend offline keeps his uploads.
+    // With no stranger left whom the server has said is offline the share is
+    // closed again; the friend offline keeps his uploads.
     Offline("friend");
     const QString late = name(kNames + 1);
     m_manager->OnQueueUploadRequested(late, files[0]);
     EXPECT_EQ(Take("denied"), QStringList({"denied|" + late + "|" + files[0] + "|Too many files"}));
     EXPECT_EQ(Status(Entry("friend", files[0])), "queued");
     EXPECT_EQ(m_manager->QueuedUploadCount(), UploadQueue::kMaxQueuedUploadsOfStrangers + kPerUser);
+}
+
+// At the strangers' bound, room is made only from the uploads of strangers
+// the server has said are offline, the oldest first: never from those of a
+// user whose status is not known (a new downloader whose first requests are
+// still coming in, before the server answers for him; everyone while the
+// server connection is down), of one online or away, nor the asker's own.
+// Each request is then either queued or refused with its reason.
+TEST_F(UploadQueueTest, RoomInTheStrangersShareIsMadeOnlyFromStrangersTheServerSaidAreOffline)
+{
+    enum Said { kOnline, kAway, kOffline, kUnknown };
+    // Two strangers hold two queued uploads each, a's older than b's, and
+    // fill the share; then one asks for a file.
+    const struct {
+        const char* what;
+        Said a, b;
+        const char* asker;     // "a", "b", or a new name
+        const char* makesRoom; // whose oldest upload goes; "" when refused
+    } cases[] = {
+        {"offline, as the server said", kOffline, kOnline, "new", "a"},
+        {"not answered for yet", kUnknown, kOnline, "new", ""},
+        {"online", kOnline, kOnline, "new", ""},
+        {"away", kAway, kUnknown, "new", ""},
+        {"the oldest not known, the next offline", kUnknown, kOffline, "new", "b"},
+        {"the asker himself, not answered for yet", kOnline, kUnknown, "b", ""},
+        {"the asker himself, offline as the server said", kOffline, kOnline, "a", ""},
+        {"the asker offline first, another offline next", kOffline, kOffline, "a", "b"},
+        {"another offline before the asker", kOffline, kOffline, "b", "a"},
+    };
+    const int kPerUser = 10;
+    SetGlobalSetting("max_queued_uploads_per_user", QString::number(kPerUser));
+    // One upload of the crowd takes the one slot; the rest stays queued.
+    SetGlobalSetting("upload_slots", "1");
+    SetGlobalSetting("immediately_upload_small_files_enabled", "no");
+    QStringList files;
+    for (int i = 0; i < kPerUser; ++i)
+        files << Share(QString("r%1.bin").arg(i), 1000);
+    // Strangers online hold all but four places.
+    const int kCrowd = UploadQueue::kMaxQueuedUploadsOfStrangers - 4;
+    SetGlobalSetting("show_diagnostics", "no");
+    for (int n = 0; m_manager->QueuedUploadCount() < kCrowd; ++n) {
+        const QString name = QString("crowd%1").arg(n);
+        Online(name);
+        for (int i = 0; i < kPerUser && m_manager->QueuedUploadCount() < kCrowd; ++i)
+            m_manager->OnQueueUploadRequested(name, files[i]);
+    }
+    ASSERT_EQ(m_manager->CountActiveUploads(), 1);
+    ASSERT_TRUE(Take("denied").isEmpty());
+    SetGlobalSetting("show_diagnostics", "yes");
+
+    int round = 0;
+    for (const auto& c : cases) {
+        ++round;
+        const auto name = [&](const QString& who) { return QString("%1%2").arg(who).arg(round); };
+        const QString a = name("a"), b = name("b"), asker = name(c.asker);
+        // Each asks before the server answers for him, as a new downloader does.
+        for (const QString& holder : {a, b}) {
+            m_manager->OnQueueUploadRequested(holder, files[0]);
+            m_manager->OnQueueUploadRequested(holder, files[1]);
+        }
+        ASSERT_EQ(m_manager->QueuedUploadCount(), UploadQueue::kMaxQueuedUploadsOfStrangers) << c.what;
+        const auto set = [&](const QString& user, Said status) {
+            if (status == kOffline)
+                Offline(user);
+            else if (status == kUnknown)
+                Unknown(user);
+            else
+                Online(user);
+            if (status == kAway)
+                User(user).Ensure("is_away");
+        };
+        set(a, c.a);
+        set(b, c.b);
+        out.clear();
+
+        m_manager->OnQueueUploadRequested(asker, files[2]);
+        const QString makesRoom = *c.makesRoom ? name(c.makesRoom) : QString();
+        if (makesRoom.isEmpty()) {
+            EXPECT_EQ(Take("denied"), QStringList({"denied|" + asker + "|" + files[2] + "|Too many files"})) << c.what;
+            EXPECT_FALSE(Entry(asker, files[2])) << c.what;
+        } else {
+            EXPECT_EQ(Take("denied"), QStringList()) << c.what;
+            EXPECT_EQ(Status(Entry(asker, files[2])), "queued") << c.what;
+            EXPECT_TRUE(Logged("Removed the oldest queued upload of " + makesRoom +
+                               ", who is offline, to make room for a new one"))
+                << c.what;
+        }
+        // Nothing else went: only the oldest upload of the one who made room.
+        for (const QString& holder : {a, b}) {
+            EXPECT_EQ(Entry(holder, files[0]).IsNull(), holder == makesRoom) << c.what << " " << holder.toStdString();
+            EXPECT_EQ(Status(Entry(holder, files[1])), "queued") << c.what << " " << holder.toStdString();
+        }
+        EXPECT_EQ(m_manager->QueuedUploadCount(), UploadQueue::kMaxQueuedUploadsOfStrangers) << c.what;
+
+        // The crowd alone in the share again for the next case (ended, not
+        // removed: the next request then goes behind the last one placed).
+        for (const QString& user : {a, b, asker}) {
+            for (const Item& upload : User(user).Related("upload_entry").ToVector())
+                m_manager->SetUploadStatus(upload, "complete");
+        }
+        ASSERT_EQ(m_manager->QueuedUploadCount(), kCrowd) << c.what;
+    }
 }
 
 TEST_F(UploadQueueTest, ExistingEntryIsKeptOrRequeuedWithItsOrder)

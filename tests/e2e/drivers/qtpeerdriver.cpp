@@ -49,6 +49,7 @@
 //   quit
 // Reports (one per line on stdout):
 //   listening <port> <obfuscated port> | connected | connection-failed <reason>
+//   disconnected                          the server connection was lost or ended
 //   address <user> <port> <obfuscated port>   the server's answer (0: none)
 //   peer-message <user> <code> <hex body>   for the messages this client reads
 //       as a file name and its numbers (codes 44, 46 and 60), the body built
@@ -218,6 +219,7 @@ private:
     {
         Server* server = m_client.server();
         connect(server, &Server::Connected, this, [] { Say("connected"); });
+        connect(server, &Server::Disconnected, this, [] { Say("disconnected"); });
         connect(server, &Server::ConnectionFailed, this,
                 [](const QString& reason) { Say("connection-failed " + reason.toUtf8()); });
         connect(server, &Server::PeerAddressReceived, this,
