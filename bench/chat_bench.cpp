@@ -3,8 +3,10 @@
 // room is; the chat filter's test of a line against many filter words; what
 // a room view holds after a flood of lines written with paragraph
 // separators, next to the same flood of plain lines (goal: the same bound);
-// and the chat log viewer opened on a room log of several GiB (goal: as fast
-// as on a log of one MiB, well under a second).
+// the chat log viewer opened on a room log of several GiB (goal: as fast as
+// on a log of one MiB, well under a second); and a word typed into the
+// viewer's search in a log at its bound (goal: the window thread held under
+// 0.1 s at once).
 #include "bench/benchsupport.h"
 #include "qtclient/app/chatfilter.h"
 #include "qtclient/app/chatlogger.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -120,6 +123,7 @@ struct Opened {
     double shownMs = 0;
     double heldMs = 0;
     double missMs = 0;
+    double missHeldMs = 0;
     int blocks = 0;
 };
 std::map<std::pair<int, int>, Opened> g_opened;
@@ -158,12 +162,20 @@ void BM_OpenRoomLog(benchmark::State& state)
         total.shownMs += double(timer.nsecsElapsed()) / 1e6;
         total.heldMs = std::max(total.heldMs, held);
         total.blocks = viewer.LogView()->document()->blockCount();
-        // A search text the log does not hold: the whole view is looked
-        // through at the keystroke.
+        // A search text the log does not hold: the whole log is looked
+        // through, off the window thread.
         QElapsedTimer search;
         search.start();
         viewer.SearchEdit()->setText(QStringLiteral("no such words"));
+        held = double(search.nsecsElapsed()) / 1e6;
+        while (viewer.IsSearching()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            held = std::max(held, double(turn.nsecsElapsed()) / 1e6);
+        }
         total.missMs = std::max(total.missMs, double(search.nsecsElapsed()) / 1e6);
+        total.missHeldMs = std::max(total.missHeldMs, held);
         ++opened;
     }
     total.shownMs /= opened;
@@ -177,6 +189,126 @@ BENCHMARK(BM_OpenRoomLog)
     ->Args({4096, 2})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// A word typed into the search line of the viewer of a room log of 40 MiB
+// (shown up to its bound, 32 MiB), at 150 ms a key, as a user types: the
+// longest the window thread was held at once from the first key until the
+// word's one match, in the newest lines, is shown. Beside it, the longest
+// while the log was opened, when the viewer's width changed, when it closed
+// (and when one closed while it read the log), and the memory the open
+// viewer holds.
+struct Typed {
+    double openHeldMs = 0;
+    double typingHeldMs = 0;
+    double shownAfterMs = 0;
+    double closeHeldMs = 0;
+    double resizeHeldMs = 0;
+    double closeReadingHeldMs = 0;
+    double heldMiB = 0;
+    bool found = true;
+};
+Typed g_typed;
+constexpr int kKeyIntervalMs = 150;
+
+void BM_TypeIntoRoomLogSearch(benchmark::State& state)
+{
+    ScopedDataStore store;
+    DeclareSettingTypes(store);
+    const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, QStringLiteral("busy room"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Every line holds "p", "pm" and "room": only the whole word, and all
+    // its beginnings from "z" on, are rare.
+    const QString word = QStringLiteral("zanzibar");
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.resize(qint64(6) << 20);
+        file.seek(qint64(6) << 20);
+        QByteArray lines;
+        for (int i = 0; lines.size() < (34 << 20); ++i)
+            lines += "\n[Dec 3 4:05:09 pm][bob] a fairly ordinary line of room chat " + QByteArray::number(i);
+        lines += "\n[Dec 3 4:05:10 pm][ann] off to Zanzibar tomorrow\n[Dec 3 4:05:11 pm][bob] have fun";
+        file.write(lines);
+    }
+    Typed worst;
+    for (auto _ : state) {
+        // A viewer closed while it reads the log: it waits for its thread.
+        {
+            auto reading = std::make_unique<ChatLogForm>(path);
+            QElapsedTimer meanwhile;
+            meanwhile.start();
+            while (meanwhile.elapsed() < 200 * (1 + state.iterations()))
+                QCoreApplication::processEvents();
+            QElapsedTimer close;
+            close.start();
+            reading.reset();
+            worst.closeReadingHeldMs = std::max(worst.closeReadingHeldMs, double(close.nsecsElapsed()) / 1e6);
+        }
+
+        const double before = bench::ResidentMiB();
+        QElapsedTimer open;
+        open.start();
+        auto viewer = std::make_unique<ChatLogForm>(path);
+        viewer->resize(800, 600);
+        viewer->show();
+        double held = double(open.nsecsElapsed()) / 1e6;
+        while (!viewer->IsLoaded()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            held = std::max(held, double(turn.nsecsElapsed()) / 1e6);
+        }
+        QCoreApplication::processEvents();
+        worst.openHeldMs = std::max(worst.openHeldMs, held);
+        worst.heldMiB = std::max(worst.heldMiB, bench::ResidentMiB() - before);
+        // The window made narrower: the view lays its lines out again.
+        QElapsedTimer resize;
+        resize.start();
+        viewer->resize(700, 600);
+        QCoreApplication::processEvents();
+        worst.resizeHeldMs = std::max(worst.resizeHeldMs, double(resize.nsecsElapsed()) / 1e6);
+
+        // The keys come at their times whatever the window thread does
+        // meanwhile; a key due while it was held comes when it is free.
+        const auto shown = [&] {
+            const auto selections = viewer->LogView()->extraSelections();
+            return selections.size() == 1 &&
+                   selections.first().cursor.selectedText().compare(word, Qt::CaseInsensitive) == 0;
+        };
+        held = 0;
+        QElapsedTimer typing;
+        typing.start();
+        int typed = 0;
+        qint64 lastKeyAt = 0;
+        while (typed < word.size() || !shown()) {
+            if (typed == word.size() && typing.elapsed() - lastKeyAt > 60000) {
+                worst.found = false;
+                break;
+            }
+            QElapsedTimer turn;
+            turn.start();
+            if (typed < word.size() && typing.elapsed() >= typed * kKeyIntervalMs) {
+                viewer->SearchEdit()->insert(word.mid(typed, 1));
+                lastKeyAt = typing.elapsed();
+                ++typed;
+            } else {
+                QCoreApplication::processEvents();
+            }
+            held = std::max(held, double(turn.nsecsElapsed()) / 1e6);
+        }
+        worst.typingHeldMs = std::max(worst.typingHeldMs, held);
+        worst.shownAfterMs = std::max(worst.shownAfterMs, double(typing.elapsed() - lastKeyAt));
+
+        QElapsedTimer close;
+        close.start();
+        viewer.reset();
+        QCoreApplication::processEvents();
+        worst.closeHeldMs = std::max(worst.closeHeldMs, double(close.nsecsElapsed()) / 1e6);
+    }
+    g_typed = worst;
+    QFile::remove(path);
+}
+BENCHMARK(BM_TypeIntoRoomLogSearch)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -202,10 +334,21 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     for (const auto& open : g_opened)
-        std::printf("chat log viewer opened on a room log of %d MiB (the newest %d MiB lines): shown whole or up to "
-                    "its bound after %.0f ms, %d lines, the window thread held at most %.0f ms at once (goal: under "
-                    "0.5 s held at once at every size); a search for a text it does not hold: %.0f ms\n",
-                    open.first.first, open.first.second, open.second.shownMs, open.second.blocks, open.second.heldMs,
-                    open.second.missMs);
+        std::printf(
+            "chat log viewer opened on a room log of %d MiB (the newest %d MiB lines): shown whole or up to "
+            "its bound after %.0f ms, %d lines, the window thread held at most %.0f ms at once (goal: under "
+            "0.5 s held at once at every size); a search for a text it does not hold: answered after %.0f ms, the "
+            "window thread held at most %.0f ms at once\n",
+            open.first.first, open.first.second, open.second.shownMs, open.second.blocks, open.second.heldMs,
+            open.second.missMs, open.second.missHeldMs);
+    if (g_typed.openHeldMs > 0)
+        std::printf(
+            "chat log viewer of a room log of 40 MiB (shown up to its bound, 32 MiB), a word typed into its "
+            "search at %d ms a key: the window thread held at most %.0f ms at once while typing (goal: under "
+            "100 ms); the word's match %s %.0f ms after the last key; the window thread held at most %.0f ms "
+            "at once while the log opened, %.0f ms when the viewer's width changed, %.0f ms when it closed and %.0f ms "
+            "when one closed while it read the log; the open viewer holds %.0f MiB\n",
+            kKeyIntervalMs, g_typed.typingHeldMs, g_typed.found ? "shown" : "NOT shown", g_typed.shownAfterMs,
+            g_typed.openHeldMs, g_typed.resizeHeldMs, g_typed.closeHeldMs, g_typed.closeReadingHeldMs, g_typed.heldMiB);
     return 0;
 }

@@ -14,27 +14,28 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMutex>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStringView>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
-
-constexpr int kMaxReadBytes = 65535;
 
 QColor SettingColour(const char* name)
 {
@@ -84,33 +85,96 @@ ChatLogForm::ChatLogForm(const QString& logPath, QWidget* parent) : QWidget(pare
     Load(logPath);
 }
 
+// What the window thread asks the worker to find.
+struct ChatLogForm::Request {
+    unsigned serial = 0;
+    Direction direction = Direction::First;
+    QString text;
+    // The text cursor's position.
+    int from = 0;
+};
+
+// A search's outcome: the match's start and length, and whether the log
+// holds another match before it and after it.
+struct ChatLogForm::Found {
+    unsigned serial = 0;
+    Direction direction = Direction::First;
+    // -1: no match.
+    int start = -1;
+    int length = 0;
+    bool previous = false;
+    bool next = false;
+};
+
+// What the window thread and the worker share, under the mutex (std::mutex
+// and std::thread: ThreadSanitizer sees them synchronise). The window thread
+// only hands requests over and takes outcomes: reading and searching a log
+// of tens of MiB takes seconds, and every key typed into the search line
+// starts a new search.
+struct ChatLogForm::Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    // The viewer goes or its log was erased: the worker ends, and what it
+    // has not handed over never reaches the view.
+    std::atomic<bool> stopping{false};
+    // The newest request's serial: a search overtaken by another stops.
+    std::atomic<unsigned> newest{0};
+    // The read log, until the window thread takes it.
+    std::unique_ptr<QTextDocument> document;
+    std::optional<Request> request;
+    std::optional<Found> found;
+    std::thread thread;
+};
+
 ChatLogForm::~ChatLogForm()
 {
-    CancelLoading();
+    StopWorker();
+    // The worker stops at its next piece of reading or searching, a few
+    // milliseconds away, and touches nothing of this viewer's but its own
+    // state and the queued news it posts.
+    if (m_worker && m_worker->thread.joinable())
+        m_worker->thread.join();
     if (Type* forms = DataStore::Instance().FindType("chat_log_form"))
         forms->FindItem(ItemKey::FromPointer(this)).Remove();
 }
 
-// What the window thread and the reader share. The reader hands its document
-// over only while a viewer wants it (under the lock), so a viewer that goes
-// never receives it and the document is freed where it was made.
-struct ChatLogForm::Loading {
-    QMutex mutex;
-    ChatLogForm* viewer = nullptr;
-    std::unique_ptr<QTextDocument> document;
-    std::atomic<bool> cancelled{false};
-};
-
 namespace {
 
+constexpr int kMaxReadBytes = 65535;
 // The paragraphs go into the document in pieces of about this many
-// characters: a viewer closed meanwhile stops the reader between two.
-constexpr int kLogChunkCharacters = 1 << 20;
+// characters, and the file is read this many bytes at a time: a viewer
+// closed meanwhile stops the worker between two, within milliseconds.
+constexpr int kLogChunkCharacters = 1 << 18;
+constexpr qint64 kReadPieceBytes = 1 << 20;
+// The log is searched this many characters (whole paragraphs) at a time: a
+// search overtaken by the next key stops between two.
+constexpr int kSearchPieceCharacters = 1 << 18;
+constexpr int kOvertaken = -2;
 
-} // namespace
+// Characters the text edit makes paragraph ends of: its find looks within
+// each paragraph, so no match holds one.
+bool EndsParagraph(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+           c.unicode() == 0xfdd0 || c.unicode() == 0xfdd1;
+}
 
-void ChatLogForm::ReadLogTail(const std::shared_ptr<Loading>& loading, const QString& path, const QString& notice,
-                              const QFont& font, QThread* windowThread)
+int ParagraphStart(const QString& text, int position)
+{
+    return position <= 0 ? 0 : text.lastIndexOf(QLatin1Char('\n'), position - 1) + 1;
+}
+
+int ParagraphEnd(const QString& text, int position)
+{
+    const int end = text.indexOf(QLatin1Char('\n'), position);
+    return end < 0 ? text.size() : end;
+}
+
+// Reads the newest kMaxShownBytes of the log as the paragraphs the viewer
+// shows, into a document and into all (the same text); null when told to
+// stop meanwhile.
+std::unique_ptr<QTextDocument> ReadLogTail(const std::atomic<bool>& stopping, const QString& path,
+                                           const QString& notice, const QFont& font, QString& all)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
@@ -118,11 +182,15 @@ void ChatLogForm::ReadLogTail(const std::shared_ptr<Loading>& loading, const QSt
     // takes the document over.
     document->setDefaultFont(font);
     document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-    // A cursor is known to its document: none outlives the hand-over.
+    // A cursor is known to its document: none outlives the hand-over. In an
+    // edit block, where a cursor that moves lays no text out: the window
+    // thread lays out what it shows.
     const auto append = [&document](const QString& paragraphs) {
         QTextCursor end(document.get());
-        end.movePosition(QTextCursor::End);
+        end.beginEditBlock();
+        end.setPosition(document->characterCount() - 1);
         end.insertText(paragraphs);
+        end.endEditBlock();
     };
     QFile file(path);
     QByteArray pending;
@@ -133,10 +201,22 @@ void ChatLogForm::ReadLogTail(const std::shared_ptr<Loading>& loading, const QSt
         // before them, so that a line they start inside of is left out and
         // one they start with is kept.
         from = std::max<qint64>(0, file.size() - ChatLogForm::kMaxShownBytes - 1);
-        if (file.seek(from))
-            pending = file.read(ChatLogForm::kMaxShownBytes + 1);
+        if (file.seek(from)) {
+            const qint64 wanted = ChatLogForm::kMaxShownBytes + 1;
+            pending.reserve(int(std::min(wanted, file.size() - from)));
+            while (pending.size() < wanted) {
+                if (stopping)
+                    return nullptr;
+                const QByteArray piece = file.read(std::min(kReadPieceBytes, wanted - pending.size()));
+                if (piece.isEmpty())
+                    break;
+                pending += piece;
+            }
+        }
     }
-    QString text;
+    // UTF-8 never takes fewer bytes than UTF-16 characters; a line cut into
+    // reads gets a paragraph end per read.
+    all.reserve(pending.size() + notice.size() + pending.size() / kMaxReadBytes + 2);
     if (from > 0) {
         const int newline = pending.indexOf('\n');
         int skip = newline + 1;
@@ -147,7 +227,7 @@ void ChatLogForm::ReadLogTail(const std::shared_ptr<Loading>& loading, const QSt
                 ++skip;
         }
         pending.remove(0, skip);
-        text = notice;
+        all += notice;
     }
     // Each line is a paragraph; a line longer than kMaxReadBytes shows as
     // several, one per that many bytes.
@@ -158,10 +238,11 @@ void ChatLogForm::ReadLogTail(const std::shared_ptr<Loading>& loading, const QSt
         if (nul >= 0)
             piece.truncate(nul);
         if (!first)
-            text += QLatin1Char('\n');
+            all += QLatin1Char('\n');
         first = false;
-        text += QString::fromUtf8(piece).trimmed();
+        all += QString::fromUtf8(piece).trimmed();
     };
+    int appended = 0;
     int at = 0;
     while (at < pending.size()) {
         const int newline = pending.indexOf('\n', at);
@@ -169,22 +250,155 @@ void ChatLogForm::ReadLogTail(const std::shared_ptr<Loading>& loading, const QSt
                                                                       : std::min(pending.size() - at, kMaxReadBytes);
         addPiece(pending.constData() + at, size);
         at += size;
-        if (text.size() >= kLogChunkCharacters) {
-            if (loading->cancelled)
-                return;
-            append(text);
-            text.clear();
+        if (all.size() - appended >= kLogChunkCharacters) {
+            if (stopping)
+                return nullptr;
+            append(all.mid(appended));
+            appended = all.size();
         }
     }
-    append(text);
-    QMutexLocker lock(&loading->mutex);
-    if (!loading->viewer)
-        return;
-    document->moveToThread(windowThread);
-    loading->document = std::move(document);
-    ChatLogForm* viewer = loading->viewer;
-    QMetaObject::invokeMethod(
-        viewer, [viewer] { viewer->ShowLoadedLog(); }, Qt::QueuedConnection);
+    append(all.mid(appended));
+    // The view lays every paragraph out anew, on the window thread, when it
+    // takes the document: each paragraph's layout is made here.
+    int made = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (++made % 4096 == 0 && stopping)
+            return nullptr;
+        block.layout();
+    }
+    return document;
+}
+
+} // namespace
+
+// The text as the view's document holds it, each character at its position
+// there (paragraphs end with '\n', which no match holds), searched as the
+// text edit's find searches a paragraph: case-insensitive, a no-break space
+// taken for a blank. Each returns a match's start, -1 for none, or
+// kOvertaken.
+class ChatLogForm::LogText {
+public:
+    LogText(QString text, const std::atomic<unsigned>& newest) : m_text(std::move(text)), m_newest(newest)
+    {
+        m_text.replace(QChar::Nbsp, QLatin1Char(' '));
+    }
+
+    // The first match that starts at or after from.
+    int Forward(const QString& needle, int from, unsigned serial) const
+    {
+        int start = ParagraphStart(m_text, from);
+        while (from <= m_text.size() - needle.size()) {
+            if (m_newest != serial)
+                return kOvertaken;
+            const int end = ParagraphEnd(m_text, std::min(m_text.size(), start + kSearchPieceCharacters));
+            const qsizetype at =
+                QStringView(m_text).mid(start, end - start).indexOf(needle, from - start, Qt::CaseInsensitive);
+            if (at >= 0)
+                return start + int(at);
+            start = end + 1;
+            from = start;
+        }
+        return -1;
+    }
+
+    // The last match that starts before before.
+    int Back(const QString& needle, int before, unsigned serial) const
+    {
+        int last = std::min(before, m_text.size()) - 1;
+        while (last >= 0) {
+            if (m_newest != serial)
+                return kOvertaken;
+            const int end = ParagraphEnd(m_text, last);
+            const int start = ParagraphStart(m_text, std::max(0, std::min(last, end - kSearchPieceCharacters)));
+            // A match may start at the piece's last character at most.
+            const int within = std::min(last, end - 1) - start;
+            if (within >= 0) {
+                const qsizetype at =
+                    QStringView(m_text).mid(start, end - start).lastIndexOf(needle, within, Qt::CaseInsensitive);
+                if (at >= 0)
+                    return start + int(at);
+            }
+            last = start - 1;
+        }
+        return -1;
+    }
+
+private:
+    QString m_text;
+    const std::atomic<unsigned>& m_newest;
+};
+
+// The search a request asks for, with the probes for the buttons: the text
+// edit's find from the same places. An outcome with serial 0 was overtaken.
+ChatLogForm::Found ChatLogForm::SearchLog(const LogText& log, const Request& request)
+{
+    Found found;
+    found.direction = request.direction;
+    found.length = request.text.size();
+    const QString& needle = request.text;
+    const unsigned serial = request.serial;
+    if (needle.isEmpty() || std::any_of(needle.begin(), needle.end(), EndsParagraph)) {
+        found.serial = serial;
+        return found;
+    }
+    int start = -1;
+    switch (request.direction) {
+    case Direction::First: start = log.Forward(needle, 0, serial); break;
+    case Direction::Forward: start = log.Forward(needle, request.from + 1, serial); break;
+    case Direction::Back: start = log.Back(needle, request.from, serial); break;
+    }
+    if (start == kOvertaken)
+        return found;
+    if (start >= 0) {
+        const int next = log.Forward(needle, start + 1, serial);
+        // Nothing comes before the first match.
+        const int previous = request.direction == Direction::First ? -1 : log.Back(needle, start, serial);
+        if (next == kOvertaken || previous == kOvertaken)
+            return found;
+        found.start = start;
+        found.next = next >= 0;
+        found.previous = previous >= 0;
+    }
+    found.serial = serial;
+    return found;
+}
+
+void ChatLogForm::Work(Worker& worker, ChatLogForm* viewer, const QString& path, const QString& notice,
+                       const QFont& font, QThread* windowThread)
+{
+    // Queued, by name, while the worker holds the lock: the window thread
+    // takes what the worker left there under the lock, and so after the
+    // event that tells it was made (Qt's own queue of events is made safe
+    // by locks ThreadSanitizer cannot see).
+    const auto tell = [viewer] { QMetaObject::invokeMethod(viewer, "TakeWorkersNews", Qt::QueuedConnection); };
+    QString text;
+    {
+        std::unique_ptr<QTextDocument> document = ReadLogTail(worker.stopping, path, notice, font, text);
+        if (!document)
+            return;
+        std::lock_guard<std::mutex> lock(worker.mutex);
+        if (worker.stopping)
+            return;
+        document->moveToThread(windowThread);
+        worker.document = std::move(document);
+        tell();
+    }
+    const LogText log(std::move(text), worker.newest);
+    std::unique_lock<std::mutex> lock(worker.mutex);
+    for (;;) {
+        worker.wake.wait(lock, [&worker] { return worker.stopping || worker.request; });
+        if (worker.stopping)
+            return;
+        const Request request = std::move(*worker.request);
+        worker.request.reset();
+        lock.unlock();
+        const Found found = SearchLog(log, request);
+        lock.lock();
+        if (found.serial != 0 && found.serial == worker.newest && !worker.stopping) {
+            worker.found = found;
+            tell();
+        }
+    }
 }
 
 void ChatLogForm::Load(const QString& path)
@@ -202,43 +416,62 @@ void ChatLogForm::Load(const QString& path)
     }
     // A long log takes seconds to read and lay out: the window goes on
     // meanwhile.
-    auto loading = std::make_shared<Loading>();
-    loading->viewer = this;
-    m_loading = loading;
     const QString notice =
         tr("The start of this log is not shown: only its newest %1 MiB are.").arg(kMaxShownBytes >> 20);
-    QThread* windowThread = thread();
-    const QFont font = m_view->font();
-    QThreadPool::globalInstance()->start(
-        [loading, path, notice, font, windowThread] { ReadLogTail(loading, path, notice, font, windowThread); });
+    m_worker = std::make_unique<Worker>();
+    m_reading = true;
+    // Copies of their own for the worker, as for the search texts.
+    m_worker->thread =
+        std::thread(&ChatLogForm::Work, std::ref(*m_worker), this, QString(path.constData(), path.size()),
+                    QString(notice.constData(), notice.size()), m_view->font(), thread());
 }
 
-void ChatLogForm::CancelLoading()
+void ChatLogForm::StopWorker()
 {
-    if (!m_loading)
+    m_reading = false;
+    m_searchSerial = 0;
+    if (!m_worker)
         return;
-    m_loading->cancelled = true;
     std::unique_ptr<QTextDocument> unwanted;
     {
-        QMutexLocker lock(&m_loading->mutex);
-        m_loading->viewer = nullptr;
-        unwanted = std::move(m_loading->document);
+        std::lock_guard<std::mutex> lock(m_worker->mutex);
+        m_worker->stopping = true;
+        // A search under way stops too.
+        m_worker->newest = 0;
+        unwanted = std::move(m_worker->document);
+        m_worker->request.reset();
+        m_worker->found.reset();
     }
-    m_loading.reset();
+    m_worker->wake.notify_one();
 }
 
-void ChatLogForm::ShowLoadedLog()
+void ChatLogForm::TakeWorkersNews()
 {
-    if (!m_loading)
+    if (!m_worker)
         return;
     std::unique_ptr<QTextDocument> document;
+    std::optional<Found> found;
     {
-        QMutexLocker lock(&m_loading->mutex);
-        document = std::move(m_loading->document);
+        std::lock_guard<std::mutex> lock(m_worker->mutex);
+        document = std::move(m_worker->document);
+        found.swap(m_worker->found);
     }
-    m_loading.reset();
-    if (!document)
+    if (document)
+        ShowLoadedLog(std::move(document));
+    if (!found || found->serial != m_searchSerial)
         return;
+    m_searchSerial = 0;
+    if (found->start >= 0)
+        ShowFound(*found);
+    // A step from where the user put the text cursor may find nothing: the
+    // view stays as it is.
+    else if (found->direction == Direction::First)
+        ShowNoMatch();
+}
+
+void ChatLogForm::ShowLoadedLog(std::unique_ptr<QTextDocument> document)
+{
+    m_reading = false;
     document->setParent(m_view);
     m_view->setDocument(document.release());
     // What was typed into the search line while the log was read.
@@ -248,72 +481,89 @@ void ChatLogForm::ShowLoadedLog()
 
 // --- search -------------------------------------------------------------------
 
-void ChatLogForm::RemoveHighlight()
+void ChatLogForm::Search(Direction direction)
 {
-    m_view->setExtraSelections({});
+    // 0 stands for no search.
+    if (++m_lastSerial == 0)
+        ++m_lastSerial;
+    m_searchSerial = m_lastSerial;
+    {
+        std::lock_guard<std::mutex> lock(m_worker->mutex);
+        // A copy of its own: the line edit's text is shared with Qt's
+        // own objects, whose reference counts ThreadSanitizer cannot see.
+        const QString text = m_search->text();
+        m_worker->request =
+            Request{m_searchSerial, direction, QString(text.constData(), text.size()), m_view->textCursor().position()};
+        m_worker->newest = m_searchSerial;
+    }
+    m_worker->wake.notify_one();
 }
 
 void ChatLogForm::OnSearchTextChanged(QString i_text)
 {
-    m_view->setUpdatesEnabled(false);
-    m_view->moveCursor(QTextCursor::Start);
     m_back->setEnabled(false);
     m_forward->setEnabled(false);
-    if (i_text.isEmpty() || !m_view->find(i_text))
-        RemoveHighlight();
+    // The search before this one, if any, is overtaken.
+    m_searchSerial = 0;
+    if (m_worker && !m_worker->stopping) {
+        std::lock_guard<std::mutex> lock(m_worker->mutex);
+        m_worker->request.reset();
+        m_worker->newest = 0;
+    }
+    // The log's search starts when the view holds it.
+    if (m_reading)
+        return;
+    if (i_text.isEmpty() || !m_worker || m_worker->stopping)
+        ShowNoMatch();
     else
-        ShowMatch();
-    m_view->setUpdatesEnabled(true);
+        Search(Direction::First);
 }
 
 void ChatLogForm::OnSearchForward()
 {
-    m_view->setUpdatesEnabled(false);
-    QTextCursor cursor = m_view->textCursor();
-    cursor.clearSelection();
-    cursor.movePosition(QTextCursor::NextCharacter);
-    m_view->setTextCursor(cursor);
-    if (m_view->find(m_search->text()))
-        ShowMatch();
-    m_view->setUpdatesEnabled(true);
+    if (!IsSearching() && !m_reading && m_worker && !m_worker->stopping && !m_search->text().isEmpty())
+        Search(Direction::Forward);
 }
 
 void ChatLogForm::OnSearchBack()
 {
+    if (!IsSearching() && !m_reading && m_worker && !m_worker->stopping && !m_search->text().isEmpty())
+        Search(Direction::Back);
+}
+
+void ChatLogForm::ShowNoMatch()
+{
     m_view->setUpdatesEnabled(false);
-    QTextCursor cursor = m_view->textCursor();
-    cursor.clearSelection();
-    m_view->setTextCursor(cursor);
-    if (m_view->find(m_search->text(), QTextDocument::FindBackward))
-        ShowMatch();
+    m_view->setExtraSelections({});
+    m_view->moveCursor(QTextCursor::Start);
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
     m_view->setUpdatesEnabled(true);
 }
 
-void ChatLogForm::ShowMatch()
+void ChatLogForm::ShowFound(const Found& found)
 {
-    const QString text = m_search->text();
-    const int start = m_view->textCursor().selectionEnd() - text.size();
+    // The text the worker searched is the view's.
+    if (found.start + found.length >= m_view->document()->characterCount())
+        return;
+    m_view->setUpdatesEnabled(false);
     QTextEdit::ExtraSelection highlight;
     highlight.cursor = QTextCursor(m_view->document());
-    highlight.cursor.setPosition(start);
-    highlight.cursor.setPosition(start + text.size(), QTextCursor::KeepAnchor);
+    highlight.cursor.setPosition(found.start);
+    highlight.cursor.setPosition(found.start + found.length, QTextCursor::KeepAnchor);
     highlight.format.setForeground(SettingColour("input_background"));
     highlight.format.setBackground(SettingColour("input_text"));
     m_view->setExtraSelections({highlight});
-
-    QTextCursor probe(m_view->document());
-    probe.setPosition(start + 1);
-    m_view->setTextCursor(probe);
-    m_forward->setEnabled(m_view->find(text));
-    probe.setPosition(start);
-    m_view->setTextCursor(probe);
-    m_back->setEnabled(m_view->find(text, QTextDocument::FindBackward));
-
+    m_forward->setEnabled(found.next);
+    m_back->setEnabled(found.previous);
+    // From the end back to the match: the view scrolls it into sight near
+    // its top, and the next step starts from it.
     m_view->moveCursor(QTextCursor::End);
     QTextCursor rest(m_view->document());
-    rest.setPosition(start);
+    rest.setPosition(found.start);
     m_view->setTextCursor(rest);
     m_view->ensureCursorVisible();
+    m_view->setUpdatesEnabled(true);
 }
 
 // --- the tool bar -------------------------------------------------------------
@@ -331,9 +581,11 @@ void ChatLogForm::ClearLog()
             return;
         }
     }
-    // The lines a read still under way would bring are erased too.
-    CancelLoading();
+    // The lines a read still under way would bring are erased too, and
+    // nothing is left to search.
+    StopWorker();
     m_view->clear();
+    ShowNoMatch();
 }
 
 void ChatLogForm::onActionTriggered(QWidget* ip_widget, QString i_actionId)

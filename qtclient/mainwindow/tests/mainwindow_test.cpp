@@ -946,6 +946,7 @@ TEST_F(MainWindowAccountTest, TheRoomsChatLogShowsAWholeLogOfFiveMiB)
     ASSERT_TRUE(qttest::WaitUntil([viewer] { return viewer->IsLoaded(); }, 120000));
     EXPECT_EQ(viewer->LogView()->document()->blockCount(), lines);
     QTest::keyClicks(viewer->SearchEdit(), "Aardvark");
+    ASSERT_TRUE(qttest::WaitUntil([viewer] { return !viewer->IsSearching(); }, 120000));
     const QList<QTextEdit::ExtraSelection> found = viewer->LogView()->extraSelections();
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().cursor.selectedText(), "aardvark");

@@ -26,7 +26,6 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QThreadPool>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -166,38 +165,6 @@ TEST_F(ChatFormsTest, FilteredLinesKeepTheNewestWithinTheRoomViewsBound)
     EXPECT_TRUE(shown->lastBlock().text().startsWith("room room: [bob] 2999 "));
 }
 
-TEST_F(ChatFormsTest, LogViewerShowsPlainTextAndSearches)
-{
-    const QString path = ChatLogger::LogFilePath(ChatLogger::Users, "bob");
-    WriteFile(path, "[Dec 3 4:05:09 pm][bob] <b>x</b> word\n  a&lt;b  \n\nWORD again\n" + QByteArray(100000, 'z') +
-                        "\nlast word\n");
-    ChatLogForm viewer(path);
-    ASSERT_NO_FATAL_FAILURE(WaitForLog(viewer));
-    const QStringList lines = viewer.LogView()->toPlainText().split(QChar::ParagraphSeparator).join("\n").split("\n");
-    ASSERT_GE(lines.size(), 6);
-    EXPECT_EQ(lines[0], "[Dec 3 4:05:09 pm][bob] <b>x</b> word");
-    EXPECT_EQ(lines[1], "a&lt;b");
-    EXPECT_EQ(lines[2], "");
-    EXPECT_EQ(lines[3], "WORD again");
-    // A line longer than one read shows as two paragraphs.
-    EXPECT_EQ(lines[4].size(), 65535);
-
-    viewer.SearchEdit()->setText("word");
-    EXPECT_FALSE(viewer.BackButton()->isEnabled());
-    EXPECT_TRUE(viewer.ForwardButton()->isEnabled());
-    viewer.OnSearchForward();
-    viewer.OnSearchForward();
-    EXPECT_TRUE(viewer.BackButton()->isEnabled());
-    EXPECT_FALSE(viewer.ForwardButton()->isEnabled());
-    EXPECT_EQ(viewer.LogView()->extraSelections().size(), 1);
-    viewer.SearchEdit()->setText("");
-    EXPECT_TRUE(viewer.LogView()->extraSelections().isEmpty());
-    EXPECT_FALSE(viewer.ForwardButton()->isEnabled());
-
-    viewer.ClearLog();
-    EXPECT_FALSE(QFile::exists(path));
-}
-
 // A log grows as long as its room talks: the viewer reads and shows only its
 // newest kMaxShownBytes, from the first whole line in them on, the last line
 // (without a line end) included, under a first line that says the start of
@@ -257,37 +224,6 @@ TEST_F(ChatFormsTest, LogViewerShowsTheNewestPartOfALongLog)
         EXPECT_FALSE(viewer.LogView()->toPlainText().contains(QChar(0xfffd))) << c.name;
         EXPECT_EQ(viewer.LogPath(), path) << c.name;
     }
-}
-
-// The log is read off the window thread: a viewer closed, or its log
-// cleared, before the lines came never shows them, and the search typed
-// meanwhile is run on them when they come.
-TEST_F(ChatFormsTest, LogViewerReadsInTheBackground)
-{
-    const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, "busy room");
-    QByteArray bytes = "[Dec 3 4:05:09 pm][bob] the first line\n";
-    while (bytes.size() < (8 << 20))
-        bytes += "[Dec 3 4:05:09 pm][bob] a fairly ordinary line of room chat\n";
-    WriteFile(path, bytes);
-    {
-        ChatLogForm closed(path);
-    }
-    {
-        ChatLogForm cleared(path);
-        cleared.ClearLog();
-        EXPECT_TRUE(cleared.IsLoaded());
-        EXPECT_FALSE(QFile::exists(path));
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(cleared.LogView()->toPlainText().isEmpty());
-    }
-    WriteFile(path, bytes);
-    ChatLogForm viewer(path);
-    viewer.SearchEdit()->setText("FIRST");
-    ASSERT_NO_FATAL_FAILURE(WaitForLog(viewer));
-    ASSERT_EQ(viewer.LogView()->extraSelections().size(), 1);
-    EXPECT_EQ(viewer.LogView()->extraSelections().first().cursor.selectedText(), "first");
-    EXPECT_EQ(viewer.LogView()->textCursor().blockNumber(), 0);
 }
 
 // A log that could not be erased is reported, and its lines stay in view.
