@@ -25,7 +25,8 @@ std::atomic<Connector *> g_theConnector{nullptr};
 
 Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept)
     : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept),
-      m_connectBound(std::min<size_t>(kMaxConnectsUnderWay, admission.GetLimits().admitted / 2))
+      m_connectBound(admission.GetLimits().connects),
+      m_relayedBound(std::min<size_t>(admission.GetLimits().relayed, m_connectBound / 2))
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
     m_serverConnectQueue.Started().Connect(this, &Connector::OnServerConnectRequest);
