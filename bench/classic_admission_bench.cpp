@@ -1,5 +1,5 @@
 // The classic client's listener under a flood of connections, with the
-// admission of a desktop session's descriptor limit (1,024: 768 peer
+// admission of a desktop session's descriptor limit (1,024: 335 peer
 // connections admitted). The listener, the accept processes and the
 // window thread's pump run in this process, as in the client; the
 // connections come from a child process, so that the figures are the

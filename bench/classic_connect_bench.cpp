@@ -7,8 +7,11 @@
 //   For 0, 300 and 1,000 such connects under way, one connect to a peer
 //   that listens, then the server's connection (its own lane). Reported:
 //   the time until each is connected (goal: under 1 s, whatever is under
-//   way), and the threads and resident memory the client holds more than
-//   before while they are under way (goals: one thread, under 16 MiB).
+//   way), the threads and resident memory the client holds more than
+//   before while they are under way (goals: one thread, under 16 MiB), and
+//   the CPU time the process uses over the next 5 s, the connections made
+//   kept open and the others still under way (goal: under 1% of a CPU,
+//   50 ms).
 #include "classic/core/connector.h"
 #include "classic/core/framebudget.h"
 #include "classic/core/functor.h"
@@ -32,11 +35,29 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t kLoopbackAddress = 0x7F000001u;
+// The stretch the CPU at rest is measured over.
+constexpr int kRestMs = 5000;
+// The CPU over it at 2867fca, where the connecting thread kept the sockets
+// it had handed over on its poller and spun, for 0, 300 and 1,000
+// unanswered connects, on the machine the README's figures come from.
+double PreviousHeadRestCpuMs(int unanswered)
+{
+    return unanswered == 0 ? 4610 : 4860;
+}
+
+// The CPU time this process has used, in ms.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 int ProcessThreads()
 {
@@ -140,6 +161,7 @@ void BM_LivePeerBesideUnansweredConnects(benchmark::State &state)
     int moreThreads = 0;
     double moreMiB = 0;
     int endedMeanwhile = 0;
+    double restCpuMs = 0;
     for (auto _ : state) {
         UnansweringPort deadEnd;
         uint16_t livePort = 0;
@@ -175,6 +197,11 @@ void BM_LivePeerBesideUnansweredConnects(benchmark::State &state)
             serverMs = bench::MsBetween(serverStart, std::chrono::steady_clock::now());
             moreThreads = ProcessThreads() - threadsBefore;
             moreMiB = bench::ResidentMiB() - memoryBefore;
+            // Nothing is asked of the connector meanwhile: the pump does
+            // not run, and no connect under way ends within the 5 s.
+            const double cpuBefore = ProcessCpuMs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRestMs));
+            restCpuMs = ProcessCpuMs() - cpuBefore;
             // Those that gave up before the live peer was connected (none
             // should: it would have waited behind them).
             endedMeanwhile = unanswered - static_cast<int>(connector.GetConnectQueue().GetPendingCount());
@@ -185,10 +212,13 @@ void BM_LivePeerBesideUnansweredConnects(benchmark::State &state)
     state.counters["server_ms"] = serverMs;
     state.counters["threads"] = moreThreads;
     state.counters["MiB"] = moreMiB;
+    state.counters["rest_cpu_ms"] = restCpuMs;
     std::printf("%d unanswered connects under way: a live peer connected in %.1f ms, the server in %.1f ms "
                 "(goal: under 1 s); %d more threads (goal: at most 1), %.2f MiB more resident (goal: under "
-                "16 MiB); %d of them timed out meanwhile\n",
-                unanswered, peerMs, serverMs, moreThreads, moreMiB, endedMeanwhile);
+                "16 MiB); %d of them timed out meanwhile; %.0f ms of CPU over the next %d s (goal: under %d ms; at "
+                "2867fca %.0f ms)\n",
+                unanswered, peerMs, serverMs, moreThreads, moreMiB, endedMeanwhile, restCpuMs, kRestMs / 1000,
+                kRestMs / 100, PreviousHeadRestCpuMs(unanswered));
 }
 
 BENCHMARK(BM_LivePeerBesideUnansweredConnects)

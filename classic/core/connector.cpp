@@ -25,7 +25,8 @@ std::atomic<Connector *> g_theConnector{nullptr};
 
 Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptFunction accept)
     : m_admission(admission), m_frameBudget(frameBudget), m_accept(accept),
-      m_connectBound(std::min<size_t>(kMaxConnectsUnderWay, admission.GetLimits().admitted / 2))
+      m_connectBound(admission.GetLimits().connects),
+      m_relayedBound(std::min<size_t>(admission.GetLimits().relayed, m_connectBound / 2))
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
     m_serverConnectQueue.Started().Connect(this, &Connector::OnServerConnectRequest);
@@ -227,14 +228,35 @@ void Connector::ConnectLoop()
     std::vector<ConnectWork> started;
     std::vector<epoll_event> events(256);
 
-    const int poller = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event wake{};
-    wake.events = EPOLLIN;
-    wake.data.fd = m_connectWakeFd;
-    const bool polling = poller >= 0 && epoll_ctl(poller, EPOLL_CTL_ADD, m_connectWakeFd, &wake) == 0;
+    // The poller waits for the wake descriptor and for every connect under
+    // way. Made at the first request; when the system has no descriptor or
+    // memory for it then, it is made again at a later request.
+    int poller = -1;
+    const auto makePoller = [&] {
+        if (poller >= 0)
+            return true;
+        poller = epoll_create1(EPOLL_CLOEXEC);
+        if (poller < 0)
+            return false;
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = m_connectWakeFd;
+        if (epoll_ctl(poller, EPOLL_CTL_ADD, m_connectWakeFd, &wake) != 0) {
+            close(poller);
+            poller = -1;
+            return false;
+        }
+        return true;
+    };
+    // A socket is watched for writing, level-triggered, while its connect
+    // is under way and not a moment longer: once connected it stays
+    // writable, and a socket left on the poller would end every wait at
+    // once for as long as its connection lasts.
+    const auto forget = [&](plat::net::SOCKET s) { epoll_ctl(poller, EPOLL_CTL_DEL, s, nullptr); };
 
     // A connected socket is handed over blocking, as every other handle.
     const auto finish = [&](plat::net::SOCKET s, bool connected) {
+        forget(s);
         const auto found = attempts.find(s);
         if (found == attempts.end())
             return;
@@ -246,7 +268,7 @@ void Connector::ConnectLoop()
             handle = new SocketHandle(s);
             handle->SetFrameBudget(&m_frameBudget);
         } else {
-            plat::net::CloseSocket(s); // also leaves the poller
+            plat::net::CloseSocket(s);
         }
         PostConnected(work, handle);
     };
@@ -259,7 +281,7 @@ void Connector::ConnectLoop()
         plat::net::SetReuseAddress(s, true);
         plat::net::SetKeepAlive(s, true);
         int begun = -1;
-        if (polling && plat::net::Bind(s, 0, 0) && plat::net::SetNonBlocking(s, true))
+        if (plat::net::Bind(s, 0, 0) && plat::net::SetNonBlocking(s, true))
             begun = plat::net::StartConnect(s, work.address, work.port);
         epoll_event watch{};
         watch.events = EPOLLOUT;
@@ -274,27 +296,13 @@ void Connector::ConnectLoop()
         if (begun == 1)
             finish(s, true);
     };
+    const auto drainWake = [&] {
+        uint64_t count = 0;
+        const ssize_t got = read(m_connectWakeFd, &count, sizeof count);
+        (void)got;
+    };
 
     for (;;) {
-        int timeoutMs = -1;
-        if (!deadlines.empty()) {
-            const auto left = deadlines.begin()->first - Clock::now();
-            // Rounded up, so that a wait never ends just short of a deadline.
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
-            timeoutMs = ms < 0 ? 0 : static_cast<int>(ms);
-        }
-        const int ready = polling ? epoll_wait(poller, events.data(), static_cast<int>(events.size()), timeoutMs) : 0;
-        for (int i = 0; i < ready; ++i) {
-            const int fd = events[static_cast<size_t>(i)].data.fd;
-            if (fd == m_connectWakeFd) {
-                uint64_t count = 0;
-                const ssize_t got = read(m_connectWakeFd, &count, sizeof count);
-                (void)got;
-                continue;
-            }
-            const bool failed = (events[static_cast<size_t>(i)].events & (EPOLLERR | EPOLLHUP)) != 0;
-            finish(fd, !failed && plat::net::ConnectError(fd) == 0);
-        }
         bool stop = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -303,12 +311,43 @@ void Connector::ConnectLoop()
         }
         if (stop)
             break;
+        if (!makePoller()) {
+            // No connect can be waited for: those at hand fail as a connect
+            // that found nobody would, and the thread sleeps until the next
+            // request (or the stop), when it tries to make the poller again.
+            if (started.empty()) {
+                plat::net::PollReadable(m_connectWakeFd, -1);
+                drainWake();
+            }
+            for (const ConnectWork &work : started)
+                PostConnected(work, nullptr);
+            started.clear();
+            continue;
+        }
         for (const ConnectWork &work : started)
             start(work);
         started.clear();
         const Clock::time_point now = Clock::now();
         while (!deadlines.empty() && deadlines.begin()->first <= now)
             finish(deadlines.begin()->second, false);
+
+        int timeoutMs = -1;
+        if (!deadlines.empty()) {
+            const auto left = deadlines.begin()->first - Clock::now();
+            // Rounded up, so that a wait never ends just short of a deadline.
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+            timeoutMs = ms < 0 ? 0 : static_cast<int>(ms);
+        }
+        const int ready = epoll_wait(poller, events.data(), static_cast<int>(events.size()), timeoutMs);
+        for (int i = 0; i < ready; ++i) {
+            const int fd = events[static_cast<size_t>(i)].data.fd;
+            if (fd == m_connectWakeFd) {
+                drainWake();
+                continue;
+            }
+            const bool failed = (events[static_cast<size_t>(i)].events & (EPOLLERR | EPOLLHUP)) != 0;
+            finish(fd, !failed && plat::net::ConnectError(fd) == 0);
+        }
     }
     for (const auto &attempt : attempts)
         plat::net::CloseSocket(attempt.first);

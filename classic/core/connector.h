@@ -110,18 +110,6 @@ public:
     // Connections taken from the listen queue at one wake of the polling
     // thread, at most.
     static constexpr int kAcceptBurst = 32;
-    // Connects to peers under way at once, at most. Every connect starts
-    // when it is asked for and ends on its own within its time-out, so an
-    // address that never answers holds up nobody else; hundreds under way
-    // are usual (peers behind firewalls, a relayed request for each answer
-    // to a search). Only the server or a distributed parent asking for
-    // thousands (proposed parents, relayed requests) reaches this: past it
-    // a request fails at once, as a connect that found nobody would. Each
-    // holds a descriptor: under a small descriptor limit the bound is half
-    // the peer connections the admission takes, so that connects and
-    // admitted peers together leave the client's reserve alone. The
-    // server's own connection does not count and is never refused.
-    static constexpr size_t kMaxConnectsUnderWay = 2048;
 
     // Takes one waiting connection from the listening socket, as
     // plat::net::Accept does (errno tells why it failed).
@@ -159,8 +147,23 @@ public:
     // The wait of the connects that requests start (tests shorten it).
     void SetConnectTimeout(uint32_t timeoutMs) { m_connectTimeoutMs = timeoutMs; }
 
-    // The bound on connects to peers under way in force.
+    // Connects to peers under way at once, at most: the admission's
+    // limits.connects (PeerAdmission::LimitsFor). Every connect starts
+    // when it is asked for and ends on its own within its time-out, so an
+    // address that never answers holds up nobody else; hundreds under way
+    // are usual (peers behind firewalls, a relayed request for each answer
+    // to a search). Only the server or a distributed parent asking for
+    // thousands (proposed parents, relayed requests) reaches this: past it
+    // a request fails at once, as a connect that found nobody would. Each
+    // holds a descriptor, so the bound comes out of the peers' share of the
+    // descriptor limit, beside the admitted and closing connections, and
+    // none of them reaches the client's reserve. The server's own
+    // connection does not count and is never refused.
     size_t GetConnectBound() const { return m_connectBound; }
+    // Of those, the relayed requests the server may have under way at once
+    // (PeerConnector keeps to it): half, the other half being the user's
+    // own.
+    size_t GetRelayedConnectBound() const { return m_relayedBound; }
 
     // Connections to peers.
     ConnectQueue &GetConnectQueue() { return m_connectQueue; }
@@ -240,6 +243,7 @@ private:
     PollingThread *m_thread = nullptr;
     uint32_t m_connectTimeoutMs = plat::net::kConnectTimeoutMs;
     const size_t m_connectBound;
+    const size_t m_relayedBound;
 
     std::thread m_connectThread; // started by the first request
     int m_connectWakeFd = -1;    // written to wake the connecting thread

@@ -12,9 +12,17 @@ PeerAdmission::Limits PeerAdmission::LimitsFor(uint64_t descriptorLimit)
     // A limit too small for the least reserve is shared half and half.
     if (limit < 2 * kMinReserve)
         reserve = limit / 2;
+    const uint64_t share = limit - reserve;
+    const uint64_t connects = std::min<uint64_t>(share / 2, kMaxConnects);
+    const uint64_t closing = std::min<uint64_t>(std::max<uint64_t>(share / 16, 1), kMaxClosing);
     Limits limits;
-    limits.admitted = static_cast<uint32_t>(std::min<uint64_t>(limit - reserve, kMaxAdmitted));
-    limits.closing = static_cast<uint32_t>(std::max<uint64_t>(reserve / 4, 1));
+    limits.connects = static_cast<uint32_t>(connects);
+    limits.relayed = static_cast<uint32_t>(connects / 2);
+    limits.closing = static_cast<uint32_t>(closing);
+    // One more: the newcomer an accept has taken before it is admitted or
+    // refused.
+    const uint64_t others = connects + closing + 1;
+    limits.admitted = static_cast<uint32_t>(std::min<uint64_t>(share - std::min(share, others), kMaxAdmitted));
     limits.acceptRestMs = kAcceptRestMs;
     return limits;
 }

@@ -27,6 +27,11 @@
 
 class PeerAdmission {
 public:
+    // The descriptors the peers can make the client hold, all taken from
+    // one share of the process's limit: the rest, the reserve, is for the
+    // client's own work (the server connection and its reconnects, the
+    // connections it made that are at work, the files it transfers and
+    // saves), which peers never reach.
     struct Limits {
         // Connections admitted at once.
         uint32_t admitted = 0;
@@ -34,6 +39,12 @@ public:
         // go of them yet) past which newcomers are refused: they hold
         // descriptors too.
         uint32_t closing = 0;
+        // Connects to peers under way at once (the Connector's bound).
+        uint32_t connects = 0;
+        // Of those, the connects the server asks for on another user's
+        // behalf (relayed requests): half, so that however many the server
+        // sends, the user's own connects find a place.
+        uint32_t relayed = 0;
         // How long the listener rests after an accept that failed for want
         // of descriptors or memory.
         uint32_t acceptRestMs = 0;
@@ -50,10 +61,17 @@ public:
     static constexpr uint64_t kMaxReserve = 1024;
     // No more peer connections than this, whatever the limit.
     static constexpr uint32_t kMaxAdmitted = 4096;
+    // No more connections being closed, nor connects under way, than these.
+    static constexpr uint32_t kMaxClosing = 256;
+    static constexpr uint32_t kMaxConnects = 2048;
     static constexpr uint32_t kAcceptRestMs = 250;
 
     // The limits for a process that may hold descriptorLimit descriptors
-    // (0: not known).
+    // (0: not known). The peers' share, the limit less the reserve, goes
+    // half to connects under way, a sixteenth to connections being closed,
+    // one to the newcomer being decided on and the rest to admitted
+    // connections, each within its most, so that all of them together with
+    // the reserve never exceed the limit.
     static Limits LimitsFor(uint64_t descriptorLimit);
 
     explicit PeerAdmission(Limits limits);

@@ -302,7 +302,8 @@ void PeerConnector::OnConnectToPeer(MemStream &body)
 
     // One request is one connection: past the bound, the peer hears at
     // once that we cannot connect, as it would after a failed attempt.
-    if (m_indirectConnectProcesses.size() >= kMaxIndirectConnects) {
+    const Connector *connector = Connector::GetInstance();
+    if (connector && m_indirectConnectProcesses.size() >= connector->GetRelayedConnectBound()) {
         MemStream payload;
         WriteValue<uint32_t>(payload, token);
         payload << user;

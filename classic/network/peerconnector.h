@@ -44,12 +44,11 @@ public:
     // kFirstRandomPort + rand() % kRandomPortSpan, so 1025 to 33792.
     static constexpr int kFirstRandomPort = 1025;
     static constexpr int kRandomPortSpan = 58975;
-    // Relayed connection requests under way at once, at most: the server
-    // sends one per message, and each lasts up to a connect's time-out. A
-    // real network's hundreds (a firewalled user's search answered by
-    // peers behind firewalls) stay far below; half the connector's bound,
-    // so that a flood of them leaves room for the user's own connects.
-    static constexpr size_t kMaxIndirectConnects = 1024;
+    // Relayed connection requests under way at once are bounded by the
+    // connector (Connector::GetRelayedConnectBound): the server sends one
+    // per message, and each lasts up to a connect's time-out. Half the
+    // connector's bound, so that a flood of them leaves room for the
+    // user's own connects.
 
     // The key of the persisted record.
     static const char *const kPersistenceKey; // "port"

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -21,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace e2e {
@@ -416,6 +419,61 @@ inline qint64 StatusKiB(qint64 pid, const QByteArray& field)
             return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// The CPU time the process has used, its threads' user and system time
+// together, in ms; -1 when it cannot be read.
+inline double CpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The program's name, in parentheses, may hold spaces: the fields
+    // counted here start after it, with the state (field 3).
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The share of one CPU the process uses over the next ms milliseconds,
+// while the test only lets its event loop read what the programs it runs
+// write (a pipe nobody empties would block them): a measurement of the
+// CPU the process consumes, not a wait for anything; -1 when it cannot be
+// read.
+inline double CpuShareOver(qint64 pid, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const double before = CpuMs(pid);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double after = CpuMs(pid);
+    if (before < 0 || after < 0)
+        return -1;
+    return (after - before) / double(clock.elapsed());
+}
+
+// The share of one CPU a program at rest uses: measured over five seconds
+// at a time until it comes under the bound, at most six times, the lowest
+// share seen (-1 when it cannot be read). What a program has just been
+// asked for (a log-in brings lists to show and settings to save) ends
+// within the first of them; a program that keeps working, or a thread that
+// spins, never comes under.
+inline double RestingCpuShare(qint64 pid, double bound)
+{
+    double lowest = -1;
+    for (int i = 0; i < 6 && (lowest < 0 || lowest >= bound); ++i) {
+        const double share = CpuShareOver(pid, 5000);
+        if (share < 0)
+            return -1;
+        if (lowest < 0 || share < lowest)
+            lowest = share;
+    }
+    return lowest;
 }
 
 // Makes the process count its peak resident memory (VmHWM) from now on.

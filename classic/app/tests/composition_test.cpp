@@ -5,6 +5,7 @@
 // indexing leaves nothing running on what the shut-down deletes.
 #include "classic/app/varnclient.h"
 
+#include "classic/core/connector.h"
 #include "classic/core/memstream.h"
 #include "classic/core/paths.h"
 #include "classic/core/peeradmission.h"
@@ -277,6 +278,11 @@ TEST_F(VarnClientTest, TheListenerAdmitsUnderTheRaisedDescriptorLimit)
     const PeerAdmission::Limits expected = PeerAdmission::LimitsFor(limit.rlim_cur);
     EXPECT_EQ(client.Admission()->GetLimits().admitted, expected.admitted);
     EXPECT_EQ(client.Admission()->GetLimits().closing, expected.closing);
+    // The connects under way, and the relayed requests among them, come out
+    // of the same limit.
+    ASSERT_NE(client.GetConnector(), nullptr);
+    EXPECT_EQ(client.GetConnector()->GetConnectBound(), expected.connects);
+    EXPECT_EQ(client.GetConnector()->GetRelayedConnectBound(), expected.relayed);
 
     // The listener starts at the first turn of the loop; a connection to
     // it is counted from its accept on.

@@ -9,12 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -208,40 +213,6 @@ TEST_F(ConnectorTest, ConnectRequestsCompleteIndependentlyOnTheWindowThread)
     plat::net::CloseSocket(listening);
 }
 
-// A listener whose accept queue is full and who never accepts: the system
-// drops further connection attempts without an answer, as a host behind a
-// firewall that drops packets does, and a connect to it lasts until its
-// time-out.
-class DeadEndListener {
-public:
-    DeadEndListener() : m_listening(testnet::ListenAny(m_port, 0))
-    {
-        for (int i = 0; i < 8 && !m_full; ++i) {
-            const plat::net::SOCKET s = plat::net::CreateTcpSocket();
-            if (plat::net::Connect(s, kLoopback, m_port, 100)) {
-                m_queued.push_back(s);
-            } else {
-                m_full = true;
-                plat::net::CloseSocket(s);
-            }
-        }
-    }
-    ~DeadEndListener()
-    {
-        for (plat::net::SOCKET s : m_queued)
-            plat::net::CloseSocket(s);
-        plat::net::CloseSocket(m_listening);
-    }
-    uint16_t Port() const { return m_port; }
-    bool Full() const { return m_full; }
-
-private:
-    uint16_t m_port = 0;
-    plat::net::SOCKET m_listening;
-    std::vector<plat::net::SOCKET> m_queued;
-    bool m_full = false;
-};
-
 TEST_F(ConnectorTest, ConnectGivesUpAfterItsTimeLimit)
 {
     DeadEndListener deadEnd;
@@ -381,6 +352,154 @@ TEST_F(ConnectorBoundsTest, PeerConnectsPastTheBoundFailAtOnceAndTheServersStill
     EXPECT_NE(ResultFor(m_serverRequester, server)->second, nullptr);
     EXPECT_EQ(m_connector->GetConnectQueue().GetPendingCount(), bound);
     EXPECT_LE(ThreadCount(), m_threadsBefore + kThreadMargin) << "the threads grow with the connects";
+}
+
+// The CPU time this process has used, in ms.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The share of one CPU the process used over half a second in which the
+// test thread only waits: a measurement of what the connector's threads
+// consume at rest, not a wait for anything. A thread that spins shows as a
+// large share even on a loaded machine; threads that wait, as almost none.
+double CpuShareAtRest()
+{
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const double cpuBefore = ProcessCpuMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpu = ProcessCpuMs() - cpuBefore;
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
+    return cpu / wall;
+}
+
+// Far above what waiting threads use, far below what a spinning one does.
+constexpr double kAtRest = 0.05;
+
+TEST_F(ConnectorTest, TheConnectingThreadRestsOnceEachConnectHasEnded)
+{
+    uint16_t livePort = 0;
+    const plat::net::SOCKET live = testnet::ListenAny(livePort);
+    DeadEndListener deadEnd;
+    ASSERT_TRUE(deadEnd.Full()) << "the accept queue never filled";
+
+    struct Case {
+        const char *name;
+        uint16_t port;
+        bool server; // through the server's lane
+        bool keep;   // the requester keeps the connection made
+        bool connects;
+    };
+    const Case cases[] = {
+        {"a peer connection kept", livePort, false, true, true},
+        {"the server connection kept", livePort, true, true, true},
+        {"a connection closed by its requester", livePort, false, false, true},
+        {"a connect refused", ClosedPort(), false, false, false},
+        {"a connect that timed out", deadEnd.Port(), false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Connector> connector(new TestConnector);
+        connector->SetConnectTimeout(200);
+        ConnectRequester requester(m_env);
+        if (c.server)
+            connector->GetServerConnectQueue().Start(kLoopback, c.port, &requester, &ConnectRequester::OnConnectDone);
+        else
+            requester.Request(*connector, kLoopback, c.port);
+        ASSERT_TRUE(m_env.PumpUntil([&] { return requester.results.size() == 1; }));
+        ASSERT_EQ(requester.results[0].second != nullptr, c.connects);
+        if (!c.keep) {
+            delete requester.results[0].second;
+            requester.results.clear();
+        }
+        EXPECT_LT(CpuShareAtRest(), kAtRest) << "the connecting thread spins";
+        connector.reset();
+        m_env.RunPass();
+    }
+    plat::net::CloseSocket(live);
+}
+
+// Takes every descriptor number below the limit but the spare ones: fills
+// the free numbers below the highest open one and lowers the soft limit
+// just above, until it ends.
+class DescriptorShortage {
+public:
+    explicit DescriptorShortage(int spare)
+    {
+        if (getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
+            return;
+        int highest = -1;
+        if (DIR *dir = opendir("/proc/self/fd")) {
+            while (dirent *entry = readdir(dir))
+                highest = std::max(highest, std::atoi(entry->d_name));
+            closedir(dir);
+        }
+        int first = -1;
+        for (;;) {
+            const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            if (fd > highest) {
+                first = fd;
+                close(fd);
+                break;
+            }
+            m_fillers.push_back(fd);
+        }
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(first + spare);
+        m_lowered = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorShortage() { End(); }
+    DescriptorShortage(const DescriptorShortage &) = delete;
+    DescriptorShortage &operator=(const DescriptorShortage &) = delete;
+
+    bool InForce() const { return m_lowered; }
+    void End()
+    {
+        if (m_lowered)
+            setrlimit(RLIMIT_NOFILE, &m_saved);
+        m_lowered = false;
+        for (int fd : m_fillers)
+            close(fd);
+        m_fillers.clear();
+    }
+
+private:
+    rlimit m_saved{};
+    bool m_lowered = false;
+    std::vector<int> m_fillers;
+};
+
+TEST_F(ConnectorTest, ConnectsWithoutADescriptorForThePollerFailWithoutSpinningUntilOneIsFree)
+{
+    uint16_t livePort = 0;
+    const plat::net::SOCKET live = testnet::ListenAny(livePort);
+    ConnectRequester requester(m_env);
+    {
+        // One descriptor left: the connecting thread's wake takes it, and
+        // its poller finds none.
+        DescriptorShortage shortage(1);
+        ASSERT_TRUE(shortage.InForce());
+        requester.Request(*m_connector, kLoopback, livePort);
+        ASSERT_TRUE(m_env.PumpUntil([&] { return requester.results.size() == 1; }));
+        EXPECT_EQ(requester.results[0].second, nullptr);
+        EXPECT_LT(CpuShareAtRest(), kAtRest) << "the connecting thread spins without its poller";
+        requester.Request(*m_connector, kLoopback, livePort);
+        ASSERT_TRUE(m_env.PumpUntil([&] { return requester.results.size() == 2; }));
+        EXPECT_EQ(requester.results[1].second, nullptr);
+    }
+    // Descriptors are free again: the next request makes the poller and
+    // connects.
+    requester.Request(*m_connector, kLoopback, livePort);
+    ASSERT_TRUE(m_env.PumpUntil([&] { return requester.results.size() == 3; }));
+    EXPECT_NE(requester.results[2].second, nullptr) << "connects still fail once descriptors are free";
+    EXPECT_LT(CpuShareAtRest(), kAtRest);
+    plat::net::CloseSocket(live);
 }
 
 TEST_F(ConnectorTest, HandlesThatReachNobodyAreClosed)

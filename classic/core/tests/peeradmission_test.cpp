@@ -53,34 +53,46 @@ PeerAdmission::Limits SmallLimits(uint32_t admitted, uint32_t closing, uint32_t 
     return limits;
 }
 
-TEST(PeerAdmissionLimitsTest, TheCapLeavesAReserveForTheClientsOwnWork)
+// Everything peers can make the client hold at once (admitted connections,
+// those being closed, the newcomer an accept has taken before it is
+// admitted or refused, and connects under way) leaves the client's own
+// reserve of the descriptor limit alone; relayed requests leave at least
+// half the connects to the user's own.
+TEST(PeerAdmissionLimitsTest, PeersConnectionsAndConnectsTogetherLeaveTheClientsReserve)
 {
     struct Case {
         uint64_t descriptors;
         uint32_t admitted;
         uint32_t closing;
+        uint32_t connects;
+        uint32_t relayed;
+        uint64_t reserve; // at least this left for the client's own work
     };
     const Case cases[] = {
-        {0, 768, 64},          // not told: a desktop session's 1,024
-        {100, 50, 12},         // too small for the least reserve: halves
-        {256, 192, 16},        // the least reserve, 64
-        {1024, 768, 64},       // a quarter kept
-        {4096, 3072, 256},     // a quarter kept
-        {8192, 4096, 256},     // the most reserve, 1,024, and the most peers
-        {20000, 4096, 256},    //
-        {1u << 20, 4096, 256}, //
+        {0, 335, 48, 384, 192, 256},          // not told: a desktop session's 1,024
+        {16, 2, 1, 4, 2, 8},                  // too small for the least reserve: halves
+        {100, 21, 3, 25, 12, 50},             //
+        {256, 83, 12, 96, 48, 64},            // the least reserve, 64
+        {1024, 335, 48, 384, 192, 256},       // a quarter kept
+        {4096, 1343, 192, 1536, 768, 1024},   // a quarter kept, the most reserve
+        {8192, 4096, 256, 2048, 1024, 1024},  // the most peers and connects
+        {20000, 4096, 256, 2048, 1024, 1024}, //
+        {1u << 20, 4096, 256, 2048, 1024, 1024},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.descriptors);
         const PeerAdmission::Limits limits = PeerAdmission::LimitsFor(c.descriptors);
         EXPECT_EQ(limits.admitted, c.admitted);
         EXPECT_EQ(limits.closing, c.closing);
+        EXPECT_EQ(limits.connects, c.connects);
+        EXPECT_EQ(limits.relayed, c.relayed);
         EXPECT_GE(limits.acceptRestMs, 100u);
         EXPECT_LE(limits.acceptRestMs, 500u);
-        // The peers, those being closed and the newcomer never take the
-        // client's own share.
         const uint64_t limit = c.descriptors == 0 ? 1024 : c.descriptors;
-        EXPECT_GE(limit - (limits.admitted + limits.closing + 1), std::min<uint64_t>(limit / 8, 512));
+        const uint64_t peers = uint64_t(limits.admitted) + limits.closing + 1 + limits.connects;
+        ASSERT_LE(peers, limit);
+        EXPECT_GE(limit - peers, c.reserve);
+        EXPECT_LE(2 * limits.relayed, limits.connects);
     }
 }
 

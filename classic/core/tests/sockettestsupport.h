@@ -184,6 +184,40 @@ public:
     FrameBudget &Frames() { return frames; }
 };
 
+// A listener whose accept queue is full and who never accepts: the system
+// drops further connection attempts without an answer, as a host behind a
+// firewall that drops packets does, and a connect to it lasts until its
+// time-out.
+class DeadEndListener {
+public:
+    DeadEndListener() : m_listening(testnet::ListenAny(m_port, 0))
+    {
+        for (int i = 0; i < 8 && !m_full; ++i) {
+            const plat::net::SOCKET s = plat::net::CreateTcpSocket();
+            if (plat::net::Connect(s, kLoopback, m_port, 100)) {
+                m_queued.push_back(s);
+            } else {
+                m_full = true;
+                plat::net::CloseSocket(s);
+            }
+        }
+    }
+    ~DeadEndListener()
+    {
+        for (plat::net::SOCKET s : m_queued)
+            plat::net::CloseSocket(s);
+        plat::net::CloseSocket(m_listening);
+    }
+    uint16_t Port() const { return m_port; }
+    bool Full() const { return m_full; }
+
+private:
+    uint16_t m_port = 0;
+    plat::net::SOCKET m_listening;
+    std::vector<plat::net::SOCKET> m_queued;
+    bool m_full = false;
+};
+
 // Keeps every connection a connector's listener hands over, and tells the
 // pump each time.
 class AcceptRecorder : public Weakable {

@@ -11,6 +11,7 @@
 #include "classic/platform/crtrand.h"
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -247,6 +248,71 @@ TEST_F(PeerConnectorTest, ConnectToPeerRecordsAddressAndPrivilegeOfTheRequester)
     EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
     EXPECT_EQ(payload, U32(5) + Str("carol"));
     ASSERT_TRUE(Pump([&] { return AllProcessesGone(); }));
+}
+
+// The user's own connect requests, as a browse, a download or a message
+// asks for them: each result, once it came.
+class OwnConnects : public Weakable {
+public:
+    ~OwnConnects() override
+    {
+        for (auto &result : results)
+            delete result.second;
+    }
+    uint32_t Start(Connector &connector, uint16_t port)
+    {
+        return connector.GetConnectQueue().Start(kLoopback, port, this, &OwnConnects::OnDone);
+    }
+    void OnDone(uint32_t id, SocketHandle *handle) { results[id] = handle; }
+
+    std::map<uint32_t, SocketHandle *> results;
+};
+
+TEST_F(PeerConnectorTest, RelayedRequestsLeaveTheUsersOwnConnectsHalfThePlaces)
+{
+    StartListening();
+    AttachServer();
+    sockettest::DeadEndListener deadEnd;
+    ASSERT_TRUE(deadEnd.Full()) << "the accept queue never filled";
+    uint16_t livePort = 0;
+    Keep(testnet::ListenAny(livePort));
+    // No connect to the address that never answers gives up within the test.
+    connector->SetConnectTimeout(120000);
+    const size_t bound = connector->GetConnectBound();
+    ASSERT_GE(bound, 4u);
+
+    // The server asks for twice as many relayed connections as the
+    // connector has places, all to peers that never answer.
+    std::string requests;
+    for (size_t i = 0; i < 2 * bound; ++i)
+        requests +=
+            Frame(U32(PeerConnector::SM_CONNECT_TO_PEER) + Str("hidden" + std::to_string(i)) + Str("P") +
+                  U32(kLoopback) + U32(deadEnd.Port()) + U32(static_cast<uint32_t>(1000 + i)) + std::string(1, '\0'));
+    sockettest::WriteAll(server, requests);
+    // Each is under way, or the server hears that it failed.
+    size_t failed = 0;
+    uint32_t code = 0;
+    std::string payload;
+    while (failed + connector->GetConnectQueue().GetPendingCount() < 2 * bound) {
+        ASSERT_TRUE(ReadServerMessage(code, payload)) << failed << " failed";
+        failed += code == PeerConnector::SE_CANT_CONNECT_TO_PEER ? 1 : 0;
+    }
+
+    // Half the places are still the user's: as many of the user's own
+    // connects are under way at once, and a reachable peer among them is
+    // reached.
+    OwnConnects own;
+    std::set<uint32_t> unanswered;
+    for (size_t i = 0; i + 1 < bound / 2; ++i)
+        unanswered.insert(own.Start(*connector, deadEnd.Port()));
+    const uint32_t reachable = own.Start(*connector, livePort);
+    ASSERT_TRUE(Pump([&] { return own.results.count(reachable) != 0; }));
+    EXPECT_NE(own.results[reachable], nullptr) << "the relayed requests took the user's place";
+    RunPostedAndDueCalls();
+    size_t ended = 0;
+    for (uint32_t id : unanswered)
+        ended += own.results.count(id);
+    EXPECT_EQ(ended, 0u) << "connects of the user's own found no place";
 }
 
 TEST_F(PeerConnectorTest, DumpAndStatusTexts)

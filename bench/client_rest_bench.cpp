@@ -1,0 +1,259 @@
+// Each client's program, as users run it, logged in at the local central
+// server with nothing to do: the CPU time it uses over 10 s, from 5 s after
+// the log-in on, read from the process's own user and system time
+// (/proc/<pid>/stat). Goal: under 1% of one CPU, 100 ms over the 10 s.
+//
+// The programs are the ones this build made, unless MARLPINE_BENCH_VARN or
+// MARLPINE_BENCH_QT name others (another build's, to compare). Each runs
+// with a private HOME and XDG folders, headless, every server on 127.0.0.1,
+// no port mapping; Varn through its test hook (MARLPINE_TEST_DRIVE), which
+// fills in its log-in dialog, MarlpineQt through its control channel
+// (MARLPINE_TEST_CONTROL) from stored data naming its account.
+#include "bench/benchsupport.h"
+#include "tests/support/qttestsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSettleMs = 5000;
+constexpr int kRestMs = 10000;
+constexpr int kStepMs = 60000;
+
+QString ProgramPath(const char *variable, const char *built)
+{
+    const QByteArray named = qgetenv(variable);
+    return named.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(named);
+}
+
+// The CPU time the process has used, in ms; -1 when it cannot be read.
+double CpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// A program whose standard output is read line by line.
+class Program {
+public:
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    bool Start(const QString &path, const QStringList &arguments, const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(path, arguments);
+        return m_process.waitForStarted(kStepMs);
+    }
+    void Tell(const QByteArray &line)
+    {
+        m_process.write(line + "\n");
+        m_process.waitForBytesWritten(kStepMs);
+    }
+    // The first line from now on that the condition takes; null when none
+    // came in time.
+    QByteArray WaitFor(const std::function<bool(const QByteArray &)> &wanted)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStepMs) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                if (wanted(line))
+                    return line;
+            }
+            if (m_process.state() == QProcess::NotRunning)
+                return QByteArray();
+            m_process.waitForReadyRead(100);
+        }
+        return QByteArray();
+    }
+    bool WaitForLine(const QByteArray &text)
+    {
+        return !WaitFor([&](const QByteArray &line) { return line == text; }).isNull();
+    }
+    // Ends the program as its user does; kills it when it does not end.
+    void Quit(const QByteArray &command)
+    {
+        Tell(command);
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(kStepMs))
+            m_process.kill();
+    }
+    qint64 ProcessId() const { return m_process.processId(); }
+    QProcess &Process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+// The CPU the program uses over the rest while this process only reads its
+// output; -1 when it cannot be read.
+double RestingCpuMs(Program &program, int ms)
+{
+    const double before = CpuMs(program.ProcessId());
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double after = CpuMs(program.ProcessId());
+    return before < 0 || after < 0 ? -1 : after - before;
+}
+
+// A private environment for a program under root, against the server.
+QProcessEnvironment PrivateEnvironment(const QTemporaryDir &root, quint16 serverPort)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *folder : {"home", "data", "config", "cache", "runtime"})
+        QDir().mkpath(root.filePath(folder));
+    QFile::setPermissions(root.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert("HOME", root.filePath("home"));
+    environment.insert("XDG_DATA_HOME", root.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    environment.insert("XDG_CACHE_HOME", root.filePath("cache"));
+    environment.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
+    environment.insert("MARLPINE_SERVER_PORT", QString::number(serverPort));
+    environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
+    environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
+    return environment;
+}
+
+// A loopback port nothing listens on now.
+QByteArray FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QByteArray::number(probe.serverPort());
+}
+
+// Varn logged in through its log-in dialog; false when it did not log in.
+bool StartVarn(Program &varn, const QProcessEnvironment &base)
+{
+    QProcessEnvironment environment = base;
+    environment.insert("MARLPINE_TEST_DRIVE", "1");
+    if (!varn.Start(ProgramPath("MARLPINE_BENCH_VARN", MARLPINE_BENCH_VARN_BUILT), {}, environment) ||
+        !varn.WaitForLine("ready") || !varn.WaitForLine("dialog userDialog"))
+        return false;
+    varn.Tell("fill userDialog alice secret");
+    if (!varn.WaitForLine("status Logged in as alice"))
+        return false;
+    // What came before a command has been dealt with once it is answered.
+    varn.Tell("views");
+    return !varn.WaitFor([](const QByteArray &line) { return line.startsWith("views"); }).isNull();
+}
+
+// MarlpineQt from stored data naming its account, logged in once its
+// title names the user; false when it did not log in.
+bool StartMarlpineQt(Program &qt, const QTemporaryDir &root, const QProcessEnvironment &base, quint16 serverPort)
+{
+    const QString copies = root.filePath("data") + "/MarlpineQt/MarlpineQt/1";
+    QDir().mkpath(copies);
+    QFile seed(copies + "/marlpine-client.dat.1000");
+    if (!seed.open(QIODevice::WriteOnly))
+        return false;
+    seed.write(qttest::ClientDataWithSettings({{"username", "alice"},
+                                               {"password", "alicepw"},
+                                               {"server_port", QByteArray::number(serverPort)},
+                                               {"use_upnp", "no"},
+                                               {"use_natpmp", "no"},
+                                               {"listening_port", FreePort()},
+                                               {"obfuscated_listening_port", FreePort()}}));
+    seed.close();
+    QProcessEnvironment environment = base;
+    environment.insert("MARLPINE_TEST_CONTROL", "stdio");
+    if (!qt.Start(ProgramPath("MARLPINE_BENCH_QT", MARLPINE_BENCH_QT_BUILT), {}, environment))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kStepMs) {
+        qt.Tell("title\tMainWindow");
+        const QByteArray reply = qt.WaitFor([](const QByteArray &line) {
+            return line == "ok" || line.startsWith("ok\t") || line.startsWith("error\t");
+        });
+        if (reply.contains("[alice]"))
+            return true;
+        if (reply.isNull())
+            return false;
+        qt.Process().waitForReadyRead(100);
+    }
+    return false;
+}
+
+enum Client { kVarn, kMarlpineQt };
+
+// The same figures at 2867fca, where Varn's connecting thread kept the
+// server's socket on its poller and spun, on the machine the README's
+// figures come from.
+constexpr double kPreviousHeadMs[] = {9970, 40};
+
+void BM_LoggedInAtRest(benchmark::State &state)
+{
+    const Client client = Client(state.range(0));
+    const char *name = client == kVarn ? "Varn" : "MarlpineQt";
+    double cpuMs = -1;
+    for (auto _ : state) {
+        QTemporaryDir root;
+        qttest::LocalServerProcess server(MARLPINE_BENCH_LOCALSERVER);
+        const quint16 port = server.Start(0);
+        if (port == 0) {
+            state.SkipWithError("the local server did not start");
+            return;
+        }
+        const QProcessEnvironment environment = PrivateEnvironment(root, port);
+        Program program;
+        const bool loggedIn =
+            client == kVarn ? StartVarn(program, environment) : StartMarlpineQt(program, root, environment, port);
+        if (!loggedIn) {
+            state.SkipWithError("the program did not log in");
+            return;
+        }
+        // What the log-in brings (lists to show, settings to save) is done
+        // within the first seconds, which are not counted.
+        RestingCpuMs(program, kSettleMs);
+        cpuMs = RestingCpuMs(program, kRestMs);
+        program.Quit(client == kVarn ? "quit" : "invoke\tMainWindow\tonQuit");
+    }
+    state.counters["cpu_ms"] = cpuMs;
+    std::printf("%s logged in, at rest: %.0f ms of CPU over %d s (goal: under %d ms, 1%% of a CPU; at 2867fca "
+                "%.0f ms)\n",
+                name, cpuMs, kRestMs / 1000, kRestMs / 100, kPreviousHeadMs[client]);
+}
+
+BENCHMARK(BM_LoggedInAtRest)->Arg(kVarn)->Arg(kMarlpineQt)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::RunBenchmarks(&argc, argv) ? 0 : 1;
+}
