@@ -29,7 +29,13 @@ endif()
 # loads the whole client costs more than most tests.
 set(MARLPINE_TEST_SHARDS 0 CACHE STRING "Run each test executable's tests as this many processes (0: one process per test)")
 
-# The test executables labelled "threads", built alone for the ThreadSanitizer run.
+# The test executables labelled "threads", built alone for the ThreadSanitizer
+# run: every thread either program starts runs in one of them. That build
+# compiles each of them and everything it links, so such an executable holds
+# only the tests that run a thread (marlpine_add_tests(<lib>_thread_tests ...
+# LABELS threads) beside the library's other tests). A Qt one gets, from its
+# test main, what ThreadSanitizer needs to check our code beside a Qt built
+# without it (tests/support/qtthreadsanitizer.cpp).
 add_custom_target(marlpine_thread_tests)
 
 # marlpine_add_tests(<target> SOURCES <files...> LIBS <libs...> [QT | WIDGETS] [LABELS <labels...>])

@@ -1,7 +1,6 @@
 #include "qtclient/transfers/filescanner.h"
 
 #include <QFile>
-#include <QMutexLocker>
 #include <QSet>
 
 #include <taglib.h>
@@ -246,14 +245,12 @@ FileScanner::FileScanner()
 
 void FileScanner::Stop()
 {
-    QMutexLocker lock(&m_mutex);
-    m_stop = true;
+    m_stop.store(true);
 }
 
 bool FileScanner::IsStopped() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_stop;
+    return m_stop.load();
 }
 
 FolderListing FileScanner::ListFolders(const QStringList& roots, bool oneVisitedSet,

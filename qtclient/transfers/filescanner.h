@@ -13,11 +13,11 @@
 #pragma once
 
 #include <QMetaType>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,6 +95,8 @@ signals:
     void fileScanned(QString i_file, int i_bitrate, int i_length, int i_sampleRate, int i_bitsPerSample);
 
 private:
-    mutable QMutex m_mutex; // guards m_stop only
-    bool m_stop = false;
+    // Raised on the GUI thread, read by the walk on the scanner's. An atomic
+    // rather than a QMutex: ThreadSanitizer sees its order, where a QMutex
+    // that has to wait does so inside Qt, unseen.
+    std::atomic<bool> m_stop{false};
 };

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/qtthreadsanitizer.h"
+
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
     if (listOnly)
         return RUN_ALL_TESTS();
 
+    testsupport::PrepareQtForThreadSanitizer();
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/qtthreadsanitizer.h"
+
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -20,6 +22,7 @@ int main(int argc, char** argv)
     if (listOnly)
         return RUN_ALL_TESTS();
 
+    testsupport::PrepareQtForThreadSanitizer();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

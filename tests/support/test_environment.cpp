@@ -1,6 +1,7 @@
 // Linked into every test executable: the environment every test runs in, whatever
 // started it (ctest, a debugger, a developer's shell).
 #include "tests/support/leaksuppressions.h"
+#include "tests/support/qtthreadsanitizer.h"
 
 #include <cstdlib>
 
@@ -17,10 +18,11 @@ const char* __lsan_default_suppressions()
 // receive queue's), and this test starts a new log-in from inside the
 // delivery of a message, as a question's loop does (the receive queue's,
 // then the connect queue's). Both are taken there by the window thread alone,
-// so the two orders cannot meet in two threads.
+// so the two orders cannot meet in two threads. And the copies Qt's event
+// queue makes of what a queued call carries (qtthreadsanitizer.h).
 const char* __tsan_default_suppressions()
 {
-    return "deadlock:LoginTest_WhatHappensWhileAStateIsToldStands_Test\n";
+    return "deadlock:LoginTest_WhatHappensWhileAStateIsToldStands_Test\n" MARLPINE_QT_QUEUE_TSAN_SUPPRESSIONS;
 }
 
 // A helper that writes to a variable of a test that has already returned is

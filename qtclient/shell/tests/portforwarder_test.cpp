@@ -6,11 +6,9 @@
 
 #include "qtclient/shell/tests/servertestsupport.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -41,7 +39,7 @@ public:
     std::atomic<int> highestSocket{-1};
     QStringList Calls() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
 
@@ -104,7 +102,7 @@ private:
     }
     void Record(const QString& call)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_calls << call;
     }
     static int Next(std::deque<int>& results)
@@ -116,7 +114,9 @@ private:
         return r;
     }
 
-    mutable QMutex m_mutex;
+    // The worker records, the test reads (a std::mutex: ThreadSanitizer sees
+    // it wait, where a QMutex waits inside Qt).
+    mutable std::mutex m_mutex;
     QStringList m_calls;
     QByteArray m_controlUrl;
 };

@@ -172,11 +172,14 @@ public:
     QStringList lines;
 };
 
+#ifdef MARLPINE_LOCALSERVER
 // marlpine-localserver, as built next to these tests, in a child process.
+// Only the executables that run it are built with its path (and after it).
 class LocalServerProcess : public qttest::LocalServerProcess {
 public:
     LocalServerProcess() : qttest::LocalServerProcess(QStringLiteral(MARLPINE_LOCALSERVER)) {}
 };
+#endif
 
 // A fresh store with the setting types, the types the connection registers
 // and those of its neighbours that its operations write (the searches, the

@@ -24,7 +24,6 @@
 using transfertest::Pattern;
 using transfertest::ReadFile;
 using transfertest::SocketPair;
-using transfertest::Spy;
 using transfertest::WaitUntil;
 using transfertest::WriteFile;
 
@@ -146,7 +145,7 @@ TEST_F(TransferQueueTest, LoadedQueueComesBackRunnable)
     for (const auto& s : settings) {
         SCOPED_TRACE(std::string(s.key) + "=" + s.stored);
         SetGlobalSetting(s.key, s.stored);
-        Spy<> loaded(manager.get(), &TransferQueueManager::TransfersLoaded);
+        transfertest::Spy<> loaded(manager.get(), &TransferQueueManager::TransfersLoaded);
         manager->OnDataLoaded();
         EXPECT_EQ(loaded.count(), 1);
         EXPECT_EQ(GlobalSetting(s.key), s.loaded);
@@ -179,7 +178,7 @@ TEST_F(TransferQueueTest, ResumedDownloadMovesIntoTheCompleteFolder)
     // A sibling download of another user still in progress keeps its folder.
     ASSERT_TRUE(WriteFile(dir.path() + "/downloading/carol/x/part.bin", "partial"));
 
-    Spy<Item> progressed(manager.get(), &TransferQueueManager::DownloadProgressed);
+    transfertest::Spy<Item> progressed(manager.get(), &TransferQueueManager::DownloadProgressed);
     SocketPair pair;
     ASSERT_TRUE(pair.Open());
     manager->OnFileConnection("bob", pair.far, 77);
