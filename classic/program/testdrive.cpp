@@ -2,6 +2,7 @@
 
 #include "classic/platform/tick.h"
 #include "classic/sharing/wishlistmanager.h"
+#include "classic/shell/browserview.h"
 #include "classic/shell/commandbar.h"
 #include "classic/shell/mainframe.h"
 #include "classic/shell/viewsbar.h"
@@ -41,6 +42,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#ifdef MARLPINE_HAVE_WEBENGINE
+#include <QWebEngineView>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -196,6 +200,15 @@ void TestDrive::Start(CMainFrame *frame)
     m_files.Start(frame, this);
     if (WishListManager *wishes = WishListManager::GetInstance())
         wishes->SetClock(&TestDrive::Clock);
+#ifdef MARLPINE_HAVE_WEBENGINE
+    CBrowserView *web = CBrowserView::GetInstance();
+    if (auto *engine = web ? web->findChild<QWebEngineView *>(QStringLiteral("webPage")) : nullptr) {
+        connect(engine, &QWebEngineView::loadFinished, this, [engine](bool ok) {
+            Say(QStringLiteral("webpage loaded %1 %2")
+                    .arg(ok ? QStringLiteral("ok") : QStringLiteral("failed"), engine->title()));
+        });
+    }
+#endif
     Say(QStringLiteral("ready"));
 }
 
@@ -636,6 +649,20 @@ void TestDrive::Command(const QString &line)
                 texts << box->text();
         }
         Say(QStringLiteral("boxes %1 %2").arg(texts.size()).arg(texts.join(QLatin1Char('|'))));
+    } else if (verb == QLatin1String("webpage") && words.size() == 1) {
+        CBrowserView *web = CBrowserView::GetInstance();
+        QWidget *page = web ? web->findChild<QWidget *>(QStringLiteral("webPage")) : nullptr;
+#ifdef MARLPINE_HAVE_WEBENGINE
+        if (auto *engine = qobject_cast<QWebEngineView *>(page)) {
+            Say(QStringLiteral("webpage engine %1 %2").arg(engine->url().toString(), engine->title()));
+            return;
+        }
+#endif
+        auto *address = page ? page->findChild<QLineEdit *>(QStringLiteral("webAddress")) : nullptr;
+        if (address)
+            Say(QStringLiteral("webpage address ") + address->text());
+        else
+            Say(QStringLiteral("error no web page"));
     } else if (verb == QLatin1String("hold") && words.size() == 1) {
         m_holdNextBox = true;
     } else if (verb == QLatin1String("release") && words.size() == 1) {

@@ -26,7 +26,7 @@
 //          | type <window> <field> <hex text> | press <window> <button>
 //          | later <seconds> | frame [<width> <height>] | hold | release
 //          | tick <seconds> | roommenu <room> [<hex item text>]
-//          | realboxes | boxes
+//          | realboxes | boxes | webpage
 // type and press use a field or a button of a shown window, both found by
 // their object names; later moves the test clock on (as the time between
 // automatic logins and between wish searches sees it) and runs the wish
@@ -58,6 +58,13 @@
 // The user list bar's rows are reported as they are shown and whenever a
 // listed user's status changes:
 //          user <name> <online|away|offline> icon <online|away|offline|?> tip <note>
+// webpage reports the Web window's page as its widgets show it: the
+// embedded engine's address and the title of the page it holds, or the
+// address the plain page shows in its place:
+//          webpage engine <address> <title> | webpage address <text>
+// The engine's page of the Web window opened at the start reports each load
+// as it ends:
+//          webpage loaded ok|failed <title>
 // The transfer verbs and reports: testdrivetransfers.h.
 // The file windows' verbs and reports: testdrivefiles.h.
 

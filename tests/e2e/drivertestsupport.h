@@ -6,6 +6,7 @@
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #pragma once
 
+#include "tests/support/desktopsession.h"
 #include "tests/support/leaksuppressions.h"
 #include "tests/support/qttestsupport.h"
 
@@ -344,9 +345,11 @@ inline void SeedProgramData(const QString& dataHome, const QList<QPair<QByteArra
 
 // A private HOME and XDG folders (the runtime one the owner's only) under
 // root, and the environment for a real program started there: headless,
-// every server on 127.0.0.1, no port mapping. In a sanitised build the
-// program's leak report excuses only what the test executables' does, and
-// extraSuppressions (suppression lines) besides.
+// every server on 127.0.0.1, no port mapping, none of the desktop session's
+// plugins, scaling or message bus (testsupport::kDesktopSessionVariables),
+// and no OpenGL. In a sanitised build the program's leak report excuses only
+// what the test executables' does, and extraSuppressions (suppression lines)
+// besides.
 inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironment* environment,
                                    const char* extraSuppressions = "")
 {
@@ -356,6 +359,15 @@ inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironmen
     ASSERT_TRUE(QFile::setPermissions(root.filePath("runtime"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     *environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : testsupport::kDesktopSessionVariables)
+        environment->remove(variable);
+    environment->insert("DBUS_SESSION_BUS_ADDRESS", testsupport::kNoMessageBus);
+    // On an X display Qt would load the machine's OpenGL driver, which nothing
+    // the tests start needs (Varn's web engine draws without it too): which
+    // driver it is, and what it allocates and keeps, differs from machine to
+    // machine, and it is unloaded before the leak report, whose stacks then
+    // cannot name it.
+    environment->insert("QT_XCB_GL_INTEGRATION", "none");
     environment->insert("HOME", root.filePath("home"));
     environment->insert("XDG_DATA_HOME", root.filePath("data"));
     environment->insert("XDG_CONFIG_HOME", root.filePath("config"));

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "tests/e2e/drivertestsupport.h"
+#include "tests/e2e/privatedisplay.h"
 #include "tests/e2e/programpaths.h"
 #include "tests/support/qttestsupport.h"
 
@@ -22,44 +23,6 @@
 #include <functional>
 
 namespace {
-
-// An X server of our own on a free display.
-class PrivateDisplay {
-public:
-    bool Start()
-    {
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(MARLPINE_XVFB),
-                        {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        QElapsedTimer clock;
-        clock.start();
-        while (!out.contains('\n') && clock.elapsed() < 30000 && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(1000);
-            out.append(m_process.readAllStandardOutput());
-        }
-        bool ok = false;
-        m_display = out.trimmed().toInt(&ok);
-        return ok;
-    }
-    ~PrivateDisplay()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(10000)) {
-                m_process.kill();
-                m_process.waitForFinished(10000);
-            }
-        }
-    }
-    QString Name() const { return QStringLiteral(":%1").arg(m_display); }
-
-private:
-    QProcess m_process;
-    int m_display = -1;
-};
 
 #ifdef MARLPINE_TRAY_HOST
 // A system tray on a display: Debian's small tray host, which takes the
@@ -99,17 +62,11 @@ class MarlpineQtAccountTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // In a sanitised build the client's leak report also excuses the
-        // libraries of the X display.
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(
-            m_root, &m_environment,
-            "leak:libQt5XcbQpa.so\nleak:libxcb\nleak:libX11\nleak:libdbus-1.so\nleak:libglib-2.0.so\n"));
+        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment));
         ASSERT_TRUE(m_display.Start());
         m_port = m_server.Start(0);
         ASSERT_NE(m_port, 0);
-        m_environment.insert("DISPLAY", m_display.Name());
-        m_environment.insert("QT_QPA_PLATFORM", "xcb");
-        m_environment.remove("WAYLAND_DISPLAY");
+        m_display.ShowProgramsHere(&m_environment);
     }
 
     // The login_options commands are on the tool bar while the Login page of
@@ -126,7 +83,7 @@ protected:
     }
 
     QTemporaryDir m_root;
-    PrivateDisplay m_display;
+    e2e::PrivateDisplay m_display;
     qttest::LocalServerProcess m_server{QStringLiteral(MARLPINE_LOCALSERVER)};
     quint16 m_port = 0;
     QProcessEnvironment m_environment;

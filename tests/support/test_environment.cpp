@@ -1,5 +1,6 @@
 // Linked into every test executable: the environment every test runs in, whatever
 // started it (ctest, a debugger, a developer's shell).
+#include "tests/support/desktopsession.h"
 #include "tests/support/leaksuppressions.h"
 #include "tests/support/qtthreadsanitizer.h"
 
@@ -40,6 +41,9 @@ struct TestEnvironment {
     {
         // Tests reach nothing but this machine, and never map ports on a router.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        for (const char* variable : testsupport::kDesktopSessionVariables)
+            unsetenv(variable);
+        setenv("DBUS_SESSION_BUS_ADDRESS", testsupport::kNoMessageBus, 1);
         setenv("MARLPINE_SERVER_HOST", "127.0.0.1", 1);
         setenv("MARLPINE_WEB_HOST", "127.0.0.1:9", 1);
         setenv("MARLPINE_NO_PORT_MAPPING", "1", 1);

@@ -1,0 +1,96 @@
+// leak-probe: a small window program of ours, built with the sanitizers and
+// started as the tests start MarlpineQt and Varn (their environment, their
+// leak suppressions, a private X display), which leaks one object of its own
+// where it is told and quits once its window has been drawn:
+//
+//   leak-probe none    leaks nothing of its own
+//   leak-probe slot    in a timer's slot, run by Qt's event loop
+//   leak-probe paint   in the window's paint handler, called by Qt Widgets
+//
+// Whatever the libraries under it keep (Qt, X, D-Bus) stays theirs: only the
+// first fails nothing.
+//
+// Once its window is drawn it reports the graphics drivers loaded into it
+// (a vendor library of OpenGL's dispatch, libGLX_* or libEGL_*, or a DRI
+// driver), "drivers none" when there are none:
+//   drivers <file>|<file>...
+#include <QApplication>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <link.h>
+
+namespace {
+
+// The object leaked.
+struct ProbeRecord {
+    char text[40];
+};
+
+// Nothing points at the record once this returns.
+ProbeRecord* volatile g_record = nullptr;
+__attribute__((noinline)) void LeakOneProbeRecord()
+{
+    g_record = new ProbeRecord{};
+    std::strcpy(g_record->text, "leaked on purpose");
+    g_record = nullptr;
+}
+
+QStringList GraphicsDrivers()
+{
+    QStringList drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const QString path = QString::fromLocal8Bit(info->dlpi_name);
+            const QString file = path.section(QLatin1Char('/'), -1);
+            if (file.startsWith(QLatin1String("libGLX_")) || file.startsWith(QLatin1String("libEGL_")) ||
+                path.contains(QLatin1String("/dri/")))
+                static_cast<QStringList*>(data)->append(file);
+            return 0;
+        },
+        &drivers);
+    return drivers;
+}
+
+class ProbeWindow : public QWidget {
+public:
+    explicit ProbeWindow(bool leakOnPaint) : m_leakOnPaint(leakOnPaint) { resize(200, 100); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_painted)
+            return;
+        m_painted = true;
+        if (m_leakOnPaint)
+            LeakOneProbeRecord();
+        const QStringList drivers = GraphicsDrivers();
+        std::printf("drivers %s\n", drivers.isEmpty() ? "none" : qPrintable(drivers.join(QLatin1Char('|'))));
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+
+private:
+    const bool m_leakOnPaint;
+    bool m_painted = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const QString where = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (where != QLatin1String("none") && where != QLatin1String("slot") && where != QLatin1String("paint")) {
+        std::fprintf(stderr, "usage: leak-probe none|slot|paint\n");
+        return 2;
+    }
+    ProbeWindow window(where == QLatin1String("paint"));
+    window.show();
+    if (where == QLatin1String("slot"))
+        QTimer::singleShot(0, &window, [] { LeakOneProbeRecord(); });
+    return application.exec();
+}
