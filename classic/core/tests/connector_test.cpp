@@ -479,6 +479,15 @@ TEST_F(ConnectorTest, ConnectsWithoutADescriptorForThePollerFailWithoutSpinningU
 {
     uint16_t livePort = 0;
     const plat::net::SOCKET live = testnet::ListenAny(livePort);
+    {
+        // The undefined-behaviour checks of the calls made below learn
+        // their types first: learning one opens a pipe, for which the
+        // shortage leaves no descriptor.
+        TestConnector other;
+        ConnectRequester first(m_env);
+        first.Request(other, kLoopback, livePort);
+        ASSERT_TRUE(m_env.PumpUntil([&] { return first.results.size() == 1; }));
+    }
     ConnectRequester requester(m_env);
     {
         // One descriptor left: the connecting thread's wake takes it, and
