@@ -27,6 +27,7 @@ fail() {
 #   list-none       lists no test
 #   fail-once:T     T fails the first time it runs (a file in $work says so)
 #   stop-at:T       ends with status 0 when T starts
+#   hang:T          T never ends
 #   leak            fails at its end, having passed its tests
 cat >"$work/gtest" <<'FAKE'
 #!/usr/bin/env bash
@@ -46,6 +47,9 @@ for t in "${tests[@]}"; do
   if [ "$mode" = "stop-at:$t" ]; then
     exit 0
   fi
+  if [ "$mode" = "hang:$t" ]; then
+    sleep 1000
+  fi
   if [ "$mode" = "fail-once:$t" ] && [ ! -e "$FAKE_STATE" ]; then
     touch "$FAKE_STATE"
     echo "[  FAILED  ] $t (1 ms)"
@@ -59,24 +63,26 @@ exit "$status"
 FAKE
 chmod +x "$work/gtest"
 
-# Shares: name | executable | share of 4 | FAKE | passes
+# Shares: name | executable | share | shares | seconds a test | FAKE | passes
 shares=(
-  "all-pass|gtest|1||yes"
-  "share-beyond-the-tests|gtest|4||yes"
-  "missing|missing|2||no"
-  "missing-beyond-the-tests|missing|4||no"
-  "dies-before-main|gtest|1|list-crash|no"
-  "dies-before-main-beyond|gtest|4|list-crash|no"
-  "lists-none|gtest|1|list-none|no"
-  "fails-once|gtest|1|fail-once:Suite.A|no"
-  "ends-early|gtest|2|stop-at:Suite.B|no"
-  "fails-at-its-end|gtest|1|leak|no"
+  "all-pass|gtest|1|1|30||yes"
+  "share-beyond-the-tests|gtest|4|4|30||yes"
+  "missing|missing|2|4|30||no"
+  "missing-beyond-the-tests|missing|4|4|30||no"
+  "dies-before-main|gtest|1|4|30|list-crash|no"
+  "dies-before-main-beyond|gtest|4|4|30|list-crash|no"
+  "lists-none|gtest|1|4|30|list-none|no"
+  "fails-once|gtest|1|4|30|fail-once:Suite.A|no"
+  "ends-early|gtest|1|1|30|stop-at:Suite.B|no"
+  "fails-at-its-end|gtest|1|1|30|leak|no"
+  "hangs|gtest|1|1|2|hang:Suite.B|no"
 )
 for entry in "${shares[@]}"; do
-  IFS='|' read -r name exe share mode passes <<<"$entry"
+  IFS='|' read -r name exe share count seconds mode passes <<<"$entry"
   status=0
-  FAKE=$mode FAKE_STATE="$work/$name.state" timeout 60 bash "$shard" "$work/$exe" "$share" 4 30 \
+  FAKE=$mode FAKE_STATE="$work/$name.state" timeout 60 bash "$shard" "$work/$exe" "$share" "$count" "$seconds" \
     >"$work/$name.out" 2>&1 || status=$?
+  [ "$status" -ne 124 ] || fail "share $name was not cut off in its time"
   if [ "$passes" = yes ]; then
     [ "$status" -eq 0 ] || fail "share $name failed: $(cat "$work/$name.out")"
   else
