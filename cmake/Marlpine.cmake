@@ -67,9 +67,9 @@ function(marlpine_add_tests target)
     add_dependencies(marlpine_thread_tests ${target})
   endif()
   if(MARLPINE_TEST_SHARDS GREATER 0)
-    # Each share runs its tests in one process and each failing test once more
-    # in a process of its own (tests/support/run-test-shard), with the time a
-    # test has below; the share's own limit only stops a wrapper gone astray.
+    # Each share runs its tests once in one process
+    # (tests/support/run-test-shard), with the time a test has below; the
+    # share's own limit only stops a wrapper gone astray.
     foreach(share RANGE 1 ${MARLPINE_TEST_SHARDS})
       set(name "${target}:${share}/${MARLPINE_TEST_SHARDS}")
       add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-test-shard

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The formatting check fails when a file is not formatted, and never passes
 # having checked nothing: not in a clone, in a clone without C++ files, or
-# in a clone another user owns (as a clone is when root runs the tests).
+# in a clone another user owns (as a clone is when root runs the tests);
+# without clang-format it says so.
 #   checkformat_test.sh <source tree>
 set -euo pipefail
 source_tree=$1
@@ -58,6 +59,19 @@ for entry in "${cases[@]}"; do
   fi
 done
 grep -q "not formatted: a.cpp" "$work/unformatted.out" || fail "the file not formatted was not named"
+
+# Without clang-format: the check says so, and fails. The tools it uses
+# otherwise stay on the path.
+mkdir -p "$work/tools"
+for tool in git dirname mktemp grep cut sort sed rm cat; do
+  ln -s "$(command -v "$tool")" "$work/tools/$tool"
+done
+dir=$(tree no-clang-format git formatted)
+status=0
+timeout 60 env PATH="$work/tools" "$BASH" "$dir/scripts/check-format" <&3 >"$work/no-clang-format.out" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "the check passed without clang-format"
+grep -q "clang-format is not installed" "$work/no-clang-format.out" ||
+  fail "the check does not say clang-format is missing: $(cat "$work/no-clang-format.out")"
 
 # A clone another user owns, checked by root.
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
