@@ -153,19 +153,65 @@ TEST_F(ChatRendererTest, ActivityPeriodsOpenWithTheFirstLineAndEndAfterFiveQuiet
 // The room history's bound as the text of the view's HTML states it: over
 // kMaxHistoryCharacters, the first kCutCharacters go with the rest of the
 // HTML line they end in, and what is left follows the empty document.
-void AppendCutAsText(QTextBrowser* view, const QString& initial, const QString& html)
-{
-    QString document = view->toHtml();
-    if (document.size() > ChatRenderer::kMaxHistoryCharacters) {
-        document.remove(0, ChatRenderer::kCutCharacters);
-        const int lineEnd = document.indexOf(QLatin1Char('\n'));
-        if (lineEnd >= 0)
-            document.remove(0, lineEnd + 1);
-        view->setHtml(initial);
-        view->append(document);
+//
+// The view's HTML is written out only to cut it. In between, its length is
+// followed line by line: what appending the line to a view that holds a
+// line already adds to that view's HTML, measured in a view of its own. Each
+// time the HTML is written out, the length followed must be its length.
+class CutAsText {
+public:
+    CutAsText() : m_initial(m_view.toHtml())
+    {
+        m_scratch.setHtml(m_initial);
+        m_scratch.append(QStringLiteral("x"));
+        m_scratchBase = m_scratch.toHtml().size();
+        m_scratch.document()->setUndoRedoEnabled(true);
     }
-    view->append(html);
-}
+
+    void Append(const QString& html)
+    {
+        if (m_size > ChatRenderer::kMaxHistoryCharacters) {
+            QString document = m_view.toHtml();
+            ASSERT_EQ(document.size(), m_size) << "the HTML's length followed line by line";
+            document.remove(0, ChatRenderer::kCutCharacters);
+            const int lineEnd = document.indexOf(QLatin1Char('\n'));
+            if (lineEnd >= 0)
+                document.remove(0, lineEnd + 1);
+            m_view.setHtml(m_initial);
+            m_view.append(document);
+            m_size = m_view.toHtml().size();
+        }
+        if (m_view.document()->isEmpty()) {
+            // The first line takes the empty document's paragraph.
+            m_view.append(html);
+            m_size = m_view.toHtml().size();
+            return;
+        }
+        m_view.append(html);
+        m_size += Added(html);
+    }
+
+    QString PlainText() const { return m_view.toPlainText(); }
+    // The length of the HTML, written out.
+    int HtmlSize() const { return m_view.toHtml().size(); }
+    qint64 FollowedSize() const { return m_size; }
+
+private:
+    // What appending the line adds to the HTML of a view that holds a line.
+    qint64 Added(const QString& html)
+    {
+        m_scratch.append(html);
+        const qint64 added = m_scratch.toHtml().size() - m_scratchBase;
+        m_scratch.document()->undo();
+        return added;
+    }
+
+    QTextBrowser m_view;
+    const QString m_initial;
+    QTextBrowser m_scratch;
+    qint64 m_scratchBase = 0;
+    qint64 m_size = 0;
+};
 
 // Lines of every kind a room tab shows, of lengths that move the HTML across
 // the bound at ever different points.
@@ -186,24 +232,27 @@ TEST_F(ChatRendererTest, RoomHistoryKeepsWhatCuttingItsHtmlTextKeeps)
 {
     QTextBrowser view;
     ChatHistory history(&view);
-    QTextBrowser reference;
-    const QString initial = reference.toHtml();
+    CutAsText reference;
     int cuts = 0;
     int previousBlocks = 0;
     for (int i = 0; i < 2500; ++i) {
         history.Append(MixedLine(i));
-        AppendCutAsText(&reference, initial, MixedLine(i));
+        ASSERT_NO_FATAL_FAILURE(reference.Append(MixedLine(i))) << "line " << i;
         if (i % 7 != 0 && i < 2490)
             continue;
         history.ShowPending();
-        ASSERT_EQ(view.toPlainText(), reference.toPlainText()) << "after line " << i;
-        // The length is kept without writing the document out, and to the
-        // character.
-        ASSERT_EQ(history.HtmlSize(), view.toHtml().size()) << "after line " << i;
-        if (view.document()->blockCount() < previousBlocks)
+        ASSERT_EQ(view.toPlainText(), reference.PlainText()) << "after line " << i;
+        const bool cut = view.document()->blockCount() < previousBlocks;
+        if (cut)
             ++cuts;
         previousBlocks = view.document()->blockCount();
+        // The length is kept without writing the document out, and to the
+        // character: checked after each cut and every few frames, since each
+        // check writes out the whole document.
+        if (cut || i % 98 == 0 || i >= 2490)
+            ASSERT_EQ(history.HtmlSize(), view.toHtml().size()) << "after line " << i;
     }
+    EXPECT_EQ(reference.HtmlSize(), reference.FollowedSize());
     EXPECT_GT(cuts, 10);
     EXPECT_LE(view.toHtml().size(), ChatRenderer::kMaxHistoryCharacters + MixedLine(2499).size() + 400);
 }
