@@ -29,11 +29,11 @@
 
 namespace qttest {
 
-// Waits until the bytes written on one end of a loopback connection have
-// been taken off the other end by its Qt socket: none wait in the sender's
+// Whether the bytes written on one end of a loopback connection have been
+// taken off the other end by its Qt socket: none wait in the sender's
 // buffers or in the receiver's kernel queue. The receiver's readyRead
 // handlers have run by then.
-inline bool WaitTaken(const QAbstractSocket& sender, const QAbstractSocket& receiver)
+inline bool AllTaken(const QAbstractSocket& sender, const QAbstractSocket& receiver)
 {
     auto queued = [](const QAbstractSocket& socket, unsigned long request) {
         int count = 0;
@@ -41,8 +41,13 @@ inline bool WaitTaken(const QAbstractSocket& sender, const QAbstractSocket& rece
     };
     // Loopback acknowledges what the receiving end has queued: nothing
     // unacknowledged on the sender and nothing queued on the receiver.
-    return WaitUntil(
-        [&] { return sender.bytesToWrite() == 0 && queued(sender, SIOCOUTQ) == 0 && queued(receiver, SIOCINQ) == 0; });
+    return sender.bytesToWrite() == 0 && queued(sender, SIOCOUTQ) == 0 && queued(receiver, SIOCINQ) == 0;
+}
+
+// Waits until they have (see AllTaken).
+inline bool WaitTaken(const QAbstractSocket& sender, const QAbstractSocket& receiver)
+{
+    return WaitUntil([&] { return AllTaken(sender, receiver); });
 }
 
 // Bytes as spaced hexadecimal text, which a failed comparison prints legibly.

@@ -540,15 +540,34 @@ protected:
         Listen();
     }
     // A messaging connection from the address that has sent all but the
-    // last KiB of a frame; once the messenger has read them when it keeps
-    // the connection.
+    // last KiB of a frame, once the messenger has read them all (or closed
+    // the connection). The messenger's storage for a frame doubles from
+    // what each read needs, and the system splits the bytes into reads as it
+    // likes: the same bytes sent at once may be held in 599 KiB or in
+    // 600 KiB, while the budget makes room from the address that holds the
+    // most first. So they go in steps, each ending within twice the storage
+    // the frame has and read before the next: the storage doubles at the
+    // same points whatever the reads, up to the frame's length.
     std::unique_ptr<RawPeer> Partial(const QByteArray& user, const QHostAddress& from)
     {
         auto peer = Connect(false, from);
-        const qint64 before = m_frameBudget->BytesFrom(from);
-        peer->Write(PlainFrame(PeerInitBody(user, "P")) + Bytes().u32(kFrameBytes).raw(FrameStart()));
-        WaitUntil([&] { return peer->Closed() || m_frameBudget->BytesFrom(from) >= before + kFrameBytes - kKiB; });
+        const QPointer<QTcpSocket> accepted = AcceptedSocket(*peer);
+        const QByteArray body = FrameStart();
+        peer->Write(PlainFrame(PeerInitBody(user, "P")) + Bytes().u32(kFrameBytes));
+        for (int sent = 0; Read(*peer, accepted) && sent < body.size();) {
+            const int storage = m_messenger->ReadBufferCapacity(accepted);
+            const int step = qMin(body.size() - sent, qMax(2 * storage - sent, 1));
+            peer->Write(body.mid(sent, step));
+            sent += step;
+        }
         return peer;
+    }
+    // Waits until the messenger has read what the peer wrote; false when the
+    // connection was closed instead.
+    static bool Read(RawPeer& peer, const QPointer<QTcpSocket>& accepted)
+    {
+        WaitUntil([&] { return peer.Closed() || !accepted || qttest::AllTaken(*peer.Socket(), *accepted); });
+        return !peer.Closed() && accepted;
     }
     // The frame's body up to its last KiB: a code no client acts on, then
     // filler.
@@ -575,6 +594,11 @@ TEST_F(FrameBudgetTest, AFullBudgetClosesTheStalestLargestHolderAndKeepsTheNewco
     auto c = Partial("c", Local(3));
     EXPECT_TRUE(b->IsOpen());
     EXPECT_TRUE(c->IsOpen());
+    // Each address holds as much, so the one whose frame moved last the
+    // longest ago is the one to go.
+    EXPECT_EQ(m_frameBudget->BytesFrom(Local(1)), kFrameBytes);
+    EXPECT_EQ(m_frameBudget->BytesFrom(Local(2)), kFrameBytes);
+    EXPECT_EQ(m_frameBudget->BytesFrom(Local(3)), kFrameBytes);
     m_clock.Advance(1000);
     auto d = Partial("d", Local(4));
     EXPECT_TRUE(first->WaitClosed());
