@@ -10,6 +10,7 @@
 // fills in its log-in dialog, MarlpineQt through its control channel
 // (MARLPINE_TEST_CONTROL) from stored data naming its account.
 #include "bench/benchsupport.h"
+#include "tests/e2e/childprogram.h"
 #include "tests/support/qttestsupport.h"
 
 #include <QCoreApplication>
@@ -55,68 +56,9 @@ double CpuMs(qint64 pid)
     return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-// A program whose standard output is read line by line.
-class Program {
-public:
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    bool Start(const QString &path, const QStringList &arguments, const QProcessEnvironment &environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(path, arguments);
-        return m_process.waitForStarted(kStepMs);
-    }
-    void Tell(const QByteArray &line)
-    {
-        m_process.write(line + "\n");
-        m_process.waitForBytesWritten(kStepMs);
-    }
-    // The first line from now on that the condition takes; null when none
-    // came in time.
-    QByteArray WaitFor(const std::function<bool(const QByteArray &)> &wanted)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kStepMs) {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (wanted(line))
-                    return line;
-            }
-            if (m_process.state() == QProcess::NotRunning)
-                return QByteArray();
-            m_process.waitForReadyRead(100);
-        }
-        return QByteArray();
-    }
-    bool WaitForLine(const QByteArray &text)
-    {
-        return !WaitFor([&](const QByteArray &line) { return line == text; }).isNull();
-    }
-    // Ends the program as its user does; kills it when it does not end.
-    void Quit(const QByteArray &command)
-    {
-        Tell(command);
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(kStepMs))
-            m_process.kill();
-    }
-    qint64 ProcessId() const { return m_process.processId(); }
-    QProcess &Process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
-
 // The CPU the program uses over the rest while this process only reads its
 // output; -1 when it cannot be read.
-double RestingCpuMs(Program &program, int ms)
+double RestingCpuMs(const e2e::Child &program, int ms)
 {
     const double before = CpuMs(program.ProcessId());
     QEventLoop loop;
@@ -156,24 +98,24 @@ QByteArray FreePort()
 }
 
 // Varn logged in through its log-in dialog; false when it did not log in.
-bool StartVarn(Program &varn, const QProcessEnvironment &base)
+bool StartVarn(e2e::Child &varn, const QProcessEnvironment &base)
 {
     QProcessEnvironment environment = base;
     environment.insert("MARLPINE_TEST_DRIVE", "1");
     if (!varn.Start(ProgramPath("MARLPINE_BENCH_VARN", MARLPINE_BENCH_VARN_BUILT), {}, environment) ||
-        !varn.WaitForLine("ready") || !varn.WaitForLine("dialog userDialog"))
+        !varn.WaitForExact("ready") || !varn.WaitForExact("dialog userDialog"))
         return false;
     varn.Tell("fill userDialog alice secret");
-    if (!varn.WaitForLine("status Logged in as alice"))
+    if (!varn.WaitForExact("status Logged in as alice"))
         return false;
     // What came before a command has been dealt with once it is answered.
     varn.Tell("views");
-    return !varn.WaitFor([](const QByteArray &line) { return line.startsWith("views"); }).isNull();
+    return !varn.WaitForPrefix("views").isNull();
 }
 
 // MarlpineQt from stored data naming its account, logged in once its
 // title names the user; false when it did not log in.
-bool StartMarlpineQt(Program &qt, const QTemporaryDir &root, const QProcessEnvironment &base, quint16 serverPort)
+bool StartMarlpineQt(e2e::Child &qt, const QTemporaryDir &root, const QProcessEnvironment &base, quint16 serverPort)
 {
     const QString copies = root.filePath("data") + "/MarlpineQt/MarlpineQt/1";
     QDir().mkpath(copies);
@@ -196,14 +138,14 @@ bool StartMarlpineQt(Program &qt, const QTemporaryDir &root, const QProcessEnvir
     clock.start();
     while (clock.elapsed() < kStepMs) {
         qt.Tell("title\tMainWindow");
-        const QByteArray reply = qt.WaitFor([](const QByteArray &line) {
+        const QByteArray reply = qt.WaitForLine([](const QByteArray &line) {
             return line == "ok" || line.startsWith("ok\t") || line.startsWith("error\t");
         });
         if (reply.contains("[alice]"))
             return true;
         if (reply.isNull())
             return false;
-        qt.Process().waitForReadyRead(100);
+        qt.WaitForOutput(100);
     }
     return false;
 }
@@ -229,7 +171,8 @@ void BM_LoggedInAtRest(benchmark::State &state)
             return;
         }
         const QProcessEnvironment environment = PrivateEnvironment(root, port);
-        Program program;
+        e2e::Child program(name);
+        program.SetStepLimit(kStepMs);
         const bool loggedIn =
             client == kVarn ? StartVarn(program, environment) : StartMarlpineQt(program, root, environment, port);
         if (!loggedIn) {
@@ -240,7 +183,9 @@ void BM_LoggedInAtRest(benchmark::State &state)
         // within the first seconds, which are not counted.
         RestingCpuMs(program, kSettleMs);
         cpuMs = RestingCpuMs(program, kRestMs);
-        program.Quit(client == kVarn ? "quit" : "invoke\tMainWindow\tonQuit");
+        // Ended as its user ends it; killed when it does not end.
+        program.Tell(client == kVarn ? "quit" : "invoke\tMainWindow\tonQuit");
+        program.WaitForExit();
     }
     state.counters["cpu_ms"] = cpuMs;
     std::printf("%s logged in, at rest: %.0f ms of CPU over %d s (goal: under %d ms, 1%% of a CPU; at 2867fca "

@@ -1,11 +1,12 @@
 // Shared pieces of the tests that steer peer driver programs and the real
-// programs through the local central server: body builders, a child program
-// read line by line, MarlpineQt steered through its control channel, and a
-// fixture that starts the server in a private environment.
+// programs through the local central server: body builders, MarlpineQt
+// steered through its control channel, and a fixture that starts the server in
+// a private environment (the child programs themselves: childprogram.h).
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #pragma once
 
+#include "tests/e2e/childprogram.h"
 #include "tests/support/desktopsession.h"
 #include "tests/support/leaksuppressions.h"
 #include "tests/support/qttestsupport.h"
@@ -36,8 +37,6 @@
 #include <utility>
 
 namespace e2e {
-
-constexpr int kStepMs = 20000;
 
 inline QByteArray U32(quint32 value)
 {
@@ -117,207 +116,6 @@ inline std::pair<quint16, quint16> ClosedPortPair()
     }
     return {ports[0], ports[1]};
 }
-
-// One child program whose stdout is read line by line.
-class Child {
-public:
-    explicit Child(const char* name) : m_name(name) {}
-    ~Child()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-    bool Start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.start(program, arguments);
-        m_started = m_process.waitForStarted(kStepMs);
-        return m_started;
-    }
-
-    void Tell(const QByteArray& line)
-    {
-        // Written whole before anything else waits: a wait on another
-        // program would not move the rest of a long line.
-        m_process.write(line + "\n");
-        while (m_process.bytesToWrite() > 0 && m_process.waitForBytesWritten(kStepMs)) {}
-    }
-
-    // Waits for a line, among those not yet taken by an earlier wait, that
-    // satisfies the condition, and takes it and those before it; the line,
-    // or a null array when none came in time or the program ended.
-    QByteArray WaitForLine(const std::function<bool(const QByteArray&)>& wanted) { return Find(wanted, m_next, true); }
-    QByteArray WaitForPrefix(const QByteArray& prefix)
-    {
-        return WaitForLine([&](const QByteArray& line) { return line.startsWith(prefix); });
-    }
-    bool WaitForExact(const QByteArray& text)
-    {
-        return !WaitForLine([&](const QByteArray& line) { return line == text; }).isNull();
-    }
-    // Whether a line, read before or arriving in time, contains the text;
-    // takes nothing.
-    bool Shows(const QByteArray& text)
-    {
-        return !Find([&](const QByteArray& line) { return line.contains(text); }, 0, false).isNull();
-    }
-    // Whether a line read so far contains the text; waits for nothing.
-    bool Showed(const QByteArray& text) const { return Count(text) > 0; }
-    // How many lines read so far are exactly the text; waits for nothing.
-    int CountExact(const QByteArray& text) const { return int(m_lines.count(text)); }
-    // How many lines read so far contain the text; waits for nothing.
-    int Count(const QByteArray& text) const
-    {
-        int count = 0;
-        for (const QByteArray& line : m_lines)
-            count += line.contains(text) ? 1 : 0;
-        return count;
-    }
-
-    // Asks the program to quit; true when it ended normally with code 0.
-    bool Quit()
-    {
-        if (!m_started)
-            return true;
-        Tell("quit");
-        m_process.closeWriteChannel();
-        if (!WaitForEnd(kStepMs))
-            return false;
-        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n'))
-            m_lines.append(line);
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    // Everything read and the error output, for failure messages.
-    std::string Transcript()
-    {
-        while (m_process.canReadLine())
-            m_lines.append(m_process.readLine().trimmed());
-        QByteArray text = m_name + " stdout:\n";
-        for (const QByteArray& line : m_lines)
-            text += "  " + line + "\n";
-        m_errors += m_process.readAllStandardError();
-        text += m_name + " stderr:\n" + m_errors;
-        return text.toStdString();
-    }
-
-    // Waits for a line, read before or arriving in time, that satisfies the
-    // condition and that no earlier WaitForEvent took; takes only that line
-    // (for events that may come before or after the replies around them).
-    QByteArray WaitForEvent(const std::function<bool(const QByteArray&)>& wanted)
-    {
-        const int index = FindIndex([&](int i) { return !m_eventsTaken.count(i) && wanted(m_lines[i]); }, 0, m_stepMs);
-        if (index < 0)
-            return QByteArray();
-        m_eventsTaken.insert(index);
-        return m_lines[index];
-    }
-
-    // Waits up to waitMs for any output, or for the program to end; no
-    // line is taken. Paces the repeated questions of a poll.
-    void WaitForOutput(int waitMs)
-    {
-        if (!m_process.canReadLine() && m_process.state() == QProcess::Running)
-            WaitForReadyRead(waitMs);
-    }
-
-    bool IsRunning() const { return m_process.state() == QProcess::Running; }
-    // The program's process id (0 when it does not run).
-    qint64 ProcessId() const { return m_process.processId(); }
-
-    // How long each wait for a line lasts at most (kStepMs unless set).
-    void SetStepLimit(int ms) { m_stepMs = ms; }
-
-    // Ends the program as a desktop session's end does (SIGTERM); true when
-    // it then quit normally with code 0.
-    bool Terminate()
-    {
-        if (!m_started)
-            return true;
-        m_process.terminate();
-        if (!WaitForEnd(3 * kStepMs))
-            return false;
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    // Waits for the program to end by itself (a window's close, say); true
-    // when it ended normally with code 0.
-    bool WaitForExit()
-    {
-        if (!m_started || !WaitForEnd(3 * kStepMs))
-            return false;
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-private:
-    // Waits for output of this program, while the output of every other
-    // program the test runs is read into its buffer too: a program whose
-    // pipe nobody empties blocks once the pipe is full (the local server
-    // writes a line to its error output per message it receives, and stops
-    // serving every client after some 64 KiB of them).
-    void WaitForReadyRead(int waitMs)
-    {
-        m_process.waitForReadyRead(waitMs);
-        QCoreApplication::processEvents();
-    }
-    bool WaitForEnd(int limitMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.waitForFinished(50)) {
-            if (m_process.state() == QProcess::NotRunning)
-                break;
-            if (timer.elapsed() > limitMs)
-                return false;
-            QCoreApplication::processEvents();
-        }
-        return true;
-    }
-
-    QByteArray Find(const std::function<bool(const QByteArray&)>& wanted, int from, bool take)
-    {
-        const int index = FindIndex([&](int i) { return wanted(m_lines[i]); }, from, m_stepMs);
-        if (index < 0)
-            return QByteArray();
-        if (take)
-            m_next = index + 1;
-        return m_lines[index];
-    }
-
-    // The index of the first line from `from` on that satisfies the
-    // condition, waiting up to limitMs for it; -1 when none came in time or
-    // the program ended.
-    int FindIndex(const std::function<bool(int)>& wanted, int from, int limitMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = from;;) {
-            while (m_process.canReadLine())
-                m_lines.append(m_process.readLine().trimmed());
-            for (; i < m_lines.size(); ++i) {
-                if (wanted(i))
-                    return i;
-            }
-            if (m_process.state() == QProcess::NotRunning || timer.elapsed() > limitMs)
-                return -1;
-            WaitForReadyRead(50);
-        }
-    }
-
-    QByteArray m_name;
-    int m_stepMs = kStepMs;
-    int m_next = 0;
-    std::set<int> m_eventsTaken;
-    bool m_started = false;
-    QProcess m_process;
-    QList<QByteArray> m_lines;
-    QByteArray m_errors;
-};
 
 // Settings that give a MarlpineQt program listening ports of its own (two
 // different free ones, see ClosedPortPair). Left to itself, a first run draws
