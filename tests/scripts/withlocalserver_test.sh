@@ -224,7 +224,10 @@ start_run eleventh "$slow_server"
 wait_until "the slow server is started" exists "$work/slow-server.waiting"
 kill -9 "$(run_pid eleventh)"
 wait "$(run_pid eleventh)" 2>/dev/null || true
-echo go >"$work/gate"
+# The keeper may have stopped the slow server already, its run gone, and
+# then nothing ever reads the gate: it is opened for reading too, which
+# never waits for a reader, rather than for writing alone, which would.
+echo go 1<>"$work/gate"
 wait_until "the keeper of a run killed while it waited ends" not keeper_lives
 listening && fail "a run killed while it waited for its server left the server listening"
 [ ! -e "$work/eleventh.started" ] || fail "the client of a killed run started"
