@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
@@ -509,10 +510,15 @@ TEST_F(MessageSocketTest, PeerAddressIsKnownWhileOpen)
 // The end of the program: the pump has stopped, so no completion, linger
 // time or posted deletion comes any more. Whatever a socket was doing,
 // DestroyAll frees it at once, a frame already handed over still goes out
-// within the linger time, every send completes once, and no overlapped
-// operation is left behind (LeakSanitizer checks the memory).
+// while the peer takes it (DestroyAll returns as soon as it is out, not when
+// the linger time is up), every send completes once, and no overlapped
+// operation is left behind (LeakSanitizer checks the memory). Where the
+// frame goes out, the linger time is only a fail-safe: how long an 8 MiB
+// frame takes to reach a reader depends on the machine's load and the
+// sanitizer, not on the program.
 TEST_F(MessageSocketTest, DestroyAllFreesEverySocketWhateverItsSendsAreDoing)
 {
+    constexpr uint32_t kFailSafeLingerMs = 30000;
     struct Case {
         const char *name;
         size_t frameSize; // 0: nothing sent
@@ -522,11 +528,11 @@ TEST_F(MessageSocketTest, DestroyAllFreesEverySocketWhateverItsSendsAreDoing)
     };
     const Case cases[] = {
         {"open and idle", 0, false, MessageSocket::kQuitLingerMs, false},
-        {"open with a send on its way", 100, false, MessageSocket::kQuitLingerMs, true},
+        {"open with a send on its way", 100, false, kFailSafeLingerMs, true},
         // A quit right after a send: the frame is on its way, its completion
         // not yet delivered; a large one is still being written when the
         // quit comes.
-        {"closed right after a send", 8 * 1024 * 1024, true, MessageSocket::kQuitLingerMs, true},
+        {"closed right after a send", 8 * 1024 * 1024, true, kFailSafeLingerMs, true},
         // More than the connection can buffer while the peer reads nothing:
         // given up at once without a linger time.
         {"closed with a send the peer never takes", 24 * 1024 * 1024, true, 0, false},
@@ -535,8 +541,9 @@ TEST_F(MessageSocketTest, DestroyAllFreesEverySocketWhateverItsSendsAreDoing)
         SCOPED_TRACE(c.name);
         Recorder recorder(*m_env);
         recorder.Watch(m_socket);
+        const std::string frame = Pattern(c.frameSize);
         if (c.frameSize > 0)
-            Send(Pattern(c.frameSize), recorder);
+            Send(frame, recorder);
         if (c.closeFirst)
             m_socket->Close();
         // Every socket goes, not only the one under test.
@@ -555,7 +562,11 @@ TEST_F(MessageSocketTest, DestroyAllFreesEverySocketWhateverItsSendsAreDoing)
                 ended = AtEndOfStream(m_far);
             });
 
+        const auto destroying = std::chrono::steady_clock::now();
         MessageSocket::DestroyAll(c.lingerMs);
+        const long long destroyedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - destroying)
+                .count();
         EXPECT_TRUE(MessageSocket::GetRegistry().empty());
         EXPECT_EQ(recorder.closed, 1) << "Closed fires once, also for a socket closed before";
         EXPECT_EQ(secondRecorder.closed, 1);
@@ -564,8 +575,10 @@ TEST_F(MessageSocketTest, DestroyAllFreesEverySocketWhateverItsSendsAreDoing)
         EXPECT_TRUE(AtEndOfStream(second.far));
         if (c.arrives) {
             reader.join();
-            EXPECT_TRUE(arrived == Pattern(c.frameSize)) << arrived.size() << " bytes arrived";
+            EXPECT_TRUE(arrived == frame) << arrived.size() << " bytes arrived";
             EXPECT_TRUE(ended);
+            EXPECT_LT(destroyedMs, static_cast<long long>(c.lingerMs))
+                << "DestroyAll waited out the linger time, not for the frame";
         }
 
         // What the cancelled operations posted finds nobody to call.

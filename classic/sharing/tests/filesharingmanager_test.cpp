@@ -616,7 +616,9 @@ TEST_F(FileSharingManagerTest, AWaitingAskerGetsWhatItMaySeeWhenAnswered)
 // window thread compresses none of those replies, one is compressed at a
 // time on the sharing thread, the flooding user's bound of requests wait
 // and the rest are not answered, and another user's request is not kept
-// behind the flood.
+// behind the flood. How fast the flood is answered is the scan benchmark's
+// figure: here the answers are waited for however long a loaded machine
+// takes.
 TEST_F(FileSharingManagerTest, AFloodOfRequestsForTheWholeShareIsAnsweredOffTheWindowThreadAndBounded)
 {
     for (int i = 0; i < 100; ++i)

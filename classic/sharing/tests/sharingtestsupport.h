@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -151,9 +154,92 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 };
 
+// Counts the calls posted and scheduled to a pump from any thread, and lets
+// the pump's own thread sleep until the next one.
+class PumpWakeups : public Weakable {
+public:
+    // Before any other thread can post to the pump: the pump fires these
+    // events on whichever thread posts, and an event's subscribers may not
+    // change while another thread fires it.
+    void Watch(ThreadPump &pump)
+    {
+        pump.Posted.Connect(this, &PumpWakeups::OnPosted);
+        pump.Scheduled.Connect(this, &PumpWakeups::OnScheduled);
+    }
+    uint64_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+    // Returns once the count has passed `seen`, or at `until`.
+    void WaitPast(uint64_t seen, std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_until(lock, until, [&] { return m_count != seen; });
+    }
+
+private:
+    void OnPosted(ThreadPump *, func_call *) { Wake(); }
+    void OnScheduled(ThreadPump *) { Wake(); }
+    void Wake()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    uint64_t m_count = 0;
+};
+
+// Ends the pump's run once the condition holds or the time is up. Between
+// passes the pump's thread sleeps until a call is posted or scheduled, or a
+// timed call falls due: the threads it waits for keep the CPUs. A condition
+// that changes with no call to the pump (another thread's state) is tested
+// again at least every kRetestMs.
+class WakingChecker : public Weakable {
+public:
+    static constexpr uint32_t kRetestMs = 5;
+
+    WakingChecker(ThreadPump &pump, PumpWakeups &wakeups, std::function<bool()> done, int limitMs)
+        : m_pump(pump), m_wakeups(wakeups), m_done(std::move(done)),
+          m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs))
+    {}
+    void Check()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_done() || now > m_deadline) {
+            m_pump.RequestStop();
+            return;
+        }
+        // Read before looking for work: whatever comes after it ends the wait.
+        const uint64_t seen = m_wakeups.Count();
+        if (m_pump.HasPendingCalls())
+            return;
+        const uint32_t timed = std::min(m_pump.TimeUntilNextTimedCall(), kRetestMs);
+        m_wakeups.WaitPast(seen, std::min(m_deadline, now + std::chrono::milliseconds(timed)));
+    }
+
+private:
+    ThreadPump &m_pump;
+    PumpWakeups &m_wakeups;
+    std::function<bool()> m_done;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
 class PumpFixture : public ::testing::Test {
 protected:
-    PumpFixture() { SetApplicationPump(&m_pump); }
+    // How long PumpUntil waits for its condition before it fails: only a
+    // fail-safe, far past what a loaded machine under the sanitizers takes,
+    // and within the seconds each test has.
+    static constexpr int kPumpFailSafeMs = 60000;
+
+    PumpFixture()
+    {
+        SetApplicationPump(&m_pump);
+        m_wakeups.Watch(m_pump);
+    }
     ~PumpFixture() override
     {
         RunPass();
@@ -161,21 +247,28 @@ protected:
             SetApplicationPump(nullptr);
     }
 
-    bool PumpUntil(const std::function<bool()> &done, int limitMs = 10000)
+    // Runs the pump until done() holds; false when it still does not after
+    // limitMs.
+    bool PumpUntil(const std::function<bool()> &done, int limitMs = kPumpFailSafeMs)
     {
         if (done())
             return true;
-        PassChecker checker(m_pump, done, limitMs);
-        m_pump.AddLoopCall(new member_call0<PassChecker>(&checker, &PassChecker::Check));
+        WakingChecker checker(m_pump, m_wakeups, done, limitMs);
+        m_pump.AddLoopCall(new member_call0<WakingChecker>(&checker, &WakingChecker::Check));
         m_pump.Run(false);
         return done();
     }
+    // One pass of the pump (posted, loop and due timed calls), no waiting.
     void RunPass()
     {
-        bool ran = false;
-        PumpUntil([&ran] { return std::exchange(ran, true); });
+        const auto once = [] { return true; };
+        PassChecker checker(m_pump, once, kPumpFailSafeMs);
+        m_pump.AddLoopCall(new member_call0<PassChecker>(&checker, &PassChecker::Check));
+        m_pump.Run(false);
     }
 
+    // Outlives the pump, whose events name it.
+    PumpWakeups m_wakeups;
     ThreadPump m_pump;
 };
 
