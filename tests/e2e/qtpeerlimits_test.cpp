@@ -36,6 +36,9 @@
 
 namespace {
 
+// How long the slow answer beside the holders may take at the most.
+constexpr int kSlowAnswerLimitMs = 150000;
+
 using e2e::Child;
 using e2e::U32;
 
@@ -200,7 +203,11 @@ protected:
     void ExpectSlowAnswerWhole(e2e::PacedAnswerer& carol, const QByteArray& picture, int closedBefore,
                                const std::function<int()>& closedNow)
     {
-        m_alice.SetStepLimit(60000);
+        // At its pace the answer takes about half a minute; a sanitized
+        // build that the rest of the run keeps busy was seen to start it
+        // 50 s late. How close it comes to its pace is the benchmark's to
+        // say; here it must come whole.
+        m_alice.SetStepLimit(kSlowAnswerLimitMs);
         m_alice.Tell("user-info carol");
         const QByteArray info =
             m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-info carol "); });

@@ -35,6 +35,9 @@
 
 namespace {
 
+// How long the slow answer beside the holders may take at the most.
+constexpr int kSlowAnswerLimitMs = 150000;
+
 using e2e::Framed;
 using e2e::PeerInit;
 using e2e::PM_USER_INFO_REPLY;
@@ -207,7 +210,11 @@ protected:
     void ExpectSlowAnswerWhole(e2e::PacedAnswerer &carol, const char *pictureSize, int closedBefore,
                                const std::function<int()> &closedNow)
     {
-        m_varn.SetStepLimit(60000);
+        // At its pace the answer takes about half a minute; a sanitized
+        // build that the rest of the run keeps busy was seen to start it
+        // 50 s late. How close it comes to its pace is the benchmark's to
+        // say; here it must come whole.
+        m_varn.SetStepLimit(kSlowAnswerLimitMs);
         m_varn.Tell("userinfo carol");
         const QByteArray info =
             m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
