@@ -43,28 +43,15 @@ QString ProgramPath(const char *variable, const char *built)
     return named.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(named);
 }
 
-// The CPU time the process has used, in ms; -1 when it cannot be read.
-double CpuMs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
 // The CPU the program uses over the rest while this process only reads its
 // output; -1 when it cannot be read.
 double RestingCpuMs(const e2e::Child &program, int ms)
 {
-    const double before = CpuMs(program.ProcessId());
+    const double before = e2e::CpuMs(program.ProcessId());
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-    const double after = CpuMs(program.ProcessId());
+    const double after = e2e::CpuMs(program.ProcessId());
     return before < 0 || after < 0 ? -1 : after - before;
 }
 

@@ -1,5 +1,6 @@
 // A program the tests or benchmarks start, steered through its standard
-// input and read line by line from its standard output.
+// input and read line by line from its standard output, and the CPU time a
+// process has used.
 //
 // Every wait is bounded in time.
 #pragma once
@@ -7,6 +8,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -221,5 +224,22 @@ private:
     QList<QByteArray> m_lines;
     QByteArray m_errors;
 };
+
+// The CPU time the process has used, its threads' user and system time
+// together, in ms; -1 when it cannot be read.
+inline double CpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The program's name, in parentheses, may hold spaces: the fields
+    // counted here start after it, with the state (field 3).
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
 
 } // namespace e2e

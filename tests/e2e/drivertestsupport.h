@@ -231,23 +231,6 @@ inline qint64 StatusKiB(qint64 pid, const QByteArray& field)
     return -1;
 }
 
-// The CPU time the process has used, its threads' user and system time
-// together, in ms; -1 when it cannot be read.
-inline double CpuMs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The program's name, in parentheses, may hold spaces: the fields
-    // counted here start after it, with the state (field 3).
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
 // The share of one CPU the process uses over the next ms milliseconds,
 // while the test only lets its event loop read what the programs it runs
 // write (a pipe nobody empties would block them): a measurement of the
