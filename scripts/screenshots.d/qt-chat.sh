@@ -21,6 +21,7 @@ peer_do carol join jazz
 peer_do bob join trading
 peer_wait carol '^room-user-joined jazz carol'
 ask setting chat_timestamps per_message_short >/dev/null
+ask setting log_room_chat yes >/dev/null
 
 ask tab MainWindow tabControl roomsTab >/dev/null
 ask focus MainWindow roomList >/dev/null
@@ -70,4 +71,17 @@ peer_wait bob '^pm alice '
 peer_do bob pm alice "$(hex 'Great, thanks! /me is patient')"
 chat_until "Great, thanks" text MainWindow ChatForm/chatView
 grab MainWindow chat-private
+ask tab MainWindow tabControl roomsTab >/dev/null
+
+# A room's chat log, searched for a word.
+ask tab MainWindow roomTabs RoomForm >/dev/null
+ask set MainWindow RoomForm/chatEdit "The recordings are in my share now." >/dev/null
+ask enter MainWindow RoomForm/chatEdit >/dev/null
+chat_until "The recordings are in" text MainWindow RoomForm/chatView
+ask focus MainWindow RoomForm/chatEdit >/dev/null
+until_toolbar "Chat Log"
+ask action "Chat Log" >/dev/null
+chat_until "The recordings are in" text MainWindow ChatLogForm/logView
+ask set MainWindow ChatLogForm/searchEdit "recordings" >/dev/null
+grab MainWindow chat-log
 ask tab MainWindow tabControl roomsTab >/dev/null
