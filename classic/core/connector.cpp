@@ -229,8 +229,8 @@ void Connector::ConnectLoop()
     std::vector<epoll_event> events(256);
 
     // The poller waits for the wake descriptor and for every connect under
-    // way. Made at the first request; when the system has no descriptor or
-    // memory for it then, it is made again at a later request.
+    // way. Made when the thread starts; when the system has no descriptor
+    // or memory for it then, it is tried again at each later request.
     int poller = -1;
     const auto makePoller = [&] {
         if (poller >= 0)
