@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -169,62 +170,78 @@ TEST_F(ChatFormsTest, FilteredLinesKeepTheNewestWithinTheRoomViewsBound)
 // newest kMaxShownBytes, from the first whole line in them on, the last line
 // (without a line end) included, under a first line that says the start of
 // the log is not shown.
-TEST_F(ChatFormsTest, LogViewerShowsTheNewestPartOfALongLog)
+struct LongLogCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    bool noticed;
+    QString firstLine;
+    QString lastLine;
+    int paragraphs;
+};
+
+// Lines of 1 KiB: the shown part of a log of whole lines starts with a line.
+QString LongLogLine(int i)
 {
-    // Lines of 1 KiB: the shown part of a log of whole lines starts with a
-    // line.
-    const auto line = [](int i) {
-        return "[Dec 3 4:05:09 pm][bob] " + QString::number(i).rightJustified(7, '0') + QString(992, 'w');
-    };
-    const auto lines = [&line](int count) {
-        QByteArray bytes;
-        bytes.reserve(count * 1024);
-        for (int i = 0; i < count; ++i)
-            bytes += line(i).toLatin1() + "\n";
-        return bytes;
-    };
+    return "[Dec 3 4:05:09 pm][bob] " + QString::number(i).rightJustified(7, '0') + QString(992, 'w');
+}
+
+QByteArray LongLogLines(int count)
+{
+    QByteArray bytes;
+    bytes.reserve(count * 1024);
+    for (int i = 0; i < count; ++i)
+        bytes += LongLogLine(i).toLatin1() + "\n";
+    return bytes;
+}
+
+std::vector<LongLogCase> LongLogCases()
+{
     const int perPart = int(ChatLogForm::kMaxShownBytes / 1024);
-    const QString notice = QStringLiteral("The start of this log is not shown: only its newest 32 MiB are.");
-    const QString euros = QString(11200000, QChar(0x20ac));
+    const QChar euro(0x20ac);
+    const auto line = LongLogLine;
+    const auto lines = LongLogLines;
     // Each log is made when its case runs: together they would hold 160 MiB.
-    const struct {
-        const char* name;
-        std::function<QByteArray()> bytes;
-        bool noticed;
-        QString firstLine;
-        QString lastLine;
-        int paragraphs;
-    } cases[] = {
-        {"within the bound", [&] { return lines(perPart); }, false, line(0), line(perPart - 1), perPart},
-        {"starting with a line", [&] { return lines(perPart + 100); }, true, line(100), line(perPart + 99),
+    return {
+        {"within the bound", [=] { return lines(perPart); }, false, line(0), line(perPart - 1), perPart},
+        {"starting with a line", [=] { return lines(perPart + 100); }, true, line(100), line(perPart + 99),
          1 + perPart},
         // The line the part starts inside of is left out.
-        {"starting inside a line", [&] { return lines(perPart + 100) + "tail"; }, true, line(101), "tail", 1 + perPart},
+        {"starting inside a line", [=] { return lines(perPart + 100) + "tail"; }, true, line(101), "tail", 1 + perPart},
         // A long last line, cut short by a crash, in reads of 65535 bytes;
         // the part starts inside line 168.
-        {"ending in a long line", [&] { return lines(perPart + 100) + QByteArray(70000, 'q'); }, true, line(169),
+        {"ending in a long line", [=] { return lines(perPart + 100) + QByteArray(70000, 'q'); }, true, line(169),
          QString(70000 - 65535, 'q'), 1 + (perPart + 100 - 169) + 2},
         // One line of three-byte characters, begun inside one: it shows from
         // the next whole character, in reads of whole characters.
-        {"inside one long line", [&] { return euros.toUtf8(); }, true, euros.left(65535 / 3),
-         euros.left(11184810 % 21845), 1 + (11184810 + 21844) / 21845},
+        {"inside one long line", [=] { return QString(11200000, euro).toUtf8(); }, true, QString(65535 / 3, euro),
+         QString(11184810 % 21845, euro), 1 + (11184810 + 21844) / 21845},
     };
-    for (const auto& c : cases) {
-        const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, "busy room");
-        WriteFile(path, c.bytes());
-        ChatLogForm viewer(path);
-        ASSERT_NO_FATAL_FAILURE(WaitForLog(viewer));
-        const QTextDocument* document = viewer.LogView()->document();
-        EXPECT_EQ(document->firstBlock().text(), c.noticed ? notice : c.firstLine) << c.name;
-        if (c.noticed)
-            EXPECT_EQ(document->firstBlock().next().text(), c.firstLine) << c.name;
-        EXPECT_EQ(document->lastBlock().text(), c.lastLine) << c.name;
-        EXPECT_EQ(document->blockCount(), c.paragraphs) << c.name;
-        EXPECT_LE(document->characterCount(), ChatLogForm::kMaxShownBytes + notice.size() + c.paragraphs) << c.name;
-        EXPECT_FALSE(viewer.LogView()->toPlainText().contains(QChar(0xfffd))) << c.name;
-        EXPECT_EQ(viewer.LogPath(), path) << c.name;
-    }
 }
+
+// One test a case: each lays out a 32 MiB log, which under the sanitizers on a
+// busy machine takes a good part of a test's time on its own.
+class ChatLogViewerPartTest : public ChatFormsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChatLogViewerPartTest, LogViewerShowsTheNewestPartOfALongLog)
+{
+    const LongLogCase c = LongLogCases().at(GetParam());
+    const QString notice = QStringLiteral("The start of this log is not shown: only its newest 32 MiB are.");
+    const QString path = ChatLogger::LogFilePath(ChatLogger::Rooms, "busy room");
+    WriteFile(path, c.bytes());
+    ChatLogForm viewer(path);
+    ASSERT_NO_FATAL_FAILURE(WaitForLog(viewer));
+    const QTextDocument* document = viewer.LogView()->document();
+    EXPECT_EQ(document->firstBlock().text(), c.noticed ? notice : c.firstLine) << c.name;
+    if (c.noticed)
+        EXPECT_EQ(document->firstBlock().next().text(), c.firstLine) << c.name;
+    EXPECT_EQ(document->lastBlock().text(), c.lastLine) << c.name;
+    EXPECT_EQ(document->blockCount(), c.paragraphs) << c.name;
+    EXPECT_LE(document->characterCount(), ChatLogForm::kMaxShownBytes + notice.size() + c.paragraphs) << c.name;
+    EXPECT_FALSE(viewer.LogView()->toPlainText().contains(QChar(0xfffd))) << c.name;
+    EXPECT_EQ(viewer.LogPath(), path) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, ChatLogViewerPartTest, ::testing::Range(0, int(LongLogCases().size())));
 
 // A log that could not be erased is reported, and its lines stay in view.
 TEST_F(ChatFormsTest, ClearLogReportsALogThatCouldNotBeErased)
