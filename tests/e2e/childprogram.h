@@ -2,8 +2,11 @@
 // input and read line by line from its standard output, and the CPU time a
 // process has used.
 //
-// Every wait is bounded in time.
+// Every wait is bounded in time, and says when its deadline passes
+// (tests/support/waitdeadline.h).
 #pragma once
+
+#include "tests/support/waitdeadline.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -28,21 +31,38 @@ constexpr int kStepMs = 20000;
 class Child {
 public:
     explicit Child(const char* name) : m_name(name) {}
+    // A program still running is killed. One that crashed by itself (a
+    // signal no one here sent), or wrote a sanitizer report to an error
+    // output no failure message has shown, is a fault of the test's: in
+    // the end-to-end tests, a failure no wait running out excuses.
     ~Child()
     {
         if (m_process.state() != QProcess::NotRunning) {
+            m_endAsked = true;
             m_process.kill();
             m_process.waitForFinished(10000);
         }
+        if (!m_started)
+            return;
+        const QByteArray unseen = m_process.readAllStandardError();
+        if (testsupport::HoldsSanitizerReport(unseen.toStdString()))
+            testsupport::ReportFault((m_name + " wrote a sanitizer report:\n" + unseen).toStdString());
+        else if (!m_endAsked && m_process.exitStatus() == QProcess::CrashExit)
+            testsupport::ReportFault(
+                (m_name + " was ended by a signal no one here sent; its error output:\n" + m_errors + unseen)
+                    .toStdString());
     }
 
     bool Start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
     {
+        testsupport::WaitStarts();
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setReadChannel(QProcess::StandardOutput);
         m_process.start(program, arguments);
         m_started = m_process.waitForStarted(kStepMs);
+        if (!m_started && m_process.error() == QProcess::Timedout)
+            testsupport::WaitRanOut(m_name.toStdString() + " to start", kStepMs);
         return m_started;
     }
 
@@ -145,6 +165,7 @@ public:
     {
         if (!m_started)
             return true;
+        m_endAsked = true;
         m_process.terminate();
         if (!WaitForEnd(3 * kStepMs))
             return false;
@@ -173,13 +194,14 @@ private:
     }
     bool WaitForEnd(int limitMs)
     {
+        testsupport::WaitStarts();
         QElapsedTimer timer;
         timer.start();
         while (!m_process.waitForFinished(50)) {
             if (m_process.state() == QProcess::NotRunning)
                 break;
             if (timer.elapsed() > limitMs)
-                return false;
+                return testsupport::WaitRanOut(m_name.toStdString() + " to end", limitMs);
             QCoreApplication::processEvents();
         }
         return true;
@@ -200,6 +222,7 @@ private:
     // the program ended.
     int FindIndex(const std::function<bool(int)>& wanted, int from, int limitMs)
     {
+        testsupport::WaitStarts();
         QElapsedTimer timer;
         timer.start();
         for (int i = from;;) {
@@ -209,8 +232,14 @@ private:
                 if (wanted(i))
                     return i;
             }
-            if (m_process.state() == QProcess::NotRunning || timer.elapsed() > limitMs)
+            if (m_process.state() == QProcess::NotRunning)
                 return -1;
+            if (timer.elapsed() > limitMs) {
+                testsupport::WaitRanOut("a line of " + m_name.toStdString() + "'s, after " +
+                                            std::to_string(m_lines.size()) + " read",
+                                        limitMs);
+                return -1;
+            }
             WaitForReadyRead(50);
         }
     }
@@ -220,6 +249,9 @@ private:
     int m_next = 0;
     std::set<int> m_eventsTaken;
     bool m_started = false;
+    // The program was told to end here (SIGTERM or SIGKILL): a signal that
+    // ended it is no crash.
+    bool m_endAsked = false;
     QProcess m_process;
     QList<QByteArray> m_lines;
     QByteArray m_errors;

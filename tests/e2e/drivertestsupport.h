@@ -460,6 +460,8 @@ public:
             }
             WaitForOutput(20);
         }
+        if (IsRunning())
+            testsupport::WaitRanOut("the answer awaited to " + command.join(' ').toStdString(), kPollLimitMs);
         ADD_FAILURE() << command.join(' ').toStdString() << " last answered " << last.toStdString();
         return false;
     }

@@ -50,11 +50,12 @@ inline quint32 ManyLoopbackAddress(int i)
 // paced answers) until the condition holds; false after the deadline.
 inline bool PumpUntil(const std::function<bool()>& condition, int deadlineMs)
 {
+    testsupport::WaitStarts();
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
         if (clock.elapsed() > deadlineMs)
-            return false;
+            return testsupport::WaitRanOut("a condition awaited (PumpUntil)", deadlineMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ::poll(nullptr, 0, 2);
     }

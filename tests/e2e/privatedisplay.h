@@ -2,6 +2,8 @@
 // display, and the environment of a program shown there.
 #pragma once
 
+#include "tests/support/waitdeadline.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -15,11 +17,15 @@ class PrivateDisplay {
 public:
     bool Start()
     {
+        testsupport::WaitStarts();
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral(MARLPINE_XVFB),
                         {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(10000)) {
+            if (m_process.error() == QProcess::Timedout)
+                testsupport::WaitRanOut("the X server to start", 10000);
             return false;
+        }
         QByteArray out;
         QElapsedTimer clock;
         clock.start();
@@ -27,6 +33,8 @@ public:
             m_process.waitForReadyRead(1000);
             out.append(m_process.readAllStandardOutput());
         }
+        if (!out.contains('\n') && m_process.state() == QProcess::Running)
+            testsupport::WaitRanOut("the X server's display number", 30000);
         bool ok = false;
         m_display = out.trimmed().toInt(&ok);
         return ok;

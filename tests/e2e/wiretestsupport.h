@@ -71,8 +71,13 @@ public:
 
     bool Connect(quint16 port)
     {
+        testsupport::WaitStarts();
         m_socket->connectToHost(QHostAddress::LocalHost, port);
-        return m_socket->waitForConnected(kStepMs);
+        if (m_socket->waitForConnected(kStepMs))
+            return true;
+        if (m_socket->error() == QAbstractSocket::SocketTimeoutError)
+            testsupport::WaitRanOut("a connection to port " + std::to_string(port), kStepMs);
+        return false;
     }
     // From a loopback address of its own (127.0.0.x).
     bool Connect(quint16 port, const QHostAddress& from)
@@ -101,6 +106,7 @@ public:
     // ended first.
     QByteArray Next()
     {
+        testsupport::WaitStarts();
         QElapsedTimer clock;
         clock.start();
         for (;;) {
@@ -128,6 +134,7 @@ public:
     // Reads until the far end closes; false when it stays open past a step.
     bool WaitForEnd()
     {
+        testsupport::WaitStarts();
         QElapsedTimer clock;
         clock.start();
         while (Read(clock)) {}
@@ -142,8 +149,10 @@ private:
     bool Read(QElapsedTimer& clock)
     {
         while (m_socket->bytesAvailable() == 0) {
-            if (m_socket->state() != QAbstractSocket::ConnectedState || clock.elapsed() > kStepMs)
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
                 return false;
+            if (clock.elapsed() > kStepMs)
+                return testsupport::WaitRanOut("bytes on a connection", kStepMs);
             m_socket->waitForReadyRead(50);
             QCoreApplication::processEvents();
         }
@@ -184,6 +193,7 @@ inline quint16 WirePeerPort(Wire& server, const QByteArray& user)
                 return port;
         }
     }
+    testsupport::WaitRanOut("a listening port of " + user.toStdString() + "'s at the server", kStepMs);
     return 0;
 }
 

@@ -2,7 +2,9 @@
 # The formatting check fails when a file is not formatted, and never passes
 # having checked nothing: not in a clone, in a clone without C++ files, or
 # in a clone another user owns (as a clone is when root runs the tests);
-# without clang-format it says so.
+# without clang-format it says so, and when clang-format fails otherwise (a
+# style it cannot read, a crash) it shows what clang-format
+# said rather than naming files as not formatted.
 #   checkformat_test.sh <source tree>
 set -euo pipefail
 source_tree=$1
@@ -72,6 +74,33 @@ timeout 60 env PATH="$work/tools" "$BASH" "$dir/scripts/check-format" <&3 >"$wor
 [ "$status" -ne 0 ] || fail "the check passed without clang-format"
 grep -q "clang-format is not installed" "$work/no-clang-format.out" ||
   fail "the check does not say clang-format is missing: $(cat "$work/no-clang-format.out")"
+
+# clang-format failing for another reason than a file not formatted: what
+# it said is shown, and no file is named as not formatted.
+# name | how the tree is spoiled | what the output says
+failures=(
+  "style-unreadable|style|Unknown value"
+  "clang-format-crashes|crash|the test says no"
+)
+mkdir -p "$work/crashing"
+printf '#!/bin/sh\necho "clang-format: the test says no" >&2\nexit 139\n' >"$work/crashing/clang-format"
+chmod +x "$work/crashing/clang-format"
+for entry in "${failures[@]}"; do
+  IFS='|' read -r name how says <<<"$entry"
+  dir=$(tree "$name" git formatted)
+  path=$PATH
+  case "$how" in
+    style) echo "BasedOnStyle: NoSuchStyle" >"$dir/.clang-format" ;;
+    crash) path="$work/crashing:$PATH" ;;
+  esac
+  status=0
+  timeout 60 env PATH="$path" bash "$dir/scripts/check-format" <&3 >"$work/$name.out" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "$name: the check passed"
+  grep -qF "$says" "$work/$name.out" || fail "$name: the check does not show what clang-format said: $(cat "$work/$name.out")"
+  if grep -q "not formatted" "$work/$name.out"; then
+    fail "$name: a file is named as not formatted: $(cat "$work/$name.out")"
+  fi
+done
 
 # A clone another user owns, checked by root.
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
