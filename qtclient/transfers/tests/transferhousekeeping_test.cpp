@@ -252,7 +252,7 @@ TEST_F(HousekeepingTest, AnUploadLastsAsLongAsItsDownloaderTakesBytes)
     for (const auto& pass : passes) {
         SCOPED_TRACE(pass.seconds);
         if (pass.takes)
-            ASSERT_TRUE(transfertest::TakeSome(*downloader, delivered));
+            ASSERT_TRUE(transfertest::TakeSome(*downloader, *sender, delivered));
         now = start.addSecs(pass.seconds);
         manager->EveryHalfMinute();
         EXPECT_EQ(Text(upload, "upload_entry_status"), pass.after);

@@ -414,7 +414,7 @@ TEST_F(TransferTasksTest, InTheMiddleOfTheFileAnUploadIsIdleOnlyWhenItsReaderTak
     for (const auto& timeOut : timeOuts) {
         SCOPED_TRACE(&timeOut - timeOuts);
         if (timeOut.takes)
-            ASSERT_TRUE(transfertest::TakeSome(*reader, delivered));
+            ASSERT_TRUE(transfertest::TakeSome(*reader, *sender, delivered));
         upload->onIdleTimeout();
         ASSERT_EQ(failed.count(), timeOut.fails ? 1 : 0);
     }

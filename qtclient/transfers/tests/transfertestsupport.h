@@ -109,15 +109,29 @@ inline qint64 UnacknowledgedBytes(const QTcpSocket& socket)
     return bytes;
 }
 
-// Reads on the slow reader's end until the other end's system sees him take
-// more of what it holds: `delivered` tells how far it has come.
-inline bool TakeSome(QTcpSocket& reader, const std::function<qint64()>& delivered)
+// Bytes sent to the other end that it has not acknowledged yet (-1 when
+// the system cannot tell).
+inline qint64 InFlightBytes(const QTcpSocket& socket)
+{
+    int unsent = -1;
+    if (::ioctl(int(socket.socketDescriptor()), SIOCOUTQNSD, &unsent) != 0)
+        return -1;
+    const qint64 unacknowledged = UnacknowledgedBytes(socket);
+    return unacknowledged < 0 ? -1 : unacknowledged - unsent;
+}
+
+// Reads on the slow reader's end until the sender's system sees him take
+// more of what it holds (`delivered` tells how far it has come), then
+// waits until his side has taken all it takes without reading again:
+// whatever the sender sent is acknowledged, and nothing more moves.
+inline bool TakeSome(QTcpSocket& reader, const QTcpSocket& sender, const std::function<qint64()>& delivered)
 {
     const qint64 before = delivered();
     return WaitUntil([&] {
-        reader.read(1024);
-        return delivered() > before;
-    });
+               reader.read(1024);
+               return delivered() > before;
+           }) &&
+           WaitUntil([&] { return InFlightBytes(sender) == 0; });
 }
 
 // Records every emission of one signal with its arguments.
