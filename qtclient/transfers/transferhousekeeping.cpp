@@ -142,9 +142,10 @@ void TransferHousekeeping::EveryHalfMinute()
             continue;
         // A slow reader leaves the kernel no room for more for minutes, and
         // nothing is handed over meanwhile: what he takes of what it holds
-        // counts. He took it at some moment since the previous pass, which
-        // is counted as the receipt, so that one who stops is failed as
-        // soon as if nothing had waited.
+        // counts. He took it at some moment after the previous pass, whose
+        // time counts as the receipt, so that one who then stops is failed
+        // at the first pass that finds him taking nothing, as if nothing
+        // had waited in the kernel.
         if (task->PeerTookBytes()) {
             if (m_previousPass.isValid() && *received < m_previousPass)
                 *received = m_previousPass;
