@@ -136,9 +136,22 @@ void TransferHousekeeping::EveryHalfMinute()
             task->Fail(QStringLiteral("Timed out."));
     }
     for (const Item& upload : ActiveEntries("upload_entry", "upload_entry_status")) {
-        const QDateTime* received = TransferQueueManager::TimeValue(upload);
+        QDateTime* received = TransferQueueManager::TimeValue(upload);
         auto* task = upload.Get("upload_task").toPointer<UploadTask>();
-        if (received && task && !task->IsStopped() && SecsSince(*received, now) > kStallLimitSecs)
+        if (!received || !task || task->IsStopped())
+            continue;
+        // A slow reader leaves the kernel no room for more for minutes, and
+        // nothing is handed over meanwhile: what he takes of what it holds
+        // counts. He took it at some moment after the previous pass, whose
+        // time counts as the receipt, so that one who then stops is failed
+        // at the first pass that finds him taking nothing, as if nothing
+        // had waited in the kernel.
+        if (task->PeerTookBytes()) {
+            if (m_previousPass.isValid() && *received < m_previousPass)
+                *received = m_previousPass;
+            continue;
+        }
+        if (SecsSince(*received, now) > kStallLimitSecs)
             task->Fail(QStringLiteral("Timed out."));
     }
 
@@ -149,6 +162,7 @@ void TransferHousekeeping::EveryHalfMinute()
             m_uploads.QueuedUploadCount() == 0)
             QCoreApplication::exit(0);
     }
+    m_previousPass = now;
 }
 
 void TransferHousekeeping::EveryFiveMinutes()

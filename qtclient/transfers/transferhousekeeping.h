@@ -29,4 +29,6 @@ private:
     DownloadQueue& m_downloads;
     UploadQueue& m_uploads;
     std::function<QDateTime()> m_now;
+    // When the last half-minute pass ran (invalid: none yet).
+    QDateTime m_previousPass;
 };

@@ -103,6 +103,7 @@ void UploadTask::onSocketReadyToRead()
                       m_file.errorString());
         return;
     }
+    m_deliveredAtIdle = m_deliveredAtAsking = DeliveredPosition();
     m_progressClock.start();
     m_windowStart = QDateTime::currentMSecsSinceEpoch();
     connect(m_socket, &QTcpSocket::bytesWritten, this, &UploadTask::onBytesWritten);
@@ -323,23 +324,39 @@ qint64 UploadTask::UndeliveredBytes() const
     return undelivered;
 }
 
+qint64 UploadTask::DeliveredPosition() const
+{
+    return m_position - UndeliveredBytes();
+}
+
+bool UploadTask::PeerTookBytes()
+{
+    if (m_stopped || !m_offsetReceived)
+        return false;
+    const qint64 delivered = DeliveredPosition();
+    const bool took = delivered > m_deliveredAtAsking;
+    m_deliveredAtAsking = delivered;
+    return took;
+}
+
 void UploadTask::onIdleTimeout()
 {
     if (m_stopped)
         return;
-    if (m_offsetReceived && m_position == m_fileSize) {
-        // Every byte handed over. Delivered too: only the downloader's close
+    if (m_offsetReceived) {
+        // Every byte handed over and delivered: only the downloader's close
         // is missing, and the upload is complete.
-        const qint64 undelivered = UndeliveredBytes();
-        if (undelivered == 0) {
+        const qint64 delivered = DeliveredPosition();
+        if (m_position == m_fileSize && delivered == m_fileSize) {
             Stop();
             emit uploadComplete();
             return;
         }
-        // Still on its way to a downloader that reads slowly: wait another
-        // round as long as it takes some of it.
-        if (m_lastUndelivered < 0 || undelivered < m_lastUndelivered) {
-            m_lastUndelivered = undelivered;
+        // A slow reader leaves the kernel no room for more for longer than
+        // this, in the middle of the file as after its last byte: wait
+        // another round as long as he takes some of what it holds.
+        if (delivered > m_deliveredAtIdle) {
+            m_deliveredAtIdle = delivered;
             m_idleTimer.start();
             return;
         }

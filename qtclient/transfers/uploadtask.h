@@ -36,8 +36,13 @@ public:
     void Abort();
     bool IsStopped() const { return m_stopped; }
     qint64 Position() const { return m_position; }
+    // Whether the downloader took any of the file since the previous call
+    // (the first: since the sending began). What the kernel holds may wait
+    // there for minutes for a slow reader, with nothing handed over
+    // meanwhile: this tells such a reader from one who stopped.
+    bool PeerTookBytes();
 
-    // A peer that sends nothing, or stops reading, for this long is dropped.
+    // A peer that sends nothing, or takes nothing, for this long is dropped.
     static const int kIdleTimeoutMs = 120000;
 
 signals:
@@ -71,6 +76,8 @@ private:
     // buffer and, where the system tells, those the peer has not
     // acknowledged yet.
     qint64 UndeliveredBytes() const;
+    // How far into the file the downloader has taken the bytes.
+    qint64 DeliveredPosition() const;
 
     QTcpSocket* m_socket;
     QString m_localPath;
@@ -91,9 +98,10 @@ private:
     bool m_sendDirectly = true;
     bool m_sendFile = false;
     bool m_continuePosted = false;
-    // What was still undelivered at the last idle time-out of a finished
-    // send (-1: none yet).
-    qint64 m_lastUndelivered = -1;
+    // The delivered position when the sending began and, after that, at the
+    // last idle time-out and at the last PeerTookBytes (-1: not sending).
+    qint64 m_deliveredAtIdle = -1;
+    qint64 m_deliveredAtAsking = -1;
     // What the socket's buffer takes is read into this, kept for the task.
     std::vector<char> m_buffer;
 };

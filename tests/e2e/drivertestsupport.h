@@ -35,6 +35,7 @@
 #include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace e2e {
 
@@ -129,6 +130,47 @@ inline QList<QPair<QByteArray, QByteArray>> OwnListeningPorts()
     return {{"listening_port", QByteArray::number(ports.first)},
             {"obfuscated_listening_port", QByteArray::number(ports.second)}};
 }
+
+// A copy of the client data file holding the items and relations given, laid
+// out as the data file's writer lays it out.
+class ClientDataCopy {
+public:
+    // The item of the type with the name; the same one when asked again.
+    quint32 Item(const QByteArray& type, const QByteArray& name)
+    {
+        auto& items = m_types[type];
+        for (const auto& item : items) {
+            if (item.second == name)
+                return item.first;
+        }
+        items.emplace_back(m_nextId, name);
+        return m_nextId++;
+    }
+    void Relate(quint32 a, quint32 b) { m_relations.emplace_back(a, b); }
+    void Setting(const QByteArray& key, const QByteArray& value)
+    {
+        Relate(Item("global", key), Item("global_value", value));
+    }
+
+    QByteArray Bytes() const
+    {
+        QByteArray out = U32(quint32(m_types.size()));
+        for (const auto& type : m_types) {
+            out += Str(type.first) + U32(quint32(type.second.size()));
+            for (const auto& item : type.second)
+                out += U32(item.first) + Str(item.second);
+        }
+        out += U32(quint32(m_relations.size()));
+        for (const auto& relation : m_relations)
+            out += U32(relation.first) + U32(relation.second);
+        return out;
+    }
+
+private:
+    std::map<QByteArray, std::vector<std::pair<quint32, QByteArray>>> m_types;
+    std::vector<std::pair<quint32, quint32>> m_relations;
+    quint32 m_nextId = 1;
+};
 
 // Writes a client data copy holding the settings where a MarlpineQt program
 // whose XDG_DATA_HOME is dataHome reads it at start-up.

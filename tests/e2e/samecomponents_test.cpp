@@ -31,47 +31,6 @@ namespace {
 using e2e::Child;
 using e2e::kStepMs;
 
-// A copy of the client data file holding the items and relations given, laid
-// out as the data file's writer lays it out.
-class ClientDataCopy {
-public:
-    // The item of the type with the name; the same one when asked again.
-    quint32 Item(const QByteArray& type, const QByteArray& name)
-    {
-        auto& items = m_types[type];
-        for (const auto& item : items) {
-            if (item.second == name)
-                return item.first;
-        }
-        items.emplace_back(m_nextId, name);
-        return m_nextId++;
-    }
-    void Relate(quint32 a, quint32 b) { m_relations.emplace_back(a, b); }
-    void Setting(const QByteArray& key, const QByteArray& value)
-    {
-        Relate(Item("global", key), Item("global_value", value));
-    }
-
-    QByteArray Bytes() const
-    {
-        QByteArray out = e2e::U32(quint32(m_types.size()));
-        for (const auto& type : m_types) {
-            out += e2e::Str(type.first) + e2e::U32(quint32(type.second.size()));
-            for (const auto& item : type.second)
-                out += e2e::U32(item.first) + e2e::Str(item.second);
-        }
-        out += e2e::U32(quint32(m_relations.size()));
-        for (const auto& relation : m_relations)
-            out += e2e::U32(relation.first) + e2e::U32(relation.second);
-        return out;
-    }
-
-private:
-    std::map<QByteArray, std::vector<std::pair<quint32, QByteArray>>> m_types;
-    std::vector<std::pair<quint32, quint32>> m_relations;
-    quint32 m_nextId = 1;
-};
-
 enum class Target { Program, Driver };
 
 struct Case {
@@ -122,7 +81,7 @@ protected:
     // and mallory, whom she does not share with.
     QByteArray AliceData(const QString& share)
     {
-        ClientDataCopy data;
+        e2e::ClientDataCopy data;
         const std::pair<quint16, quint16> ports = e2e::ClosedPortPair();
         EXPECT_NE(ports.first, 0);
         EXPECT_NE(ports.second, 0);

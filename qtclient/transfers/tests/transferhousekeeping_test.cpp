@@ -207,6 +207,61 @@ TEST_F(HousekeepingTest, StalledTransfersAreEnded)
         QStringLiteral("Transfer Queue: Error uploading %1/song.mp3 to carol. Timed out.").arg(dir.path() + "/share")));
 }
 
+// A downloader who reads slowly leaves the kernel holding the whole file
+// long after its last byte was handed over. The upload goes on as long as
+// each pass finds he took some of it since the one before; the first pass
+// that finds he took nothing half a minute after he last did fails it.
+TEST_F(HousekeepingTest, AnUploadLastsAsLongAsItsDownloaderTakesBytes)
+{
+    const int size = 256 * 1024;
+    QDir().mkpath(dir.path() + "/share");
+    QFile file(dir.path() + "/share/tide.mp3");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 't'));
+    file.close();
+    const Item upload = Upload("carol", "tide.mp3", "connecting");
+    upload.Relate(store["transfer_req"]["34"]);
+    SocketPair pair;
+    ASSERT_TRUE(pair.OpenToSlowReader());
+    std::unique_ptr<QTcpSocket> downloader(pair.far);
+    QTcpSocket* sender = pair.near;
+    const QDateTime start = now;
+    manager->OnFileConnectionAccepted("carol", sender);
+    ASSERT_EQ(Text(upload, "upload_entry_status"), "uploading");
+    ASSERT_TRUE(WaitUntil([&] { return downloader->bytesAvailable() >= 4; }));
+    downloader->read(4);
+    downloader->write(QByteArray(8, '\0'));
+    QPointer<UploadTask> task = upload.Get("upload_task").toPointer<UploadTask>();
+    ASSERT_FALSE(task.isNull());
+    // All of it is handed over at once, and his side takes the first KiB.
+    const auto delivered = [&] {
+        return task->Position() - sender->bytesToWrite() - transfertest::UnacknowledgedBytes(*sender);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return task->Position() == size && delivered() > 0; }));
+
+    const struct {
+        bool takes; // he takes some before the pass
+        int seconds;
+        const char* after;
+    } passes[] = {
+        {false, 31, "uploading"}, // what his side took at first counts
+        {true, 61, "uploading"},
+        {true, 91, "uploading"},
+        {false, 121, "aborted"},
+    };
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.seconds);
+        if (pass.takes)
+            ASSERT_TRUE(transfertest::TakeSome(*downloader, *sender, delivered));
+        now = start.addSecs(pass.seconds);
+        manager->EveryHalfMinute();
+        EXPECT_EQ(Text(upload, "upload_entry_status"), pass.after);
+    }
+    EXPECT_TRUE(log.Has(
+        QStringLiteral("Transfer Queue: Error uploading %1/tide.mp3 to carol. Timed out.").arg(dir.path() + "/share")));
+    EXPECT_EQ(TakeSent("carol"), QStringList({"46 @@abcde\\tide.mp3"}));
+}
+
 TEST_F(HousekeepingTest, FinishUploadsAndQuit)
 {
     const struct {

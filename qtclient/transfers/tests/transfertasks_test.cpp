@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -379,6 +380,47 @@ TEST_F(TransferTasksTest, AnIdleUploadIsCompleteOnlyOnceItsBytesWereDelivered)
         delete reader;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A reader slower than the idle time-out leaves the kernel no room for more
+// of the file for longer than that: the upload is not idle as long as he
+// takes some of what the kernel holds, and times out once a time-out finds
+// he took nothing since the one before.
+TEST_F(TransferTasksTest, InTheMiddleOfTheFileAnUploadIsIdleOnlyWhenItsReaderTakesNothing)
+{
+    const QString source = dir.filePath("long.bin");
+    ASSERT_TRUE(WriteFile(source, Pattern(8 * 1048576)));
+    SocketPair pair;
+    ASSERT_TRUE(pair.OpenToSlowReader());
+    std::unique_ptr<QTcpSocket> reader(pair.far);
+    QTcpSocket* sender = pair.near;
+    QPointer<UploadTask> upload = new UploadTask(sender, source, 5);
+    Spy<QString> failed(upload.data(), &UploadTask::uploadError);
+    upload->Start();
+    ASSERT_TRUE(WaitUntil([&] { return reader->bytesAvailable() >= 4; }));
+    reader->read(4);
+    reader->write(Offset(0));
+    const auto delivered = [&] {
+        return upload->Position() - sender->bytesToWrite() - transfertest::UnacknowledgedBytes(*sender);
+    };
+    // The kernel is full, the rest of a piece waits in the socket's buffer,
+    // and his side has taken the first KiB.
+    ASSERT_TRUE(WaitUntil([&] { return sender->bytesToWrite() > 0 && delivered() > 0; }));
+
+    const struct {
+        bool takes; // he takes some before the time-out
+        bool fails;
+    } timeOuts[] = {{false, false}, {true, false}, {true, false}, {false, true}};
+    for (const auto& timeOut : timeOuts) {
+        SCOPED_TRACE(&timeOut - timeOuts);
+        if (timeOut.takes)
+            ASSERT_TRUE(transfertest::TakeSome(*reader, *sender, delivered));
+        upload->onIdleTimeout();
+        ASSERT_EQ(failed.count(), timeOut.fails ? 1 : 0);
+    }
+    EXPECT_EQ(std::get<0>(failed.first()), QStringLiteral("Connection timed out"));
+    ASSERT_FALSE(upload.isNull());
+    EXPECT_LT(upload->Position(), 8 * 1048576);
 }
 
 // An uploader that closes the connection right after its last byte, to a

@@ -19,6 +19,10 @@
 #include <type_traits>
 #include <vector>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 namespace transfertest {
 
 using qttest::WaitUntil;
@@ -68,7 +72,67 @@ struct SocketPair {
         far->setParent(nullptr);
         return WaitUntil([&] { return near->state() == QAbstractSocket::ConnectedState; });
     }
+
+    // A pair whose far end reads little at a time, as a slow reader's does:
+    // its kernel takes a few KiB and its socket buffers 1 KiB, while the
+    // near end's kernel holds a few MiB.
+    bool OpenToSlowReader()
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        // Set before the connection is made, so that its window is small.
+        const int small = 4096;
+        if (::setsockopt(int(server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0)
+            return false;
+        near = new QTcpSocket;
+        near->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!WaitUntil([&] { return server.hasPendingConnections(); }))
+            return false;
+        far = server.nextPendingConnection();
+        far->setParent(nullptr);
+        far->setReadBufferSize(1024);
+        if (!WaitUntil([&] { return near->state() == QAbstractSocket::ConnectedState; }))
+            return false;
+        near->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 2 * 1048576);
+        return true;
+    }
 };
+
+// Bytes the system holds for the socket that the other end has not taken
+// (-1 when it cannot tell).
+inline qint64 UnacknowledgedBytes(const QTcpSocket& socket)
+{
+    int bytes = -1;
+    if (::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &bytes) != 0)
+        return -1;
+    return bytes;
+}
+
+// Bytes sent to the other end that it has not acknowledged yet (-1 when
+// the system cannot tell).
+inline qint64 InFlightBytes(const QTcpSocket& socket)
+{
+    int unsent = -1;
+    if (::ioctl(int(socket.socketDescriptor()), SIOCOUTQNSD, &unsent) != 0)
+        return -1;
+    const qint64 unacknowledged = UnacknowledgedBytes(socket);
+    return unacknowledged < 0 ? -1 : unacknowledged - unsent;
+}
+
+// Reads on the slow reader's end until the sender's system sees him take
+// more of what it holds (`delivered` tells how far it has come), then
+// waits until his side has taken all it takes without reading again:
+// whatever the sender sent is acknowledged, and nothing more moves.
+inline bool TakeSome(QTcpSocket& reader, const QTcpSocket& sender, const std::function<qint64()>& delivered)
+{
+    const qint64 before = delivered();
+    return WaitUntil([&] {
+               reader.read(1024);
+               return delivered() > before;
+           }) &&
+           WaitUntil([&] { return InFlightBytes(sender) == 0; });
+}
 
 // Records every emission of one signal with its arguments.
 template <typename... Args>
