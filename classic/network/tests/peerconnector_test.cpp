@@ -10,6 +10,7 @@
 
 #include "classic/platform/crtrand.h"
 
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -293,7 +294,7 @@ TEST_F(PeerConnectorTest, RelayedRequestsLeaveTheUsersOwnConnectsHalfThePlaces)
     size_t failed = 0;
     uint32_t code = 0;
     std::string payload;
-    while (failed + connector->GetConnectQueue().GetPendingCount() < 2 * bound) {
+    while (failed + connector->GetRelayedConnectQueue().GetPendingCount() < 2 * bound) {
         ASSERT_TRUE(ReadServerMessage(code, payload)) << failed << " failed";
         failed += code == PeerConnector::SE_CANT_CONNECT_TO_PEER ? 1 : 0;
     }
@@ -313,6 +314,66 @@ TEST_F(PeerConnectorTest, RelayedRequestsLeaveTheUsersOwnConnectsHalfThePlaces)
     for (uint32_t id : unanswered)
         ended += own.results.count(id);
     EXPECT_EQ(ended, 0u) << "connects of the user's own found no place";
+}
+
+std::string Bytes(const MemStream &stream)
+{
+    return std::string(reinterpret_cast<const char *>(stream.GetData()), stream.GetSize());
+}
+
+std::string ConnectToPeer(const std::string &user, uint16_t port, uint32_t token)
+{
+    return Frame(U32(PeerConnector::SM_CONNECT_TO_PEER) + Str(user) + Str("P") + U32(kLoopback) + U32(port) +
+                 U32(token) + std::string(1, '\0'));
+}
+
+// With every relayed place held by a connect to a peer that never answers,
+// each new request takes the place of the one waiting longest, whose peer
+// hears at once that we cannot connect: a live peer asking behind them is
+// reached, and those asking after it find the place it left.
+TEST_F(PeerConnectorTest, PastTheRelayedPlacesTheRequestWaitingLongestGivesWayToTheNewest)
+{
+    StartListening();
+    AttachServer();
+    sockettest::DeadEndListener deadEnd;
+    ASSERT_TRUE(deadEnd.Full()) << "the accept queue never filled";
+    uint16_t livePort = 0;
+    const plat::net::SOCKET live = Keep(testnet::ListenAny(livePort, 16));
+    connector->SetConnectTimeout(120000);
+    const size_t places = connector->GetRelayedConnectBound();
+    ASSERT_GE(places, 4u);
+
+    constexpr size_t kBeyond = 20;
+    std::string requests;
+    for (size_t i = 0; i < places + kBeyond; ++i)
+        requests += ConnectToPeer("hidden" + std::to_string(i), deadEnd.Port(), static_cast<uint32_t>(1000 + i));
+    requests += ConnectToPeer("reachable", livePort, 77);
+    sockettest::WriteAll(server, requests);
+
+    // The live peer is reached with its token: the oldest waiting made way
+    // for it, and heard at once that we cannot connect. Once connected it
+    // holds no place, and the next live peers find it free.
+    for (uint32_t token = 77; token < 80; ++token) {
+        if (token > 77)
+            sockettest::WriteAll(server, ConnectToPeer("reachable" + std::to_string(token), livePort, token));
+        ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(live, 0); })) << "live peer " << token << " not reached";
+        const plat::net::SOCKET peer = Keep(plat::net::Accept(live));
+        ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(peer, 0); }));
+        EXPECT_EQ(Hex(sockettest::ReadBytes(peer, 9)),
+                  Hex(Bytes(PeerIndirectConnectProcess::BuildRelayedReply(token))));
+        RunPostedAndDueCalls();
+        EXPECT_EQ(peers->GetWaitingIndirectCount(), places - 1);
+        EXPECT_EQ(connector->GetRelayedConnectQueue().GetPendingCount(), places - 1);
+    }
+    for (uint32_t token = 1000; token <= 1000 + kBeyond; ++token) {
+        uint32_t code = 0;
+        std::string payload;
+        ASSERT_TRUE(ReadServerMessage(code, payload));
+        EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
+        EXPECT_EQ(payload, U32(token) + Str("hidden" + std::to_string(token - 1000)));
+    }
+    EXPECT_EQ(recorder.accepted.size(), 3u);
+    EXPECT_EQ(CodesBeforeClientMarker(), std::vector<uint32_t>{}) << "more gave way than the live peer needed";
 }
 
 TEST_F(PeerConnectorTest, DumpAndStatusTexts)
