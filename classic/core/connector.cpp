@@ -453,8 +453,17 @@ void Connector::ConnectLoop()
 void Connector::PostConnected(const ConnectWork &work, SocketHandle *handle)
 {
     if (work.lane == Lane::Relayed) {
-        // One given up meanwhile has had its result already.
+        // Admitted before it leaves its place, so that the descriptor counts
+        // all along. One given up meanwhile has had its result already.
         bool counted = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            counted = m_relayedAge.count(work.id) != 0;
+        }
+        if (counted && handle && !m_admission.Admit(handle)) {
+            delete handle; // refused: the peer sees the connection end
+            handle = nullptr;
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const auto found = m_relayedAge.find(work.id);
@@ -542,7 +551,7 @@ void Connector::OnRelayedConnected(uint32_t id, SocketHandle *handle)
     if (handle && !TakeInFlight(handle))
         return;
     if (!m_relayedConnectQueue.CompleteAndReport(id, handle))
-        delete handle;
+        delete handle; // its admission entry goes with it
 }
 
 void Connector::PollingThread::Run()

@@ -176,7 +176,10 @@ public:
     // rest), the relayed connect pending longest gives its place up: it
     // fails as a connect that found nobody would, its socket closed. Those
     // still under way after a second are nearly all to peers that will
-    // never answer, and the newest may well be a live one.
+    // never answer, and the newest may well be a live one. A connection
+    // made is counted by the admission from then on, as an accepted one is
+    // (PeerAdmission::Admit): when the admission refuses it, it is closed
+    // and the request fails.
     ConnectQueue &GetRelayedConnectQueue() { return m_relayedConnectQueue; }
     // Ends a relayed connect still under way at once, its socket closed;
     // the request fails, as it would have after finding nobody. Nothing

@@ -5,6 +5,7 @@
 #include "classic/core/connector.h"
 #include "classic/core/functor.h"
 #include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/servermessenger.h"
 #include "classic/core/sockethandle.h"
 #include "classic/core/stream.h"
@@ -195,6 +196,9 @@ void PeerIndirectConnectProcess::OnInitWriteDone()
         SendConnectionInitFailed();
         return;
     }
+    // The reply told the peer who we are, as a peer's init tells us: the
+    // connection is no longer the first to go when the admission needs room.
+    PeerAdmission::NoteIdentified(m_handle);
     m_socket = new Socket(m_handle);
     m_handle = nullptr;
     SendConnectionInitSucceeded();

@@ -6,13 +6,27 @@
 // time-out, as a firewalled user's search answered by peers behind
 // firewalls brings: live peers asking meanwhile are reached one after the
 // other, before and after a new log-in, and so is a peer the user asks for.
+// Relayed connections to a peer that takes them and never says a word keep
+// Varn's descriptors within the peers' share of its limit.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #include "tests/e2e/programpaths.h"
 #include "wiretestsupport.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 // Named: the unity build puts this beside other tests' helpers of the same
@@ -28,8 +42,10 @@ using e2e::Wire;
 constexpr quint32 kConnectToPeer = 18;
 constexpr quint32 kCantConnectToPeer = 1001;
 constexpr quint32 kLoopbackAddress = 0x7F000001;
-// The session's open-file limit.
+// The session's open-file limit, and the quarter of it Varn keeps for its
+// own files, saves and reconnects, which peers never reach.
 constexpr int kSessionLimit = 1024;
+constexpr int kReserve = kSessionLimit / 4;
 
 QByteArray ConnectToPeer(const QByteArray &user, quint16 port, quint32 token)
 {
@@ -53,6 +69,13 @@ public:
             m_client->abort();
     }
 };
+
+// Descriptors the process holds; -1 when they cannot be counted.
+int DescriptorsOf(qint64 pid)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    return fds.exists() ? int(fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()) : -1;
+}
 
 class VarnRelayedConnectsTest : public e2e::VarnServerTest {
 protected:
@@ -163,6 +186,82 @@ TEST_F(VarnRelayedConnectsTest, LivePeersBehindHundredsOfDoomedRelayedRequestsAr
     ASSERT_TRUE(m_varn.WaitForExact("status Logged in as alice")) << m_varn.Transcript();
     ASSERT_NO_FATAL_FAILURE(ExpectReached(live, "after log-in", 500));
     deadEnd.Close();
+}
+
+TEST_F(VarnRelayedConnectsTest, RelayedConnectionsToASilentPeerStayWithinThePeersShare)
+{
+    // This test holds the far end of every connection Varn keeps.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_GE(limit.rlim_max, rlim_t(2 * kSessionLimit)) << "the test needs more descriptors";
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    // A peer that takes every connection and never says a word.
+    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(listen(listening, 256), 0);
+    ASSERT_EQ(getsockname(listening, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const quint16 port = ntohs(address.sin_port);
+    std::vector<int> held;
+
+    const qint64 pid = m_varn.ProcessId();
+    ASSERT_GT(pid, 0);
+    // In batches each within Varn's relayed places, a thousand in all: more
+    // than the peers' share of its descriptors.
+    constexpr int kBatch = 100;
+    constexpr int kBatches = 10;
+    int mostHeld = 0;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        QByteArray requests;
+        for (int i = 0; i < kBatch; ++i) {
+            const int n = batch * kBatch + i;
+            requests += ConnectToPeer("mute" + QByteArray::number(n), port, quint32(5000 + n));
+        }
+        m_relay->SendToVarn(requests);
+        // Every request makes a connection: Varn's reply comes on it, or it
+        // ends at once when Varn has no room for it.
+        int settled = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (settled < kBatch && clock.elapsed() < e2e::kStepMs) {
+            const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                pollfd wait{listening, POLLIN, 0};
+                poll(&wait, 1, 50);
+                QCoreApplication::processEvents();
+                continue;
+            }
+            timeval step{e2e::kStepMs / 1000, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof step);
+            char reply[9];
+            const ssize_t got = recv(fd, reply, sizeof reply, MSG_WAITALL);
+            ++settled;
+            if (got == ssize_t(sizeof reply))
+                held.push_back(fd);
+            else
+                close(fd);
+        }
+        ASSERT_EQ(settled, kBatch) << "in batch " << batch << "\n" << Transcripts();
+        const int descriptors = DescriptorsOf(pid);
+        mostHeld = std::max(mostHeld, descriptors);
+        ASSERT_LE(descriptors, kSessionLimit - kReserve) << "after batch " << batch << ": the peers took the reserve";
+    }
+    std::cout << "Varn held at most " << mostHeld
+              << " descriptors (the peers' share and its own: " << kSessionLimit - kReserve << ")" << std::endl;
+
+    // Its own work still finds descriptors: a new log-in.
+    m_relay->DropVarn();
+    ASSERT_TRUE(m_varn.WaitForExact("status Connection to the server lost")) << m_varn.Transcript();
+    m_varn.Tell("reconnect");
+    EXPECT_TRUE(m_varn.WaitForExact("status Logged in as alice")) << m_varn.Transcript();
+    for (int fd : held)
+        close(fd);
+    close(listening);
 }
 
 } // namespace varnrelayed

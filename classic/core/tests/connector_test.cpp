@@ -1,4 +1,5 @@
 #include "classic/core/connector.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/sockethandle.h"
 
 #include "classic/core/tests/sockettestsupport.h"
@@ -613,6 +614,70 @@ TEST_F(ConnectorTest, ConnectsWithoutADescriptorForThePollerFailWithoutSpinningU
     EXPECT_NE(requester.results[2].second, nullptr) << "connects still fail once descriptors are free";
     EXPECT_LT(CpuShareAtRest(), kAtRest);
     plat::net::CloseSocket(live);
+}
+
+// A connection made on another user's behalf is a peer's connection, as an
+// accepted one is: the admission counts it from the connect on, makes room
+// for it by closing an idle one, or refuses it, and then the request fails.
+// The user's own connections are not counted.
+TEST_F(ConnectorTest, RelayedConnectionsMadeAreAdmittedAsAcceptedOnesAre)
+{
+    PeerAdmission::Limits limits;
+    limits.admitted = 2;
+    limits.closing = 1;
+    limits.connects = 8;
+    limits.relayed = 4;
+    limits.acceptRestMs = 1;
+    auto *small = new TestConnector(limits);
+    m_connector.reset(small);
+    PeerAdmission &admission = small->Admission();
+    // Takes every connection and never says a word.
+    uint16_t port = 0;
+    const plat::net::SOCKET silent = testnet::ListenAny(port, 64);
+    ConnectRequester own(m_env);
+    RelayedConnectRequester relayed(m_env);
+    const auto connect = [&](ConnectRequester &requester, bool relayedOne) {
+        const size_t before = requester.results.size();
+        if (relayedOne)
+            static_cast<RelayedConnectRequester &>(requester).Request(*m_connector, kLoopback, port);
+        else
+            requester.Request(*m_connector, kLoopback, port);
+        EXPECT_TRUE(m_env.PumpUntil([&] { return requester.results.size() == before + 1; }));
+        return requester.results.size() == before + 1 ? requester.results.back().second : nullptr;
+    };
+
+    SocketHandle *first = connect(relayed, true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(admission.GetCounts().admitted, 1u);
+    ASSERT_NE(connect(own, false), nullptr);
+    EXPECT_EQ(admission.GetCounts().admitted, 1u) << "the user's own connection counted as a peer's";
+    SocketHandle *second = connect(relayed, true);
+    ASSERT_NE(second, nullptr);
+
+    // The table is full: the oldest that did nothing yet makes room.
+    SocketHandle *third = connect(relayed, true);
+    ASSERT_NE(third, nullptr);
+    char byte = 0;
+    EXPECT_EQ(recv(first->GetSocket(), &byte, 1, MSG_DONTWAIT), 0) << "the oldest idle one was not closed";
+    EXPECT_EQ(admission.GetCounts().closedForRoom, 1u);
+    EXPECT_EQ(admission.GetCounts().admitted, 3u) << "the one being closed counts until it is let go";
+
+    // Its owner lets go; both left are at work: the next is refused, and
+    // its request fails.
+    delete first;
+    relayed.results.front().second = nullptr;
+    PeerAdmission::NoteMessage(second);
+    PeerAdmission::NoteMessage(third);
+    EXPECT_EQ(connect(relayed, true), nullptr);
+    EXPECT_EQ(admission.GetCounts().refused, 1u);
+    EXPECT_EQ(admission.GetCounts().admitted, 2u);
+
+    for (auto &result : relayed.results) {
+        delete result.second;
+        result.second = nullptr;
+    }
+    EXPECT_EQ(admission.GetCounts().admitted, 0u);
+    plat::net::CloseSocket(silent);
 }
 
 TEST_F(ConnectorTest, HandlesThatReachNobodyAreClosed)

@@ -10,6 +10,8 @@
 
 #include "classic/platform/crtrand.h"
 
+#include "classic/core/peeradmission.h"
+#include "classic/core/tests/sockettestsupport.h"
 
 #include <cstdlib>
 #include <map>
@@ -374,6 +376,64 @@ TEST_F(PeerConnectorTest, PastTheRelayedPlacesTheRequestWaitingLongestGivesWayTo
     }
     EXPECT_EQ(recorder.accepted.size(), 3u);
     EXPECT_EQ(CodesBeforeClientMarker(), std::vector<uint32_t>{}) << "more gave way than the live peer needed";
+}
+
+// A connection made on a peer's behalf counts as an admitted peer's, as an
+// accepted one does: with the table full of idle ones, the oldest is closed
+// to make room; once too many are on their way out, the newcomer is closed
+// and its peer hears that we cannot connect.
+TEST_F(PeerConnectorTest, RelayedConnectionsMadeAreAdmittedAsAcceptedOnesAre)
+{
+    PeerAdmission::Limits limits;
+    limits.admitted = 3;
+    limits.closing = 2;
+    limits.connects = 8;
+    limits.relayed = 4;
+    limits.acceptRestMs = 1;
+    auto *small = new sockettest::TestConnector(limits);
+    connector.reset(small);
+    StartListening();
+    AttachServer();
+    // Takes every connection and never says a word.
+    uint16_t port = 0;
+    const plat::net::SOCKET silent = Keep(testnet::ListenAny(port, 64));
+
+    std::vector<uint32_t> refused;
+    for (uint32_t token = 100; token < 108; ++token) {
+        const size_t published = recorder.accepted.size();
+        sockettest::WriteAll(server, ConnectToPeer("mute" + std::to_string(token), port, token));
+        ASSERT_TRUE(Pump([&] { return recorder.accepted.size() > published || sockettest::WaitReadable(server, 0); }));
+        if (recorder.accepted.size() > published)
+            continue;
+        uint32_t code = 0;
+        std::string payload;
+        ASSERT_TRUE(ReadServerMessage(code, payload));
+        EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
+        refused.push_back(sockettest::ToU32(payload.substr(0, 4)));
+    }
+    // Three admitted, two closed to make room for two more, three refused.
+    EXPECT_EQ(recorder.accepted.size(), 5u);
+    EXPECT_EQ(refused, (std::vector<uint32_t>{105, 106, 107}));
+    const PeerAdmission::Counts counts = small->Admission().GetCounts();
+    EXPECT_EQ(counts.admitted, 5u);
+    EXPECT_EQ(counts.closing, 2u);
+    EXPECT_EQ(counts.closedForRoom, 2u);
+    EXPECT_EQ(counts.refused, 3u);
+    // The peers see it: the two oldest connections end after our reply.
+    for (uint32_t token = 100; token < 108; ++token) {
+        const plat::net::SOCKET peer = Keep(plat::net::Accept(silent));
+        ASSERT_NE(peer, plat::net::INVALID_SOCKET);
+        const std::string reply = sockettest::ReadBytes(peer, 9);
+        if (token >= 105) {
+            EXPECT_TRUE(reply.empty()) << token << " was not refused";
+            continue;
+        }
+        EXPECT_EQ(Hex(reply), Hex(Bytes(PeerIndirectConnectProcess::BuildRelayedReply(token))));
+        EXPECT_EQ(sockettest::WaitReadable(peer, 0) && PeerClosed(peer), token < 102) << token;
+    }
+    // Once their owners let go, nothing is counted.
+    recorder.accepted.clear();
+    ASSERT_TRUE(Pump([&] { return small->Admission().GetCounts().admitted == 0; }));
 }
 
 TEST_F(PeerConnectorTest, DumpAndStatusTexts)
