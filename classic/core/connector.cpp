@@ -30,6 +30,7 @@ Connector::Connector(PeerAdmission &admission, FrameBudget &frameBudget, AcceptF
 {
     m_connectQueue.Started().Connect(this, &Connector::OnConnectRequest);
     m_serverConnectQueue.Started().Connect(this, &Connector::OnServerConnectRequest);
+    m_relayedConnectQueue.Started().Connect(this, &Connector::OnRelayedConnectRequest);
     g_theConnector.store(this, std::memory_order_release);
 }
 
@@ -169,7 +170,7 @@ void Connector::OnConnectRequest(uint32_t id, unsigned int address, unsigned sho
             ++m_peerConnectsUnderWay;
     }
     if (!refused) {
-        Enqueue(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs, false});
+        Enqueue(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs, Lane::Peer});
         return;
     }
     // Posted, as every result is: the requester is still starting.
@@ -179,7 +180,74 @@ void Connector::OnConnectRequest(uint32_t id, unsigned int address, unsigned sho
 
 void Connector::OnServerConnectRequest(uint32_t id, unsigned int address, unsigned short port)
 {
-    Enqueue(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs, true});
+    Enqueue(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs, Lane::Server});
+}
+
+void Connector::OnRelayedConnectRequest(uint32_t id, unsigned int address, unsigned short port)
+{
+    bool refused = false;
+    uint32_t givenUp = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool full = m_relayedAge.size() >= m_relayedBound || m_peerConnectsUnderWay >= m_connectBound;
+        if (full && !m_relayedByAge.empty()) {
+            // The one pending longest makes way: its place passes to this one.
+            givenUp = m_relayedByAge.begin()->second;
+            GiveUpRelayedLocked(givenUp);
+        } else if (full) {
+            refused = true;
+        }
+        if (!refused) {
+            ++m_peerConnectsUnderWay;
+            const uint64_t age = m_nextRelayedOrder++;
+            m_relayedByAge.emplace(age, id);
+            m_relayedAge.emplace(id, age);
+        }
+    }
+    ThreadPump *pump = GetApplicationPump();
+    if (givenUp != 0 && pump)
+        pump->Post(new member_call1<Connector, uint32_t>(this, &Connector::OnRelayedConnectRefused, givenUp));
+    if (!refused) {
+        Enqueue(ConnectWork{id, address, static_cast<uint16_t>(port), m_connectTimeoutMs, Lane::Relayed});
+        return;
+    }
+    if (pump)
+        pump->Post(new member_call1<Connector, uint32_t>(this, &Connector::OnRelayedConnectRefused, id));
+}
+
+bool Connector::GiveUpRelayedLocked(uint32_t id)
+{
+    const auto found = m_relayedAge.find(id);
+    if (found == m_relayedAge.end())
+        return false;
+    m_relayedByAge.erase(found->second);
+    m_relayedAge.erase(found);
+    --m_peerConnectsUnderWay;
+    // Not started yet: it never will be. Else the connecting thread closes
+    // its socket before it starts anything asked for after this.
+    for (auto work = m_newConnects.begin(); work != m_newConnects.end(); ++work) {
+        if (work->lane == Lane::Relayed && work->id == id) {
+            m_newConnects.erase(work);
+            return true;
+        }
+    }
+    m_relayedGivenUp.push_back(id);
+    return true;
+}
+
+void Connector::CancelRelayedConnect(uint32_t id)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!GiveUpRelayedLocked(id))
+            return;
+        wake = !m_relayedGivenUp.empty();
+    }
+    if (wake)
+        Wake();
+    if (ThreadPump *pump = GetApplicationPump())
+        pump->Post(new member_call1<Connector, uint32_t>(this, &Connector::OnRelayedConnectRefused, id));
 }
 
 void Connector::Enqueue(const ConnectWork &work)
@@ -216,6 +284,11 @@ void Connector::OnConnectRefused(uint32_t id)
     m_connectQueue.CompleteAndReport(id, nullptr);
 }
 
+void Connector::OnRelayedConnectRefused(uint32_t id)
+{
+    m_relayedConnectQueue.CompleteAndReport(id, nullptr);
+}
+
 void Connector::ConnectLoop()
 {
     using Clock = std::chrono::steady_clock;
@@ -225,7 +298,9 @@ void Connector::ConnectLoop()
     };
     std::unordered_map<plat::net::SOCKET, Attempt> attempts;
     std::multimap<Clock::time_point, plat::net::SOCKET> deadlines;
+    std::unordered_map<uint32_t, plat::net::SOCKET> relayed; // the relayed attempts, by request
     std::vector<ConnectWork> started;
+    std::vector<uint32_t> givenUp;
     std::vector<epoll_event> events(256);
 
     // The poller waits for the wake descriptor and for every connect under
@@ -254,6 +329,12 @@ void Connector::ConnectLoop()
     // once for as long as its connection lasts.
     const auto forget = [&](plat::net::SOCKET s) { epoll_ctl(poller, EPOLL_CTL_DEL, s, nullptr); };
 
+    const auto drop = [&](std::unordered_map<plat::net::SOCKET, Attempt>::iterator found) {
+        if (found->second.work.lane == Lane::Relayed)
+            relayed.erase(found->second.work.id);
+        deadlines.erase(found->second.deadline);
+        attempts.erase(found);
+    };
     // A connected socket is handed over blocking, as every other handle.
     const auto finish = [&](plat::net::SOCKET s, bool connected) {
         forget(s);
@@ -261,8 +342,7 @@ void Connector::ConnectLoop()
         if (found == attempts.end())
             return;
         const ConnectWork work = found->second.work;
-        deadlines.erase(found->second.deadline);
-        attempts.erase(found);
+        drop(found);
         SocketHandle *handle = nullptr;
         if (connected && plat::net::SetNonBlocking(s, false)) {
             handle = new SocketHandle(s);
@@ -293,6 +373,8 @@ void Connector::ConnectLoop()
         }
         const auto deadline = deadlines.emplace(Clock::now() + std::chrono::milliseconds(work.timeoutMs), s);
         attempts.emplace(s, Attempt{work, deadline});
+        if (work.lane == Lane::Relayed)
+            relayed[work.id] = s;
         if (begun == 1)
             finish(s, true);
     };
@@ -308,9 +390,22 @@ void Connector::ConnectLoop()
             std::lock_guard<std::mutex> lock(m_mutex);
             stop = m_stopConnecting;
             started.swap(m_newConnects);
+            givenUp.swap(m_relayedGivenUp);
         }
         if (stop)
             break;
+        // Relayed attempts given up close their sockets before anything
+        // asked for after them starts: the place each held is taken already.
+        for (uint32_t id : givenUp) {
+            const auto socket = relayed.find(id);
+            if (socket == relayed.end())
+                continue; // it ended meanwhile, and its result reaches nobody
+            const plat::net::SOCKET s = socket->second;
+            forget(s);
+            drop(attempts.find(s));
+            plat::net::CloseSocket(s);
+        }
+        givenUp.clear();
         if (!makePoller()) {
             // No connect can be waited for: those at hand fail as a connect
             // that found nobody would, and the thread sleeps until the next
@@ -357,7 +452,33 @@ void Connector::ConnectLoop()
 
 void Connector::PostConnected(const ConnectWork &work, SocketHandle *handle)
 {
-    if (!work.server) {
+    if (work.lane == Lane::Relayed) {
+        // Admitted before it leaves its place, so that the descriptor counts
+        // all along. One given up meanwhile has had its result already.
+        bool counted = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            counted = m_relayedAge.count(work.id) != 0;
+        }
+        if (counted && handle && !m_admission.Admit(handle)) {
+            delete handle; // refused: the peer sees the connection end
+            handle = nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = m_relayedAge.find(work.id);
+            counted = found != m_relayedAge.end();
+            if (counted) {
+                m_relayedByAge.erase(found->second);
+                m_relayedAge.erase(found);
+                --m_peerConnectsUnderWay;
+            }
+        }
+        if (!counted) {
+            delete handle;
+            return;
+        }
+    } else if (work.lane == Lane::Peer) {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_peerConnectsUnderWay;
     }
@@ -370,8 +491,12 @@ void Connector::PostConnected(const ConnectWork &work, SocketHandle *handle)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_inFlight.insert(handle);
     }
-    pump->Post(new member_call2<Connector, uint32_t, SocketHandle *>(
-        this, work.server ? &Connector::OnServerConnected : &Connector::OnConnected, work.id, handle));
+    void (Connector::*deliver)(uint32_t, SocketHandle *) = &Connector::OnConnected;
+    if (work.lane == Lane::Server)
+        deliver = &Connector::OnServerConnected;
+    else if (work.lane == Lane::Relayed)
+        deliver = &Connector::OnRelayedConnected;
+    pump->Post(new member_call2<Connector, uint32_t, SocketHandle *>(this, deliver, work.id, handle));
 }
 
 void Connector::PostAccepted(SocketHandle *handle)
@@ -419,6 +544,14 @@ void Connector::OnServerConnected(uint32_t id, SocketHandle *handle)
         return;
     if (!m_serverConnectQueue.CompleteAndReport(id, handle))
         delete handle;
+}
+
+void Connector::OnRelayedConnected(uint32_t id, SocketHandle *handle)
+{
+    if (handle && !TakeInFlight(handle))
+        return;
+    if (!m_relayedConnectQueue.CompleteAndReport(id, handle))
+        delete handle; // its admission entry goes with it
 }
 
 void Connector::PollingThread::Run()

@@ -18,9 +18,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class Connector;
@@ -162,11 +164,28 @@ public:
     size_t GetConnectBound() const { return m_connectBound; }
     // Of those, the relayed requests the server may have under way at once
     // (PeerConnector keeps to it): half, the other half being the user's
-    // own.
+    // own, who may also take the relayed ones' places while they are free.
     size_t GetRelayedConnectBound() const { return m_relayedBound; }
 
     // Connections to peers.
     ConnectQueue &GetConnectQueue() { return m_connectQueue; }
+    // Connections to peers that the server asks for on another user's
+    // behalf (relayed requests). They take the peers' places as the user's
+    // own do, at most GetRelayedConnectBound() of them. When a request finds
+    // no place (the relayed ones hold theirs all, or the user's own took the
+    // rest), the relayed connect pending longest gives its place up: it
+    // fails as a connect that found nobody would, its socket closed. Those
+    // still under way after a second are nearly all to peers that will
+    // never answer, and the newest may well be a live one. A connection
+    // made is counted by the admission from then on, as an accepted one is
+    // (PeerAdmission::Admit): when the admission refuses it, it is closed
+    // and the request fails.
+    ConnectQueue &GetRelayedConnectQueue() { return m_relayedConnectQueue; }
+    // Ends a relayed connect still under way at once, its socket closed;
+    // the request fails, as it would have after finding nobody. Nothing
+    // when it has ended already (its result is then on its way). Window
+    // thread.
+    void CancelRelayedConnect(uint32_t id);
     // The connection to the server: its own lane, never refused for the
     // peers' bound.
     ConnectQueue &GetServerConnectQueue() { return m_serverConnectQueue; }
@@ -204,13 +223,15 @@ public:
     };
 
 private:
+    // Where a connect request came from: each has its queue.
+    enum class Lane { Peer, Relayed, Server };
     // One connect request, not yet started by the connecting thread.
     struct ConnectWork {
         uint32_t id;
         uint32_t address;
         uint16_t port;
         uint32_t timeoutMs;
-        bool server;
+        Lane lane;
     };
 
     // The connecting thread: starts each request as it comes and waits for
@@ -218,9 +239,15 @@ private:
     void ConnectLoop();
     void OnConnectRequest(uint32_t id, unsigned int address, unsigned short port);
     void OnServerConnectRequest(uint32_t id, unsigned int address, unsigned short port);
+    void OnRelayedConnectRequest(uint32_t id, unsigned int address, unsigned short port);
     void Enqueue(const ConnectWork &work);
     // A request that found no room: it fails as a connect would.
     void OnConnectRefused(uint32_t id);
+    void OnRelayedConnectRefused(uint32_t id);
+    // With m_mutex held: stops counting the relayed request and keeps the
+    // connecting thread from starting it, or has it close its socket; false
+    // when it is not counted (it has ended).
+    bool GiveUpRelayedLocked(uint32_t id);
     // On a worker thread: remembers the handle until the window thread has
     // it, and posts it there.
     void PostAccepted(SocketHandle *handle);
@@ -230,6 +257,7 @@ private:
     void OnAccepted(SocketHandle *handle);
     void OnConnected(uint32_t id, SocketHandle *handle);
     void OnServerConnected(uint32_t id, SocketHandle *handle);
+    void OnRelayedConnected(uint32_t id, SocketHandle *handle);
     bool TakeInFlight(SocketHandle *handle);
     void CloseListenSocket();
 
@@ -238,6 +266,7 @@ private:
     const AcceptFunction m_accept;
     ConnectQueue m_connectQueue;
     ConnectQueue m_serverConnectQueue;
+    ConnectQueue m_relayedConnectQueue;
     plat::net::SOCKET m_listenSocket = plat::net::INVALID_SOCKET;
     int m_wakeFd = -1;
     PollingThread *m_thread = nullptr;
@@ -248,9 +277,13 @@ private:
     std::thread m_connectThread; // started by the first request
     int m_connectWakeFd = -1;    // written to wake the connecting thread
 
-    std::mutex m_mutex;                     // guards what follows
-    bool m_stopConnecting = false;          // the connecting thread ends
-    size_t m_peerConnectsUnderWay = 0;      // asked for and not yet posted back
-    std::vector<ConnectWork> m_newConnects; // not yet started by the connecting thread
-    std::set<SocketHandle *> m_inFlight;    // posted to the window thread, not yet taken
+    std::mutex m_mutex;                // guards what follows
+    bool m_stopConnecting = false;     // the connecting thread ends
+    size_t m_peerConnectsUnderWay = 0; // asked for and not yet posted back, relayed ones included
+    uint64_t m_nextRelayedOrder = 0;
+    std::map<uint64_t, uint32_t> m_relayedByAge;         // the relayed ones among them, oldest first
+    std::unordered_map<uint32_t, uint64_t> m_relayedAge; // and the age of each, by request
+    std::vector<ConnectWork> m_newConnects;              // not yet started by the connecting thread
+    std::vector<uint32_t> m_relayedGivenUp;              // relayed connects the connecting thread ends
+    std::set<SocketHandle *> m_inFlight;                 // posted to the window thread, not yet taken
 };

@@ -1,23 +1,25 @@
 #pragma once
 
-// Which connections to the listening port the client takes, so that peers
-// can never use up the descriptors its own work needs: the server
-// connection, the connections it opens to peers and the files it
-// transfers. Up to a cap derived from the process's descriptor limit,
-// every accepted connection is admitted; past it, a connection that has
-// done nothing yet is closed to make room: the oldest of those that never
-// identified themselves (no peer init, no answer to a relayed request),
-// else the oldest of those that identified themselves but never sent a
-// message. When there is none, or too many are still on their way out,
-// the newcomer is refused. It also decides how long the listener rests
-// after a failed accept, so that a full descriptor table never makes it
-// spin.
+// Which peer connections the client keeps: those accepted on its listening
+// port, and those it makes when the server relays a peer's request (the
+// peer's connection to us in all but direction), so that peers can never
+// use up the descriptors its own work needs: the server connection, the
+// connections it opens to peers and the files it transfers. Up to a cap
+// derived from the process's descriptor limit, every such connection is
+// admitted; past it, a connection that has done nothing yet is closed to
+// make room: the oldest of those that never identified themselves (no peer
+// init, no answer to a relayed request; made for a relayed request, our
+// reply not yet sent), else the oldest of those that identified themselves
+// but never sent a message. When there is none, or too many are still on
+// their way out, the newcomer is refused. It also decides how long the
+// listener rests after a failed accept, so that a full descriptor table
+// never makes it spin.
 //
-// Any thread: the Connector's polling thread admits, the window thread
-// and the transfer threads report what the connections do, and the
-// thread that frees a handle releases its entry. The table is guarded by
-// the handle lock (SocketHandle::GetLock), so an entry and the socket it
-// counts always change together.
+// Any thread: the Connector's polling and connecting threads admit, the
+// window thread and the transfer threads report what the connections do,
+// and the thread that frees a handle releases its entry. The table is
+// guarded by the handle lock (SocketHandle::GetLock), so an entry and the
+// socket it counts always change together.
 
 #include "classic/core/sockethandle.h"
 
@@ -81,9 +83,10 @@ public:
     PeerAdmission(const PeerAdmission &) = delete;
     PeerAdmission &operator=(const PeerAdmission &) = delete;
 
-    // A connection just accepted: true when it is admitted (counted from
-    // now until its socket is closed), which may have started closing an
-    // older one; false when it is refused and the caller closes it.
+    // A connection just accepted, or just made on a peer's behalf: true
+    // when it is admitted (counted from now until its socket is closed),
+    // which may have started closing an older one; false when it is refused
+    // and the caller closes it.
     bool Admit(SocketHandle *handle);
     // An accept failed with the error (errno): how long the listener rests
     // before it tries again, 0 for a failure that concerned only the

@@ -300,10 +300,12 @@ void PeerConnector::OnConnectToPeer(MemStream &body)
     uint8_t privileged = 0;
     ReadValue(body, privileged);
 
-    // One request is one connection: past the bound, the peer hears at
-    // once that we cannot connect, as it would after a failed attempt.
+    // One request is one connection. With no place for relayed connects at
+    // all, the peer hears at once that we cannot connect, as it would after
+    // a failed attempt; with the places all taken, the request waiting
+    // longest gives its place up and its peer hears the same.
     const Connector *connector = Connector::GetInstance();
-    if (connector && m_indirectConnectProcesses.size() >= connector->GetRelayedConnectBound()) {
+    if (connector && connector->GetRelayedConnectBound() == 0) {
         MemStream payload;
         WriteValue<uint32_t>(payload, token);
         payload << user;
@@ -311,12 +313,26 @@ void PeerConnector::OnConnectToPeer(MemStream &body)
             messenger->Send(SE_CANT_CONNECT_TO_PEER, payload);
         return;
     }
+    while (connector && !m_waitingIndirect.empty() && m_waitingIndirect.size() >= connector->GetRelayedConnectBound())
+        m_waitingIndirect.begin()->second->GiveUpPlace();
     if (UserAddressManager *addresses = UserAddressManager::GetInstance())
         addresses->SetAddress(user, address, static_cast<int32_t>(port));
     if (UserStatusManager *status = UserStatusManager::GetInstance())
         status->SetPrivileged(user, privileged != 0);
     auto *process = new PeerIndirectConnectProcess(user, type, address, port, token);
     process->Start();
+}
+
+uint64_t PeerConnector::EnterWaitingIndirect(PeerIndirectConnectProcess *process)
+{
+    const uint64_t order = m_nextWaitingOrder++;
+    m_waitingIndirect.emplace(order, process);
+    return order;
+}
+
+void PeerConnector::LeaveWaitingIndirect(uint64_t order)
+{
+    m_waitingIndirect.erase(order);
 }
 
 void PeerConnector::OnCantConnectToPeer(MemStream &body)

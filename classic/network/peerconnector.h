@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -44,11 +45,14 @@ public:
     // kFirstRandomPort + rand() % kRandomPortSpan, so 1025 to 33792.
     static constexpr int kFirstRandomPort = 1025;
     static constexpr int kRandomPortSpan = 58975;
-    // Relayed connection requests under way at once are bounded by the
-    // connector (Connector::GetRelayedConnectBound): the server sends one
-    // per message, and each lasts up to a connect's time-out. Half the
-    // connector's bound, so that a flood of them leaves room for the
-    // user's own connects.
+    // Relayed connection requests waiting for their connects are bounded
+    // by the connector (Connector::GetRelayedConnectBound): the server sends
+    // one per message, and each may wait up to a connect's time-out. Half
+    // the connector's bound, so that a flood of them leaves room for the
+    // user's own connects. Past it, the request waiting longest gives its
+    // place to the newest and fails as a connect that found nobody would:
+    // a live peer answers within a second, so those still waiting are
+    // nearly all to peers that will never answer.
 
     // The key of the persisted record.
     static const char *const kPersistenceKey; // "port"
@@ -90,6 +94,12 @@ public:
     std::set<PeerAcceptProcess *> &GetAcceptProcesses() { return m_acceptProcesses; }
     std::set<PeerConnectProcess *> &GetConnectProcesses() { return m_connectProcesses; }
     std::set<PeerIndirectConnectProcess *> &GetIndirectConnectProcesses() { return m_indirectConnectProcesses; }
+    // The relayed connection processes whose connects have not ended yet,
+    // oldest first: each enters when it is made and leaves when its connect
+    // ends or it goes.
+    uint64_t EnterWaitingIndirect(PeerIndirectConnectProcess *process);
+    void LeaveWaitingIndirect(uint64_t order);
+    size_t GetWaitingIndirectCount() const { return m_waitingIndirect.size(); }
 
     // ---- operations
 
@@ -173,6 +183,8 @@ private:
     std::set<PeerAcceptProcess *> m_acceptProcesses;
     std::set<PeerConnectProcess *> m_connectProcesses;
     std::set<PeerIndirectConnectProcess *> m_indirectConnectProcesses;
+    uint64_t m_nextWaitingOrder = 0;
+    std::map<uint64_t, PeerIndirectConnectProcess *> m_waitingIndirect;
 
     uint32_t m_bindAddress = 0;
     ListenFunction m_listen;

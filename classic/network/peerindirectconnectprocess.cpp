@@ -5,6 +5,7 @@
 #include "classic/core/connector.h"
 #include "classic/core/functor.h"
 #include "classic/core/overlappedsocketmanager.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/servermessenger.h"
 #include "classic/core/sockethandle.h"
 #include "classic/core/stream.h"
@@ -26,16 +27,48 @@ PeerIndirectConnectProcess::PeerIndirectConnectProcess(const std::string &user, 
                                                        uint32_t address, uint32_t port, uint32_t token)
     : m_user(user), m_type(type), m_address(address), m_port(port), m_token(token)
 {
-    if (PeerConnector *connector = PeerConnector::GetInstance())
+    if (PeerConnector *connector = PeerConnector::GetInstance()) {
         connector->GetIndirectConnectProcesses().insert(this);
+        m_waitingOrder = connector->EnterWaitingIndirect(this);
+        m_waiting = true;
+    }
 }
 
 PeerIndirectConnectProcess::~PeerIndirectConnectProcess()
 {
+    LeaveWaiting();
     if (PeerConnector *connector = PeerConnector::GetInstance())
         connector->GetIndirectConnectProcesses().erase(this);
+    if (m_connectId != 0) {
+        // A connect still under way would hold its place, and its socket,
+        // for nobody.
+        if (Connector *connector = Connector::GetInstance())
+            connector->CancelRelayedConnect(m_connectId);
+    }
     DropHandle();
     m_socket = nullptr;
+}
+
+void PeerIndirectConnectProcess::LeaveWaiting()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    if (PeerConnector *connector = PeerConnector::GetInstance())
+        connector->LeaveWaitingIndirect(m_waitingOrder);
+}
+
+void PeerIndirectConnectProcess::GiveUpPlace()
+{
+    LeaveWaiting();
+    if (!IsInState("AttemptConnection") || m_handle)
+        return;
+    if (m_connectId != 0) {
+        if (Connector *connector = Connector::GetInstance())
+            connector->CancelRelayedConnect(m_connectId);
+        m_connectId = 0;
+    }
+    ConnectionFailed();
 }
 
 void PeerIndirectConnectProcess::DropHandle()
@@ -90,16 +123,19 @@ void PeerIndirectConnectProcess::IssueConnect()
         OnConnectDone();
         return;
     }
-    connector->GetConnectQueue().Start(m_address, static_cast<unsigned short>(m_port), this,
-                                       &PeerIndirectConnectProcess::OnConnected);
+    m_connectId = connector->GetRelayedConnectQueue().Start(m_address, static_cast<unsigned short>(m_port), this,
+                                                            &PeerIndirectConnectProcess::OnConnected);
 }
 
-void PeerIndirectConnectProcess::OnConnected(uint32_t, SocketHandle *handle)
+void PeerIndirectConnectProcess::OnConnected(uint32_t id, SocketHandle *handle)
 {
+    if (id == m_connectId)
+        m_connectId = 0;
     if (!IsInState("AttemptConnection") || m_handle) {
         delete handle;
         return;
     }
+    LeaveWaiting();
     m_handle = handle;
     PeerConnector::Continue(
         new member_call0<PeerIndirectConnectProcess>(this, &PeerIndirectConnectProcess::OnConnectDone));
@@ -160,6 +196,9 @@ void PeerIndirectConnectProcess::OnInitWriteDone()
         SendConnectionInitFailed();
         return;
     }
+    // The reply told the peer who we are, as a peer's init tells us: the
+    // connection is no longer the first to go when the admission needs room.
+    PeerAdmission::NoteIdentified(m_handle);
     m_socket = new Socket(m_handle);
     m_handle = nullptr;
     SendConnectionInitSucceeded();

@@ -23,11 +23,12 @@ struct OverlappedResult;
 
 class PeerIndirectConnectProcess : public Process, public Weakable {
 public:
-    // Enters the connector's indirect-connect-process set. The address is
-    // IPv4 with the first octet most significant.
+    // Enters the connector's indirect-connect-process set, and its
+    // processes waiting for a connect. The address is IPv4 with the first
+    // octet most significant.
     PeerIndirectConnectProcess(const std::string &user, const std::string &type, uint32_t address, uint32_t port,
                                uint32_t token);
-    // Leaves the set; closes a connection that was not published.
+    // Leaves both; closes a connection that was not published.
     ~PeerIndirectConnectProcess() override;
 
     PeerIndirectConnectProcess(const PeerIndirectConnectProcess &) = delete;
@@ -44,6 +45,12 @@ public:
     void OnInitWriteDone();
     // Issues the connect request of "AttemptConnection".
     void IssueConnect();
+    // The peer connector needs this one's place for a newer request. While
+    // the connect has not ended, it ends at once and the process fails as
+    // when the connect finds nobody (the server hears that we cannot
+    // connect): the process is gone on return. Later, it only leaves the
+    // waiting processes and goes on.
+    void GiveUpPlace();
 
     const std::string &GetUserName() const { return m_user; }
     const std::string &GetConnectionType() const { return m_type; }
@@ -74,6 +81,7 @@ private:
     void Failure();
 
     void DropHandle();
+    void LeaveWaiting();
 
     std::string m_user;
     std::string m_type;
@@ -81,6 +89,9 @@ private:
     uint32_t m_port;
     uint32_t m_token;
     SocketHandle *m_handle = nullptr;
+    uint32_t m_connectId = 0; // the relayed connect request under way
+    bool m_waiting = false;   // among the peer connector's waiting processes
+    uint64_t m_waitingOrder = 0;
     RCPtr<Socket> m_socket;
     bool m_initWritten = false;
     uint32_t m_directConnectRetryCounter = 0;

@@ -1,4 +1,5 @@
 #include "classic/core/connector.h"
+#include "classic/core/peeradmission.h"
 #include "classic/core/sockethandle.h"
 
 #include "classic/core/tests/sockettestsupport.h"
@@ -354,6 +355,110 @@ TEST_F(ConnectorBoundsTest, PeerConnectsPastTheBoundFailAtOnceAndTheServersStill
     EXPECT_LE(ThreadCount(), m_threadsBefore + kThreadMargin) << "the threads grow with the connects";
 }
 
+// Takes connects on another user's behalf, as the answer to the server's
+// relayed request does.
+class RelayedConnectRequester : public ConnectRequester {
+public:
+    using ConnectRequester::ConnectRequester;
+    uint32_t Request(Connector &connector, uint32_t address, uint16_t port)
+    {
+        return connector.GetRelayedConnectQueue().Start(address, port, this, &ConnectRequester::OnConnectDone);
+    }
+};
+
+// The user's own connects, then the server's relayed ones, all to peers
+// that never answer, then one relayed to a live peer. The relayed ones use
+// their places and those the user's own leave free; past that, the one
+// pending longest makes way for the newest, and fails as a connect that
+// found nobody would, its socket closed. The user's own are never ended.
+TEST_F(ConnectorBoundsTest, RelayedConnectsPastTheirPlacesMakeWayOldestFirstAndLeaveTheUsersOwn)
+{
+    const size_t bound = m_connector->GetConnectBound();
+    const size_t relayedBound = m_connector->GetRelayedConnectBound();
+    ASSERT_GE(relayedBound, 4u);
+    ASSERT_LE(2 * relayedBound, bound);
+    const uint64_t needed = static_cast<uint64_t>(m_descriptorsBefore) + bound + 64;
+    ASSERT_GE(plat::net::RaiseDescriptorLimit(needed), needed) << "the system allows too few descriptors";
+    struct Case {
+        const char *name;
+        size_t own;
+        size_t relayed;
+        size_t madeWay; // the oldest relayed ones that fail
+        bool liveReached;
+    };
+    const Case cases[] = {
+        {"room left", 0, relayedBound - 1, 0, true},
+        {"the last place taken: the oldest makes way for the live one", 0, relayedBound, 1, true},
+        {"past their places, the oldest first", 0, relayedBound + 100, 101, true},
+        {"the user's own left 50 places free", bound - 50, 80, 31, true},
+        {"the user's own took every place", bound, 3, 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Connector> connector(new TestConnector);
+        connector->SetConnectTimeout(120000);
+        ConnectRequester own(m_env);
+        RelayedConnectRequester relayed(m_env);
+        const int descriptorsBefore = OpenDescriptorCount();
+        for (size_t i = 0; i < c.own; ++i)
+            own.Request(*connector, kLoopback, m_deadEnd.Port());
+        std::vector<uint32_t> doomed;
+        for (size_t i = 0; i < c.relayed; ++i)
+            doomed.push_back(relayed.Request(*connector, kLoopback, m_deadEnd.Port()));
+        const uint32_t live = relayed.Request(*connector, kLoopback, m_livePort);
+        ASSERT_TRUE(m_env.PumpUntil([&] { return relayed.results.size() == c.madeWay + 1; }))
+            << relayed.results.size() << " relayed results";
+        m_env.RunPass();
+
+        // The oldest made way, in order; the live one came, or had no
+        // place at all.
+        ASSERT_EQ(relayed.results.size(), c.madeWay + 1);
+        std::vector<uint32_t> failed;
+        for (const auto &result : relayed.results) {
+            if (result.first != live) {
+                EXPECT_EQ(result.second, nullptr);
+                failed.push_back(result.first);
+            }
+        }
+        std::sort(failed.begin(), failed.end());
+        EXPECT_EQ(failed, std::vector<uint32_t>(doomed.begin(), doomed.begin() + std::min(c.madeWay, doomed.size())));
+        const auto *reached = ResultFor(relayed, live);
+        ASSERT_NE(reached, nullptr);
+        EXPECT_EQ(reached->second != nullptr, c.liveReached);
+        EXPECT_TRUE(own.results.empty()) << "a connect of the user's own was ended";
+
+        // Those that made way hold no socket: the connecting thread's two
+        // descriptors, the connects under way and the live connection.
+        const size_t underWay = c.own + c.relayed - std::min(c.madeWay, c.relayed);
+        const int expected = descriptorsBefore + 2 + static_cast<int>(underWay) + (c.liveReached ? 1 : 0);
+        EXPECT_TRUE(m_env.PollUntil([&] { return OpenDescriptorCount() == expected; }))
+            << OpenDescriptorCount() << " descriptors open, " << expected << " expected";
+        EXPECT_EQ(connector->GetRelayedConnectQueue().GetPendingCount(), c.relayed - std::min(c.madeWay, c.relayed));
+        connector.reset();
+        m_env.RunPass();
+    }
+}
+
+TEST_F(ConnectorBoundsTest, ARelayedConnectGivenUpEndsAtOnceWithItsSocket)
+{
+    m_connector->SetConnectTimeout(120000);
+    RelayedConnectRequester relayed(m_env);
+    const uint32_t first = relayed.Request(*m_connector, kLoopback, m_deadEnd.Port());
+    const uint32_t second = relayed.Request(*m_connector, kLoopback, m_deadEnd.Port());
+    // Under way: both sockets open beside the connecting thread's two.
+    ASSERT_TRUE(m_env.PollUntil([&] { return OpenDescriptorCount() == m_descriptorsBefore + 4; }));
+    m_connector->CancelRelayedConnect(first);
+    ASSERT_TRUE(m_env.PumpUntil([&] { return ResultFor(relayed, first) != nullptr; }));
+    EXPECT_EQ(ResultFor(relayed, first)->second, nullptr);
+    EXPECT_TRUE(m_env.PollUntil([&] { return OpenDescriptorCount() == m_descriptorsBefore + 3; }));
+    // Once ended, giving it up again does nothing; the other goes on.
+    m_connector->CancelRelayedConnect(first);
+    m_env.RunPass();
+    EXPECT_EQ(relayed.results.size(), 1u);
+    EXPECT_EQ(m_connector->GetRelayedConnectQueue().GetPendingCount(), 1u);
+    EXPECT_EQ(ResultFor(relayed, second), nullptr);
+}
+
 // The CPU time this process has used, in ms.
 double ProcessCpuMs()
 {
@@ -509,6 +614,70 @@ TEST_F(ConnectorTest, ConnectsWithoutADescriptorForThePollerFailWithoutSpinningU
     EXPECT_NE(requester.results[2].second, nullptr) << "connects still fail once descriptors are free";
     EXPECT_LT(CpuShareAtRest(), kAtRest);
     plat::net::CloseSocket(live);
+}
+
+// A connection made on another user's behalf is a peer's connection, as an
+// accepted one is: the admission counts it from the connect on, makes room
+// for it by closing an idle one, or refuses it, and then the request fails.
+// The user's own connections are not counted.
+TEST_F(ConnectorTest, RelayedConnectionsMadeAreAdmittedAsAcceptedOnesAre)
+{
+    PeerAdmission::Limits limits;
+    limits.admitted = 2;
+    limits.closing = 1;
+    limits.connects = 8;
+    limits.relayed = 4;
+    limits.acceptRestMs = 1;
+    auto *small = new TestConnector(limits);
+    m_connector.reset(small);
+    PeerAdmission &admission = small->Admission();
+    // Takes every connection and never says a word.
+    uint16_t port = 0;
+    const plat::net::SOCKET silent = testnet::ListenAny(port, 64);
+    ConnectRequester own(m_env);
+    RelayedConnectRequester relayed(m_env);
+    const auto connect = [&](ConnectRequester &requester, bool relayedOne) {
+        const size_t before = requester.results.size();
+        if (relayedOne)
+            static_cast<RelayedConnectRequester &>(requester).Request(*m_connector, kLoopback, port);
+        else
+            requester.Request(*m_connector, kLoopback, port);
+        EXPECT_TRUE(m_env.PumpUntil([&] { return requester.results.size() == before + 1; }));
+        return requester.results.size() == before + 1 ? requester.results.back().second : nullptr;
+    };
+
+    SocketHandle *first = connect(relayed, true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(admission.GetCounts().admitted, 1u);
+    ASSERT_NE(connect(own, false), nullptr);
+    EXPECT_EQ(admission.GetCounts().admitted, 1u) << "the user's own connection counted as a peer's";
+    SocketHandle *second = connect(relayed, true);
+    ASSERT_NE(second, nullptr);
+
+    // The table is full: the oldest that did nothing yet makes room.
+    SocketHandle *third = connect(relayed, true);
+    ASSERT_NE(third, nullptr);
+    char byte = 0;
+    EXPECT_EQ(recv(first->GetSocket(), &byte, 1, MSG_DONTWAIT), 0) << "the oldest idle one was not closed";
+    EXPECT_EQ(admission.GetCounts().closedForRoom, 1u);
+    EXPECT_EQ(admission.GetCounts().admitted, 3u) << "the one being closed counts until it is let go";
+
+    // Its owner lets go; both left are at work: the next is refused, and
+    // its request fails.
+    delete first;
+    relayed.results.front().second = nullptr;
+    PeerAdmission::NoteMessage(second);
+    PeerAdmission::NoteMessage(third);
+    EXPECT_EQ(connect(relayed, true), nullptr);
+    EXPECT_EQ(admission.GetCounts().refused, 1u);
+    EXPECT_EQ(admission.GetCounts().admitted, 2u);
+
+    for (auto &result : relayed.results) {
+        delete result.second;
+        result.second = nullptr;
+    }
+    EXPECT_EQ(admission.GetCounts().admitted, 0u);
+    plat::net::CloseSocket(silent);
 }
 
 TEST_F(ConnectorTest, HandlesThatReachNobodyAreClosed)

@@ -172,14 +172,19 @@ private:
 // The admission and the frame budget of a connector, as a desktop
 // session's descriptor limit gives them.
 struct ConnectorGuards {
-    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kAssumedDescriptorLimit)};
+    explicit ConnectorGuards(PeerAdmission::Limits limits) : admission(limits) {}
+    PeerAdmission admission;
     FrameBudget frames;
 };
 
-// A connector with guards of its own, for tests about other things.
+// A connector with guards of its own, for tests about other things, or
+// with the limits given.
 class TestConnector : private ConnectorGuards, public Connector {
 public:
-    TestConnector() : Connector(admission, frames) {}
+    explicit TestConnector(
+        PeerAdmission::Limits limits = PeerAdmission::LimitsFor(PeerAdmission::kAssumedDescriptorLimit))
+        : ConnectorGuards(limits), Connector(admission, frames)
+    {}
     PeerAdmission &Admission() { return admission; }
     FrameBudget &Frames() { return frames; }
 };

@@ -10,6 +10,9 @@
 
 #include "classic/platform/crtrand.h"
 
+#include "classic/core/peeradmission.h"
+#include "classic/core/tests/sockettestsupport.h"
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -293,7 +296,7 @@ TEST_F(PeerConnectorTest, RelayedRequestsLeaveTheUsersOwnConnectsHalfThePlaces)
     size_t failed = 0;
     uint32_t code = 0;
     std::string payload;
-    while (failed + connector->GetConnectQueue().GetPendingCount() < 2 * bound) {
+    while (failed + connector->GetRelayedConnectQueue().GetPendingCount() < 2 * bound) {
         ASSERT_TRUE(ReadServerMessage(code, payload)) << failed << " failed";
         failed += code == PeerConnector::SE_CANT_CONNECT_TO_PEER ? 1 : 0;
     }
@@ -313,6 +316,124 @@ TEST_F(PeerConnectorTest, RelayedRequestsLeaveTheUsersOwnConnectsHalfThePlaces)
     for (uint32_t id : unanswered)
         ended += own.results.count(id);
     EXPECT_EQ(ended, 0u) << "connects of the user's own found no place";
+}
+
+std::string Bytes(const MemStream &stream)
+{
+    return std::string(reinterpret_cast<const char *>(stream.GetData()), stream.GetSize());
+}
+
+std::string ConnectToPeer(const std::string &user, uint16_t port, uint32_t token)
+{
+    return Frame(U32(PeerConnector::SM_CONNECT_TO_PEER) + Str(user) + Str("P") + U32(kLoopback) + U32(port) +
+                 U32(token) + std::string(1, '\0'));
+}
+
+// With every relayed place held by a connect to a peer that never answers,
+// each new request takes the place of the one waiting longest, whose peer
+// hears at once that we cannot connect: a live peer asking behind them is
+// reached, and those asking after it find the place it left.
+TEST_F(PeerConnectorTest, PastTheRelayedPlacesTheRequestWaitingLongestGivesWayToTheNewest)
+{
+    StartListening();
+    AttachServer();
+    sockettest::DeadEndListener deadEnd;
+    ASSERT_TRUE(deadEnd.Full()) << "the accept queue never filled";
+    uint16_t livePort = 0;
+    const plat::net::SOCKET live = Keep(testnet::ListenAny(livePort, 16));
+    connector->SetConnectTimeout(120000);
+    const size_t places = connector->GetRelayedConnectBound();
+    ASSERT_GE(places, 4u);
+
+    constexpr size_t kBeyond = 20;
+    std::string requests;
+    for (size_t i = 0; i < places + kBeyond; ++i)
+        requests += ConnectToPeer("hidden" + std::to_string(i), deadEnd.Port(), static_cast<uint32_t>(1000 + i));
+    requests += ConnectToPeer("reachable", livePort, 77);
+    sockettest::WriteAll(server, requests);
+
+    // The live peer is reached with its token: the oldest waiting made way
+    // for it, and heard at once that we cannot connect. Once connected it
+    // holds no place, and the next live peers find it free.
+    for (uint32_t token = 77; token < 80; ++token) {
+        if (token > 77)
+            sockettest::WriteAll(server, ConnectToPeer("reachable" + std::to_string(token), livePort, token));
+        ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(live, 0); })) << "live peer " << token << " not reached";
+        const plat::net::SOCKET peer = Keep(plat::net::Accept(live));
+        ASSERT_TRUE(Pump([&] { return sockettest::WaitReadable(peer, 0); }));
+        EXPECT_EQ(Hex(sockettest::ReadBytes(peer, 9)),
+                  Hex(Bytes(PeerIndirectConnectProcess::BuildRelayedReply(token))));
+        RunPostedAndDueCalls();
+        EXPECT_EQ(peers->GetWaitingIndirectCount(), places - 1);
+        EXPECT_EQ(connector->GetRelayedConnectQueue().GetPendingCount(), places - 1);
+    }
+    for (uint32_t token = 1000; token <= 1000 + kBeyond; ++token) {
+        uint32_t code = 0;
+        std::string payload;
+        ASSERT_TRUE(ReadServerMessage(code, payload));
+        EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
+        EXPECT_EQ(payload, U32(token) + Str("hidden" + std::to_string(token - 1000)));
+    }
+    EXPECT_EQ(recorder.accepted.size(), 3u);
+    EXPECT_EQ(CodesBeforeClientMarker(), std::vector<uint32_t>{}) << "more gave way than the live peer needed";
+}
+
+// A connection made on a peer's behalf counts as an admitted peer's, as an
+// accepted one does: with the table full of idle ones, the oldest is closed
+// to make room; once too many are on their way out, the newcomer is closed
+// and its peer hears that we cannot connect.
+TEST_F(PeerConnectorTest, RelayedConnectionsMadeAreAdmittedAsAcceptedOnesAre)
+{
+    PeerAdmission::Limits limits;
+    limits.admitted = 3;
+    limits.closing = 2;
+    limits.connects = 8;
+    limits.relayed = 4;
+    limits.acceptRestMs = 1;
+    auto *small = new sockettest::TestConnector(limits);
+    connector.reset(small);
+    StartListening();
+    AttachServer();
+    // Takes every connection and never says a word.
+    uint16_t port = 0;
+    const plat::net::SOCKET silent = Keep(testnet::ListenAny(port, 64));
+
+    std::vector<uint32_t> refused;
+    for (uint32_t token = 100; token < 108; ++token) {
+        const size_t published = recorder.accepted.size();
+        sockettest::WriteAll(server, ConnectToPeer("mute" + std::to_string(token), port, token));
+        ASSERT_TRUE(Pump([&] { return recorder.accepted.size() > published || sockettest::WaitReadable(server, 0); }));
+        if (recorder.accepted.size() > published)
+            continue;
+        uint32_t code = 0;
+        std::string payload;
+        ASSERT_TRUE(ReadServerMessage(code, payload));
+        EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
+        refused.push_back(sockettest::ToU32(payload.substr(0, 4)));
+    }
+    // Three admitted, two closed to make room for two more, three refused.
+    EXPECT_EQ(recorder.accepted.size(), 5u);
+    EXPECT_EQ(refused, (std::vector<uint32_t>{105, 106, 107}));
+    const PeerAdmission::Counts counts = small->Admission().GetCounts();
+    EXPECT_EQ(counts.admitted, 5u);
+    EXPECT_EQ(counts.closing, 2u);
+    EXPECT_EQ(counts.closedForRoom, 2u);
+    EXPECT_EQ(counts.refused, 3u);
+    // The peers see it: the two oldest connections end after our reply.
+    for (uint32_t token = 100; token < 108; ++token) {
+        const plat::net::SOCKET peer = Keep(plat::net::Accept(silent));
+        ASSERT_NE(peer, plat::net::INVALID_SOCKET);
+        const std::string reply = sockettest::ReadBytes(peer, 9);
+        if (token >= 105) {
+            EXPECT_TRUE(reply.empty()) << token << " was not refused";
+            continue;
+        }
+        EXPECT_EQ(Hex(reply), Hex(Bytes(PeerIndirectConnectProcess::BuildRelayedReply(token))));
+        EXPECT_EQ(sockettest::WaitReadable(peer, 0) && PeerClosed(peer), token < 102) << token;
+    }
+    // Once their owners let go, nothing is counted.
+    recorder.accepted.clear();
+    ASSERT_TRUE(Pump([&] { return small->Admission().GetCounts().admitted == 0; }));
 }
 
 TEST_F(PeerConnectorTest, DumpAndStatusTexts)
