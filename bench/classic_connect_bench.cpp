@@ -45,7 +45,7 @@ constexpr uint32_t kLoopbackAddress = 0x7F000001u;
 constexpr int kRestMs = 5000;
 // The CPU over it at 2867fca, where the connecting thread kept the sockets
 // it had handed over on its poller and spun, for 0, 300 and 1,000
-// unanswered connects, on the machine the README's figures come from.
+// unanswered connects, on the machine of docs/performance.md.
 double PreviousHeadRestCpuMs(int unanswered)
 {
     return unanswered == 0 ? 4610 : 4860;

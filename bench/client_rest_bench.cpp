@@ -140,8 +140,8 @@ bool StartMarlpineQt(e2e::Child &qt, const QTemporaryDir &root, const QProcessEn
 enum Client { kVarn, kMarlpineQt };
 
 // The same figures at 2867fca, where Varn's connecting thread kept the
-// server's socket on its poller and spun, on the machine the README's
-// figures come from.
+// server's socket on its poller and spun, on the machine of
+// docs/performance.md.
 constexpr double kPreviousHeadMs[] = {9970, 40};
 
 void BM_LoggedInAtRest(benchmark::State &state)
