@@ -180,6 +180,12 @@ function(marlpine_precompile_headers)
     if(NOT sources MATCHES "\\.cpp(;|$)")
       continue()
     endif()
+    # A target compiled with flags of its own (the fuzz leak probe's
+    # libFuzzer instrumentation) cannot use headers compiled without them.
+    get_target_property(off ${target} DISABLE_PRECOMPILE_HEADERS)
+    if(off)
+      continue()
+    endif()
     _marlpine_pch_reach(${target} libs)
     string(REGEX REPLACE "[^A-Za-z0-9]+" "_" key "marlpine_pch_${libs}")
     if(NOT key IN_LIST holders)

@@ -1,5 +1,7 @@
 #include "fuzz/fuzzsupport.h"
 
+#include "tests/support/leaksuppressions.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
@@ -8,14 +10,12 @@
 #include <unistd.h>
 
 extern "C" {
-// Qt's own libraries keep a few allocations until exit; only those are
-// excused, every other leak is a finding.
+// The tests' list: the targets run our code in slots, posted events and
+// event handlers, all called from Qt's libraries, so a list naming one of
+// those would excuse a leak of ours made there (see the list's own note).
 const char* __lsan_default_suppressions()
 {
-    return "leak:libQt5Core.so\n"
-           "leak:libQt5Gui.so\n"
-           "leak:libQt5Network.so\n"
-           "leak:libfontconfig.so\n";
+    return testsupport::kLeakSuppressions;
 }
 }
 

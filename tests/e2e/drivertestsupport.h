@@ -188,10 +188,8 @@ inline void SeedProgramData(const QString& dataHome, const QList<QPair<QByteArra
 // every server on 127.0.0.1, no port mapping, none of the desktop session's
 // plugins, scaling or message bus (testsupport::kDesktopSessionVariables),
 // and no OpenGL. In a sanitised build the program's leak report excuses only
-// what the test executables' does, and extraSuppressions (suppression lines)
-// besides.
-inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironment* environment,
-                                   const char* extraSuppressions = "")
+// what the test executables' does.
+inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironment* environment)
 {
     ASSERT_TRUE(root.isValid());
     for (const char* folder : {"home", "data", "config", "cache", "runtime"})
@@ -221,9 +219,15 @@ inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironmen
     QFile file(suppressions);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(testsupport::kLeakSuppressions);
-    file.write(extraSuppressions);
     file.close();
-    environment->insert("LSAN_OPTIONS", "suppressions=" + suppressions + ":print_suppressions=0");
+    // Options given to the tests come after these, and a later one wins:
+    // LSAN_OPTIONS=print_suppressions=1:log_path=<file> shows which entries
+    // the programs use.
+    QString options = "suppressions=" + suppressions + ":print_suppressions=0";
+    const QString given = environment->value("LSAN_OPTIONS");
+    if (!given.isEmpty())
+        options += ":" + given;
+    environment->insert("LSAN_OPTIONS", options);
 }
 
 // The lines a driver reports after a summary line, "<prefix><hex folder>
@@ -577,8 +581,7 @@ protected:
 
 #ifdef MARLPINE_LOCALSERVER_FOR_VARN
 // Starts the local central server for a test of the real Varn program, in a
-// private environment whose leak report also excuses the multimedia library
-// Varn loads; by default searches go straight to every user.
+// private environment; by default searches go straight to every user.
 class VarnServerTest : public ::testing::Test {
 protected:
     // Options of the local server beyond its port.
@@ -586,7 +589,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
+        ASSERT_NO_FATAL_FAILURE(MakePrivateEnvironment(m_root, &m_environment));
         ASSERT_NO_FATAL_FAILURE(
             StartLocalServer(m_server, MARLPINE_LOCALSERVER_FOR_VARN, m_environment, &m_port, ServerOptions()));
     }

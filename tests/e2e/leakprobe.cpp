@@ -6,17 +6,23 @@
 //   leak-probe none    leaks nothing of its own
 //   leak-probe slot    in a timer's slot, run by Qt's event loop
 //   leak-probe paint   in the window's paint handler, called by Qt Widgets
+//   leak-probe sound   in a slot of a sound's signal, called by Qt Multimedia
+//                      (as Varn lets its alert sound go once played)
 //
-// Whatever the libraries under it keep (Qt, X, D-Bus) stays theirs: only the
-// first fails nothing.
+// Whatever the libraries under it keep stays theirs: only the first fails
+// nothing.
 //
 // Once its window is drawn it reports the graphics drivers loaded into it
 // (a vendor library of OpenGL's dispatch, libGLX_* or libEGL_*, or a DRI
 // driver), "drivers none" when there are none:
 //   drivers <file>|<file>...
 #include <QApplication>
+#include <QFile>
+#include <QSoundEffect>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdio>
@@ -37,6 +43,35 @@ __attribute__((noinline)) void LeakOneProbeRecord()
     g_record = new ProbeRecord{};
     std::strcpy(g_record->text, "leaked on purpose");
     g_record = nullptr;
+}
+
+// A short sound: a tenth of a second of silence, 8-bit mono at 8 kHz.
+QByteArray SilentWave()
+{
+    const quint32 samples = 800;
+    QByteArray wave;
+    const auto u32 = [&wave](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wave.append(char((v >> (8 * i)) & 0xff));
+    };
+    const auto u16 = [&wave](quint16 v) {
+        wave.append(char(v & 0xff));
+        wave.append(char(v >> 8));
+    };
+    wave.append("RIFF");
+    u32(36 + samples);
+    wave.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    wave.append("data");
+    u32(samples);
+    wave.append(QByteArray(int(samples), char(0x80)));
+    return wave;
 }
 
 QStringList GraphicsDrivers()
@@ -84,13 +119,30 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const QString where = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (where != QLatin1String("none") && where != QLatin1String("slot") && where != QLatin1String("paint")) {
-        std::fprintf(stderr, "usage: leak-probe none|slot|paint\n");
+    if (where != QLatin1String("none") && where != QLatin1String("slot") && where != QLatin1String("paint") &&
+        where != QLatin1String("sound")) {
+        std::fprintf(stderr, "usage: leak-probe none|slot|paint|sound\n");
         return 2;
     }
     ProbeWindow window(where == QLatin1String("paint"));
     window.show();
     if (where == QLatin1String("slot"))
         QTimer::singleShot(0, &window, [] { LeakOneProbeRecord(); });
+    QTemporaryDir folder;
+    QSoundEffect sound;
+    if (where == QLatin1String("sound")) {
+        QFile file(folder.filePath(QStringLiteral("probe.wav")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(SilentWave()) < 0)
+            return 2;
+        file.close();
+        QObject::connect(&sound, &QSoundEffect::playingChanged, &sound, [] {
+            static bool leaked = false;
+            if (!leaked)
+                LeakOneProbeRecord();
+            leaked = true;
+        });
+        sound.setSource(QUrl::fromLocalFile(file.fileName()));
+        sound.play();
+    }
     return application.exec();
 }

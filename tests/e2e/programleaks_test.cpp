@@ -1,10 +1,10 @@
 // The leak check of the programs the tests start: a program of ours shown on a
 // private X display, with the environment and leak suppressions MarlpineQt and
 // Varn get there, fails when it leaks one object of its own, wherever Qt
-// calls the code that leaks it from; what the libraries under it keep (Qt, X,
-// D-Bus) fails nothing. No graphics driver is loaded into it: a driver's
-// leaks differ from machine to machine, and one unloaded before the report
-// could not even be named.
+// calls the code that leaks it from (its event loop, Qt Widgets, Qt
+// Multimedia); what the libraries under it keep fails nothing. No graphics
+// driver is loaded into it: a driver's leaks differ from machine to machine,
+// and one unloaded before the report could not even be named.
 #include "tests/e2e/drivertestsupport.h"
 #include "tests/e2e/privatedisplay.h"
 
@@ -52,7 +52,8 @@ TEST_P(ProgramLeakTest, OneObjectOfOursLeakedFailsTheProgramAndTheLibrariesLeaks
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, ProgramLeakTest,
-                         ::testing::Values(LeakCase{"none", false}, LeakCase{"slot", true}, LeakCase{"paint", true}),
+                         ::testing::Values(LeakCase{"none", false}, LeakCase{"slot", true}, LeakCase{"paint", true},
+                                           LeakCase{"sound", true}),
                          [](const ::testing::TestParamInfo<LeakCase>& info) { return std::string(info.param.where); });
 
 } // namespace

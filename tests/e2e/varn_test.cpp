@@ -23,7 +23,7 @@ class VarnTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment, "leak:libQt5Multimedia.so\n"));
+        ASSERT_NO_FATAL_FAILURE(e2e::MakePrivateEnvironment(m_root, &m_environment));
         StartServer(0);
     }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs sharing the local server: one server while any run's client runs,
 # however the runs end (in any order, signalled or killed outright), none
-# after the last (how long each stop took is printed: the README promises
-# about a second, which a busy machine stretches); a server whose keeper was
+# after the last, within a generous bound of the second the script promises
+# (how long each stop took is printed); a server whose keeper was
 # killed outright goes with it; one keeper at a time, named by its record; a
 # run killed while it waits for its server leaves none; a server no run
 # started is left alone; runs started together start one server; a server
@@ -107,18 +107,19 @@ still_listening() {
     sleep 0.05
   done
 }
-# timed_until <what> <command...>: waits for the command to succeed, as
-# wait_until does (failing after 60 s), and prints how long it took: the
-# README promises about a second for a server to stop, a figure, not a
-# limit, as a busy machine delays the keeper's poll. The clock is read
-# without starting a process, which a busy machine would delay too.
+# timed_until <what> <command...>: waits for a server to stop, and prints
+# how long it took. scripts/with-localserver promises a stop within a second
+# of the last run's end; a busy machine delays the keeper's poll, so the
+# test fails only past ten times that. The clock is read without starting a
+# process, which a busy machine would delay too.
+stop_bound=10000000
 longest_wait=0
 timed_until() {
   local what=$1
   shift
   local start=${EPOCHREALTIME/./} waited
   until "$@"; do
-    [ $((${EPOCHREALTIME/./} - start)) -lt 60000000 ] || fail "$what"
+    [ $((${EPOCHREALTIME/./} - start)) -lt "$stop_bound" ] || fail "$what: not within $(seconds "$stop_bound") s"
     sleep 0.02
   done
   waited=$((${EPOCHREALTIME/./} - start))
@@ -139,11 +140,24 @@ start_run() {
   children+=($!)
   eval "${name}_pid=$!"
 }
+# end_run <name>: gives the run's client its line and waits for the run to
+# end. The pipe is opened for reading too, which never waits for a reader:
+# the line waits in it for the client, and a run whose client never reads it
+# (it ended first, or never started the client) fails the test instead of
+# leaving it blocked for good.
 end_run() {
-  local name=$1 pid_var="${1}_pid"
-  echo done >"$work/$name"
+  local name=$1 pid_var="${1}_pid" line
+  exec {line}<>"$work/$name"
+  echo done >&"$line"
+  wait_until "run $name ends once its client has its line" not run_lives "${!pid_var}"
+  if read -r -t 0 -u "$line"; then
+    exec {line}>&-
+    fail "run $name ended without its client reading its line"
+  fi
+  exec {line}>&-
   wait "${!pid_var}" || fail "run $name failed"
 }
+run_lives() { [ -n "$(started_at "$1")" ]; }
 run_pid() {
   local pid_var="${1}_pid"
   echo "${!pid_var}"
@@ -333,5 +347,5 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   [ "$status" -ne 0 ] && [ ! -e "$work/client-ran" ] || fail "a state folder another user made was used"
 fi
 listening && fail "a refused run started a server"
-echo "the longest stop: $(seconds "$longest_wait") s (the README says about a second)"
+echo "the longest stop: $(seconds "$longest_wait") s (scripts/with-localserver promises a second; the bound is $(seconds "$stop_bound") s)"
 echo "passed"

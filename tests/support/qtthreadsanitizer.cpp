@@ -9,15 +9,19 @@
 //   library calls it makes (a thread's start, a QWaitCondition, the write that
 //   wakes a thread's event loop);
 // - a signal one of our objects emits on a worker thread (any thread but the
-//   window thread) hands over what that thread did before it: every event a
-//   thread delivers after that is ordered after it (the emission releases
-//   one shared clock, each delivery acquires it). A worker's signals are its
-//   reports to the window thread. The window thread's emissions hand over
-//   nothing: it emits our signals all the time, and counting them would order
-//   what it does after posting work to a worker before the worker's run of
-//   that work, hiding the very races these tests look for. What it hands a
-//   worker is seen by the wake-up of the worker's loop and the reference
-//   counts of the values handed over;
+//   window thread) hands over what that thread did before it to the queued
+//   calls the window thread runs after it (the emission releases one shared
+//   clock, each such call acquires it). A worker's signals are its reports to
+//   the window thread, which reach it as queued calls. Nothing else is
+//   ordered after them: not the window thread's timers, socket notices and
+//   other events, nor what another worker runs, none of which a report
+//   sends; a clock acquired there would hide a race of ours
+//   (tests/support/qtthreadraceprobe.cpp). The window thread's emissions
+//   hand over nothing: it emits our signals all the time, and counting them
+//   would order what it does after posting work to a worker before the
+//   worker's run of that work, hiding the very races these tests look for.
+//   What it hands a worker is seen by the wake-up of the worker's loop and
+//   the reference counts of the values handed over;
 // - the copies Qt's queue makes of what a call carries are Qt's
 //   (MARLPINE_QT_QUEUE_TSAN_SUPPRESSIONS in qtthreadsanitizer.h).
 // A lock of our code shared by two threads is a std::mutex or a std::atomic:
@@ -36,6 +40,7 @@
 
 #ifdef MARLPINE_UNDER_TSAN
 
+#include <QEvent>
 #include <QObject>
 
 #include <sanitizer/tsan_interface.h>
@@ -113,10 +118,13 @@ void SignalEmitted(QObject* caller, int, void**)
         __tsan_release(&g_handOff);
 }
 
-// On the receiving thread, before the event reaches its receiver.
-bool EventDelivered(void**)
+// On the receiving thread, before the event reaches its receiver: the
+// receiver and the event.
+bool EventDelivered(void** data)
 {
-    __tsan_acquire(&g_handOff);
+    const auto* event = static_cast<const QEvent*>(data[1]);
+    if (event->type() == QEvent::MetaCall && pthread_equal(pthread_self(), g_mainThread))
+        __tsan_acquire(&g_handOff);
     return false; // the event goes on to its receiver
 }
 
