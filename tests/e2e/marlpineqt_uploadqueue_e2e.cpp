@@ -30,7 +30,6 @@ using e2e::Child;
 using e2e::Contains;
 using e2e::Str;
 using e2e::ToU32;
-using e2e::U32;
 
 constexpr quint32 PM_TRANSFER_REQUEST = 40;
 constexpr quint32 PM_TRANSFER_RESPONSE = 41;
@@ -40,9 +39,8 @@ constexpr quint32 PM_PLACE_IN_LINE_REQUEST = 51;
 constexpr quint32 SM_REMOVE_USER = 6;
 constexpr quint32 SM_GET_OWN_PRIVILEGES_STATUS = 92;
 
-// Each half-minute of the program's, and the times its queue is looked at
-// between two, lie this far apart on its clock at least: the five minutes
-// of the clean-up and a little more.
+// How far the program's clock moves at a time: the five minutes of the
+// clean-up and a little more.
 constexpr qint64 kFiveMinutesOn = 330;
 
 // A user logged in at the server who speaks to alice over a messaging
@@ -55,11 +53,10 @@ struct Downloader {
 
 class MarlpineQtUploadQueueTest : public e2e::DriverTest {
 protected:
-    // The server reads commands (drop, let-in) and prints alice's log-ins
-    // and the users she asks it to report (5) or to stop reporting (6),
-    // each followed by her question about her privileges (92), which she
-    // asks last at each log-in, and the private messages she acknowledges
-    // (23).
+    // The server reads commands (drop, let-in) and prints alice's log-ins,
+    // the users she asks it to report (5) or to stop reporting (6), her
+    // question about her privileges (92), the last she asks at each log-in,
+    // and the private messages she acknowledges (23).
     QStringList ServerOptions() const override
     {
         return {"--direct-search", "--quiet", "--commands", "--show-frames", "1,5,6,23,92"};
@@ -308,12 +305,15 @@ TEST_F(MarlpineQtUploadQueueTest, QueuedUploadsOfUsersOnlineOutlastADroppedServe
 
     // The server drops her connection; her first attempt to log in again
     // comes at a half-minute, whose clean-up found everyone's status fresh.
+    // Her clock moves on right after it, so that bob's download has made
+    // progress on the new clock long before the next half-minute, which
+    // would otherwise take it for stalled.
     m_server.Tell("drop alice");
     ASSERT_TRUE(m_server.WaitForExact("dropped alice")) << m_server.Transcript();
-    AliceSent(1);
+    AliceSent(e2e::SM_LOGIN);
     ASSERT_NO_FATAL_FAILURE(MoveClockAhead(kFiveMinutesOn));
     // At the next half-minute the statuses and entries are five minutes old.
-    AliceSent(1);
+    AliceSent(e2e::SM_LOGIN);
     EXPECT_EQ(Placed(fred, songs), Names(songs)) << m_alice.Transcript();
     EXPECT_EQ(Placed(sam, songs), Names(songs));
     EXPECT_EQ(Placed(olga, songs), Names(songs.mid(0, 1)));
@@ -336,7 +336,7 @@ TEST_F(MarlpineQtUploadQueueTest, QueuedUploadsOfUsersOnlineOutlastADroppedServe
     m_bobStarted = false;
     const QByteArray offer = fred.peer.NextWithCode(PM_TRANSFER_REQUEST);
     ASSERT_GE(offer.size(), 12) << m_alice.Transcript();
-    EXPECT_EQ(offer.mid(12, int(ToU32(offer, 8))), songs.first());
+    EXPECT_EQ(offer.mid(12, int(ToU32(offer, 8))).toStdString(), songs.first().toStdString());
 
     // Five minutes on, olga's upload goes at a half-minute; sam keeps his.
     ASSERT_NO_FATAL_FAILURE(MoveClockAhead(kFiveMinutesOn));
