@@ -6,13 +6,14 @@
 //
 // The strangers' share is first filled by 5,000 made-up names, one upload
 // each; 10,000 more names then ask, one after the other, each 1,000 bytes
-// long. Figures, after the fill and after the 10,000, each after the
-// client's five-minute clean-up: the client's heap in use, its user items,
-// and the users it would ask the server to report again at its next log-in.
-// Goal: no more users are kept or followed than the uploads waiting hold,
-// and the heap grows by under 2 MiB over the 10,000 names (what it grows by
-// is the room the store keeps for the values 10,000 requests leave between
-// two clean-ups, the same for names of any length).
+// long, and then 10,000 more again. Figures, after the fill and after each
+// 10,000, each after the client's five-minute clean-up: the client's heap in
+// use, its user items, and the users it would ask the server to report again
+// at its next log-in. Goal: no more users are kept or followed than the
+// uploads waiting hold, and the second 10,000 names leave the heap under
+// 1 MiB larger than the first did (the first may leave the store room it
+// keeps for the values that many requests leave between two clean-ups, the
+// same for names of any length).
 #include "bench/benchsupport.h"
 #include "qtclient/app/client.h"
 #include "qtclient/shell/server.h"
@@ -56,7 +57,7 @@ struct Figures {
     int queued = 0;
 };
 Figures g_filled;
-Figures g_after;
+Figures g_after[2];
 double g_msPerName = -1;
 
 double HeapInUseMiB()
@@ -208,15 +209,18 @@ void BM_MadeUpStrangersAtTheBound(benchmark::State& state)
         Settle(QString::fromStdString(MadeUpName("filler", kFill - 1)));
         g_filled = Measure(client);
 
-        QElapsedTimer clock;
-        clock.start();
-        if (!AskUnderNames(port, file, "made-up", kNames)) {
-            state.SkipWithError("a made-up name was not queued");
-            return;
+        for (int round = 0; round < 2; ++round) {
+            const char* kind = round == 0 ? "made-up" : "made-up-again";
+            QElapsedTimer clock;
+            clock.start();
+            if (!AskUnderNames(port, file, kind, kNames)) {
+                state.SkipWithError("a made-up name was not queued");
+                return;
+            }
+            g_msPerName = double(clock.elapsed()) / kNames;
+            Settle(QString::fromStdString(MadeUpName(kind, kNames - 1)));
+            g_after[round] = Measure(client);
         }
-        g_msPerName = double(clock.elapsed()) / kNames;
-        Settle(QString::fromStdString(MadeUpName("made-up", kNames - 1)));
-        g_after = Measure(client);
         client.Shutdown();
     }
 }
@@ -233,15 +237,20 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         result = bench::RunBenchmarks(&argc, argv) ? 0 : 1;
     }
-    if (g_filled.heapMiB >= 0 && g_after.heapMiB >= 0) {
+    if (g_filled.heapMiB >= 0 && g_after[1].heapMiB >= 0) {
         std::printf("strangers' share filled by %d made-up names: heap in use %.1f MiB, %d users, %d followed, "
                     "%d uploads waiting\n",
                     kFill, g_filled.heapMiB, g_filled.users, g_filled.followed, g_filled.queued);
-        std::printf("after %d more made-up names of %d bytes at the bound (%.2f ms each): heap in use %.1f MiB "
-                    "(%+.1f MiB), %d users, %d followed again at the next log-in, %d uploads waiting "
-                    "(goal: under 2 MiB more, no more users kept or followed than uploads wait)\n",
-                    kNames, kNameBytes, g_msPerName, g_after.heapMiB, g_after.heapMiB - g_filled.heapMiB, g_after.users,
-                    g_after.followed, g_after.queued);
+        for (int round = 0; round < 2; ++round) {
+            const Figures& after = g_after[round];
+            std::printf("after %d more made-up names of %d bytes at the bound: heap in use %.1f MiB (%+.1f MiB), %d "
+                        "users, %d followed again at the next log-in, %d uploads waiting (goal: no more users kept "
+                        "or followed than uploads wait)\n",
+                        (round + 1) * kNames, kNameBytes, after.heapMiB, after.heapMiB - g_filled.heapMiB, after.users,
+                        after.followed, after.queued);
+        }
+        std::printf("the second %d made-up names (%.2f ms each): the heap %+.1f MiB (goal: under 1 MiB more)\n", kNames,
+                    g_msPerName, g_after[1].heapMiB - g_after[0].heapMiB);
     }
     return result;
 }
