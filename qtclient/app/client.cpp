@@ -162,7 +162,7 @@ void Client::Start()
     m_owner->DefaultsWritten();
 
     new ExtendedAsciiTranslator(store);
-    m_userTracker = new UserTracker(*m_server);
+    m_userTracker = new UserTracker(*m_server, *m_peerMessenger);
     m_owner->CodePageTranslatorCreated();
 
     store.CreateType("filter_word", TypeKind::Entity, true);

@@ -141,6 +141,10 @@ public:
     void SetUserAddress(const QString& user, quint32 address, int port);
     // The port to connect to and whether it is the obfuscated one.
     std::pair<int, bool> ChooseUserPort(const Item& user) const;
+    // Nothing of the client needs the user's item any more: it goes now, or
+    // once the connections and attempts to reach him are over, as the item
+    // of a stranger who only connected does.
+    void ReleaseUser(const QString& user) { m_strangers.Release(user); }
 
     // --- peer messages -------------------------------------------------------
     // Each builder writes one message in a fresh stream and hands it to

@@ -86,6 +86,7 @@ public:
             return false;
         return Connect(port);
     }
+    bool IsOpen() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
     void SendRaw(const QByteArray& bytes)
     {
         m_socket->write(bytes);

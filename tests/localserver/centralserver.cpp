@@ -239,6 +239,18 @@ void CentralServer::sendAdminMessage(const QString& text)
         s->send(body);
 }
 
+bool CentralServer::dropUser(const QString& user)
+{
+    m_shutOut.insert(user);
+    ClientSession* s = sessionOf(user);
+    if (!s)
+        return false;
+    log(QStringLiteral("%1 dropped").arg(user));
+    logOut(*s);
+    s->abort();
+    return true;
+}
+
 // --- log-in and presence ---------------------------------------------------
 
 void CentralServer::onLogin(ClientSession& s, WireReader& r)
@@ -250,6 +262,11 @@ void CentralServer::onLogin(ClientSession& s, WireReader& r)
     const uint32_t version = r.u32();
     const QString digest = r.str();
     const uint32_t minor = r.u32();
+    if (m_shutOut.contains(user)) {
+        log(QStringLiteral("log-in of %1 closed unanswered").arg(user));
+        s.abort();
+        return;
+    }
     // The password is never written to the log.
     log(QStringLiteral("log-in of %1, version %2.%3").arg(user).arg(version).arg(minor));
     if (digest != md5Hex((user + password).toUtf8()))

@@ -59,6 +59,11 @@ public:
 
     // An administrator message to every user logged in.
     void sendAdminMessage(const QString& text);
+    // Closes the user's connection, as a server that went away does, and
+    // closes each connection that logs in as the user, unanswered, until he
+    // is let in again. False when the user was not logged in.
+    bool dropUser(const QString& user);
+    void letIn(const QString& user) { m_shutOut.remove(user); }
 
     // For tests and diagnostics.
     bool isOnline(const QString& user) const { return m_online.contains(user); }
@@ -191,6 +196,8 @@ private:
     std::unordered_map<uint32_t, Handler> m_handlers;
     QMap<QString, Account> m_accounts;
     QHash<QString, ClientSession*> m_online;
+    // Users whose log-ins are closed unanswered (dropUser).
+    QSet<QString> m_shutOut;
     QMap<QString, Room> m_rooms;
     QList<PendingMessage> m_pendingMessages;
     InterestTable m_interests;

@@ -64,7 +64,9 @@ int main(int argc, char** argv)
         {QStringLiteral("quiet"), QStringLiteral("Do not log the messages received.")},
         {QStringLiteral("commands"),
          QStringLiteral("Read commands from standard input, one a line: \"admin <text>\" sends an administrator "
-                        "message to every user logged in.")},
+                        "message to every user logged in; \"drop <user>\" closes the user's connection and every "
+                        "later one of his unanswered at its log-in, until \"let-in <user>\"; each drop is answered "
+                        "\"dropped <user>\" on standard output.")},
         {QStringLiteral("show-frames"),
          QStringLiteral("Print every received message of these codes (comma-separated) on standard output as "
                         "\"frame <sender> <code> <hex of the bytes after the code>\"."),
@@ -154,10 +156,18 @@ int main(int argc, char** argv)
             while ((end = commandInput.indexOf('\n')) >= 0) {
                 const QString line = QString::fromUtf8(commandInput.left(end)).trimmed();
                 commandInput.remove(0, end + 1);
-                if (line.startsWith(QLatin1String("admin ")))
+                if (line.startsWith(QLatin1String("admin "))) {
                     server.sendAdminMessage(line.mid(6));
-                else if (!line.isEmpty())
+                } else if (line.startsWith(QLatin1String("drop "))) {
+                    const QString user = line.mid(5);
+                    const bool dropped = server.dropUser(user);
+                    std::printf("%s %s\n", dropped ? "dropped" : "not-logged-in", user.toUtf8().constData());
+                    std::fflush(stdout);
+                } else if (line.startsWith(QLatin1String("let-in "))) {
+                    server.letIn(line.mid(7));
+                } else if (!line.isEmpty()) {
                     std::fprintf(stderr, "marlpine-localserver: unknown command %s\n", qPrintable(line));
+                }
             }
             // A line without its end that outgrows any command is dropped.
             if (commandInput.size() > 65536)

@@ -166,10 +166,21 @@ public:
                 return out.contains("ready\n") || m_process->state() == QProcess::NotRunning;
             },
             deadlineMs);
+        const int ready = out.indexOf("ready\n");
+        m_output = ready < 0 ? QByteArray() : out.mid(ready + 6);
         const int at = out.indexOf("listening 127.0.0.1:");
         if (at < 0)
             return 0;
         return static_cast<quint16>(out.mid(at + 20, out.indexOf('\n', at) - at - 20).toUInt());
+    }
+
+    // What the server has printed on standard output since it was ready
+    // (the frames --show-frames asks for).
+    QByteArray Output()
+    {
+        if (m_process)
+            m_output.append(m_process->readAllStandardOutput());
+        return m_output;
     }
 
     void Kill()
@@ -197,6 +208,7 @@ private:
     QString m_program;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_log;
+    QByteArray m_output;
 };
 
 } // namespace qttest

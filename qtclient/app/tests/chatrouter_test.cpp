@@ -8,6 +8,9 @@
 #include "qtclient/app/privatemessagestore.h"
 #include "qtclient/app/tests/privatemessagetestsupport.h"
 #include "qtclient/app/usertracker.h"
+#include "qtclient/peer/framebudget.h"
+#include "qtclient/peer/peeradmission.h"
+#include "qtclient/peer/peermessenger.h"
 #include "qtclient/shell/server.h"
 #include "qtclient/store/datasaver.h"
 #include "qtclient/store/datastore.h"
@@ -186,7 +189,10 @@ TEST_F(ChatRouterTest, AMessageWithoutASenderLeavesNoTrace)
 // users of stored conversations are watched from the start, but not nobody.
 TEST_F(ChatRouterTest, AStoredConversationWithNobodyIsNotWatched)
 {
-    UserTracker tracker(*m_server);
+    PeerAdmission admission{PeerAdmission::LimitsFor(PeerAdmission::kWantedOpenFiles)};
+    FrameBudget frameBudget;
+    PeerMessenger peers(admission, frameBudget);
+    UserTracker tracker(*m_server, peers);
     for (const char* user : {"bob", ""})
         m_store["private_message"].NewItem().Relate(m_store["user"][user]);
     emit m_saver->dataLoaded();

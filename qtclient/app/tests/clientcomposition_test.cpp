@@ -32,6 +32,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -157,7 +160,8 @@ protected:
 
         // Searches straight to every user, so that alice answers without a
         // place in the distributed network.
-        m_serverPort = m_local.Start(0, {"--direct-search", "--quiet"}, kWaitMs);
+        // The users alice stops following are printed as she names them.
+        m_serverPort = m_local.Start(0, {"--direct-search", "--quiet", "--show-frames", "6"}, kWaitMs);
         ASSERT_NE(m_serverPort, 0);
         // Both probes stay open until both ports are known.
         QTcpServer plain;
@@ -245,6 +249,21 @@ protected:
         return paths;
     }
 
+    // The users alice told the server to stop reporting, in order.
+    QStringList Untracked()
+    {
+        QStringList users;
+        for (const QByteArray& line : m_local.Output().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() != 4 || words[0] != "frame" || words[2] != "6")
+                continue;
+            const QByteArray body = QByteArray::fromHex(words[3]);
+            users << QString::fromUtf8(body.mid(4));
+        }
+        return users;
+    }
+    static Item Existing(const QString& name) { return DataStore::Instance()["user"].FindItem(name); }
+
     QTemporaryDir m_home;
     std::unique_ptr<ScopedDataStore> m_store;
     qttest::LocalServerProcess m_local{QStringLiteral(MARLPINE_LOCALSERVER)};
@@ -327,6 +346,85 @@ TEST_F(ClientCompositionTest, ShareListRequestIsAnswered)
     ConnectBob();
     BobSends(4);
     EXPECT_FALSE(BobReceives(5).isNull());
+}
+
+// Users who queued uploads, each held or not by something else of alice's.
+// Once a user's last upload is gone and nothing else holds him, the server
+// is told to stop reporting him and his item goes: at once, or once the
+// connection he still has open is closed. A user held by anything else
+// stays followed, as does one with an upload left.
+TEST_F(ClientCompositionTest, AUserWhoseLastUploadWentIsNoLongerFollowedUnlessSomethingElseHoldsHim)
+{
+    const QStringList paths = ShareTwoFiles();
+    ASSERT_EQ(paths.size(), 2);
+    const struct {
+        const char* user;
+        const char* holder; // what else holds him, or how he is still there
+        bool released;
+    } cases[] = {
+        {"listed", "user list", false},
+        {"chatting", "private message", false},
+        {"downloaded from", "download", false},
+        {"in a window", "chat tab", false},
+        {"twice queued", "upload", false},
+        {"stranger", nullptr, true},
+        {"connected stranger", "connection", true},
+    };
+    std::list<RawPeer> peers;
+    for (const auto& c : cases) {
+        peers.emplace_back();
+        ASSERT_TRUE(peers.back().ConnectTo(m_listeningPort));
+        peers.back().Write(PlainFrame(PeerInitBody(c.user, "P", 0)));
+        const int asked = QByteArray(c.holder ? c.holder : "") == "upload" ? 2 : 1;
+        for (int i = 0; i < asked; ++i)
+            peers.back().Write(PlainFrame(Bytes().u32(43).str(paths.at(i).toUtf8())));
+        ASSERT_TRUE(WaitUntil([&] { return Existing(c.user).CountRelated("upload_entry") == asked; }, kWaitMs))
+            << c.user;
+        EXPECT_TRUE(Existing(c.user).Has("is_tracked")) << c.user;
+    }
+    // What holds the held ones, as the user list, the chat, the download
+    // and the chat tab hold a user.
+    Existing("listed").Ensure("in_user_list");
+    QString text = "hello";
+    ASSERT_TRUE(m_client.server()->SendMessageUser("chatting", text));
+    ASSERT_TRUE(Existing("chatting").Has("private_message"));
+    m_client.transferQueue()->AddDownload("downloaded from", "song.mp3", "Music", 1000, true, 0, "", true);
+    Existing("in a window").Relate(DataStore::Instance()["user_chat_widget"]["tab"]);
+    // All but the last close their connections.
+    for (auto peer = peers.begin(); std::next(peer) != peers.end(); ++peer)
+        peer->Socket()->close();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::all_of(std::begin(cases), std::end(cases) - 1,
+                               [](const auto& c) { return !Existing(c.user).Has("peer_socket"); });
+        },
+        kWaitMs));
+
+    // One upload of each goes.
+    for (const auto& c : cases)
+        m_client.transferQueue()->RemoveUpload(Existing(c.user).Related("upload_entry").First());
+    // A name tracked and untracked last shows that the server has read
+    // everything alice sent before.
+    ASSERT_TRUE(WaitUntil([] { return !Existing("stranger"); }, kWaitMs));
+    m_client.server()->TrackUser("last");
+    m_client.server()->UntrackUser("last");
+    ASSERT_TRUE(WaitUntil([this] { return Untracked().contains("last"); }, kWaitMs));
+    QStringList untracked = Untracked();
+    untracked.sort();
+    EXPECT_EQ(untracked, QStringList({"connected stranger", "last", "stranger"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        if (c.released) {
+            EXPECT_FALSE(Existing(c.user).Has("is_tracked"));
+        } else {
+            ASSERT_TRUE(Existing(c.user));
+            EXPECT_TRUE(Existing(c.user).Has("is_tracked"));
+        }
+    }
+    // The connected stranger's item goes with his connection.
+    ASSERT_TRUE(Existing("connected stranger"));
+    peers.back().Socket()->close();
+    EXPECT_TRUE(WaitUntil([] { return !Existing("connected stranger"); }, kWaitMs));
 }
 
 TEST_F(ClientCompositionTest, PrivilegesAndMembersStatisticsAreAskedForAtEachLogIn)

@@ -56,6 +56,18 @@ void Sum(const ItemSet& entries, bool downloads, qint64& done, qint64& remaining
     }
 }
 
+// Whether a queued upload's user has been offline long enough for it to go.
+// Only the server's word makes a user offline: a user whose status is not
+// known (not answered yet, or no longer, with the server connection down or
+// just back) keeps his queued uploads, as one online does.
+bool OfflineForFiveMinutes(const Item& user, const QDateTime& now)
+{
+    if (!user.Has("is_offline") || !user.Get("last_online_status_change"))
+        return false;
+    const QDateTime changed = QDateTime::fromString(user.Get("last_online_status_change").toQString(), Qt::TextDate);
+    return changed.isValid() && changed.secsTo(now) > 299;
+}
+
 const char* const kDownloadsSet = "downloads";
 const char* const kUploadsSet = "uploads";
 
@@ -178,15 +190,9 @@ void TransfersForm::everyHalfMinute()
         return;
     const QDateTime now = Now();
     EachStillPresent("upload_entry", DataStore::Instance()["upload_entry"].AllItems(), [&](const Item& upload) {
-        const Item user = upload.Get("user");
-        if (upload.Get("upload_entry_status").toQString() == QLatin1String("queued")) {
-            if (user.Has("is_online") || !user.Get("last_online_status_change"))
-                return;
-            const QDateTime changed =
-                QDateTime::fromString(user.Get("last_online_status_change").toQString(), Qt::TextDate);
-            if (!changed.isValid() || changed.secsTo(now) <= 299)
-                return;
-        }
+        if (upload.Get("upload_entry_status").toQString() == QLatin1String("queued") &&
+            !OfflineForFiveMinutes(upload.Get("user"), now))
+            return;
         const Item statusTime = upload.Get("last_status_change_time");
         const QDateTime* receipt = TransferQueueManager::TimeValue(upload);
         if (!statusTime && !receipt)
@@ -205,14 +211,8 @@ void TransfersForm::RemoveStaleUploads()
 {
     const QDateTime now = Now();
     EachStillPresent("upload_entry", DataStore::Instance()["upload_entry"].AllItems(), [&](const Item& upload) {
-        if (upload.Get("upload_entry_status").toQString() != QLatin1String("queued"))
-            return;
-        const Item user = upload.Get("user");
-        if (user.Has("is_online") || !user.Get("last_online_status_change"))
-            return;
-        const QDateTime changed =
-            QDateTime::fromString(user.Get("last_online_status_change").toQString(), Qt::TextDate);
-        if (changed.isValid() && changed.secsTo(now) > 299 && m_queue)
+        if (upload.Get("upload_entry_status").toQString() == QLatin1String("queued") &&
+            OfflineForFiveMinutes(upload.Get("user"), now) && m_queue)
             m_queue->RemoveUpload(upload);
     });
 }

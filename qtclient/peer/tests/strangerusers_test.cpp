@@ -62,4 +62,39 @@ TEST(StrangerUsersTest, AStrangersItemGoesOnceOnlyLeftOversHoldIt)
     EXPECT_EQ(strangers.Count(), 0);
 }
 
+// Users the rest of the client no longer needs: each goes at once when
+// nothing of the peer layer holds him, else once nothing does; what the
+// server said of his status does not hold him, anything else of the
+// client's does.
+TEST(StrangerUsersTest, AReleasedUserGoesOnceThePeerLayerNoLongerHoldsHim)
+{
+    ScopedDataStore store;
+    Type& users = store.CreateType("user", TypeKind::Entity, true);
+    Type& sockets = store.CreateType("peer_socket", TypeKind::Entity, true);
+    for (const char* flag : {"is_offline", "last_online_status_change", "in_user_list"})
+        users.Relate(store.CreateType(flag, TypeKind::Value, true), 1, 0);
+    sockets.RelateByName("user", 1, 0);
+
+    StrangerUsers strangers;
+    for (const char* name : {"said offline", "connected", "listed"}) {
+        const Item user = users.GetItem(name);
+        user.Ensure("is_offline");
+        user.Relate(store.GetType("last_online_status_change").GetItem("Mon Mar 2 09:30:00 2026"));
+    }
+    sockets.GetItem("connected").Relate(users.FindItem("connected"));
+    users.FindItem("listed").Ensure("in_user_list");
+    for (const char* name : {"said offline", "connected", "listed"})
+        strangers.Release(name);
+    EXPECT_FALSE(users.FindItem("said offline"));
+    EXPECT_TRUE(users.FindItem("connected"));
+    EXPECT_TRUE(users.FindItem("listed"));
+    EXPECT_EQ(strangers.Count(), 1);
+
+    sockets.FindItem("connected").Remove();
+    strangers.Collect();
+    EXPECT_FALSE(users.FindItem("connected"));
+    EXPECT_TRUE(users.FindItem("listed"));
+    EXPECT_EQ(strangers.Count(), 0);
+}
+
 } // namespace

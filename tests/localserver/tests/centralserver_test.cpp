@@ -237,6 +237,34 @@ TEST_F(CentralServerTest, AnAdminMessageReachesEveryUserLoggedIn)
     }
 }
 
+// A user dropped is logged out, as one whose connection broke, and each of
+// his log-ins is closed unanswered until he is let in again.
+TEST_F(CentralServerTest, ADroppedUserIsKeptOutUntilLetIn)
+{
+    TestClient& watcher = loggedIn("watcher");
+    TestClient& dan = loggedIn("dan");
+    watcher.send(WireWriter(SM_ADD_USER).str("dan"));
+    ASSERT_TRUE(watcher.next(SM_ADD_USER));
+    EXPECT_TRUE(m_server->dropUser("dan"));
+    EXPECT_TRUE(dan.disconnected());
+    Message status;
+    ASSERT_TRUE(watcher.next(SM_GET_USER_STATUS, &status));
+    WireReader r = status.reader();
+    EXPECT_EQ(r.str(), "dan");
+    EXPECT_EQ(r.u32(), 0u);
+
+    TestClient& again = client();
+    again.login("dan", "dan-pw");
+    EXPECT_TRUE(again.disconnected());
+    EXPECT_FALSE(again.receives(SM_LOGIN));
+    EXPECT_FALSE(m_server->isOnline("dan"));
+    EXPECT_FALSE(m_server->dropUser("dan"));
+
+    m_server->letIn("dan");
+    loggedIn("dan");
+    EXPECT_TRUE(m_server->isOnline("dan"));
+}
+
 TEST_F(CentralServerTest, MessagesBeforeLogInAreIgnoredButLogged)
 {
     TestClient& t = client();

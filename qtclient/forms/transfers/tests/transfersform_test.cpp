@@ -507,6 +507,50 @@ TEST_F(TransfersFormTest, FinishedUploadsAreClearedFiveMinutesAfterTheirLastChan
     EXPECT_EQ(store["upload_entry"].ItemCount(), 2);
 }
 
+// Queued uploads go, by the half-minute clean-up and by "Clear Complete
+// and Aborted" alike, only of users the server said are offline, five
+// minutes after it said so: a user whose status is not known, as after a
+// lost server connection, keeps his as one online does.
+TEST_F(TransfersFormTest, QueuedUploadsGoOnlyOfUsersTheServerSaidWereOfflineFiveMinutesAgo)
+{
+    const struct {
+        const char* user;
+        const char* status; // the server's last word on him, if any
+        int changedSecsAgo; // when his status changed; -1: not known
+        bool kept;
+    } cases[] = {
+        {"online", "is_online", 3000, true},
+        {"not known", nullptr, 3000, true},
+        {"offline", "is_offline", 300, false},
+        {"lately offline", "is_offline", 299, true},
+        {"offline since ever", "is_offline", -1, true},
+    };
+    SetGlobalSetting("clear_complete_aborted_uploads", "yes");
+    form->setClock([this] { return now; });
+    for (const char* action : {"half-minute clean-up", "clear_complete_and_aborted_uploads"}) {
+        SCOPED_TRACE(action);
+        for (const auto& c : cases) {
+            const Item user = User(c.user);
+            if (c.status)
+                user.Ensure(c.status);
+            if (c.changedSecsAgo >= 0)
+                user.Relate(
+                    store["last_online_status_change"][ItemKey(now.addSecs(-c.changedSecsAgo).toString(Qt::TextDate))]);
+            const Item upload = store["upload_entry"].NewItem();
+            upload.Relate(store["upload_entry_status"]["queued"]);
+            upload.Relate(user);
+            upload.Relate(store["last_status_change_time"][ItemKey(now.addSecs(-3000).toString(Qt::TextDate))]);
+        }
+        if (QByteArray(action) == "half-minute clean-up")
+            form->everyHalfMinute();
+        else
+            form->onActionBarTriggered(form->uploadsList(), QString::fromLatin1(action));
+        for (const auto& c : cases)
+            EXPECT_EQ(User(c.user).Has("upload_entry"), c.kept) << c.user;
+        store["upload_entry"].RemoveAllItems();
+    }
+}
+
 } // namespace
 
 namespace {
