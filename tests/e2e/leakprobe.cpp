@@ -16,6 +16,8 @@
 // (a vendor library of OpenGL's dispatch, libGLX_* or libEGL_*, or a DRI
 // driver), "drivers none" when there are none:
 //   drivers <file>|<file>...
+#include "tests/support/leakprobesupport.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QSoundEffect>
@@ -26,24 +28,11 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <cstring>
 #include <link.h>
 
 namespace {
 
-// The object leaked.
-struct ProbeRecord {
-    char text[40];
-};
-
-// Nothing points at the record once this returns.
-ProbeRecord* volatile g_record = nullptr;
-__attribute__((noinline)) void LeakOneProbeRecord()
-{
-    g_record = new ProbeRecord{};
-    std::strcpy(g_record->text, "leaked on purpose");
-    g_record = nullptr;
-}
+using leakprobe::LeakOneProbeRecord;
 
 // A short sound: a tenth of a second of silence, 8-bit mono at 8 kHz.
 QByteArray SilentWave()

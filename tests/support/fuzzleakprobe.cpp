@@ -9,6 +9,8 @@
 //
 // scripts/fuzz runs it under these names (tests/scripts/fuzzstage_test.sh):
 // the first must pass, the others must fail the run.
+#include "tests/support/leakprobesupport.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -23,19 +25,7 @@
 
 namespace {
 
-// The object leaked.
-struct ProbeRecord {
-    char text[40];
-};
-
-// Nothing points at the record once this returns.
-ProbeRecord* volatile g_record = nullptr;
-__attribute__((noinline)) void LeakOneProbeRecord()
-{
-    g_record = new ProbeRecord{};
-    std::strcpy(g_record->text, "leaked on purpose");
-    g_record = nullptr;
-}
+using leakprobe::LeakOneProbeRecord;
 
 enum class Where { Nowhere, Slot, Event };
 Where g_where = Where::Nowhere;
