@@ -8,17 +8,11 @@
 #   checkformat_test.sh <source tree>
 set -euo pipefail
 source_tree=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 # Standard input for the check: open and silent, so that a check that read
 # it would wait.
 mkfifo "$work/silent"
 exec 3<>"$work/silent"
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
 
 formatted=$'int f()\n{\n    return 1;\n}\n'
 unformatted=$'int f() {   return 1; }\n'

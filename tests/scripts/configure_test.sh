@@ -17,13 +17,7 @@
 #   configure_test.sh <source tree>
 set -euo pipefail
 source_tree=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 
 # The project: the options the scripts give, one it overrides when told to,
 # and a count of its configures.

@@ -14,14 +14,8 @@ set -euo pipefail
 source_tree=$1
 probe=$2
 stage="$source_tree/tests/support/run-ctest"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 unset MARLPINE_NO_RETRY
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
 
 # name | MARLPINE_NO_RETRY | passes (named as passing on its second run)
 cases=(

@@ -11,13 +11,7 @@
 set -euo pipefail
 source_tree=$1
 probe=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 
 [ -x "$probe" ] || fail "no fuzz leak probe at $probe"
 

@@ -8,14 +8,8 @@
 set -euo pipefail
 source_tree=$1
 probe=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 unset MARLPINE_E2E_QT MARLPINE_E2E_VARN MARLPINE_E2E_STARTED
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
 
 # The programs named: each says it ran.
 for program in qt varn; do

@@ -20,13 +20,7 @@ set -euo pipefail
 source_tree=$1
 shard="$source_tree/tests/support/run-test-shard"
 stage="$source_tree/tests/support/run-ctest"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 
 # A stand-in for a GoogleTest executable with the tests Suite.A, Suite.B and
 # Suite.C, which pass unless FAKE tells otherwise:

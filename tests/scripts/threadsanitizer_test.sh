@@ -9,13 +9,7 @@
 #   threadsanitizer_test.sh <qt thread race probe>
 set -euo pipefail
 probe=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 
 # test | races
 cases=(
