@@ -187,11 +187,7 @@ TEST_F(HousekeepingTest, StalledTransfersAreEnded)
     }
 
     // The upload side: an upload whose downloader stopped taking data.
-    QDir().mkpath(dir.path() + "/share");
-    QFile file(dir.path() + "/share/song.mp3");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(10, 's'));
-    file.close();
+    ASSERT_TRUE(transfertest::WriteFile(dir.path() + "/share/song.mp3", QByteArray(10, 's')));
     const Item upload = Upload("carol", "song.mp3", "connecting");
     upload.Relate(store["transfer_req"]["33"]);
     SocketPair pair;
@@ -214,11 +210,7 @@ TEST_F(HousekeepingTest, StalledTransfersAreEnded)
 TEST_F(HousekeepingTest, AnUploadLastsAsLongAsItsDownloaderTakesBytes)
 {
     const int size = 256 * 1024;
-    QDir().mkpath(dir.path() + "/share");
-    QFile file(dir.path() + "/share/tide.mp3");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(size, 't'));
-    file.close();
+    ASSERT_TRUE(transfertest::WriteFile(dir.path() + "/share/tide.mp3", QByteArray(size, 't')));
     const Item upload = Upload("carol", "tide.mp3", "connecting");
     upload.Relate(store["transfer_req"]["34"]);
     SocketPair pair;

@@ -59,10 +59,31 @@ struct SocketPair {
     QTcpSocket* near = nullptr;
     QTcpSocket* far = nullptr;
 
-    bool Open()
+    bool Open() { return Connect(0); }
+
+    // A pair whose far end reads little at a time, as a slow reader's does:
+    // its kernel takes a few KiB and its socket buffers 1 KiB, while the
+    // near end's kernel holds a few MiB.
+    bool OpenToSlowReader()
+    {
+        if (!Connect(4096))
+            return false;
+        far->setReadBufferSize(1024);
+        near->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 2 * 1048576);
+        return true;
+    }
+
+private:
+    // The far end's kernel takes at most receiveBuffer bytes (0: as much as
+    // the system gives), set before the connection is made, so that its
+    // window is small.
+    bool Connect(int receiveBuffer)
     {
         QTcpServer server;
         if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        if (receiveBuffer > 0 && ::setsockopt(int(server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &receiveBuffer,
+                                              sizeof receiveBuffer) != 0)
             return false;
         near = new QTcpSocket;
         near->connectToHost(QHostAddress::LocalHost, server.serverPort());
@@ -71,31 +92,6 @@ struct SocketPair {
         far = server.nextPendingConnection();
         far->setParent(nullptr);
         return WaitUntil([&] { return near->state() == QAbstractSocket::ConnectedState; });
-    }
-
-    // A pair whose far end reads little at a time, as a slow reader's does:
-    // its kernel takes a few KiB and its socket buffers 1 KiB, while the
-    // near end's kernel holds a few MiB.
-    bool OpenToSlowReader()
-    {
-        QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost, 0))
-            return false;
-        // Set before the connection is made, so that its window is small.
-        const int small = 4096;
-        if (::setsockopt(int(server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0)
-            return false;
-        near = new QTcpSocket;
-        near->connectToHost(QHostAddress::LocalHost, server.serverPort());
-        if (!WaitUntil([&] { return server.hasPendingConnections(); }))
-            return false;
-        far = server.nextPendingConnection();
-        far->setParent(nullptr);
-        far->setReadBufferSize(1024);
-        if (!WaitUntil([&] { return near->state() == QAbstractSocket::ConnectedState; }))
-            return false;
-        near->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 2 * 1048576);
-        return true;
     }
 };
 
