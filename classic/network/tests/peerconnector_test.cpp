@@ -271,6 +271,14 @@ public:
     std::map<uint32_t, SocketHandle *> results;
 };
 
+// The server's relayed request that we connect to the user at 127.0.0.1 on
+// the port, framed.
+std::string ConnectToPeer(const std::string &user, uint16_t port, uint32_t token)
+{
+    return Frame(U32(PeerConnector::SM_CONNECT_TO_PEER) + Str(user) + Str("P") + U32(kLoopback) + U32(port) +
+                 U32(token) + std::string(1, '\0'));
+}
+
 TEST_F(PeerConnectorTest, RelayedRequestsLeaveTheUsersOwnConnectsHalfThePlaces)
 {
     StartListening();
@@ -288,9 +296,7 @@ TEST_F(PeerConnectorTest, RelayedRequestsLeaveTheUsersOwnConnectsHalfThePlaces)
     // connector has places, all to peers that never answer.
     std::string requests;
     for (size_t i = 0; i < 2 * bound; ++i)
-        requests +=
-            Frame(U32(PeerConnector::SM_CONNECT_TO_PEER) + Str("hidden" + std::to_string(i)) + Str("P") +
-                  U32(kLoopback) + U32(deadEnd.Port()) + U32(static_cast<uint32_t>(1000 + i)) + std::string(1, '\0'));
+        requests += ConnectToPeer("hidden" + std::to_string(i), deadEnd.Port(), static_cast<uint32_t>(1000 + i));
     sockettest::WriteAll(server, requests);
     // Each is under way, or the server hears that it failed.
     size_t failed = 0;
@@ -321,12 +327,6 @@ TEST_F(PeerConnectorTest, RelayedRequestsLeaveTheUsersOwnConnectsHalfThePlaces)
 std::string Bytes(const MemStream &stream)
 {
     return std::string(reinterpret_cast<const char *>(stream.GetData()), stream.GetSize());
-}
-
-std::string ConnectToPeer(const std::string &user, uint16_t port, uint32_t token)
-{
-    return Frame(U32(PeerConnector::SM_CONNECT_TO_PEER) + Str(user) + Str("P") + U32(kLoopback) + U32(port) +
-                 U32(token) + std::string(1, '\0'));
 }
 
 // With every relayed place held by a connect to a peer that never answers,
