@@ -10,6 +10,7 @@
 // fills in its log-in dialog, MarlpineQt through its control channel
 // (MARLPINE_TEST_CONTROL) from stored data naming its account.
 #include "bench/benchsupport.h"
+#include "bench/programsupport.h"
 #include "tests/e2e/childprogram.h"
 #include "tests/support/qttestsupport.h"
 
@@ -33,15 +34,12 @@
 
 namespace {
 
+using bench::PrivateEnvironment;
+using bench::ProgramPath;
+
 constexpr int kSettleMs = 5000;
 constexpr int kRestMs = 10000;
 constexpr int kStepMs = 60000;
-
-QString ProgramPath(const char *variable, const char *built)
-{
-    const QByteArray named = qgetenv(variable);
-    return named.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(named);
-}
 
 // The CPU the program uses over the rest while this process only reads its
 // output; -1 when it cannot be read.
@@ -53,27 +51,6 @@ double RestingCpuMs(const e2e::Child &program, int ms)
     loop.exec();
     const double after = e2e::CpuMs(program.ProcessId());
     return before < 0 || after < 0 ? -1 : after - before;
-}
-
-// A private environment for a program under root, against the server.
-QProcessEnvironment PrivateEnvironment(const QTemporaryDir &root, quint16 serverPort)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *folder : {"home", "data", "config", "cache", "runtime"})
-        QDir().mkpath(root.filePath(folder));
-    QFile::setPermissions(root.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert("HOME", root.filePath("home"));
-    environment.insert("XDG_DATA_HOME", root.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    environment.insert("XDG_CACHE_HOME", root.filePath("cache"));
-    environment.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
-    environment.insert("MARLPINE_SERVER_PORT", QString::number(serverPort));
-    environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
-    environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
-    return environment;
 }
 
 // A loopback port nothing listens on now.

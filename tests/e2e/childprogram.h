@@ -1,6 +1,6 @@
 // A program the tests or benchmarks start, steered through its standard
-// input and read line by line from its standard output, and the CPU time a
-// process has used.
+// input and read line by line from its standard output, the private folders
+// it runs in, and the CPU time a process has used.
 //
 // Every wait is bounded in time, and says when its deadline passes
 // (tests/support/waitdeadline.h).
@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
@@ -17,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <set>
@@ -256,6 +258,31 @@ private:
     QList<QByteArray> m_lines;
     QByteArray m_errors;
 };
+
+// A private HOME and XDG folders (the runtime one the owner's only) under
+// root, named in the environment with what every program started here runs
+// with: headless, every server on 127.0.0.1, no port mapping. False when a
+// folder could not be made.
+inline bool PutPrivateFolders(const QTemporaryDir& root, QProcessEnvironment* environment)
+{
+    for (const char* folder : {"home", "data", "config", "cache", "runtime"}) {
+        if (!QDir().mkpath(root.filePath(folder)))
+            return false;
+    }
+    if (!QFile::setPermissions(root.filePath("runtime"),
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return false;
+    environment->insert("HOME", root.filePath("home"));
+    environment->insert("XDG_DATA_HOME", root.filePath("data"));
+    environment->insert("XDG_CONFIG_HOME", root.filePath("config"));
+    environment->insert("XDG_CACHE_HOME", root.filePath("cache"));
+    environment->insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+    environment->insert("QT_QPA_PLATFORM", "offscreen");
+    environment->insert("MARLPINE_SERVER_HOST", "127.0.0.1");
+    environment->insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
+    environment->insert("MARLPINE_NO_PORT_MAPPING", "1");
+    return true;
+}
 
 // The CPU time the process has used, its threads' user and system time
 // together, in ms; -1 when it cannot be read.

@@ -183,19 +183,15 @@ inline void SeedProgramData(const QString& dataHome, const QList<QPair<QByteArra
     ASSERT_TRUE(seed.write(qttest::ClientDataWithSettings(settings)) > 0);
 }
 
-// A private HOME and XDG folders (the runtime one the owner's only) under
-// root, and the environment for a real program started there: headless,
-// every server on 127.0.0.1, no port mapping, none of the desktop session's
-// plugins, scaling or message bus (testsupport::kDesktopSessionVariables),
-// and no OpenGL. In a sanitised build the program's leak report excuses only
-// what the test executables' does.
+// Private folders under root (PutPrivateFolders: headless, every server on
+// 127.0.0.1, no port mapping) and the environment for a real program started
+// there, with none of the desktop session's plugins, scaling or message bus
+// (testsupport::kDesktopSessionVariables), and no OpenGL. In a sanitised
+// build the program's leak report excuses only what the test executables'
+// does.
 inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironment* environment)
 {
     ASSERT_TRUE(root.isValid());
-    for (const char* folder : {"home", "data", "config", "cache", "runtime"})
-        ASSERT_TRUE(QDir().mkpath(root.filePath(folder)));
-    ASSERT_TRUE(QFile::setPermissions(root.filePath("runtime"),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     *environment = QProcessEnvironment::systemEnvironment();
     for (const char* variable : testsupport::kDesktopSessionVariables)
         environment->remove(variable);
@@ -206,15 +202,7 @@ inline void MakePrivateEnvironment(const QTemporaryDir& root, QProcessEnvironmen
     // machine, and it is unloaded before the leak report, whose stacks then
     // cannot name it.
     environment->insert("QT_XCB_GL_INTEGRATION", "none");
-    environment->insert("HOME", root.filePath("home"));
-    environment->insert("XDG_DATA_HOME", root.filePath("data"));
-    environment->insert("XDG_CONFIG_HOME", root.filePath("config"));
-    environment->insert("XDG_CACHE_HOME", root.filePath("cache"));
-    environment->insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-    environment->insert("QT_QPA_PLATFORM", "offscreen");
-    environment->insert("MARLPINE_SERVER_HOST", "127.0.0.1");
-    environment->insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
-    environment->insert("MARLPINE_NO_PORT_MAPPING", "1");
+    ASSERT_TRUE(PutPrivateFolders(root, environment)) << root.path().toStdString();
     const QString suppressions = root.filePath("lsan.supp");
     QFile file(suppressions);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
