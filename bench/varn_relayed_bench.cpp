@@ -18,18 +18,16 @@
 // folders, headless, every server on 127.0.0.1, no port mapping, through its
 // test hook (MARLPINE_TEST_DRIVE), which fills in its log-in dialog.
 #include "bench/benchsupport.h"
+#include "bench/programsupport.h"
 #include "tests/e2e/childprogram.h"
+#include "tests/e2e/loopbackstandins.h"
 #include "tests/support/qttestsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHostAddress>
-#include <QPointer>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -53,6 +51,9 @@
 
 namespace {
 
+using bench::PrivateEnvironment;
+using bench::ProgramPath;
+
 constexpr int kStepMs = 60000;
 constexpr int kSessionLimit = 1024;
 // What Varn keeps of that for its own work, which peers never reach.
@@ -62,12 +63,6 @@ constexpr quint32 kCantConnectToPeer = 1001;
 constexpr quint32 kLoopback = 0x7F000001;
 // How long a live peer is waited for before it counts as not reached.
 constexpr int kReachLimitMs = 5000;
-
-QString ProgramPath(const char *variable, const char *built)
-{
-    const QByteArray named = qgetenv(variable);
-    return named.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(named);
-}
 
 QByteArray U32(quint32 value)
 {
@@ -92,90 +87,30 @@ QByteArray ConnectToPeer(const QByteArray &user, quint16 port, quint32 token)
                   QByteArray(1, '\0'));
 }
 
-// A private environment for Varn under root, against the server.
-QProcessEnvironment PrivateEnvironment(const QTemporaryDir &root, quint16 serverPort)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *folder : {"home", "data", "config", "cache", "runtime"})
-        QDir().mkpath(root.filePath(folder));
-    QFile::setPermissions(root.filePath("runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert("HOME", root.filePath("home"));
-    environment.insert("XDG_DATA_HOME", root.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    environment.insert("XDG_CACHE_HOME", root.filePath("cache"));
-    environment.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("MARLPINE_SERVER_HOST", "127.0.0.1");
-    environment.insert("MARLPINE_SERVER_PORT", QString::number(serverPort));
-    environment.insert("MARLPINE_WEB_HOST", "127.0.0.1:9");
-    environment.insert("MARLPINE_NO_PORT_MAPPING", "1");
-    environment.insert("MARLPINE_TEST_DRIVE", "1");
-    return environment;
-}
-
-// Stands between Varn and the server: passes every byte on, the server's in
-// whole frames, between which the bench puts frames of its own; notes the
-// tokens Varn reports it could not connect for.
-class Relay : public QObject {
+// The relay between Varn and the server, between whose frames the bench
+// puts frames of its own; notes the tokens Varn reports it could not
+// connect for.
+class Relay : public e2e::ServerRelay {
 public:
-    explicit Relay(quint16 serverPort) : m_serverPort(serverPort)
-    {
-        m_listener.listen(QHostAddress::LocalHost, 0);
-        connect(&m_listener, &QTcpServer::newConnection, this, [this] { OnConnection(); });
-    }
-    quint16 Port() const { return m_listener.serverPort(); }
-    void SendToVarn(const QByteArray &frames)
-    {
-        if (m_client) {
-            m_client->write(frames);
-            m_client->flush();
-        }
-    }
+    using ServerRelay::ServerRelay;
     bool Refused(quint32 token) const { return m_refused.count(token) != 0; }
     size_t RefusedCount() const { return m_refused.size(); }
 
-private:
-    void OnConnection()
+protected:
+    void FromVarn(const QByteArray &bytes) override
     {
-        QTcpSocket *client = m_listener.nextPendingConnection();
-        auto *server = new QTcpSocket(this);
-        client->setParent(this);
-        m_client = client;
-        m_fromServer.clear();
-        m_fromVarn.clear();
-        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
-        connect(client, &QTcpSocket::readyRead, this, [this, client, server] {
-            const QByteArray bytes = client->readAll();
-            server->write(bytes);
-            m_fromVarn += bytes;
-            while (m_fromVarn.size() >= 8) {
-                const int length = int(qFromLittleEndian<quint32>(m_fromVarn.constData()));
-                if (m_fromVarn.size() < 4 + length)
-                    break;
-                if (length >= 8 && qFromLittleEndian<quint32>(m_fromVarn.constData() + 4) == kCantConnectToPeer)
-                    m_refused.insert(qFromLittleEndian<quint32>(m_fromVarn.constData() + 8));
-                m_fromVarn.remove(0, 4 + length);
-            }
-        });
-        connect(server, &QTcpSocket::readyRead, this, [this, client, server] {
-            m_fromServer += server->readAll();
-            while (m_fromServer.size() >= 4) {
-                const int length = int(qFromLittleEndian<quint32>(m_fromServer.constData()));
-                if (m_fromServer.size() < 4 + length)
-                    break;
-                client->write(m_fromServer.left(4 + length));
-                m_fromServer.remove(0, 4 + length);
-            }
-        });
-        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
-        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        m_fromVarn += bytes;
+        while (m_fromVarn.size() >= 8) {
+            const int length = int(qFromLittleEndian<quint32>(m_fromVarn.constData()));
+            if (m_fromVarn.size() < 4 + length)
+                break;
+            if (length >= 8 && qFromLittleEndian<quint32>(m_fromVarn.constData() + 4) == kCantConnectToPeer)
+                m_refused.insert(qFromLittleEndian<quint32>(m_fromVarn.constData() + 8));
+            m_fromVarn.remove(0, 4 + length);
+        }
     }
 
-    QTcpServer m_listener;
-    quint16 m_serverPort;
-    QPointer<QTcpSocket> m_client;
-    QByteArray m_fromServer;
+private:
     QByteArray m_fromVarn;
     std::set<quint32> m_refused;
 };
@@ -190,12 +125,14 @@ public:
         if (m_port == 0)
             return false;
         m_relay = std::make_unique<Relay>(m_port);
+        QProcessEnvironment environment = PrivateEnvironment(m_root, m_relay->Port());
+        environment.insert("MARLPINE_TEST_DRIVE", "1");
         const QString limit = QString::number(kSessionLimit);
         m_varn.SetStepLimit(kStepMs);
         if (!m_varn.Start("/bin/sh",
                           {"-c", "ulimit -Sn " + limit + " && ulimit -Hn " + limit + " && exec \"$0\"",
                            ProgramPath("MARLPINE_BENCH_VARN", MARLPINE_BENCH_VARN_BUILT)},
-                          PrivateEnvironment(m_root, m_relay->Port())) ||
+                          environment) ||
             !m_varn.WaitForExact("ready") || !m_varn.WaitForExact("dialog userDialog"))
             return false;
         m_varn.Tell("fill userDialog alice secret");
@@ -245,41 +182,6 @@ int Listen(int backlog, quint16 *port)
     return fd;
 }
 
-// A port whose connects never complete: its accept queue is full.
-class DeadEnd {
-public:
-    DeadEnd() : m_listening(Listen(0, &m_port))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(m_port);
-        for (int i = 0; i < 8; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            m_queued.push_back(fd);
-            if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
-                continue;
-            pollfd wait{fd, POLLOUT, 0};
-            if (poll(&wait, 1, 200) == 0)
-                return;
-        }
-        std::fprintf(stderr, "the accept queue never filled\n");
-        std::abort();
-    }
-    ~DeadEnd()
-    {
-        for (int fd : m_queued)
-            close(fd);
-        close(m_listening);
-    }
-    quint16 Port() const { return m_port; }
-
-private:
-    quint16 m_port = 0;
-    int m_listening;
-    std::vector<int> m_queued;
-};
-
 // Whether the live listener got Varn's reply to the token within the limit,
 // and after how long; the relay and Varn's output move meanwhile.
 bool Reached(Session &session, int listening, quint32 token, double *ms)
@@ -324,7 +226,11 @@ void BM_LivePeersBehindDoomedRelayedRequests(benchmark::State &state)
             state.SkipWithError("Varn did not log in");
             return;
         }
-        DeadEnd deadEnd;
+        e2e::DeadEndPort deadEnd;
+        if (!deadEnd.Full()) {
+            state.SkipWithError("the accept queue never filled");
+            return;
+        }
         quint16 livePort = 0;
         const int live = Listen(64, &livePort);
         QByteArray doomed;

@@ -37,11 +37,6 @@ using e2e::ToU32;
 using e2e::U32;
 using e2e::U64;
 
-constexpr quint32 kPmTransferRequest = 40;
-constexpr quint32 kPmTransferResponse = 41;
-constexpr quint32 kPmQueueUpload = 43;
-constexpr quint32 kPmUploadFailed = 46;
-
 // Larger than anything the test reads, so that the upload never ends.
 constexpr int kTideBytes = 12 * 1024 * 1024;
 const QByteArray kTideName = "Steady Tide Sessions.flac";
@@ -239,11 +234,11 @@ private:
             const quint32 code = ToU32(body);
             if (code == e2e::PM_FILE_SEARCH_RESULT) {
                 m_searchReplies.append(qUncompress(QByteArray("\x00\x10\x00\x00", 4) + body.mid(4)));
-            } else if (code == kPmTransferRequest && body.size() >= 12 && ToU32(body, 4) == 1) {
+            } else if (code == e2e::PM_TRANSFER_REQUEST && body.size() >= 12 && ToU32(body, 4) == 1) {
                 // An upload to us: accepted.
                 m_token = ToU32(body, 8);
-                SendFrame(c.fd, U32(kPmTransferResponse) + U32(m_token) + QByteArray(1, '\1'));
-            } else if (code == kPmUploadFailed && body.size() >= 8) {
+                SendFrame(c.fd, U32(e2e::PM_TRANSFER_RESPONSE) + U32(m_token) + QByteArray(1, '\1'));
+            } else if (code == e2e::PM_UPLOAD_FAILED && body.size() >= 8) {
                 m_failed.append(body.mid(8, int(ToU32(body, 4))));
             }
         }
@@ -375,7 +370,7 @@ protected:
         ASSERT_TRUE(m_bob.ConnectTo(alicePort));
         m_path = FindFile();
         ASSERT_FALSE(m_path.isEmpty()) << Transcripts();
-        m_bob.SendToPeer(U32(kPmQueueUpload) + Str(m_path));
+        m_bob.SendToPeer(U32(e2e::PM_QUEUE_UPLOAD) + Str(m_path));
         ASSERT_TRUE(StepUntil(
             m_bob, [&] { return m_bob.FileConnected() || !m_bob.Failed().isEmpty(); },
             e2e::ControlledProgram::kPollLimitMs))

@@ -31,9 +31,6 @@ using e2e::Contains;
 using e2e::Str;
 using e2e::ToU32;
 
-constexpr quint32 PM_TRANSFER_REQUEST = 40;
-constexpr quint32 PM_TRANSFER_RESPONSE = 41;
-constexpr quint32 PM_QUEUE_UPLOAD = 43;
 constexpr quint32 PM_PLACE_IN_LINE = 44;
 constexpr quint32 PM_PLACE_IN_LINE_REQUEST = 51;
 constexpr quint32 SM_REMOVE_USER = 6;
@@ -190,7 +187,7 @@ protected:
             downloader.peer.Send(e2e::PeerInit(downloader.name, "P"));
         }
         for (const QByteArray& file : files)
-            downloader.peer.Send(PM_QUEUE_UPLOAD, Str(file));
+            downloader.peer.Send(e2e::PM_QUEUE_UPLOAD, Str(file));
     }
 
     // The files of those asked for that have a place in her queue, read up
@@ -334,7 +331,7 @@ TEST_F(MarlpineQtUploadQueueTest, QueuedUploadsOfUsersOnlineOutlastADroppedServe
     // is offered.
     EXPECT_TRUE(m_bob.Quit()) << m_bob.Transcript();
     m_bobStarted = false;
-    const QByteArray offer = fred.peer.NextWithCode(PM_TRANSFER_REQUEST);
+    const QByteArray offer = fred.peer.NextWithCode(e2e::PM_TRANSFER_REQUEST);
     ASSERT_GE(offer.size(), 12) << m_alice.Transcript();
     EXPECT_EQ(offer.mid(12, int(ToU32(offer, 8))).toStdString(), songs.first().toStdString());
 
@@ -370,9 +367,9 @@ TEST_F(MarlpineQtUploadQueueTest, AUserWhoseLastUploadWentIsNoLongerFollowedUnle
     for (const QByteArray& name : {QByteArray("eve"), QByteArray("dan")}) {
         Downloader& downloader = name == "eve" ? eve : LogIn(name);
         ASSERT_NO_FATAL_FAILURE(AskToQueue(downloader, {tune}));
-        const QByteArray offer = downloader.peer.NextWithCode(PM_TRANSFER_REQUEST);
+        const QByteArray offer = downloader.peer.NextWithCode(e2e::PM_TRANSFER_REQUEST);
         ASSERT_GE(offer.size(), 8) << m_alice.Transcript();
-        downloader.peer.Send(PM_TRANSFER_RESPONSE, offer.mid(4, 4) + '\0' + Str("Cancelled"));
+        downloader.peer.Send(e2e::PM_TRANSFER_RESPONSE, offer.mid(4, 4) + '\0' + Str("Cancelled"));
         // Refused: the row shows the reason, and the slot is free again.
         ASSERT_TRUE(m_alice.AskUntil({"rows", "MainWindow", "uploadsList"}, [&](const QString& rows) {
             return rows.count("|Cancelled|") == (name == "eve" ? 1 : 2);

@@ -25,13 +25,13 @@ namespace {
 
 using e2e::Child;
 using e2e::DeadEndPort;
+using e2e::kLoopbackAddress;
 using e2e::SM_MESSAGE_ACKED;
 using e2e::SM_MESSAGE_USER;
 using e2e::Str;
 using e2e::U32;
 using e2e::Wire;
 
-constexpr quint32 SM_CONNECT_TO_PEER = 18;
 constexpr quint32 SM_POSSIBLE_PARENTS = 102;
 constexpr int kProposedParents = 10000;
 constexpr int kRelayRequests = 3000;
@@ -77,12 +77,10 @@ TEST_F(VarnConnectFloodTest, ThousandsOfProposedParentsAndRelayRequestsOpenABoun
 
     QByteArray parents = U32(kProposedParents);
     for (int i = 0; i < kProposedParents; ++i)
-        parents += Str("node" + QByteArray::number(i)) + U32(0x7F000001) + U32(deadEnd.Port());
+        parents += Str("node" + QByteArray::number(i)) + U32(kLoopbackAddress) + U32(deadEnd.Port());
     QByteArray added = e2e::Framed(U32(SM_POSSIBLE_PARENTS) + parents);
-    for (int i = 0; i < kRelayRequests; ++i) {
-        added += e2e::Framed(U32(SM_CONNECT_TO_PEER) + Str("asker" + QByteArray::number(i)) + Str("P") +
-                             U32(0x7F000001) + U32(deadEnd.Port()) + U32(quint32(1000 + i)) + QByteArray(1, '\0'));
-    }
+    for (int i = 0; i < kRelayRequests; ++i)
+        added += e2e::ConnectToPeer("asker" + QByteArray::number(i), deadEnd.Port(), quint32(1000 + i));
     relay.SendToVarn(added);
 
     // A private message after them is handled after them.

@@ -21,6 +21,10 @@
 namespace {
 
 using e2e::PM_FILE_SEARCH_RESULT;
+using e2e::PM_QUEUE_UPLOAD;
+using e2e::PM_TRANSFER_REQUEST;
+using e2e::PM_TRANSFER_RESPONSE;
+using e2e::PM_UPLOAD_DENIED;
 using e2e::PM_USER_INFO_REPLY;
 using e2e::PM_USER_INFO_REQUEST;
 using e2e::SM_FILE_SEARCH;
@@ -29,11 +33,6 @@ using e2e::ToU32;
 using e2e::U32;
 using e2e::U64;
 using e2e::Wire;
-
-constexpr quint32 PM_TRANSFER_REQUEST = 40;
-constexpr quint32 PM_TRANSFER_RESPONSE = 41;
-constexpr quint32 PM_QUEUE_UPLOAD = 43;
-constexpr quint32 PM_UPLOAD_DENIED = 50;
 
 // A file transfer response: the refusal's reason, or "accepted" and the size.
 struct Response {

@@ -13,6 +13,8 @@
 
 namespace {
 
+using e2e::PM_QUEUE_UPLOAD;
+using e2e::PM_UPLOAD_DENIED;
 using e2e::PM_USER_INFO_REPLY;
 using e2e::PM_USER_INFO_REQUEST;
 using e2e::SM_MESSAGE_ACKED;
@@ -24,8 +26,6 @@ using e2e::Wire;
 
 class VarnQueueFloodTest : public e2e::VarnServerTest {
 protected:
-    static constexpr quint32 PM_QUEUE_UPLOAD = 43;
-    static constexpr quint32 PM_UPLOAD_DENIED = 50;
     static constexpr int kFolders = 25;
     static constexpr int kFilesPerFolder = 100;
     static constexpr int kFiles = kFolders * kFilesPerFolder;

@@ -39,36 +39,17 @@ using e2e::Str;
 using e2e::U32;
 using e2e::Wire;
 
-constexpr quint32 kConnectToPeer = 18;
 constexpr quint32 kCantConnectToPeer = 1001;
-constexpr quint32 kLoopbackAddress = 0x7F000001;
 // The session's open-file limit, and the quarter of it Varn keeps for its
 // own files, saves and reconnects, which peers never reach.
 constexpr int kSessionLimit = 1024;
 constexpr int kReserve = kSessionLimit / 4;
-
-QByteArray ConnectToPeer(const QByteArray &user, quint16 port, quint32 token)
-{
-    return e2e::Framed(U32(kConnectToPeer) + Str(user) + Str("P") + U32(kLoopbackAddress) + U32(port) + U32(token) +
-                       QByteArray(1, '\0'));
-}
 
 // The reply Varn sends a peer it connected to for a relayed request.
 QByteArray RelayedReply(quint32 token)
 {
     return QByteArray(1, '\0') + U32(token);
 }
-
-// A relay that can also drop Varn's connection, as a network that loses it.
-class DroppingRelay : public e2e::ServerRelay {
-public:
-    using ServerRelay::ServerRelay;
-    void DropVarn()
-    {
-        if (m_client)
-            m_client->abort();
-    }
-};
 
 // Descriptors the process holds; -1 when they cannot be counted.
 int DescriptorsOf(qint64 pid)
@@ -89,7 +70,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(e2e::VarnServerTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
-        m_relay = std::make_unique<DroppingRelay>(m_port);
+        m_relay = std::make_unique<e2e::ServerRelay>(m_port);
         ASSERT_NE(m_relay->Port(), 0);
         QProcessEnvironment environment = m_environment;
         environment.insert("MARLPINE_SERVER_PORT", QString::number(m_relay->Port()));
@@ -106,35 +87,18 @@ protected:
 
     std::string Transcripts() { return m_varn.Transcript() + m_server.Transcript(); }
 
-    // The next connection to the listener; null when none came in a step.
-    static std::unique_ptr<Wire> Accept(QTcpServer &listener)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!listener.hasPendingConnections() && clock.elapsed() < e2e::kStepMs) {
-            listener.waitForNewConnection(50);
-            QCoreApplication::processEvents();
-        }
-        if (!listener.hasPendingConnections())
-            return nullptr;
-        // Its own, not the listener's: the listener may go first.
-        QTcpSocket *socket = listener.nextPendingConnection();
-        socket->setParent(nullptr);
-        return std::make_unique<Wire>(socket);
-    }
-
     // The server relays a live peer's request, and the peer is reached with
     // its token.
     void ExpectReached(QTcpServer &live, const QByteArray &user, quint32 token)
     {
-        m_relay->SendToVarn(ConnectToPeer(user, live.serverPort(), token));
-        std::unique_ptr<Wire> peer = Accept(live);
+        m_relay->SendToVarn(e2e::ConnectToPeer(user, live.serverPort(), token));
+        std::unique_ptr<Wire> peer = e2e::AcceptedWire(live);
         ASSERT_NE(peer, nullptr) << user.toStdString() << " was not reached\n" << Transcripts();
         EXPECT_EQ(peer->Next(), RelayedReply(token)) << user.toStdString();
         m_reached.push_back(std::move(peer));
     }
 
-    std::unique_ptr<DroppingRelay> m_relay;
+    std::unique_ptr<e2e::ServerRelay> m_relay;
     Child m_varn{"Varn"};
     std::vector<std::unique_ptr<Wire>> m_reached;
 };
@@ -156,7 +120,7 @@ TEST_F(VarnRelayedConnectsTest, LivePeersBehindHundredsOfDoomedRelayedRequestsAr
     constexpr int kDoomed = 300;
     QByteArray doomed;
     for (int i = 0; i < kDoomed; ++i)
-        doomed += ConnectToPeer("hidden" + QByteArray::number(i), deadEnd.Port(), quint32(1000 + i));
+        doomed += e2e::ConnectToPeer("hidden" + QByteArray::number(i), deadEnd.Port(), quint32(1000 + i));
     m_relay->SendToVarn(doomed);
     QTcpServer live;
     ASSERT_TRUE(live.listen(QHostAddress::LocalHost, 0));
@@ -175,7 +139,7 @@ TEST_F(VarnRelayedConnectsTest, LivePeersBehindHundredsOfDoomedRelayedRequestsAr
     // The user's own connect finds its place: Varn asks Bob for his
     // information over a connection of its own.
     m_varn.Tell("userinfo bob");
-    std::unique_ptr<Wire> own = Accept(bobListener);
+    std::unique_ptr<Wire> own = e2e::AcceptedWire(bobListener);
     ASSERT_NE(own, nullptr) << "the user's own connect found no place\n" << Transcripts();
     EXPECT_EQ(own->Next(), e2e::PeerInit("alice", "P"));
 
@@ -220,7 +184,7 @@ TEST_F(VarnRelayedConnectsTest, RelayedConnectionsToASilentPeerStayWithinThePeer
         QByteArray requests;
         for (int i = 0; i < kBatch; ++i) {
             const int n = batch * kBatch + i;
-            requests += ConnectToPeer("mute" + QByteArray::number(n), port, quint32(5000 + n));
+            requests += e2e::ConnectToPeer("mute" + QByteArray::number(n), port, quint32(5000 + n));
         }
         m_relay->SendToVarn(requests);
         // Every request makes a connection: Varn's reply comes on it, or it

@@ -18,36 +18,18 @@ namespace {
 
 using e2e::Child;
 using e2e::DeadEndPort;
+using e2e::kLoopbackAddress;
 using e2e::Str;
 using e2e::U32;
 using e2e::Wire;
 
-constexpr quint32 kConnectToPeer = 18;
 constexpr quint32 kPossibleParents = 102;
 constexpr quint32 kSetParentInactivityBeforeDisconnect = 86;
 constexpr quint32 kSetServerInactivityBeforeDisconnect = 87;
 constexpr quint32 kSendDistributions = 71;
-constexpr quint32 kLoopbackAddress = 0x7F000001;
 // Relayed requests to addresses that never answer: what a firewalled user's
 // search answered by peers behind firewalls brings.
 constexpr int kUnreachablePeers = 300;
-
-// A relay that can also drop Varn's connection, as a network that loses it.
-class DroppingRelay : public e2e::ServerRelay {
-public:
-    using ServerRelay::ServerRelay;
-    void DropVarn()
-    {
-        if (m_client)
-            m_client->abort();
-    }
-};
-
-QByteArray ConnectToPeer(const QByteArray &user, quint16 port, quint32 token)
-{
-    return e2e::Framed(U32(kConnectToPeer) + Str(user) + Str("P") + U32(kLoopbackAddress) + U32(port) + U32(token) +
-                       QByteArray(1, '\0'));
-}
 
 class VarnUnreachablePeersTest : public e2e::VarnServerTest {
 protected:
@@ -61,27 +43,13 @@ protected:
     void StartLoggedIn()
     {
         ASSERT_NO_FATAL_FAILURE(e2e::MakeVarnAccount(MARLPINE_VARN, m_environment, m_port));
-        m_relay = std::make_unique<DroppingRelay>(m_port);
+        m_relay = std::make_unique<e2e::ServerRelay>(m_port);
         ASSERT_NE(m_relay->Port(), 0);
         ASSERT_NO_FATAL_FAILURE(e2e::StartVarn(m_varn, MARLPINE_VARN, m_environment, m_relay->Port()));
         ASSERT_TRUE(m_varn.WaitForExact("status Logged in as alice")) << m_varn.Transcript();
     }
 
-    // The next connection to the listener, with the frame it opens with.
-    std::unique_ptr<Wire> Accept(QTcpServer &listener, int limitMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!listener.hasPendingConnections() && clock.elapsed() < limitMs) {
-            listener.waitForNewConnection(50);
-            QCoreApplication::processEvents();
-        }
-        if (!listener.hasPendingConnections())
-            return nullptr;
-        return std::make_unique<Wire>(listener.nextPendingConnection());
-    }
-
-    std::unique_ptr<DroppingRelay> m_relay;
+    std::unique_ptr<e2e::ServerRelay> m_relay;
     Child m_varn{"Varn"};
 };
 
@@ -93,16 +61,16 @@ TEST_F(VarnUnreachablePeersTest, ALivePeerAndTheServerAreReachedWhileHundredsOfC
 
     QByteArray requests;
     for (int i = 0; i < kUnreachablePeers; ++i)
-        requests += ConnectToPeer("hidden" + QByteArray::number(i), deadEnd.Port(), quint32(1000 + i));
+        requests += e2e::ConnectToPeer("hidden" + QByteArray::number(i), deadEnd.Port(), quint32(1000 + i));
     QTcpServer live;
     ASSERT_TRUE(live.listen(QHostAddress::LocalHost, 0));
-    requests += ConnectToPeer("reachable", live.serverPort(), 77);
+    requests += e2e::ConnectToPeer("reachable", live.serverPort(), 77);
     m_relay->SendToVarn(requests);
 
     // Each wait here ends well before the first unanswered connect gives
     // up: nothing that waited behind them would come in time.
     const int beforeAnyGivesUp = 15000;
-    std::unique_ptr<Wire> peer = Accept(live, beforeAnyGivesUp);
+    std::unique_ptr<Wire> peer = e2e::AcceptedWire(live, beforeAnyGivesUp);
     ASSERT_NE(peer, nullptr) << "the reachable peer waited behind the unreachable ones";
     // Varn answers the relayed request with the token it carried.
     EXPECT_EQ(peer->Next(), QByteArray(1, '\0') + U32(77)) << m_varn.Transcript();
@@ -137,14 +105,14 @@ TEST_F(VarnUnreachablePeersTest, SilentProposedParentsGiveTheirPlacesUpToARealOn
         e2e::Framed(U32(kPossibleParents) + U32(1) + Str("papa") + U32(kLoopbackAddress) + U32(real.serverPort())));
     std::vector<std::unique_ptr<Wire>> mute;
     while (mute.size() < size_t(places)) {
-        std::unique_ptr<Wire> next = Accept(silent, e2e::kStepMs);
+        std::unique_ptr<Wire> next = e2e::AcceptedWire(silent);
         ASSERT_NE(next, nullptr) << "only " << mute.size() << " silent parents tried";
         mute.push_back(std::move(next));
     }
 
     // Once they have been silent longer than a parent ever is (Varn's
     // 30 s, seen at its 10 s check), the real one is tried and taken.
-    std::unique_ptr<Wire> parent = Accept(real, 2 * 40000);
+    std::unique_ptr<Wire> parent = e2e::AcceptedWire(real, 2 * 40000);
     ASSERT_NE(parent, nullptr) << "the real parent was never tried";
     EXPECT_EQ(parent->Next(), e2e::PeerInit("alice", "D"));
     const QByteArray search = QByteArray(1, '\3') + U32(49) + Str("seeker") + U32(77) + Str("blue train");
@@ -168,7 +136,7 @@ TEST_F(VarnUnreachablePeersTest, AParentOnAQuietNetworkIsTakenAtItsFirstSearch)
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
     m_relay->SendToVarn(
         e2e::Framed(U32(kPossibleParents) + U32(1) + Str("papa") + U32(kLoopbackAddress) + U32(listener.serverPort())));
-    std::unique_ptr<Wire> parent = Accept(listener, e2e::kStepMs);
+    std::unique_ptr<Wire> parent = e2e::AcceptedWire(listener);
     ASSERT_NE(parent, nullptr) << "the parent was never tried" << m_varn.Transcript();
     EXPECT_EQ(parent->Next(), e2e::PeerInit("alice", "D"));
 

@@ -1,12 +1,14 @@
 // The wire as a stranger speaks it, for the tests that reach a real program
 // only through sockets: framed messages out and in over one connection, a
 // log-in at the local central server, a peer's greeting, and the listening
-// port the server knows for a user.
+// port the server knows for a user (the relay and the port that never
+// answers: loopbackstandins.h).
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #pragma once
 
 #include "tests/e2e/drivertestsupport.h"
+#include "tests/e2e/loopbackstandins.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -14,18 +16,11 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
 
-#include <cerrno>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <vector>
 
 namespace e2e {
 
@@ -38,11 +33,20 @@ constexpr quint32 SM_FILE_SEARCH = 26;
 constexpr quint32 SM_CAN_PARENT = 100;
 constexpr quint32 SM_MESSAGE_USER = 22;
 constexpr quint32 SM_MESSAGE_ACKED = 23;
+constexpr quint32 SM_CONNECT_TO_PEER = 18;
 constexpr quint32 PM_GET_SHARED_FILE_LIST = 4;
 constexpr quint32 PM_SHARED_FILE_LIST = 5;
 constexpr quint32 PM_FILE_SEARCH_RESULT = 9;
 constexpr quint32 PM_USER_INFO_REQUEST = 15;
 constexpr quint32 PM_USER_INFO_REPLY = 16;
+constexpr quint32 PM_TRANSFER_REQUEST = 40;
+constexpr quint32 PM_TRANSFER_RESPONSE = 41;
+constexpr quint32 PM_QUEUE_UPLOAD = 43;
+constexpr quint32 PM_UPLOAD_FAILED = 46;
+constexpr quint32 PM_UPLOAD_DENIED = 50;
+
+// 127.0.0.1, as an address goes in a message.
+constexpr quint32 kLoopbackAddress = 0x7F000001;
 
 inline quint32 ToU32(const QByteArray& bytes, int at = 0)
 {
@@ -53,6 +57,15 @@ inline quint32 ToU32(const QByteArray& bytes, int at = 0)
 inline QByteArray Framed(const QByteArray& body)
 {
     return U32(quint32(body.size())) + body;
+}
+
+// The server's request, framed, that the program connect for the user to
+// his listening port at 127.0.0.1 (a relayed request), with the token he
+// gave, for a peer connection ("P").
+inline QByteArray ConnectToPeer(const QByteArray& user, quint16 port, quint32 token)
+{
+    return Framed(U32(SM_CONNECT_TO_PEER) + Str(user) + Str("P") + U32(kLoopbackAddress) + U32(port) + U32(token) +
+                  QByteArray(1, '\0'));
 }
 
 // The greeting that opens a peer connection, unframed: the user and the
@@ -168,6 +181,23 @@ private:
     QByteArray m_received;
 };
 
+// The next connection to the listener, its own (the listener may go
+// first); null when none came within the limit.
+inline std::unique_ptr<Wire> AcceptedWire(QTcpServer& listener, int limitMs = kStepMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!listener.hasPendingConnections() && clock.elapsed() < limitMs) {
+        listener.waitForNewConnection(50);
+        QCoreApplication::processEvents();
+    }
+    if (!listener.hasPendingConnections())
+        return nullptr;
+    QTcpSocket* socket = listener.nextPendingConnection();
+    socket->setParent(nullptr);
+    return std::make_unique<Wire>(socket);
+}
+
 // Logs in at the local central server over the connection as user, as a
 // client of version 156 does; whether the server let it in.
 inline bool WireLogIn(Wire& server, const QByteArray& user, const QByteArray& password)
@@ -213,120 +243,5 @@ inline QByteArray SearchReplyNaming(Wire& peer, const QByteArray& file)
     }
     return reply;
 }
-
-// Stands between Varn and the local server and passes every byte on, the
-// server's in whole frames; the test may put frames of its own between
-// them, as if the server sent those too.
-class ServerRelay : public QObject {
-public:
-    explicit ServerRelay(quint16 serverPort) : m_serverPort(serverPort)
-    {
-        m_listener.listen(QHostAddress::LocalHost, 0);
-        connect(&m_listener, &QTcpServer::newConnection, this, [this] { OnConnection(); });
-    }
-
-    quint16 Port() const { return m_listener.serverPort(); }
-
-    // Frames to Varn, after the server's whole frames passed on so far.
-    void SendToVarn(const QByteArray& frames)
-    {
-        if (m_client)
-            m_client->write(frames);
-    }
-
-protected:
-    // Whether a whole frame from the server goes on to Varn now; the relay
-    // forgets a frame it does not pass.
-    virtual bool Pass(const QByteArray&) { return true; }
-
-    QPointer<QTcpSocket> m_client;
-    QPointer<QTcpSocket> m_server;
-
-private:
-    void OnConnection()
-    {
-        QTcpSocket* client = m_listener.nextPendingConnection();
-        auto* server = new QTcpSocket(this);
-        client->setParent(this);
-        m_client = client;
-        m_server = server;
-        m_fromServer.clear();
-        // Written before the connection is made, bytes wait in the socket.
-        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
-        connect(client, &QTcpSocket::readyRead, this, [client, server] { server->write(client->readAll()); });
-        connect(server, &QTcpSocket::readyRead, this, [this, client, server] {
-            m_fromServer += server->readAll();
-            Forward(client);
-        });
-        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
-        connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
-    }
-
-    void Forward(QTcpSocket* client)
-    {
-        while (m_fromServer.size() >= 8) {
-            const int length = int(ToU32(m_fromServer));
-            if (m_fromServer.size() < 4 + length)
-                return;
-            const QByteArray frame = m_fromServer.left(4 + length);
-            m_fromServer.remove(0, 4 + length);
-            if (Pass(frame))
-                client->write(frame);
-        }
-    }
-
-    QTcpServer m_listener;
-    quint16 m_serverPort;
-    QByteArray m_fromServer;
-};
-
-// A listening port whose connections never complete: its accept queue is
-// full and nobody accepts, so the system drops further attempts unanswered.
-class DeadEndPort {
-public:
-    DeadEndPort()
-    {
-        m_listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_listening, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_listening, 0) != 0 ||
-            getsockname(m_listening, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        for (int i = 0; i < 8; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            m_queued.push_back(fd);
-            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-                continue;
-            pollfd wait{fd, POLLOUT, 0};
-            if (errno != EINPROGRESS || poll(&wait, 1, 200) == 0) {
-                m_full = true;
-                break;
-            }
-        }
-    }
-    ~DeadEndPort() { Close(); }
-
-    quint16 Port() const { return m_port; }
-    bool Full() const { return m_full; }
-    // Connections still trying are refused at their next try.
-    void Close()
-    {
-        for (int fd : m_queued)
-            close(fd);
-        m_queued.clear();
-        if (m_listening >= 0)
-            close(m_listening);
-        m_listening = -1;
-    }
-
-private:
-    int m_listening = -1;
-    quint16 m_port = 0;
-    bool m_full = false;
-    std::vector<int> m_queued;
-};
 
 } // namespace e2e
