@@ -146,8 +146,11 @@ protected:
             if (sent.size() != 3)
                 break;
             const QByteArray prefix = "search-result-file alice " + sent[1] + " ";
-            for (QByteArray line = m_bob.WaitForPrefix(prefix); !line.isNull() && found.size() < count;
-                 line = m_bob.WaitForPrefix(prefix)) {
+            // Stops reading once all are found: another wait would only run out.
+            while (found.size() < count) {
+                const QByteArray line = m_bob.WaitForPrefix(prefix);
+                if (line.isNull())
+                    break;
                 const QByteArray file = line.mid(prefix.size());
                 found.insert(QByteArray::fromHex(file.split(' ').value(1)), file);
             }
