@@ -278,6 +278,7 @@ void PeerMessenger::Accept(QTcpSocket* socket, bool obfuscated)
         return;
     }
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    ReadInTurns(socket);
     connect(socket, &QIODevice::readyRead, this, &PeerMessenger::OnSocketReadyToRead);
     connect(socket, &QIODevice::bytesWritten, this, &PeerMessenger::onSocketBytesWritten);
     connect(socket, &QAbstractSocket::errorOccurred, this, &PeerMessenger::OnSocketError);
@@ -686,9 +687,17 @@ void PeerMessenger::AwaitFileToken(QTcpSocket* socket, const QString& user)
         ReadFrom(socket);
 }
 
+void PeerMessenger::ReadInTurns(QTcpSocket* socket)
+{
+    socket->setReadBufferSize(kReadTurnBytes);
+}
+
 void PeerMessenger::HandOver(QTcpSocket* socket)
 {
     socket->disconnect(this);
+    // The new owner reads as it needs: one that waits for a whole message
+    // in the socket's buffer must not find the buffer capped below it.
+    socket->setReadBufferSize(0);
     socket->setProperty("passed_off", QStringLiteral("yes"));
     // The receiver owns it now: it must outlive the servers and the messenger.
     socket->setParent(nullptr);
