@@ -28,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <sys/ioctl.h>
 #include <vector>
 
 using namespace PeerItems;
@@ -353,7 +354,18 @@ SocketReadState& PeerMessenger::ReadState(QTcpSocket* socket)
                     },
                     Qt::QueuedConnection);
             },
-            FrameBudget::Kind::Storage);
+            FrameBudget::Kind::Storage,
+            // While other connections are read, bytes wait for us in the
+            // socket's buffer and the system's.
+            [guarded]() -> qint64 {
+                if (!guarded)
+                    return 0;
+                int inSystem = 0;
+                const qintptr descriptor = guarded->socketDescriptor();
+                if (descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &inSystem) != 0)
+                    inSystem = 0;
+                return guarded->bytesAvailable() + inSystem;
+            });
     }
     return state;
 }
