@@ -12,7 +12,8 @@
 // at 48 KiB/s beside holders from eight addresses that fill the budget
 // while they trickle at 24-30 KiB/s, and more that come; and beside holders
 // from twelve addresses whose frames of 9.5 MiB open with 3 MiB at once and
-// then trickle at 30 KiB/s, which return when closed.
+// then trickle at 30 KiB/s, which return when closed, also with the client's
+// two CPUs shared with busy processes.
 #include "bench/classicpumpsupport.h"
 #include "bench/framebudgetloadsupport.h"
 
@@ -29,9 +30,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -71,10 +76,14 @@ public:
             return;
         }
         whole[user->second] = bench::SteadySeconds() - start;
+        if (user->second == "carol")
+            carolWhole = true;
     }
 
     double start = 0;
     std::map<std::string, double> whole;
+    // Read by the thread that watches the pump run.
+    std::atomic<bool> carolWhole{false};
 
 private:
     std::map<MessageSocket *, std::string> m_users;
@@ -201,11 +210,53 @@ void StopHolders(bench::BurstingHolders &holders)
     holders.Stop();
 }
 
+// A timed call of the window thread, due every kEveryMs: how often it ran,
+// and how much later than due it came at the most.
+class TimedCallRuns : public Weakable {
+public:
+    static constexpr uint32_t kEveryMs = 50;
+
+    void Start(ThreadPump &pump)
+    {
+        m_last = bench::SteadySeconds();
+        pump.Schedule(new member_call0<TimedCallRuns>(this, &TimedCallRuns::Tick), kEveryMs, true);
+    }
+    // Any thread.
+    uint64_t Runs() const { return m_runs.load(); }
+    double LatestMs() const { return m_latestMs; }
+
+private:
+    void Tick()
+    {
+        const double now = bench::SteadySeconds();
+        m_latestMs = std::max(m_latestMs, (now - m_last) * 1000.0 - kEveryMs);
+        m_last = now;
+        ++m_runs;
+    }
+
+    std::atomic<uint64_t> m_runs{0};
+    double m_last = 0;
+    double m_latestMs = 0;
+};
+
+// Runs the pump until done(), watched from another thread: a pump whose
+// passes never end (calls posted faster than it runs them) still stops.
+bool RunPumpUntil(ThreadPump &pump, const std::function<bool()> &done, double limitS)
+{
+    const double deadline = bench::SteadySeconds() + limitS;
+    if (!done())
+        bench::RunPumpWhileWatching(
+            pump, [&] { return done() || bench::SteadySeconds() > deadline; }, std::chrono::milliseconds(10));
+    return done();
+}
+
 // Carol's slow answer while holders made from holderArgs fill the budget:
-// when it was whole, and how many holders were closed while it came in.
+// when it was whole, how many holders were closed while it came in, and the
+// window thread's timed calls meanwhile.
 template <typename Holders, typename... HolderArgs>
 void RunSlowAnswerBesideHolders(benchmark::State &state, std::vector<bench::PacedAnswer> &answers, double &wholeS,
-                                int &closed, const HolderArgs &...holderArgs)
+                                int &closed, TimedCallRuns &timed, wiretest::StarvationMeter *pastHer,
+                                int64_t *betweenRuns, const HolderArgs &...holderArgs)
 {
     for (auto _ : state) {
         ThreadPump pump;
@@ -225,15 +276,21 @@ void RunSlowAnswerBesideHolders(benchmark::State &state, std::vector<bench::Pace
             connector.Accepted.Connect(&receiver, &Receiver::OnAccepted);
             const uint16_t port = connector.Listen(0, kLoopback);
             holders.Start(port);
-            const bool filled = bench::PumpUntil(
+            const bool filled = RunPumpUntil(
                 pump, [&] { return FilledTheBudget(holders, frames); }, 180);
             if (filled) {
                 const int closedBefore = StartAnswering(holders);
                 receiver.start = bench::SteadySeconds();
                 answering.StartAnswers(port, answers);
-                bench::PumpUntil(
-                    pump, [&] { return answering.AnswersSent() && (receiver.whole.count("carol") || answers[0].cut); },
-                    120);
+                timed.Start(pump);
+                std::unique_ptr<bench::StarvationSampler> sampler =
+                    pastHer ? bench::SampleBeside(answering, holders, [&timed] { return timed.Runs(); }) : nullptr;
+                RunPumpUntil(
+                    pump, [&] { return answering.AnswersSent() && (receiver.carolWhole || answers[0].cut); }, 120);
+                if (sampler) {
+                    *pastHer = sampler->Stop();
+                    *betweenRuns = sampler->MostReadBetweenRuns();
+                }
                 state.SetIterationTime(bench::SteadySeconds() - receiver.start);
                 closed = holders.Closed() - closedBefore;
                 const auto found = receiver.whole.find("carol");
@@ -258,7 +315,8 @@ void BM_SlowAnswerBesideTricklingHolders(benchmark::State &state)
     std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
     double wholeS = -1;
     int closed = 0;
-    RunSlowAnswerBesideHolders<bench::TricklingHolders>(state, answers, wholeS, closed);
+    TimedCallRuns timed;
+    RunSlowAnswerBesideHolders<bench::TricklingHolders>(state, answers, wholeS, closed, timed, nullptr, nullptr);
     bench::PrintTricklingFigure("Varn", answers[0], wholeS, closed);
 }
 BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -271,10 +329,47 @@ void BM_SlowAnswerBesideBurstingHolders(benchmark::State &state)
     std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
     double wholeS = -1;
     int closed = 0;
-    RunSlowAnswerBesideHolders<bench::BurstingHolders>(state, answers, wholeS, closed, bench::kSmallerBursts);
+    TimedCallRuns timed;
+    RunSlowAnswerBesideHolders<bench::BurstingHolders>(state, answers, wholeS, closed, timed, nullptr, nullptr,
+                                                       bench::kSmallerBursts);
     bench::PrintBurstingFigure("Varn", answers[0], bench::kSmallerBursts, wholeS, closed);
 }
 BENCHMARK(BM_SlowAnswerBesideBurstingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same, the client's two CPUs shared with busy processes, as the rest
+// of a test run shares a CI machine's: carol's rate, which a client that
+// reads each connection in its turn keeps near her pace however little of
+// the CPUs it gets; how much of the holders' it read while a byte of hers
+// waited, which tells whether it did so on a machine of any speed; and how
+// much of the holders' its window thread took in while its timed calls (and
+// its windows' events) waited for their turn, and how late they came.
+void BM_SlowAnswerBesideBurstingHoldersOnSharedCpus(benchmark::State &state)
+{
+    const bench::SharedCpus cpus(bench::kBusyProcesses);
+    std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
+    double wholeS = -1;
+    int closed = 0;
+    TimedCallRuns timed;
+    wiretest::StarvationMeter pastHer;
+    int64_t betweenRuns = 0;
+    RunSlowAnswerBesideHolders<bench::BurstingHolders>(state, answers, wholeS, closed, timed, &pastHer, &betweenRuns,
+                                                       bench::kSmallerBursts);
+    state.counters["read_past_her_kib"] = double(pastHer.MostReadPastHer()) / 1024.0;
+    state.counters["read_past_timed_calls_kib"] = double(betweenRuns) / 1024.0;
+    state.counters["timed_call_late_ms"] = timed.LatestMs();
+    bench::PrintRateOnSharedCpus("Varn", answers[0], bench::kSmallerBursts, cpus, wholeS, closed);
+    bench::PrintReadPastHer("Varn", bench::kSmallerBursts, pastHer);
+    const bench::Bursts &bursts = bench::kSmallerBursts;
+    std::printf("Varn: while its timed calls waited for their turn, it read %.0f KiB of the holders' at the most "
+                "(they came up to %.0f ms late; goal: at most %.0f KiB, %.0f KiB for each of the %d holders)\n",
+                double(betweenRuns) / 1024.0, timed.LatestMs(),
+                double(wiretest::StarvationMeter::kTurnBytes * bursts.holders) / 1024.0,
+                double(wiretest::StarvationMeter::kTurnBytes) / 1024.0, bursts.holders);
+}
+BENCHMARK(BM_SlowAnswerBesideBurstingHoldersOnSharedCpus)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -9,19 +9,27 @@
 //     filling the budget while they trickle, and more that keep coming;
 //   - BurstingHolders: connections from twelve addresses that each announce
 //     a frame (48 MiB, or 9.5 MiB for Varn), send a third of it at once and
-//     then 30 KiB/s, and connect again 1.2 s after the client closes them.
+//     then 30 KiB/s, and connect again 1.2 s after the client closes them;
+//   - SharedCpus: the benchmark's process on two CPUs that busy processes
+//     of its own share, as the rest of a test run shares a CI machine's;
+//   - StarvationSampler: whether the client reads an answer's bytes in
+//     their turn beside the bursting holders', seen from the wire.
 // Plain sockets and threads of their own, so that the figures are the
 // client's alone.
 #pragma once
 
 #include "bench/benchsupport.h"
 #include "bench/loopbacksupport.h"
+#include "tests/support/wirereads.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,9 +38,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace bench {
@@ -115,6 +126,8 @@ public:
             std::vector<std::string> frames;
             for (PacedAnswer& answer : answers) {
                 const int fd = ConnectFrom(answer.from, port);
+                if (m_honest.empty())
+                    m_firstFd = fd;
                 m_honest.push_back(fd);
                 if (fd < 0 || !SendAll(fd, PeerInitFrame(answer.user)))
                     answer.cut = true;
@@ -140,6 +153,8 @@ public:
                                                  MSG_NOSIGNAL | MSG_DONTWAIT);
                         if (n > 0) {
                             answer.sent += size_t(n);
+                            if (i == 0)
+                                m_firstSent = int64_t(answer.sent);
                         } else {
                             answer.cut = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
                             break;
@@ -152,6 +167,13 @@ public:
         });
     }
     bool AnswersSent() const { return m_answersDone.load(); }
+    // Of the first answer, what reached the client and what it read as the
+    // wire's last look found it; false before it is under way. Any thread,
+    // while this lives.
+    bool FirstAnswerRead(const wiretest::WireReads& wire, int64_t* arrived, int64_t* read) const
+    {
+        return wire.Of(m_firstFd.load(), m_firstSent.load(), arrived, read);
+    }
 
     // How many holders the client has closed.
     int HoldersClosed() const
@@ -180,6 +202,10 @@ private:
     std::thread m_answersThread;
     std::atomic<bool> m_holdersSent{false};
     std::atomic<bool> m_answersDone{false};
+    // The first answer's connection and what was sent on it, for other
+    // threads.
+    std::atomic<int> m_firstFd{-1};
+    std::atomic<int64_t> m_firstSent{0};
 };
 
 // Holders that fill the budget while they trickle: kTricklingHolders
@@ -324,7 +350,7 @@ constexpr Bursts kSmallerBursts{96, 9728u << 10, size_t(3) << 20};
 
 class BurstingHolders {
 public:
-    explicit BurstingHolders(const Bursts& bursts) : m_bursts(bursts) {}
+    explicit BurstingHolders(const Bursts& bursts) : m_bursts(bursts), m_holders(size_t(bursts.holders)) {}
     ~BurstingHolders()
     {
         Stop();
@@ -349,6 +375,31 @@ public:
             m_thread.join();
     }
 
+    // What the client has read of all their connections so far (of one it
+    // closed, what the wire last showed), as the wire's last look found it.
+    // One thread at a time, while they send.
+    int64_t ReadByClient(const wiretest::WireReads& wire)
+    {
+        for (size_t i = 0; i < m_holders.size(); ++i) {
+            const Holder& holder = m_holders[i];
+            const uint32_t connection = holder.connection.load();
+            const int fd = holder.wireFd.load();
+            int64_t arrived = 0;
+            int64_t read = 0;
+            // A connection closed meanwhile, whose number may already be
+            // another's, is left out.
+            if (fd >= 0 && wire.Of(fd, holder.wireSent.load(), &arrived, &read) &&
+                holder.connection.load() == connection) {
+                int64_t& seen = m_readSeen[uint64_t(i) << 32 | connection];
+                seen = std::max(seen, read);
+            }
+        }
+        int64_t total = 0;
+        for (const auto& seen : m_readSeen)
+            total += seen.second;
+        return total;
+    }
+
 private:
     struct Holder {
         int fd = -1;
@@ -359,6 +410,11 @@ private:
         int64_t trickled = 0;
         double returnAt = 0;
         bool burst = false;
+        // For other threads: the connection (counted), its socket and what
+        // was sent on it.
+        std::atomic<uint32_t> connection{0};
+        std::atomic<int> wireFd{-1};
+        std::atomic<int64_t> wireSent{0};
     };
 
     static bool ClosedByPeer(int fd)
@@ -403,7 +459,6 @@ private:
     void Run(uint16_t port)
     {
         const std::string filler(m_bursts.burstBytes, 'h');
-        m_holders.resize(size_t(m_bursts.holders));
         while (!m_stop) {
             const double now = SteadySeconds();
             bool allBurst = true;
@@ -418,14 +473,20 @@ private:
                         holder.sent = 0;
                         holder.burstAt = 0;
                         holder.trickled = 0;
+                        holder.wireSent = 0;
+                        holder.wireFd = holder.fd;
                     }
                 }
                 if (holder.fd >= 0 && (ClosedByPeer(holder.fd) || !Send(holder, filler, now))) {
+                    holder.wireFd = -1;
+                    ++holder.connection;
                     ::close(holder.fd);
                     holder.fd = -1;
                     holder.returnAt = now + kBurstingReturnS;
                     ++m_closed;
                 }
+                if (holder.fd >= 0)
+                    holder.wireSent = int64_t(holder.sent) + holder.trickled;
                 allBurst = allBurst && holder.burst;
             }
             if (allBurst)
@@ -436,11 +497,157 @@ private:
 
     const Bursts m_bursts;
     std::vector<Holder> m_holders;
+    // What the client read of each connection, by holder and connection.
+    std::unordered_map<uint64_t, int64_t> m_readSeen;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_burstsSent{false};
     std::atomic<int> m_closed{0};
 };
+
+// While it lives, this process runs on two CPUs only (the first two it may
+// use: the calling thread, and every thread it starts from then on), and
+// `busy` processes of its own spin on the same two. It ends them, by their
+// process ids, and gives the calling thread its CPUs back when it goes.
+class SharedCpus {
+public:
+    explicit SharedCpus(int busy)
+    {
+        CPU_ZERO(&m_original);
+        if (::sched_getaffinity(0, sizeof m_original, &m_original) != 0)
+            return;
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0; cpu < CPU_SETSIZE && m_cpus < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &m_original)) {
+                CPU_SET(cpu, &two);
+                ++m_cpus;
+            }
+        }
+        if (::sched_setaffinity(0, sizeof two, &two) != 0) {
+            m_cpus = 0;
+            return;
+        }
+        m_pinned = true;
+        for (int i = 0; i < busy; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Only spins: nothing here touches what the other threads
+                // of the parent held when it forked.
+                for (volatile unsigned long n = 0;; n = n + 1) {}
+            }
+            if (pid > 0)
+                m_busy.push_back(pid);
+        }
+    }
+    ~SharedCpus()
+    {
+        for (pid_t pid : m_busy)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : m_busy)
+            ::waitpid(pid, nullptr, 0);
+        if (m_pinned)
+            ::sched_setaffinity(0, sizeof m_original, &m_original);
+    }
+    SharedCpus(const SharedCpus&) = delete;
+    SharedCpus& operator=(const SharedCpus&) = delete;
+
+    int Cpus() const { return m_cpus; }
+    int Busy() const { return int(m_busy.size()); }
+
+private:
+    cpu_set_t m_original;
+    int m_cpus = 0;
+    bool m_pinned = false;
+    std::vector<pid_t> m_busy;
+};
+
+// Looks at the wire every 100 ms from a thread of its own until it stops:
+// what of carol's answer reached the client and what it read, beside what it
+// read of the holders' (wiretest::StarvationMeter). Given a count of the
+// runs of a call the client's window thread makes every so often, also the
+// most it read of the holders' while that call did not run: its window
+// thread took all that in before the call's turn came.
+class StarvationSampler {
+public:
+    using Hers = std::function<bool(const wiretest::WireReads&, int64_t* arrived, int64_t* read)>;
+    using Theirs = std::function<int64_t(const wiretest::WireReads&)>;
+    using Runs = std::function<uint64_t()>;
+
+    StarvationSampler(Hers hers, Theirs theirs, Runs runs = nullptr)
+    {
+        m_thread = std::thread([this, hers = std::move(hers), theirs = std::move(theirs), runs = std::move(runs)] {
+            wiretest::WireReads wire;
+            bool first = true;
+            uint64_t lastRuns = 0;
+            int64_t theirsAtRun = 0;
+            while (!m_stop) {
+                wire.Refresh();
+                int64_t arrived = 0;
+                int64_t read = 0;
+                if (hers(wire, &arrived, &read)) {
+                    const int64_t theirsNow = theirs(wire);
+                    m_meter.Add(arrived, read, theirsNow);
+                    const uint64_t runsNow = runs ? runs() : 0;
+                    if (first || runsNow != lastRuns) {
+                        lastRuns = runsNow;
+                        theirsAtRun = theirsNow;
+                        first = false;
+                    } else if (runs) {
+                        m_mostBetweenRuns = std::max(m_mostBetweenRuns, theirsNow - theirsAtRun);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~StarvationSampler() { Stop(); }
+    StarvationSampler(const StarvationSampler&) = delete;
+    StarvationSampler& operator=(const StarvationSampler&) = delete;
+
+    // Stops looking; what it saw is then the meter's.
+    const wiretest::StarvationMeter& Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_meter;
+    }
+    // Once stopped: the most the client read of the holders' while the
+    // counted call did not run.
+    int64_t MostReadBetweenRuns() const { return m_mostBetweenRuns; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    wiretest::StarvationMeter m_meter;
+    int64_t m_mostBetweenRuns = 0;
+    std::thread m_thread;
+};
+
+// A sampler of the first answer beside bursting holders; none beside
+// trickling ones.
+inline std::unique_ptr<StarvationSampler> SampleBeside(const BudgetLoad& answering, BurstingHolders& holders,
+                                                       StarvationSampler::Runs runs = nullptr)
+{
+    return std::make_unique<StarvationSampler>(
+        [&answering](const wiretest::WireReads& wire, int64_t* arrived, int64_t* read) {
+            return answering.FirstAnswerRead(wire, arrived, read);
+        },
+        [&holders](const wiretest::WireReads& wire) { return holders.ReadByClient(wire); }, std::move(runs));
+}
+inline std::unique_ptr<StarvationSampler> SampleBeside(const BudgetLoad&, const TricklingHolders&,
+                                                       StarvationSampler::Runs = nullptr)
+{
+    return nullptr;
+}
+
+// Busy processes beside a benchmark on its two CPUs: six on each leave the
+// client of a release build a share of them as small as the test run's
+// sanitized build of it, many times slower, has of two busy CPUs.
+constexpr int kBusyProcesses = 12;
+// The share of its pace an honest answer keeps beside holders, however
+// little of the CPUs the client gets.
+constexpr double kSharedCpusRateGoal = 0.9;
 
 // The figures, one line each: an answer's completion beside the holders,
 // next to its own pace; then how many holders made way.
@@ -487,6 +694,42 @@ inline void PrintBurstingFigure(const char* client, const PacedAnswer& answer, c
                           " addresses sending " + mib(double(bursts.burstBytes)) + " MiB of " +
                           mib(double(bursts.frameBytes)) + " at once, then 30 KiB/s, and returning (" +
                           std::to_string(closed) + " closed to make room)");
+}
+
+// The rate of an answer beside bursting holders, the client's CPUs shared
+// with busy processes.
+inline void PrintRateOnSharedCpus(const char* client, const PacedAnswer& answer, const Bursts& bursts,
+                                  const SharedCpus& cpus, double wholeS, int closed)
+{
+    const std::string beside = std::to_string(bursts.holders) + " bursting holders (" + std::to_string(closed) +
+                               " closed to make room), its " + std::to_string(cpus.Cpus()) + " CPUs shared with " +
+                               std::to_string(cpus.Busy()) + " busy processes";
+    const double pace = answer.bytesPerSecond / 1024.0;
+    const double mib = double(answer.body.size()) / (1024.0 * 1024.0);
+    if (wholeS <= 0) {
+        std::printf("%s: user-info answer of %.1f MiB at %.0f KiB/s beside %s: NOT whole (%.2f MiB sent%s; goal: "
+                    "at least %.1f of its pace)\n",
+                    client, mib, pace, beside.c_str(), double(answer.sent) / (1024.0 * 1024.0),
+                    answer.cut ? ", cut" : "", kSharedCpusRateGoal);
+        return;
+    }
+    const double rate = double(answer.body.size() + 4) / wholeS / 1024.0;
+    std::printf("%s: user-info answer of %.1f MiB at %.0f KiB/s beside %s: read at %.1f KiB/s, %.2f of its pace "
+                "(goal: at least %.1f)\n",
+                client, mib, pace, beside.c_str(), rate, rate / pace, kSharedCpusRateGoal);
+}
+
+// How much of the holders' the client read while a byte of carol's waited
+// for it, next to what one that reads each connection in its turn reads at
+// most.
+inline void PrintReadPastHer(const char* client, const Bursts& bursts, const wiretest::StarvationMeter& meter)
+{
+    std::printf("%s: while a byte of carol's waited, it read %.0f KiB of the holders' at the most (%.0f KiB of hers "
+                "and %.1f MiB of theirs in all; goal: at most %.0f KiB, %.0f KiB for each of the %d holders)\n",
+                client, double(meter.MostReadPastHer()) / 1024.0, double(meter.HersRead()) / 1024.0,
+                double(meter.TheirsRead()) / (1024.0 * 1024.0),
+                double(wiretest::StarvationMeter::kTurnBytes * bursts.holders) / 1024.0,
+                double(wiretest::StarvationMeter::kTurnBytes) / 1024.0, bursts.holders);
 }
 
 inline void PrintHoldersClosed(const char* client, int closed, double answersMiB)

@@ -10,7 +10,8 @@
 // answer of 1.5 MiB at 48 KiB/s beside holders from eight addresses that
 // fill the budget while they trickle at 24-30 KiB/s, and more that come;
 // and beside holders from twelve addresses whose frames of 48 MiB open with
-// 16 MiB at once and then trickle at 30 KiB/s, which return when closed.
+// 16 MiB at once and then trickle at 30 KiB/s, which return when closed,
+// also with the client's two CPUs shared with busy processes.
 #include "bench/framebudgetloadsupport.h"
 
 #include "bench/qtpeerbenchsupport.h"
@@ -223,7 +224,7 @@ void StopHolders(bench::BurstingHolders& holders)
 // when it was whole, and how many holders were closed while it came in.
 template <typename Holders, typename... HolderArgs>
 void RunSlowAnswerBesideHolders(benchmark::State& state, std::vector<bench::PacedAnswer>& answers, double& wholeS,
-                                int& closed, const HolderArgs&... holderArgs)
+                                int& closed, wiretest::StarvationMeter* pastHer, const HolderArgs&... holderArgs)
 {
     for (auto _ : state) {
         bench::BudgetLoad answering;
@@ -244,7 +245,10 @@ void RunSlowAnswerBesideHolders(benchmark::State& state, std::vector<bench::Pace
                              });
         start = bench::SteadySeconds();
         answering.StartAnswers(client.port, answers);
+        std::unique_ptr<bench::StarvationSampler> sampler = pastHer ? bench::SampleBeside(answering, holders) : nullptr;
         RunUntil([&] { return answering.AnswersSent() && (wholeS >= 0 || answers[0].cut); }, 120);
+        if (sampler)
+            *pastHer = sampler->Stop();
         closed = holders.Closed() - closedBefore;
         state.SetIterationTime(bench::SteadySeconds() - start);
         QObject::disconnect(info);
@@ -262,7 +266,7 @@ void BM_SlowAnswerBesideTricklingHolders(benchmark::State& state)
     std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
     double wholeS = -1;
     int closed = 0;
-    RunSlowAnswerBesideHolders<bench::TricklingHolders>(state, answers, wholeS, closed);
+    RunSlowAnswerBesideHolders<bench::TricklingHolders>(state, answers, wholeS, closed, nullptr);
     bench::PrintTricklingFigure("MarlpineQt", answers[0], wholeS, closed);
 }
 BENCHMARK(BM_SlowAnswerBesideTricklingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -275,10 +279,32 @@ void BM_SlowAnswerBesideBurstingHolders(benchmark::State& state)
     std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
     double wholeS = -1;
     int closed = 0;
-    RunSlowAnswerBesideHolders<bench::BurstingHolders>(state, answers, wholeS, closed, bench::kLargeBursts);
+    RunSlowAnswerBesideHolders<bench::BurstingHolders>(state, answers, wholeS, closed, nullptr, bench::kLargeBursts);
     bench::PrintBurstingFigure("MarlpineQt", answers[0], bench::kLargeBursts, wholeS, closed);
 }
 BENCHMARK(BM_SlowAnswerBesideBurstingHolders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same, the client's two CPUs shared with busy processes, as the rest
+// of a test run shares a CI machine's: carol's rate, which a client that
+// reads each connection in its turn keeps near her pace however little of
+// the CPUs it gets; and how much of the holders' it read while a byte of
+// hers waited, which tells whether it did so on a machine of any speed.
+void BM_SlowAnswerBesideBurstingHoldersOnSharedCpus(benchmark::State& state)
+{
+    const bench::SharedCpus cpus(bench::kBusyProcesses);
+    std::vector<bench::PacedAnswer> answers = SlowUserInfoAnswer();
+    double wholeS = -1;
+    int closed = 0;
+    wiretest::StarvationMeter pastHer;
+    RunSlowAnswerBesideHolders<bench::BurstingHolders>(state, answers, wholeS, closed, &pastHer, bench::kLargeBursts);
+    state.counters["read_past_her_kib"] = double(pastHer.MostReadPastHer()) / 1024.0;
+    bench::PrintRateOnSharedCpus("MarlpineQt", answers[0], bench::kLargeBursts, cpus, wholeS, closed);
+    bench::PrintReadPastHer("MarlpineQt", bench::kLargeBursts, pastHer);
+}
+BENCHMARK(BM_SlowAnswerBesideBurstingHoldersOnSharedCpus)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 

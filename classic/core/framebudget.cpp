@@ -29,13 +29,27 @@ double PaceOf(double recent, double ageMs)
     return recent * 1000.0 / gathering;
 }
 
+// Bytes that came by now, at some time since the frame's last ones, spread
+// evenly over the quarters from the last ones' to now's: what quarter k
+// gets of them (the last quarter also gets what does not divide evenly).
+template <typename Holder>
+uint64_t SpreadTo(const Holder &holder, uint32_t k, uint64_t bytes, uint32_t now)
+{
+    const uint32_t from = (holder.lastArrival - holder.frameStart) / Holder::kSlotMs;
+    const uint32_t to = (now - holder.frameStart) / Holder::kSlotMs;
+    if (bytes == 0 || k < from || k > to)
+        return 0;
+    const uint64_t quarters = to - from + 1;
+    return bytes / quarters + (k == to ? bytes % quarters : 0);
+}
+
 // The pace a frame has kept over its last kPaceMs (or since it began): the
 // bytes of those of its quarter seconds that are over, leaving out the
-// quarter that had the most, over the time of the others. A burst fills a
-// quarter or two and says nothing of the pace kept after it; a frame that
-// stopped has kept none.
+// quarter that had the most, over the time of the others; with `pending`
+// bytes more that came by now. A burst fills a quarter or two and says
+// nothing of the pace kept after it; a frame that stopped has kept none.
 template <typename Holder>
-double KeptPace(const Holder &holder, uint32_t now)
+double KeptPace(const Holder &holder, uint32_t now, uint64_t pending)
 {
     const uint32_t current = (now - holder.frameStart) / Holder::kSlotMs;
     const uint32_t first = current > Holder::kSlots ? current - Holder::kSlots : 0;
@@ -45,7 +59,8 @@ double KeptPace(const Holder &holder, uint32_t now)
     uint64_t most = 0;
     for (uint32_t k = first; k < current; ++k) {
         const uint64_t inQuarter =
-            k <= holder.quarter && k + Holder::kSlots > holder.quarter ? holder.byQuarter[k % Holder::kSlots] : 0;
+            (k <= holder.quarter && k + Holder::kSlots > holder.quarter ? holder.byQuarter[k % Holder::kSlots] : 0) +
+            SpreadTo(holder, k, pending, now);
         sum += inQuarter;
         most = std::max(most, inQuarter);
     }
@@ -59,17 +74,23 @@ double KeptPace(const Holder &holder, uint32_t now)
 // pace long enough to tell: its bytes lately spread over all of kPaceMs, as
 // if none came before it began, or kMovingBytesPerSecond when more, stand
 // for it; a burst then reads as much slower than it came.
-double FrameBudget::SecondsToFinish(const Holder &holder, uint32_t now)
+double FrameBudget::SecondsToFinish(const Holder &holder, uint32_t now, uint64_t pending)
 {
-    const double toCome = holder.lengthTold ? static_cast<double>(holder.length - std::min(holder.came, holder.length))
+    const uint64_t came = holder.came + pending;
+    const double toCome = holder.lengthTold ? static_cast<double>(holder.length - std::min(came, holder.length))
                                             : static_cast<double>(holder.bytes);
     if (toCome <= 0)
         return 0;
+    const double recent = RecentBytes(holder.recent, holder.recentAt, now) + static_cast<double>(pending);
     const double kept = now - holder.frameStart < kYoungMs
-                            ? std::max(RecentBytes(holder.recent, holder.recentAt, now) * 1000.0 / kPaceMs,
-                                       static_cast<double>(kMovingBytesPerSecond))
-                            : KeptPace(holder, now);
+                            ? std::max(recent * 1000.0 / kPaceMs, static_cast<double>(kMovingBytesPerSecond))
+                            : KeptPace(holder, now, pending);
     return kept > 0 ? toCome / kept : std::numeric_limits<double>::infinity();
+}
+
+uint64_t FrameBudget::Pending(const Holder &holder)
+{
+    return holder.underWay && holder.waiting ? holder.waiting() : 0;
 }
 
 FrameBudget::FrameBudget(uint64_t perAddressBytes, uint64_t totalBytes)
@@ -87,7 +108,7 @@ uint32_t FrameBudget::Now() const
     return m_clock ? m_clock() : plat::TickCount();
 }
 
-FrameBudget::HolderId FrameBudget::Join(uint32_t address, std::function<void()> close)
+FrameBudget::HolderId FrameBudget::Join(uint32_t address, std::function<void()> close, Waiting waiting)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const HolderId id = m_nextId++;
@@ -95,6 +116,7 @@ FrameBudget::HolderId FrameBudget::Join(uint32_t address, std::function<void()> 
     holder.address = address;
     holder.lastProgress = Now();
     holder.close = std::move(close);
+    holder.waiting = std::move(waiting);
     return id;
 }
 
@@ -126,6 +148,7 @@ void FrameBudget::Moved(Holder &holder, uint32_t now, uint64_t arrived)
     if (!holder.underWay) {
         holder.underWay = true;
         holder.frameStart = now;
+        holder.lastArrival = now;
         holder.recent = 0;
         holder.lengthTold = false;
         holder.came = 0;
@@ -141,9 +164,12 @@ void FrameBudget::Moved(Holder &holder, uint32_t now, uint64_t arrived)
                 holder.byQuarter[k % Holder::kSlots] = 0;
             holder.quarter = quarter;
         }
-        holder.byQuarter[holder.quarter % Holder::kSlots] += arrived;
+        const uint32_t oldest = holder.quarter >= Holder::kSlots ? holder.quarter - Holder::kSlots + 1 : 0;
+        for (uint32_t k = oldest; k <= holder.quarter; ++k)
+            holder.byQuarter[k % Holder::kSlots] += SpreadTo(holder, k, arrived, now);
         holder.recent = RecentBytes(holder.recent, holder.recentAt, now) + static_cast<double>(arrived);
         holder.recentAt = now;
+        holder.lastArrival = now;
     }
 }
 
@@ -166,19 +192,29 @@ bool FrameBudget::MakeRoom(uint64_t growth, const Holder &keep, uint32_t now,
         if (&other == &keep || other.closed || !other.close || other.bytes == 0)
             continue;
         const double age = other.underWay ? static_cast<double>(now - other.frameStart) : 100.0 * kPaceMs;
-        const double recent = RecentBytes(other.recent, other.recentAt, now);
         const bool young = other.underWay && now - other.frameStart < kYoungMs;
-        const double toFinish = SecondsToFinish(other, now);
-        // It stopped when no byte came for kQuietMs, or for longer than
-        // what it lacks takes at its pace, and kLateMs more.
-        const uint32_t quiet = now - other.lastProgress;
-        const bool stopped = quiet >= kQuietMs || quiet > toFinish * 1000.0 + kLateMs;
-        // What keeping it until it is whole costs: what it holds, for as long.
-        if (!stopped && (young || PaceOf(recent, age) >= kMovingBytesPerSecond)) {
-            candidates.push_back({&other, kMoving, static_cast<double>(other.bytes) * toFinish});
-        } else {
-            candidates.push_back({&other, kStill, 0});
+        // Where the frame stands, with `pending` bytes more that came by now.
+        auto judge = [&](uint64_t pending) -> Candidate {
+            const double recent = RecentBytes(other.recent, other.recentAt, now) + static_cast<double>(pending);
+            const double toFinish = SecondsToFinish(other, now, pending);
+            // It stopped when no byte came for kQuietMs, or for longer than
+            // what it lacks takes at its pace, and kLateMs more.
+            const uint32_t quiet = pending > 0 ? 0 : now - other.lastProgress;
+            const bool stopped = quiet >= kQuietMs || quiet > toFinish * 1000.0 + kLateMs;
+            // What keeping it until it is whole costs: what it holds, for as
+            // long.
+            if (!stopped && (young || PaceOf(recent, age) >= kMovingBytesPerSecond))
+                return {&other, kMoving, static_cast<double>(other.bytes) * toFinish};
+            return {&other, kStill, 0};
+        };
+        Candidate candidate = judge(0);
+        // Only a frame that would go among the first learns what waits to be
+        // read for it: those bytes came by now, and count as come.
+        if (candidate.group == kStill || std::isinf(candidate.cost)) {
+            if (const uint64_t pending = Pending(other))
+                candidate = judge(pending);
         }
+        candidates.push_back(candidate);
     }
     // Whether a goes before b. Among frames that are not moving, or cost as
     // much: the address that holds the most (which changes as its holders
@@ -291,7 +327,8 @@ size_t FrameBudget::CloseStalled()
         const uint32_t now = Now();
         for (auto &entry : m_holders) {
             Holder &holder = entry.second;
-            if (holder.underWay && !holder.closed && holder.close && now - holder.lastProgress >= kStallMs)
+            if (holder.underWay && !holder.closed && holder.close && now - holder.lastProgress >= kStallMs &&
+                Pending(holder) == 0)
                 closes.push_back(CloseLocked(holder));
         }
     }

@@ -43,6 +43,16 @@
 // An unfinished frame that gets no byte for kStallMs is closed as well:
 // nothing an honest peer sends stops that long in the middle of a frame.
 //
+// What came is told by the reader, which may be late: while it reads other
+// connections, bytes wait for it in the system. Time spent so is the
+// reader's, never the frame's. Bytes read at once came at some time since
+// the frame's last bytes did, so they count spread over that time (a
+// steady frame read in lumps keeps its pace); and a holder whose connection
+// has bytes waiting to be read (a holder may tell them) counts them as come
+// now: its frame has not stopped, and they count towards its pace. Only a
+// frame that would otherwise go among the first (not moving, or keeping no
+// pace) is asked.
+//
 // The message sockets hold and give back on the window thread; the budget
 // is locked all the same, so that nothing else can see it half changed.
 // The close functions run outside the lock.
@@ -89,10 +99,16 @@ public:
     // own).
     void SetClock(std::function<uint32_t()> clock);
 
+    // The bytes of a holder's connection that came and wait to be read.
+    using Waiting = std::function<uint64_t()>;
+
     // A holder for a connection from the address (IPv4, host order),
     // holding nothing. The budget may close it through close, which runs
-    // once and must not reenter the budget (post the work).
-    HolderId Join(uint32_t address, std::function<void()> close);
+    // once and must not reenter the budget (post the work). With waiting,
+    // the budget learns what waits to be read on the connection when it
+    // judges the frame; it runs under the budget's lock and must not
+    // reenter the budget either.
+    HolderId Join(uint32_t address, std::function<void()> close, Waiting waiting = nullptr);
     // Gives back what the holder holds and forgets it.
     void Leave(HolderId holder);
     // The holder keeps bytes from now on. False, keeping what it held,
@@ -133,6 +149,8 @@ private:
         uint64_t length = 0;
         bool lengthTold = false;
         uint64_t came = 0;
+        // When the frame's last bytes came (its start, before any).
+        uint32_t lastArrival = 0;
         // The frame's bytes that came lately, each counted less the longer
         // ago it came, as they stood at recentAt.
         double recent = 0;
@@ -148,10 +166,13 @@ private:
         bool underWay = false;
         bool closed = false;
         std::function<void()> close;
+        Waiting waiting;
     };
     // The seconds the holder's frame takes to be whole at the pace it has
-    // kept, at now (see above).
-    static double SecondsToFinish(const Holder &holder, uint32_t now);
+    // kept, at now, with `pending` bytes more that came now (see above).
+    static double SecondsToFinish(const Holder &holder, uint32_t now, uint64_t pending);
+    // What waits to be read on the holder's connection: bytes that came now.
+    static uint64_t Pending(const Holder &holder);
 
     uint32_t Now() const;
     // Under the lock.

@@ -34,6 +34,15 @@ void WriteLittleEndian32(unsigned char *bytes, uint32_t value)
         bytes[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// The bytes that came and wait in the system to be received on the socket.
+uint64_t WaitingBytes(plat::net::SOCKET sock)
+{
+    int available = 0;
+    if (sock == plat::net::INVALID_SOCKET || ::ioctl(sock, FIONREAD, &available) != 0)
+        return 0;
+    return static_cast<uint64_t>(std::max(available, 0));
+}
+
 // The socket number while the handle still owns it. A number that was
 // closed may already name another connection and is never used.
 bool OwnedSocket(const SocketHandle *handle, plat::net::SOCKET &sock)
@@ -78,15 +87,28 @@ MessageSocket::MessageSocket(SocketHandle *handle) : BlockingSocket(handle)
         // total still bounds it.
         uint32_t address = 0;
         uint16_t port = 0;
-        handle->UseSocket([&address, &port](plat::net::SOCKET s) { plat::net::GetPeerName(s, address, port); });
+        plat::net::SOCKET number = plat::net::INVALID_SOCKET;
+        handle->UseSocket([&address, &port, &number](plat::net::SOCKET s) {
+            plat::net::GetPeerName(s, address, port);
+            number = s;
+        });
         // The budget decides while another connection is being read: the
         // close comes later, from the pump.
         const WeakRef self(static_cast<Weakable *>(this));
         m_budgetLifetime = m_frameBudget->GetLifetime();
-        m_budgetHolder = m_frameBudget->Join(address, [this, self] {
-            if (ThreadPump *pump = GetApplicationPump(); pump && self.IsAlive())
-                pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnClosedByBudget));
-        });
+        // While the window thread works through other connections' frames,
+        // bytes of this one wait for it in the system. The number stays this
+        // connection's while the holder is in the budget: the handle closes
+        // it only when it goes, after the holder left. (The handle lock is
+        // not taken under the budget's: a ready frame is held under the
+        // handle lock.)
+        m_budgetHolder = m_frameBudget->Join(
+            address,
+            [this, self] {
+                if (ThreadPump *pump = GetApplicationPump(); pump && self.IsAlive())
+                    pump->Post(new member_call0<MessageSocket>(this, &MessageSocket::OnClosedByBudget));
+            },
+            [number] { return WaitingBytes(number); });
     }
     m_sendQueue.Started().Connect(this, &MessageSocket::OnSendRequested);
     GetRegistry().insert(this);

@@ -84,6 +84,15 @@ func_call *ThreadPump::TakeNextLocked()
     return call;
 }
 
+func_call *ThreadPump::TakeOfPassLocked(size_t &left)
+{
+    if (m_deletions.empty() && (left == 0 || m_posted.empty()))
+        return nullptr;
+    if (m_deletions.empty())
+        --left;
+    return TakeNextLocked();
+}
+
 void ThreadPump::Schedule(func_call *call, uint32_t intervalMs, bool repeat)
 {
     MutexLock lock(m_lock);
@@ -156,13 +165,18 @@ void ThreadPump::RunPostedCalls()
 {
     if (!IsPumpThread())
         return;
+    size_t left = 0;
+    {
+        MutexLock lock(m_lock);
+        left = m_posted.size();
+    }
     for (;;) {
         func_call *call;
         {
             MutexLock lock(m_lock);
             if (m_stopRequested.load())
                 return;
-            call = TakeNextLocked();
+            call = TakeOfPassLocked(left);
             if (!call)
                 return;
         }
@@ -285,12 +299,17 @@ void ThreadPump::RunLoop()
     for (;;) {
         const uint32_t now = plat::TickCount();
 
-        // Posted calls, oldest first; those posted meanwhile run in this pass.
-        // Waiting deletions go first, before every call.
-        while (!m_posted.empty() || !m_deletions.empty()) {
-            if (m_stopRequested.load())
+        // Posted calls, oldest first: those waiting as the pass begins. Those
+        // posted meanwhile run in the next pass, after the loop calls (the
+        // window's events) and the timed calls that fall due: calls that keep
+        // posting more (the completions of sockets whose peers keep sending)
+        // never hold either back. Waiting deletions go first, before every
+        // call.
+        size_t left = m_posted.size();
+        while (!m_stopRequested.load()) {
+            func_call *call = TakeOfPassLocked(left);
+            if (!call)
                 break;
-            func_call *call = TakeNextLocked();
             if (call->IsTargetAlive()) {
                 m_lock.Unlock();
                 call->Invoke();

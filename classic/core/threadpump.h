@@ -14,6 +14,7 @@
 #include "classic/core/weakref.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 
@@ -55,7 +56,8 @@ public:
     // Runs the posted calls waiting now, oldest first, on the pump's thread
     // while one of its calls is inside a nested loop (a modal dialog or menu
     // of the window thread): calls posted meanwhile are not held up until
-    // the modal loop ends.
+    // the modal loop ends. Those they post wait for the loop's next turn, as
+    // they wait for the next pass: the loop's events are not held up either.
     void RunPostedCalls();
     // What a nested loop of the pump's thread serves: the posted calls
     // waiting now, then the timed calls that have fallen due, so that time
@@ -120,6 +122,9 @@ private:
     // Takes the oldest waiting deletion, else the oldest posted call, else
     // null. Under m_lock.
     func_call *TakeNextLocked();
+    // The same for a pass that runs `left` more posted calls at most (the
+    // deletions are not counted): null once they ran. Under m_lock.
+    func_call *TakeOfPassLocked(size_t &left);
 
     std::list<TimedCall> m_timed;
     std::list<func_call *> m_posted;

@@ -19,6 +19,8 @@ struct FrameBudget::Record {
     qint64 frameStart = 0;
     qint64 length = -1;
     qint64 came = 0;
+    // When the frame's last bytes came (its start, before any).
+    qint64 lastArrival = 0;
     // The frame's bytes that came lately, each counted less the longer ago
     // it came, as they stood at recentAt.
     double recent = 0;
@@ -33,11 +35,27 @@ struct FrameBudget::Record {
     bool underWay = false;
     bool closed = false;
     std::function<void()> close;
+    Waiting waiting;
 
-    // What recent comes to at now.
-    double RecentAt(qint64 now) const
+    // What recent comes to at now, with `pending` bytes more that came now.
+    double RecentAt(qint64 now, qint64 pending = 0) const
     {
-        return now <= recentAt ? recent : recent * std::exp(-double(now - recentAt) / double(kPaceMs));
+        return (now <= recentAt ? recent : recent * std::exp(-double(now - recentAt) / double(kPaceMs))) +
+               double(pending);
+    }
+
+    // Bytes that came by now, at some time since the frame's last ones,
+    // spread evenly over the quarters from the last ones' to now's: what
+    // quarter k gets of them (the last quarter also gets what does not
+    // divide evenly).
+    qint64 SpreadTo(qint64 k, qint64 bytes, qint64 now) const
+    {
+        const qint64 from = (lastArrival - frameStart) / kSlotMs;
+        const qint64 to = (now - frameStart) / kSlotMs;
+        if (bytes <= 0 || k < from || k > to)
+            return 0;
+        const qint64 quarters = to - from + 1;
+        return bytes / quarters + (k == to ? bytes % quarters : 0);
     }
 
     // The frame's pace at now, in bytes per second: its recent bytes over
@@ -45,11 +63,11 @@ struct FrameBudget::Record {
     // rate since it began, age ago, come to the rate times
     // kPaceMs * (1 - e^(-age / kPaceMs)): about the age while it is short,
     // kPaceMs once it is long.
-    double PaceAt(qint64 now) const
+    double PaceAt(qint64 now, qint64 pending = 0) const
     {
         const double age = underWay ? double(qMax<qint64>(now - frameStart, 1)) : double(100 * kPaceMs);
         const double gathering = -double(kPaceMs) * std::expm1(-age / double(kPaceMs));
-        return RecentAt(now) * 1000.0 / gathering;
+        return RecentAt(now, pending) * 1000.0 / gathering;
     }
 
     // The pace the frame has kept over its last kPaceMs (or since it began):
@@ -57,7 +75,7 @@ struct FrameBudget::Record {
     // the quarter that had the most, over the time of the others. A burst
     // fills a quarter or two and says nothing of the pace kept after it; a
     // frame that stopped has kept none.
-    double KeptPaceAt(qint64 now) const
+    double KeptPaceAt(qint64 now, qint64 pending = 0) const
     {
         const qint64 current = (now - frameStart) / kSlotMs;
         const qint64 first = qMax<qint64>(current - kSlots, 0);
@@ -66,7 +84,8 @@ struct FrameBudget::Record {
         qint64 sum = 0;
         qint64 most = 0;
         for (qint64 k = first; k < current; ++k) {
-            const qint64 inQuarter = k <= quarter && k > quarter - kSlots ? byQuarter[size_t(k % kSlots)] : 0;
+            const qint64 inQuarter =
+                (k <= quarter && k > quarter - kSlots ? byQuarter[size_t(k % kSlots)] : 0) + SpreadTo(k, pending, now);
             sum += inQuarter;
             most = qMax(most, inQuarter);
         }
@@ -79,16 +98,19 @@ struct FrameBudget::Record {
     // of kPaceMs, as if none came before it began, or kMovingBytesPerSecond
     // when more, stand for it; a burst then reads as much slower than it
     // came.
-    double SecondsToFinishAt(qint64 now) const
+    double SecondsToFinishAt(qint64 now, qint64 pending = 0) const
     {
-        const double toCome = length >= 0 ? double(qMax<qint64>(length - came, 0)) : double(bytes);
+        const double toCome = length >= 0 ? double(qMax<qint64>(length - came - pending, 0)) : double(bytes);
         if (toCome <= 0)
             return 0;
         const double kept = now - frameStart < kYoungMs
-                                ? qMax(RecentAt(now) * 1000.0 / double(kPaceMs), kMovingBytesPerSecond)
-                                : KeptPaceAt(now);
+                                ? qMax(RecentAt(now, pending) * 1000.0 / double(kPaceMs), kMovingBytesPerSecond)
+                                : KeptPaceAt(now, pending);
         return kept > 0 ? toCome / kept : std::numeric_limits<double>::infinity();
     }
+
+    // What waits to be read on the connection: bytes that came now.
+    qint64 Pending() const { return waiting ? qMax<qint64>(waiting(), 0) : 0; }
 };
 
 FrameBudget::FrameBudget(qint64 perAddressBytes, qint64 totalBytes)
@@ -134,7 +156,8 @@ QHostAddress FrameBudget::Key(const QHostAddress& address)
     return QHostAddress(network);
 }
 
-FrameBudget::Holding FrameBudget::Hold(const QHostAddress& from, std::function<void()> close, Kind kind)
+FrameBudget::Holding FrameBudget::Hold(const QHostAddress& from, std::function<void()> close, Kind kind,
+                                       Waiting waiting)
 {
     auto* record = new Record;
     record->budget = this;
@@ -142,6 +165,7 @@ FrameBudget::Holding FrameBudget::Hold(const QHostAddress& from, std::function<v
     record->kind = kind;
     record->lastProgress = Now();
     record->close = std::move(close);
+    record->waiting = std::move(waiting);
     m_records.insert(record);
     if (record->close && !m_stallTimer) {
         m_stallTimer = new QTimer;
@@ -177,6 +201,7 @@ void FrameBudget::Moved(Record& record, qint64 arrived)
     if (!record.underWay) {
         record.underWay = true;
         record.frameStart = now;
+        record.lastArrival = now;
         record.recent = 0;
         record.length = -1;
         record.came = 0;
@@ -190,9 +215,11 @@ void FrameBudget::Moved(Record& record, qint64 arrived)
         for (qint64 k = record.quarter + 1; k <= qMin(quarter, record.quarter + Record::kSlots); ++k)
             record.byQuarter[size_t(k % Record::kSlots)] = 0;
         record.quarter = qMax(record.quarter, quarter);
-        record.byQuarter[size_t(record.quarter % Record::kSlots)] += arrived;
+        for (qint64 k = qMax(record.quarter - Record::kSlots + 1, qint64(0)); k <= record.quarter; ++k)
+            record.byQuarter[size_t(k % Record::kSlots)] += record.SpreadTo(k, arrived, now);
         record.recent = record.RecentAt(now) + double(arrived);
         record.recentAt = qMax(now, record.recentAt);
+        record.lastArrival = qMax(now, record.lastArrival);
     }
 }
 
@@ -225,16 +252,27 @@ bool FrameBudget::MakeRoom(qint64 growth, const Record* keep)
         if (record == keep || record->closed || !record->close || record->bytes <= 0)
             continue;
         const bool young = record->underWay && now - record->frameStart < kYoungMs;
-        const double toFinish = record->SecondsToFinishAt(now);
-        // It stopped when no byte came for kQuietMs, or for longer than
-        // what it lacks takes at its pace, and kLateMs more.
-        const qint64 quiet = now - record->lastProgress;
-        const bool stopped = quiet >= kQuietMs || double(quiet) > toFinish * 1000.0 + double(kLateMs);
-        // What keeping it until it is whole costs: what it holds, for as long.
-        if (!stopped && (young || record->PaceAt(now) >= kMovingBytesPerSecond))
-            candidates.push_back({record, kMoving, double(record->bytes) * toFinish});
-        else
-            candidates.push_back({record, kStill, 0});
+        // Where the frame stands, with `pending` bytes more that came by now.
+        auto judge = [&](qint64 pending) -> Candidate {
+            const double toFinish = record->SecondsToFinishAt(now, pending);
+            // It stopped when no byte came for kQuietMs, or for longer than
+            // what it lacks takes at its pace, and kLateMs more.
+            const qint64 quiet = pending > 0 ? 0 : now - record->lastProgress;
+            const bool stopped = quiet >= kQuietMs || double(quiet) > toFinish * 1000.0 + double(kLateMs);
+            // What keeping it until it is whole costs: what it holds, for as
+            // long.
+            if (!stopped && (young || record->PaceAt(now, pending) >= kMovingBytesPerSecond))
+                return {record, kMoving, double(record->bytes) * toFinish};
+            return {record, kStill, 0};
+        };
+        Candidate candidate = judge(0);
+        // Only a frame that would go among the first learns what waits to be
+        // read for it: those bytes came by now, and count as come.
+        if (record->underWay && (candidate.group == kStill || std::isinf(candidate.cost))) {
+            if (const qint64 pending = record->Pending())
+                candidate = judge(pending);
+        }
+        candidates.push_back(candidate);
     }
     // Whether a goes before b. Among frames that are not moving, or cost as
     // much: the address that holds the most (which changes as its
@@ -274,7 +312,8 @@ int FrameBudget::CloseStalled()
     const qint64 now = Now();
     std::vector<Record*> stalled;
     for (Record* record : m_records) {
-        if (record->underWay && !record->closed && record->close && now - record->lastProgress >= kStallMs)
+        if (record->underWay && !record->closed && record->close && now - record->lastProgress >= kStallMs &&
+            record->Pending() == 0)
             stalled.push_back(record);
     }
     for (Record* record : stalled)

@@ -45,6 +45,16 @@
 // honest peer sends stops for that long in the middle of a frame, and such
 // a frame only holds memory.
 //
+// What came is told by the reader, which may be late: while it reads other
+// connections, bytes wait for it in the system. Time spent so is the
+// reader's, never the frame's. Bytes read at once came at some time since
+// the frame's last bytes did, so they count spread over that time (a
+// steady frame read in lumps keeps its pace); and a holding whose
+// connection has bytes waiting to be read (a holding may tell them) counts
+// them as come now: its frame has not stopped, and they count towards its
+// pace. Only a frame that would otherwise go among the first (not moving,
+// or keeping no pace) is asked.
+//
 // Only holdings that were given a way to close their connection are closed
 // by the budget; the others count all the same.
 //
@@ -139,10 +149,16 @@ public:
         Record* m_record = nullptr;
     };
 
+    // The bytes of a holding's connection that came and wait to be read.
+    using Waiting = std::function<qint64()>;
+
     // A holding, empty, for a connection from that address. With close, the
     // budget may close the connection (see above): close is called once and
-    // must not reenter the budget before it returns (queue the work).
-    Holding Hold(const QHostAddress& from, std::function<void()> close = nullptr, Kind kind = Kind::Arrived);
+    // must not reenter the budget before it returns (queue the work). With
+    // waiting, the budget learns what waits to be read on the connection
+    // when it judges the frame (it must not reenter the budget either).
+    Holding Hold(const QHostAddress& from, std::function<void()> close = nullptr, Kind kind = Kind::Arrived,
+                 Waiting waiting = nullptr);
 
     // Closes the connections whose unfinished frame made no progress for
     // kStallMs; how many. Runs by itself every kStallCheckMs once a holding

@@ -143,6 +143,7 @@ void PeerConnector::OnConnectToPeerSocketConnected(QTcpSocket* socket)
         DisposeConnectToPeerRequest(request);
 
     if (type == QLatin1String("P")) {
+        PeerMessenger::ReadInTurns(socket);
         QObject::connect(socket, &QIODevice::readyRead, &m_messenger, &PeerMessenger::OnSocketReadyToRead);
         QObject::connect(socket, &QIODevice::bytesWritten, &m_messenger, &PeerMessenger::onSocketBytesWritten);
         QObject::connect(socket, &QAbstractSocket::errorOccurred, &m_messenger, &PeerMessenger::OnSocketError);
@@ -293,10 +294,12 @@ void PeerConnector::OnIndirectResponseSocketConnected(QTcpSocket* socket)
     request.Remove();
 
     if (type == QLatin1String("P")) {
+        PeerMessenger::ReadInTurns(socket);
         QObject::connect(socket, &QIODevice::readyRead, &m_messenger, &PeerMessenger::OnSocketReadyToRead);
         QObject::connect(socket, &QIODevice::bytesWritten, &m_messenger, &PeerMessenger::onSocketBytesWritten);
         m_sockets.OpenMessagingConnection(socket, user, obfuscated);
     } else if (type == QLatin1String("F")) {
+        PeerMessenger::ReadInTurns(socket);
         QObject::connect(socket, &QIODevice::readyRead, &m_messenger, &PeerMessenger::OnSocketReadyToRead);
         QObject::connect(socket, &QIODevice::bytesWritten, &m_messenger, &PeerMessenger::onSocketBytesWritten);
         m_sockets.AwaitFileToken(socket, user);

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <sys/ioctl.h>
 #include <vector>
 
 using namespace PeerItems;
@@ -278,6 +279,7 @@ void PeerMessenger::Accept(QTcpSocket* socket, bool obfuscated)
         return;
     }
     socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    ReadInTurns(socket);
     connect(socket, &QIODevice::readyRead, this, &PeerMessenger::OnSocketReadyToRead);
     connect(socket, &QIODevice::bytesWritten, this, &PeerMessenger::onSocketBytesWritten);
     connect(socket, &QAbstractSocket::errorOccurred, this, &PeerMessenger::OnSocketError);
@@ -352,7 +354,18 @@ SocketReadState& PeerMessenger::ReadState(QTcpSocket* socket)
                     },
                     Qt::QueuedConnection);
             },
-            FrameBudget::Kind::Storage);
+            FrameBudget::Kind::Storage,
+            // While other connections are read, bytes wait for us in the
+            // socket's buffer and the system's.
+            [guarded]() -> qint64 {
+                if (!guarded)
+                    return 0;
+                int inSystem = 0;
+                const qintptr descriptor = guarded->socketDescriptor();
+                if (descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &inSystem) != 0)
+                    inSystem = 0;
+                return guarded->bytesAvailable() + inSystem;
+            });
     }
     return state;
 }
@@ -686,9 +699,17 @@ void PeerMessenger::AwaitFileToken(QTcpSocket* socket, const QString& user)
         ReadFrom(socket);
 }
 
+void PeerMessenger::ReadInTurns(QTcpSocket* socket)
+{
+    socket->setReadBufferSize(kReadTurnBytes);
+}
+
 void PeerMessenger::HandOver(QTcpSocket* socket)
 {
     socket->disconnect(this);
+    // The new owner reads as it needs: one that waits for a whole message
+    // in the socket's buffer must not find the buffer capped below it.
+    socket->setReadBufferSize(0);
     socket->setProperty("passed_off", QStringLiteral("yes"));
     // The receiver owns it now: it must outlive the servers and the messenger.
     socket->setParent(nullptr);

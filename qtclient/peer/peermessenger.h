@@ -78,6 +78,14 @@ public:
     static constexpr qint64 kMaxUnsentBytes = 64 * 1024 * 1024;
     // An accepted connection must send its first message within this time.
     static constexpr qint64 kFirstMessageWaitMs = 60000;
+    // What one turn of the event loop reads of a messaging connection at
+    // most. Every connection with bytes waiting is read in each turn: a peer
+    // that sends as fast as we read (the system's buffer for it grows to
+    // megabytes) cannot make the turn long while one on a slow line waits
+    // for its next.
+    static constexpr qint64 kReadTurnBytes = 32 * 1024;
+    // The messenger reads the socket from now on, in turns.
+    static void ReadInTurns(QTcpSocket* socket);
     // The address recorded for the own user: 127.0.0.1 as a host-order u32.
     static constexpr quint32 kLocalHostAddress = 2130706433;
 

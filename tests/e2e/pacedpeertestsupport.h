@@ -12,12 +12,15 @@
 //     of a kind with a large reply sent at a steady pace, as a peer on a
 //     slower line does;
 //   - the replies: a shared-file list and a user-info answer of about a
-//     given size.
+//     given size;
+//   - StarvationWatch: whether the program read the paced answer in its
+//     turn beside the holders, seen from the wire.
 //
 // Every wait is for real socket traffic on 127.0.0.1 and bounded in time.
 #pragma once
 
 #include "tests/e2e/wiretestsupport.h"
+#include "tests/support/wirereads.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -25,8 +28,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
@@ -61,6 +66,52 @@ inline bool PumpUntil(const std::function<bool()>& condition, int deadlineMs)
     }
     return true;
 }
+
+using wiretest::WireReads;
+
+// Whether a program reads a paced peer's bytes in their turn beside
+// connections that would keep it busy (wiretest::StarvationMeter), looking
+// at the wire every 100 ms while it lives.
+class StarvationWatch {
+public:
+    // peer: what of her answer reached the program and what it read (false:
+    // not known now); others: what it has read of theirs so far.
+    using Peer = std::function<bool(const WireReads&, int64_t* arrived, int64_t* read)>;
+    using Others = std::function<qint64(const WireReads&)>;
+
+    static constexpr qint64 kTurnBytes = wiretest::StarvationMeter::kTurnBytes;
+
+    StarvationWatch(Peer peer, Others others) : m_peer(std::move(peer)), m_others(std::move(others))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start(kEveryMs);
+        Look();
+    }
+
+    // The most the program read of the others' while a byte of hers waited.
+    qint64 MostReadPastHer() const { return m_meter.MostReadPastHer(); }
+    // What it read of hers and of the others' while it was watched.
+    qint64 HersRead() const { return m_meter.HersRead(); }
+    qint64 TheirsRead() const { return m_meter.TheirsRead(); }
+
+private:
+    static constexpr int kEveryMs = 100;
+
+    void Look()
+    {
+        m_wire.Refresh();
+        int64_t arrived = 0;
+        int64_t read = 0;
+        if (m_peer(m_wire, &arrived, &read))
+            m_meter.Add(arrived, read, m_others(m_wire));
+    }
+
+    Peer m_peer;
+    Others m_others;
+    WireReads m_wire;
+    wiretest::StarvationMeter m_meter;
+    QTimer m_timer;
+};
 
 // Where PartialFrameHolders come from and what they send after their part.
 struct HolderSending {
@@ -153,6 +204,22 @@ public:
             closed += got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE)) ? 1 : 0;
         }
         return closed;
+    }
+
+    // What the program has read of them all so far (of one it closed, what
+    // was last seen).
+    qint64 ReadByProgram(const WireReads& wire)
+    {
+        m_read.resize(m_fds.size());
+        qint64 total = 0;
+        for (size_t i = 0; i < m_fds.size(); ++i) {
+            int64_t arrived = 0;
+            int64_t read = 0;
+            if (!m_gone[i] && wire.Of(m_fds[i], int64_t(m_taken[i]) + m_trickled[i], &arrived, &read))
+                m_read[i] = std::max<qint64>(m_read[i], read);
+            total += m_read[i];
+        }
+        return total;
     }
 
 private:
@@ -288,6 +355,8 @@ private:
     std::vector<qint64> m_trickled;
     std::vector<qint64> m_limits;
     std::vector<int> m_paces;
+    // What the program read of each, as last seen.
+    std::vector<qint64> m_read;
     QElapsedTimer m_clock;
     std::unique_ptr<QTimer> m_trickle;
     std::unique_ptr<QTimer> m_coming;
@@ -334,6 +403,21 @@ public:
     // How many times the program closed a holder.
     int Closed() const { return m_closed; }
 
+    // What the program has read of all their connections so far (of one it
+    // closed, what was last seen).
+    qint64 ReadByProgram(const WireReads& wire)
+    {
+        qint64 total = m_readBefore;
+        for (Holder& holder : m_holders) {
+            int64_t arrived = 0;
+            int64_t read = 0;
+            if (holder.fd >= 0 && wire.Of(holder.fd, int64_t(holder.sent) + holder.trickled, &arrived, &read))
+                holder.read = std::max<qint64>(holder.read, read);
+            total += holder.read;
+        }
+        return total;
+    }
+
 private:
     struct Holder {
         int fd = -1;
@@ -343,6 +427,8 @@ private:
         qint64 trickled = 0;
         qint64 returnAtMs = 0;
         bool burst = false;
+        // What the program read of this connection, as last seen.
+        qint64 read = 0;
     };
 
     static bool ClosedByPeer(int fd)
@@ -420,6 +506,8 @@ private:
                 ::close(holder.fd);
                 holder.fd = -1;
                 holder.returnAtMs = now + kReturnMs;
+                m_readBefore += holder.read;
+                holder.read = 0;
                 ++m_closed;
             }
         }
@@ -433,7 +521,14 @@ private:
     QElapsedTimer m_clock;
     QTimer m_timer;
     int m_closed = 0;
+    // What the program read of the connections closed so far.
+    qint64 m_readBefore = 0;
 };
+
+// The trickling holders of FillWithTricklingHolders, and the newcomers after
+// them.
+constexpr int kTricklingHolders = 256;
+constexpr int kTricklingNewcomers = 60;
 
 // 256 connections from eight addresses, each sending part of a frame (640
 // KiB to 1 MiB at 64 KiB/s) and then the rest at 24 to 30 KiB/s, as frames
@@ -446,7 +541,7 @@ private:
 inline std::string FillWithTricklingHolders(PartialFrameHolders& holders, quint16 port, qint64 pid, qint64 before,
                                             int* closedBefore)
 {
-    constexpr int kHolders = 256;
+    constexpr int kHolders = kTricklingHolders;
     constexpr int kKiB = 1024;
     HolderSending sending;
     sending.addresses = 8;
@@ -461,7 +556,7 @@ inline std::string FillWithTricklingHolders(PartialFrameHolders& holders, quint1
         return std::to_string(StatusKiB(pid, "VmRSS") - before) + " KiB more, short of the budget";
     if (!PumpUntil([&] { return holders.EachSentAfterItsPart(120 * kKiB); }, 120000))
         return "the holders did not each send 120 KiB after their parts";
-    holders.KeepComing(150, 60);
+    holders.KeepComing(150, kTricklingNewcomers);
     *closedBefore = holders.Closed();
     return std::string();
 }
@@ -512,6 +607,13 @@ public:
     qint64 SendingMs() const { return m_sendingMs; }
     // What the reply takes at its pace.
     qint64 PaceMs() const { return qint64(m_reply.size()) * 1000 / m_pace; }
+    // Of the reply, what reached the program and what it read; false before
+    // the request, or once the connection is gone.
+    bool ReadByProgram(const WireReads& wire, int64_t* arrived, int64_t* read) const
+    {
+        return m_socket &&
+               wire.Of(int(m_socket->socketDescriptor()), m_written - m_socket->bytesToWrite(), arrived, read);
+    }
 
 private:
     void Accept()

@@ -36,7 +36,8 @@
 
 namespace {
 
-// How long the slow answer beside the holders may take at the most.
+// How long the slow answer beside the holders may take at the most: a
+// fail-safe.
 constexpr int kSlowAnswerLimitMs = 150000;
 
 using e2e::Child;
@@ -197,28 +198,39 @@ protected:
     }
 
     // Asks alice for carol's user information, which carol sends at her slow
-    // pace while holders keep the frame budget full: it comes whole, over the
-    // connection it began on. Her address from the server and the answer wait
-    // behind all that work. closedNow() counts the holders closed so far.
-    void ExpectSlowAnswerWhole(e2e::PacedAnswerer& carol, const QByteArray& picture, int closedBefore,
-                               const std::function<int()>& closedNow)
+    // pace while holders keep alice busy and her frame budget full. Alice
+    // reads each connection in its turn: while a byte of carol's waits for
+    // her, she reads at most a few turns' worth of each of the holders'
+    // connections, seen from the wire, however slow the machine. And the
+    // answer comes whole, over the connection it began on. holdersRead()
+    // tells what alice read of the holders' connections so far,
+    // closedNow() how many of them she closed.
+    void ExpectSlowAnswerInTurn(e2e::PacedAnswerer& carol, const QByteArray& picture, int connections,
+                                const e2e::StarvationWatch::Others& holdersRead, int closedBefore,
+                                const std::function<int()>& closedNow)
     {
-        // At its pace the answer takes about half a minute; a sanitized
-        // build that the rest of the run keeps busy was seen to start it
-        // 50 s late. How close it comes to its pace is the benchmark's to
-        // say; here it must come whole.
+        e2e::StarvationWatch watch([&carol](const e2e::WireReads& wire, int64_t* arrived,
+                                            int64_t* read) { return carol.ReadByProgram(wire, arrived, read); },
+                                   holdersRead);
+        // Her address from the server and the answer wait behind all that
+        // work: on a machine that the rest of the run keeps busy, it was
+        // seen to start 50 s late. The time is only a fail-safe.
         m_alice.SetStepLimit(kSlowAnswerLimitMs);
         m_alice.Tell("user-info carol");
         const QByteArray info =
             m_alice.WaitForEvent([](const QByteArray& line) { return line.startsWith("user-info carol "); });
+        EXPECT_LE(watch.MostReadPastHer(), e2e::StarvationWatch::kTurnBytes * connections)
+            << "alice read that many bytes of the holders' while one of carol's waited";
         const QList<QByteArray> words = info.split(' ');
-        ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; "
-                                   << info.left(100).toStdString();
+        ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, " << watch.HersRead()
+                                   << " read by alice, cut " << carol.Cut() << "; " << info.left(100).toStdString();
         EXPECT_TRUE(words[3] == picture.toHex()) << "a picture of " << words[3].size() / 2 << " bytes";
         EXPECT_FALSE(carol.Cut());
         EXPECT_EQ(carol.Requests(), 1);
         std::cout << "holders closed: " << closedBefore << " before the answer, " << closedNow() - closedBefore
-                  << " while it came in " << carol.SendingMs() << " ms" << std::endl;
+                  << " while it came in " << carol.SendingMs() << " ms; while a byte of carol's waited, alice read "
+                  << watch.MostReadPastHer() / 1024 << " KiB of the holders' at the most (" << watch.HersRead() / 1024
+                  << " KiB of hers and " << watch.TheirsRead() / 1024 << " KiB of theirs in all)" << std::endl;
     }
 
     // --- the strangers' share of her upload queue ---------------------------
@@ -682,7 +694,10 @@ TEST_F(QtPeerLimitsTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
     const std::string unset = e2e::FillWithTricklingHolders(holders, port, pid, before, &closedBefore);
     ASSERT_TRUE(unset.empty()) << unset << "\n" << m_alice.Transcript();
 
-    ExpectSlowAnswerWhole(carol, picture, closedBefore, [&] { return holders.Closed(); });
+    ExpectSlowAnswerInTurn(
+        carol, picture, e2e::kTricklingHolders + e2e::kTricklingNewcomers,
+        [&](const e2e::WireReads& wire) { return holders.ReadByProgram(wire); }, closedBefore,
+        [&] { return holders.Closed(); });
 }
 
 // Holders from a dozen addresses, two from each, announce a frame of 48 MiB,
@@ -711,7 +726,9 @@ TEST_F(QtPeerLimitsTest, AnAnswerComesWholeBesideHoldersWhoseFramesOpenWithABurs
         << holders.Closed() << " closed\n"
         << m_alice.Transcript();
     const int closedBefore = holders.Closed();
-    ExpectSlowAnswerWhole(carol, picture, closedBefore, [&] { return holders.Closed(); });
+    ExpectSlowAnswerInTurn(
+        carol, picture, kHolders, [&](const e2e::WireReads& wire) { return holders.ReadByProgram(wire); }, closedBefore,
+        [&] { return holders.Closed(); });
 }
 
 } // namespace

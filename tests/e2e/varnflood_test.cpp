@@ -35,7 +35,8 @@
 
 namespace {
 
-// How long the slow answer beside the holders may take at the most.
+// How long the slow answer beside the holders may take at the most: a
+// fail-safe.
 constexpr int kSlowAnswerLimitMs = 150000;
 
 using e2e::Framed;
@@ -203,28 +204,39 @@ protected:
     std::string Transcripts() { return m_varn.Transcript() + m_server.Transcript(); }
 
     // Asks Varn for carol's user information, which carol sends at her slow
-    // pace while holders keep the frame budget full: it comes whole, with its
-    // picture of that size, over the connection it began on. Her address from
-    // the server and the answer wait behind all that work. closedNow() counts
-    // the holders closed so far.
-    void ExpectSlowAnswerWhole(e2e::PacedAnswerer &carol, const char *pictureSize, int closedBefore,
-                               const std::function<int()> &closedNow)
+    // pace while holders keep Varn busy and its frame budget full. Varn
+    // reads each connection in its turn: while a byte of carol's waits for
+    // it, it reads at most a few turns' worth of each of the holders'
+    // connections, seen from the wire, however slow the machine. And the
+    // answer comes whole, with its picture of that size, over the connection
+    // it began on. holdersRead() tells what Varn read of the holders'
+    // connections so far, closedNow() how many of them it closed.
+    void ExpectSlowAnswerInTurn(e2e::PacedAnswerer &carol, const char *pictureSize, int connections,
+                                const e2e::StarvationWatch::Others &holdersRead, int closedBefore,
+                                const std::function<int()> &closedNow)
     {
-        // At its pace the answer takes about half a minute; a sanitized
-        // build that the rest of the run keeps busy was seen to start it
-        // 50 s late. How close it comes to its pace is the benchmark's to
-        // say; here it must come whole.
+        e2e::StarvationWatch watch([&carol](const e2e::WireReads &wire, int64_t *arrived,
+                                            int64_t *read) { return carol.ReadByProgram(wire, arrived, read); },
+                                   holdersRead);
+        // Her address from the server and the answer wait behind all that
+        // work: on a machine that the rest of the run keeps busy, it was
+        // seen to start 50 s late. The time is only a fail-safe.
         m_varn.SetStepLimit(kSlowAnswerLimitMs);
         m_varn.Tell("userinfo carol");
         const QByteArray info =
             m_varn.WaitForEvent([](const QByteArray &line) { return line.startsWith("userinfo carol "); });
+        EXPECT_LE(watch.MostReadPastHer(), e2e::StarvationWatch::kTurnBytes * connections)
+            << "Varn read that many bytes of the holders' while one of carol's waited";
         EXPECT_TRUE(info.startsWith("userinfo carol description carol on a slow line|") &&
                     info.endsWith(QByteArray("|picture ") + pictureSize))
-            << "user info: " << carol.Written() << " bytes sent, cut " << carol.Cut() << "; " << info.toStdString();
+            << "user info: " << carol.Written() << " bytes sent, " << watch.HersRead() << " read by Varn, cut "
+            << carol.Cut() << "; " << info.toStdString();
         EXPECT_FALSE(carol.Cut());
         EXPECT_EQ(carol.Requests(), 1);
         std::cout << "holders closed: " << closedBefore << " before the answer, " << closedNow() - closedBefore
-                  << " while it came in " << carol.SendingMs() << " ms" << std::endl;
+                  << " while it came in " << carol.SendingMs() << " ms; while a byte of carol's waited, Varn read "
+                  << watch.MostReadPastHer() / 1024 << " KiB of the holders' at the most (" << watch.HersRead() / 1024
+                  << " KiB of hers and " << watch.TheirsRead() / 1024 << " KiB of theirs in all)" << std::endl;
         EXPECT_TRUE(m_varn.IsRunning());
     }
 
@@ -413,7 +425,10 @@ TEST_F(VarnFloodTest, AnAnswerFasterThanTricklingHoldersComesWholeBesideThem)
     const std::string unset = e2e::FillWithTricklingHolders(holders, m_varnPort, pid, before, &closedBefore);
     ASSERT_TRUE(unset.empty()) << unset << "\n" << Transcripts();
 
-    ExpectSlowAnswerWhole(carol, "256x256", closedBefore, [&] { return holders.Closed(); });
+    ExpectSlowAnswerInTurn(
+        carol, "256x256", e2e::kTricklingHolders + e2e::kTricklingNewcomers,
+        [&](const e2e::WireReads &wire) { return holders.ReadByProgram(wire); }, closedBefore,
+        [&] { return holders.Closed(); });
 }
 
 // Holders from a dozen addresses, eight from each, announce a frame of
@@ -440,7 +455,9 @@ TEST_F(VarnFloodTest, AnAnswerComesWholeBesideHoldersWhoseFramesOpenWithABurst)
         << holders.Closed() << " closed\n"
         << Transcripts();
     const int closedBefore = holders.Closed();
-    ExpectSlowAnswerWhole(carol, "256x512", closedBefore, [&] { return holders.Closed(); });
+    ExpectSlowAnswerInTurn(
+        carol, "256x512", kHolders, [&](const e2e::WireReads &wire) { return holders.ReadByProgram(wire); },
+        closedBefore, [&] { return holders.Closed(); });
 }
 
 } // namespace

@@ -609,6 +609,71 @@ TEST(FrameBudgetCountsTest, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVi
     }
 }
 
+// The same holders, read as their bytes come; the frame's bytes come at a
+// steady 48 KiB/s as well, but its reader is late, busy with the others: it
+// takes them in lumps, every lagMs, and meanwhile they wait in the system,
+// which the budget learns. At each of these moments, just before the reader
+// comes round and just after, and near the frame's end, a newcomer needs a
+// byte more than is free: the room comes from the slowest holder, never
+// from the frame, whose waiting bytes show it has not stopped and whose
+// lumps count over the time they took to come.
+TEST(FrameBudgetCountsTest, ASteadyFrameTheReaderTakesLateIsNeverTheVictimOfSlowerHolders)
+{
+    constexpr int kHolders = 8;
+    constexpr uint32_t kBeginsMs = 20000;
+    constexpr uint64_t kLength = 384 * KiB;
+    struct Moment {
+        uint32_t lagMs;
+        uint32_t atMs; // after the frame began
+    };
+    const Moment moments[] = {{600, 1150},  {600, 1200},  {1500, 2950}, {1500, 3000}, {1500, 4400},
+                              {1500, 7450}, {2500, 4950}, {2500, 5000}, {2500, 7950}};
+    for (const Moment &moment : moments) {
+        SCOPED_TRACE("read every " + std::to_string(moment.lagMs) + " ms, " + std::to_string(moment.atMs) +
+                     " ms after the frame began");
+        const uint32_t start = 0xFFFFC000u; // the clock wraps on the way
+        uint32_t now = start;
+        FrameBudget budget(4 * MiB, 16 * MiB);
+        budget.SetClock([&now] { return now; });
+        std::vector<int> closed;
+        std::vector<FrameBudget::HolderId> h;
+        for (int i = 0; i < kHolders; ++i)
+            h.push_back(
+                budget.Join(LoopbackHost(1 + static_cast<uint32_t>(i / 2)), [&closed, i] { closed.push_back(i); }));
+        const int answer = static_cast<int>(h.size());
+        uint64_t waiting = 0;
+        h.push_back(budget.Join(
+            LoopbackHost(9), [&closed, answer] { closed.push_back(answer); }, [&waiting] { return waiting; }));
+        auto arrive = [&](int index, uint64_t bytes) {
+            const FrameBudget::HolderId holder = h[static_cast<size_t>(index)];
+            ASSERT_TRUE(budget.Hold(holder, budget.GetHeld(holder) + bytes)) << "at " << now - start << " ms";
+            budget.Progress(holder, bytes);
+        };
+        for (int i = 0; i < kHolders; ++i) {
+            now = start + static_cast<uint32_t>(i);
+            arrive(i, MiB);
+        }
+        for (uint32_t at = 50; at <= kBeginsMs + moment.atMs; at += 50) {
+            now = start + at;
+            for (int i = 0; i < kHolders; ++i)
+                arrive(i, (24 * KiB + 6 * KiB * static_cast<uint64_t>(i) / 7) / 20);
+            if (at == kBeginsMs)
+                budget.Expect(h[static_cast<size_t>(answer)], kLength);
+            if (at > kBeginsMs)
+                waiting += 48 * KiB / 20;
+            if (at > kBeginsMs && (at - kBeginsMs) % moment.lagMs == 0) {
+                arrive(answer, waiting);
+                waiting = 0;
+            }
+        }
+        now = start + kBeginsMs + moment.atMs;
+        ASSERT_TRUE(closed.empty());
+        const FrameBudget::HolderId newcomer = budget.Join(LoopbackHost(99), [] {});
+        EXPECT_TRUE(budget.Hold(newcomer, 16 * MiB - budget.GetTotalClaimed() + 1));
+        EXPECT_EQ(closed, std::vector<int>{0});
+    }
+}
+
 // Holders from a dozen addresses whose frames open with a burst and then
 // trickle, each connecting again 1.2 s after it is closed, keep the total
 // full with fresh bursts; a friend's answer then arrives at a steady pace

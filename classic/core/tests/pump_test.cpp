@@ -113,6 +113,42 @@ TEST_F(PumpTest, APassRunsPostedThenLoopThenTimedCalls)
     EXPECT_EQ(m_log, (std::vector<std::string>{"posted", "loop", "timed"}));
 }
 
+// A call that posts the next of a chain, as a socket's completions do
+// while its peer keeps sending.
+class Chain : public Weakable {
+public:
+    Chain(ThreadPump &pump, std::vector<std::string> &log, int links) : m_pump(pump), m_log(log), m_links(links) {}
+    void Link()
+    {
+        m_log.push_back("link " + std::to_string(m_done));
+        if (++m_done < m_links)
+            m_pump.Post(new member_call0<Chain>(this, &Chain::Link));
+    }
+
+private:
+    ThreadPump &m_pump;
+    std::vector<std::string> &m_log;
+    int m_links;
+    int m_done = 0;
+};
+
+// A pass runs the calls that waited as it began: those they post run in the
+// next pass, after the window's events and the timed calls that fell due,
+// which a chain of calls that keep posting more never holds back.
+TEST_F(PumpTest, CallsPostedDuringAPassWaitForTheLoopAndTimedCalls)
+{
+    ThreadPump pump;
+    Recorder target(m_log);
+    Chain chain(pump, m_log, 3);
+    pump.Post(new member_call0<Chain>(&chain, &Chain::Link));
+    pump.Post(Call(&target, "posted"));
+    pump.Schedule(Call(&target, "timed"), 0, false);
+    m_clock.Advance(1);
+    RunPasses(pump, 4, [&](int pass) { m_log.push_back("loop " + std::to_string(pass)); });
+    EXPECT_EQ(m_log, (std::vector<std::string>{"link 0", "posted", "loop 0", "timed", "link 1", "loop 1", "link 2",
+                                               "loop 2", "loop 3"}));
+}
+
 struct TimedCase {
     const char *name;
     uint32_t interval;

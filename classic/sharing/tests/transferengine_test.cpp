@@ -226,8 +226,8 @@ TEST_F(TransferEngineTest, ResponsesToOwnRequests)
     EXPECT_EQ(accepted->GetState(), TS_ACCEPTED);
     EXPECT_EQ(accepted->GetSize(), 1234u);
     EXPECT_EQ(connecting, std::vector<uint32_t>{accepted->GetToken()}) << "only the accepted one connects";
-    // A refusal is final: the transfer closes and goes on the next turn.
-    EXPECT_EQ(engine.GetTransfers().size(), 1u);
+    // A refusal is final: the transfer closes and goes at a later turn.
+    EXPECT_TRUE(PumpUntil([this] { return engine.GetTransfers().size() == 1u; }));
 }
 
 TEST_F(TransferEngineTest, RequestTimeoutAndSaveRecord)

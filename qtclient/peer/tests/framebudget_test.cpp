@@ -384,6 +384,74 @@ TEST(FrameBudgetCounts, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVictim
     }
 }
 
+// The same holders, read as their bytes come; the frame's bytes come at a
+// steady 48 KiB/s as well, but its reader is late, busy with the others: it
+// takes them in lumps, every lagMs, and meanwhile they wait in the system,
+// which the budget learns. At each of these moments, just before the reader
+// comes round and just after, and near the frame's end, a newcomer needs a
+// byte more than is free: the room comes from the slowest holder, never
+// from the frame, whose waiting bytes show it has not stopped and whose
+// lumps count over the time they took to come.
+TEST(FrameBudgetCounts, ASteadyFrameTheReaderTakesLateIsNeverTheVictimOfSlowerHolders)
+{
+    constexpr int kHolders = 8;
+    constexpr int kBeginsMs = 20000;
+    constexpr qint64 kLength = 384 * kPaceKiB;
+    struct Moment {
+        int lagMs;
+        int atMs; // after the frame began
+    };
+    const Moment moments[] = {{600, 1150},  {600, 1200},  {1500, 2950}, {1500, 3000}, {1500, 4400},
+                              {1500, 7450}, {2500, 4950}, {2500, 5000}, {2500, 7950}};
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(QStringLiteral("read every %1 ms, %2 ms after the frame began")
+                         .arg(moment.lagMs)
+                         .arg(moment.atMs)
+                         .toStdString());
+        qint64 now = 0;
+        FrameBudget budget(4 * kPaceMiB, 16 * kPaceMiB);
+        budget.SetClock([&now] { return now; });
+        std::vector<int> closed;
+        std::vector<FrameBudget::Holding> h;
+        for (int i = 0; i < kHolders; ++i) {
+            h.push_back(budget.Hold(
+                QHostAddress(QStringLiteral("10.0.0.%1").arg(1 + i / 2)), [&closed, i] { closed.push_back(i); },
+                FrameBudget::Kind::Storage));
+        }
+        const int answer = int(h.size());
+        qint64 waiting = 0;
+        h.push_back(budget.Hold(
+            QHostAddress("10.0.1.1"), [&closed, answer] { closed.push_back(answer); }, FrameBudget::Kind::Storage,
+            [&waiting] { return waiting; }));
+        auto arrive = [&](int index, qint64 bytes) {
+            FrameBudget::Holding& holding = h[size_t(index)];
+            ASSERT_TRUE(holding.Resize(holding.Bytes() + bytes)) << "at " << now << " ms";
+            holding.Progress(bytes);
+        };
+        for (int i = 0; i < kHolders; ++i) {
+            now = i;
+            arrive(i, kPaceMiB);
+        }
+        for (now = 50; now <= kBeginsMs + moment.atMs; now += 50) {
+            for (int i = 0; i < kHolders; ++i)
+                arrive(i, (24 * kPaceKiB + 6 * kPaceKiB * i / 7) / 20);
+            if (now == kBeginsMs)
+                h[size_t(answer)].Expect(kLength);
+            if (now > kBeginsMs)
+                waiting += 48 * kPaceKiB / 20;
+            if (now > kBeginsMs && (now - kBeginsMs) % moment.lagMs == 0) {
+                arrive(answer, waiting);
+                waiting = 0;
+            }
+        }
+        now = kBeginsMs + moment.atMs;
+        ASSERT_TRUE(closed.empty());
+        FrameBudget::Holding newcomer = budget.Hold(QHostAddress("10.0.9.9"), [] {});
+        EXPECT_TRUE(newcomer.Resize(budget.TotalLimit() - budget.TotalBytes() + 1));
+        EXPECT_EQ(closed, std::vector<int>{0});
+    }
+}
+
 // Holders from a dozen addresses whose frames open with a burst and then
 // trickle, each connecting again 1.2 s after it is closed, keep the total
 // full with fresh bursts; a friend's answer then arrives at a steady pace

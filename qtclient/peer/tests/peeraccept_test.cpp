@@ -4,6 +4,12 @@
 // are read however the bytes arrive, within their length limits.
 #include "qtclient/peer/tests/peertestsupport.h"
 
+#include <QElapsedTimer>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 using namespace peertest;
 
 namespace {
@@ -378,6 +384,57 @@ TEST_F(AcceptTest, MessagingFrameLimitAndMemoryFollowingTheBytes)
     peer->Write(Bytes().u32(PeerFrame::kMaxFrameLength + 1));
     EXPECT_TRUE(peer->WaitClosed());
     EXPECT_TRUE(PeerSockets("gil").IsEmpty());
+}
+
+// A peer that sends faster than the messenger reads is read a turn of the
+// event loop at a time, a little each turn, not all that waits for it in
+// the system: another peer's message, sent after its bytes, is handled
+// while most of them still wait. The system has grown its buffer for the
+// fast one, as it does for a sender that keeps up.
+TEST_F(AcceptTest, AFastPeerIsReadATurnAtATimeBesideAnother)
+{
+    auto fast = Connect(false, QHostAddress("127.0.0.5"));
+    auto other = Connect(false, QHostAddress("127.0.0.6"));
+    fast->Write(PlainFrame(PeerInitBody("gil", "P")));
+    other->Write(PlainFrame(PeerInitBody("ann", "P")));
+    ASSERT_TRUE(WaitUntil([&] { return PeerSockets("gil").Size() == 1 && PeerSockets("ann").Size() == 1; }));
+    QTcpSocket* socket = SocketNamedBy(PeerSockets("gil").First());
+    const int buffer = 4 * 1024 * 1024;
+    ASSERT_EQ(::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
+    QStringList asked;
+    QObject::connect(m_messenger.get(), &PeerMessenger::UserInfoRequested,
+                     [&asked](const QString& user) { asked << user; });
+
+    // A large frame's start and a megabyte of it reach the system before the
+    // messenger looks again, then the other's request.
+    const QByteArray bytes = Bytes().u32(PeerFrame::kMaxFrameLength).raw(MessageBody(15, QByteArray(1 << 20, 'a')));
+    const int fd = int(fast->Socket()->socketDescriptor());
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 sent = 0; sent < bytes.size();) {
+        ASSERT_LT(clock.elapsed(), 20000) << sent << " bytes sent";
+        pollfd writable{fd, POLLOUT, 0};
+        ::poll(&writable, 1, 100);
+        const ssize_t n =
+            ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+        sent += n > 0 ? n : 0;
+    }
+    int waiting = 0;
+    ASSERT_EQ(::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting), 0);
+    ASSERT_GT(waiting, 16 * PeerMessenger::kReadTurnBytes);
+    other->Write(PlainFrame(MessageBody(15)));
+    for (int turn = 0; turn < 100 && asked.isEmpty(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(asked, QStringList{"ann"});
+    // The body's storage follows what was read of it.
+    EXPECT_LE(m_messenger->ReadBufferCapacity(socket), 4 * PeerMessenger::kReadTurnBytes);
+
+    // The rest of what waited is read, turn by turn.
+    ASSERT_TRUE(WaitUntil([&] {
+        return socket->bytesAvailable() == 0 && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 &&
+               waiting == 0;
+    }));
+    EXPECT_TRUE(fast->IsOpen());
 }
 
 TEST_F(AcceptTest, FirstFrameOfAnUnidentifiedConnectionMustBeSmall)
