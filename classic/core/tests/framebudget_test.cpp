@@ -560,66 +560,103 @@ TEST(FrameBudgetCountsTest, RoomComesFromFramesThatAreNotMoving)
 }
 
 // Eight holders from four addresses, 1 MiB each that came at once long
-// ago, now trickle at 24 to 30 KiB/s; then a frame comes at a steady
-// 48 KiB/s. At each of these moments of its first seconds a newcomer needs a
-// byte more than is free: the room comes from the slowest holder, never from
-// the faster frame, whose pace tells from its first second on (counted over
-// all the time the bytes count for, it would read 19 KiB/s at 1 s and
-// 30 KiB/s at 2 s).
+// ago, trickling at 24 to 30 KiB/s, and a frame from a fifth address, in a
+// budget of 4 MiB per address and 16 MiB in all. The scene moves the
+// budget's clock, which wraps on the way.
+class TricklingScene {
+public:
+    static constexpr int kHolders = 8;
+    // The frame's holder.
+    static constexpr int kAnswer = kHolders;
+
+    explicit TricklingScene(FrameBudget::Waiting waiting = nullptr)
+    {
+        m_budget.SetClock([this] { return m_now; });
+        for (int i = 0; i < kHolders; ++i)
+            m_holders.push_back(
+                m_budget.Join(LoopbackHost(1 + static_cast<uint32_t>(i / 2)), [this, i] { m_closed.push_back(i); }));
+        m_holders.push_back(m_budget.Join(
+            LoopbackHost(9), [this] { m_closed.push_back(kAnswer); }, std::move(waiting)));
+        for (int i = 0; i < kHolders; ++i) {
+            At(static_cast<uint32_t>(i));
+            Arrive(i, MiB);
+        }
+    }
+    TricklingScene(const TricklingScene &) = delete;
+    TricklingScene &operator=(const TricklingScene &) = delete;
+
+    FrameBudget &Budget() { return m_budget; }
+    FrameBudget::HolderId Holder(int index) const { return m_holders[static_cast<size_t>(index)]; }
+    // The holders the budget closed, in order.
+    const std::vector<int> &Closed() const { return m_closed; }
+
+    // The clock at ms after the scene began.
+    void At(uint32_t ms) { m_now = kStart + ms; }
+    // Bytes of a holder's frame come and are read.
+    void Arrive(int index, uint64_t bytes)
+    {
+        const FrameBudget::HolderId holder = Holder(index);
+        ASSERT_TRUE(m_budget.Hold(holder, m_budget.GetHeld(holder) + bytes)) << "at " << m_now - kStart << " ms";
+        m_budget.Progress(holder, bytes);
+    }
+    // The clock at ms after the scene began, each holder trickling a
+    // twentieth of its second's bytes: each quarter second has as many.
+    void Trickle(uint32_t ms)
+    {
+        At(ms);
+        for (int i = 0; i < kHolders; ++i)
+            Arrive(i, (24 * KiB + 6 * KiB * static_cast<uint64_t>(i) / 7) / 20);
+    }
+    // A newcomer needs a byte more than is free, and gets it.
+    void MakeRoomForANewcomer()
+    {
+        const FrameBudget::HolderId newcomer = m_budget.Join(LoopbackHost(99), [] {});
+        EXPECT_TRUE(m_budget.Hold(newcomer, 16 * MiB - m_budget.GetTotalClaimed() + 1));
+    }
+
+private:
+    static constexpr uint32_t kStart = 0xFFFFC000u;
+
+    uint32_t m_now = kStart;
+    FrameBudget m_budget{4 * MiB, 16 * MiB};
+    std::vector<FrameBudget::HolderId> m_holders;
+    std::vector<int> m_closed;
+};
+
+// The trickling holders; then the frame comes at a steady 48 KiB/s. At
+// each of these moments of its first seconds a newcomer needs a byte more
+// than is free: the room comes from the slowest holder, never from the
+// faster frame, whose pace tells from its first second on (counted over all
+// the time the bytes count for, it would read 19 KiB/s at 1 s and 30 KiB/s
+// at 2 s).
 TEST(FrameBudgetCountsTest, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVictim)
 {
-    constexpr int kHolders = 8;
     constexpr uint32_t kBeginsMs = 20000;
     const uint32_t moments[] = {500, 1000, 1250, 1500, 2000, 3000, 6000};
     for (uint32_t moment : moments) {
         SCOPED_TRACE(std::to_string(moment) + " ms after the frame began");
-        const uint32_t start = 0xFFFFC000u; // the clock wraps on the way
-        uint32_t now = start;
-        FrameBudget budget(4 * MiB, 16 * MiB);
-        budget.SetClock([&now] { return now; });
-        std::vector<int> closed;
-        std::vector<FrameBudget::HolderId> h;
-        for (int i = 0; i < kHolders; ++i)
-            h.push_back(
-                budget.Join(LoopbackHost(1 + static_cast<uint32_t>(i / 2)), [&closed, i] { closed.push_back(i); }));
-        const int answer = static_cast<int>(h.size());
-        h.push_back(budget.Join(LoopbackHost(9), [&closed, answer] { closed.push_back(answer); }));
-        auto arrive = [&](int index, uint64_t bytes) {
-            const FrameBudget::HolderId holder = h[static_cast<size_t>(index)];
-            ASSERT_TRUE(budget.Hold(holder, budget.GetHeld(holder) + bytes)) << "at " << now - start << " ms";
-            budget.Progress(holder, bytes);
-        };
-        // Holder i trickles 24 + 6i/7 KiB/s and the frame 48 KiB/s, a
-        // twentieth of it every 50 ms: each quarter second has as many.
-        for (int i = 0; i < kHolders; ++i) {
-            now = start + static_cast<uint32_t>(i);
-            arrive(i, MiB);
-        }
+        TricklingScene scene;
         for (uint32_t at = 50; at <= kBeginsMs + moment; at += 50) {
-            now = start + at;
-            for (int i = 0; i < kHolders; ++i)
-                arrive(i, (24 * KiB + 6 * KiB * static_cast<uint64_t>(i) / 7) / 20);
+            scene.Trickle(at);
             if (at >= kBeginsMs)
-                arrive(answer, 48 * KiB / 20);
+                scene.Arrive(TricklingScene::kAnswer, 48 * KiB / 20);
         }
-        ASSERT_TRUE(closed.empty());
-        const FrameBudget::HolderId newcomer = budget.Join(LoopbackHost(99), [] {});
-        EXPECT_TRUE(budget.Hold(newcomer, 16 * MiB - budget.GetTotalClaimed() + 1));
-        EXPECT_EQ(closed, std::vector<int>{0});
+        ASSERT_TRUE(scene.Closed().empty());
+        scene.MakeRoomForANewcomer();
+        EXPECT_EQ(scene.Closed(), std::vector<int>{0});
     }
 }
 
-// The same holders, read as their bytes come; the frame's bytes come at a
-// steady 48 KiB/s as well, but its reader is late, busy with the others: it
-// takes them in lumps, every lagMs, and meanwhile they wait in the system,
-// which the budget learns. At each of these moments, just before the reader
-// comes round and just after, and near the frame's end, a newcomer needs a
-// byte more than is free: the room comes from the slowest holder, never
-// from the frame, whose waiting bytes show it has not stopped and whose
-// lumps count over the time they took to come.
+// The same holders; the frame's bytes come at a steady 48 KiB/s as well,
+// but its reader is late, busy with the others: it takes them in lumps,
+// every lagMs, and meanwhile they wait in the system, which the budget
+// learns. At each of these moments, just before the reader comes round and
+// just after, and near the frame's end, a newcomer needs a byte more than
+// is free: the room comes from the slowest holder, never from the frame,
+// whose waiting bytes show it has not stopped and whose lumps count over
+// the time they took to come.
 TEST(FrameBudgetCountsTest, ASteadyFrameTheReaderTakesLateIsNeverTheVictimOfSlowerHolders)
 {
-    constexpr int kHolders = 8;
     constexpr uint32_t kBeginsMs = 20000;
     constexpr uint64_t kLength = 384 * KiB;
     struct Moment {
@@ -631,46 +668,23 @@ TEST(FrameBudgetCountsTest, ASteadyFrameTheReaderTakesLateIsNeverTheVictimOfSlow
     for (const Moment &moment : moments) {
         SCOPED_TRACE("read every " + std::to_string(moment.lagMs) + " ms, " + std::to_string(moment.atMs) +
                      " ms after the frame began");
-        const uint32_t start = 0xFFFFC000u; // the clock wraps on the way
-        uint32_t now = start;
-        FrameBudget budget(4 * MiB, 16 * MiB);
-        budget.SetClock([&now] { return now; });
-        std::vector<int> closed;
-        std::vector<FrameBudget::HolderId> h;
-        for (int i = 0; i < kHolders; ++i)
-            h.push_back(
-                budget.Join(LoopbackHost(1 + static_cast<uint32_t>(i / 2)), [&closed, i] { closed.push_back(i); }));
-        const int answer = static_cast<int>(h.size());
         uint64_t waiting = 0;
-        h.push_back(budget.Join(
-            LoopbackHost(9), [&closed, answer] { closed.push_back(answer); }, [&waiting] { return waiting; }));
-        auto arrive = [&](int index, uint64_t bytes) {
-            const FrameBudget::HolderId holder = h[static_cast<size_t>(index)];
-            ASSERT_TRUE(budget.Hold(holder, budget.GetHeld(holder) + bytes)) << "at " << now - start << " ms";
-            budget.Progress(holder, bytes);
-        };
-        for (int i = 0; i < kHolders; ++i) {
-            now = start + static_cast<uint32_t>(i);
-            arrive(i, MiB);
-        }
+        TricklingScene scene([&waiting] { return waiting; });
         for (uint32_t at = 50; at <= kBeginsMs + moment.atMs; at += 50) {
-            now = start + at;
-            for (int i = 0; i < kHolders; ++i)
-                arrive(i, (24 * KiB + 6 * KiB * static_cast<uint64_t>(i) / 7) / 20);
+            scene.Trickle(at);
             if (at == kBeginsMs)
-                budget.Expect(h[static_cast<size_t>(answer)], kLength);
+                scene.Budget().Expect(scene.Holder(TricklingScene::kAnswer), kLength);
             if (at > kBeginsMs)
                 waiting += 48 * KiB / 20;
             if (at > kBeginsMs && (at - kBeginsMs) % moment.lagMs == 0) {
-                arrive(answer, waiting);
+                scene.Arrive(TricklingScene::kAnswer, waiting);
                 waiting = 0;
             }
         }
-        now = start + kBeginsMs + moment.atMs;
-        ASSERT_TRUE(closed.empty());
-        const FrameBudget::HolderId newcomer = budget.Join(LoopbackHost(99), [] {});
-        EXPECT_TRUE(budget.Hold(newcomer, 16 * MiB - budget.GetTotalClaimed() + 1));
-        EXPECT_EQ(closed, std::vector<int>{0});
+        scene.At(kBeginsMs + moment.atMs);
+        ASSERT_TRUE(scene.Closed().empty());
+        scene.MakeRoomForANewcomer();
+        EXPECT_EQ(scene.Closed(), std::vector<int>{0});
     }
 }
 

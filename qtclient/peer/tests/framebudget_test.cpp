@@ -335,52 +335,90 @@ TEST(FrameBudgetCounts, RoomComesFromFramesThatAreNotMoving)
 }
 
 // Eight holders from four addresses, 1 MiB each that came at once long
-// ago, now trickle at 24 to 30 KiB/s; then a frame comes at a steady
-// 48 KiB/s. At each of these moments of its first seconds a newcomer needs a
-// byte more than is free: the room comes from the slowest holder, never from
-// the faster frame, whose pace tells from its first second on (counted over
-// all the time the bytes count for, it would read 19 KiB/s at 1 s and
-// 30 KiB/s at 2 s).
+// ago, trickling at 24 to 30 KiB/s, and a frame from another address, all
+// holdings of one kind, in a budget of 4 MiB per address and 16 MiB in all
+// whose clock the scene moves.
+class TricklingScene {
+public:
+    static constexpr int kHolders = 8;
+    // The frame's holding.
+    static constexpr int kAnswer = kHolders;
+
+    explicit TricklingScene(FrameBudget::Kind kind, FrameBudget::Waiting waiting = nullptr)
+    {
+        m_budget.SetClock([this] { return m_now; });
+        for (int i = 0; i < kHolders; ++i) {
+            m_holdings.push_back(m_budget.Hold(
+                QHostAddress(QStringLiteral("10.0.0.%1").arg(1 + i / 2)), [this, i] { m_closed.push_back(i); }, kind));
+        }
+        m_holdings.push_back(m_budget.Hold(
+            QHostAddress("10.0.1.1"), [this] { m_closed.push_back(kAnswer); }, kind, std::move(waiting)));
+        for (int i = 0; i < kHolders; ++i) {
+            At(i);
+            Arrive(i, kPaceMiB);
+        }
+    }
+    TricklingScene(const TricklingScene&) = delete;
+    TricklingScene& operator=(const TricklingScene&) = delete;
+
+    FrameBudget::Holding& HoldingAt(int index) { return m_holdings[size_t(index)]; }
+    // The holdings the budget closed, in order.
+    const std::vector<int>& Closed() const { return m_closed; }
+
+    // The clock at ms after the scene began.
+    void At(qint64 ms) { m_now = ms; }
+    // Bytes of a holding's frame come and are read.
+    void Arrive(int index, qint64 bytes)
+    {
+        FrameBudget::Holding& holding = HoldingAt(index);
+        ASSERT_TRUE(holding.Resize(holding.Bytes() + bytes)) << "at " << m_now << " ms";
+        holding.Progress(bytes);
+    }
+    // The clock at ms after the scene began, each holder trickling a
+    // twentieth of its second's bytes: each quarter second has as many.
+    void Trickle(qint64 ms)
+    {
+        At(ms);
+        for (int i = 0; i < kHolders; ++i)
+            Arrive(i, (24 * kPaceKiB + 6 * kPaceKiB * i / 7) / 20);
+    }
+    // A newcomer needs a byte more than is free, and gets it.
+    void MakeRoomForANewcomer()
+    {
+        m_newcomers.push_back(m_budget.Hold(QHostAddress("10.0.9.9"), [] {}));
+        EXPECT_TRUE(m_newcomers.back().Resize(m_budget.TotalLimit() - m_budget.TotalBytes() + 1));
+    }
+
+private:
+    qint64 m_now = 0;
+    FrameBudget m_budget{4 * kPaceMiB, 16 * kPaceMiB};
+    std::vector<int> m_closed;
+    std::vector<FrameBudget::Holding> m_holdings;
+    std::vector<FrameBudget::Holding> m_newcomers;
+};
+
+// The trickling holders; then the frame comes at a steady 48 KiB/s. At
+// each of these moments of its first seconds a newcomer needs a byte more
+// than is free: the room comes from the slowest holder, never from the
+// faster frame, whose pace tells from its first second on (counted over all
+// the time the bytes count for, it would read 19 KiB/s at 1 s and 30 KiB/s
+// at 2 s).
 TEST(FrameBudgetCounts, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVictim)
 {
-    constexpr int kHolders = 8;
     constexpr int kBeginsMs = 20000;
     const int moments[] = {500, 1000, 1250, 1500, 2000, 3000, 6000};
     for (int moment : moments) {
         SCOPED_TRACE(QStringLiteral("%1 ms after the frame began").arg(moment).toStdString());
-        qint64 now = 0;
-        FrameBudget budget(4 * kPaceMiB, 16 * kPaceMiB);
-        budget.SetClock([&now] { return now; });
-        std::vector<int> closed;
-        std::vector<FrameBudget::Holding> h;
-        for (int i = 0; i < kHolders; ++i) {
-            h.push_back(budget.Hold(QHostAddress(QStringLiteral("10.0.0.%1").arg(1 + i / 2)),
-                                    [&closed, i] { closed.push_back(i); }));
+        TricklingScene scene(FrameBudget::Kind::Arrived);
+        for (int at = 50; at <= kBeginsMs + moment; at += 50) {
+            scene.Trickle(at);
+            if (at >= kBeginsMs)
+                scene.Arrive(TricklingScene::kAnswer, 48 * kPaceKiB / 20);
         }
-        const int answer = int(h.size());
-        h.push_back(budget.Hold(QHostAddress("10.0.1.1"), [&closed, answer] { closed.push_back(answer); }));
-        auto arrive = [&](int index, qint64 bytes) {
-            FrameBudget::Holding& holding = h[size_t(index)];
-            ASSERT_TRUE(holding.Resize(holding.Bytes() + bytes)) << "at " << now << " ms";
-            holding.Progress(bytes);
-        };
-        // Holder i trickles 24 + 6i/7 KiB/s and the frame 48 KiB/s, a
-        // twentieth of it every 50 ms: each quarter second has as many.
-        for (int i = 0; i < kHolders; ++i) {
-            now = i;
-            arrive(i, kPaceMiB);
-        }
-        for (now = 50; now <= kBeginsMs + moment; now += 50) {
-            for (int i = 0; i < kHolders; ++i)
-                arrive(i, (24 * kPaceKiB + 6 * kPaceKiB * i / 7) / 20);
-            if (now >= kBeginsMs)
-                arrive(answer, 48 * kPaceKiB / 20);
-        }
-        now = kBeginsMs + moment;
-        ASSERT_TRUE(closed.empty());
-        FrameBudget::Holding newcomer = budget.Hold(QHostAddress("10.0.9.9"), [] {});
-        EXPECT_TRUE(newcomer.Resize(budget.TotalLimit() - budget.TotalBytes() + 1));
-        EXPECT_EQ(closed, std::vector<int>{0});
+        scene.At(kBeginsMs + moment);
+        ASSERT_TRUE(scene.Closed().empty());
+        scene.MakeRoomForANewcomer();
+        EXPECT_EQ(scene.Closed(), std::vector<int>{0});
     }
 }
 
@@ -394,7 +432,6 @@ TEST(FrameBudgetCounts, ASteadyFrameFasterThanTricklingHoldersIsNeverTheirVictim
 // lumps count over the time they took to come.
 TEST(FrameBudgetCounts, ASteadyFrameTheReaderTakesLateIsNeverTheVictimOfSlowerHolders)
 {
-    constexpr int kHolders = 8;
     constexpr int kBeginsMs = 20000;
     constexpr qint64 kLength = 384 * kPaceKiB;
     struct Moment {
@@ -408,47 +445,23 @@ TEST(FrameBudgetCounts, ASteadyFrameTheReaderTakesLateIsNeverTheVictimOfSlowerHo
                          .arg(moment.lagMs)
                          .arg(moment.atMs)
                          .toStdString());
-        qint64 now = 0;
-        FrameBudget budget(4 * kPaceMiB, 16 * kPaceMiB);
-        budget.SetClock([&now] { return now; });
-        std::vector<int> closed;
-        std::vector<FrameBudget::Holding> h;
-        for (int i = 0; i < kHolders; ++i) {
-            h.push_back(budget.Hold(
-                QHostAddress(QStringLiteral("10.0.0.%1").arg(1 + i / 2)), [&closed, i] { closed.push_back(i); },
-                FrameBudget::Kind::Storage));
-        }
-        const int answer = int(h.size());
         qint64 waiting = 0;
-        h.push_back(budget.Hold(
-            QHostAddress("10.0.1.1"), [&closed, answer] { closed.push_back(answer); }, FrameBudget::Kind::Storage,
-            [&waiting] { return waiting; }));
-        auto arrive = [&](int index, qint64 bytes) {
-            FrameBudget::Holding& holding = h[size_t(index)];
-            ASSERT_TRUE(holding.Resize(holding.Bytes() + bytes)) << "at " << now << " ms";
-            holding.Progress(bytes);
-        };
-        for (int i = 0; i < kHolders; ++i) {
-            now = i;
-            arrive(i, kPaceMiB);
-        }
-        for (now = 50; now <= kBeginsMs + moment.atMs; now += 50) {
-            for (int i = 0; i < kHolders; ++i)
-                arrive(i, (24 * kPaceKiB + 6 * kPaceKiB * i / 7) / 20);
-            if (now == kBeginsMs)
-                h[size_t(answer)].Expect(kLength);
-            if (now > kBeginsMs)
+        TricklingScene scene(FrameBudget::Kind::Storage, [&waiting] { return waiting; });
+        for (int at = 50; at <= kBeginsMs + moment.atMs; at += 50) {
+            scene.Trickle(at);
+            if (at == kBeginsMs)
+                scene.HoldingAt(TricklingScene::kAnswer).Expect(kLength);
+            if (at > kBeginsMs)
                 waiting += 48 * kPaceKiB / 20;
-            if (now > kBeginsMs && (now - kBeginsMs) % moment.lagMs == 0) {
-                arrive(answer, waiting);
+            if (at > kBeginsMs && (at - kBeginsMs) % moment.lagMs == 0) {
+                scene.Arrive(TricklingScene::kAnswer, waiting);
                 waiting = 0;
             }
         }
-        now = kBeginsMs + moment.atMs;
-        ASSERT_TRUE(closed.empty());
-        FrameBudget::Holding newcomer = budget.Hold(QHostAddress("10.0.9.9"), [] {});
-        EXPECT_TRUE(newcomer.Resize(budget.TotalLimit() - budget.TotalBytes() + 1));
-        EXPECT_EQ(closed, std::vector<int>{0});
+        scene.At(kBeginsMs + moment.atMs);
+        ASSERT_TRUE(scene.Closed().empty());
+        scene.MakeRoomForANewcomer();
+        EXPECT_EQ(scene.Closed(), std::vector<int>{0});
     }
 }
 
