@@ -84,12 +84,10 @@ func_call *ThreadPump::TakeNextLocked()
     return call;
 }
 
-func_call *ThreadPump::TakeOfPassLocked(size_t &left)
+func_call *ThreadPump::TakeOfPassLocked(uint32_t passStart, bool first)
 {
-    if (m_deletions.empty() && (left == 0 || m_posted.empty()))
+    if (!first && plat::TickCount() - passStart >= kPassMs)
         return nullptr;
-    if (m_deletions.empty())
-        --left;
     return TakeNextLocked();
 }
 
@@ -165,18 +163,14 @@ void ThreadPump::RunPostedCalls()
 {
     if (!IsPumpThread())
         return;
-    size_t left = 0;
-    {
-        MutexLock lock(m_lock);
-        left = m_posted.size();
-    }
-    for (;;) {
+    const uint32_t start = plat::TickCount();
+    for (bool first = true;; first = false) {
         func_call *call;
         {
             MutexLock lock(m_lock);
             if (m_stopRequested.load())
                 return;
-            call = TakeOfPassLocked(left);
+            call = TakeOfPassLocked(start, first);
             if (!call)
                 return;
         }
@@ -299,15 +293,14 @@ void ThreadPump::RunLoop()
     for (;;) {
         const uint32_t now = plat::TickCount();
 
-        // Posted calls, oldest first: those waiting as the pass begins. Those
-        // posted meanwhile run in the next pass, after the loop calls (the
-        // window's events) and the timed calls that fall due: calls that keep
-        // posting more (the completions of sockets whose peers keep sending)
-        // never hold either back. Waiting deletions go first, before every
-        // call.
-        size_t left = m_posted.size();
-        while (!m_stopRequested.load()) {
-            func_call *call = TakeOfPassLocked(left);
+        // Posted calls, oldest first, those posted meanwhile too, for kPassMs
+        // at most: calls that keep posting more (the completions of sockets
+        // whose peers keep sending) never hold back the loop calls (the
+        // window's events) and the timed calls for longer, while a chain of
+        // quick calls (a frame's header, then its body) still runs through
+        // in one pass. Waiting deletions go first, before every call.
+        for (bool first = true; !m_stopRequested.load(); first = false) {
+            func_call *call = TakeOfPassLocked(now, first);
             if (!call)
                 break;
             if (call->IsTargetAlive()) {

@@ -56,8 +56,9 @@ public:
     // Runs the posted calls waiting now, oldest first, on the pump's thread
     // while one of its calls is inside a nested loop (a modal dialog or menu
     // of the window thread): calls posted meanwhile are not held up until
-    // the modal loop ends. Those they post wait for the loop's next turn, as
-    // they wait for the next pass: the loop's events are not held up either.
+    // the modal loop ends. Like a pass, it runs for kPassMs at most, and the
+    // rest waits for the loop's next turn: the loop's events are not held
+    // up either.
     void RunPostedCalls();
     // What a nested loop of the pump's thread serves: the posted calls
     // waiting now, then the timed calls that have fallen due, so that time
@@ -99,6 +100,10 @@ public:
     // event) learns that its wait bound may have shrunk. Must not block.
     event1<ThreadPump *> Scheduled;
 
+    // How long a pass runs posted calls at most before the loop calls and
+    // the timed calls have their turn (a pass runs one call at least).
+    static constexpr uint32_t kPassMs = 20;
+
 private:
     struct TimedCall {
         func_call *call;
@@ -122,9 +127,9 @@ private:
     // Takes the oldest waiting deletion, else the oldest posted call, else
     // null. Under m_lock.
     func_call *TakeNextLocked();
-    // The same for a pass that runs `left` more posted calls at most (the
-    // deletions are not counted): null once they ran. Under m_lock.
-    func_call *TakeOfPassLocked(size_t &left);
+    // The same for a pass that began at passStart: null once it has run
+    // for kPassMs, unless it is the pass's first call. Under m_lock.
+    func_call *TakeOfPassLocked(uint32_t passStart, bool first);
 
     std::list<TimedCall> m_timed;
     std::list<func_call *> m_posted;

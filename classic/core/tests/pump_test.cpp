@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,13 +115,16 @@ TEST_F(PumpTest, APassRunsPostedThenLoopThenTimedCalls)
 }
 
 // A call that posts the next of a chain, as a socket's completions do
-// while its peer keeps sending.
+// while its peer keeps sending; each link takes stepMs of the clock.
 class Chain : public Weakable {
 public:
-    Chain(ThreadPump &pump, std::vector<std::string> &log, int links) : m_pump(pump), m_log(log), m_links(links) {}
+    Chain(ThreadPump &pump, std::vector<std::string> &log, int links, std::function<void()> step)
+        : m_pump(pump), m_log(log), m_links(links), m_step(std::move(step))
+    {}
     void Link()
     {
         m_log.push_back("link " + std::to_string(m_done));
+        m_step();
         if (++m_done < m_links)
             m_pump.Post(new member_call0<Chain>(this, &Chain::Link));
     }
@@ -130,23 +134,40 @@ private:
     std::vector<std::string> &m_log;
     int m_links;
     int m_done = 0;
+    std::function<void()> m_step;
 };
 
-// A pass runs the calls that waited as it began: those they post run in the
-// next pass, after the window's events and the timed calls that fell due,
-// which a chain of calls that keep posting more never holds back.
-TEST_F(PumpTest, CallsPostedDuringAPassWaitForTheLoopAndTimedCalls)
+// A pass runs the calls posted meanwhile too, for kPassMs at most: a chain
+// of quick calls runs through in one pass, and one that keeps posting more
+// never holds the window's events and the timed calls back for longer.
+TEST_F(PumpTest, CallsPostedDuringAPassRunInItForAShortTimeAtMost)
 {
-    ThreadPump pump;
-    Recorder target(m_log);
-    Chain chain(pump, m_log, 3);
-    pump.Post(new member_call0<Chain>(&chain, &Chain::Link));
-    pump.Post(Call(&target, "posted"));
-    pump.Schedule(Call(&target, "timed"), 0, false);
-    m_clock.Advance(1);
-    RunPasses(pump, 4, [&](int pass) { m_log.push_back("loop " + std::to_string(pass)); });
-    EXPECT_EQ(m_log, (std::vector<std::string>{"link 0", "posted", "loop 0", "timed", "link 1", "loop 1", "link 2",
-                                               "loop 2", "loop 3"}));
+    struct Case {
+        const char *name;
+        uint32_t stepMs;
+        std::vector<std::string> log;
+    };
+    const uint32_t third = ThreadPump::kPassMs / 3 + 1;
+    const Case cases[] = {
+        {"quick links", 0, {"link 0", "posted", "link 1", "link 2", "link 3", "link 4", "loop 0", "timed", "loop 1"}},
+        {"slow links",
+         third,
+         {"link 0", "posted", "link 1", "link 2", "loop 0", "timed", "link 3", "link 4", "loop 1"}},
+        {"links past the pass each", ThreadPump::kPassMs, {"link 0", "loop 0", "timed", "posted", "link 1", "loop 1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        ThreadPump pump;
+        Recorder target(m_log);
+        Chain chain(pump, m_log, 5, [&] { m_clock.Advance(c.stepMs); });
+        pump.Post(new member_call0<Chain>(&chain, &Chain::Link));
+        pump.Post(Call(&target, "posted"));
+        pump.Schedule(Call(&target, "timed"), 0, false);
+        m_clock.Advance(1);
+        RunPasses(pump, 2, [&](int pass) { m_log.push_back("loop " + std::to_string(pass)); });
+        EXPECT_EQ(m_log, c.log);
+    }
 }
 
 struct TimedCase {

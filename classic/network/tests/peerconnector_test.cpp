@@ -374,7 +374,8 @@ TEST_F(PeerConnectorTest, PastTheRelayedPlacesTheRequestWaitingLongestGivesWayTo
         EXPECT_EQ(code, PeerConnector::SE_CANT_CONNECT_TO_PEER);
         EXPECT_EQ(payload, U32(token) + Str("hidden" + std::to_string(token - 1000)));
     }
-    // The last connection reaches its owner a few passes after its reply.
+    // The last connection reaches its owner once the send of its reply has
+    // completed, which may come after the peer has the reply.
     EXPECT_TRUE(Pump([&] { return recorder.accepted.size() >= 3; }));
     EXPECT_EQ(recorder.accepted.size(), 3u);
     EXPECT_EQ(CodesBeforeClientMarker(), std::vector<uint32_t>{}) << "more gave way than the live peer needed";

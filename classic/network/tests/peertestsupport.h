@@ -131,11 +131,10 @@ protected:
         return nettest::PumpUntil(env, done, limitMs);
     }
 
-    // One pass of the pump, driven from the test: the posted calls waiting as
-    // it begins and every timed call due by the test's clock run within it.
-    // Whatever such a call does at once (a time-out firing, an attempt a
-    // posted call starts) has been done on return; what it posts runs in the
-    // next pass.
+    // One pass of the pump, driven from the test: every posted call (those
+    // posted meanwhile too) and every timed call due by the test's clock run
+    // within it. Whatever such a call does at once (a time-out firing, an
+    // attempt a posted call starts) has been done on return.
     void RunPostedAndDueCalls() { env.RunPass(); }
 
     // The server sends an address behind what it sent before. The client
