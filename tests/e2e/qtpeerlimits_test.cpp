@@ -223,7 +223,9 @@ protected:
             << "alice read that many bytes of the holders' while one of carol's waited";
         const QList<QByteArray> words = info.split(' ');
         ASSERT_EQ(words.size(), 7) << "user info: " << carol.Written() << " bytes sent, " << watch.HersRead()
-                                   << " read by alice, cut " << carol.Cut() << "; " << info.left(100).toStdString();
+                                   << " read by alice, cut " << carol.Cut() << ", closed by alice's frame budget "
+                                   << m_alice.Count("Frame from 127.0.0.62 ") << " time(s); "
+                                   << info.left(100).toStdString();
         EXPECT_TRUE(words[3] == picture.toHex()) << "a picture of " << words[3].size() / 2 << " bytes";
         EXPECT_FALSE(carol.Cut());
         EXPECT_EQ(carol.Requests(), 1);
