@@ -89,9 +89,12 @@ public:
     static constexpr qint64 kYoungMs = 1000;
     // How long a moving frame may go without a byte: far longer than
     // between the bytes of a frame at kMovingBytesPerSecond; and how much
-    // longer than its bytes still to come take at its pace.
+    // longer than its bytes still to come take at its pace: longer than a
+    // lost packet takes to come again (at least 200 ms) and than a busy
+    // sender is late, so that an honest frame near its end is not taken
+    // for one that stopped.
     static constexpr qint64 kQuietMs = 1000;
-    static constexpr qint64 kLateMs = 100;
+    static constexpr qint64 kLateMs = 500;
 
     using Clock = std::function<qint64()>;
 

@@ -688,6 +688,39 @@ TEST(FrameBudgetCountsTest, ASteadyFrameTheReaderTakesLateIsNeverTheVictimOfSlow
     }
 }
 
+// The trickling holders; the frame comes at a steady 48 KiB/s, and its last
+// bytes come late, as after a lost packet (which comes again after 200 ms
+// at the least) or from a busy sender. While they are late a newcomer
+// needs a byte more than is free: the frame has not stopped, and the room
+// comes from the slowest holder.
+TEST(FrameBudgetCountsTest, AFrameWhoseLastBytesComeLateIsNotTakenForOneThatStopped)
+{
+    constexpr uint32_t kBeginsMs = 20000;
+    constexpr uint64_t kStep = 48 * KiB / 20;
+    constexpr uint64_t kLength = 80 * kStep;
+    for (uint32_t lateMs : {250u, 300u, 400u}) {
+        SCOPED_TRACE(std::to_string(lateMs) + " ms late");
+        TricklingScene scene;
+        uint32_t at = 50;
+        for (uint64_t came = 0; came + kStep < kLength; at += 50) {
+            scene.Trickle(at);
+            if (at == kBeginsMs)
+                scene.Budget().Expect(scene.Holder(TricklingScene::kAnswer), kLength);
+            if (at > kBeginsMs) {
+                scene.Arrive(TricklingScene::kAnswer, kStep);
+                came += kStep;
+            }
+        }
+        const uint32_t last = at - 50;
+        for (; at <= last + lateMs; at += 50)
+            scene.Trickle(at);
+        scene.At(last + lateMs);
+        ASSERT_TRUE(scene.Closed().empty());
+        scene.MakeRoomForANewcomer();
+        EXPECT_EQ(scene.Closed(), std::vector<int>{0});
+    }
+}
+
 // Holders from a dozen addresses whose frames open with a burst and then
 // trickle, each connecting again 1.2 s after it is closed, keep the total
 // full with fresh bursts; a friend's answer then arrives at a steady pace

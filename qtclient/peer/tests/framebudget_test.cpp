@@ -465,6 +465,39 @@ TEST(FrameBudgetCounts, ASteadyFrameTheReaderTakesLateIsNeverTheVictimOfSlowerHo
     }
 }
 
+// The trickling holders; the frame comes at a steady 48 KiB/s, and its last
+// bytes come late, as after a lost packet (which comes again after 200 ms
+// at the least) or from a busy sender. While they are late a newcomer
+// needs a byte more than is free: the frame has not stopped, and the room
+// comes from the slowest holder.
+TEST(FrameBudgetCounts, AFrameWhoseLastBytesComeLateIsNotTakenForOneThatStopped)
+{
+    constexpr int kBeginsMs = 20000;
+    constexpr qint64 kStep = 48 * kPaceKiB / 20;
+    constexpr qint64 kLength = 80 * kStep;
+    for (int lateMs : {250, 300, 400}) {
+        SCOPED_TRACE(QStringLiteral("%1 ms late").arg(lateMs).toStdString());
+        TricklingScene scene(FrameBudget::Kind::Arrived);
+        int at = 50;
+        for (qint64 came = 0; came + kStep < kLength; at += 50) {
+            scene.Trickle(at);
+            if (at == kBeginsMs)
+                scene.HoldingAt(TricklingScene::kAnswer).Expect(kLength);
+            if (at > kBeginsMs) {
+                scene.Arrive(TricklingScene::kAnswer, kStep);
+                came += kStep;
+            }
+        }
+        const int last = at - 50;
+        for (; at <= last + lateMs; at += 50)
+            scene.Trickle(at);
+        scene.At(last + lateMs);
+        ASSERT_TRUE(scene.Closed().empty());
+        scene.MakeRoomForANewcomer();
+        EXPECT_EQ(scene.Closed(), std::vector<int>{0});
+    }
+}
+
 // Holders from a dozen addresses whose frames open with a burst and then
 // trickle, each connecting again 1.2 s after it is closed, keep the total
 // full with fresh bursts; a friend's answer then arrives at a steady pace
