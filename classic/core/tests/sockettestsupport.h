@@ -154,13 +154,21 @@ public:
         return done();
     }
 
-    // One pass of the pump (posted, loop and due timed calls), no waiting.
+    // A pass of the pump (posted, loop and due timed calls), no waiting,
+    // and more while calls posted meanwhile wait: a pass gives the loop its
+    // turn after a short time, which a slow build reaches before they ran.
+    // A chain that never ends stops after kMaxPasses.
     void RunPass()
     {
-        PumpStopper stopper(pump);
-        pump.AddLoopCall(new member_call0<PumpStopper>(&stopper, &PumpStopper::StopAtPass));
-        pump.Run(false);
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            PumpStopper stopper(pump);
+            pump.AddLoopCall(new member_call0<PumpStopper>(&stopper, &PumpStopper::StopAtPass));
+            pump.Run(false);
+            if (!pump.HasPendingCalls())
+                break;
+        }
     }
+    static constexpr int kMaxPasses = 1000;
 
     ThreadPump pump;
     std::unique_ptr<OverlappedSocketManager> manager;

@@ -258,14 +258,22 @@ protected:
         m_pump.Run(false);
         return done();
     }
-    // One pass of the pump (posted, loop and due timed calls), no waiting.
+    // A pass of the pump (posted, loop and due timed calls), no waiting,
+    // and more while calls posted meanwhile wait: a pass gives the loop its
+    // turn after a short time, which a slow build reaches before they ran.
+    // A chain that never ends stops after kMaxPasses.
     void RunPass()
     {
-        const auto once = [] { return true; };
-        PassChecker checker(m_pump, once, kPumpFailSafeMs);
-        m_pump.AddLoopCall(new member_call0<PassChecker>(&checker, &PassChecker::Check));
-        m_pump.Run(false);
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            const auto once = [] { return true; };
+            PassChecker checker(m_pump, once, kPumpFailSafeMs);
+            m_pump.AddLoopCall(new member_call0<PassChecker>(&checker, &PassChecker::Check));
+            m_pump.Run(false);
+            if (!m_pump.HasPendingCalls())
+                break;
+        }
     }
+    static constexpr int kMaxPasses = 1000;
 
     // Outlives the pump, whose events name it.
     PumpWakeups m_wakeups;

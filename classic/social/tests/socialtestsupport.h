@@ -174,14 +174,20 @@ public:
         if (GetApplicationPump() == &pump)
             SetApplicationPump(nullptr);
     }
-    // Runs what is due now: posted calls and the timed calls whose time
-    // has come on the tick clock.
+    // Runs what is due now: posted calls (those posted meanwhile too, over
+    // as many passes as they take) and the timed calls whose time has come
+    // on the tick clock.
     void RunPass()
     {
-        PassEnd end(pump);
-        pump.AddLoopCall(new member_call0<PassEnd>(&end, &PassEnd::Stop));
-        pump.Run(false);
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            PassEnd end(pump);
+            pump.AddLoopCall(new member_call0<PassEnd>(&end, &PassEnd::Stop));
+            pump.Run(false);
+            if (!pump.HasPendingCalls())
+                break;
+        }
     }
+    static constexpr int kMaxPasses = 1000;
 
     ThreadPump pump;
 };
