@@ -194,6 +194,36 @@ public:
         return int(m_fds.size()) == m_wanted;
     }
 
+    // Waits until the program has read all that each connection still open
+    // sent, and has then had nothing more of them for idleMs: their frames
+    // stand idle, with nothing of them on the way. How much memory the
+    // program holds cannot tell this: its storage may run ahead of what it
+    // read, and while it still reads the holders their frames move as fast as
+    // any answer. False when the deadline ran out first.
+    bool WaitUntilReadAndIdle(qint64 idleMs, int deadlineMs)
+    {
+        WireReads wire;
+        QElapsedTimer idle;
+        return PumpUntil(
+            [&] {
+                wire.Refresh();
+                bool all = true;
+                for (size_t i = 0; i < m_fds.size() && all; ++i) {
+                    const int64_t sent = int64_t(m_taken[i]) + m_trickled[i];
+                    int64_t arrived = 0;
+                    int64_t read = 0;
+                    // A connection the program closed holds nothing.
+                    all = m_gone[i] || !wire.Of(m_fds[i], sent, &arrived, &read) || read >= sent;
+                }
+                if (!all)
+                    idle.invalidate();
+                else if (!idle.isValid())
+                    idle.start();
+                return idle.isValid() && idle.elapsed() >= idleMs;
+            },
+            deadlineMs);
+    }
+
     // How many of the connections the program has closed.
     int Closed() const
     {

@@ -642,9 +642,11 @@ TEST_F(QtPeerLimitsTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFill
         port, kHolders, [](int i) { return e2e::PeerInit("holder" + QByteArray::number(i), "P"); }, kMiB + 64, kMiB,
         240000))
         << m_alice.Transcript();
-    // She has read them all: she holds nearly 256 MiB more.
-    ASSERT_TRUE(e2e::PumpUntil([&] { return e2e::StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
-        << e2e::StatusKiB(pid, "VmRSS") - before << " KiB more";
+    // She has read them all, and they have stood idle for longer than a
+    // frame may be quiet and still count as moving: she holds nearly 256 MiB
+    // more.
+    ASSERT_TRUE(holders.WaitUntilReadAndIdle(1500, 120000)) << m_alice.Transcript();
+    EXPECT_GE(e2e::StatusKiB(pid, "VmRSS") - before, 240 * 1024);
 
     m_alice.Tell("browse bob");
     m_alice.Tell("user-info carol");

@@ -373,9 +373,11 @@ TEST_F(VarnFloodTest, AnswersArrivingAtTheirPaceComeWholeBesideIdleFramesFilling
         m_varnPort, kHolders, [](int i) { return PeerInit("holder" + QByteArray::number(i), "P"); }, kMiB + 64, kMiB,
         240000))
         << Transcripts();
-    // Varn has read them all: it holds nearly 256 MiB more.
-    ASSERT_TRUE(e2e::PumpUntil([&] { return e2e::StatusKiB(pid, "VmRSS") - before >= 240 * 1024; }, 120000))
-        << e2e::StatusKiB(pid, "VmRSS") - before << " KiB more";
+    // Varn has read them all, and they have stood idle for longer than a
+    // frame may be quiet and still count as moving: it holds nearly 256 MiB
+    // more.
+    ASSERT_TRUE(holders.WaitUntilReadAndIdle(1500, 120000)) << Transcripts();
+    EXPECT_GE(e2e::StatusKiB(pid, "VmRSS") - before, 240 * 1024);
 
     m_varn.Tell("browse bob");
     m_varn.Tell("userinfo carol");
