@@ -12,6 +12,7 @@
 #include "classic/core/persistencemanager.h"
 #include "classic/core/pumpapp.h"
 #include "classic/core/servermessenger.h"
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/network/peerconnector.h"
@@ -286,7 +287,7 @@ TEST_F(VarnClientTest, TheListenerAdmitsUnderTheRaisedDescriptorLimit)
 
     // The listener starts at the first turn of the loop; a connection to
     // it is counted from its accept on.
-    app.GetPump()->RunPostedCalls();
+    pumptest::RunPostedCallsUntilNoneWait(*app.GetPump());
     const int port = client.Peers()->GetListenPort();
     ASSERT_NE(port, 0);
     const plat::net::SOCKET peer = plat::net::CreateTcpSocket();

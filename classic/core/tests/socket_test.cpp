@@ -1,6 +1,7 @@
 #include "classic/core/hasattributes.h"
 #include "classic/core/socket.h"
 #include "classic/core/sockethandle.h"
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/core/threadpump.h"
 
 #include "classic/platform/tests/loopback.h"
@@ -55,7 +56,9 @@ protected:
     }
     void TearDown() override { SetApplicationPump(nullptr); }
 
-    // One pass of the application pump on this (the window) thread.
+    // A pass of the application pump on this (the window) thread, and more
+    // while calls posted meanwhile wait: a pass ends after a short time,
+    // which a slow build on a busy machine reaches before they ran.
     void Pass()
     {
         class Stopper : public Weakable {
@@ -65,9 +68,14 @@ protected:
 
         private:
             ThreadPump &m_pump;
-        } stopper(m_pump);
-        m_pump.AddLoopCall(new member_call0<Stopper>(&stopper, &Stopper::Stop));
-        m_pump.Run(false);
+        };
+        for (int pass = 0; pass < pumptest::kMaxRuns; ++pass) {
+            Stopper stopper(m_pump);
+            m_pump.AddLoopCall(new member_call0<Stopper>(&stopper, &Stopper::Stop));
+            m_pump.Run(false);
+            if (!m_pump.HasPendingCalls())
+                break;
+        }
     }
 
     RCPtr<Socket> Wrap(int sock) { return RCPtr<Socket>(new Socket(new SocketHandle(sock))); }

@@ -3,6 +3,7 @@
 // shares, banned, filtered), a duplicate token, the responses to this
 // client's own requests, and downloads that wait for the user to choose a
 // save folder.
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/sharing/tests/sharingtestsupport.h"
 
 #include "classic/core/memstream.h"
@@ -348,7 +349,7 @@ TEST_F(TransferEngineTest, TheUsersDownloadOutlivesASlowAnswerToTheSaveFolderQue
             // Passes of the question's loop: the calls that fell due, then
             // those they posted.
             m_pump.RunNestedPass();
-            m_pump.RunNestedPass();
+            pumptest::RunNestedPassUntilNoneWait(m_pump);
             if (c.folderChosen)
                 engine.SetSaveFolder(tree.Path("dl"));
         };

@@ -5,6 +5,7 @@
 // tray, the "ui" record, a command bar too wide for the frame, and windows
 // opened while the Transfers window is maximised.
 #include "classic/core/persistencemanager.h"
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/platform/modal.h"
@@ -234,7 +235,7 @@ public:
     explicit LoopingBoxDriver(ThreadPump &pump) : m_pump(pump) {}
     bool AnswerBox(ui::BoxKind kind, const QString &text) override
     {
-        m_pump.RunPostedCalls();
+        pumptest::RunPostedCallsUntilNoneWait(m_pump);
         return RecordingDriver::AnswerBox(kind, text);
     }
 
@@ -258,7 +259,7 @@ TEST_F(MainFrameTest, TheFirstAccountLogsInAlsoWhenANoticeIsReadMeanwhile)
     login->Login();
     ASSERT_EQ(boxes.dialogs, std::vector<std::string>{"userDialog"});
     ASSERT_EQ(boxes.boxes.size(), 1u); // the listening port's notice
-    pump.RunPostedCalls();
+    pumptest::RunPostedCallsUntilNoneWait(pump);
     // A second attempt, with the account (it cannot connect here).
     EXPECT_EQ(watcher.Count(LS_LOGGING_IN), 2);
     EXPECT_EQ(login->GetFailureReason(), LF_CONNECT_FAILED);
@@ -272,7 +273,7 @@ TEST_F(MainFrameTest, AnAccountMadeThroughLoginAsLetsWaitingNoticesOut)
     login->SetUserName("bob");
     frame->OnLoginStateChanged(LS_LOGGING_IN);
     EXPECT_TRUE(driver.boxes.empty()); // from the window thread's loop, after the login's own work
-    pump.RunPostedCalls();
+    pumptest::RunPostedCallsUntilNoneWait(pump);
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_NE(driver.boxes[0].find("TCP port 2234."), std::string::npos);
 }

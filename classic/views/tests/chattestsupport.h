@@ -6,6 +6,7 @@
 
 #include "classic/core/persistencemanager.h"
 #include "classic/core/servermessenger.h"
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/loginmanager.h"
 #include "classic/network/userstatusmanager.h"
@@ -166,7 +167,7 @@ public:
 
     void RunPump()
     {
-        pump.RunPostedCalls();
+        pumptest::RunPostedCallsUntilNoneWait(pump);
         QApplication::processEvents();
     }
 

@@ -2,6 +2,7 @@
 // inside a shared one), unshared and given levels, applied on OK only; the
 // uploads-permitted list; indexing progress reaching the status bar on the
 // window thread; the main frame's file commands and its Transfers window.
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/views/tests/filetestsupport.h"
 
 #include "classic/shell/mainframe.h"
@@ -326,7 +327,7 @@ TEST_F(SharingDialogsTest, APushWaitsForTheSaveFolderQuestionOrEndsUnannounced)
             // The question's loop serves the pump meanwhile.
             clock.Advance(waited);
             m.pump.RunNestedPass();
-            m.pump.RunPostedCalls();
+            pumptest::RunPostedCallsUntilNoneWait(m.pump);
         });
         m.driver.dialogResults.push_back(QDialog::Accepted);
         Pick(&chosen);

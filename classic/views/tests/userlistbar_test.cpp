@@ -1,6 +1,7 @@
 // The user list bar and its list: the rows follow the user list, the order
 // of each sort column and direction, the statistics' texts, the menus and
 // commands with and without a selected row, and the note as tool tip.
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/uikit/resources.h"
 #include "classic/views/privatechatviewmanager.h"
 #include "classic/views/tests/userviewsfixture.h"
@@ -265,7 +266,7 @@ TEST_F(UserListBarTest, AListStandingInForADialogControlGetsItsRowsFromThePump)
     list.RemoveUser("dropped");
     EXPECT_FALSE(list.IsReady());
     EXPECT_EQ(list.topLevelItemCount(), 0);
-    pump.RunPostedCalls();
+    pumptest::RunPostedCallsUntilNoneWait(pump);
     EXPECT_TRUE(list.IsReady());
     EXPECT_EQ(list.RowNames(), Names{"kept"});
 }

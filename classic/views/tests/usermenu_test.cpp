@@ -1,6 +1,7 @@
 // The user popup's greying for every combination of the user's states, the
 // commands acting on the user of the last showing, the two server messages
 // byte by byte, and the short set of user items other popups append.
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/sharing/tests/sharingtestsupport.h"
 #include "classic/views/privatechatviewmanager.h"
 #include "classic/views/tests/userviewsfixture.h"
@@ -206,7 +207,7 @@ TEST_F(UserMenuTest, OptionsAppendTheirItemsToAnotherPopupAndGoWithIt)
         driver.menuChoices = {send->data().toInt()};
         popup->Track(0, 0, nullptr);
         EXPECT_NE(chatWindows.GetView(c.user), nullptr);
-        pump.RunPostedCalls();
+        pumptest::RunPostedCallsUntilNoneWait(pump);
     }
 }
 

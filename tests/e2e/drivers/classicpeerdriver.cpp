@@ -732,11 +732,12 @@ int main(int argc, char **argv)
         // The client saved and took itself down when the loop ended, as at
         // the program's quit; its components posted the deletion of their
         // threads on the pump. Each further run of the pump ends after one
-        // pass.
+        // pass; a pass ends after a short time, so more run while calls
+        // wait.
         ThreadPump *pump = app.GetPump();
         PassEnd passEnd(pump);
         auto drain = [pump, &passEnd] {
-            for (int pass = 0; pass < 20; ++pass) {
+            for (int pass = 0; pass < 20 || (pass < 1000 && pump->HasPendingCalls()); ++pass) {
                 pump->AddLoopCall(new member_call0<PassEnd>(&passEnd, &PassEnd::Stop));
                 pump->Run(false);
             }

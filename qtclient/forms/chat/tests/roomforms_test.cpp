@@ -357,9 +357,14 @@ TEST_F(RoomFormsTest, RoomHistoryBoundHoldsForEveryKindOfLine)
 {
     SetGlobalSetting("chat_timestamps", "per_message_short");
     const QString words = QStringLiteral("spam and more spam ").repeated(52);
+    // Each kind says about a million characters, so that the bound is kept
+    // over some fifteen cuts, and the view is looked at every 25,000 or so.
+    constexpr int kLongLines = 1000;
     const struct {
         const char* kind;
         std::function<void(RoomForm&, int)> say;
+        int lines = kLongLines;
+        int every = 25;
     } kinds[] = {
         {"another user's line",
          [&](RoomForm& tab, int i) { tab.OnRoomChat("lobby", "bob", QString::number(i) + words); }},
@@ -367,7 +372,8 @@ TEST_F(RoomFormsTest, RoomHistoryBoundHoldsForEveryKindOfLine)
          [&](RoomForm& tab, int i) { tab.OnRoomChat("lobby", "bob", "/me " + QString::number(i) + words); }},
         {"an own line", [&](RoomForm& tab, int i) { tab.OnRoomChat("lobby", "me", QString::number(i) + words); }},
         {"a status line", [&](RoomForm& tab, int i) { tab.AppendStatusLine(QString::number(i) + words); }},
-        {"a connection line", [](RoomForm& tab, int i) { i % 2 ? tab.OnDisconnected() : tab.OnConnected(); }},
+        {"a connection line", [](RoomForm& tab, int i) { i % 2 ? tab.OnDisconnected() : tab.OnConnected(); },
+         16 * kLongLines, 16 * 25},
         {"a line of paragraph separators",
          [&](RoomForm& tab, int i) {
              tab.OnRoomChat("lobby", "bob",
@@ -377,9 +383,9 @@ TEST_F(RoomFormsTest, RoomHistoryBoundHoldsForEveryKindOfLine)
     for (const auto& kind : kinds) {
         RoomForm tab("lobby");
         int largest = 0;
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < kind.lines; ++i) {
             kind.say(tab, i);
-            if (i % 25 == 24) {
+            if (i % kind.every == kind.every - 1) {
                 tab.History().ShowPending();
                 largest = std::max(largest, tab.ChatView()->toHtml().size());
             }
