@@ -59,24 +59,7 @@ protected:
     // A pass of the application pump on this (the window) thread, and more
     // while calls posted meanwhile wait: a pass ends after a short time,
     // which a slow build on a busy machine reaches before they ran.
-    void Pass()
-    {
-        class Stopper : public Weakable {
-        public:
-            explicit Stopper(ThreadPump &pump) : m_pump(pump) {}
-            void Stop() { m_pump.RequestStop(); }
-
-        private:
-            ThreadPump &m_pump;
-        };
-        for (int pass = 0; pass < pumptest::kMaxRuns; ++pass) {
-            Stopper stopper(m_pump);
-            m_pump.AddLoopCall(new member_call0<Stopper>(&stopper, &Stopper::Stop));
-            m_pump.Run(false);
-            if (!m_pump.HasPendingCalls())
-                break;
-        }
-    }
+    void Pass() { pumptest::RunPassesUntilNoneWait(m_pump); }
 
     RCPtr<Socket> Wrap(int sock) { return RCPtr<Socket>(new Socket(new SocketHandle(sock))); }
 

@@ -11,6 +11,7 @@
 #include "classic/core/overlappedsocketmanager.h"
 #include "classic/core/peeradmission.h"
 #include "classic/core/sockethandle.h"
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/core/threadpump.h"
 
 #include "classic/platform/net.h"
@@ -37,11 +38,10 @@ namespace sockettest {
 
 using testnet::kLoopback;
 
-// Ends a pump run: at a pass (StopAtPass) or once a condition holds (Poll).
+// Ends a pump run once a condition holds (Poll).
 class PumpStopper : public Weakable {
 public:
     explicit PumpStopper(ThreadPump &pump) : m_pump(pump) {}
-    void StopAtPass() { m_pump.RequestStop(); }
     // Ends the run once the condition holds (a repeating timed call).
     void Poll()
     {
@@ -157,18 +157,8 @@ public:
     // A pass of the pump (posted, loop and due timed calls), no waiting,
     // and more while calls posted meanwhile wait: a pass gives the loop its
     // turn after a short time, which a slow build reaches before they ran.
-    // A chain that never ends stops after kMaxPasses.
-    void RunPass()
-    {
-        for (int pass = 0; pass < kMaxPasses; ++pass) {
-            PumpStopper stopper(pump);
-            pump.AddLoopCall(new member_call0<PumpStopper>(&stopper, &PumpStopper::StopAtPass));
-            pump.Run(false);
-            if (!pump.HasPendingCalls())
-                break;
-        }
-    }
-    static constexpr int kMaxPasses = 1000;
+    // A chain that never ends stops after pumptest::kMaxRuns.
+    void RunPass() { pumptest::RunPassesUntilNoneWait(pump); }
 
     ThreadPump pump;
     std::unique_ptr<OverlappedSocketManager> manager;

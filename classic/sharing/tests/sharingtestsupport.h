@@ -7,6 +7,7 @@
 #include "classic/core/functor.h"
 #include "classic/core/memstream.h"
 #include "classic/core/persistencemanager.h"
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/core/threadpump.h"
 #include "classic/sharing/filesharingmanager.h"
 #include "classic/sharing/folderlister.h"
@@ -261,19 +262,8 @@ protected:
     // A pass of the pump (posted, loop and due timed calls), no waiting,
     // and more while calls posted meanwhile wait: a pass gives the loop its
     // turn after a short time, which a slow build reaches before they ran.
-    // A chain that never ends stops after kMaxPasses.
-    void RunPass()
-    {
-        for (int pass = 0; pass < kMaxPasses; ++pass) {
-            const auto once = [] { return true; };
-            PassChecker checker(m_pump, once, kPumpFailSafeMs);
-            m_pump.AddLoopCall(new member_call0<PassChecker>(&checker, &PassChecker::Check));
-            m_pump.Run(false);
-            if (!m_pump.HasPendingCalls())
-                break;
-        }
-    }
-    static constexpr int kMaxPasses = 1000;
+    // A chain that never ends stops after pumptest::kMaxRuns.
+    void RunPass() { pumptest::RunPassesUntilNoneWait(m_pump); }
 
     // Outlives the pump, whose events name it.
     PumpWakeups m_wakeups;

@@ -11,6 +11,7 @@
 #include "classic/core/memstream.h"
 #include "classic/core/persistencemanager.h"
 #include "classic/core/servermessenger.h"
+#include "classic/core/tests/pumpdrain.h"
 #include "classic/core/threadpump.h"
 #include "classic/network/userstatusmanager.h"
 #include "classic/social/autoawaysetter.h"
@@ -151,16 +152,6 @@ public:
     std::string path;
 };
 
-// Ends a run of the pump after one pass.
-class PassEnd : public Weakable {
-public:
-    explicit PassEnd(ThreadPump &pump) : m_pump(pump) {}
-    void Stop() { m_pump.RequestStop(); }
-
-private:
-    ThreadPump &m_pump;
-};
-
 // The window thread of a test: the application pump, run on the test
 // thread one pass at a time.
 class Pump {
@@ -177,17 +168,7 @@ public:
     // Runs what is due now: posted calls (those posted meanwhile too, over
     // as many passes as they take) and the timed calls whose time has come
     // on the tick clock.
-    void RunPass()
-    {
-        for (int pass = 0; pass < kMaxPasses; ++pass) {
-            PassEnd end(pump);
-            pump.AddLoopCall(new member_call0<PassEnd>(&end, &PassEnd::Stop));
-            pump.Run(false);
-            if (!pump.HasPendingCalls())
-                break;
-        }
-    }
-    static constexpr int kMaxPasses = 1000;
+    void RunPass() { pumptest::RunPassesUntilNoneWait(pump); }
 
     ThreadPump pump;
 };
